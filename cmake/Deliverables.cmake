@@ -1,0 +1,49 @@
+# Helpers that place deliverables as the install folder expects them.
+
+# pp_module(<Name> SOURCES ... [LIBS ...] [SDKSHELF]): a shared library <Name>.so (no "lib" prefix)
+# in the install folder, or in its Sdkshelf/ subfolder.
+function(pp_module name)
+  cmake_parse_arguments(ARG "SDKSHELF" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set(dir ${PP_OUT_DIR})
+  if(ARG_SDKSHELF)
+    set(dir ${PP_SDKSHELF_DIR})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${dir})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# pp_program(<Name> SOURCES ... [LIBS ...]): a program in the install folder.
+function(pp_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PP_OUT_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# pp_test(<name> SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest binary registered with CTest.
+function(pp_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    PROPERTIES LABELS "unit;${ARG_LABELS}" ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR}")
+endfunction()
+
+# pp_test_module(<name> SOURCES ... [LIBS ...] [DIR <sub>]): a small shared library that tests load
+# as a component or outside library; placed under build/testmods/<DIR>.
+function(pp_test_module name)
+  cmake_parse_arguments(ARG "" "DIR;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  set(out ${name})
+  if(ARG_OUTPUT_NAME)
+    set(out ${ARG_OUTPUT_NAME})
+  endif()
+  set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${out}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testmods/${ARG_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+endfunction()
