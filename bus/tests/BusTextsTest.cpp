@@ -1,0 +1,99 @@
+// The version text of "plugin.data" and the debug-log lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "bus/DebugLog.h"
+#include "bus/VersionText.h"
+
+namespace {
+
+class BusTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("bus-texts-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string ReadAll(const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(BusTextsTest, VersionFromFirstLine) {
+    struct Case {
+        const char* line;
+        const char* version;
+    };
+    const Case cases[] = {
+        {R"("version":"3.0.0.1")", "3.0.0.1"},
+        // Without a quote after the colon: everything after the two skipped characters.
+        {R"("version":x3.0.0.1)", "3.0.0.1"},
+        {"version: 3.1", "3.1"},
+        // A blank after the colon is one of the two skipped characters: the opening quote stays.
+        {R"("version": "3.0")", "\"3.0"},
+        {"no colon here", ""},
+        {"a:", ""},
+        {"a:b", ""},
+        {"", ""},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(VersionFromLine(each.line), each.version) << each.line;
+    }
+}
+
+TEST_F(BusTextsTest, VersionFileIsReadFromTheFolder) {
+    EXPECT_FALSE(ReadVersionText(folder_.string()).has_value());
+    std::ofstream(folder_ / "plugin.data", std::ios::binary) << "\"version\":\"3.0.0.1\"\r\nsecond line\n";
+    auto version = ReadVersionText(folder_.string());
+    ASSERT_TRUE(version.has_value());
+    EXPECT_EQ(*version, "3.0.0.1");
+}
+
+TEST_F(BusTextsTest, DebugLogAppendsDatedLines) {
+    std::filesystem::path log = folder_ / "deeper" / "bus.log";
+    DebugLogTo(log.string(), "CPlugin::SetTabName");
+    DebugLogTo(log.string(), "tab one");
+    DebugLogTo(log.string(), "");
+    DebugLogTo(log.string(), nullptr);
+    std::string text = ReadAll(log);
+    std::regex line(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \[info\] ([^\n]*)\n)");
+    auto begin = std::sregex_iterator(text.begin(), text.end(), line);
+    std::vector<std::string> bodies;
+    for (auto it = begin; it != std::sregex_iterator(); ++it) {
+        bodies.push_back((*it)[1]);
+    }
+    EXPECT_EQ(bodies, (std::vector<std::string>{"CPlugin::SetTabName", "tab one"}));
+}
+
+TEST_F(BusTextsTest, DebugLogCutsLongLinesToItsBuffer) {
+    std::filesystem::path log = folder_ / "long.log";
+    std::string longText(40000, 'x');
+    DebugLogTo(log.string(), longText.c_str());
+    EXPECT_EQ(std::filesystem::file_size(log), 16u * 1024u - 1u);
+}
+
+TEST_F(BusTextsTest, DebugLogUsesTheConfiguredPath) {
+    std::filesystem::path log = folder_ / "configured.log";
+    SetDebugLogPath(log.string());
+    EXPECT_EQ(DebugLogPath(), log.string());
+    DebugLog("hello");
+    EXPECT_NE(ReadAll(log).find("[info] hello\n"), std::string::npos);
+}
+
+TEST_F(BusTextsTest, UnwritableDebugLogIsSilent) {
+    DebugLogTo("/proc/no-such-folder/x.log", "text");
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "bus/CSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class CSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("settings-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder_);
+        ::unsetenv(CSettings::kPathVariable);
+    }
+    void TearDown() override {
+        ::unsetenv(CSettings::kPathVariable);
+        std::filesystem::remove_all(folder_);
+    }
+    void Write(const std::filesystem::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(CSettingsTest, MissingFileMeansDefaults) {
+    CSettings settings = CSettings::LoadFor(folder_.string());
+    EXPECT_FALSE(settings.loaded());
+    EXPECT_TRUE(settings.error().empty());
+    EXPECT_EQ(settings.path(), (folder_ / "settings.json").string());
+    EXPECT_EQ(settings.GetString("busDebugLog", "fallback"), "fallback");
+    EXPECT_EQ(settings.GetInt("port", 7), 7);
+}
+
+TEST_F(CSettingsTest, ReadsTheInstallFolderFile) {
+    Write(folder_ / "settings.json", R"({"busDebugLog": "/tmp/x.log", "port": 5, "flag": true})");
+    CSettings settings = CSettings::LoadFor(folder_.string());
+    EXPECT_TRUE(settings.loaded());
+    EXPECT_EQ(settings.BusDebugLogPath(), "/tmp/x.log");
+    EXPECT_EQ(settings.GetInt("port", 0), 5);
+    EXPECT_TRUE(settings.GetBool("flag", false));
+}
+
+TEST_F(CSettingsTest, EnvironmentNamesAnotherFile) {
+    Write(folder_ / "settings.json", R"({"port": 1})");
+    Write(folder_ / "other.json", R"({"port": 2})");
+    ::setenv(CSettings::kPathVariable, (folder_ / "other.json").c_str(), 1);
+    EXPECT_EQ(CSettings::LoadFor(folder_.string()).GetInt("port", 0), 2);
+}
+
+TEST_F(CSettingsTest, BadFilesGiveDefaultsWithAReason) {
+    const char* texts[] = {"{ not json", "[1, 2]", "\"text\"", ""};
+    for (const char* text : texts) {
+        Write(folder_ / "settings.json", text);
+        CSettings settings = CSettings::LoadFor(folder_.string());
+        EXPECT_FALSE(settings.loaded()) << text;
+        EXPECT_FALSE(settings.error().empty()) << text;
+        EXPECT_EQ(settings.GetString("busDebugLog", "d"), "d");
+    }
+}
+
+TEST_F(CSettingsTest, WrongTypesFallBack) {
+    CSettings settings = CSettings::FromText(R"({"busDebugLog": 3, "port": "80", "flag": 1})");
+    EXPECT_EQ(settings.GetInt("port", 9), 9);
+    EXPECT_FALSE(settings.GetBool("flag", false));
+    EXPECT_EQ(settings.GetString(nullptr, "n"), "n");
+    // A debug-log path that is not a text falls back to the data-folder default.
+    EXPECT_EQ(settings.BusDebugLogPath(), CSettings::UserDataFolder() + "/Glasspane_WQ.log");
+}
+
+TEST_F(CSettingsTest, DefaultDebugLogLivesInTheUserDataFolder) {
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    std::string saved = savedData ? savedData : "";
+    ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    EXPECT_EQ(CSettings().BusDebugLogPath(), (folder_ / "pushport" / "Glasspane_WQ.log").string());
+    ::unsetenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        EXPECT_EQ(CSettings::UserDataFolder(), std::string(home) + "/.local/share/pushport");
+    }
+    if (savedData) {
+        ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    }
+}
+
+}  // namespace
