@@ -1,0 +1,22 @@
+#pragma once
+// Listening for devices that connect out to this client.
+// Registered empty under the object name "".
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+
+namespace Partsdeck {
+
+struct IDeviceDetectorSet {
+    using Listener =
+        fastdelegate::FastDelegate4<int, const char*, int, int>;  // (listen ID, ip, port, connected)
+
+    fastdelegate::FastDelegate3<const char*, int, const Listener*, int>
+        StartListen;                                    // 0: (ip, port, listener) -> listen ID, 0 on failure
+    fastdelegate::FastDelegate1<int, bool> StopListen;  // 1
+};
+static_assert(sizeof(IDeviceDetectorSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::IDeviceDetectorSet);

@@ -1,0 +1,31 @@
+#pragma once
+// An HTTP client of the web service: one GET request over TCP or TLS, answering a Digest challenge
+// and following a redirect to https on its own. Made by IHttpClientFactorySet; the caller owns it
+// until close(), after which the client frees itself.
+#include "framework/FastDelegate.h"
+
+namespace Partsdeck {
+
+class IHttpClient {
+  public:
+    enum SocketType : int { Tcp = 0, Tls = 1 };
+
+    // Called once the connection is up; a negative result fails the request.
+    using PrepareCallback = fastdelegate::FastDelegate0<int>;
+    // (offset, buffer, capacity) -> bytes written into the buffer; 0 when all is sent.
+    using SourceCallback = fastdelegate::FastDelegate3<int, char*, int, int>;
+    // (data, length) -> negative failure, 0 reply complete, positive more wanted.
+    using SinkCallback = fastdelegate::FastDelegate2<const char*, int, int>;
+    // (progress, code, text): (100, 0, "") on success, (-1, code, text) on failure.
+    using ResultCallback = fastdelegate::FastDelegate3<int, int, const char*>;
+
+    virtual ~IHttpClient() = default;
+    virtual bool connect(const char* ip, int port) = 0;
+    virtual bool setRequest(const char* user, const char* password, const char* uri, const char* host) = 0;
+    // The delegates are copied.
+    virtual bool setSendCallback(const PrepareCallback* prepare, const SourceCallback* source) = 0;
+    virtual bool setRecvCallback(const SinkCallback* sink, const ResultCallback* result) = 0;
+    virtual bool close() = 0;
+};
+
+}  // namespace Partsdeck

@@ -1,0 +1,20 @@
+#pragma once
+// JPEG decoding through the outside decoder.
+// Registered empty under the object name "".
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+
+namespace Partsdeck {
+
+struct IJpegDecSet {
+    fastdelegate::FastDelegate2<int, int, bool> OpenJpegDecoder;  // 0: (first, second)
+    fastdelegate::FastDelegate3<const unsigned char*, int, void*, int>
+        DecodeJpeg;                                  // 1: (data, length, output record of the decoder)
+    fastdelegate::FastDelegate0<> CloseJpegDecoder;  // 2
+};
+static_assert(sizeof(IJpegDecSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::IJpegDecSet);

@@ -1,0 +1,24 @@
+#pragma once
+// Texts and prompts shown in video windows.
+// Registered empty under the object name "".
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+
+namespace Partsdeck {
+
+struct IPromptDisplaySet {
+    enum PromptErrorCode : int { NoPlayRight = 1, ResourcesLimited = 2 };
+
+    fastdelegate::FastDelegate0<> Slot0;  // 0: no provider
+    fastdelegate::FastDelegate7<int, const char*, int, int, int, int, int, bool>
+        ShowStreamInfo;  // 1: (window id, name, channel, stream type, kbps, width, height)
+    fastdelegate::FastDelegate4<int, int, int, PromptErrorCode, bool>
+        ShowErrorPrompt;                                 // 2: (ignored, ignored, window id, code)
+    fastdelegate::FastDelegate1<int, bool> ClearPrompt;  // 3: (window id)
+};
+static_assert(sizeof(IPromptDisplaySet) == 4 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::IPromptDisplaySet);

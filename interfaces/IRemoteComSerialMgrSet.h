@@ -1,0 +1,22 @@
+#pragma once
+// Transparent serial channel of a device.
+// Registered empty under the object names "", "Protocol2", "Protocol3".
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+
+namespace Partsdeck {
+
+struct IRemoteComSerialMgrSet {
+    using SerialDataHandler = fastdelegate::FastDelegate2<int, const char*>;  // (channel handle, text)
+
+    fastdelegate::FastDelegate7<int, int, int, int, int, int, const SerialDataHandler*, int>
+        CreateChannel;  // 0: (unused, port type, baud, data bits, stop bits, parity, handler) -> channel
+    fastdelegate::FastDelegate1<int, bool> DestroyChannel;              // 1
+    fastdelegate::FastDelegate3<int, const char*, int, bool> SendData;  // 2: (channel, bytes, length)
+};
+static_assert(sizeof(IRemoteComSerialMgrSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::IRemoteComSerialMgrSet);

@@ -1,0 +1,42 @@
+#pragma once
+// Downloads of records and pictures from the latest login device.
+// Registered empty under the object name "Protocol2".
+
+#include <cstdint>
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+#include "interfaces/types/RecordTime.h"
+
+namespace Devlink {
+struct MultiFileRequest;
+struct PictureRequest;
+struct RecordFileInfo;
+}  // namespace Devlink
+
+namespace Partsdeck {
+
+struct IRemoteFileDownloadMgrSet {
+    using ProgressHandler = fastdelegate::FastDelegate2<int, int>;  // (done, total)
+    using PictureHandler =
+        fastdelegate::FastDelegate2<int, const int32_t*>;  // (download handle, three progress values)
+
+    fastdelegate::FastDelegate2<Devlink::MultiFileRequest*, int32_t*, int>
+        DownloadMultiFile;  // 0: (request, error) -> download handle
+    fastdelegate::FastDelegate2<Devlink::PictureRequest*, const PictureHandler*, int>
+        DownloadPictures;                                      // 1: -> download handle
+    fastdelegate::FastDelegate1<int, bool> StopLoadMultiFile;  // 2
+    fastdelegate::FastDelegate1<int, bool> StopMultiFile;      // 3
+    fastdelegate::FastDelegate5<const Devlink::RecordFileInfo*, const char*, int, const ProgressHandler*,
+                                int32_t*, int>
+        DownloadRecordFile;  // 4: (record, save path, mode, progress, error)
+    fastdelegate::FastDelegate7<int, int, const Devlink::RecordTime*, const Devlink::RecordTime*, const char*,
+                                const ProgressHandler*, int32_t*, int>
+        DownloadByTimeSpan;  // 5: (channel, record type, start, end, save path, progress, error)
+    fastdelegate::FastDelegate1<int, bool> StopDownload;  // 6
+};
+static_assert(sizeof(IRemoteFileDownloadMgrSet) == 7 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::IRemoteFileDownloadMgrSet);

@@ -1,0 +1,27 @@
+#pragma once
+// Files on a device.
+// Registered empty under the object name "".
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+
+namespace Partsdeck {
+
+struct IRemoteFileManagerSet {
+    using ProgressHandler = fastdelegate::FastDelegate2<int, int>;  // (done, total)
+
+    fastdelegate::FastDelegate3<int, const char*, const char*, bool>
+        DownloadFile;  // 0: (device ID, remote path, local path)
+    fastdelegate::FastDelegate4<int, const char*, const char*, const char*, bool>
+        UploadFile;  // 1: (device ID, local path, remote folder, remote name)
+    fastdelegate::FastDelegate3<int, const char*, const char*, bool>
+        DownloadPiece;  // 2: (device ID, remote path, local path)
+    fastdelegate::FastDelegate6<int, const char*, const char*, const char*, unsigned int,
+                                const ProgressHandler*, int>
+        SubcontractUploadFile;  // 3: 1 success, 0 failure, -reason
+};
+static_assert(sizeof(IRemoteFileManagerSet) == 4 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::IRemoteFileManagerSet);

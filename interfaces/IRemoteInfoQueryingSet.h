@@ -1,0 +1,39 @@
+#pragma once
+// Record searches on a device.
+// Registered empty under the object names "", "Protocol2", "Protocol3".
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+
+namespace Devlink {
+struct RecordFileInfo;
+}  // namespace Devlink
+
+namespace Partsdeck {
+
+struct IRemoteInfoQueryingSet {
+    fastdelegate::FastDelegate6<int, int, int, int, int, const char*, const char*>
+        QueryRecordStatus;  // 0: (device ID, channel, record type, year, month, card) -> calendar
+    fastdelegate::FastDelegate7<int, int, int, int, const char*, const char*, const char*, int>
+        StartRecordQuery;  // 1: (device ID, channel, stream, record type, start, end, card) -> query id
+    fastdelegate::FastDelegate2<int, int, const char*>
+        FindNextToJson;  // 2: (query id, count) -> JSON text, "" when none
+    fastdelegate::FastDelegate3<int, Devlink::RecordFileInfo*, int*, bool>
+        QuickQueryRecordFile;                            // 3: (query id, 16 records, found count)
+    fastdelegate::FastDelegate1<int, bool> CancelQuery;  // 4: (query id)
+    fastdelegate::FastDelegate1<int, bool> Slot5;        // 5: (query id); left empty
+    fastdelegate::FastDelegate5<int, int, void*, int, int*, int>
+        FindFile;  // 6: (device ID, query kind, condition, wait, error) -> find handle
+    fastdelegate::FastDelegate1<int, bool> FindClose;  // 7
+    fastdelegate::FastDelegate4<int, int*, int, int*, bool>
+        GetTotalFileCount;  // 8: (find handle, total, wait, error)
+    fastdelegate::FastDelegate4<int, void*, int, int*, bool>
+        SetFindingJumpOption;  // 9: (find handle, jump option, wait, error)
+    fastdelegate::FastDelegate6<int, int, void*, int, int, int*, int>
+        FindNextFile;  // 10: (find handle, count, buffer, size, wait, error) -> entries
+};
+static_assert(sizeof(IRemoteInfoQueryingSet) == 11 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::IRemoteInfoQueryingSet);

@@ -1,0 +1,18 @@
+#pragma once
+// Picture-in-picture (suspended) windows.
+// Registered empty under the object name "".
+
+#include "framework/FastDelegate.h"
+#include "framework/TypeName.h"
+
+namespace Partsdeck {
+
+struct ISusWindowCtrlSet {
+    fastdelegate::FastDelegate1<int, int> GetSuspendedWindow;         // 0: (window) -> its PiP window id, -1
+    fastdelegate::FastDelegate2<int, bool, bool> SetSuspendedWindow;  // 1: (window, show)
+};
+static_assert(sizeof(ISusWindowCtrlSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
+
+}  // namespace Partsdeck
+
+FOUNDATION_TYPE_NAME(struct, Partsdeck::ISusWindowCtrlSet);
