@@ -1,0 +1,37 @@
+#include "webservice/CPayloadScrambler.h"
+
+#include <utility>
+
+#include "webservice/CServiceConfig.h"
+#include "webservice/PayloadBase64.h"
+
+namespace HttpServer {
+
+CPayloadScrambler::CPayloadScrambler(std::string key) : key_(std::move(key)) {
+    if (key_.empty()) {
+        key_ = CServiceConfig::kDefaultScrambleKey;
+    }
+}
+
+void CPayloadScrambler::Scramble(uint8_t* data, size_t n) const {
+    const size_t keyLength = key_.size();
+    for (size_t i = 0; i < n; ++i) {
+        data[i] ^= static_cast<uint8_t>(key_[i % keyLength]);
+    }
+}
+
+std::vector<uint8_t> CPayloadScrambler::Encode(const uint8_t* data, size_t n) const {
+    std::vector<uint8_t> payload(Base64EncodedCapacity(n), 0);
+    const size_t used = Base64Encode(data, n, reinterpret_cast<char*>(payload.data()));
+    payload.resize(used);
+    Scramble(payload.data(), payload.size());
+    return payload;
+}
+
+std::string CPayloadScrambler::Decode(const uint8_t* payload, size_t n) const {
+    std::string text(reinterpret_cast<const char*>(payload), n);
+    Scramble(reinterpret_cast<uint8_t*>(text.data()), text.size());
+    return Base64Decode(text);
+}
+
+}  // namespace HttpServer

@@ -1,0 +1,222 @@
+#include "webservice/CPictureService.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace HttpServer {
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The canonical form of an existing path, symbolic links resolved; nothing when it does not exist.
+std::optional<std::string> Canonical(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    return std::string(resolved.get());
+}
+
+bool IsInside(const std::string& path, const std::string& folder) {
+    if (folder == "/") {
+        return true;
+    }
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool HasDotDotSegment(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (path.compare(start, end - start, "..") == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+std::string UrlDecode(std::string_view text) {
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            decoded.push_back(' ');
+            continue;
+        }
+        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+            i += 2;
+            continue;
+        }
+        decoded.push_back(c);
+    }
+    return decoded;
+}
+
+std::string FormatHttpDate(std::time_t when) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm parts{};
+    gmtime_r(&when, &parts);
+    char text[128];
+    std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday % 7], parts.tm_mday,
+                  kMonths[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    return text;
+}
+
+CPictureService::CPictureService()
+    : contentTypes_{{"bmp", "image/bmp"},   {"gif", "image/gif"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
+                    {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"JPG", "image/JPG"},   {"JPEG", "image/JPEG"}} {}
+
+std::optional<std::string> CPictureService::ContentType(const std::string& extension) const {
+    auto found = contentTypes_.find(extension);
+    if (found == contentTypes_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::optional<std::string> CPictureService::ResolvePath(const std::string& decodedPath) const {
+    if (decodedPath.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    std::string path = decodedPath;
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    if (HasDotDotSegment(path)) {
+        return std::nullopt;
+    }
+    // "/C:/dir/a.jpg" names an absolute path by the drive form; "//dir/a.jpg" is this system's form.
+    const bool absolute = path.find(':') != std::string::npos || path.rfind("//", 0) == 0;
+    std::optional<std::string> rootCanonical;
+    if (!root_.empty()) {
+        rootCanonical = Canonical(root_);
+    }
+    if (!absolute) {
+        if (!rootCanonical) {
+            return std::nullopt;
+        }
+        auto file = Canonical(*rootCanonical + path);
+        if (!file || !IsInside(*file, *rootCanonical)) {
+            return std::nullopt;
+        }
+        return file;
+    }
+    const std::string candidate = path.substr(1);
+    if (candidate.empty() || candidate[0] != '/') {
+        return std::nullopt;
+    }
+    auto file = Canonical(candidate);
+    if (!file) {
+        return std::nullopt;
+    }
+    if (rootCanonical && IsInside(*file, *rootCanonical)) {
+        return file;
+    }
+    for (const std::string& folder : pictureFolders_) {
+        auto folderCanonical = Canonical(folder);
+        if (folderCanonical && IsInside(*file, *folderCanonical)) {
+            return file;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string CPictureService::ErrorReply(const std::string& status, const std::string& date) {
+    return "HTTP/1.1 " + status + "\r\nAccept-Ranges: byte\r\nContent-Length: 0\r\nContent-Type: text/html\r\nDate: " +
+           date + "\r\n\r\n";
+}
+
+std::string CPictureService::Serve(std::string_view request, std::time_t now) const {
+    const size_t zero = request.find('\0');
+    if (zero != std::string_view::npos) {
+        request = request.substr(0, zero);
+    }
+    const std::string date = FormatHttpDate(now);
+    const size_t firstSpace = request.find(' ');
+    const std::string_view method = request.substr(0, firstSpace);
+    if (method != "GET") {
+        return ErrorReply("501 Not Implemented", date);
+    }
+    const size_t secondSpace = request.find(' ', firstSpace + 1);
+    if (secondSpace == std::string_view::npos) {
+        return ErrorReply("501 No Resource to Get", date);
+    }
+    std::string path = UrlDecode(request.substr(firstSpace + 1, secondSpace - firstSpace - 1));
+    const size_t question = path.find('?');
+    if (question != std::string::npos) {
+        path.resize(question);
+    }
+    const size_t lastSeparator = path.find_last_of("/\\");
+    const std::string fileName = lastSeparator == std::string::npos ? path : path.substr(lastSeparator + 1);
+    const size_t dot = fileName.rfind('.');
+    const auto contentType = dot == std::string::npos ? std::nullopt : ContentType(fileName.substr(dot + 1));
+    if (!contentType) {
+        return ErrorReply("501 Not Surport This Type", date);
+    }
+    const bool keepAlive = request.find("Connection: Keep-Alive") != std::string_view::npos;
+
+    const auto filePath = ResolvePath(path);
+    struct stat info{};
+    if (!filePath || stat(filePath->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return ErrorReply("404 Resource Not Found", date);
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filePath->c_str(), "rb"));
+    if (!file) {
+        return ErrorReply("404 Resource Not Found", date);
+    }
+    std::setvbuf(file.get(), nullptr, _IOFBF, 16 * 1024);
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
+        return ErrorReply("404 file invalid", date);
+    }
+    const long size = std::ftell(file.get());
+    std::fseek(file.get(), 0, SEEK_SET);
+    if (size <= 0) {
+        return ErrorReply("404 file invalid", date);
+    }
+    std::string body(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    while (done < body.size()) {
+        const size_t got = std::fread(body.data() + done, 1, body.size() - done, file.get());
+        if (got == 0) {
+            return ErrorReply("404 file read failed", date);
+        }
+        done += got;
+    }
+    std::string reply = "HTTP/1.0 200 OK\r\nDate: " + date + "\r\nAccept-Ranges: byte\r\nContent-Length: " +
+                        std::to_string(size) + "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
+                        "\r\nContent-Type: " + *contentType + "\r\n\r\n";
+    reply += body;
+    return reply;
+}
+
+}  // namespace HttpServer

@@ -1,0 +1,47 @@
+#pragma once
+// Serving one HTTP request for a picture file: the request text goes in, the complete reply (header
+// and, for a 200, the file's bytes) comes out. Paths are confined: a relative path must stay below
+// the root folder, an absolute one below the root or one of the system's picture folders, after
+// percent-decoding and canonicalisation (symbolic links resolved).
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace HttpServer {
+
+// "+" becomes a space, "%" with two hexadecimal digits the byte of that value; anything else
+// (including a "%" without two digits) is copied.
+std::string UrlDecode(std::string_view text);
+
+// The HTTP date form "%a, %d %b %Y %H:%M:%S GMT" of a time, in English.
+std::string FormatHttpDate(std::time_t when);
+
+class CPictureService {
+public:
+    CPictureService();
+
+    void SetRootPath(std::string folder) { root_ = std::move(folder); }
+    void SetPictureFolders(std::vector<std::string> folders) { pictureFolders_ = std::move(folders); }
+    const std::string& RootPath() const { return root_; }
+
+    // The reply to the request text (taken up to its first zero byte, or size bytes).
+    std::string Serve(std::string_view request, std::time_t now) const;
+
+    // The content type for a file extension, or nothing (the table is case-sensitive).
+    std::optional<std::string> ContentType(const std::string& extension) const;
+
+    // The file a decoded URL path names, canonical, or nothing when it is refused or missing.
+    std::optional<std::string> ResolvePath(const std::string& decodedPath) const;
+
+private:
+    static std::string ErrorReply(const std::string& status, const std::string& date);
+
+    std::string root_;
+    std::vector<std::string> pictureFolders_;
+    std::map<std::string, std::string> contentTypes_;
+};
+
+}  // namespace HttpServer

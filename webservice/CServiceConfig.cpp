@@ -1,0 +1,126 @@
+#include "webservice/CServiceConfig.h"
+
+#include <json/json.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+namespace HttpServer {
+namespace {
+
+void ApplySize(const Json::Value& settings, const char* key, size_t& target) {
+    const Json::Value& value = settings[key];
+    if (!value.isIntegral() || value.asLargestInt() <= 0) {
+        return;
+    }
+    target = static_cast<size_t>(value.asLargestUInt());
+}
+
+void ApplyTextList(const Json::Value& settings, const char* key, std::vector<std::string>& target) {
+    const Json::Value& value = settings[key];
+    if (!value.isArray()) {
+        return;
+    }
+    std::vector<std::string> texts;
+    for (const Json::Value& item : value) {
+        if (item.isString() && !item.asString().empty()) {
+            texts.push_back(item.asString());
+        }
+    }
+    target = std::move(texts);
+}
+
+std::mutex& ConfigMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<const CServiceConfig>& ConfigSlot() {
+    static std::shared_ptr<const CServiceConfig> slot = std::make_shared<CServiceConfig>();
+    return slot;
+}
+
+}  // namespace
+
+bool CServiceConfig::IsValidScrambleKey(const std::string& key) {
+    if (key.size() != kScrambleKeyLength) {
+        return false;
+    }
+    for (unsigned char c : key) {
+        if (!std::isalnum(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CServiceConfig::ApplySettings(const Json::Value& settings) {
+    if (!settings.isObject()) {
+        return;
+    }
+    const Json::Value& key = settings["webSocketScrambleKey"];
+    if (key.isString() && IsValidScrambleKey(key.asString())) {
+        scrambleKey = key.asString();
+    }
+    ApplySize(settings, "webSocketMaxFrameBytes", maxFrameBytes);
+    ApplySize(settings, "webSocketMaxMessageBytes", maxMessageBytes);
+    const Json::Value& timeout = settings["webSocketSendTimeoutMs"];
+    if (timeout.isInt() && timeout.asInt() > 0) {
+        sendTimeoutMs = timeout.asInt();
+    }
+    ApplyTextList(settings, "allowedOrigins", allowedOrigins);
+    ApplyTextList(settings, "pictureFolders", pictureFolders);
+}
+
+std::string CServiceConfig::SettingsFilePath(const std::string& installFolder) {
+    const char* fromEnvironment = std::getenv("PUSHPORT_SETTINGS");
+    if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') {
+        return fromEnvironment;
+    }
+    return installFolder + "/settings.json";
+}
+
+CServiceConfig CServiceConfig::Load(const std::string& installFolder) {
+    CServiceConfig config;
+    std::ifstream file(SettingsFilePath(installFolder), std::ios::binary);
+    if (!file) {
+        return config;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    const std::string content = text.str();
+    try {
+        if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors)) {
+            return config;
+        }
+        config.ApplySettings(root);
+    } catch (const std::exception&) {
+        return CServiceConfig();
+    }
+    return config;
+}
+
+const CServiceConfig& ServiceConfig() {
+    // Handlers keep using the configuration that was current when they read it; a replacement
+    // installs a new object and the old one lives on in this thread-local copy until the next call.
+    thread_local std::shared_ptr<const CServiceConfig> held;
+    std::lock_guard<std::mutex> lock(ConfigMutex());
+    held = ConfigSlot();
+    return *held;
+}
+
+void SetServiceConfig(const CServiceConfig& config) {
+    auto replacement = std::make_shared<const CServiceConfig>(config);
+    std::lock_guard<std::mutex> lock(ConfigMutex());
+    ConfigSlot() = std::move(replacement);
+}
+
+}  // namespace HttpServer

@@ -1,0 +1,48 @@
+#pragma once
+// Settings of the local web service. Every value has a default, so a missing settings file (or a
+// missing key) leaves the service working as shipped. Keys read from settings.json:
+//   "webSocketScrambleKey"      text of exactly 32 ASCII letters and digits, shared with the page
+//   "webSocketMaxFrameBytes"    largest payload of one received frame
+//   "webSocketMaxMessageBytes"  largest accumulated message (all fragments together)
+//   "webSocketSendTimeoutMs"    how long one outgoing frame may wait for a slow reader
+//   "allowedOrigins"            list of page origins allowed to open a WebSocket; empty = any
+//   "pictureFolders"            folders besides the root from which absolute picture paths are served
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace Json {
+class Value;
+}
+
+namespace HttpServer {
+
+struct CServiceConfig {
+    static constexpr const char* kDefaultScrambleKey = "Qv7mK2pX9sLd4RtW8nZc3HbY6jFe1GaU";
+    static constexpr size_t kScrambleKeyLength = 32;
+
+    std::string scrambleKey = kDefaultScrambleKey;
+    size_t maxFrameBytes = 4u * 1024 * 1024;
+    size_t maxMessageBytes = 8u * 1024 * 1024;
+    int sendTimeoutMs = 5000;
+    std::vector<std::string> allowedOrigins;
+    std::vector<std::string> pictureFolders;
+
+    // Applies the keys present in a parsed settings document; values of the wrong type or out of
+    // range are ignored (the default stays). Never throws.
+    void ApplySettings(const Json::Value& settings);
+
+    // The settings file: PUSHPORT_SETTINGS when set, else settings.json in the given install folder.
+    static std::string SettingsFilePath(const std::string& installFolder);
+    // Defaults overlaid with the file, when it exists and parses.
+    static CServiceConfig Load(const std::string& installFolder);
+
+    static bool IsValidScrambleKey(const std::string& key);
+};
+
+// The process-wide configuration used by the service's handlers. Set once when a server starts
+// (before any connection exists); read from any thread afterwards.
+const CServiceConfig& ServiceConfig();
+void SetServiceConfig(const CServiceConfig& config);
+
+}  // namespace HttpServer

@@ -1,0 +1,154 @@
+// Picture serving: replies, content types, and confinement of the requested path.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "webservice/CPictureService.h"
+
+namespace HttpServer {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::time_t kNow = 1781000000;  // a fixed instant, so the Date line is known
+
+class CPictureServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/picture-service-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        base_ = pattern;
+        fs::create_directories(base_ / "root" / "sub");
+        fs::create_directories(base_ / "outside");
+        fs::create_directories(base_ / "pics");
+        Write(base_ / "root" / "a.jpg", "JPEGDATA");
+        Write(base_ / "root" / "a b.jpg", "SPACED");
+        Write(base_ / "root" / "sub" / "b.JPG", "UPPER");
+        Write(base_ / "root" / "a.Jpg", "MIXED");
+        Write(base_ / "root" / "a.png", "PNG");
+        Write(base_ / "root" / "empty.jpg", "");
+        Write(base_ / "outside" / "secret.jpg", "SECRET");
+        Write(base_ / "pics" / "p.gif", "GIF8");
+        fs::create_directories(base_ / "root" / "dir.jpg");
+        fs::create_symlink(base_ / "outside" / "secret.jpg", base_ / "root" / "link.jpg");
+        fs::create_symlink(base_ / "outside", base_ / "root" / "escape");
+        service_.SetRootPath((base_ / "root").string());
+        service_.SetPictureFolders({(base_ / "pics").string()});
+    }
+    void TearDown() override { fs::remove_all(base_); }
+
+    static void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+    std::string Get(const std::string& path, const std::string& headers = "") {
+        return service_.Serve("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n", kNow);
+    }
+    static std::string StatusLine(const std::string& reply) { return reply.substr(0, reply.find("\r\n")); }
+
+    fs::path base_;
+    CPictureService service_;
+};
+
+TEST_F(CPictureServiceTest, ServesAFileBelowTheRootWithItsContentType) {
+    const std::string reply = Get("/a.jpg");
+    const std::string expected = "HTTP/1.0 200 OK\r\nDate: " + FormatHttpDate(kNow) +
+                                 "\r\nAccept-Ranges: byte\r\nContent-Length: 8\r\nConnection: close\r\n"
+                                 "Content-Type: image/jpeg\r\n\r\nJPEGDATA";
+    EXPECT_EQ(reply, expected);
+}
+
+TEST_F(CPictureServiceTest, ErrorReplyLayout) {
+    const std::string reply = service_.Serve("POST /a.jpg HTTP/1.1\r\n\r\n", kNow);
+    EXPECT_EQ(reply, "HTTP/1.1 501 Not Implemented\r\nAccept-Ranges: byte\r\nContent-Length: 0\r\n"
+                     "Content-Type: text/html\r\nDate: " + FormatHttpDate(kNow) + "\r\n\r\n");
+}
+
+TEST_F(CPictureServiceTest, StatusTable) {
+    struct Case {
+        std::string request;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"GET /a.png HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Surport This Type"},
+        {"GET /a.Jpg HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Surport This Type"},
+        {"GET /dir/ HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Surport This Type"},
+        {"GET /noextension HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Surport This Type"},
+        {"GET /a.jpg", "HTTP/1.1 501 No Resource to Get"},
+        {"GET", "HTTP/1.1 501 No Resource to Get"},
+        {"HEAD /a.jpg HTTP/1.1\r\n\r\n", "HTTP/1.1 501 Not Implemented"},
+        {"GET /sub/b.JPG HTTP/1.1\r\n\r\n", "HTTP/1.0 200 OK"},
+        {"GET /a%20b.jpg?x=1 HTTP/1.1\r\n\r\n", "HTTP/1.0 200 OK"},
+        {"GET /a.jpg%3Fignored HTTP/1.1\r\n\r\n", "HTTP/1.0 200 OK"},
+        {"GET /missing.jpg HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Resource Not Found"},
+        {"GET /empty.jpg HTTP/1.1\r\n\r\n", "HTTP/1.1 404 file invalid"},
+        {"GET /dir.jpg HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Resource Not Found"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StatusLine(service_.Serve(c.request, kNow)), c.status) << c.request;
+    }
+    EXPECT_NE(Get("/sub/b.JPG").find("Content-Type: image/JPG\r\n"), std::string::npos);
+}
+
+TEST_F(CPictureServiceTest, KeepAliveOnlyForTheExactHeaderLine) {
+    EXPECT_NE(Get("/a.jpg", "Connection: Keep-Alive\r\n").find("Connection: Keep-Alive\r\n"), std::string::npos);
+    EXPECT_NE(Get("/a.jpg", "Connection: keep-alive\r\n").find("Connection: close\r\n"), std::string::npos);
+}
+
+TEST_F(CPictureServiceTest, TraversalAttemptsAreRefused) {
+    const std::string outside = (base_ / "outside" / "secret.jpg").string();
+    const std::string attempts[] = {
+        "/../outside/secret.jpg",
+        "/%2e%2e/outside/secret.jpg",
+        "/%2E%2e%2foutside/secret.jpg",
+        "/..%5coutside%5csecret.jpg",
+        "/..\\outside\\secret.jpg",
+        "/%252e%252e/outside/secret.jpg",
+        "/sub/../a.jpg",
+        "/a.jpg%00.jpg",
+        "/%00/../outside/secret.jpg",
+        "/link.jpg",
+        "/escape/secret.jpg",
+        "/" + outside,
+        "/C:" + outside,
+        "/C:/dir/a.jpg",
+        "//etc/../" + outside,
+    };
+    for (const std::string& path : attempts) {
+        const std::string status = StatusLine(Get(path));
+        EXPECT_EQ(status, "HTTP/1.1 404 Resource Not Found") << path;
+    }
+}
+
+TEST_F(CPictureServiceTest, AbsolutePathsInsideTheRootOrThePictureFolders) {
+    EXPECT_EQ(StatusLine(Get("/" + (base_ / "root" / "a.jpg").string())), "HTTP/1.0 200 OK");
+    EXPECT_EQ(StatusLine(Get("/" + (base_ / "pics" / "p.gif").string())), "HTTP/1.0 200 OK");
+    EXPECT_EQ(StatusLine(Get("/" + (base_ / "pics").string() + "/../outside/secret.jpg")),
+              "HTTP/1.1 404 Resource Not Found");
+}
+
+TEST_F(CPictureServiceTest, WithoutRootOnlyPictureFoldersServe) {
+    CPictureService bare;
+    bare.SetPictureFolders({(base_ / "pics").string()});
+    EXPECT_EQ(StatusLine(bare.Serve("GET /a.jpg HTTP/1.1\r\n\r\n", kNow)), "HTTP/1.1 404 Resource Not Found");
+    EXPECT_EQ(StatusLine(bare.Serve("GET /" + (base_ / "pics" / "p.gif").string() + " HTTP/1.1\r\n\r\n", kNow)),
+              "HTTP/1.0 200 OK");
+}
+
+TEST(UrlDecodeTest, Cases) {
+    EXPECT_EQ(UrlDecode("a+b%20c%2Fd%2fe"), "a b c/d/e");
+    EXPECT_EQ(UrlDecode("100%"), "100%");
+    EXPECT_EQ(UrlDecode("%4"), "%4");
+    EXPECT_EQ(UrlDecode("%zz%41"), "%zzA");
+    EXPECT_EQ(UrlDecode("%00").size(), 1u);
+}
+
+TEST(FormatHttpDateTest, EnglishNamesInUtc) {
+    EXPECT_EQ(FormatHttpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+    EXPECT_EQ(FormatHttpDate(1781000000), "Tue, 09 Jun 2026 10:13:20 GMT");
+}
+
+}  // namespace
+}  // namespace HttpServer

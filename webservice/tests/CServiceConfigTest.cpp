@@ -1,0 +1,65 @@
+// Settings of the web service: defaults, and what a settings document may change.
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "webservice/CServiceConfig.h"
+
+namespace HttpServer {
+namespace {
+
+TEST(CServiceConfigTest, DefaultsWithoutAFile) {
+    ::unsetenv("PUSHPORT_SETTINGS");
+    const CServiceConfig config = CServiceConfig::Load("/nonexistent-folder");
+    EXPECT_EQ(config.scrambleKey, CServiceConfig::kDefaultScrambleKey);
+    EXPECT_EQ(config.maxFrameBytes, 4u << 20);
+    EXPECT_TRUE(config.allowedOrigins.empty());
+}
+
+TEST(CServiceConfigTest, ValidValuesApplyAndInvalidOnesKeepTheDefault) {
+    Json::Value settings;
+    settings["webSocketScrambleKey"] = "short";
+    settings["webSocketMaxFrameBytes"] = 1024;
+    settings["webSocketMaxMessageBytes"] = -5;
+    settings["allowedOrigins"].append("http://127.0.0.1:8000");
+    settings["allowedOrigins"].append(7);
+    CServiceConfig config;
+    config.ApplySettings(settings);
+    EXPECT_EQ(config.scrambleKey, CServiceConfig::kDefaultScrambleKey);
+    EXPECT_EQ(config.maxFrameBytes, 1024u);
+    EXPECT_EQ(config.maxMessageBytes, 8u << 20);
+    ASSERT_EQ(config.allowedOrigins.size(), 1u);
+
+    settings["webSocketScrambleKey"] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
+    config.ApplySettings(settings);
+    EXPECT_EQ(config.scrambleKey, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+}
+
+TEST(CServiceConfigTest, FileNamedByTheEnvironment) {
+    const auto path = std::filesystem::temp_directory_path() / "service-config-test.json";
+    std::ofstream(path) << R"({"webSocketSendTimeoutMs": 250, "pictureFolders": ["/srv/pics"]})";
+    ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
+    const CServiceConfig config = CServiceConfig::Load("/ignored");
+    ::unsetenv("PUSHPORT_SETTINGS");
+    std::filesystem::remove(path);
+    EXPECT_EQ(config.sendTimeoutMs, 250);
+    ASSERT_EQ(config.pictureFolders.size(), 1u);
+    EXPECT_EQ(config.pictureFolders[0], "/srv/pics");
+}
+
+TEST(CServiceConfigTest, BrokenFileMeansDefaults) {
+    const auto path = std::filesystem::temp_directory_path() / "service-config-broken.json";
+    std::ofstream(path) << "{ not json";
+    ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
+    const CServiceConfig config = CServiceConfig::Load("/ignored");
+    ::unsetenv("PUSHPORT_SETTINGS");
+    std::filesystem::remove(path);
+    EXPECT_EQ(config.sendTimeoutMs, 5000);
+}
+
+}  // namespace
+}  // namespace HttpServer
