@@ -1,0 +1,57 @@
+#include "platform/DynamicLibrary.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace platform {
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)),
+      path_(std::move(other.path_)),
+      error_(std::move(other.error_)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle_ = std::exchange(other.handle_, nullptr);
+        path_ = std::move(other.path_);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+DynamicLibrary::~DynamicLibrary() { close(); }
+
+DynamicLibrary DynamicLibrary::load(const std::string& path) {
+    DynamicLibrary library;
+    library.path_ = path;
+    if (path.empty()) {
+        library.error_ = "empty library path";
+        return library;
+    }
+    ::dlerror();
+    library.handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library.handle_ == nullptr) {
+        const char* reason = ::dlerror();
+        library.error_ = reason != nullptr ? reason : "cannot load library";
+    }
+    return library;
+}
+
+void* DynamicLibrary::symbol(const char* name) const {
+    if (handle_ == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    return ::dlsym(handle_, name);
+}
+
+void DynamicLibrary::close() {
+    if (handle_ == nullptr) {
+        return;
+    }
+    ::dlclose(handle_);
+    handle_ = nullptr;
+}
+
+}  // namespace platform

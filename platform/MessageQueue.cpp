@@ -1,0 +1,179 @@
+#include "platform/MessageQueue.h"
+
+#include <algorithm>
+
+#include "platform/MessageNumbers.h"
+
+namespace platform {
+
+MessageQueue::~MessageQueue() { close(); }
+
+bool MessageQueue::post(const Message& message) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (closed_) {
+            return false;
+        }
+        posted_.push_back(message);
+    }
+    wake_.notify_all();
+    return true;
+}
+
+void MessageQueue::postQuit(int exitCode) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        quitPending_ = true;
+        quitCode_ = exitCode;
+    }
+    wake_.notify_all();
+}
+
+bool MessageQueue::postWork(std::function<void()> run, std::function<void()> abandon) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (closed_) {
+            return false;
+        }
+        work_.push_back(Work{std::move(run), std::move(abandon)});
+    }
+    wake_.notify_all();
+    return true;
+}
+
+void MessageQueue::setTimer(HWND window, std::uintptr_t id, std::uint32_t intervalMs) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto due = Clock::now() + std::chrono::milliseconds(intervalMs);
+        for (auto& timer : timers_) {
+            if (timer.window == window && timer.id == id) {
+                timer.intervalMs = intervalMs;
+                timer.due = due;
+                wake_.notify_all();
+                return;
+            }
+        }
+        timers_.push_back(Timer{window, id, intervalMs, due});
+    }
+    wake_.notify_all();
+}
+
+bool MessageQueue::killTimer(HWND window, std::uintptr_t id) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto before = timers_.size();
+    std::erase_if(timers_, [&](const Timer& t) { return t.window == window && t.id == id; });
+    return timers_.size() != before;
+}
+
+void MessageQueue::killTimersOf(HWND window) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
+}
+
+bool MessageQueue::runPendingWork(std::unique_lock<std::mutex>& lock) {
+    bool ran = false;
+    while (!work_.empty()) {
+        Work work = std::move(work_.front());
+        work_.pop_front();
+        lock.unlock();
+        if (work.run) {
+            work.run();
+        }
+        lock.lock();
+        ran = true;
+    }
+    return ran;
+}
+
+bool MessageQueue::takeMessage(Message& out, bool remove) {
+    if (!posted_.empty()) {
+        out = posted_.front();
+        if (remove) {
+            posted_.pop_front();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool MessageQueue::takeDueTimer(Message& out, bool remove, Clock::time_point now) {
+    auto due = std::min_element(timers_.begin(), timers_.end(),
+                                [](const Timer& a, const Timer& b) { return a.due < b.due; });
+    if (due == timers_.end() || due->due > now) {
+        return false;
+    }
+    out = Message{due->window, WM_TIMER, static_cast<std::intptr_t>(due->id), 0};
+    if (remove) {
+        due->due = now + std::chrono::milliseconds(due->intervalMs);
+    }
+    return true;
+}
+
+MessageQueue::Clock::time_point MessageQueue::earliestTimer() const {
+    auto earliest = Clock::time_point::max();
+    for (const auto& timer : timers_) {
+        earliest = std::min(earliest, timer.due);
+    }
+    return earliest;
+}
+
+bool MessageQueue::get(Message& out) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        runPendingWork(lock);
+        if (takeMessage(out, true)) {
+            return out.number != WM_QUIT;
+        }
+        if (quitPending_) {
+            quitPending_ = false;
+            out = Message{nullptr, WM_QUIT, quitCode_, 0};
+            return false;
+        }
+        if (takeDueTimer(out, true, Clock::now())) {
+            return true;
+        }
+        const auto until = earliestTimer();
+        if (until == Clock::time_point::max()) {
+            wake_.wait(lock);
+        } else {
+            wake_.wait_until(lock, until);
+        }
+    }
+}
+
+bool MessageQueue::peek(Message& out, bool remove) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    runPendingWork(lock);
+    if (takeMessage(out, remove)) {
+        return true;
+    }
+    if (quitPending_) {
+        if (remove) {
+            quitPending_ = false;
+        }
+        out = Message{nullptr, WM_QUIT, quitCode_, 0};
+        return true;
+    }
+    return takeDueTimer(out, remove, Clock::now());
+}
+
+void MessageQueue::close() {
+    std::deque<Work> abandoned;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        abandoned.swap(work_);
+        posted_.clear();
+        timers_.clear();
+    }
+    for (auto& work : abandoned) {
+        if (work.abandon) {
+            work.abandon();
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/Message.h"
+#include "platform/Types.h"
+
+namespace platform {
+
+// The message queue of one thread. Other threads post messages and work into it; only the owner
+// takes them out. Work items (synchronous sends from other threads, event-hook deliveries) run
+// inside get/peek on the owner before posted messages are returned, as the window system does.
+class MessageQueue {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit MessageQueue(ThreadId owner) : owner_(owner) {}
+    MessageQueue(const MessageQueue&) = delete;
+    MessageQueue& operator=(const MessageQueue&) = delete;
+    ~MessageQueue();
+
+    ThreadId owner() const { return owner_; }
+
+    // False once the owner thread has ended.
+    bool post(const Message& message);
+    void postQuit(int exitCode);
+    // `abandon` runs instead of `run` when the owner ends before taking the work.
+    bool postWork(std::function<void()> run, std::function<void()> abandon = {});
+
+    // Timers produce WM_TIMER when the queue has nothing else to give; a timer never has more
+    // than one WM_TIMER pending.
+    void setTimer(HWND window, std::uintptr_t id, std::uint32_t intervalMs);
+    bool killTimer(HWND window, std::uintptr_t id);
+    void killTimersOf(HWND window);
+
+    // Blocks until a message is there; false when it is the quit message.
+    bool get(Message& out);
+    bool peek(Message& out, bool remove);
+
+    // Called when the owner thread ends: later posts fail, pending work is abandoned.
+    void close();
+
+private:
+    struct Work {
+        std::function<void()> run;
+        std::function<void()> abandon;
+    };
+    struct Timer {
+        HWND window;
+        std::uintptr_t id;
+        std::uint32_t intervalMs;
+        Clock::time_point due;
+    };
+
+    bool runPendingWork(std::unique_lock<std::mutex>& lock);
+    bool takeMessage(Message& out, bool remove);
+    bool takeDueTimer(Message& out, bool remove, Clock::time_point now);
+    Clock::time_point earliestTimer() const;
+
+    const ThreadId owner_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Message> posted_;
+    std::deque<Work> work_;
+    std::vector<Timer> timers_;
+    bool quitPending_ = false;
+    int quitCode_ = 0;
+    bool closed_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/ThreadMessages.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/MessageQueue.h"
+
+namespace platform {
+namespace {
+
+struct QueueTable {
+    std::mutex mutex;
+    std::map<ThreadId, std::shared_ptr<MessageQueue>> queues;
+};
+
+QueueTable& queueTable() {
+    static auto* table = new QueueTable;  // outlives every thread's exit handler
+    return *table;
+}
+
+// Owns the calling thread's queue; its destructor runs at thread exit and closes the queue.
+struct OwnQueue {
+    std::shared_ptr<MessageQueue> queue;
+    ~OwnQueue() {
+        if (!queue) {
+            return;
+        }
+        {
+            auto& table = queueTable();
+            std::lock_guard<std::mutex> guard(table.mutex);
+            table.queues.erase(queue->owner());
+        }
+        queue->close();
+    }
+};
+
+thread_local OwnQueue ownQueue;
+std::atomic<ThreadId> mainOverride{0};
+std::atomic<ThreadMessages::Dispatcher> dispatcher{nullptr};
+
+}  // namespace
+
+ThreadId ThreadMessages::currentThreadId() { return static_cast<ThreadId>(::syscall(SYS_gettid)); }
+
+ProcessId ThreadMessages::currentProcessId() { return static_cast<ProcessId>(::getpid()); }
+
+std::shared_ptr<MessageQueue> ThreadMessages::currentQueue() {
+    if (ownQueue.queue) {
+        return ownQueue.queue;
+    }
+    auto queue = std::make_shared<MessageQueue>(currentThreadId());
+    {
+        auto& table = queueTable();
+        std::lock_guard<std::mutex> guard(table.mutex);
+        table.queues[queue->owner()] = queue;
+    }
+    ownQueue.queue = queue;
+    return queue;
+}
+
+std::shared_ptr<MessageQueue> ThreadMessages::queueOf(ThreadId thread) {
+    auto& table = queueTable();
+    std::lock_guard<std::mutex> guard(table.mutex);
+    auto found = table.queues.find(thread);
+    if (found == table.queues.end()) {
+        return nullptr;
+    }
+    return found->second;
+}
+
+void ThreadMessages::ensureQueue() { currentQueue(); }
+
+bool ThreadMessages::hasQueue(ThreadId thread) { return queueOf(thread) != nullptr; }
+
+bool ThreadMessages::post(ThreadId thread, std::uint32_t number, std::intptr_t wParam, std::intptr_t lParam) {
+    auto queue = queueOf(thread);
+    if (!queue) {
+        return false;
+    }
+    return queue->post(Message{nullptr, number, wParam, lParam});
+}
+
+bool ThreadMessages::postWork(ThreadId thread, std::function<void()> work, std::function<void()> abandon) {
+    auto queue = queueOf(thread);
+    if (!queue) {
+        return false;
+    }
+    return queue->postWork(std::move(work), std::move(abandon));
+}
+
+void ThreadMessages::postQuit(int exitCode) { currentQueue()->postQuit(exitCode); }
+
+bool ThreadMessages::get(Message& out) { return currentQueue()->get(out); }
+
+bool ThreadMessages::peek(Message& out, PeekMode mode) {
+    return currentQueue()->peek(out, mode == PeekMode::Remove);
+}
+
+std::intptr_t ThreadMessages::dispatch(const Message& message) {
+    if (message.window == nullptr) {
+        return 0;
+    }
+    auto hook = dispatcher.load();
+    if (hook == nullptr) {
+        return 0;
+    }
+    return hook(message);
+}
+
+void ThreadMessages::setDispatcher(Dispatcher hook) { dispatcher.store(hook); }
+
+ThreadId ThreadMessages::mainThreadId() {
+    const ThreadId chosen = mainOverride.load();
+    if (chosen != 0) {
+        return chosen;
+    }
+    return static_cast<ThreadId>(currentProcessId());
+}
+
+void ThreadMessages::overrideMainThreadId(ThreadId thread) { mainOverride.store(thread); }
+
+void ThreadMessages::clearMainThreadOverride() { mainOverride.store(0); }
+
+}  // namespace platform

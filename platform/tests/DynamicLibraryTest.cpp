@@ -1,0 +1,78 @@
+#include "platform/DynamicLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/FolderScan.h"
+#include "platform/ModulePath.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLibraryPath = PLATFORM_TEST_LIBRARY;
+
+TEST(DynamicLibraryTest, LoadsResolvesAndSharesOneHandle) {
+    auto library = DynamicLibrary::load(kLibraryPath);
+    ASSERT_TRUE(library.loaded()) << library.error();
+    auto answer = library.function<int (*)()>("PlatformTestAnswer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(library.symbol("NoSuchFunction"), nullptr);
+    EXPECT_EQ(library.symbol(nullptr), nullptr);
+
+    auto again = DynamicLibrary::load(kLibraryPath);
+    EXPECT_EQ(again.handle(), library.handle());
+    again.close();
+    EXPECT_EQ(library.function<int (*)()>("PlatformTestAnswer")(), 42);
+
+    DynamicLibrary moved = std::move(library);
+    EXPECT_FALSE(library.loaded());
+    EXPECT_TRUE(moved.loaded());
+}
+
+TEST(DynamicLibraryTest, MissingFileIsNotLoadedAndSaysWhy) {
+    for (const std::string& path : {std::string(), kLibraryPath + ".missing"}) {
+        auto library = DynamicLibrary::load(path);
+        EXPECT_FALSE(library.loaded()) << path;
+        EXPECT_FALSE(library.error().empty());
+        EXPECT_EQ(library.symbol("PlatformTestAnswer"), nullptr);
+    }
+}
+
+TEST(ModulePathTest, FindsTheLibraryAndTheProgramHoldingCode) {
+    auto library = DynamicLibrary::load(kLibraryPath);
+    ASSERT_TRUE(library.loaded()) << library.error();
+    auto address = library.function<const void* (*)()>("PlatformTestAddress")();
+    EXPECT_EQ(ModulePath::ofAddress(address), fs::canonical(kLibraryPath).string());
+    EXPECT_EQ(ModulePath::folderOfAddress(address), fs::canonical(kLibraryPath).parent_path().string());
+
+    static int inProgram = 0;
+    EXPECT_EQ(ModulePath::ofAddress(&inProgram), ModulePath::programPath());
+    EXPECT_EQ(ModulePath::folderOfAddress(&inProgram), fs::canonical("/proc/self/exe").parent_path().string());
+    EXPECT_EQ(ModulePath::ofAddress(nullptr), "");
+}
+
+TEST(ModulePathTest, FolderOfCutsAtTheLastSlash) {
+    EXPECT_EQ(ModulePath::folderOf("/a/b/c.so"), "/a/b");
+    EXPECT_EQ(ModulePath::folderOf("/c.so"), "/");
+    EXPECT_EQ(ModulePath::folderOf("c.so"), "");
+}
+
+TEST(FolderScanTest, ListsFilesWithTheSuffixSortedByName) {
+    const fs::path folder = fs::temp_directory_path() / ("pp-scan-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "sub.so");
+    for (const char* name : {"b.so", "a.so", "c.txt", "aso", "z.so.1", "C.so"}) {
+        std::ofstream(folder / name) << "x";
+    }
+    const std::vector<std::string> expected{"C.so", "a.so", "b.so"};
+    EXPECT_EQ(FolderScan::filesWithSuffix(folder.string(), ".so"), expected);
+    EXPECT_TRUE(FolderScan::filesWithSuffix((folder / "missing").string(), ".so").empty());
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace platform

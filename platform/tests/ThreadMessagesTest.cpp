@@ -1,0 +1,208 @@
+#include "platform/ThreadMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "platform/MessageNumbers.h"
+#include "platform/MessageQueue.h"
+
+namespace platform {
+namespace {
+
+// A thread that makes its queue, tells its id and then runs `body`.
+class QueueThread {
+public:
+    template <typename Body>
+    explicit QueueThread(Body body) {
+        std::promise<ThreadId> ready;
+        auto id = ready.get_future();
+        thread_ = std::thread([&ready, body]() mutable {
+            ThreadMessages::ensureQueue();
+            ready.set_value(ThreadMessages::currentThreadId());
+            body();
+        });
+        id_ = id.get();
+    }
+    ~QueueThread() { join(); }
+    void join() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    ThreadId id() const { return id_; }
+
+private:
+    std::thread thread_;
+    ThreadId id_ = 0;
+};
+
+TEST(ThreadMessagesTest, MessagesFromOtherThreadsArriveInOrderUntilQuit) {
+    std::vector<Message> received;
+    bool loopEndedByQuit = false;
+    QueueThread consumer([&] {
+        Message message;
+        while (ThreadMessages::get(message)) {
+            received.push_back(message);
+        }
+        loopEndedByQuit = message.number == WM_QUIT;
+    });
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(ThreadMessages::post(consumer.id(), 1125, i, -i));
+    }
+    ASSERT_TRUE(ThreadMessages::post(consumer.id(), WM_QUIT, 0, 0));
+    consumer.join();
+    ASSERT_EQ(received.size(), 100u);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(received[i].number, 1125u);
+        EXPECT_EQ(received[i].wParam, i);
+        EXPECT_EQ(received[i].lParam, -i);
+        EXPECT_EQ(received[i].window, nullptr);
+    }
+    EXPECT_TRUE(loopEndedByQuit);
+}
+
+TEST(ThreadMessagesTest, ManyPostersLoseNothing) {
+    std::atomic<int> sum{0};
+    QueueThread consumer([&] {
+        Message message;
+        while (ThreadMessages::get(message)) {
+            sum += static_cast<int>(message.lParam);
+        }
+    });
+    std::vector<std::thread> posters;
+    for (int p = 0; p < 4; ++p) {
+        posters.emplace_back([&] {
+            for (int i = 1; i <= 250; ++i) {
+                ThreadMessages::post(consumer.id(), WM_USER, 0, i);
+            }
+        });
+    }
+    for (auto& poster : posters) {
+        poster.join();
+    }
+    ThreadMessages::post(consumer.id(), WM_QUIT, 0, 0);
+    consumer.join();
+    EXPECT_EQ(sum.load(), 4 * 250 * 251 / 2);
+}
+
+TEST(ThreadMessagesTest, PostingFailsWithoutAQueue) {
+    std::promise<ThreadId> idPromise;
+    std::promise<void> release;
+    std::thread noQueue([&] {
+        idPromise.set_value(ThreadMessages::currentThreadId());
+        release.get_future().wait();
+    });
+    const ThreadId id = idPromise.get_future().get();
+    EXPECT_FALSE(ThreadMessages::hasQueue(id));
+    EXPECT_FALSE(ThreadMessages::post(id, WM_USER, 0, 0));
+    release.set_value();
+    noQueue.join();
+}
+
+TEST(ThreadMessagesTest, PostingFailsOnceTheThreadHasEnded) {
+    ThreadId ended = 0;
+    {
+        QueueThread finished([] {});
+        ended = finished.id();
+    }
+    EXPECT_FALSE(ThreadMessages::hasQueue(ended));
+    EXPECT_FALSE(ThreadMessages::post(ended, WM_USER, 0, 0));
+}
+
+TEST(ThreadMessagesTest, PeekLeavesOrRemovesAndNeverBlocks) {
+    std::thread([] {
+        Message message;
+        EXPECT_FALSE(ThreadMessages::peek(message, PeekMode::Remove));
+        const ThreadId self = ThreadMessages::currentThreadId();
+        ASSERT_TRUE(ThreadMessages::post(self, WM_USER + 1, 7, 8));
+        ASSERT_TRUE(ThreadMessages::peek(message, PeekMode::NoRemove));
+        EXPECT_EQ(message.number, WM_USER + 1);
+        ASSERT_TRUE(ThreadMessages::peek(message, PeekMode::Remove));
+        EXPECT_EQ(message.wParam, 7);
+        EXPECT_FALSE(ThreadMessages::peek(message, PeekMode::Remove));
+    }).join();
+}
+
+TEST(ThreadMessagesTest, QuitComesAfterWhatWasAlreadyPosted) {
+    std::thread([] {
+        const ThreadId self = ThreadMessages::currentThreadId();
+        ThreadMessages::ensureQueue();
+        ThreadMessages::postQuit(3);
+        ASSERT_TRUE(ThreadMessages::post(self, WM_USER, 0, 0));
+        Message message;
+        ASSERT_TRUE(ThreadMessages::get(message));
+        EXPECT_EQ(message.number, WM_USER);
+        EXPECT_FALSE(ThreadMessages::get(message));
+        EXPECT_EQ(message.number, WM_QUIT);
+        EXPECT_EQ(message.wParam, 3);
+        // The quit is given once.
+        EXPECT_FALSE(ThreadMessages::peek(message, PeekMode::Remove));
+    }).join();
+}
+
+TEST(ThreadMessagesTest, WorkRunsOnTheOwnerInsideGet) {
+    ThreadId ranOn = 0;
+    QueueThread owner([&] {
+        Message message;
+        while (ThreadMessages::get(message)) {
+        }
+    });
+    ASSERT_TRUE(ThreadMessages::postWork(owner.id(), [&] { ranOn = ThreadMessages::currentThreadId(); }));
+    ThreadMessages::post(owner.id(), WM_QUIT, 0, 0);
+    owner.join();
+    EXPECT_EQ(ranOn, owner.id());
+}
+
+TEST(ThreadMessagesTest, WorkLeftWhenTheOwnerEndsIsAbandoned) {
+    std::promise<void> posted;
+    bool ran = false;
+    bool abandoned = false;
+    {
+        QueueThread owner([&] { posted.get_future().wait(); });
+        ASSERT_TRUE(ThreadMessages::postWork(
+            owner.id(), [&] { ran = true; }, [&] { abandoned = true; }));
+        posted.set_value();
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(abandoned);
+}
+
+TEST(ThreadMessagesTest, MainThreadIsTheProcessThreadUnlessOverridden) {
+    EXPECT_EQ(ThreadMessages::mainThreadId(), ThreadMessages::currentProcessId());
+    EXPECT_EQ(ThreadMessages::currentThreadId(), ThreadMessages::currentProcessId());
+    ThreadId other = 0;
+    std::thread([&] { other = ThreadMessages::currentThreadId(); }).join();
+    ThreadMessages::overrideMainThreadId(other);
+    EXPECT_EQ(ThreadMessages::mainThreadId(), other);
+    ThreadMessages::clearMainThreadOverride();
+    EXPECT_EQ(ThreadMessages::mainThreadId(), ThreadMessages::currentProcessId());
+}
+
+TEST(ThreadMessagesTest, TimerGivesOneTimerMessageAtATime) {
+    std::thread([] {
+        auto queue = ThreadMessages::currentQueue();
+        queue->setTimer(nullptr, 42, 5);
+        Message message;
+        ASSERT_TRUE(ThreadMessages::get(message));
+        EXPECT_EQ(message.number, WM_TIMER);
+        EXPECT_EQ(message.wParam, 42);
+        ASSERT_TRUE(ThreadMessages::get(message));
+        EXPECT_EQ(message.number, WM_TIMER);
+        EXPECT_TRUE(queue->killTimer(nullptr, 42));
+        EXPECT_FALSE(queue->killTimer(nullptr, 42));
+        ThreadMessages::post(ThreadMessages::currentThreadId(), WM_USER, 0, 0);
+        ASSERT_TRUE(ThreadMessages::get(message));
+        EXPECT_EQ(message.number, WM_USER);
+    }).join();
+}
+
+TEST(ThreadMessagesTest, DispatchOfAThreadMessageDoesNothing) {
+    EXPECT_EQ(ThreadMessages::dispatch(Message{nullptr, 1125, 0, 0}), 0);
+}
+
+}  // namespace
+}  // namespace platform
