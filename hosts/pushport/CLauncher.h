@@ -1,0 +1,45 @@
+#pragma once
+// CLauncher: the program of the WebSocket path. It keeps one copy running, loads the web service
+// library of its own folder, starts the service on the first free port of nine, and then serves as
+// the component thread: its loop runs the tasks the bus posts and dispatches the messages of the
+// windows those tasks create.
+#include <memory>
+#include <string>
+
+#include "hosts/pushport/LoadedModuleTable.h"
+#include "platform/NamedMutex.h"
+
+class CLauncher {
+public:
+    static constexpr const char* kInstanceMutexName = "Pushport";
+    static constexpr const char* kLoopbackAddress = "127.0.0.1";
+    static constexpr int kPortsTried = 9;
+
+    using StartHttpSvrFn = int (*)(const char* address, int port, int tls);
+    using StopHttpSvrFn = bool (*)(int port);
+
+    explicit CLauncher(std::string folder);
+
+    // The whole program: start-up, loop, shut-down; the process's exit code.
+    int Run(const std::string& commandLine);
+
+    // False when another copy holds the instance mutex.
+    bool AcquireSingleInstance();
+    // "Sidegate" when it loads, else "Portico"; false when neither loads or an entry is missing.
+    bool LoadServerLibrary();
+    // Tries port, port + 1, ..., port + 8; the current port afterwards (port + 9 when all failed,
+    // port itself when port + 8 does not fit in an int).
+    int StartServer(int port);
+    void StopServer();
+
+    int currentPort() const { return currentPort_; }
+    const std::string& serverLibraryName() const { return serverName_; }
+
+private:
+    LoadedModuleTable modules_;
+    std::unique_ptr<platform::NamedMutex> instanceMutex_;
+    std::string serverName_;
+    StartHttpSvrFn start_ = nullptr;
+    StopHttpSvrFn stop_ = nullptr;
+    int currentPort_ = 0;
+};

@@ -1,0 +1,51 @@
+#include "hosts/pushport/TaskLoop.h"
+
+#include "framework/ITask.h"
+#include "platform/MessageNumbers.h"
+#include "platform/ThreadMessages.h"
+
+namespace {
+
+// True when the message was a task message (handled, not dispatched).
+bool RunIfTask(const platform::Message& message) {
+    if (message.number != kRunTaskMessage) {
+        return false;
+    }
+    auto* task = reinterpret_cast<Foundation::ITask*>(message.lParam);
+    if (task != nullptr) {
+        task->Run();
+        task->Release();
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunTaskLoop() {
+    platform::Message message;
+    while (platform::ThreadMessages::get(message)) {
+        if (RunIfTask(message)) {
+            continue;
+        }
+        platform::ThreadMessages::dispatch(message);
+    }
+    return static_cast<int>(message.wParam);
+}
+
+int DrainPendingTasks() {
+    int ran = 0;
+    platform::Message message;
+    while (platform::ThreadMessages::peek(message, platform::PeekMode::Remove)) {
+        if (message.number == platform::WM_QUIT) {
+            continue;
+        }
+        // Timers come only once nothing posted is left.
+        if (message.number == platform::WM_TIMER) {
+            break;
+        }
+        if (RunIfTask(message)) {
+            ++ran;
+        }
+    }
+    return ran;
+}

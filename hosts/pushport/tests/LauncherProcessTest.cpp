@@ -1,0 +1,251 @@
+// The launcher as a process: a copy of Pushport in a test folder beside a fake web service library
+// that binds real loopback sockets and notes every start and stop.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 10s;
+
+// A listening socket the test holds, so that the launcher finds the port taken.
+class PortHolder {
+public:
+    explicit PortHolder(int port) {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(static_cast<uint16_t>(port));
+        where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0 || ::listen(socket_, 1) != 0) {
+            ::close(socket_);
+            socket_ = -1;
+        }
+    }
+    PortHolder(PortHolder&& other) noexcept : socket_(std::exchange(other.socket_, -1)) {}
+    PortHolder(const PortHolder&) = delete;
+    ~PortHolder() {
+        if (socket_ >= 0) {
+            ::close(socket_);
+        }
+    }
+    bool held() const { return socket_ >= 0; }
+
+private:
+    int socket_ = -1;
+};
+
+bool Connects(int port) {
+    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = ::connect(socket, reinterpret_cast<sockaddr*>(&where), sizeof(where)) == 0;
+    ::close(socket);
+    return connected;
+}
+
+// A run of `count` ports, all held by the test; the first is free of others too.
+std::vector<PortHolder> HoldPortRun(int& first, int count) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        first = 20000 + static_cast<int>((::getpid() * 7919 + attempt * 104729) % 40000);
+        std::vector<PortHolder> held;
+        for (int offset = 0; offset < count; ++offset) {
+            held.emplace_back(first + offset);
+            if (!held.back().held()) {
+                break;
+            }
+        }
+        if (static_cast<int>(held.size()) == count && held.back().held()) {
+            return held;
+        }
+    }
+    first = 0;
+    return {};
+}
+
+class LauncherProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("launcher-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "objects");
+        fs::copy_file(PUSHPORT_PROGRAM, folder_ / "Pushport");
+        fs::permissions(folder_ / "Pushport", fs::perms::owner_all);
+        log_ = folder_ / "server.log";
+    }
+    void TearDown() override {
+        for (pid_t child : children_) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        fs::remove_all(folder_);
+    }
+
+    void PlaceServerLibrary(const char* name) {
+        fs::copy_file(FAKE_SERVER_LIBRARY, folder_ / (std::string(name) + ".so"));
+    }
+
+    pid_t Launch(const std::string& argument) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            environment.emplace_back(*entry);
+        }
+        environment.push_back("PP_NAMED_OBJECTS_DIR=" + (folder_ / "objects").string());
+        environment.push_back("FAKE_SERVER_LOG=" + log_.string());
+        environment.push_back("PUSHPORT_SETTINGS=" + (folder_ / "settings.json").string());
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::string program = (folder_ / "Pushport").string();
+        std::string arg = argument;
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        pid_t child = 0;
+        if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+            return -1;
+        }
+        children_.push_back(child);
+        return child;
+    }
+
+    // The exit code once the child has ended within the patience; nothing otherwise.
+    std::optional<int> WaitExit(pid_t child, std::chrono::milliseconds patience = kPatience) {
+        auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                std::erase(children_, child);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<int> Stop(pid_t child) {
+        ::kill(child, SIGTERM);
+        return WaitExit(child);
+    }
+
+    std::vector<std::string> LogLines() {
+        std::ifstream file(log_);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(file, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    bool WaitForLine(const std::string& line) {
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& each : LogLines()) {
+                if (each == line) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    static std::string Start(const char* library, int port, bool ok) {
+        return std::string(library) + " start " + std::to_string(port) + (ok ? " 1" : " 0") + " 127.0.0.1 0";
+    }
+    static std::string StopLine(const char* library, int port) {
+        return std::string(library) + " stop " + std::to_string(port);
+    }
+
+    fs::path folder_;
+    fs::path log_;
+    std::vector<pid_t> children_;
+};
+
+TEST_F(LauncherProcessTest, WithoutServerLibraryEndsAtOnce) {
+    pid_t child = Launch("23400");
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(WaitExit(child), 0);
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
+    PlaceServerLibrary("Portico");
+    int port = 0;
+    std::vector<PortHolder> taken = HoldPortRun(port, 1);
+    ASSERT_NE(port, 0);
+    ASSERT_FALSE(Connects(port + 1)) << "the next port must be free for this test";
+    pid_t child = Launch("pushport://" + std::to_string(port) + "/");
+    ASSERT_TRUE(WaitForLine(Start("Portico", port + 1, true)));
+    EXPECT_EQ(LogLines().front(), Start("Portico", port, false));
+    EXPECT_TRUE(Connects(port + 1));
+    EXPECT_EQ(Stop(child), 0);
+    EXPECT_EQ(LogLines().back(), StopLine("Portico", port + 1));
+}
+
+TEST_F(LauncherProcessTest, AllNinePortsRefusedKeepsRunningAndStopsPortPlusNine) {
+    PlaceServerLibrary("Portico");
+    int port = 0;
+    std::vector<PortHolder> taken = HoldPortRun(port, 9);
+    ASSERT_NE(port, 0);
+    pid_t child = Launch(std::to_string(port));
+    ASSERT_TRUE(WaitForLine(Start("Portico", port + 8, false)));
+    EXPECT_EQ(LogLines().size(), 9u);
+    EXPECT_FALSE(WaitExit(child, 100ms).has_value()) << "the launcher stays up without a server";
+    EXPECT_EQ(Stop(child), 0);
+    EXPECT_EQ(LogLines().back(), StopLine("Portico", port + 9));
+}
+
+TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
+    PlaceServerLibrary("Portico");
+    int port = 0;
+    std::vector<PortHolder> probe = HoldPortRun(port, 2);
+    ASSERT_NE(port, 0);
+    probe.clear();
+    pid_t first = Launch(std::to_string(port));
+    ASSERT_TRUE(WaitForLine(Start("Portico", port, true)));
+    pid_t second = Launch(std::to_string(port + 1));
+    EXPECT_EQ(WaitExit(second), 0);
+    EXPECT_EQ(LogLines().size(), 1u) << "the second copy touched nothing";
+    EXPECT_TRUE(Connects(port));
+    EXPECT_EQ(Stop(first), 0);
+}
+
+TEST_F(LauncherProcessTest, SidegateIsPreferredWhenItLoads) {
+    PlaceServerLibrary("Portico");
+    PlaceServerLibrary("Sidegate");
+    int port = 0;
+    std::vector<PortHolder> probe = HoldPortRun(port, 1);
+    ASSERT_NE(port, 0);
+    probe.clear();
+    pid_t child = Launch(std::to_string(port));
+    ASSERT_TRUE(WaitForLine(Start("Sidegate", port, true)));
+    EXPECT_EQ(Stop(child), 0);
+    EXPECT_EQ(LogLines().back(), StopLine("Sidegate", port));
+}
+
+}  // namespace
