@@ -8,7 +8,8 @@
 namespace Partsdeck {
 
 struct IAdaptorSet {
-    fastdelegate::FastDelegate1<const char*> ForwardPageEvent;  // 0: (event JSON text)
+    // 0: (event JSON text)
+    fastdelegate::FastDelegate1<const char*> ForwardPageEvent;
 };
 static_assert(sizeof(IAdaptorSet) == 1 * sizeof(fastdelegate::FastDelegate0<>));
 

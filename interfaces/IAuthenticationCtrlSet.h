@@ -8,8 +8,10 @@
 namespace Partsdeck {
 
 struct IAuthenticationCtrlSet {
-    fastdelegate::FastDelegate1<int> Authenticate;  // 0: called with 1
-    fastdelegate::FastDelegate0<> Slot1;            // 1: never called
+    // 0: called with 1
+    fastdelegate::FastDelegate1<int> Authenticate;
+    // 1: never called
+    fastdelegate::FastDelegate0<> Slot1;
 };
 static_assert(sizeof(IAuthenticationCtrlSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

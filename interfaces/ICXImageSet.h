@@ -10,10 +10,10 @@ class CxImage;
 namespace Partsdeck {
 
 struct ICXImageSet {
-    fastdelegate::FastDelegate3<CxImage*, const char*, int, bool>
-        DecodeImageFile;  // 0: (image, path, image type)
-    fastdelegate::FastDelegate3<CxImage*, const char*, int, bool>
-        EncodeImageFile;  // 1: (image, path, image type)
+    // 0: (image, path, image type)
+    fastdelegate::FastDelegate3<CxImage*, const char*, int, bool> DecodeImageFile;
+    // 1: (image, path, image type)
+    fastdelegate::FastDelegate3<CxImage*, const char*, int, bool> EncodeImageFile;
 };
 static_assert(sizeof(ICXImageSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -11,9 +11,10 @@ struct IDeviceDetectorSet {
     using Listener =
         fastdelegate::FastDelegate4<int, const char*, int, int>;  // (listen ID, ip, port, connected)
 
-    fastdelegate::FastDelegate3<const char*, int, const Listener*, int>
-        StartListen;                                    // 0: (ip, port, listener) -> listen ID, 0 on failure
-    fastdelegate::FastDelegate1<int, bool> StopListen;  // 1
+    // 0: (ip, port, listener) -> listen ID, 0 on failure
+    fastdelegate::FastDelegate3<const char*, int, const Listener*, int> StartListen;
+    // 1
+    fastdelegate::FastDelegate1<int, bool> StopListen;
 };
 static_assert(sizeof(IDeviceDetectorSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -11,9 +11,10 @@ struct IDownloadMgrSet {
     using ProgressCallback = fastdelegate::FastDelegate1<unsigned int, int>;  // (request ID) -> progress
     using StopCallback = fastdelegate::FastDelegate1<unsigned int, bool>;     // (request ID)
 
-    fastdelegate::FastDelegate2<const ProgressCallback*, const StopCallback*, unsigned int>
-        AddDownloadTask;                                                 // 0: -> request ID
-    fastdelegate::FastDelegate1<unsigned int, bool> RemoveDownloadTask;  // 1
+    // 0: -> request ID
+    fastdelegate::FastDelegate2<const ProgressCallback*, const StopCallback*, unsigned int> AddDownloadTask;
+    // 1
+    fastdelegate::FastDelegate1<unsigned int, bool> RemoveDownloadTask;
 };
 static_assert(sizeof(IDownloadMgrSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

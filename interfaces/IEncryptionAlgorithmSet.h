@@ -8,9 +8,10 @@
 namespace Partsdeck {
 
 struct IEncryptionAlgorithmSet {
+    // 0: (user, password, uri, realm, nonce, cnonce)
     fastdelegate::FastDelegate6<const char*, const char*, const char*, const char*, const char*, const char*,
                                 const char*>
-        calcDigestResponse;  // 0: (user, password, uri, realm, nonce, cnonce)
+        calcDigestResponse;
 };
 static_assert(sizeof(IEncryptionAlgorithmSet) == 1 * sizeof(fastdelegate::FastDelegate0<>));
 

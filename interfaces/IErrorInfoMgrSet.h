@@ -8,9 +8,12 @@
 namespace Partsdeck {
 
 struct IErrorInfoMgrSet {
-    fastdelegate::FastDelegate2<const char*, const char*, bool> SetLastError;  // 0: (name, info)
-    fastdelegate::FastDelegate1<const char*, const char*> GetLastError;  // 1: (name) -> info, "" when unknown
-    fastdelegate::FastDelegate0<const char*> GetAllErrors;               // 2
+    // 0: (name, info)
+    fastdelegate::FastDelegate2<const char*, const char*, bool> SetLastError;
+    // 1: (name) -> info, "" when unknown
+    fastdelegate::FastDelegate1<const char*, const char*> GetLastError;
+    // 2
+    fastdelegate::FastDelegate0<const char*> GetAllErrors;
 };
 static_assert(sizeof(IErrorInfoMgrSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -13,12 +13,13 @@ struct WinEventArgs;
 namespace Partsdeck {
 
 struct IEventConcurrencyMgrSet {
-    fastdelegate::FastDelegate3<int, const char*, Foundation::IWinEventHandler*, bool>
-        Attach;  // 0: (window key, group, handler)
-    fastdelegate::FastDelegate3<int, const char*, Foundation::IWinEventHandler*, bool>
-        Detach;  // 1: (window key, group, handler)
+    // 0: (window key, group, handler)
+    fastdelegate::FastDelegate3<int, const char*, Foundation::IWinEventHandler*, bool> Attach;
+    // 1: (window key, group, handler)
+    fastdelegate::FastDelegate3<int, const char*, Foundation::IWinEventHandler*, bool> Detach;
+    // 2: (key, group, sender, event, value1, value2)
     fastdelegate::FastDelegate6<int, const char*, Foundation::IWinEventHandler*, WinEventArgs*, int, int>
-        Dispatch;  // 2: (key, group, sender, event, value1, value2)
+        Dispatch;
 };
 static_assert(sizeof(IEventConcurrencyMgrSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
 

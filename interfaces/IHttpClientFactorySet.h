@@ -9,8 +9,8 @@
 namespace Partsdeck {
 
 struct IHttpClientFactorySet {
-    fastdelegate::FastDelegate1<IHttpClient::SocketType, IHttpClient*>
-        createHttpClient;  // 0: the caller owns it until close()
+    // 0: the caller owns it until close()
+    fastdelegate::FastDelegate1<IHttpClient::SocketType, IHttpClient*> createHttpClient;
 };
 static_assert(sizeof(IHttpClientFactorySet) == 1 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -8,10 +8,12 @@
 namespace Partsdeck {
 
 struct IJpegDecSet {
-    fastdelegate::FastDelegate2<int, int, bool> OpenJpegDecoder;  // 0: (first, second)
-    fastdelegate::FastDelegate3<const unsigned char*, int, void*, int>
-        DecodeJpeg;                                  // 1: (data, length, output record of the decoder)
-    fastdelegate::FastDelegate0<> CloseJpegDecoder;  // 2
+    // 0: (first, second)
+    fastdelegate::FastDelegate2<int, int, bool> OpenJpegDecoder;
+    // 1: (data, length, output record of the decoder)
+    fastdelegate::FastDelegate3<const unsigned char*, int, void*, int> DecodeJpeg;
+    // 2
+    fastdelegate::FastDelegate0<> CloseJpegDecoder;
 };
 static_assert(sizeof(IJpegDecSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
 

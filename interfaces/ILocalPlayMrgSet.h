@@ -8,13 +8,20 @@
 namespace Partsdeck {
 
 struct ILocalPlayMrgSet {
-    fastdelegate::FastDelegate1<const char*, bool> PlayLocalFile;  // 0: (file path)
-    fastdelegate::FastDelegate0<bool> StopLocalFile;               // 1
-    fastdelegate::FastDelegate0<bool> PauseLocalFile;              // 2
-    fastdelegate::FastDelegate0<bool> ResumeLocalFile;             // 3
-    fastdelegate::FastDelegate0<bool> FastLocalFile;               // 4
-    fastdelegate::FastDelegate0<bool> SlowLocalFile;               // 5
-    fastdelegate::FastDelegate2<int, int, bool> SetLocalPlayTime;  // 6: (offset, total)
+    // 0: (file path)
+    fastdelegate::FastDelegate1<const char*, bool> PlayLocalFile;
+    // 1
+    fastdelegate::FastDelegate0<bool> StopLocalFile;
+    // 2
+    fastdelegate::FastDelegate0<bool> PauseLocalFile;
+    // 3
+    fastdelegate::FastDelegate0<bool> ResumeLocalFile;
+    // 4
+    fastdelegate::FastDelegate0<bool> FastLocalFile;
+    // 5
+    fastdelegate::FastDelegate0<bool> SlowLocalFile;
+    // 6: (offset, total)
+    fastdelegate::FastDelegate2<int, int, bool> SetLocalPlayTime;
 };
 static_assert(sizeof(ILocalPlayMrgSet) == 7 * sizeof(fastdelegate::FastDelegate0<>));
 

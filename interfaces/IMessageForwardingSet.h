@@ -10,9 +10,10 @@ namespace Partsdeck {
 struct IMessageForwardingSet {
     using Receiver = fastdelegate::FastDelegate2<const char*, const char*, bool>;  // (name, text)
 
-    fastdelegate::FastDelegate2<const char*, const char*, bool> ForwardMessage;  // 0: (name, text)
-    fastdelegate::FastDelegate2<const char*, const Receiver*, bool>
-        AddMessageReceiver;  // 1: (name, receiver); first registration stays
+    // 0: (name, text)
+    fastdelegate::FastDelegate2<const char*, const char*, bool> ForwardMessage;
+    // 1: (name, receiver); first registration stays
+    fastdelegate::FastDelegate2<const char*, const Receiver*, bool> AddMessageReceiver;
 };
 static_assert(sizeof(IMessageForwardingSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -10,10 +10,14 @@ namespace Partsdeck {
 struct IPipWinCtrlSet {
     using PipChangeHandler = fastdelegate::FastDelegate2<int, bool, bool>;  // (window id, on)
 
-    fastdelegate::FastDelegate1<PipChangeHandler, bool> ConnectPipChange;  // 0
-    fastdelegate::FastDelegate0<> Slot1;                                   // 1: no provider
-    fastdelegate::FastDelegate0<> Slot2;                                   // 2: no provider
-    fastdelegate::FastDelegate0<> Slot3;                                   // 3: no provider
+    // 0
+    fastdelegate::FastDelegate1<PipChangeHandler, bool> ConnectPipChange;
+    // 1: no provider
+    fastdelegate::FastDelegate0<> Slot1;
+    // 2: no provider
+    fastdelegate::FastDelegate0<> Slot2;
+    // 3: no provider
+    fastdelegate::FastDelegate0<> Slot3;
 };
 static_assert(sizeof(IPipWinCtrlSet) == 4 * sizeof(fastdelegate::FastDelegate0<>));
 

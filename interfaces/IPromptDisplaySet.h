@@ -10,12 +10,14 @@ namespace Partsdeck {
 struct IPromptDisplaySet {
     enum PromptErrorCode : int { NoPlayRight = 1, ResourcesLimited = 2 };
 
-    fastdelegate::FastDelegate0<> Slot0;  // 0: no provider
-    fastdelegate::FastDelegate7<int, const char*, int, int, int, int, int, bool>
-        ShowStreamInfo;  // 1: (window id, name, channel, stream type, kbps, width, height)
-    fastdelegate::FastDelegate4<int, int, int, PromptErrorCode, bool>
-        ShowErrorPrompt;                                 // 2: (ignored, ignored, window id, code)
-    fastdelegate::FastDelegate1<int, bool> ClearPrompt;  // 3: (window id)
+    // 0: no provider
+    fastdelegate::FastDelegate0<> Slot0;
+    // 1: (window id, name, channel, stream type, kbps, width, height)
+    fastdelegate::FastDelegate7<int, const char*, int, int, int, int, int, bool> ShowStreamInfo;
+    // 2: (ignored, ignored, window id, code)
+    fastdelegate::FastDelegate4<int, int, int, PromptErrorCode, bool> ShowErrorPrompt;
+    // 3: (window id)
+    fastdelegate::FastDelegate1<int, bool> ClearPrompt;
 };
 static_assert(sizeof(IPromptDisplaySet) == 4 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -11,13 +11,16 @@ struct IRealtimeStreamMgrSet {
     using StreamDataHandler =
         fastdelegate::FastDelegate4<int, int, unsigned char*, int>;  // (kind, data type, data, length)
 
-    fastdelegate::FastDelegate6<int, int, int, int, const StreamDataHandler*, int*, int>
-        StartRealPlay;  // 0: (device ID, channel, stream, protocol, handler, out) -> play handle
-    fastdelegate::FastDelegate1<int, bool> StopRealPlay;  // 1: (play handle)
-    fastdelegate::FastDelegate1<int, int> GetFlux;        // 2: (play handle) -> bytes received
-    fastdelegate::FastDelegate2<int, int, bool>
-        SetCacheLevel;                    // 3: (play handle, level); left empty by the device client
-    fastdelegate::FastDelegate0<> Slot4;  // 4: left empty
+    // 0: (device ID, channel, stream, protocol, handler, out) -> play handle
+    fastdelegate::FastDelegate6<int, int, int, int, const StreamDataHandler*, int*, int> StartRealPlay;
+    // 1: (play handle)
+    fastdelegate::FastDelegate1<int, bool> StopRealPlay;
+    // 2: (play handle) -> bytes received
+    fastdelegate::FastDelegate1<int, int> GetFlux;
+    // 3: (play handle, level); left empty by the device client
+    fastdelegate::FastDelegate2<int, int, bool> SetCacheLevel;
+    // 4: left empty
+    fastdelegate::FastDelegate0<> Slot4;
 };
 static_assert(sizeof(IRealtimeStreamMgrSet) == 5 * sizeof(fastdelegate::FastDelegate0<>));
 

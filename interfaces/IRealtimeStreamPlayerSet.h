@@ -8,13 +8,16 @@
 namespace Partsdeck {
 
 struct IRealtimeStreamPlayerSet {
-    fastdelegate::FastDelegate6<int, int, int, int, int, int, int>
-        ConnectRealVideo;  // 0: (device ID, node index, view index, channel, stream, protocol)
-    fastdelegate::FastDelegate4<int, int, int, int, bool>
-        DisConnectStream;                                       // 1: (device ID, channel, stream, protocol)
-    fastdelegate::FastDelegate1<int, bool> RequestIFrame;       // 2: (window id)
-    fastdelegate::FastDelegate1<int, int> GetRealVideoChannel;  // 3: (window id) -> channel, -1
-    fastdelegate::FastDelegate1<bool> SetPlayWithoutWindow;     // 4
+    // 0: (device ID, node index, view index, channel, stream, protocol)
+    fastdelegate::FastDelegate6<int, int, int, int, int, int, int> ConnectRealVideo;
+    // 1: (device ID, channel, stream, protocol)
+    fastdelegate::FastDelegate4<int, int, int, int, bool> DisConnectStream;
+    // 2: (window id)
+    fastdelegate::FastDelegate1<int, bool> RequestIFrame;
+    // 3: (window id) -> channel, -1
+    fastdelegate::FastDelegate1<int, int> GetRealVideoChannel;
+    // 4
+    fastdelegate::FastDelegate1<bool> SetPlayWithoutWindow;
 };
 static_assert(sizeof(IRealtimeStreamPlayerSet) == 5 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -8,8 +8,8 @@
 namespace Partsdeck {
 
 struct IRealtimeVideoExceptionMgrSet {
-    fastdelegate::FastDelegate6<unsigned int, int, int, int, int, int, bool>
-        ReportRealTimeVideoException;  // 0: (device ID, port, unused x3, error)
+    // 0: (device ID, port, unused x3, error)
+    fastdelegate::FastDelegate6<unsigned int, int, int, int, int, int, bool> ReportRealTimeVideoException;
 };
 static_assert(sizeof(IRealtimeVideoExceptionMgrSet) == 1 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -10,10 +10,12 @@ namespace Partsdeck {
 struct IRemoteComSerialMgrSet {
     using SerialDataHandler = fastdelegate::FastDelegate2<int, const char*>;  // (channel handle, text)
 
-    fastdelegate::FastDelegate7<int, int, int, int, int, int, const SerialDataHandler*, int>
-        CreateChannel;  // 0: (unused, port type, baud, data bits, stop bits, parity, handler) -> channel
-    fastdelegate::FastDelegate1<int, bool> DestroyChannel;              // 1
-    fastdelegate::FastDelegate3<int, const char*, int, bool> SendData;  // 2: (channel, bytes, length)
+    // 0: (unused, port type, baud, data bits, stop bits, parity, handler) -> channel
+    fastdelegate::FastDelegate7<int, int, int, int, int, int, const SerialDataHandler*, int> CreateChannel;
+    // 1
+    fastdelegate::FastDelegate1<int, bool> DestroyChannel;
+    // 2: (channel, bytes, length)
+    fastdelegate::FastDelegate3<int, const char*, int, bool> SendData;
 };
 static_assert(sizeof(IRemoteComSerialMgrSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -19,39 +19,52 @@ struct IRemoteDeviceMgrSet {
     using NotificationHandler =
         fastdelegate::FastDelegate3<const char*, const char*, int>;  // (JSON text, binary, length)
 
-    fastdelegate::FastDelegate5<const char*, int, int, const char*, const char*, int>
-        AddDevice;  // 0: (ip, port, rtsp port, user, password) -> device ID
-    fastdelegate::FastDelegate5<const char*, int, int, const char*, const char*, bool> IsDeviceExist;  // 1
-    fastdelegate::FastDelegate5<const char*, int, int, const char*, const char*, int>
-        GetDeviceID;  // 2: 0 when absent
-    fastdelegate::FastDelegate4<int, const char*, int, int, int>
-        LoginDevice;  // 3: (device ID, password, login type, wait s) -> error code
-    fastdelegate::FastDelegate1<int, bool> LogoutDevice;  // 4
-    fastdelegate::FastDelegate0<> Slot5;                  // 5: left empty
-    fastdelegate::FastDelegate1<int, int> GetDeviceByte;  // 6: (device ID) -> channel count, -1 when absent
-    fastdelegate::FastDelegate1<int, const void*>
-        GetDeviceInfo;  // 7: (device ID) -> the login's device information, null when absent
-    fastdelegate::FastDelegate5<int, int, int, void*, int, bool>
-        GetDevConfigOf;                   // 8: (device ID, command, channel, buffer, size)
-    fastdelegate::FastDelegate0<> Slot9;  // 9: left empty
-    fastdelegate::FastDelegate2<int, int*, bool>
-        Slot10;  // 10: (device ID, channel it may change); no provider
-    fastdelegate::FastDelegate5<int, const char*, char*, int, int, bool>
-        TransmitInfoOf;  // 11: (device ID, request, reply, reply size, wait ms)
-    fastdelegate::FastDelegate2<int, const char*, bool> HasRightOf;  // 12: (device ID, right)
+    // 0: (ip, port, rtsp port, user, password) -> device ID
+    fastdelegate::FastDelegate5<const char*, int, int, const char*, const char*, int> AddDevice;
+    // 1
+    fastdelegate::FastDelegate5<const char*, int, int, const char*, const char*, bool> IsDeviceExist;
+    // 2: 0 when absent
+    fastdelegate::FastDelegate5<const char*, int, int, const char*, const char*, int> GetDeviceID;
+    // 3: (device ID, password, login type, wait s) -> error code
+    fastdelegate::FastDelegate4<int, const char*, int, int, int> LoginDevice;
+    // 4
+    fastdelegate::FastDelegate1<int, bool> LogoutDevice;
+    // 5: left empty
+    fastdelegate::FastDelegate0<> Slot5;
+    // 6: (device ID) -> channel count, -1 when absent
+    fastdelegate::FastDelegate1<int, int> GetDeviceByte;
+    // 7: (device ID) -> the login's device information, null when absent
+    fastdelegate::FastDelegate1<int, const void*> GetDeviceInfo;
+    // 8: (device ID, command, channel, buffer, size)
+    fastdelegate::FastDelegate5<int, int, int, void*, int, bool> GetDevConfigOf;
+    // 9: left empty
+    fastdelegate::FastDelegate0<> Slot9;
+    // 10: (device ID, channel it may change); no provider
+    fastdelegate::FastDelegate2<int, int*, bool> Slot10;
+    // 11: (device ID, request, reply, reply size, wait ms)
+    fastdelegate::FastDelegate5<int, const char*, char*, int, int, bool> TransmitInfoOf;
+    // 12: (device ID, right)
+    fastdelegate::FastDelegate2<int, const char*, bool> HasRightOf;
+    // 13: (device ID, request, reply, size, data, length, binary out, wait ms)
     fastdelegate::FastDelegate8<int, const char*, char*, int, const void*, int, TransmitBinary*, int, bool>
-        TransmitInfoExOf;  // 13: (device ID, request, reply, size, data, length, binary out, wait ms)
+        TransmitInfoExOf;
+    // 14: (device ID, request, reply, size, handler, wait ms)
     fastdelegate::FastDelegate6<int, const char*, char*, int, const NotificationHandler*, int, bool>
-        AttachTransmitInfoOf;  // 14: (device ID, request, reply, size, handler, wait ms)
-    fastdelegate::FastDelegate5<int, const char*, char*, int, int, bool>
-        DetachTransmitInfoOf;              // 15: (device ID, request, reply, size, wait ms)
-    fastdelegate::FastDelegate0<> Slot16;  // 16: left empty
-    fastdelegate::FastDelegate0<> Slot17;  // 17: left empty
-    fastdelegate::FastDelegate1<const StateHandler*, bool> ConnectStateSignal;  // 18
-    fastdelegate::FastDelegate2<int, const char*, bool>
-        SetConnectToken;                            // 19: (device ID, token); left empty by the device client
-    fastdelegate::FastDelegate0<> Slot20;           // 20: left empty
-    fastdelegate::FastDelegate1<int, bool> Slot21;  // 21: (device ID) -> reached over TLS; no provider
+        AttachTransmitInfoOf;
+    // 15: (device ID, request, reply, size, wait ms)
+    fastdelegate::FastDelegate5<int, const char*, char*, int, int, bool> DetachTransmitInfoOf;
+    // 16: left empty
+    fastdelegate::FastDelegate0<> Slot16;
+    // 17: left empty
+    fastdelegate::FastDelegate0<> Slot17;
+    // 18
+    fastdelegate::FastDelegate1<const StateHandler*, bool> ConnectStateSignal;
+    // 19: (device ID, token); left empty by the device client
+    fastdelegate::FastDelegate2<int, const char*, bool> SetConnectToken;
+    // 20: left empty
+    fastdelegate::FastDelegate0<> Slot20;
+    // 21: (device ID) -> reached over TLS; no provider
+    fastdelegate::FastDelegate1<int, bool> Slot21;
 };
 static_assert(sizeof(IRemoteDeviceMgrSet) == 22 * sizeof(fastdelegate::FastDelegate0<>));
 

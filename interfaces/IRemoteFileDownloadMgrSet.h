@@ -21,19 +21,24 @@ struct IRemoteFileDownloadMgrSet {
     using PictureHandler =
         fastdelegate::FastDelegate2<int, const int32_t*>;  // (download handle, three progress values)
 
-    fastdelegate::FastDelegate2<Devlink::MultiFileRequest*, int32_t*, int>
-        DownloadMultiFile;  // 0: (request, error) -> download handle
-    fastdelegate::FastDelegate2<Devlink::PictureRequest*, const PictureHandler*, int>
-        DownloadPictures;                                      // 1: -> download handle
-    fastdelegate::FastDelegate1<int, bool> StopLoadMultiFile;  // 2
-    fastdelegate::FastDelegate1<int, bool> StopMultiFile;      // 3
+    // 0: (request, error) -> download handle
+    fastdelegate::FastDelegate2<Devlink::MultiFileRequest*, int32_t*, int> DownloadMultiFile;
+    // 1: -> download handle
+    fastdelegate::FastDelegate2<Devlink::PictureRequest*, const PictureHandler*, int> DownloadPictures;
+    // 2
+    fastdelegate::FastDelegate1<int, bool> StopLoadMultiFile;
+    // 3
+    fastdelegate::FastDelegate1<int, bool> StopMultiFile;
+    // 4: (record, save path, mode, progress, error)
     fastdelegate::FastDelegate5<const Devlink::RecordFileInfo*, const char*, int, const ProgressHandler*,
                                 int32_t*, int>
-        DownloadRecordFile;  // 4: (record, save path, mode, progress, error)
+        DownloadRecordFile;
+    // 5: (channel, record type, start, end, save path, progress, error)
     fastdelegate::FastDelegate7<int, int, const Devlink::RecordTime*, const Devlink::RecordTime*, const char*,
                                 const ProgressHandler*, int32_t*, int>
-        DownloadByTimeSpan;  // 5: (channel, record type, start, end, save path, progress, error)
-    fastdelegate::FastDelegate1<int, bool> StopDownload;  // 6
+        DownloadByTimeSpan;
+    // 6
+    fastdelegate::FastDelegate1<int, bool> StopDownload;
 };
 static_assert(sizeof(IRemoteFileDownloadMgrSet) == 7 * sizeof(fastdelegate::FastDelegate0<>));
 

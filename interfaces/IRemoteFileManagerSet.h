@@ -10,15 +10,16 @@ namespace Partsdeck {
 struct IRemoteFileManagerSet {
     using ProgressHandler = fastdelegate::FastDelegate2<int, int>;  // (done, total)
 
-    fastdelegate::FastDelegate3<int, const char*, const char*, bool>
-        DownloadFile;  // 0: (device ID, remote path, local path)
-    fastdelegate::FastDelegate4<int, const char*, const char*, const char*, bool>
-        UploadFile;  // 1: (device ID, local path, remote folder, remote name)
-    fastdelegate::FastDelegate3<int, const char*, const char*, bool>
-        DownloadPiece;  // 2: (device ID, remote path, local path)
+    // 0: (device ID, remote path, local path)
+    fastdelegate::FastDelegate3<int, const char*, const char*, bool> DownloadFile;
+    // 1: (device ID, local path, remote folder, remote name)
+    fastdelegate::FastDelegate4<int, const char*, const char*, const char*, bool> UploadFile;
+    // 2: (device ID, remote path, local path)
+    fastdelegate::FastDelegate3<int, const char*, const char*, bool> DownloadPiece;
+    // 3: 1 success, 0 failure, -reason
     fastdelegate::FastDelegate6<int, const char*, const char*, const char*, unsigned int,
                                 const ProgressHandler*, int>
-        SubcontractUploadFile;  // 3: 1 success, 0 failure, -reason
+        SubcontractUploadFile;
 };
 static_assert(sizeof(IRemoteFileManagerSet) == 4 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -13,19 +13,26 @@ struct IRemoteFileStreamMgrSet {
         fastdelegate::FastDelegate4<int, int, unsigned char*, int>;      // (kind, data type, data, length)
     using PositionHandler = fastdelegate::FastDelegate3<int, int, int>;  // (play handle, total, done)
 
+    // 0: (device ID, file info, locate time, data, position, ignored)
     fastdelegate::FastDelegate6<int, const char*, const char*, const DataHandler*, const PositionHandler*,
                                 int*, int>
-        PlayBackByFileInfo;  // 0: (device ID, file info, locate time, data, position, ignored)
+        PlayBackByFileInfo;
+    // 1: ... error code; <= 0 on failure
     fastdelegate::FastDelegate6<int, const char*, const char*, const DataHandler*, const PositionHandler*,
                                 int*, int>
-        PlayBackByRecordFile;  // 1: ... error code; <= 0 on failure
+        PlayBackByRecordFile;
+    // 2: (device ID, channel, file info, start, end, data, position, ignored)
     fastdelegate::FastDelegate8<int, int, const char*, const Devlink::RecordTime*, const Devlink::RecordTime*,
                                 const DataHandler*, const PositionHandler*, int*, int>
-        PlayBackByTime;  // 2: (device ID, channel, file info, start, end, data, position, ignored)
-    fastdelegate::FastDelegate1<int, bool> FastPlayBack;         // 3: (play handle)
-    fastdelegate::FastDelegate1<int, bool> SlowPlayBack;         // 4
-    fastdelegate::FastDelegate2<int, int, bool> FastPlayBackEx;  // 5: (play handle, ignored)
-    fastdelegate::FastDelegate1<int, bool> StopPlayBack;         // 6
+        PlayBackByTime;
+    // 3: (play handle)
+    fastdelegate::FastDelegate1<int, bool> FastPlayBack;
+    // 4
+    fastdelegate::FastDelegate1<int, bool> SlowPlayBack;
+    // 5: (play handle, ignored)
+    fastdelegate::FastDelegate2<int, int, bool> FastPlayBackEx;
+    // 6
+    fastdelegate::FastDelegate1<int, bool> StopPlayBack;
 };
 static_assert(sizeof(IRemoteFileStreamMgrSet) == 7 * sizeof(fastdelegate::FastDelegate0<>));
 

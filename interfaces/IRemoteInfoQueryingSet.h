@@ -12,25 +12,29 @@ struct RecordFileInfo;
 namespace Partsdeck {
 
 struct IRemoteInfoQueryingSet {
-    fastdelegate::FastDelegate6<int, int, int, int, int, const char*, const char*>
-        QueryRecordStatus;  // 0: (device ID, channel, record type, year, month, card) -> calendar
+    // 0: (device ID, channel, record type, year, month, card) -> calendar
+    fastdelegate::FastDelegate6<int, int, int, int, int, const char*, const char*> QueryRecordStatus;
+    // 1: (device ID, channel, stream, record type, start, end, card) -> query id
     fastdelegate::FastDelegate7<int, int, int, int, const char*, const char*, const char*, int>
-        StartRecordQuery;  // 1: (device ID, channel, stream, record type, start, end, card) -> query id
-    fastdelegate::FastDelegate2<int, int, const char*>
-        FindNextToJson;  // 2: (query id, count) -> JSON text, "" when none
-    fastdelegate::FastDelegate3<int, Devlink::RecordFileInfo*, int*, bool>
-        QuickQueryRecordFile;                            // 3: (query id, 16 records, found count)
-    fastdelegate::FastDelegate1<int, bool> CancelQuery;  // 4: (query id)
-    fastdelegate::FastDelegate1<int, bool> Slot5;        // 5: (query id); left empty
-    fastdelegate::FastDelegate5<int, int, void*, int, int*, int>
-        FindFile;  // 6: (device ID, query kind, condition, wait, error) -> find handle
-    fastdelegate::FastDelegate1<int, bool> FindClose;  // 7
-    fastdelegate::FastDelegate4<int, int*, int, int*, bool>
-        GetTotalFileCount;  // 8: (find handle, total, wait, error)
-    fastdelegate::FastDelegate4<int, void*, int, int*, bool>
-        SetFindingJumpOption;  // 9: (find handle, jump option, wait, error)
-    fastdelegate::FastDelegate6<int, int, void*, int, int, int*, int>
-        FindNextFile;  // 10: (find handle, count, buffer, size, wait, error) -> entries
+        StartRecordQuery;
+    // 2: (query id, count) -> JSON text, "" when none
+    fastdelegate::FastDelegate2<int, int, const char*> FindNextToJson;
+    // 3: (query id, 16 records, found count)
+    fastdelegate::FastDelegate3<int, Devlink::RecordFileInfo*, int*, bool> QuickQueryRecordFile;
+    // 4: (query id)
+    fastdelegate::FastDelegate1<int, bool> CancelQuery;
+    // 5: (query id); left empty
+    fastdelegate::FastDelegate1<int, bool> Slot5;
+    // 6: (device ID, query kind, condition, wait, error) -> find handle
+    fastdelegate::FastDelegate5<int, int, void*, int, int*, int> FindFile;
+    // 7
+    fastdelegate::FastDelegate1<int, bool> FindClose;
+    // 8: (find handle, total, wait, error)
+    fastdelegate::FastDelegate4<int, int*, int, int*, bool> GetTotalFileCount;
+    // 9: (find handle, jump option, wait, error)
+    fastdelegate::FastDelegate4<int, void*, int, int*, bool> SetFindingJumpOption;
+    // 10: (find handle, count, buffer, size, wait, error) -> entries
+    fastdelegate::FastDelegate6<int, int, void*, int, int, int*, int> FindNextFile;
 };
 static_assert(sizeof(IRemoteInfoQueryingSet) == 11 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -13,9 +13,10 @@ struct IRemoteLogOnlineBackUpMgrSet {
     // (session, log text, length): only the text is used.
     using LogTextHandler = fastdelegate::FastDelegate3<int64_t, const char*, int>;
 
-    fastdelegate::FastDelegate3<int, int, const LogTextHandler*, bool>
-        Subscribe;                                  // 0: (log type, log level, handler)
-    fastdelegate::FastDelegate0<bool> Unsubscribe;  // 1
+    // 0: (log type, log level, handler)
+    fastdelegate::FastDelegate3<int, int, const LogTextHandler*, bool> Subscribe;
+    // 1
+    fastdelegate::FastDelegate0<bool> Unsubscribe;
 };
 static_assert(sizeof(IRemoteLogOnlineBackUpMgrSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -8,10 +8,10 @@
 namespace Partsdeck {
 
 struct ISerialCrabPicSet {
-    fastdelegate::FastDelegate5<int, int, int, const char*, bool, bool>
-        crabPicture;  // 0: (player ID, count, format, path, open)
-    fastdelegate::FastDelegate5<int, int, int, const char*, bool, bool>
-        crabLocalPicture;  // 1: (player ID, count, format, path, open)
+    // 0: (player ID, count, format, path, open)
+    fastdelegate::FastDelegate5<int, int, int, const char*, bool, bool> crabPicture;
+    // 1: (player ID, count, format, path, open)
+    fastdelegate::FastDelegate5<int, int, int, const char*, bool, bool> crabLocalPicture;
 };
 static_assert(sizeof(ISerialCrabPicSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -8,8 +8,10 @@
 namespace Partsdeck {
 
 struct ISusWindowCtrlSet {
-    fastdelegate::FastDelegate1<int, int> GetSuspendedWindow;         // 0: (window) -> its PiP window id, -1
-    fastdelegate::FastDelegate2<int, bool, bool> SetSuspendedWindow;  // 1: (window, show)
+    // 0: (window) -> its PiP window id, -1
+    fastdelegate::FastDelegate1<int, int> GetSuspendedWindow;
+    // 1: (window, show)
+    fastdelegate::FastDelegate2<int, bool, bool> SetSuspendedWindow;
 };
 static_assert(sizeof(ISusWindowCtrlSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -13,9 +13,10 @@ struct ITimerSet {
     // (timer id) -> 1 run again, -1 remove, other: do not run again.
     using Handler = fastdelegate::FastDelegate1<uint64_t, int>;
 
-    fastdelegate::FastDelegate2<uint64_t, const Handler*, uint64_t>
-        AddTimer;                                           // 0: (interval ms, handler) -> timer id
-    fastdelegate::FastDelegate1<uint64_t, bool> KillTimer;  // 1
+    // 0: (interval ms, handler) -> timer id
+    fastdelegate::FastDelegate2<uint64_t, const Handler*, uint64_t> AddTimer;
+    // 1
+    fastdelegate::FastDelegate1<uint64_t, bool> KillTimer;
 };
 static_assert(sizeof(ITimerSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 

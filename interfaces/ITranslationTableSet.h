@@ -8,9 +8,12 @@
 namespace Partsdeck {
 
 struct ITranslationTableSet {
-    fastdelegate::FastDelegate0<> Slot0;                              // 0: no provider
-    fastdelegate::FastDelegate1<const char*, const char*> Translate;  // 1: (key) -> text, or the key
-    fastdelegate::FastDelegate1<const char*, bool> HasTranslation;    // 2
+    // 0: no provider
+    fastdelegate::FastDelegate0<> Slot0;
+    // 1: (key) -> text, or the key
+    fastdelegate::FastDelegate1<const char*, const char*> Translate;
+    // 2
+    fastdelegate::FastDelegate1<const char*, bool> HasTranslation;
 };
 static_assert(sizeof(ITranslationTableSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -13,10 +13,12 @@ struct WinEventArgs;
 namespace Partsdeck {
 
 struct IWinEventManagerSet {
-    fastdelegate::FastDelegate2<int, Foundation::IWinEventHandler*, bool>
-        RegisterWinEventHandler;  // 0: (window id, handler)
-    fastdelegate::FastDelegate2<int, Foundation::IWinEventHandler*, bool> UnregisterWinEventHandler;  // 1
-    fastdelegate::FastDelegate1<WinEventArgs*, bool> QueueWinEvent;                                   // 2
+    // 0: (window id, handler)
+    fastdelegate::FastDelegate2<int, Foundation::IWinEventHandler*, bool> RegisterWinEventHandler;
+    // 1
+    fastdelegate::FastDelegate2<int, Foundation::IWinEventHandler*, bool> UnregisterWinEventHandler;
+    // 2
+    fastdelegate::FastDelegate1<WinEventArgs*, bool> QueueWinEvent;
 };
 static_assert(sizeof(IWinEventManagerSet) == 3 * sizeof(fastdelegate::FastDelegate0<>));
 
