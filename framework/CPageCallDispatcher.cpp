@@ -1,0 +1,211 @@
+#include "framework/CPageCallDispatcher.h"
+
+#include <json/json.h>
+
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "framework/JsonText.h"
+
+namespace Foundation {
+
+namespace {
+
+using ParamNameBuffer = std::array<char, kParamNameBufferSize>;
+
+bool HasMember(const Json::Value& root, const char* name) {
+    return root.find(name, name + std::strlen(name)) != nullptr;
+}
+
+// The request's id as an int: null counts as 0, a real is cut; false for any other value.
+bool ReadRequestId(const Json::Value& value, int& id) {
+    if (value.isNull()) {
+        id = 0;
+        return true;
+    }
+    if (!value.isNumeric() || value.isBool()) {
+        return false;
+    }
+    const double number = value.asDouble();
+    if (!(number >= static_cast<double>(INT_MIN) && number <= static_cast<double>(INT_MAX))) {
+        return false;
+    }
+    id = value.isInt() ? value.asInt() : static_cast<int>(number);
+    return true;
+}
+
+// A page request after its shape was checked.
+struct Request {
+    Json::Value root;
+    std::string method;
+    int id = 0;
+};
+
+// Parses the text; false for anything that is not {"method": string, "params": object or null, ...}.
+bool ReadRequest(const std::string& text, bool needsId, Request& request) {
+    if (!ParseJson(std::string_view(text), request.root) || !request.root.isObject()) {
+        return false;
+    }
+    const Json::Value& root = request.root;
+    if (!HasMember(root, "method") || !HasMember(root, "params") || (needsId && !HasMember(root, "id"))) {
+        return false;
+    }
+    const Json::Value& method = root["method"];
+    const Json::Value& params = root["params"];
+    if (!method.isString() || !(params.isObject() || params.isNull())) {
+        return false;
+    }
+    request.method = method.asString();
+    if (needsId) {
+        return ReadRequestId(root["id"], request.id);
+    }
+    return true;
+}
+
+// The styled request text, written again only after a rewrite.
+class RequestText {
+public:
+    explicit RequestText(const Json::Value& root) : root_(root) {}
+    const char* Get() {
+        if (stale_) {
+            text_ = WriteStyledJson(root_);
+            stale_ = false;
+        }
+        return text_.c_str();
+    }
+    void Invalidate() { stale_ = true; }
+
+private:
+    const Json::Value& root_;
+    std::string text_;
+    bool stale_ = true;
+};
+
+// Finds the first overload whose names and types accept the request. `namesPassed` tells whether
+// some overload accepted the parameter names.
+const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads, Request& request,
+                                     bool idInParamsForLevel5, RequestText& text, bool& namesPassed) {
+    Json::Value& params = request.root["params"];
+    int count = static_cast<int>(params.size());
+    ParamNameBuffer names{};
+    namesPassed = false;
+    for (const MethodOverload& overload : overloads) {
+        if (idInParamsForLevel5 && overload.level == kIdInParamsLevel) {
+            // Stays in the request for the overloads examined after this one.
+            if (params.isObject()) {
+                params.removeMember("id");
+            }
+            count = static_cast<int>(params.size());
+            params["id"] = request.id;
+            count += 1;
+            text.Invalidate();
+        }
+        if (!overload.method->CheckParams(names.data(), count)) {
+            continue;
+        }
+        namesPassed = true;
+        if (overload.method->MatchParams(count, text.Get())) {
+            return &overload;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool CPageCallDispatcher::RegisterMethod(const char* name, int level, IComInterface* method) {
+    if (method == nullptr) {
+        return false;
+    }
+    methods_.Register(name, level, method);
+    return true;
+}
+
+bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
+    if (uninitialized_) {
+        return false;
+    }
+    try {
+        Request request;
+        if (!ReadRequest(requestText, true, request)) {
+            return false;
+        }
+        if (methods_.Empty() && !options_.replyWhenRegistryEmpty) {
+            return false;
+        }
+        const MethodRegistry::Overloads* overloads = methods_.Find(request.method);
+        if (overloads == nullptr) {
+            SendExceptionReply(request.id);
+            return false;
+        }
+        // A copy: an invoked method may register methods under this very name.
+        const MethodRegistry::Overloads candidates = *overloads;
+        RequestText text(request.root);
+        bool namesPassed = false;
+        const MethodOverload* chosen =
+            ChooseOverload(candidates, request, options_.idInParamsForLevel5, text, namesPassed);
+        if (chosen == nullptr) {
+            if (!namesPassed) {
+                SendExceptionReply(request.id);
+            }
+            return false;
+        }
+        ResultSink sink;
+        if (!(options_.idInParamsForLevel5 && chosen->level == kIdInParamsLevel)) {
+            sink = send_;
+        }
+        chosen->method->Invoke(request.id, text.Get(), &sink);
+        return true;
+    } catch (...) {
+        // Nothing the page sends may end the component thread.
+        return false;
+    }
+}
+
+void CPageCallDispatcher::SendExceptionReply(int id) {
+    Json::Value reply(Json::objectValue);
+    reply["id"] = id;
+    reply["ExceptionCode"] = 1;
+    Send(WriteStyledJson(reply));
+}
+
+const char* CPageCallDispatcher::CallMethodSync(const char* requestText) {
+    syncReply_.clear();
+    if (requestText == nullptr) {
+        return syncReply_.c_str();
+    }
+    try {
+        Request request;
+        if (!ReadRequest(requestText, false, request)) {
+            return syncReply_.c_str();
+        }
+        const MethodRegistry::Overloads* overloads = methods_.Find(request.method);
+        if (overloads == nullptr) {
+            return syncReply_.c_str();
+        }
+        const MethodRegistry::Overloads candidates = *overloads;
+        RequestText text(request.root);
+        bool namesPassed = false;
+        const MethodOverload* chosen = ChooseOverload(candidates, request, false, text, namesPassed);
+        if (chosen == nullptr) {
+            return syncReply_.c_str();
+        }
+        ResultSink sink(this, &CPageCallDispatcher::StoreSyncReply);
+        chosen->method->Invoke(0, text.Get(), &sink);
+    } catch (...) {
+        syncReply_.clear();
+    }
+    return syncReply_.c_str();
+}
+
+void CPageCallDispatcher::StoreSyncReply(const char* text) { syncReply_ = text != nullptr ? text : ""; }
+
+void CPageCallDispatcher::Send(const std::string& text) {
+    if (send_.empty()) {
+        return;
+    }
+    send_(text.c_str());
+}
+
+}  // namespace Foundation

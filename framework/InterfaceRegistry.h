@@ -1,0 +1,33 @@
+#pragma once
+// The host's registered objects and interface sets, keyed by (object name, type-name key). The
+// registry holds one share of every registered value. Component thread only (no lock).
+#include <map>
+#include <string>
+#include <utility>
+
+#include "framework/Any.h"
+
+namespace Foundation {
+
+class InterfaceRegistry {
+public:
+    InterfaceRegistry() = default;
+    InterfaceRegistry(const InterfaceRegistry&) = delete;
+    InterfaceRegistry& operator=(const InterfaceRegistry&) = delete;
+
+    // Bodies of ComponentContext slots 4 to 6.
+    bool RegisterInterface(const char* objectName, const char* typeName, Any* value);
+    Any GetInterface(const char* objectName, const char* typeName);
+    bool HasInterface(const char* objectName, const char* typeName);
+
+    bool Empty() const { return entries_.empty(); }
+    size_t Size() const { return entries_.size(); }
+    // Releases the registry's shares of everything registered.
+    void Clear();
+
+private:
+    using Key = std::pair<std::string, std::string>;
+    std::map<Key, Any> entries_;
+};
+
+}  // namespace Foundation

@@ -1,0 +1,36 @@
+#pragma once
+// The host's signals by name; several signals may share a name. The registry does not own them.
+// Used on the component thread only (no lock).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/Any.h"
+#include "framework/ISignal.h"
+
+namespace Foundation {
+
+class SignalRegistry {
+public:
+    // Bodies of ComponentContext slots 0 to 3.
+    bool RegisterSignal(const char* name, ISignal* signal);
+    bool UnregisterSignal(const char* name, ISignal* signal);
+    // Connects the handler to every signal of the name; false for an unknown name or a handler the
+    // signals cannot take (an empty Any).
+    bool ConnectSignal(const char* name, Any* handler);
+    bool DisconnectSignal(const char* name, Any* handler);
+
+    // Empties the list of the name (the name stays); false when it was never registered.
+    bool ClearSignalList(const char* name);
+    void Clear() { signals_.clear(); }
+
+    // The signals of the name in registration order, or null.
+    const std::vector<ISignal*>* Find(const char* name) const;
+
+private:
+    static bool IsValidName(const char* name) { return name != nullptr && name[0] != '\0'; }
+
+    std::map<std::string, std::vector<ISignal*>> signals_;
+};
+
+}  // namespace Foundation
