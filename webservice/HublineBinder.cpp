@@ -1,0 +1,36 @@
+#include "bus/HublineExports.h"
+#include "webservice/CLoadedModuleTable.h"
+#include "webservice/IPluginBinder.h"
+
+namespace HttpServer {
+namespace {
+
+class CHublineBinder final : public IPluginBinder {
+public:
+    IPlugin* bind(const PluginCallbacks& callbacks) override {
+        auto create = reinterpret_cast<CreatePluginFn>(
+            CLoadedModuleTable::Instance().lookup(kHublineLibraryName, kCreatePluginExport));
+        if (create == nullptr) {
+            return nullptr;
+        }
+        return create(&callbacks);
+    }
+
+    void unbind(IPlugin* plugin) override {
+        auto destroy = reinterpret_cast<DestroyPluginFn>(
+            CLoadedModuleTable::Instance().lookup(kHublineLibraryName, kDestroyPluginExport));
+        if (destroy == nullptr) {
+            return;
+        }
+        destroy(plugin);
+    }
+};
+
+}  // namespace
+
+IPluginBinder& HublineBinder() {
+    static CHublineBinder binder;
+    return binder;
+}
+
+}  // namespace HttpServer

@@ -1,0 +1,47 @@
+#pragma once
+// An in-memory stream for handler tests: records what is sent, can refuse or split sends.
+#include <mutex>
+#include <string>
+
+#include "webservice/IHttpSteam.h"
+
+namespace HttpServer {
+
+class FakeHttpStream final : public IHttpSteam {
+public:
+    bool init() override { return true; }
+    int connect(const General::NetFramework::CSockAddr*, const General::NetFramework::CSockAddr*) override { return 0; }
+    int getHandle() override { return -1; }
+    bool isOpen() override { return true; }
+    void close() override {}
+    int send(const char* data, int length) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (failSends) {
+            return -1;
+        }
+        const int taken = maxChunk > 0 && length > maxChunk ? maxChunk : length;
+        sent.append(data, static_cast<size_t>(taken));
+        ++sendCalls;
+        return taken;
+    }
+    int recv(char*, int) override { return 0; }
+    int getConnectStatus() override { return 0; }
+    General::NetFramework::CSock* getSock() override { return nullptr; }
+
+    std::string Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string all;
+        all.swap(sent);
+        return all;
+    }
+
+    bool failSends = false;
+    int maxChunk = 0;
+    int sendCalls = 0;
+
+private:
+    std::mutex mutex_;
+    std::string sent;
+};
+
+}  // namespace HttpServer
