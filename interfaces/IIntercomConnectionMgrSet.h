@@ -8,8 +8,7 @@
 namespace Partsdeck {
 
 struct IIntercomConnectionMgrSet {
-    using TalkDataHandler =
-        fastdelegate::FastDelegate3<int, const char*, int>;  // (talk handle, data, length)
+    using TalkDataHandler = fastdelegate::FastDelegate3<const char*, int, int, bool>;  // (data, length, kind)
 
     // 0: (device ID, port, sample rate, bits, encode type, data)
     fastdelegate::FastDelegate6<int, int, int, int, int, const TalkDataHandler*, bool> StartTalk;
@@ -17,8 +16,8 @@ struct IIntercomConnectionMgrSet {
     fastdelegate::FastDelegate3<int, const char*, int, bool> SendTalkData;
     // 2: (device ID)
     fastdelegate::FastDelegate1<int, bool> StopTalkOf;
-    // 3: left empty
-    fastdelegate::FastDelegate0<> Slot3;
+    // 3: true when the caller is to capture and play the talk audio; left empty
+    fastdelegate::FastDelegate0<bool> Slot3;
     // 4: (device ID, transfer mode)
     fastdelegate::FastDelegate2<int, bool, bool> SetTransferMode;
 };

@@ -119,10 +119,10 @@ struct IMultiNodeDisplayMgrSet {
     fastdelegate::FastDelegate1<int, int> Slot42;
     // 43: (view count, begin index, mode)
     fastdelegate::FastDelegate3<int, int, int, bool> ShowViews;
-    // 44: (window id, value)
-    fastdelegate::FastDelegate2<int, int, IntPair> GetNodeSize;
-    // 45
-    fastdelegate::FastDelegate2<int, const wpRect*, bool> PlaceWindow;
+    // 44: (window id, point) -> the point as the view maps it
+    fastdelegate::FastDelegate2<int, IntPair, IntPair> GetNodeSize;
+    // 45: (window id, rectangle)
+    fastdelegate::FastDelegate2<int, wpRect, bool> PlaceWindow;
     // 46: (node index, ignored)
     fastdelegate::FastDelegate2<int, int, int> GetPairedFirstWindow;
     // 47: (node index, view index, name, tip, click, place)

@@ -16,8 +16,8 @@ struct IRealtimeStreamPlayerSet {
     fastdelegate::FastDelegate1<int, bool> RequestIFrame;
     // 3: (window id) -> channel, -1
     fastdelegate::FastDelegate1<int, int> GetRealVideoChannel;
-    // 4
-    fastdelegate::FastDelegate1<bool> SetPlayWithoutWindow;
+    // 4: (flag)
+    fastdelegate::FastDelegate1<int> SetPlayWithoutWindow;
 };
 static_assert(sizeof(IRealtimeStreamPlayerSet) == 5 * sizeof(fastdelegate::FastDelegate0<>));
 

@@ -8,7 +8,7 @@
 namespace Partsdeck {
 
 struct IRemoteFileManagerSet {
-    using ProgressHandler = fastdelegate::FastDelegate2<int, int>;  // (done, total)
+    using ProgressHandler = fastdelegate::FastDelegate3<int, int, const char*>;  // (piece, piece count, text)
 
     // 0: (device ID, remote path, local path)
     fastdelegate::FastDelegate3<int, const char*, const char*, bool> DownloadFile;

@@ -10,8 +10,8 @@ namespace Partsdeck {
 
 struct IRemoteFileStreamMgrSet {
     using DataHandler =
-        fastdelegate::FastDelegate4<int, int, unsigned char*, int>;      // (kind, data type, data, length)
-    using PositionHandler = fastdelegate::FastDelegate3<int, int, int>;  // (play handle, total, done)
+        fastdelegate::FastDelegate4<int, int, unsigned char*, int, bool>;  // (data type, 0, data, length)
+    using PositionHandler = fastdelegate::FastDelegate3<int, int, int>;    // (total, received, 0)
 
     // 0: (device ID, file info, locate time, data, position, ignored)
     fastdelegate::FastDelegate6<int, const char*, const char*, const DataHandler*, const PositionHandler*,

@@ -11,7 +11,7 @@ struct ISerialCrabPicSet {
     // 0: (player ID, count, format, path, open)
     fastdelegate::FastDelegate5<int, int, int, const char*, bool, bool> crabPicture;
     // 1: (player ID, count, format, path, open)
-    fastdelegate::FastDelegate5<int, int, int, const char*, bool, bool> crabLocalPicture;
+    fastdelegate::FastDelegate5<int, int, int, const char*, bool, bool> crabPicture2;
 };
 static_assert(sizeof(ISerialCrabPicSet) == 2 * sizeof(fastdelegate::FastDelegate0<>));
 
