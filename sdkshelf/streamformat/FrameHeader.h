@@ -1,0 +1,51 @@
+#pragma once
+// The simulated device stream: a sequence of frames, each a fixed 48-byte little-endian header
+// followed by its payload (a JPEG picture for video frames). The device SDK stand-in writes it and
+// the play-library stand-in reads it back.
+#include <cstddef>
+#include <cstdint>
+
+namespace Streamformat {
+
+// "WLF1" read as a little-endian 32-bit value.
+constexpr uint32_t kFrameMagic = 0x31464C57u;
+constexpr uint16_t kFrameHeaderSize = 48;
+// Largest payload a parser accepts; anything above is taken as damaged data.
+constexpr uint32_t kMaxPayload = 16u * 1024u * 1024u;
+
+enum FrameKind : uint16_t {
+    kFrameVideoJpeg = 1,
+    kFrameAudioG711A = 2,
+};
+
+#pragma pack(push, 1)
+struct FrameHeader {
+    uint32_t magic;
+    uint16_t headerSize;
+    uint16_t kind;
+    uint32_t sequence;
+    uint32_t payloadLength;
+    uint16_t width;
+    uint16_t height;
+    uint16_t channel;
+    uint16_t streamType;
+    uint64_t timestampMs;  // milliseconds since the stream began
+    int16_t year;
+    int16_t month;
+    int16_t day;
+    int16_t hour;
+    int16_t minute;
+    int16_t second;
+    uint16_t frameRate;
+    uint16_t flags;  // bit 0: key frame
+};
+#pragma pack(pop)
+static_assert(sizeof(FrameHeader) == kFrameHeaderSize);
+static_assert(offsetof(FrameHeader, payloadLength) == 12);
+static_assert(offsetof(FrameHeader, timestampMs) == 24);
+static_assert(offsetof(FrameHeader, year) == 32);
+static_assert(offsetof(FrameHeader, frameRate) == 44);
+
+constexpr uint16_t kFlagKeyFrame = 1;
+
+}  // namespace Streamformat

@@ -1,0 +1,142 @@
+#include "sdkshelf/streamformat/JpegCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
+namespace Streamformat {
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit; jump back out of the library instead of exiting.
+struct ErrorTrap {
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void TrapError(j_common_ptr info) {
+    auto* trap = reinterpret_cast<ErrorTrap*>(info->err);
+    std::longjmp(trap->jump, 1);
+}
+
+void SilenceMessage(j_common_ptr) {}
+
+// Kept free of objects with destructors: longjmp may leave it.
+bool EncodeInto(const Picture& picture, int quality, unsigned char** out, unsigned long* outSize) {
+    jpeg_compress_struct info;
+    ErrorTrap trap;
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = TrapError;
+    trap.manager.output_message = SilenceMessage;
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, outSize);
+    info.image_width = static_cast<JDIMENSION>(picture.Width());
+    info.image_height = static_cast<JDIMENSION>(picture.Height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const unsigned char* pixels = picture.Pixels().data();
+    const size_t stride = static_cast<size_t>(picture.Width()) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + info.next_scanline * stride);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+bool ReadHeader(jpeg_decompress_struct& info, const uint8_t* data, size_t length) {
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    return true;
+}
+
+bool DecodeInto(const uint8_t* data, size_t length, unsigned char** pixels, int* width, int* height) {
+    jpeg_decompress_struct info;
+    ErrorTrap trap;
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = TrapError;
+    trap.manager.output_message = SilenceMessage;
+    unsigned char* volatile buffer = nullptr;
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    if (!ReadHeader(info, data, length)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    const size_t stride = static_cast<size_t>(info.output_width) * 3;
+    buffer = static_cast<unsigned char*>(std::malloc(stride * info.output_height));
+    if (buffer == nullptr) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = buffer + info.output_scanline * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    // A picture cut short is padded by the library with a warning; count it as damaged.
+    const bool complete = trap.manager.num_warnings == 0;
+    jpeg_finish_decompress(&info);
+    *width = static_cast<int>(info.output_width);
+    *height = static_cast<int>(info.output_height);
+    jpeg_destroy_decompress(&info);
+    if (!complete) {
+        std::free(buffer);
+        return false;
+    }
+    *pixels = buffer;
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> JpegCodec::Encode(const Picture& picture, int quality) {
+    if (picture.Width() <= 0 || picture.Height() <= 0) {
+        return {};
+    }
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const bool done = EncodeInto(picture, quality, &out, &outSize);
+    std::vector<uint8_t> bytes;
+    if (done && out != nullptr) {
+        bytes.assign(out, out + outSize);
+    }
+    std::free(out);
+    return bytes;
+}
+
+bool JpegCodec::Decode(const uint8_t* data, size_t length, Picture& picture) {
+    if (data == nullptr || length < 4) {
+        return false;
+    }
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    if (!DecodeInto(data, length, &pixels, &width, &height)) {
+        return false;
+    }
+    picture = Picture(width, height, {0, 0, 0});
+    std::copy(pixels, pixels + static_cast<size_t>(width) * height * 3, picture.Pixels().begin());
+    std::free(pixels);
+    return true;
+}
+
+}  // namespace Streamformat

@@ -1,0 +1,20 @@
+#pragma once
+// JPEG encoding and decoding of RGB pictures in memory. Damaged input is a failed result, never a
+// process exit (the library's default error handler is replaced).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sdkshelf/streamformat/Picture.h"
+
+namespace Streamformat {
+
+class JpegCodec {
+public:
+    // Empty on failure.
+    static std::vector<uint8_t> Encode(const Picture& picture, int quality);
+    // False for data that is not a whole baseline or progressive JPEG picture.
+    static bool Decode(const uint8_t* data, size_t length, Picture& picture);
+};
+
+}  // namespace Streamformat

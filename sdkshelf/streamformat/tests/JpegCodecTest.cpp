@@ -1,0 +1,47 @@
+#include "sdkshelf/streamformat/JpegCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace Streamformat {
+namespace {
+
+TEST(JpegCodecTest, EncodedPictureDecodesWithItsSizeAndColours) {
+    Picture picture(64, 48, {200, 30, 30});
+    picture.FillRect(32, 0, 32, 48, {20, 20, 220});
+    auto jpeg = JpegCodec::Encode(picture, 90);
+    ASSERT_GT(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    Picture decoded;
+    ASSERT_TRUE(JpegCodec::Decode(jpeg.data(), jpeg.size(), decoded));
+    EXPECT_EQ(decoded.Width(), 64);
+    EXPECT_EQ(decoded.Height(), 48);
+    EXPECT_NEAR(decoded.PixelAt(8, 8).r, 200, 12);
+    EXPECT_NEAR(decoded.PixelAt(56, 8).b, 220, 12);
+}
+
+TEST(JpegCodecTest, DamagedDataIsAFailedResult) {
+    Picture picture(32, 32, {10, 200, 10});
+    auto jpeg = JpegCodec::Encode(picture, 80);
+    Picture decoded;
+    EXPECT_FALSE(JpegCodec::Decode(jpeg.data(), jpeg.size() / 2, decoded));
+    std::vector<uint8_t> garbage(200, 0x55);
+    EXPECT_FALSE(JpegCodec::Decode(garbage.data(), garbage.size(), decoded));
+    EXPECT_FALSE(JpegCodec::Decode(nullptr, 0, decoded));
+}
+
+TEST(JpegCodecTest, TextLeavesGlyphPixelsAndBlankCells) {
+    Picture picture(60, 20, {0, 0, 0});
+    EXPECT_EQ(picture.DrawText(0, 0, "1?", 2, {255, 255, 255}), 24);
+    // The stem of "1" is column 2 of the glyph: picture columns 4-5 at scale 2.
+    EXPECT_EQ(picture.PixelAt(4, 4).r, 255);
+    // "?" has no glyph: its cell stays blank.
+    for (int x = 12; x < 24; ++x) {
+        for (int y = 0; y < 16; ++y) {
+            ASSERT_EQ(picture.PixelAt(x, y).r, 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Streamformat

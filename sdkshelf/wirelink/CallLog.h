@@ -1,0 +1,20 @@
+#pragma once
+// Lines of "<function> name=value ..." recorded for every SDK call, for tests to read back.
+#include <mutex>
+#include <string>
+
+namespace Wirelink {
+
+class CallLog {
+public:
+    void Add(std::string line);
+    std::string Text() const;
+    void Clear();
+
+private:
+    static constexpr size_t kMaxBytes = 4 * 1024 * 1024;  // oldest lines go first beyond this
+    mutable std::mutex mutex_;
+    std::string text_;
+};
+
+}  // namespace Wirelink

@@ -1,0 +1,67 @@
+#include "sdkshelf/wirelink/FramePainter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "sdkshelf/streamformat/FrameWriter.h"
+#include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/Picture.h"
+
+namespace Wirelink {
+
+namespace {
+
+// One background per channel, so that windows showing different channels differ at a glance.
+constexpr Streamformat::Rgb kBackgrounds[] = {
+    {24, 64, 120}, {110, 40, 40}, {30, 100, 50}, {100, 80, 20}, {70, 40, 110}, {20, 100, 100},
+};
+
+}  // namespace
+
+FramePainter::FramePainter(std::string address, int channel, int32_t streamType, StreamParams params)
+    : address_(std::move(address)), channel_(channel), streamType_(streamType), params_(params) {}
+
+std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, std::time_t now) const {
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto background = kBackgrounds[channel_ % (sizeof(kBackgrounds) / sizeof(kBackgrounds[0]))];
+    Streamformat::Picture picture(params_.width, params_.height, background);
+    const int scale = std::max(1, params_.width / 180);
+    const int line = 10 * scale;
+    const Streamformat::Rgb white{240, 240, 240};
+    char text[64];
+    picture.DrawText(line / 2, line / 2, address_, scale, white);
+    std::snprintf(text, sizeof(text), "CH%d", channel_ + 1);
+    picture.DrawText(line / 2, line / 2 + line, text, scale, white);
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    picture.DrawText(line / 2, params_.height - 2 * line, text, scale, white);
+    std::snprintf(text, sizeof(text), "#%u", sequence);
+    picture.DrawText(params_.width - Streamformat::Picture::TextWidth(text, scale) - line / 2, line / 2, text, scale,
+                     white);
+    // A bar that moves with every frame shows motion.
+    const int barWidth = std::max(4, params_.width / 16);
+    const int travel = std::max(1, params_.width - barWidth);
+    picture.FillRect(static_cast<int>((sequence * 4u) % static_cast<uint32_t>(travel)), params_.height / 2,
+                     barWidth, std::max(2, params_.height / 20), {250, 200, 40});
+
+    Streamformat::FrameHeader header{};
+    header.kind = Streamformat::kFrameVideoJpeg;
+    header.sequence = sequence;
+    header.width = static_cast<uint16_t>(params_.width);
+    header.height = static_cast<uint16_t>(params_.height);
+    header.channel = static_cast<uint16_t>(channel_);
+    header.streamType = static_cast<uint16_t>(streamType_);
+    header.timestampMs = elapsedMs;
+    header.year = static_cast<int16_t>(local.tm_year + 1900);
+    header.month = static_cast<int16_t>(local.tm_mon + 1);
+    header.day = static_cast<int16_t>(local.tm_mday);
+    header.hour = static_cast<int16_t>(local.tm_hour);
+    header.minute = static_cast<int16_t>(local.tm_min);
+    header.second = static_cast<int16_t>(local.tm_sec);
+    header.frameRate = static_cast<uint16_t>(params_.frameRate);
+    header.flags = Streamformat::kFlagKeyFrame;  // every picture stands alone
+    return Streamformat::FrameWriter::Write(header, Streamformat::JpegCodec::Encode(picture, params_.quality));
+}
+
+}  // namespace Wirelink

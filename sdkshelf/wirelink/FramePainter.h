@@ -1,0 +1,25 @@
+#pragma once
+// Paints the frames of a simulated live stream: a picture that shows the device address, the
+// channel, the date and time and the frame number, encoded as JPEG behind a frame header.
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "sdkshelf/wirelink/SimDevice.h"
+
+namespace Wirelink {
+
+class FramePainter {
+public:
+    FramePainter(std::string address, int channel, int32_t streamType, StreamParams params);
+    std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, std::time_t now) const;
+
+private:
+    std::string address_;
+    int channel_;
+    int32_t streamType_;
+    StreamParams params_;
+};
+
+}  // namespace Wirelink

@@ -1,0 +1,82 @@
+#include "sdkshelf/wirelink/LiveStream.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace Wirelink {
+
+LiveStream::LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate)
+    : playHandle_(playHandle), loginHandle_(loginHandle), painter_(std::move(painter)), frameRate_(frameRate) {}
+
+LiveStream::~LiveStream() {
+    if (thread_.joinable()) {
+        thread_.detach();  // only reached when the thread itself dropped the last reference
+    }
+}
+
+void LiveStream::Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto self = shared_from_this();
+    thread_ = std::thread([self] { self->Run(); });
+}
+
+void LiveStream::SetCallback(WirelinkApi::RealDataCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    callback_ = callback;
+    user_ = user;
+}
+
+void LiveStream::Stop() {
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        thread = std::move(thread_);
+    }
+    wake_.notify_all();
+    if (!thread.joinable()) {
+        return;
+    }
+    if (thread.get_id() == std::this_thread::get_id()) {
+        thread.detach();  // stopped from its own callback: the loop ends when the callback returns
+        return;
+    }
+    thread.join();
+}
+
+void LiveStream::Run() {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    const auto period = std::chrono::microseconds(1000000 / frameRate_);
+    auto due = started;
+    for (uint32_t sequence = 0;; ++sequence) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (wake_.wait_until(lock, due, [this] { return stopping_; })) {
+                return;
+            }
+        }
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        const auto frame = painter_.Paint(sequence, static_cast<uint64_t>(elapsed.count()), std::time(nullptr));
+        WirelinkApi::RealDataCallback callback = nullptr;
+        void* user = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) {
+                return;
+            }
+            callback = callback_;
+            user = user_;
+        }
+        bytesSent_ += static_cast<int64_t>(frame.size());
+        if (callback != nullptr) {
+            callback(playHandle_, WirelinkApi::kDataStream, frame.data(), static_cast<int32_t>(frame.size()), user);
+        }
+        due += period;
+        if (Clock::now() > due + 10 * period) {
+            due = Clock::now();  // fell far behind (a slow consumer): do not burst to catch up
+        }
+    }
+}
+
+}  // namespace Wirelink

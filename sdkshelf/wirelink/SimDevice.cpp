@@ -1,0 +1,440 @@
+#include "sdkshelf/wirelink/SimDevice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace Wirelink {
+
+namespace {
+
+// Error codes of device JSON-RPC replies.
+constexpr int kRpcMethodNotFound = 268894209;
+constexpr int kRpcBadRequest = 268894210;
+constexpr int kRpcBadObject = 268894211;
+constexpr int kRpcUnknownConfig = 268959743;
+
+StreamParams ReadStream(const Json::Value& value) {
+    StreamParams params;
+    if (!value.isObject()) {
+        return params;
+    }
+    params.width = std::clamp(value.get("width", params.width).asInt(), 16, 4096);
+    params.height = std::clamp(value.get("height", params.height).asInt(), 16, 4096);
+    params.frameRate = std::clamp(value.get("frameRate", params.frameRate).asInt(), 1, 100);
+    params.quality = std::clamp(value.get("quality", params.quality).asInt(), 10, 100);
+    return params;
+}
+
+std::vector<std::string> ReadNames(const Json::Value& list) {
+    std::vector<std::string> names;
+    if (!list.isArray()) {
+        return names;
+    }
+    for (const Json::Value& item : list) {
+        if (item.isString()) {
+            names.push_back(item.asString());
+        }
+    }
+    return names;
+}
+
+std::vector<uint8_t> FromHex(const std::string& text) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+void CopyText(char* target, size_t capacity, const std::string& text) {
+    const size_t count = std::min(text.size(), capacity - 1);
+    std::memcpy(target, text.data(), count);
+    target[count] = '\0';
+}
+
+bool IsHex(const std::string& text) {
+    return text.size() % 2 == 0 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+}  // namespace
+
+bool SimDevice::Load(const Json::Value& entry, std::string& error) {
+    if (!entry.isObject() || !entry["address"].isString() || entry["address"].asString().empty()) {
+        error = "a device without \"address\"";
+        return false;
+    }
+    address_ = entry["address"].asString();
+    port_ = entry.get("port", port_).asInt();
+    channels_ = std::clamp(entry.get("channels", 1).asInt(), 1, 255);
+    serialNumber_ = entry.get("serialNumber", "SIM-" + address_).asString();
+    deviceType_ = entry.get("deviceType", "IPC").asString();
+    registration_ = entry.get("registration", "").asString();
+    maxConnections_ = std::max(entry.get("maxConnections", 0).asInt(), 0);
+    lockAfter_ = std::max(entry.get("lockAfter", 5).asInt(), 1);
+    forcedLoginCode_ = entry.get("loginError", 0).asInt();
+
+    // The rights table: names, or {"name", "id"} objects; ids run from 1 unless given.
+    int32_t nextId = 1;
+    for (const Json::Value& right : entry["rights"]) {
+        if (right.isString()) {
+            rights_.push_back({nextId++, right.asString()});
+        } else if (right.isObject() && right["name"].isString()) {
+            rights_.push_back({right.get("id", nextId++).asInt(), right["name"].asString()});
+        }
+    }
+    if (entry["users"].isArray()) {
+        for (const Json::Value& user : entry["users"]) {
+            DeviceUser account;
+            account.name = user.get("name", "").asString();
+            account.password = user.get("password", "").asString();
+            account.rights = ReadNames(user["rights"]);
+            account.locked = user.get("locked", false).asBool();
+            account.blacklisted = user.get("blacklisted", false).asBool();
+            users_.push_back(account);
+        }
+    } else if (entry["user"].isString()) {
+        DeviceUser account;
+        account.name = entry["user"].asString();
+        account.password = entry.get("password", "").asString();
+        for (const DeviceRight& right : rights_) {
+            account.rights.push_back(right.name);
+        }
+        users_.push_back(account);
+    }
+
+    const Json::Value& streams = entry["streams"];
+    for (const char* name : {"main", "extra1", "extra2", "extra3"}) {
+        if (streams.isMember(name)) {
+            streams_[name] = ReadStream(streams[name]);
+        }
+    }
+    if (streams_.empty()) {
+        streams_["main"] = StreamParams{};
+    }
+    const Json::Value& devConfig = entry["devConfig"];
+    if (devConfig.isObject()) {
+        for (const std::string& key : devConfig.getMemberNames()) {
+            const std::string hex = devConfig[key].asString();
+            if (IsHex(hex)) {
+                devConfig_[std::atoi(key.c_str())] = FromHex(hex);
+            }
+        }
+    }
+    config_ = entry.get("config", Json::Value(Json::objectValue));
+    methods_ = entry.get("methods", Json::Value(Json::objectValue));
+    const Json::Value& presets = entry["presets"];
+    presets_ = Json::Value(Json::arrayValue);
+    if (presets.isArray() && !presets.empty() && presets[0].isArray()) {
+        presets_ = presets;
+    } else if (presets.isArray()) {
+        presets_.append(presets);
+    }
+    return true;
+}
+
+int32_t SimDevice::CheckLogin(const std::string& user, const std::string& password, int32_t loginType,
+                              const std::string& registration) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (offline_) {
+        return WirelinkApi::kLoginTimeout;
+    }
+    if (forcedLoginCode_ != 0) {
+        return forcedLoginCode_;
+    }
+    if (loginType == 2 && registration != registration_) {
+        return WirelinkApi::kLoginTimeout;
+    }
+    auto account = std::find_if(users_.begin(), users_.end(), [&](const DeviceUser& u) { return u.name == user; });
+    if (account == users_.end()) {
+        return WirelinkApi::kLoginNoSuchUser;
+    }
+    if (account->blacklisted) {
+        return WirelinkApi::kLoginBlacklisted;
+    }
+    if (account->locked) {
+        return WirelinkApi::kLoginLocked;
+    }
+    if (account->password != password) {
+        if (++account->failedLogins >= lockAfter_) {
+            account->locked = true;
+        }
+        return WirelinkApi::kLoginBadPassword;
+    }
+    account->failedLogins = 0;
+    return WirelinkApi::kLoginOk;
+}
+
+void SimDevice::FillDeviceInfo(WirelinkApi::DeviceInfo& info) const {
+    std::memset(&info, 0, sizeof(info));
+    CopyText(info.serialNumber, sizeof(info.serialNumber), serialNumber_);
+    info.channels = static_cast<uint8_t>(channels_);
+    info.disks = 1;
+}
+
+void SimDevice::FillRights(WirelinkApi::UserRightsBlock& block) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int rightCount = std::min<int>(static_cast<int>(rights_.size()), WirelinkApi::kMaxRights);
+    block.rightCount = rightCount;
+    for (int i = 0; i < rightCount; ++i) {
+        block.rights[i].id = rights_[i].id;
+        CopyText(block.rights[i].name, sizeof(block.rights[i].name), rights_[i].name);
+    }
+    const int userCount = std::min<int>(static_cast<int>(users_.size()), WirelinkApi::kMaxUsers);
+    block.userCount = userCount;
+    for (int u = 0; u < userCount; ++u) {
+        WirelinkApi::UserRecord& record = block.users[u];
+        record.id = u + 1;
+        CopyText(record.name, sizeof(record.name), users_[u].name);
+        int held = 0;
+        for (const std::string& name : users_[u].rights) {
+            auto right = std::find_if(rights_.begin(), rights_.end(), [&](const DeviceRight& r) { return r.name == name; });
+            if (right != rights_.end() && held < WirelinkApi::kMaxRightsPerUser) {
+                record.rightIds[held++] = right->id;
+            }
+        }
+        record.rightCount = held;
+    }
+}
+
+std::optional<StreamParams> SimDevice::Stream(int32_t sdkStreamType) const {
+    const char* name = nullptr;
+    switch (sdkStreamType) {
+        case WirelinkApi::kStreamDefault:
+        case WirelinkApi::kStreamMain:
+            name = "main";
+            break;
+        case WirelinkApi::kStreamExtra1:
+            name = "extra1";
+            break;
+        case WirelinkApi::kStreamExtra2:
+            name = "extra2";
+            break;
+        case WirelinkApi::kStreamExtra3:
+            name = "extra3";
+            break;
+        default:
+            return std::nullopt;
+    }
+    auto found = streams_.find(name);
+    if (found == streams_.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::vector<uint8_t> SimDevice::DevConfig(int32_t command) const {
+    auto found = devConfig_.find(command);
+    return found == devConfig_.end() ? std::vector<uint8_t>{} : found->second;
+}
+
+bool SimDevice::Offline() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return offline_;
+}
+
+void SimDevice::SetOffline(bool offline) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    offline_ = offline;
+}
+
+Json::Value SimDevice::Error(int code, const char* message) {
+    Json::Value reply;
+    reply["result"] = false;
+    reply["error"]["code"] = code;
+    reply["error"]["message"] = message;
+    return reply;
+}
+
+Json::Value SimDevice::Answer(const Json::Value& request) {
+    std::vector<uint8_t> none;
+    return AnswerWithAttachment(request, none, none);
+}
+
+Json::Value SimDevice::AnswerWithAttachment(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
+                                            std::vector<uint8_t>& attachmentOut) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Json::Value reply;
+    try {
+        reply = AnswerLocked(request, attachmentIn, attachmentOut);
+    } catch (const Json::Exception&) {
+        reply = Error(kRpcBadRequest, "Invalid params");
+    }
+    if (request.isObject() && request.isMember("id")) {
+        reply["id"] = request["id"];
+    }
+    return reply;
+}
+
+Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vector<uint8_t>&, std::vector<uint8_t>&) {
+    if (!request.isObject() || !request["method"].isString()) {
+        return Error(kRpcBadRequest, "Invalid request");
+    }
+    const std::string method = request["method"].asString();
+    const Json::Value& params = request["params"];
+    const size_t dot = method.rfind('.');
+    const std::string service = dot == std::string::npos ? method : method.substr(0, dot);
+    const std::string call = dot == std::string::npos ? "" : method.substr(dot + 1);
+
+    if (methods_.isMember(method)) {
+        const Json::Value& canned = methods_[method];
+        if (canned.isObject() && canned.isMember("result")) {
+            return canned;
+        }
+        Json::Value reply;
+        reply["result"] = true;
+        reply["params"] = canned;
+        return reply;
+    }
+    if (method == "configManager.getConfig") {
+        return GetConfig(params);
+    }
+    if (method == "configManager.setConfig") {
+        return SetConfig(params);
+    }
+    if (method == "magicBox.getDeviceType") {
+        Json::Value reply;
+        reply["result"] = true;
+        reply["params"]["type"] = deviceType_;
+        return reply;
+    }
+    if (method == "magicBox.getSerialNo") {
+        Json::Value reply;
+        reply["result"] = true;
+        reply["params"]["sn"] = serialNumber_;
+        return reply;
+    }
+    if (method.size() > 17 && method.compare(method.size() - 17, 17, ".factory.instance") == 0) {
+        return FactoryInstance(method.substr(0, method.size() - 17), params);
+    }
+    if (call == "destroy") {
+        const int object = request.get("object", 0).asInt();
+        auto found = instances_.find(object);
+        if (found == instances_.end() || found->second.service != service) {
+            return Error(kRpcBadObject, "Invalid object");
+        }
+        instances_.erase(found);
+        Json::Value reply;
+        reply["result"] = true;
+        return reply;
+    }
+    if (service == "ptz") {
+        return Ptz(call, request);
+    }
+    return Error(kRpcMethodNotFound, "Method not found");
+}
+
+Json::Value SimDevice::GetConfig(const Json::Value& params) {
+    if (!params.isObject() || !params["name"].isString() || !config_.isMember(params["name"].asString())) {
+        return Error(kRpcUnknownConfig, "Unknown configuration");
+    }
+    Json::Value table = config_[params["name"].asString()];
+    if (params.isMember("channel") && params["channel"].isIntegral() && table.isArray()) {
+        const Json::ArrayIndex channel = params["channel"].asUInt();
+        if (channel >= table.size()) {
+            return Error(kRpcUnknownConfig, "No such channel");
+        }
+        table = Json::Value(table[channel]);
+    }
+    Json::Value reply;
+    reply["result"] = true;
+    reply["params"]["table"] = table;
+    return reply;
+}
+
+Json::Value SimDevice::SetConfig(const Json::Value& params) {
+    if (!params.isObject() || !params["name"].isString() || !params.isMember("table")) {
+        return Error(kRpcBadRequest, "Invalid request");
+    }
+    Json::Value& table = config_[params["name"].asString()];
+    if (params.isMember("channel") && params["channel"].isIntegral() && table.isArray()) {
+        const Json::ArrayIndex channel = params["channel"].asUInt();
+        if (channel >= table.size()) {
+            return Error(kRpcUnknownConfig, "No such channel");
+        }
+        table[channel] = params["table"];
+    } else {
+        table = params["table"];
+    }
+    Json::Value reply;
+    reply["result"] = true;
+    return reply;
+}
+
+Json::Value SimDevice::FactoryInstance(const std::string& service, const Json::Value& params) {
+    int channel = 0;
+    if (params.isObject() && params["channel"].isIntegral()) {
+        channel = params["channel"].asInt();
+    }
+    if (channel < 0 || channel >= channels_) {
+        return Error(kRpcBadRequest, "No such channel");
+    }
+    const int object = nextInstance_++;
+    instances_[object] = Instance{service, channel};
+    Json::Value reply;
+    reply["result"] = object;
+    return reply;
+}
+
+Json::Value& SimDevice::PresetsOf(int channel) {
+    while (static_cast<int>(presets_.size()) <= channel) {
+        presets_.append(Json::Value(Json::arrayValue));
+    }
+    return presets_[channel];
+}
+
+Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) {
+    auto instance = instances_.find(request.get("object", 0).asInt());
+    if (instance == instances_.end() || instance->second.service != "ptz") {
+        return Error(kRpcBadObject, "Invalid object");
+    }
+    Json::Value& presets = PresetsOf(instance->second.channel);
+    const Json::Value& params = request["params"];
+    const int index = params.isObject() ? params.get("index", -1).asInt() : -1;
+    auto findPreset = [&](int wanted) -> Json::ArrayIndex {
+        for (Json::ArrayIndex i = 0; i < presets.size(); ++i) {
+            if (presets[i].get("Index", -1).asInt() == wanted) {
+                return i;
+            }
+        }
+        return presets.size();
+    };
+    Json::Value reply;
+    if (call == "getPresets") {
+        reply["result"] = true;
+        reply["params"]["presets"] = presets;
+        return reply;
+    }
+    if (call == "setPreset") {
+        Json::Value preset;
+        preset["Index"] = index;
+        preset["Name"] = params.get("name", "").asString();
+        const Json::ArrayIndex at = findPreset(index);
+        if (at < presets.size()) {
+            presets[at] = preset;
+        } else {
+            presets.append(preset);
+        }
+        reply["result"] = index > 0;
+        return reply;
+    }
+    if (call == "removePreset") {
+        const Json::ArrayIndex at = findPreset(index);
+        Json::Value removed;
+        reply["result"] = at < presets.size() && presets.removeIndex(at, &removed);
+        return reply;
+    }
+    if (call == "gotoPreset") {
+        reply["result"] = findPreset(index) < presets.size();
+        return reply;
+    }
+    if (call == "start") {
+        const std::string code = params.isObject() ? params.get("code", "").asString() : "";
+        reply["result"] = !code.empty();
+        return reply;
+    }
+    return Error(kRpcMethodNotFound, "Method not found");
+}
+
+}  // namespace Wirelink

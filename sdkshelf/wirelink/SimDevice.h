@@ -1,0 +1,106 @@
+#pragma once
+// One simulated device as the devices file describes it: address, accounts and rights, channels,
+// streams, configuration tree and presets. Answers logins and JSON-RPC requests from that state.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "sdkshelf/wirelink/WirelinkApi.h"
+
+namespace Wirelink {
+
+struct StreamParams {
+    int width = 352;
+    int height = 288;
+    int frameRate = 25;
+    int quality = 75;
+};
+
+struct DeviceRight {
+    int32_t id;
+    std::string name;
+};
+
+struct DeviceUser {
+    std::string name;
+    std::string password;
+    std::vector<std::string> rights;
+    bool locked = false;
+    bool blacklisted = false;
+    int failedLogins = 0;
+};
+
+class SimDevice {
+public:
+    // Reads one entry of the devices file; false with a reason when it lacks an address.
+    bool Load(const Json::Value& entry, std::string& error);
+
+    const std::string& Address() const { return address_; }
+    int Port() const { return port_; }
+    int Channels() const { return channels_; }
+    bool Matches(const std::string& ip, int port) const { return ip == address_ && (port == 0 || port == port_); }
+
+    // The login code for these credentials; counts failures and locks the account after too many.
+    int32_t CheckLogin(const std::string& user, const std::string& password, int32_t loginType,
+                       const std::string& registration);
+    void FillDeviceInfo(WirelinkApi::DeviceInfo& info) const;
+    // Fills the rights and users tables of a block whose size fields are set.
+    void FillRights(WirelinkApi::UserRightsBlock& block) const;
+    std::optional<StreamParams> Stream(int32_t sdkStreamType) const;
+    // Raw configuration bytes answered for a command; empty when the device has none.
+    std::vector<uint8_t> DevConfig(int32_t command) const;
+
+    // Answers a parsed JSON-RPC request; the reply always is an object with "result".
+    Json::Value Answer(const Json::Value& request);
+    // A request with an attachment; the reply's attachment goes to attachmentOut.
+    Json::Value AnswerWithAttachment(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
+                                     std::vector<uint8_t>& attachmentOut);
+
+    bool Offline() const;
+    void SetOffline(bool offline);
+    int MaxConnections() const { return maxConnections_; }
+
+private:
+    struct Instance {
+        std::string service;
+        int channel;
+    };
+
+    Json::Value AnswerLocked(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
+                             std::vector<uint8_t>& attachmentOut);
+    Json::Value GetConfig(const Json::Value& params);
+    Json::Value SetConfig(const Json::Value& params);
+    Json::Value FactoryInstance(const std::string& service, const Json::Value& params);
+    Json::Value Ptz(const std::string& call, const Json::Value& request);
+    Json::Value& PresetsOf(int channel);
+    static Json::Value Error(int code, const char* message);
+
+    std::string address_;
+    int port_ = 37777;
+    int channels_ = 1;
+    std::string serialNumber_;
+    std::string deviceType_;
+    std::string registration_;
+    int maxConnections_ = 0;
+    int lockAfter_ = 5;
+    int forcedLoginCode_ = 0;
+    std::vector<DeviceRight> rights_;
+    std::map<std::string, StreamParams> streams_;
+    std::map<int32_t, std::vector<uint8_t>> devConfig_;
+
+    mutable std::mutex mutex_;  // guards everything below and the users' counters
+    std::vector<DeviceUser> users_;
+    Json::Value config_;
+    Json::Value methods_;
+    Json::Value presets_;  // array per channel
+    std::map<int, Instance> instances_;
+    int nextInstance_ = 1001;
+    bool offline_ = false;
+};
+
+}  // namespace Wirelink

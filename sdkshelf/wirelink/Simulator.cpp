@@ -1,0 +1,803 @@
+#include "sdkshelf/wirelink/Simulator.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace Wirelink {
+
+namespace {
+
+thread_local uint32_t tLastError = 0;
+
+void DevicesFileAnchor() {}
+
+// The devices file: the environment's choice, else devices.json beside this library.
+std::string DefaultDevicesFile() {
+    if (const char* path = std::getenv("WIRELINK_DEVICES"); path != nullptr && *path != '\0') {
+        return path;
+    }
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&DevicesFileAnchor), &info) == 0 || info.dli_fname == nullptr) {
+        return "devices.json";
+    }
+    std::string library = info.dli_fname;
+    const size_t slash = library.rfind('/');
+    return slash == std::string::npos ? "devices.json" : library.substr(0, slash + 1) + "devices.json";
+}
+
+std::string ReadFile(const std::string& path, bool& ok) {
+    std::ifstream file(path, std::ios::binary);
+    ok = static_cast<bool>(file);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool ParseJson(const char* text, size_t length, Json::Value& value) {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(text, text + length, &value, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
+std::string CompactJson(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+std::string BoundedText(const char* text, int32_t length) {
+    if (text == nullptr || length <= 0) {
+        return {};
+    }
+    const void* end = std::memchr(text, '\0', static_cast<size_t>(length));
+    const size_t size = end == nullptr ? static_cast<size_t>(length) : static_cast<const char*>(end) - text;
+    return std::string(text, size);
+}
+
+// Writes a reply text into a caller's buffer: whole or not at all; a terminator when room is left.
+bool WriteReply(const std::string& text, char* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0 || text.size() > static_cast<size_t>(size)) {
+        return false;
+    }
+    std::memcpy(buffer, text.data(), text.size());
+    if (text.size() < static_cast<size_t>(size)) {
+        buffer[text.size()] = '\0';
+    }
+    return true;
+}
+
+uint32_t KeyOf(const Json::Value& value) {
+    if (value.isBool()) {
+        return value.asBool() ? 1u : 0u;
+    }
+    if (value.isUInt()) {
+        return value.asUInt();
+    }
+    if (value.isInt()) {
+        return static_cast<uint32_t>(value.asInt());
+    }
+    if (value.isUInt64() || value.isInt64()) {
+        return static_cast<uint32_t>(value.asUInt64());
+    }
+    if (value.isDouble()) {
+        return static_cast<uint32_t>(static_cast<int64_t>(value.asDouble()));
+    }
+    return 0;
+}
+
+}  // namespace
+
+Simulator& Simulator::Instance() {
+    static Simulator instance;
+    return instance;
+}
+
+void Simulator::SetLastError(uint32_t code) { tLastError = code; }
+uint32_t Simulator::LastError() { return tLastError; }
+
+int32_t Simulator::Init(WirelinkApi::ConnectionCallback callback, void* user, const WirelinkApi::InitParam* param) {
+    if (param != nullptr && param->size != static_cast<int32_t>(sizeof(WirelinkApi::InitParam))) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    EnsureDevicesLoaded();
+    std::lock_guard<std::mutex> lock(mutex_);
+    initialised_ = true;
+    connectionCallback_ = callback;
+    connectionUser_ = user;
+    return 1;
+}
+
+void Simulator::SetNetworkParam(const WirelinkApi::NetworkParam* param) {
+    if (param == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    network_ = *param;
+}
+
+void Simulator::SetReconnectCallback(WirelinkApi::ConnectionCallback callback, void* user) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reconnectCallback_ = callback;
+    reconnectUser_ = user;
+}
+
+void Simulator::Cleanup() {
+    Reset();
+    std::lock_guard<std::mutex> lock(mutex_);
+    initialised_ = false;
+    connectionCallback_ = nullptr;
+    reconnectCallback_ = nullptr;
+}
+
+void Simulator::EnsureDevicesLoaded() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (devicesLoaded_) {
+            return;
+        }
+    }
+    SetDevicesFile(DefaultDevicesFile());
+}
+
+int32_t Simulator::SetDevicesFile(const std::string& path) {
+    bool ok = false;
+    const std::string text = ReadFile(path, ok);
+    if (!ok) {
+        LoadDevices("{}", path);
+        return 0;
+    }
+    return LoadDevices(text, path);
+}
+
+int32_t Simulator::SetDevicesText(const std::string& text) { return LoadDevices(text, "text"); }
+
+int32_t Simulator::LoadDevices(const std::string& text, const std::string& origin) {
+    Json::Value root;
+    std::vector<std::shared_ptr<SimDevice>> devices;
+    bool ok = ParseJson(text.data(), text.size(), root) && root.isObject();
+    if (ok && root.isMember("devices")) {
+        ok = root["devices"].isArray();
+        for (Json::ArrayIndex i = 0; ok && i < root["devices"].size(); ++i) {
+            auto device = std::make_shared<SimDevice>();
+            std::string error;
+            try {
+                ok = device->Load(root["devices"][i], error);
+            } catch (const Json::Exception&) {
+                ok = false;
+            }
+            devices.push_back(device);
+        }
+    }
+    if (!ok) {
+        devices.clear();
+        callLog_.Add("devices file refused: " + origin);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    devices_ = std::move(devices);
+    devicesLoaded_ = true;
+    sourceText_ = ok ? text : "{}";
+    sourceOrigin_ = origin;
+    return ok ? 1 : 0;
+}
+
+std::shared_ptr<SimDevice> Simulator::FindDevice(const std::string& ip, int32_t port) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& device : devices_) {
+        if (device->Address() == ip && device->Port() == port) {
+            return device;
+        }
+    }
+    return nullptr;
+}
+
+int32_t Simulator::Login(const char* function, const char* ip, int32_t port, const char* user, const char* password,
+                         int32_t loginType, const std::string& registration, WirelinkApi::DeviceInfo* info,
+                         int32_t* error) {
+    int32_t code = WirelinkApi::kLoginOk;
+    auto fail = [&](int32_t loginCode) {
+        if (error != nullptr) {
+            *error = loginCode;
+        }
+        SetLastError(WirelinkApi::kErrorLoginBase + static_cast<uint32_t>(loginCode));
+        return 0;
+    };
+    if (faults_.Take(function, code)) {
+        return fail(code);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_) {
+            SetLastError(WirelinkApi::kErrorNotInitialised);
+            if (error != nullptr) {
+                *error = WirelinkApi::kLoginInternalError;
+            }
+            return 0;
+        }
+    }
+    if (ip == nullptr || user == nullptr || password == nullptr) {
+        return fail(WirelinkApi::kLoginBadParameter);
+    }
+    auto device = FindDevice(ip, port);
+    if (device == nullptr) {
+        return fail(WirelinkApi::kLoginTimeout);  // nobody answers at that address
+    }
+    code = device->CheckLogin(user, password, loginType, registration);
+    if (code != WirelinkApi::kLoginOk) {
+        return fail(code);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto sessions = std::count_if(logins_.begin(), logins_.end(),
+                                        [&](const auto& entry) { return entry.second.device == device; });
+    if (device->MaxConnections() > 0 && sessions >= device->MaxConnections()) {
+        return fail(WirelinkApi::kLoginTooManyConnections);
+    }
+    const int32_t handle = NextHandle();
+    logins_[handle] = LoginState{handle, device, user};
+    if (info != nullptr) {
+        device->FillDeviceInfo(*info);
+    }
+    if (error != nullptr) {
+        *error = WirelinkApi::kLoginOk;
+    }
+    SetLastError(WirelinkApi::kErrorNone);
+    return handle;
+}
+
+std::shared_ptr<SimDevice> Simulator::DeviceOfLogin(int32_t loginHandle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto login = logins_.find(loginHandle);
+    if (login == logins_.end()) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return nullptr;
+    }
+    if (login->second.device->Offline()) {
+        SetLastError(WirelinkApi::kErrorNetwork);
+        return nullptr;
+    }
+    return login->second.device;
+}
+
+void Simulator::DetachLoginLocked(int32_t loginHandle, std::vector<std::shared_ptr<LiveStream>>& streams,
+                                  std::vector<int32_t>& subscriptions) {
+    for (auto it = streams_.begin(); it != streams_.end();) {
+        if (it->second->LoginHandle() != loginHandle) {
+            ++it;
+            continue;
+        }
+        streams.push_back(it->second);
+        it = streams_.erase(it);
+    }
+    for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
+        if (it->second.loginHandle != loginHandle) {
+            ++it;
+            continue;
+        }
+        subscriptions.push_back(it->first);
+        it = subscriptions_.erase(it);
+    }
+}
+
+void Simulator::EndStreamsAndSubscriptions(const std::vector<std::shared_ptr<LiveStream>>& streams,
+                                           const std::vector<int32_t>& subscriptions) {
+    for (const auto& stream : streams) {
+        stream->Stop();
+    }
+    for (int32_t handle : subscriptions) {
+        dispatcher_.WaitForKey(SubscriptionDispatchKey(handle));
+    }
+}
+
+int32_t Simulator::Logout(int32_t loginHandle) {
+    std::vector<std::shared_ptr<LiveStream>> streams;
+    std::vector<int32_t> subscriptions;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (logins_.erase(loginHandle) == 0) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+        DetachLoginLocked(loginHandle, streams, subscriptions);
+    }
+    EndStreamsAndSubscriptions(streams, subscriptions);
+    return 1;
+}
+
+int32_t Simulator::QueryUserInfo(int32_t loginHandle, WirelinkApi::UserRightsBlock* block) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (block == nullptr || block->size != static_cast<int32_t>(sizeof(WirelinkApi::UserRightsBlock))) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    device->FillRights(*block);
+    return 1;
+}
+
+int32_t Simulator::GetDevConfig(int32_t loginHandle, int32_t command, void* buffer, int32_t size, int32_t* returned) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    const auto bytes = device->DevConfig(command);
+    if (bytes.empty()) {
+        SetLastError(WirelinkApi::kErrorNotSupported);
+        return 0;
+    }
+    if (returned != nullptr) {
+        *returned = static_cast<int32_t>(bytes.size());
+    }
+    if (buffer == nullptr || size < static_cast<int32_t>(bytes.size())) {
+        SetLastError(WirelinkApi::kErrorBufferTooSmall);
+        return 0;
+    }
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return 1;
+}
+
+int32_t Simulator::SetDeviceMode(int32_t loginHandle, int32_t mode, const void* value) {
+    if (DeviceOfLogin(loginHandle) == nullptr) {
+        return 0;
+    }
+    if (value == nullptr) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = logins_.find(loginHandle);
+    if (found == logins_.end()) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return 0;
+    }
+    LoginState& login = found->second;
+    switch (mode) {
+        case WirelinkApi::kModeRecordStreamType:
+            std::memcpy(&login.recordStreamType, value, sizeof(int32_t));
+            return 1;
+        case WirelinkApi::kModeTalkFormat:
+            std::memcpy(&login.talkFormat, value, sizeof(WirelinkApi::TalkFormat));
+            return 1;
+        case WirelinkApi::kModeTalkTransfer: {
+            WirelinkApi::TalkTransfer transfer;
+            std::memcpy(&transfer, value, sizeof(transfer));
+            login.talkTransfer = transfer.mode;
+            return 1;
+        }
+        default:
+            SetLastError(WirelinkApi::kErrorNotSupported);
+            return 0;
+    }
+}
+
+int32_t Simulator::Transmit(int32_t loginHandle, const char* request, int32_t requestLength, char* reply,
+                            int32_t replySize) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    const std::string text = BoundedText(request, requestLength);
+    Json::Value parsed;
+    if (!ParseJson(text.data(), text.size(), parsed)) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const std::string answer = CompactJson(device->Answer(parsed));
+    if (!WriteReply(answer, reply, replySize)) {
+        SetLastError(WirelinkApi::kErrorBufferTooSmall);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t Simulator::TransmitEx(int32_t loginHandle, const WirelinkApi::TransmitExIn* in,
+                              WirelinkApi::TransmitExOut* out) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (in == nullptr || out == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ||
+        out->size < static_cast<int32_t>(sizeof(*out)) || out->buffer == nullptr || out->bufferSize < 0 ||
+        in->attachmentLength < 0 || (in->attachmentLength > 0 && in->attachment == nullptr)) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const std::string text = BoundedText(in->request, in->requestLength);
+    Json::Value parsed;
+    if (!ParseJson(text.data(), text.size(), parsed)) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    std::vector<uint8_t> attachmentIn(in->attachment, in->attachment + in->attachmentLength);
+    std::vector<uint8_t> attachmentOut;
+    const std::string answer = CompactJson(device->AnswerWithAttachment(parsed, attachmentIn, attachmentOut));
+    if (answer.size() + attachmentOut.size() > static_cast<size_t>(out->bufferSize)) {
+        SetLastError(WirelinkApi::kErrorBufferTooSmall);
+        return 0;
+    }
+    std::memcpy(out->buffer, answer.data(), answer.size());
+    if (!attachmentOut.empty()) {
+        std::memcpy(out->buffer + answer.size(), attachmentOut.data(), attachmentOut.size());
+    }
+    out->textLength = static_cast<int32_t>(answer.size());
+    out->attachmentLength = static_cast<int32_t>(attachmentOut.size());
+    return 1;
+}
+
+uint32_t Simulator::SubscriptionKey(const Json::Value& request) {
+    if (!request.isObject() || !request["params"].isObject()) {
+        return 0;
+    }
+    const Json::Value& params = request["params"];
+    if (params.isMember("SID") && !params["SID"].isNull()) {
+        return KeyOf(params["SID"]);
+    }
+    if (params.isMember("proc") && !params["proc"].isNull()) {
+        return KeyOf(params["proc"]);
+    }
+    return 0;
+}
+
+int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, WirelinkApi::AttachOut* out) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (in == nullptr || out == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ||
+        out->size < static_cast<int32_t>(sizeof(*out)) || in->callback == nullptr) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const std::string text = BoundedText(in->request, in->requestLength);
+    Json::Value parsed;
+    if (!ParseJson(text.data(), text.size(), parsed) || !parsed.isObject() || !parsed["method"].isString()) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const uint32_t key = SubscriptionKey(parsed);
+    Json::Value answer;
+    answer["result"] = true;
+    if (parsed.isMember("id")) {
+        answer["id"] = parsed["id"];
+    }
+    if (parsed["params"].isObject()) {
+        for (const char* name : {"SID", "proc"}) {
+            if (parsed["params"].isMember(name)) {
+                answer["params"][name] = parsed["params"][name];
+            }
+        }
+    }
+    if (out->reply != nullptr && out->replySize > 0) {
+        WriteReply(CompactJson(answer), out->reply, out->replySize);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int32_t handle = NextHandle();
+    subscriptions_[handle] = Subscription{handle, loginHandle, key, in->callback, in->user};
+    return handle;
+}
+
+int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, WirelinkApi::DetachOut* out) {
+    if (DeviceOfLogin(loginHandle) == nullptr) {
+        return 0;
+    }
+    if (in == nullptr || in->size < static_cast<int32_t>(sizeof(*in))) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const std::string text = BoundedText(in->request, in->requestLength);
+    Json::Value parsed;
+    if (!ParseJson(text.data(), text.size(), parsed)) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const uint32_t key = SubscriptionKey(parsed);
+    int32_t removed = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [handle, subscription] : subscriptions_) {
+            if (subscription.loginHandle == loginHandle && subscription.key == key) {
+                removed = handle;
+                break;
+            }
+        }
+        subscriptions_.erase(removed);
+    }
+    Json::Value answer;
+    answer["result"] = removed != 0;
+    if (out != nullptr && out->size >= static_cast<int32_t>(sizeof(*out)) && out->reply != nullptr) {
+        WriteReply(CompactJson(answer), out->reply, out->replySize);
+    }
+    if (removed == 0) {
+        SetLastError(WirelinkApi::kErrorNotFound);
+        return 0;
+    }
+    dispatcher_.WaitForKey(SubscriptionDispatchKey(removed));
+    return 1;
+}
+
+int32_t Simulator::RealPlay(int32_t loginHandle, int32_t channel, int32_t streamType) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (channel < 0 || channel >= device->Channels()) {
+        SetLastError(WirelinkApi::kErrorNoSuchChannel);
+        return 0;
+    }
+    const auto params = device->Stream(streamType);
+    if (!params) {
+        SetLastError(WirelinkApi::kErrorNoSuchStream);
+        return 0;
+    }
+    const int32_t handle = NextHandle();
+    auto stream = std::make_shared<LiveStream>(handle, loginHandle,
+                                               FramePainter(device->Address(), channel, streamType, *params),
+                                               params->frameRate);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        streams_[handle] = stream;
+    }
+    stream->Start();
+    return handle;
+}
+
+int32_t Simulator::SetRealDataCallback(int32_t playHandle, WirelinkApi::RealDataCallback callback, void* user) {
+    std::shared_ptr<LiveStream> stream;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = streams_.find(playHandle);
+        if (found != streams_.end()) {
+            stream = found->second;
+        }
+    }
+    if (stream == nullptr) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return 0;
+    }
+    stream->SetCallback(callback, user);
+    return 1;
+}
+
+int32_t Simulator::StopRealPlay(int32_t playHandle) {
+    std::shared_ptr<LiveStream> stream;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = streams_.find(playHandle);
+        if (found == streams_.end()) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+        stream = found->second;
+        streams_.erase(found);
+    }
+    stream->Stop();
+    return 1;
+}
+
+int64_t Simulator::Flux(int32_t loginHandle, int32_t playHandle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = streams_.find(playHandle);
+    if (found == streams_.end() || found->second->LoginHandle() != loginHandle) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return 0;
+    }
+    return found->second->BytesSent();
+}
+
+int32_t Simulator::Listen(const char* ip, int32_t port, WirelinkApi::ListenCallback callback, void* user) {
+    if (ip == nullptr || port <= 0 || port > 65535) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [handle, server] : listenServers_) {
+        if (server.ip == ip && server.port == port) {
+            SetLastError(WirelinkApi::kErrorBusy);
+            return 0;
+        }
+    }
+    const int32_t handle = NextHandle();
+    listenServers_[handle] = ListenServer{handle, ip, port, callback, user};
+    return handle;
+}
+
+int32_t Simulator::StopListen(int32_t listenHandle) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (listenServers_.erase(listenHandle) == 0) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+    }
+    dispatcher_.WaitForKey(ListenDispatchKey(listenHandle));
+    return 1;
+}
+
+void Simulator::Reset() {
+    std::vector<std::shared_ptr<LiveStream>> streams;
+    std::vector<int32_t> subscriptions;
+    std::vector<int32_t> listeners;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [handle, stream] : streams_) {
+            streams.push_back(stream);
+        }
+        for (auto& [handle, subscription] : subscriptions_) {
+            subscriptions.push_back(handle);
+        }
+        for (auto& [handle, server] : listenServers_) {
+            listeners.push_back(handle);
+        }
+        streams_.clear();
+        subscriptions_.clear();
+        listenServers_.clear();
+        logins_.clear();
+    }
+    EndStreamsAndSubscriptions(streams, subscriptions);
+    for (int32_t handle : listeners) {
+        dispatcher_.WaitForKey(ListenDispatchKey(handle));
+    }
+    faults_.Clear();
+    callLog_.Clear();
+    std::string text;
+    std::string origin;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!devicesLoaded_) {
+            return;
+        }
+        text = sourceText_;
+        origin = sourceOrigin_;
+    }
+    LoadDevices(text, origin);  // fresh device state: counters, locks, configuration
+}
+
+Simulator::~Simulator() { Reset(); }
+
+int32_t Simulator::InjectEvent(const std::string& ip, int32_t port, const std::string& text,
+                               const std::vector<uint8_t>& attachment) {
+    Json::Value parsed;
+    const bool keyed = ParseJson(text.data(), text.size(), parsed) && parsed.isObject() &&
+                       parsed["params"].isObject() &&
+                       (parsed["params"].isMember("SID") || parsed["params"].isMember("proc"));
+    const uint32_t key = keyed ? SubscriptionKey(parsed) : 0;
+    std::vector<int32_t> targets;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [handle, subscription] : subscriptions_) {
+            auto login = logins_.find(subscription.loginHandle);
+            if (login == logins_.end() || !login->second.device->Matches(ip, port)) {
+                continue;
+            }
+            if (keyed && subscription.key != key) {
+                continue;
+            }
+            targets.push_back(handle);
+        }
+    }
+    for (int32_t handle : targets) {
+        dispatcher_.Post(SubscriptionDispatchKey(handle),
+                         [this, handle, text, attachment] { DeliverNotification(handle, text, attachment); });
+    }
+    return static_cast<int32_t>(targets.size());
+}
+
+void Simulator::DeliverNotification(int32_t attachHandle, const std::string& text,
+                                    const std::vector<uint8_t>& attachment) {
+    WirelinkApi::SubscriptionCallback callback = nullptr;
+    void* user = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = subscriptions_.find(attachHandle);
+        if (found == subscriptions_.end()) {
+            return;
+        }
+        callback = found->second.callback;
+        user = found->second.user;
+    }
+    std::vector<char> data(text.begin(), text.end());
+    data.insert(data.end(), attachment.begin(), attachment.end());
+    data.push_back('\0');
+    const WirelinkApi::Notification notification{data.data(), 0, static_cast<int32_t>(text.size()),
+                                                 static_cast<int32_t>(attachment.size())};
+    callback(attachHandle, &notification, user);
+}
+
+int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
+    std::vector<std::shared_ptr<LiveStream>> streams;
+    std::vector<int32_t> subscriptions;
+    std::vector<std::pair<int32_t, int32_t>> affected;  // login handle, port
+    WirelinkApi::ConnectionCallback callback = nullptr;
+    void* user = nullptr;
+    int32_t matched = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& device : devices_) {
+            if (!device->Matches(ip, port)) {
+                continue;
+            }
+            ++matched;
+            device->SetOffline(drop);
+            for (const auto& [handle, login] : logins_) {
+                if (login.device == device) {
+                    affected.emplace_back(handle, device->Port());
+                }
+            }
+        }
+        if (drop) {
+            for (const auto& entry : affected) {
+                DetachLoginLocked(entry.first, streams, subscriptions);
+            }
+        }
+        callback = drop ? connectionCallback_ : reconnectCallback_;
+        user = drop ? connectionUser_ : reconnectUser_;
+    }
+    EndStreamsAndSubscriptions(streams, subscriptions);
+    if (callback != nullptr) {
+        const int32_t event = drop ? WirelinkApi::kConnectionLost : WirelinkApi::kConnectionRestored;
+        for (const auto& [handle, devicePort] : affected) {
+            dispatcher_.Post(0, [=] { callback(handle, event, devicePort, reinterpret_cast<intptr_t>(user)); });
+        }
+    }
+    return matched;
+}
+
+int32_t Simulator::RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
+                                  int32_t devicePort, const std::string& registration, bool connect) {
+    int32_t server = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [handle, listen] : listenServers_) {
+            if (listen.ip == listenIp && listen.port == listenPort) {
+                server = handle;
+            }
+        }
+    }
+    if (server == 0) {
+        return 0;
+    }
+    const int32_t command = connect ? WirelinkApi::kListenConnect : WirelinkApi::kListenDisconnect;
+    dispatcher_.Post(ListenDispatchKey(server), [=, this] {
+        DeliverListenEvent(server, deviceIp, devicePort, command, registration);
+    });
+    return 1;
+}
+
+void Simulator::DeliverListenEvent(int32_t listenHandle, const std::string& ip, int32_t port, int32_t command,
+                                   const std::string& registration) {
+    WirelinkApi::ListenCallback callback = nullptr;
+    void* user = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = listenServers_.find(listenHandle);
+        if (found == listenServers_.end()) {
+            return;
+        }
+        callback = found->second.callback;
+        user = found->second.user;
+    }
+    if (callback != nullptr) {
+        callback(listenHandle, ip.c_str(), port, command, registration.c_str(),
+                 static_cast<int32_t>(registration.size()), user);
+    }
+}
+
+int32_t Simulator::ActiveStreams() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int32_t>(streams_.size());
+}
+
+bool Simulator::WaitEventsIdle(int timeoutMs) { return dispatcher_.WaitIdle(timeoutMs); }
+
+}  // namespace Wirelink

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdkshelf/wirelink/tests/SimFixture.h"
+
+namespace {
+
+struct Received {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    std::vector<std::string> attachments;
+    std::vector<int32_t> handles;
+    std::thread::id thread;
+
+    static int32_t OnNotification(int32_t handle, const WirelinkApi::Notification* note, void* user) {
+        auto* self = static_cast<Received*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->texts.emplace_back(note->data, note->textLength);
+        self->attachments.emplace_back(note->data + note->textLength, note->attachmentLength);
+        self->handles.push_back(handle);
+        self->thread = std::this_thread::get_id();
+        return 0;
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return texts.size();
+    }
+};
+
+class WirelinkEventTest : public WirelinkTesting::SimFixture {
+protected:
+    int32_t Attach(int32_t login, const std::string& request, Received& received, std::string* reply = nullptr) {
+        char buffer[256] = {};
+        WirelinkApi::AttachIn in{};
+        in.size = sizeof(in);
+        in.callback = &Received::OnNotification;
+        in.user = &received;
+        in.request = request.c_str();
+        in.requestLength = static_cast<int32_t>(request.size());
+        WirelinkApi::AttachOut out{};
+        out.size = sizeof(out);
+        out.reply = buffer;
+        out.replySize = sizeof(buffer) - 1;
+        const int32_t handle = WIRELINK_AttachTransmitInfo(login, &in, &out, 1000);
+        if (reply != nullptr) {
+            *reply = buffer;
+        }
+        return handle;
+    }
+    int32_t Detach(int32_t login, const std::string& request) {
+        WirelinkApi::DetachIn in{};
+        in.size = sizeof(in);
+        in.request = request.c_str();
+        in.requestLength = static_cast<int32_t>(request.size());
+        char buffer[128] = {};
+        WirelinkApi::DetachOut out{};
+        out.size = sizeof(out);
+        out.reply = buffer;
+        out.replySize = sizeof(buffer) - 1;
+        return WIRELINK_DetachTransmitInfo(login, &in, &out, 1000);
+    }
+};
+
+TEST_F(WirelinkEventTest, InjectedEventsReachSubscriptionsOnTheEventThread) {
+    const int32_t login = LoginAdmin();
+    Received received;
+    std::string reply;
+    const int32_t handle = Attach(login, R"({"method":"eventManager.attach","params":{"proc":123}})", received, &reply);
+    ASSERT_GT(handle, 0);
+    EXPECT_NE(reply.find("\"proc\":123"), std::string::npos);
+
+    const uint8_t bytes[2] = {9, 8};
+    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 0, R"({"method":"client.notify","params":{"code":"Motion"}})",
+                                       bytes, 2),
+              1);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    ASSERT_EQ(received.Count(), 1u);
+    EXPECT_NE(received.texts[0].find("Motion"), std::string::npos);
+    EXPECT_EQ(received.attachments[0], std::string("\x09\x08", 2));
+    EXPECT_EQ(received.handles[0], handle);
+    EXPECT_NE(received.thread, std::this_thread::get_id());
+
+    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.6", 0, "{}", nullptr, 0), 0) << "another device";
+    EXPECT_EQ(Detach(login, R"({"method":"eventManager.detach","params":{"proc":123}})"), 1);
+    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 0, "{}", nullptr, 0), 0);
+    EXPECT_EQ(Detach(login, R"({"method":"eventManager.detach","params":{"proc":123}})"), 0);
+}
+
+TEST_F(WirelinkEventTest, KeyedEventsGoOnlyToTheirSubscription) {
+    const int32_t login = LoginAdmin();
+    Received first;
+    Received second;
+    ASSERT_GT(Attach(login, R"({"method":"a.attach","params":{"SID":7}})", first), 0);
+    ASSERT_GT(Attach(login, R"({"method":"b.attach","params":{"proc":8}})", second), 0);
+    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 37777, R"({"params":{"SID":8}})", nullptr, 0), 1);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    EXPECT_EQ(first.Count(), 0u);
+    EXPECT_EQ(second.Count(), 1u);
+}
+
+TEST_F(WirelinkEventTest, ListenServerReportsRegisteringDevices) {
+    struct Listener {
+        std::mutex mutex;
+        std::vector<std::string> events;
+        static int32_t OnEvent(int32_t, const char* ip, int32_t port, int32_t command, const char* text, int32_t length,
+                               void* user) {
+            auto* self = static_cast<Listener*>(user);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->events.push_back(std::string(ip) + ":" + std::to_string(port) + " " + std::to_string(command) + " " +
+                                   std::string(text, length));
+            return 0;
+        }
+    };
+    Listener listener;
+    const int32_t handle = WIRELINK_ListenServer("127.0.0.1", 9500, 1000, &Listener::OnEvent, &listener);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(WIRELINK_ListenServer("127.0.0.1", 9500, 1000, &Listener::OnEvent, &listener), 0);
+    EXPECT_EQ(WIRELINK_Sim_RegisterDevice("127.0.0.1", 9500, "10.0.0.6", 37777, "REG-6"), 1);
+    EXPECT_EQ(WIRELINK_Sim_UnregisterDevice("127.0.0.1", 9500, "10.0.0.6", 37777), 1);
+    EXPECT_EQ(WIRELINK_Sim_RegisterDevice("127.0.0.1", 9501, "10.0.0.6", 37777, "REG-6"), 0);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    ASSERT_EQ(listener.events.size(), 2u);
+    EXPECT_EQ(listener.events[0], "10.0.0.6:37777 1 REG-6");
+    EXPECT_EQ(listener.events[1], "10.0.0.6:37777 -1 ");
+    EXPECT_EQ(WIRELINK_StopListen(handle), 1);
+    EXPECT_EQ(WIRELINK_Sim_RegisterDevice("127.0.0.1", 9500, "10.0.0.6", 37777, "REG-6"), 0);
+}
+
+TEST_F(WirelinkEventTest, DroppingADeviceEndsItsSubscriptionsAndTellsTheConnectionCallback) {
+    static std::atomic<int> lost{0};
+    static std::atomic<intptr_t> lostUser{0};
+    struct Connection {
+        static void OnEvent(int32_t, int32_t event, int32_t, intptr_t user) {
+            if (event == WirelinkApi::kConnectionLost) {
+                lostUser = user;
+                ++lost;
+            }
+        }
+    };
+    int marker = 0;
+    WirelinkApi::InitParam init{};
+    init.size = sizeof(init);
+    ASSERT_EQ(WIRELINK_InitEx(&Connection::OnEvent, &marker, &init), 1);
+    const int32_t login = LoginAdmin();
+    Received received;
+    ASSERT_GT(Attach(login, R"({"method":"a.attach","params":{"proc":1}})", received), 0);
+    EXPECT_EQ(WIRELINK_Sim_DropDevice("10.0.0.5", 37777), 1);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(lostUser, reinterpret_cast<intptr_t>(&marker));
+    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 0, "{}", nullptr, 0), 0);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <json/json.h>
+
+#include "sdkshelf/wirelink/tests/SimFixture.h"
+
+namespace {
+
+class WirelinkRpcTest : public WirelinkTesting::SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        login_ = LoginAdmin();
+        ASSERT_GT(login_, 0);
+    }
+
+    // Sends a request; answers the parsed reply, null when the call failed.
+    Json::Value Call(const std::string& request, int32_t replySize = 4096) {
+        std::string reply(static_cast<size_t>(std::max(replySize, 1)), '\0');
+        if (WIRELINK_TransmitInfoForWeb(login_, request.c_str(), static_cast<int32_t>(request.size()), reply.data(),
+                                        replySize, 0, 1000) == 0) {
+            return Json::Value();
+        }
+        Json::Value parsed;
+        Json::Reader().parse(reply.c_str(), parsed);
+        return parsed;
+    }
+
+    int32_t login_ = 0;
+};
+
+TEST_F(WirelinkRpcTest, ConfigurationIsReadWrittenAndReadPerChannel) {
+    Json::Value reply = Call(R"({"method":"configManager.getConfig","params":{"name":"General"},"id":7})");
+    EXPECT_TRUE(reply["result"].asBool());
+    EXPECT_EQ(reply["params"]["table"]["MachineName"].asString(), "Gate");
+    EXPECT_EQ(reply["id"].asInt(), 7);
+
+    reply = Call(R"({"method":"configManager.getConfig","params":{"name":"Encode","channel":1}})");
+    EXPECT_EQ(reply["params"]["table"]["FPS"].asInt(), 12);
+
+    reply = Call(R"({"method":"configManager.setConfig","params":{"name":"General","table":{"MachineName":"Yard"}}})");
+    EXPECT_TRUE(reply["result"].asBool());
+    reply = Call(R"({"method":"configManager.getConfig","params":{"name":"General"}})");
+    EXPECT_EQ(reply["params"]["table"]["MachineName"].asString(), "Yard");
+
+    reply = Call(R"({"method":"configManager.getConfig","params":{"name":"Missing"}})");
+    EXPECT_FALSE(reply["result"].asBool());
+    EXPECT_TRUE(reply["error"]["code"].isInt());
+}
+
+TEST_F(WirelinkRpcTest, MagicBoxAnswersAndUnknownMethodsFail) {
+    EXPECT_EQ(Call(R"({"method":"magicBox.getSoftwareVersion"})")["params"]["version"].asString(), "1.0");
+    EXPECT_TRUE(Call(R"({"method":"magicBox.getDeviceType"})")["params"]["type"].isString());
+    Json::Value reply = Call(R"({"method":"nothing.here"})");
+    EXPECT_FALSE(reply["result"].asBool());
+    EXPECT_TRUE(reply.isMember("error"));
+    EXPECT_TRUE(Call("not json").isNull());
+    EXPECT_TRUE(Call(R"({"method":"configManager.getConfig","params":{"name":7}})")["error"].isObject());
+}
+
+TEST_F(WirelinkRpcTest, PtzInstanceKeepsPresetsPerChannel) {
+    const Json::Value instance = Call(R"({"method" : "ptz.factory.instance", "params" : {"channel":0}})");
+    ASSERT_TRUE(instance["result"].isIntegral());
+    const std::string object = std::to_string(instance["result"].asInt());
+    Json::Value presets = Call(R"({"method":"ptz.getPresets","object":)" + object + "}");
+    ASSERT_EQ(presets["params"]["presets"].size(), 1u);
+    EXPECT_TRUE(Call(R"({"method":"ptz.setPreset","params":{"index":4,"name":"Road"},"object":)" + object + "}")
+                    ["result"].asBool());
+    EXPECT_TRUE(Call(R"({"method":"ptz.gotoPreset","params":{"index":4,"speed":[0.5,0.5,0.5]},"object":)" + object +
+                     "}")["result"].asBool());
+    EXPECT_TRUE(Call(R"({"method":"ptz.removePreset","params":{"index":1},"object":)" + object + "}")["result"]
+                    .asBool());
+    presets = Call(R"({"method":"ptz.getPresets","object":)" + object + "}");
+    ASSERT_EQ(presets["params"]["presets"].size(), 1u);
+    EXPECT_EQ(presets["params"]["presets"][0]["Name"].asString(), "Road");
+    EXPECT_FALSE(Call(R"({"method":"ptz.getPresets","object":5})")["result"].asBool());
+    EXPECT_TRUE(Call(R"({"method":"ptz.destroy","object":)" + object + "}")["result"].asBool());
+}
+
+TEST_F(WirelinkRpcTest, ReplyStaysWithinTheGivenSize) {
+    const std::string request = R"({"method":"configManager.getConfig","params":{"name":"General"}})";
+    char reply[16];
+    std::memset(reply, 'x', sizeof(reply));
+    EXPECT_EQ(WIRELINK_TransmitInfoForWeb(login_, request.c_str(), request.size(), reply, 8, 0, 100), 0);
+    EXPECT_EQ(static_cast<uint32_t>(WIRELINK_GetLastError()), WirelinkApi::kErrorBufferTooSmall);
+    EXPECT_EQ(reply[0], 'x');
+    EXPECT_EQ(WIRELINK_TransmitInfoForWeb(login_, request.c_str(), request.size(), reply, 0, 0, 100), 0);
+}
+
+TEST_F(WirelinkRpcTest, ExtendedCarrierPutsTextThenAttachmentInTheWorkBuffer) {
+    const std::string request = R"({"method":"magicBox.getSerialNo"})";
+    const uint8_t attachment[3] = {1, 2, 3};
+    WirelinkApi::TransmitExIn in{};
+    in.size = sizeof(in);
+    in.type = 1;
+    in.request = request.c_str();
+    in.requestLength = static_cast<int32_t>(request.size());
+    in.attachment = attachment;
+    in.attachmentLength = 3;
+    uint8_t buffer[512];
+    WirelinkApi::TransmitExOut out{};
+    out.size = sizeof(out);
+    out.buffer = buffer;
+    out.bufferSize = sizeof(buffer);
+    ASSERT_EQ(WIRELINK_TransmitInfoForWebEx(login_, &in, &out, 1000), 1);
+    Json::Value reply;
+    ASSERT_TRUE(Json::Reader().parse(std::string(reinterpret_cast<char*>(buffer), out.textLength), reply));
+    EXPECT_TRUE(reply["params"]["sn"].isString());
+    EXPECT_EQ(out.attachmentLength, 0);
+    out.bufferSize = 4;
+    EXPECT_EQ(WIRELINK_TransmitInfoForWebEx(login_, &in, &out, 1000), 0);
+}
+
+}  // namespace
