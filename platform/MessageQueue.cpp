@@ -70,6 +70,49 @@ void MessageQueue::killTimersOf(HWND window) {
     std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
 }
 
+void MessageQueue::runWorkUntil(const std::function<bool()>& done) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        runPendingWork(lock);
+        if (done()) {
+            return;
+        }
+        wake_.wait(lock);
+    }
+}
+
+void MessageQueue::wake() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wake_.notify_all();
+}
+
+void MessageQueue::markPaint(HWND window) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (closed_ || std::find(paint_.begin(), paint_.end(), window) != paint_.end()) {
+            return;
+        }
+        paint_.push_back(window);
+    }
+    wake_.notify_all();
+}
+
+void MessageQueue::clearPaint(HWND window) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::erase(paint_, window);
+}
+
+bool MessageQueue::takePaint(Message& out, bool remove) {
+    if (paint_.empty()) {
+        return false;
+    }
+    out = Message{paint_.front(), WM_PAINT, 0, 0};
+    if (remove) {
+        paint_.pop_front();
+    }
+    return true;
+}
+
 bool MessageQueue::runPendingWork(std::unique_lock<std::mutex>& lock) {
     bool ran = false;
     while (!work_.empty()) {
@@ -129,6 +172,9 @@ bool MessageQueue::get(Message& out) {
             out = Message{nullptr, WM_QUIT, quitCode_, 0};
             return false;
         }
+        if (takePaint(out, true)) {
+            return true;
+        }
         if (takeDueTimer(out, true, Clock::now())) {
             return true;
         }
@@ -154,6 +200,9 @@ bool MessageQueue::peek(Message& out, bool remove) {
         out = Message{nullptr, WM_QUIT, quitCode_, 0};
         return true;
     }
+    if (takePaint(out, remove)) {
+        return true;
+    }
     return takeDueTimer(out, remove, Clock::now());
 }
 
@@ -168,6 +217,7 @@ void MessageQueue::close() {
         abandoned.swap(work_);
         posted_.clear();
         timers_.clear();
+        paint_.clear();
     }
     for (auto& work : abandoned) {
         if (work.abandon) {

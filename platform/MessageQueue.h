@@ -39,6 +39,15 @@ public:
     bool killTimer(HWND window, std::uintptr_t id);
     void killTimersOf(HWND window);
 
+    // Runs work items (only) until `done` answers true; for a thread waiting on its own send.
+    void runWorkUntil(const std::function<bool()>& done);
+    // Makes a thread inside runWorkUntil look at `done` again.
+    void wake();
+
+    // A window that needs painting gets one WM_PAINT once nothing is posted.
+    void markPaint(HWND window);
+    void clearPaint(HWND window);
+
     // Blocks until a message is there; false when it is the quit message.
     bool get(Message& out);
     bool peek(Message& out, bool remove);
@@ -60,6 +69,7 @@ private:
 
     bool runPendingWork(std::unique_lock<std::mutex>& lock);
     bool takeMessage(Message& out, bool remove);
+    bool takePaint(Message& out, bool remove);
     bool takeDueTimer(Message& out, bool remove, Clock::time_point now);
     Clock::time_point earliestTimer() const;
 
@@ -69,6 +79,7 @@ private:
     std::deque<Message> posted_;
     std::deque<Work> work_;
     std::vector<Timer> timers_;
+    std::deque<HWND> paint_;
     bool quitPending_ = false;
     int quitCode_ = 0;
     bool closed_ = false;

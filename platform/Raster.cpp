@@ -1,0 +1,110 @@
+#include "platform/Raster.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace platform {
+
+Raster::Raster(int width, int height) { resize(width, height); }
+
+void Raster::resize(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == width_ && height == height_) {
+        return;
+    }
+    std::vector<std::uint8_t> resized(static_cast<std::size_t>(width) * height * 4, 0);
+    const int keepWidth = std::min(width, width_);
+    const int keepHeight = std::min(height, height_);
+    for (int y = 0; y < keepHeight; ++y) {
+        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ * 4, keepWidth * 4,
+                    resized.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
+    }
+    pixels_.swap(resized);
+    width_ = width;
+    height_ = height;
+}
+
+void Raster::fill(ColorRef color, std::uint8_t alpha) {
+    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
+        pixels_[i] = redOf(color);
+        pixels_[i + 1] = greenOf(color);
+        pixels_[i + 2] = blueOf(color);
+        pixels_[i + 3] = alpha;
+    }
+}
+
+void Raster::setPixel(int x, int y, ColorRef color, std::uint8_t alpha) {
+    if (!contains(x, y)) {
+        return;
+    }
+    std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+    p[0] = redOf(color);
+    p[1] = greenOf(color);
+    p[2] = blueOf(color);
+    p[3] = alpha;
+}
+
+ColorRef Raster::pixel(int x, int y) const {
+    if (!contains(x, y)) {
+        return 0;
+    }
+    const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+    return rgb(p[0], p[1], p[2]);
+}
+
+std::uint8_t Raster::alpha(int x, int y) const {
+    if (!contains(x, y)) {
+        return 0;
+    }
+    return pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4 + 3];
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+}  // namespace
+
+bool Raster::savePng(const std::string& path) const {
+    if (empty()) {
+        return false;
+    }
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+        rows[y] = const_cast<png_bytep>(&pixels_[static_cast<std::size_t>(y) * stride()]);
+    }
+    // libpng reports errors by jumping back here.
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fflush(file.get()) == 0;
+}
+
+}  // namespace platform
