@@ -1,0 +1,365 @@
+#include "bus/CPlugin.h"
+
+#include <cstring>
+#include <exception>
+
+#include "bus/DebugLog.h"
+#include "bus/VersionText.h"
+#include "framework/CComMethod.h"
+#include "framework/CTask.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/ModuleManager.h"
+#include "framework/TypeName.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "platform/MessageNumbers.h"
+#include "platform/Semaphore.h"
+#include "platform/Sound.h"
+#include "platform/ThreadMessages.h"
+
+namespace {
+
+constexpr const char* kCapabilityProvider = "Hubline";
+// How often a teardown that waits for the component thread checks that its loop still runs.
+constexpr std::uint32_t kTeardownProbeMs = 50;
+
+std::intptr_t AsParameter(const void* pointer) { return reinterpret_cast<std::intptr_t>(pointer); }
+
+}  // namespace
+
+// What the waiting side of a teardown shares with the task: who runs the teardown (the component
+// thread, or the waiting thread when that loop is gone) and the signal that it is done.
+struct CPlugin::TeardownState {
+    platform::Semaphore done{0, 1};
+    std::atomic<bool> claimed{false};
+};
+
+// A page request copied into a task; it reaches the plugin only while the plugin lives.
+class CPlugin::CRequestTask final : public Foundation::ITask {
+public:
+    CRequestTask(CPlugin* plugin, std::string request)
+        : plugin_(plugin), alive_(plugin->alive_), request_(std::move(request)) {}
+    bool Run() override {
+        if (alive_->load()) {
+            plugin_->DispatchRequest(request_);
+        }
+        return true;
+    }
+    bool Release() override {
+        delete this;
+        return true;
+    }
+
+private:
+    CPlugin* plugin_;
+    std::shared_ptr<std::atomic<bool>> alive_;
+    std::string request_;
+};
+
+// The teardown: whoever claims it first runs it, then releases the waiting side.
+class CPlugin::CTeardownTask final : public Foundation::ITask {
+public:
+    CTeardownTask(CPlugin* plugin, std::shared_ptr<TeardownState> state)
+        : plugin_(plugin), state_(std::move(state)) {}
+    bool Run() override {
+        if (!state_->claimed.exchange(true)) {
+            plugin_->TearDown();
+            state_->done.release();
+        }
+        return true;
+    }
+    bool Release() override {
+        delete this;
+        return true;
+    }
+
+private:
+    CPlugin* plugin_;
+    std::shared_ptr<TeardownState> state_;
+};
+
+CPlugin::CPlugin(const PluginCallbacks& callbacks)
+    : registries_(fastdelegate::MakeDelegate(this, &CPlugin::SendPageText)),
+      callbacks_(callbacks),
+      alive_(std::make_shared<std::atomic<bool>>(true)) {
+    capabilities_["MethodCallExceptionCode"] = kCapabilityProvider;
+    RegisterSignals();
+    FillContext();
+    RegisterHostMethods();
+}
+
+CPlugin::~CPlugin() {
+    alive_->store(false);
+    RemoveBrowserHook();
+    HWND window = videoWindow_.exchange(nullptr);
+    if (window != nullptr) {
+        DestroyVideoWindow(window);
+    }
+    authentication_.reset();
+}
+
+void CPlugin::RegisterSignals() {
+    Foundation::SignalRegistry& signals = registries_.Signals();
+    signals.RegisterSignal("pluginViewCreate", &pluginViewCreate_);
+    signals.RegisterSignal("pluginViewResize", &pluginViewResize_);
+    signals.RegisterSignal("RenderSignal", &render_);
+    signals.RegisterSignal("InterfaceInstantiationSignal", &interfaceInstantiation_);
+    signals.RegisterSignal("ImplComLoaded", &implComLoaded_);
+    signals.RegisterSignal("PluginInitializedSignal", &pluginInitialized_);
+    signals.RegisterSignal("BusinessThreadStopSignal", &businessThreadStop_);
+    signals.RegisterSignal("TimerStartupSignal", &timerStartup_);
+    signals.RegisterSignal("TimerStopSignal", &timerStop_);
+    signals.RegisterSignal("commonComExitSignal", &commonComExit_);
+    signals.RegisterSignal("localFuncOPExitSignal", &localFuncOPExit_);
+    signals.RegisterSignal("remoteComExitSignal", &remoteComExit_);
+    signals.RegisterSignal("remoteDeviceExitSignal", &remoteDeviceExit_);
+    signals.RegisterSignal("ImplComPreRelease", &implComPreRelease_);
+    signals.RegisterSignal("PluginMouseKeyEventSignal", &pluginMouseKeyEvent_);
+    signals.RegisterSignal("PluginPosChangedSignal", &pluginPosChanged_);
+    signals.RegisterSignal("PlatformAttrSignal", &platformAttr_);
+}
+
+void CPlugin::FillContext() {
+    registries_.FillContext(context_);
+    context_.RunTask.bind(this, &CPlugin::RunTask);
+    context_.RunAndReleaseTask.bind(this, &CPlugin::RunAndReleaseTask);
+    context_.SendPageText.bind(this, &CPlugin::SendPageText);
+}
+
+void CPlugin::RegisterHostMethods() {
+    using Foundation::MakeComMethod;
+    const auto& add = context_.RegisterMethod;
+    add("NoticeInitializedSignal", 4, MakeComMethod(this, &CPlugin::NoticeInitializedSignal));
+    add("OpenAudioFile", 0, MakeComMethod(this, &CPlugin::OpenAudioFile, "fileName"));
+    add("ResizeVideo", 4, MakeComMethod(this, &CPlugin::ResizeVideo, "left", "top", "width", "height"));
+    add("ResizeVideoByDoc", 0, MakeComMethod(this, &CPlugin::ResizeVideoByDoc, "left", "top", "width", "height"));
+    add("SetScreenSize", 4, MakeComMethod(this, &CPlugin::SetScreenSize, "width", "height"));
+    add("CreatePluginWindow", 4, MakeComMethod(this, &CPlugin::CreatePluginWindow, "browser"));
+    add("ShowWindow", 0, MakeComMethod(this, &CPlugin::ShowWindow, "show"));
+    add("GetVersion", 4, MakeComMethod(this, &CPlugin::GetVersion));
+    add("SetTabName", 4, MakeComMethod(this, &CPlugin::SetTabName, "tabName"));
+    add("ConfirmSupportCapability", 4, MakeComMethod(this, &CPlugin::ConfirmSupportCapability, "capability"));
+}
+
+bool CPlugin::IsComponentThread() {
+    return platform::ThreadMessages::currentThreadId() == platform::ThreadMessages::mainThreadId();
+}
+
+int CPlugin::PostMessage(int isBinary, const char* text, int* /*length*/) {
+    if (isBinary != 0 || text == nullptr) {
+        return 0;
+    }
+    try {
+        return RunTask(new CRequestTask(this, std::string(text)));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool CPlugin::PostToComponentThread(Foundation::ITask* task) {
+    return platform::ThreadMessages::post(platform::ThreadMessages::mainThreadId(), kRunTaskMessage,
+                                          AsParameter(videoWindow_.load()), AsParameter(task));
+}
+
+int CPlugin::RunTask(Foundation::ITask* task) {
+    if (task == nullptr) {
+        return 0;
+    }
+    if (uninitialized_.load()) {
+        task->Release();
+        return 0;
+    }
+    if (IsComponentThread()) {
+        task->Run();
+        task->Release();
+        return 1;
+    }
+    if (!PostToComponentThread(task)) {
+        // No loop to take it: dropping it is all that is left, and the caller learns so.
+        task->Release();
+        return 0;
+    }
+    return 1;
+}
+
+bool CPlugin::RunAndReleaseTask(Foundation::ITask* task) {
+    if (task == nullptr) {
+        return false;
+    }
+    // Component work belongs to the component thread: from any other thread the task goes there,
+    // as the page host does with its own message.
+    if (IsComponentThread()) {
+        task->Run();
+        task->Release();
+        return true;
+    }
+    if (!PostToComponentThread(task)) {
+        task->Release();
+        return false;
+    }
+    return true;
+}
+
+void CPlugin::SendPageText(const char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> guard(sendLock_);
+    if (stopping_ || callbacks_.send.empty()) {
+        return;
+    }
+    int length = static_cast<int>(std::strlen(text));
+    callbacks_.send(0, text, &length);
+}
+
+bool CPlugin::DispatchRequest(const std::string& request) {
+    if (uninitialized_.load()) {
+        return false;
+    }
+    return registries_.Dispatcher().DispatchRequest(request);
+}
+
+bool CPlugin::Initialize(HWND videoWindow) {
+    if (initialized_) {
+        return true;
+    }
+    initialized_ = true;
+    ModuleManager& modules = ModuleManager::Instance();
+    modules.ScanModules();
+    modules.InitModules(&context_);
+    modules.LoadImplObjects(&context_);
+    FillLocalFileSystemSet();
+    interfaceInstantiation_.Emit();
+    StartAuthentication();
+    timerStartup_.Emit();
+    implComLoaded_.Emit();
+    pluginViewCreate_.Emit(videoWindow);
+    return true;
+}
+
+void CPlugin::FillLocalFileSystemSet() {
+    const char* type = Foundation::TypeNameKey<Partsdeck::ILocalFileSystemSet>();
+    if (!context_.HasInterface("", type)) {
+        return;
+    }
+    auto set = Foundation::SharedFromAny<Partsdeck::ILocalFileSystemSet>(context_.GetInterface("", type));
+    if (!set) {
+        return;
+    }
+    Foundation::HostFileService* files = &fileService_;
+    using Foundation::HostFileService;
+    set->CreateDirectoryPath.bind(files, &HostFileService::CreateDirectoryPathWithRoot);
+    set->GetRootPath.bind(files, &HostFileService::GetRootPath);
+    set->OpenFile.bind(files, &HostFileService::OpenFileWithRoot);
+    set->CloseFile.bind(files, &HostFileService::CloseFile);
+    set->DeleteFile.bind(files, &HostFileService::DeleteFile);
+    set->WriteFile.bind(files, &HostFileService::WriteFile);
+    set->ReadAt.bind(files, &HostFileService::ReadAt);
+    set->GetFileSize.bind(files, &HostFileService::GetFileSize);
+    set->RequestFolderDialog.bind(this, &CPlugin::RequestFolderDialog);
+    set->RequestOpenFileDialog.bind(this, &CPlugin::RequestOpenFileDialog);
+    set->RequestSaveFileDialog.bind(this, &CPlugin::RequestSaveFileDialog);
+    set->GetHostFolder.bind(this, &CPlugin::GetHostFolder);
+}
+
+void CPlugin::StartAuthentication() {
+    const char* type = Foundation::TypeNameKey<Partsdeck::IAuthenticationCtrlSet>();
+    if (!context_.HasInterface("", type)) {
+        return;
+    }
+    authentication_ = Foundation::SharedFromAny<Partsdeck::IAuthenticationCtrlSet>(context_.GetInterface("", type));
+    if (authentication_ && !authentication_->Authenticate.empty()) {
+        authentication_->Authenticate(1);
+    }
+}
+
+bool CPlugin::Uninitialize() {
+    std::lock_guard<std::recursive_mutex> guard(uninitializeLock_);
+    if (uninitialized_.load()) {
+        return true;
+    }
+    registries_.Signals().ClearSignalList("pluginViewResize");
+    {
+        // Waits for a send in progress on another thread; none starts afterwards.
+        std::lock_guard<std::mutex> sending(sendLock_);
+        stopping_ = true;
+    }
+    initialized_ = false;
+    uninitialized_.store(true);
+    registries_.Dispatcher().SetUninitialized(true);
+    businessThreadStop_.Emit();
+    commonComExit_.Emit();
+    localFuncOPExit_.Emit();
+    remoteComExit_.Emit();
+    remoteDeviceExit_.Emit();
+    implComPreRelease_.Emit();
+    registries_.ClearMethods();
+    if (!registries_.Interfaces().Empty()) {
+        registries_.ClearInterfaces();
+    }
+    return true;
+}
+
+void CPlugin::TearDown() {
+    Uninitialize();
+    delete this;
+}
+
+void CPlugin::DestroyOnMainThread() {
+    timerStop_.Emit();
+    auto state = std::make_shared<TeardownState>();
+    if (IsComponentThread()) {
+        CTeardownTask(this, state).Run();
+        return;
+    }
+    auto* task = new CTeardownTask(this, state);
+    if (!PostToComponentThread(task)) {
+        // The component thread has no loop any more: the teardown must still happen, here.
+        task->Run();
+        task->Release();
+        return;
+    }
+    WaitForTeardown(this, state);
+}
+
+void CPlugin::WaitForTeardown(CPlugin* plugin, const std::shared_ptr<TeardownState>& state) {
+    const platform::ThreadId main = platform::ThreadMessages::mainThreadId();
+    while (state->done.wait(kTeardownProbeMs) == platform::WaitResult::Timeout) {
+        // A queue that refuses a harmless message was closed with the teardown still in it.
+        if (platform::ThreadMessages::post(main, platform::WM_NULL, 0, 0)) {
+            continue;
+        }
+        if (!state->claimed.exchange(true)) {
+            plugin->TearDown();
+            return;
+        }
+    }
+}
+
+bool CPlugin::NoticeInitializedSignal() {
+    pluginInitialized_.Emit();
+    return true;
+}
+
+bool CPlugin::OpenAudioFile(const char* fileName) {
+    return platform::Sound::play(fileName == nullptr ? std::string() : std::string(fileName));
+}
+
+bool CPlugin::SetScreenSize(int /*width*/, int /*height*/) { return true; }
+
+const char* CPlugin::GetVersion() {
+    std::optional<std::string> version = ReadVersionText(ModuleManager::Instance().GetHostFolder());
+    if (!version) {
+        return nullptr;
+    }
+    versionText_ = *version;
+    return versionText_.c_str();
+}
+
+bool CPlugin::ConfirmSupportCapability(const char* capability) {
+    return capability != nullptr && capabilities_.count(capability) > 0;
+}
+
+const char* CPlugin::GetHostFolder() {
+    hostFolder_ = ModuleManager::Instance().GetHostFolder();
+    return hostFolder_.c_str();
+}
