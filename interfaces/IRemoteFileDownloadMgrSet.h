@@ -6,25 +6,25 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/types/PictureRequest.h"
+#include "interfaces/types/RecordFileInfo.h"
 #include "interfaces/types/RecordTime.h"
 
 namespace Devlink {
-struct MultiFileRequest;
-struct PictureRequest;
-struct RecordFileInfo;
+struct MultiFileRequest;  // the device SDK's own record
 }  // namespace Devlink
 
 namespace Partsdeck {
 
 struct IRemoteFileDownloadMgrSet {
-    using ProgressHandler = fastdelegate::FastDelegate2<int, int>;  // (done, total)
+    using ProgressHandler = fastdelegate::FastDelegate2<int, int>;  // (value 1, value 2)
     using PictureHandler =
-        fastdelegate::FastDelegate2<int, const int32_t*>;  // (download handle, three progress values)
+        fastdelegate::FastDelegate2<int, const PictureProgress*>;  // (download handle, progress)
 
     // 0: (request, error) -> download handle
     fastdelegate::FastDelegate2<Devlink::MultiFileRequest*, int32_t*, int> DownloadMultiFile;
     // 1: -> download handle
-    fastdelegate::FastDelegate2<Devlink::PictureRequest*, const PictureHandler*, int> DownloadPictures;
+    fastdelegate::FastDelegate2<const PictureRequest*, const PictureHandler*, int> DownloadPictures;
     // 2
     fastdelegate::FastDelegate1<int, bool> StopLoadMultiFile;
     // 3

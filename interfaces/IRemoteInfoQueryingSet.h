@@ -4,10 +4,7 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
-
-namespace Devlink {
-struct RecordFileInfo;
-}  // namespace Devlink
+#include "interfaces/types/RecordFileInfo.h"
 
 namespace Partsdeck {
 

@@ -4,6 +4,8 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/types/FaceAppendRecord.h"
+#include "interfaces/types/WorkSuitAppendRecord.h"
 
 namespace Partsdeck {
 
@@ -16,12 +18,12 @@ struct ISnapManagerSet {
     fastdelegate::FastDelegate5<int, int, int, int, const SnapConsumer*, int> AttachSnap;
     // 1: (device ID, channel, proc type)
     fastdelegate::FastDelegate3<int, int, int, bool> DetachSnap;
-    // 2: (device ID, face record, output record, wait ms)
-    fastdelegate::FastDelegate4<int, const void*, void*, int, int> AppendFaces;
+    // 2: (device ID, person, output record, wait ms)
+    fastdelegate::FastDelegate4<int, const FaceAppendRecord*, void*, int, int> AppendFaces;
     // 3: (device ID, channel, times)
     fastdelegate::FastDelegate3<int, int, int, bool> Snapshot;
-    // 4: (device ID, work-suit record, output record, wait ms)
-    fastdelegate::FastDelegate4<int, const void*, void*, int, int> AppendWorkSuits;
+    // 4: (device ID, work suit, output record, wait ms)
+    fastdelegate::FastDelegate4<int, const WorkSuitAppendRecord*, void*, int, int> AppendWorkSuits;
     // 5: (event code, pass through)
     fastdelegate::FastDelegate2<const char*, bool, bool> SetStoreFilterType;
 };

@@ -257,10 +257,6 @@ TEST_F(PartsdeckTest, ConsumerCopyOutlivesTheRegistry) {
     EXPECT_FALSE(consumer->Slot49.empty());
 }
 
-bool ProviderPredicate(const char*) {
-    return true;
-}
-
 TEST_F(PartsdeckTest, ProviderWritesAreSeenByEarlierConsumers) {
     ASSERT_TRUE(load_(&context_, ""));
     auto consumer = Fetch<Partsdeck::IErrorInfoMgrSet>("");
