@@ -1,0 +1,4 @@
+// A component that registers nothing: its registrar is never created.
+#include "framework/ModuleRegistrar.h"
+
+PP_EXPORT bool FwTestRegistrarExists() { return ModuleRegistrar::Existing() != nullptr; }
