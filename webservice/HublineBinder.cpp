@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include "bus/HublineExports.h"
 #include "webservice/CLoadedModuleTable.h"
 #include "webservice/IPluginBinder.h"
@@ -32,5 +34,16 @@ IPluginBinder& HublineBinder() {
     static CHublineBinder binder;
     return binder;
 }
+
+namespace {
+std::atomic<IPluginBinder*> g_binder{nullptr};
+}  // namespace
+
+IPluginBinder& CurrentPluginBinder() {
+    IPluginBinder* chosen = g_binder.load();
+    return chosen != nullptr ? *chosen : HublineBinder();
+}
+
+void SetPluginBinder(IPluginBinder* binder) { g_binder.store(binder); }
 
 }  // namespace HttpServer

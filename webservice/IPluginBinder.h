@@ -18,4 +18,9 @@ public:
 // The binder through the bus library "Hubline" of this library's folder (CreatePlugin/DestroyPlugin).
 IPluginBinder& HublineBinder();
 
+// The binder new WebSocket connections use: HublineBinder unless one was put in its place (tests
+// that run the service without a bus library). Null restores HublineBinder.
+IPluginBinder& CurrentPluginBinder();
+void SetPluginBinder(IPluginBinder* binder);
+
 }  // namespace HttpServer

@@ -1,0 +1,67 @@
+// The example page in headless Chromium: it connects to the launcher's service, chooses
+// "Protocol2" and shows replies from the bus.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const h = require('./lib/harness');
+
+const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
+const PAGE_DIR = path.resolve(__dirname, '../../examples/page');
+
+function servePage() {
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname) || 'index.html';
+    const file = path.join(PAGE_DIR, name);
+    if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+async function main() {
+  const out = h.requireInstall();
+  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
+  let chromium;
+  try { ({ chromium } = require('playwright-core')); } catch (error) { h.skip('playwright-core is not installed'); }
+
+  const service = await h.startPushport(out);
+  const pageServer = await servePage();
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-chromium-'));
+  let browser;
+  let ok = false;
+  try {
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      headless: true,
+      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+             '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile],
+    });
+    const page = await browser.newPage();
+    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + '&auto=1';
+    ok = await h.runChecks([
+      ['the page connects, calls host methods and shows the replies', async () => {
+        await page.goto(url);
+        await page.waitForSelector('body[data-done]', { timeout: 15000 });
+        const done = await page.getAttribute('body', 'data-done');
+        if (done !== '1') { throw new Error('the page could not connect: ' + (await page.textContent('#log'))); }
+        const capability = await page.getAttribute('.reply-mark[data-method="ConfirmSupportCapability"]', 'data-result');
+        if (capability !== 'true') { throw new Error('ConfirmSupportCapability shown as ' + capability); }
+        const version = await page.$('.reply-mark[data-method="GetVersion"]');
+        if (!version) { throw new Error('no GetVersion reply shown: ' + (await page.textContent('#log'))); }
+        if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT }); }
+      }],
+    ]);
+  } finally {
+    if (browser) { await browser.close(); }
+    pageServer.close();
+    await service.stop();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

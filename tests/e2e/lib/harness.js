@@ -1,0 +1,212 @@
+// Shared pieces of the end-to-end tests: prerequisites, starting the launcher on a free loopback
+// port, raw sockets for frame-level checks, the payload scrambling and a tiny check runner.
+'use strict';
+const childProcess = require('child_process');
+const crypto = require('crypto');
+const fs = require('fs');
+const net = require('net');
+const os = require('os');
+const path = require('path');
+
+const SKIP = 77;
+const KEY = process.env.PP_SCRAMBLE_KEY || 'Qv7mK2pX9sLd4RtW8nZc3HbY6jFe1GaU';
+const GREETING = 'pushport connect ok';
+
+function skip(reason) {
+  console.log('SKIPPED: ' + reason);
+  process.exit(SKIP);
+}
+
+// The install folder with the launcher, the web service and the bus; skips the test when one is missing.
+function requireInstall() {
+  const out = process.env.PP_OUT_DIR;
+  if (!out) { skip('PP_OUT_DIR is not set'); }
+  for (const file of ['Pushport', 'Portico.so', 'Hubline.so']) {
+    if (!fs.existsSync(path.join(out, file))) { skip(file + ' is not built yet in ' + out); }
+  }
+  return out;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const port = server.address().port;
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Starts build/out/Pushport on a free port with its own named-object folder and waits until the
+// service greets. Returns { port, stop }.
+async function startPushport(out) {
+  const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
+  const base = await freePort();
+  const child = childProcess.spawn(path.join(out, 'Pushport'), [String(base)], {
+    cwd: out,
+    env: Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects }),
+    stdio: ['ignore', 'inherit', 'inherit'],
+  });
+  let exited = false;
+  child.once('exit', () => { exited = true; });
+  const deadline = Date.now() + 15000;
+  while (Date.now() < deadline && !exited) {
+    for (let port = base; port < base + 9; ++port) {
+      const greeting = await tryGreeting(port);
+      if (greeting === GREETING) {
+        return { port, stop: () => stopChild(child, objects) };
+      }
+    }
+    await sleep(100);
+  }
+  stopChild(child, objects);
+  throw new Error('the launcher did not start its service');
+}
+
+async function stopChild(child, objects) {
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill('SIGTERM');
+    const ended = await Promise.race([new Promise((r) => child.once('exit', () => r(true))), sleep(5000).then(() => false)]);
+    if (!ended) { child.kill('SIGKILL'); }
+  }
+  fs.rmSync(objects, { recursive: true, force: true });
+}
+
+function tryGreeting(port) {
+  return new Promise((resolve) => {
+    const raw = new RawClient(port);
+    raw.socket.once('error', () => resolve(null));
+    raw.handshake().then(() => raw.nextFrame(2000)).then((frame) => {
+      resolve(decode(frame.payload));
+      raw.destroy();
+    }).catch(() => { raw.destroy(); resolve(null); });
+  });
+}
+
+// Payload form of the service: base64, XOR with the key; decoding stops outside the alphabet.
+function scramble(buffer) {
+  const out = Buffer.from(buffer);
+  for (let i = 0; i < out.length; ++i) { out[i] ^= KEY.charCodeAt(i % KEY.length); }
+  return out;
+}
+function encode(text) { return scramble(Buffer.from(Buffer.from(text, 'utf8').toString('base64'), 'latin1')); }
+function decode(payload) {
+  const text = scramble(payload).toString('latin1');
+  const valid = /^[A-Za-z0-9+/]*/.exec(text)[0];
+  return Buffer.from(valid, 'base64').toString('utf8');
+}
+
+function acceptFor(key) {
+  return crypto.createHash('sha1').update(key + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11').digest('base64');
+}
+
+// A masked client frame.
+function clientFrame(opcode, payload, fin = true) {
+  const length = payload.length;
+  let header;
+  if (length <= 125) {
+    header = Buffer.from([(fin ? 0x80 : 0) | opcode, 0x80 | length]);
+  } else if (length <= 0xffff) {
+    header = Buffer.from([(fin ? 0x80 : 0) | opcode, 0x80 | 126, length >> 8, length & 0xff]);
+  } else {
+    header = Buffer.alloc(10);
+    header[0] = (fin ? 0x80 : 0) | opcode;
+    header[1] = 0x80 | 127;
+    header.writeBigUInt64BE(BigInt(length), 2);
+  }
+  const mask = crypto.randomBytes(4);
+  const body = Buffer.from(payload);
+  for (let i = 0; i < body.length; ++i) { body[i] ^= mask[i % 4]; }
+  return Buffer.concat([header, mask, body]);
+}
+
+// A plain TCP client speaking the protocol by hand, for checks a WebSocket library hides.
+class RawClient {
+  constructor(port) {
+    this.port = port;
+    this.buffer = Buffer.alloc(0);
+    this.waiters = [];
+    this.ended = false;
+    this.socket = net.connect(port, '127.0.0.1');
+    this.socket.on('data', (data) => { this.buffer = Buffer.concat([this.buffer, data]); this.wake(); });
+    this.socket.on('close', () => { this.ended = true; this.wake(); });
+    this.socket.on('error', () => {});
+  }
+  wake() { const waiters = this.waiters; this.waiters = []; waiters.forEach((w) => w()); }
+  waitFor(test, timeoutMs) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('timed out')), timeoutMs);
+      const check = () => {
+        const value = test();
+        if (value !== undefined) { clearTimeout(timer); resolve(value); return; }
+        if (this.ended) { clearTimeout(timer); reject(new Error('connection ended')); return; }
+        this.waiters.push(check);
+      };
+      check();
+    });
+  }
+  write(bytes) { this.socket.write(bytes); }
+  connected() { return new Promise((resolve, reject) => { this.socket.once('connect', resolve); this.socket.once('error', reject); }); }
+  async handshake(options = {}) {
+    const key = options.key || crypto.randomBytes(16).toString('base64');
+    const host = options.host || ('127.0.0.1:' + this.port);
+    const extra = options.headers || '';
+    this.write('GET / HTTP/1.1\r\nHost: ' + host + '\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n' +
+               'Sec-WebSocket-Key: ' + key + '\r\nSec-WebSocket-Version: 13\r\n' + extra + '\r\n');
+    const head = await this.waitFor(() => {
+      const end = this.buffer.indexOf('\r\n\r\n');
+      if (end < 0) { return undefined; }
+      const text = this.buffer.subarray(0, end + 4).toString('latin1');
+      this.buffer = this.buffer.subarray(end + 4);
+      return text;
+    }, options.timeoutMs || 3000);
+    return { head, key };
+  }
+  // The next server frame: { opcode, fin, masked, headerLength, payload }.
+  nextFrame(timeoutMs = 3000) {
+    return this.waitFor(() => {
+      const b = this.buffer;
+      if (b.length < 2) { return undefined; }
+      let length = b[1] & 0x7f;
+      let offset = 2;
+      if (length === 126) { if (b.length < 4) { return undefined; } length = b.readUInt16BE(2); offset = 4; }
+      if (length === 127) { if (b.length < 10) { return undefined; } length = Number(b.readBigUInt64BE(2)); offset = 10; }
+      const masked = (b[1] & 0x80) !== 0;
+      if (masked) { offset += 4; }
+      if (b.length < offset + length) { return undefined; }
+      const frame = { opcode: b[0] & 0x0f, fin: (b[0] & 0x80) !== 0, masked, headerLength: offset,
+                      first: b[0], payload: b.subarray(offset, offset + length) };
+      this.buffer = b.subarray(offset + length);
+      return frame;
+    }, timeoutMs);
+  }
+  // Resolves with the bytes received until the server closes the connection.
+  untilClosed(timeoutMs) { return this.waitFor(() => (this.ended ? this.buffer : undefined), timeoutMs).catch((e) => {
+    if (this.ended) { return this.buffer; } throw e; }); }
+  destroy() { this.socket.destroy(); }
+}
+
+// Runs named async checks in order and prints "N passed, N failed".
+async function runChecks(checks) {
+  let passed = 0;
+  let failed = 0;
+  for (const [name, check] of checks) {
+    const started = Date.now();
+    try {
+      await check();
+      ++passed;
+      console.log('ok   ' + name + ' (' + (Date.now() - started) + ' ms)');
+    } catch (error) {
+      ++failed;
+      console.log('FAIL ' + name + ': ' + (error && error.stack ? error.stack : error));
+    }
+  }
+  console.log(passed + ' passed, ' + failed + ' failed');
+  return failed === 0;
+}
+
+module.exports = { KEY, GREETING, SKIP, skip, requireInstall, startPushport, freePort, sleep, RawClient,
+                   clientFrame, encode, decode, scramble, acceptFor, runChecks };

@@ -1,0 +1,19 @@
+#include "webservice/CHttpStream.h"
+
+namespace HttpServer {
+
+IHttpSteam* CreateServerStream(bool tls) {
+    if (tls) {
+        return nullptr;
+    }
+    return new CPlainHttpStream;
+}
+
+IHttpSteam* CreateClientStream(int socketType) {
+    if (socketType == 1) {
+        return nullptr;
+    }
+    return new CPlainHttpStream;
+}
+
+}  // namespace HttpServer
