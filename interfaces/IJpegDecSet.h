@@ -4,14 +4,15 @@
 
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
+#include "interfaces/types/JpegDecodeOutput.h"
 
 namespace Partsdeck {
 
 struct IJpegDecSet {
     // 0: (first, second)
     fastdelegate::FastDelegate2<int, int, bool> OpenJpegDecoder;
-    // 1: (data, length, output record of the decoder)
-    fastdelegate::FastDelegate3<const unsigned char*, int, void*, int> DecodeJpeg;
+    // 1: (data, length, output) -> > 0 on success
+    fastdelegate::FastDelegate3<const unsigned char*, int, JpegDecodeOutput*, int> DecodeJpeg;
     // 2
     fastdelegate::FastDelegate0<> CloseJpegDecoder;
 };

@@ -75,8 +75,8 @@ struct IMultiNodeDisplayMgrSet {
     fastdelegate::FastDelegate2<int, int, bool> RaiseDisplayCreated;
     // 21
     fastdelegate::FastDelegate2<int, int, bool> RaiseCreatingButton;
-    // 22: no provider
-    fastdelegate::FastDelegate0<> Slot22;
+    // 22: (node index, view index) selects a view; no provider
+    fastdelegate::FastDelegate2<int, int, bool> Slot22;
     // 23: (node index, view index) -> window id, -1
     fastdelegate::FastDelegate2<int, int, int> GetWindowId;
     // 24

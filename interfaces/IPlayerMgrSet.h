@@ -112,20 +112,20 @@ struct IPlayerMgrSet {
     fastdelegate::FastDelegate0<int> GetRenderType;
     // 36
     fastdelegate::FastDelegate2<int, DecodedFrameHandler*, bool> GetDecodedFramePublisher;
-    // 37
-    fastdelegate::FastDelegate3<int, DecodedFrameHandler, Destructor*, bool> ConnectDecodedFrame;
+    // 37: (player id, handler)
+    fastdelegate::FastDelegate2<int, DecodedFrameHandler, bool> ConnectDecodedFrame;
     // 38
     fastdelegate::FastDelegate2<int, DecodedFrameHandler, bool> DisconnectDecodedFrame;
     // 39
     fastdelegate::FastDelegate2<int, StreamDataHandler*, bool> GetStreamDataPublisher;
-    // 40
-    fastdelegate::FastDelegate3<int, StreamDataHandler, Destructor*, bool> ConnectStreamData;
+    // 40: (player id, handler)
+    fastdelegate::FastDelegate2<int, StreamDataHandler, bool> ConnectStreamData;
     // 41
     fastdelegate::FastDelegate2<int, StreamDataHandler, bool> DisconnectStreamData;
     // 42
     fastdelegate::FastDelegate2<int, DrawHandler*, bool> GetOverlayDrawPublisher;
-    // 43
-    fastdelegate::FastDelegate3<int, DrawHandler, Destructor*, bool> ConnectOverlayDraw;
+    // 43: (player id, handler)
+    fastdelegate::FastDelegate2<int, DrawHandler, bool> ConnectOverlayDraw;
     // 44
     fastdelegate::FastDelegate2<int, DrawHandler, bool> DisconnectOverlayDraw;
     // 45: left empty

@@ -10,8 +10,8 @@ namespace Partsdeck {
 struct IPromptDisplaySet {
     enum PromptErrorCode : int { NoPlayRight = 1, ResourcesLimited = 2 };
 
-    // 0: no provider
-    fastdelegate::FastDelegate0<> Slot0;
+    // 0: (window id); no provider
+    fastdelegate::FastDelegate1<int, bool> Slot0;
     // 1: (window id, name, channel, stream type, kbps, width, height)
     fastdelegate::FastDelegate7<int, const char*, int, int, int, int, int, bool> ShowStreamInfo;
     // 2: (ignored, ignored, window id, code)
