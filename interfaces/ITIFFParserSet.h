@@ -23,9 +23,9 @@ struct ITIFFParserSet {
     // 5: (path)
     fastdelegate::FastDelegate1<const char*, int> SaveAlgLog;
     // 6: (TIFF path, picture rect, longitude, latitude, x, y)
-    fastdelegate::FastDelegate6<const char*, const wpRect*, double, double, float*, float*, bool> GeoToGrid;
+    fastdelegate::FastDelegate6<const char*, wpRect, double, double, float*, float*, bool> GeoToGrid;
     // 7: (TIFF path, picture rect, x, y, longitude, latitude)
-    fastdelegate::FastDelegate6<const char*, const wpRect*, float, float, double*, double*, bool> GridToGeo;
+    fastdelegate::FastDelegate6<const char*, wpRect, float, float, double*, double*, bool> GridToGeo;
 };
 static_assert(sizeof(ITIFFParserSet) == 8 * sizeof(fastdelegate::FastDelegate0<>));
 
