@@ -27,6 +27,7 @@ struct IMultiNodeDisplayMgrSet {
         int32_t first;
         int32_t second;
     };
+    static_assert(sizeof(IntPair) == 8);
     using TipProvider = fastdelegate::FastDelegate0<const char*>;
     // (button ID, unused, current state) -> state to show
     using ButtonClickHandler = fastdelegate::FastDelegate3<int, int, int, int>;

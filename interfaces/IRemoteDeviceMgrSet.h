@@ -15,6 +15,7 @@ struct IRemoteDeviceMgrSet {
         void* buffer;
         int32_t size;
     };
+    static_assert(sizeof(TransmitBinary) == 16);
     using StateHandler = fastdelegate::FastDelegate1<unsigned int>;  // (device ID)
     using NotificationHandler =
         fastdelegate::FastDelegate3<const char*, const char*, int>;  // (JSON text, binary, length)
