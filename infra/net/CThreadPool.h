@@ -1,0 +1,85 @@
+#pragma once
+// One reactor pool: worker threads that take records off the event queue, the daemon that watches
+// them, the pool's id allocator, its object and socket maps and its multiplexer.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "infra/base/CAtomicCount.h"
+#include "infra/base/CMutex.h"
+#include "infra/base/CSemaphore.h"
+#include "infra/base/CThreadLite.h"
+#include "infra/net/BTree.h"
+#include "infra/net/CEventQueue.h"
+#include "infra/net/CIdPool.h"
+#include "infra/net/CMultiplexer.h"
+
+namespace General {
+namespace NetFramework {
+
+struct SEvent;
+struct SNetHandlerRecord;
+class CNetHandler;
+
+class CThreadPool {
+public:
+    // The processor count that sizes the pools; tests replace it.
+    using ProcessorCountSource = unsigned (*)();
+    static void SetProcessorCountSource(ProcessorCountSource source);
+    static unsigned ProcessorCount();
+
+    CThreadPool(int poolNumber, int threadCount, int priority, int policy, int stackSize);
+    ~CThreadPool();
+    CThreadPool(const CThreadPool&) = delete;
+    CThreadPool& operator=(const CThreadPool&) = delete;
+
+    bool IsStarted() const { return m_started; }
+    // Ends the workers and the daemon; the destructor does it when nobody did before.
+    void Shutdown();
+    unsigned adjustThreadNumber(unsigned n);
+    static unsigned adjustThreadNumber(unsigned n, unsigned processors, const void* owner);
+    int WorkerCount() const { return static_cast<int>(m_workers.size()); }
+
+    void ThreadProc(Infra::CThreadLite* thread);
+    void DaemonThreadProc(Infra::CThreadLite* thread);
+
+    void AddObject(SNetHandlerRecord* record);
+    void RemoveObject(SNetHandlerRecord* record);
+
+    int GetPoolNumber() const { return m_pool; }
+    BTree& GetObjectMap() { return m_objectMap; }
+    BTree& GetSockMap() { return m_sockMap; }
+    CIdPool& GetIdPool() { return m_idPool; }
+    CMultiplexer& GetMultiplexer() { return m_multiplexer; }
+    CEventQueue& GetEventQueue() { return m_eventQueue; }
+
+    // The thread-module map: which handler each reactor thread runs now.
+    static void EnterThreadModule();
+    static void SetThreadModule(CNetHandler* handler);
+    static void LeaveThreadModule();
+    // Thread id and the handler id it runs (0 for none), for the dumps.
+    static std::vector<std::pair<int, int64_t>> ThreadModules();
+
+private:
+    void serialDrain(Infra::CThreadLite* thread, SEvent* token);
+    void dispatch(Infra::CThreadLite* thread, SEvent* record);
+
+    int m_pool;
+    std::vector<std::unique_ptr<Infra::CThreadLite>> m_workers;
+    std::unique_ptr<Infra::CThreadLite> m_daemon;
+    SEvent* m_selectToken = nullptr;
+    Infra::CAtomicCount m_progress;
+    Infra::CSemaphore m_daemonSemaphore{0};
+    Infra::CMutex m_mutex;
+    bool m_serialIdle = false;
+    bool m_started = false;
+    CIdPool m_idPool;
+    BTree m_objectMap;
+    BTree m_sockMap;
+    CMultiplexer m_multiplexer;
+    CEventQueue m_eventQueue;
+    CEventQueue m_serialQueue;
+};
+
+}  // namespace NetFramework
+}  // namespace General
