@@ -318,10 +318,10 @@ void CPlugin::DestroyOnMainThread() {
         task->Release();
         return;
     }
-    WaitForTeardown(this, state);
+    WaitForTeardown(this, task, state);
 }
 
-void CPlugin::WaitForTeardown(CPlugin* plugin, const std::shared_ptr<TeardownState>& state) {
+void CPlugin::WaitForTeardown(CPlugin* plugin, Foundation::ITask* task, const std::shared_ptr<TeardownState>& state) {
     const platform::ThreadId main = platform::ThreadMessages::mainThreadId();
     while (state->done.wait(kTeardownProbeMs) == platform::WaitResult::Timeout) {
         // A queue that refuses a harmless message was closed with the teardown still in it.
@@ -329,7 +329,10 @@ void CPlugin::WaitForTeardown(CPlugin* plugin, const std::shared_ptr<TeardownSta
             continue;
         }
         if (!state->claimed.exchange(true)) {
+            // A queue is closed by its own thread between messages, so the unclaimed task was dropped
+            // with the queue and nobody else will run or release it.
             plugin->TearDown();
+            task->Release();
             return;
         }
     }

@@ -101,7 +101,7 @@ private:
     bool PostToComponentThread(Foundation::ITask* task);
     // The teardown member: uninitialize, then delete the plugin.
     void TearDown();
-    static void WaitForTeardown(CPlugin* plugin, const std::shared_ptr<TeardownState>& state);
+    static void WaitForTeardown(CPlugin* plugin, Foundation::ITask* task, const std::shared_ptr<TeardownState>& state);
 
     // The three dialogs, run on the component thread.
     void RunFolderDialog(std::string unused);

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "bus/CSettings.h"
+#include "hosts/pushport/CSimulatedBrowser.h"
 #include "hosts/pushport/CommandLine.h"
 #include "hosts/pushport/StopSignals.h"
 #include "hosts/pushport/TaskLoop.h"
@@ -70,6 +72,7 @@ int CLauncher::Run(const std::string& commandLine) {
     if (!LoadServerLibrary()) {
         return 0;
     }
+    CSimulatedBrowser::Create(CSettings::LoadFor(modules_.folder()));
     StartServer(PortFromCommandLine(commandLine));
     RunTaskLoop();
     // Tasks that arrived before the loop ended still run (a teardown waits for its task); then the

@@ -39,8 +39,8 @@ int DrainPendingTasks() {
         if (message.number == platform::WM_QUIT) {
             continue;
         }
-        // Timers come only once nothing posted is left.
-        if (message.number == platform::WM_TIMER) {
+        // Timers and paints come only once nothing posted is left.
+        if (message.number == platform::WM_TIMER || message.number == platform::WM_PAINT) {
             break;
         }
         if (RunIfTask(message)) {
