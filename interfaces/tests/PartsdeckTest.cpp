@@ -14,6 +14,8 @@
 
 #include "framework/Any.h"
 #include "framework/ComponentContext.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/InterfaceRegistry.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/PartsdeckSets.h"
@@ -284,6 +286,41 @@ TEST_F(PartsdeckTest, EveryLoadMakesFreshInstances) {
     Instance fresh = InspectEntry<Partsdeck::ITimerSet>(*value);
     EXPECT_NE(fresh.block, first.get());
     EXPECT_TRUE(fresh.zeroFilled);
+}
+
+// The host's own registry behind slots 4 to 6, fetched as consumers fetch.
+TEST(PartsdeckHostRegistry, ConsumersFetchTheSetsThroughTheContext) {
+    LoadImplObjectsFn load = LoadPartsdeck();
+    ASSERT_NE(load, nullptr);
+    Foundation::InterfaceRegistry registry;
+    ComponentContext context;
+    context.RegisterInterface.bind(&registry, &Foundation::InterfaceRegistry::RegisterInterface);
+    context.GetInterface.bind(&registry, &Foundation::InterfaceRegistry::GetInterface);
+    context.HasInterface.bind(&registry, &Foundation::InterfaceRegistry::HasInterface);
+
+    ASSERT_TRUE(load(&context, ""));
+    EXPECT_EQ(registry.Size(), 70u);
+    EXPECT_TRUE(context.HasInterface("", "struct Partsdeck::ILocalFileSystemSet"));
+    EXPECT_FALSE(context.HasInterface("Protocol2", "struct Partsdeck::ILocalFileSystemSet"));
+
+    auto files = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context, "");
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(files->OpenFile.empty());
+    auto streams2 = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamMgrSet>(&context, "Protocol2");
+    auto streams3 = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamMgrSet>(&context, "Protocol3");
+    ASSERT_TRUE(streams2);
+    ASSERT_TRUE(streams3);
+    EXPECT_NE(streams2.get(), streams3.get());
+
+    // A second load into the same registry replaces every instance with a fresh one.
+    ASSERT_TRUE(load(&context, ""));
+    EXPECT_EQ(registry.Size(), 70u);
+    auto again = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context, "");
+    EXPECT_NE(again.get(), files.get());
+    EXPECT_EQ(files.use_count(), 1);
+
+    registry.Clear();
+    EXPECT_EQ(again.use_count(), 1);
 }
 
 }  // namespace
