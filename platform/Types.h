@@ -6,12 +6,15 @@
 // so handles pass between them unchanged.
 struct HWND__;
 using HWND = struct HWND__*;
+struct HDC__;
+using HDC = struct HDC__*;
 
 namespace platform {
 
 using ThreadId = std::uint32_t;
 using ProcessId = std::uint32_t;
 using HWND = ::HWND;
+using HDC = ::HDC;
 
 // A wait without time limit.
 constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;

@@ -34,7 +34,7 @@ struct WindowData {
     bool foreign = false;
     Rect rect;  // in the container's client coordinates
     bool invalid = false;
-    std::mutex rasterMutex;
+    std::recursive_mutex rasterMutex;
     Raster raster;
 };
 
@@ -755,7 +755,7 @@ bool Windows::setPosition(HWND window, HWND insertAfter, int x, int y, int width
         }
     }
     if (sized) {
-        std::lock_guard<std::mutex> guard(target->rasterMutex);
+        std::lock_guard<std::recursive_mutex> guard(target->rasterMutex);
         target->raster.resize(now.width(), now.height());
     }
     if (!(moved || sized || reordered || shown || hidden)) {
@@ -1115,9 +1115,24 @@ bool Windows::withRaster(HWND window, const std::function<void(Raster&)>& use) {
     if (!target || target->foreign) {
         return false;
     }
-    std::lock_guard<std::mutex> guard(target->rasterMutex);
+    std::lock_guard<std::recursive_mutex> guard(target->rasterMutex);
     use(target->raster);
     return true;
+}
+
+std::unique_ptr<RasterLock> Windows::lockRaster(HWND window) {
+    WindowPtr target;
+    {
+        auto& d = desktopState();
+        std::lock_guard<std::mutex> guard(d.mutex);
+        target = d.share(window);
+    }
+    if (!target || target->foreign) {
+        return nullptr;
+    }
+    Raster& raster = target->raster;
+    std::recursive_mutex& mutex = target->rasterMutex;
+    return std::make_unique<RasterLock>(std::move(target), mutex, raster);
 }
 
 Raster Windows::rasterCopy(HWND window) {

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Raster.h"
+#include "platform/RasterLock.h"
 #include "platform/Types.h"
 #include "platform/WindowTypes.h"
 
@@ -153,6 +155,8 @@ public:
     // The window's pixels, client-sized, under the window's raster lock.
     static bool withRaster(HWND window, const std::function<void(Raster&)>& use);
     static Raster rasterCopy(HWND window);
+    // Null for dead and foreign windows. Resizing the window waits while the lock is held.
+    static std::unique_ptr<RasterLock> lockRaster(HWND window);
 
     // Tests: destroy every window (the desktop stays), every hook and every class.
     static void resetForTests();
