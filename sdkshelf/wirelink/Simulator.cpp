@@ -133,7 +133,7 @@ void Simulator::SetReconnectCallback(WirelinkApi::ConnectionCallback callback, v
 }
 
 void Simulator::Cleanup() {
-    Reset();
+    EndSessions();
     std::lock_guard<std::mutex> lock(mutex_);
     initialised_ = false;
     connectionCallback_ = nullptr;
@@ -625,6 +625,23 @@ int32_t Simulator::StopListen(int32_t listenHandle) {
 }
 
 void Simulator::Reset() {
+    EndSessions();
+    faults_.Clear();
+    callLog_.Clear();
+    std::string text;
+    std::string origin;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!devicesLoaded_) {
+            return;
+        }
+        text = sourceText_;
+        origin = sourceOrigin_;
+    }
+    LoadDevices(text, origin);  // fresh device state: counters, locks, configuration
+}
+
+void Simulator::EndSessions() {
     std::vector<std::shared_ptr<LiveStream>> streams;
     std::vector<int32_t> subscriptions;
     std::vector<int32_t> listeners;
@@ -648,22 +665,9 @@ void Simulator::Reset() {
     for (int32_t handle : listeners) {
         dispatcher_.WaitForKey(ListenDispatchKey(handle));
     }
-    faults_.Clear();
-    callLog_.Clear();
-    std::string text;
-    std::string origin;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!devicesLoaded_) {
-            return;
-        }
-        text = sourceText_;
-        origin = sourceOrigin_;
-    }
-    LoadDevices(text, origin);  // fresh device state: counters, locks, configuration
 }
 
-Simulator::~Simulator() { Reset(); }
+Simulator::~Simulator() { EndSessions(); }
 
 int32_t Simulator::InjectEvent(const std::string& ip, int32_t port, const std::string& text,
                                const std::vector<uint8_t>& attachment) {

@@ -98,6 +98,8 @@ private:
     Simulator() = default;
     int32_t NextHandle() { return nextHandle_.fetch_add(1); }
     void EnsureDevicesLoaded();
+    // Ends every login, stream, subscription and listen server.
+    void EndSessions();
     int32_t LoadDevices(const std::string& text, const std::string& origin);
     std::shared_ptr<SimDevice> FindDevice(const std::string& ip, int32_t port);
     // The login's device, or null with the last error set (unknown handle or device offline).

@@ -1,0 +1,88 @@
+#pragma once
+// The hub of the device client: the device table and IDs, logins through the device SDK, the rights
+// of each login, and the device JSON-RPC carrier with its event subscriptions. Fills the "" copy of
+// Partsdeck::IRemoteDeviceMgrSet once the page has chosen "Protocol2".
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "device/DeviceKey.h"
+#include "device/DeviceRecord.h"
+#include "framework/CSignal.h"
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+
+namespace Devlink {
+
+class CRemoteDeviceMgr {
+public:
+    using TransmitBinary = Partsdeck::IRemoteDeviceMgrSet::TransmitBinary;
+    using NotificationHandler = Partsdeck::IRemoteDeviceMgrSet::NotificationHandler;
+    using StateHandler = Partsdeck::IRemoteDeviceMgrSet::StateHandler;
+
+    explicit CRemoteDeviceMgr(const ComponentContext* context);
+    CRemoteDeviceMgr(const CRemoteDeviceMgr&) = delete;
+    CRemoteDeviceMgr& operator=(const CRemoteDeviceMgr&) = delete;
+    ~CRemoteDeviceMgr();
+
+    // Second init callback: the reconnection callback of the SDK, through the context of InitModule.
+    static void SetAutoReconnect(const ComponentContext* context);
+
+    // Slots of the set.
+    int AddDevice(const char* ip, int port, int secondPort, const char* user, const char* password);
+    bool IsDeviceExist(const char* ip, int port, int secondPort, const char* user, const char* password);
+    int GetDeviceID(const char* ip, int port, int secondPort, const char* user, const char* password);
+    int LoginDevice(int deviceID, const char* password, int loginType, int waitSeconds);
+    bool LogoutDevice(int deviceID);
+    int GetDeviceByte(int deviceID);
+    const void* GetDeviceInfo(int deviceID);
+    bool GetDevConfigOf(int deviceID, int command, int channel, void* buffer, int size);
+    bool TransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int unused);
+    bool HasRightOf(int deviceID, const char* rightName);
+    bool TransmitInfoExOf(int deviceID, const char* request, char* reply, int replySize, const void* attachment,
+                          int attachmentLength, TransmitBinary* binary, int waitMs);
+    bool AttachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,
+                              const NotificationHandler* consumer, int waitMs);
+    bool DetachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int waitMs);
+    bool ConnectStateSignal(const StateHandler* handler);
+
+    // Direct operations for the other classes of the device client.
+    DeviceRecord* FindDevice(int deviceID);
+    int32_t GetLoginHandle(int deviceID);
+    bool TransmitInfo(DeviceRecord& record, char* reply, const char* request, int replySize);
+
+    // The SDK's subscription callback.
+    static int32_t OnSubscriptionData(int32_t attachHandle, const WirelinkApi::Notification* notification,
+                                      void* user);
+
+private:
+    void OnPluginInitialized();
+    void OnImplComLoaded();
+    void OnManualSwitchProtocol(const char* protocol);
+    void FillInterfaceSet();
+    int FindDeviceID(const char* ip, int port, const char* user);
+    std::unique_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
+    int32_t Login(DeviceRecord& record, const char* password, int loginType, int waitSeconds);
+    int32_t LoginWithSecurity(DeviceRecord& record, int32_t& error);
+    void QueryUserInfo(DeviceRecord& record);
+    bool HasRight(const DeviceRecord& record, const char* rightName) const;
+    bool TransmitInfoEx(DeviceRecord& record, const char* request, char* reply, int replySize,
+                        const void* attachment, int attachmentLength, TransmitBinary* binary, int waitMs);
+
+    const ComponentContext* context_;
+    // Changed by AddDevice on the component thread and read from SDK threads: lookups are locked.
+    mutable std::mutex tablesMutex_;
+    std::map<uint32_t, std::unique_ptr<DeviceRecord>> devices_;
+    std::map<DeviceKey, uint32_t> keys_;
+    uint32_t lastDeviceID_ = 0;
+    Foundation::CSignal1<unsigned int> connectState_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+};
+
+}  // namespace Devlink
+
+FOUNDATION_TYPE_NAME(class, Devlink::CRemoteDeviceMgr);

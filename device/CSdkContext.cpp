@@ -1,0 +1,58 @@
+#include "device/CSdkContext.h"
+
+#include <cstring>
+
+#include "device/SdkBinding.h"
+
+namespace Devlink {
+
+namespace {
+
+constexpr int32_t kSdkInitVersion = 22;
+constexpr WirelinkApi::NetworkParam kModuleNetworkParam = {{0, 3000, 2, 0, 0, 2097152, 5000, 8000, 0, 0, 0, 0}};
+
+}  // namespace
+
+CSdkContext& CSdkContext::Instance() {
+    static CSdkContext* instance = new CSdkContext();  // outlives every object that may still use it
+    return *instance;
+}
+
+void CSdkContext::InitSdk() {
+    WirelinkApi::InitParam init;
+    std::memset(&init, 0, sizeof(init));
+    init.size = sizeof(init);
+    init.version = kSdkInitVersion;
+    if (auto initEx = DEVLINK_SDK(&context_, InitEx)) {
+        initEx(&OnSdkConnectionEvent, &context_, &init);
+    }
+    if (auto setNetworkParam = DEVLINK_SDK(&context_, SetNetworkParam)) {
+        setNetworkParam(&kModuleNetworkParam);
+    }
+}
+
+void CSdkContext::CleanupSdk() {
+    if (auto setAutoReconnect = DEVLINK_SDK(&context_, SetAutoReconnect)) {
+        setAutoReconnect(nullptr, &context_);
+    }
+    if (auto setMessCallBack = DEVLINK_SDK(&context_, SetDVRMessCallBack)) {
+        setMessCallBack(nullptr, &context_);
+    }
+    if (auto cleanup = DEVLINK_SDK(&context_, Cleanup)) {
+        cleanup();
+    }
+}
+
+void InitSdkContext(const ComponentContext* context) {
+    CSdkContext& sdk = CSdkContext::Instance();
+    if (context != nullptr) {
+        sdk.CopyFrom(*context);
+    }
+    sdk.InitSdk();
+}
+
+void ClearSdkContext(const ComponentContext* /*context*/) { CSdkContext::Instance().CleanupSdk(); }
+
+void OnSdkConnectionEvent(int32_t /*loginHandle*/, int32_t /*event*/, int32_t /*port*/, intptr_t /*user*/) {}
+
+}  // namespace Devlink

@@ -1,0 +1,37 @@
+#pragma once
+// Everything the device client keeps about one device: its address and account, the login handle,
+// the device information and the user-rights table of the last login, and its subscriptions.
+#include <cstdint>
+#include <list>
+#include <mutex>
+
+#include "device/DeviceSubscription.h"
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "sdkshelf/wirelink/WirelinkApi.h"
+
+namespace Devlink {
+
+class CDeviceDectorMgr;
+
+struct DeviceRecord {
+    static constexpr int kTextSize = 128;
+
+    const ComponentContext* context = nullptr;
+    char ip[kTextSize] = {};
+    char user[kTextSize] = {};
+    char password[kTextSize] = {};
+    char reserved[kTextSize] = {};
+    uint32_t port = 0;
+    int32_t loginHandle = 0;
+    Foundation::CSharedPtr<CDeviceDectorMgr> detector;
+    WirelinkApi::DeviceInfo deviceInfo = {};
+    WirelinkApi::UserRightsBlock rights = {};
+    // True only after a successful login filled the rights table: a failed login grants nothing.
+    bool rightsValid = false;
+    std::list<DeviceSubscription> subscriptions;  // guarded by mutex; SDK threads read it
+    std::mutex mutex;
+    int32_t tlsType = 0;
+};
+
+}  // namespace Devlink

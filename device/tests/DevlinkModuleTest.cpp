@@ -1,0 +1,63 @@
+#include "device/tests/DevlinkHost.h"
+
+namespace {
+
+using DevlinkTesting::DevlinkHost;
+
+class DevlinkModuleTest : public DevlinkHost {};
+
+TEST_F(DevlinkModuleTest, LoadingRegistersTheObjectsUnderProtocol2) {
+    for (const char* type : {"class Devlink::CDeviceDectorMgr", "class Devlink::CRealtimeStreamMgr",
+                             "class Devlink::CRemoteDeviceMgr"}) {
+        EXPECT_TRUE(registries_.Interfaces().HasInterface("Protocol2", type)) << type;
+        EXPECT_FALSE(registries_.Interfaces().HasInterface("", type)) << type;
+    }
+    EXPECT_NE(CallLog().find("WIRELINK_InitEx version=22"), std::string::npos);
+    EXPECT_NE(CallLog().find("WIRELINK_SetNetworkParam values=0,3000,2,0,0,2097152,5000,8000,0,0,0,0"),
+              std::string::npos);
+    EXPECT_NE(CallLog().find("WIRELINK_SetAutoReconnect"), std::string::npos);
+}
+
+TEST_F(DevlinkModuleTest, SetsStayEmptyUntilTheirSignals) {
+    EXPECT_TRUE(AllEmpty(*streamSet_));
+    EXPECT_TRUE(AllEmpty(*deviceSet_));
+    interfaceInstantiation_.Emit();
+    EXPECT_FALSE(streamSet_->StartRealPlay.empty());
+    EXPECT_FALSE(streamSet_->StopRealPlay.empty());
+    EXPECT_FALSE(streamSet_->GetFlux.empty());
+    EXPECT_TRUE(streamSet_->SetCacheLevel.empty());
+    EXPECT_TRUE(AllEmpty(*deviceSet_));
+}
+
+TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
+    StartUp("Protocol3");
+    EXPECT_TRUE(AllEmpty(*deviceSet_));
+    EXPECT_TRUE(AllEmpty(*detectorSet_));
+    protocol_ = "Protocol2";
+    pluginInitialized_.Emit();
+    EXPECT_FALSE(deviceSet_->AddDevice.empty());
+    EXPECT_FALSE(deviceSet_->HasRightOf.empty());
+    EXPECT_FALSE(deviceSet_->ConnectStateSignal.empty());
+    EXPECT_TRUE(deviceSet_->Slot5.empty());
+    EXPECT_TRUE(deviceSet_->SetConnectToken.empty());
+    EXPECT_FALSE(detectorSet_->StartListen.empty());
+}
+
+TEST_F(DevlinkModuleTest, ProtocolNameMustMatchWithItsTerminator) {
+    StartUp("Protocol20");
+    EXPECT_TRUE(AllEmpty(*deviceSet_));
+    manualSwitch_.Emit("Protocol2");
+    EXPECT_FALSE(deviceSet_->AddDevice.empty());
+    EXPECT_TRUE(AllEmpty(*detectorSet_)) << "the manual switch fills only the device manager's set";
+}
+
+TEST_F(DevlinkModuleTest, ClearModuleReleasesTheSdk) {
+    clear_(&context_);
+    const std::string log = CallLog();
+    EXPECT_NE(log.find("WIRELINK_SetDVRMessCallBack"), std::string::npos);
+    EXPECT_NE(log.find("WIRELINK_Cleanup"), std::string::npos);
+    // Set the SDK up again for the fixture's own clearing.
+    ASSERT_TRUE(init_(&context_));
+}
+
+}  // namespace
