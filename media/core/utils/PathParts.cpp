@@ -1,0 +1,54 @@
+#include "media/core/utils/PathParts.h"
+
+#include <cstring>
+
+namespace {
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+char* lastSeparator(char* path) {
+    char* last = nullptr;
+    for (char* p = path; *p != '\0'; ++p) {
+        if (isSeparator(*p)) {
+            last = p;
+        }
+    }
+    return last;
+}
+
+}  // namespace
+
+char* GetFileNamePart(char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    char* separator = lastSeparator(path);
+    return separator != nullptr ? separator + 1 : path;
+}
+
+char* GetFileExtensionPart(char* path) {
+    char* name = GetFileNamePart(path);
+    if (name == nullptr) {
+        return nullptr;
+    }
+    char* dot = std::strrchr(name, '.');
+    return dot != nullptr ? dot : name;
+}
+
+char* SplitPathInPlace(char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    const size_t length = std::strlen(path);
+    if (length > 0 && isSeparator(path[length - 1])) {
+        path[length - 1] = '\0';
+    }
+    char* separator = lastSeparator(path);
+    if (separator == nullptr) {
+        return path;
+    }
+    *separator = '\0';
+    return separator + 1;
+}

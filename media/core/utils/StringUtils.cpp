@@ -1,0 +1,135 @@
+#include "media/core/utils/StringUtils.h"
+
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+namespace {
+
+// The header block and the text behind "name ... :", or false when either is missing.
+bool findHeaderValue(const char* name, const char* buffer, int length, std::string_view& value) {
+    const std::string_view text(buffer, static_cast<size_t>(length));
+    if (text.find("\r\n\r\n") == std::string_view::npos || name == nullptr || name[0] == '\0') {
+        return false;
+    }
+    const size_t at = text.find(name);
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    const size_t colon = text.find(':', at + std::strlen(name));
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    value = text.substr(colon + 1);
+    return true;
+}
+
+// Leading blanks, an optional sign, then digits; stops at the first other character.
+int64_t parseDecimal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        if (value > (INT64_MAX - 9) / 10) {
+            break;  // too many digits: keep what fits
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+std::string UrlEncode(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool EraseChar(std::string& text, char c) {
+    std::erase(text, c);
+    return true;
+}
+
+bool SplitString(std::vector<std::string>& parts, const std::string& text, char delimiter) {
+    if (text.empty()) {
+        return false;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(delimiter, start);
+        if (at == std::string::npos) {
+            if (start < text.size()) {
+                parts.push_back(text.substr(start));
+            }
+            return true;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+int GetHttpHeaderInt(const char* name, const char* buffer, int length) {
+    if (buffer == nullptr || length <= 0) {
+        return 0;
+    }
+    std::string_view value;
+    if (!findHeaderValue(name, buffer, length, value)) {
+        return -1;
+    }
+    return static_cast<int>(parseDecimal(value));
+}
+
+bool GetHttpHeaderInt64(int64_t& out, const char* name, const char* buffer, int length) {
+    if (buffer == nullptr || length <= 0) {
+        out = 0;
+        return true;
+    }
+    out = -1;
+    std::string_view value;
+    if (!findHeaderValue(name, buffer, length, value)) {
+        return false;
+    }
+    out = parseDecimal(value);
+    return true;
+}
+
+int GetHttpHeaderLength(const char* buffer) {
+    if (buffer == nullptr) {
+        return 0;
+    }
+    const char* end = std::strstr(buffer, "\r\n\r\n");
+    return end != nullptr ? static_cast<int>(end - buffer) + 4 : 0;
+}
+
+int64_t DateTimeToTime(const DateTimeRecord& date) {
+    tm local{};
+    local.tm_year = date.year - 1900;
+    local.tm_mon = date.month - 1;
+    local.tm_mday = date.day;
+    local.tm_hour = date.hour;
+    local.tm_min = date.minute;
+    local.tm_sec = date.second;
+    local.tm_isdst = -1;
+    const time_t seconds = mktime(&local);
+    return seconds < 0 ? 0 : static_cast<int64_t>(seconds);
+}
