@@ -134,7 +134,8 @@ int CNetThread::check_on_init(int threadCount, bool withFileThreads) {
         return lib.refCount;
     }
     if (lib.state == 1 && lib.refCount == 1) {
-        stopTimersAndSockets(true);
+        // Undo the whole set-up, so that a later create starts again from the beginning.
+        check_on_destroy();
     }
     return -1;
 }

@@ -1,0 +1,155 @@
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "infra/base/PrintLog.h"
+#include "infra/net/CGetHostByName.h"
+#include "infra/net/CSockAddrIPv4.h"
+#include "infra/net/WinsockCompat.h"
+#include "NetTestSupport.h"
+
+namespace {
+inline bool NetTestWait(const std::function<bool()>& condition) { return NetTest::waitFor(condition, 5000); }
+}  // namespace
+
+using namespace General::NetFramework;
+
+namespace {
+
+class CGetHostByNameTest : public ::testing::Test {
+protected:
+    void SetUp() override { General::Infra::setPrintLogLevel(0); }
+    void TearDown() override { CGetHostByName::destroy(); }
+};
+
+}  // namespace
+
+TEST_F(CGetHostByNameTest, ConvertPicksTheRequestedFamily) {
+    CGetHostByName::Result result{};
+    sockaddr_storage address{};
+    int length = 0;
+    ASSERT_TRUE(CGetHostByName::convert("127.0.0.1", NET_AF_INET, 0, result, address, length));
+    EXPECT_STREQ(result.address, "127.0.0.1");
+    EXPECT_EQ(result.family, NET_AF_INET);
+    EXPECT_EQ(length, 16);
+    ASSERT_TRUE(CGetHostByName::convert("::1", NET_AF_INET6, 0, result, address, length));
+    EXPECT_STREQ(result.address, "::1");
+    EXPECT_EQ(result.family, NET_AF_INET6);
+    EXPECT_EQ(length, 28);
+    // Family 7 is looked up as unspecified.
+    ASSERT_TRUE(CGetHostByName::convert("127.0.0.1", 7, 9, result, address, length));
+    EXPECT_EQ(result.family, NET_AF_INET);
+    EXPECT_FALSE(CGetHostByName::convert("::1", NET_AF_INET, 0, result, address, length));
+}
+
+TEST_F(CGetHostByNameTest, BlockingLookupAndItsLimits) {
+    CGetHostByName* resolver = CGetHostByName::instance();
+    sockaddr_in four{};
+    CGetHostByName::Request localhost{"localhost", NET_AF_INET, 0};
+    ASSERT_TRUE(resolver->getAddrInfo(localhost, &four, sizeof(four), 3000));
+    EXPECT_EQ(four.sin_family, AF_INET);
+    EXPECT_EQ(ntohl(four.sin_addr.s_addr) >> 24, 127u);
+
+    CGetHostByName::Request noName{nullptr, NET_AF_INET, 0};
+    EXPECT_FALSE(resolver->getAddrInfo(noName, &four, sizeof(four), 100));
+
+    // A failing lookup is reported only when the limit has passed.
+    auto start = std::chrono::steady_clock::now();
+    CGetHostByName::Request unknown{"no-such-host.invalid", NET_AF_INET, 0};
+    EXPECT_FALSE(resolver->getAddrInfo(unknown, &four, sizeof(four), 300));
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 300);
+
+    // An IPv6 answer does not fit into 16 bytes: the caller polls until the limit.
+    char small[16];
+    CGetHostByName::Request six{"::1", NET_AF_INET6, 0};
+    EXPECT_FALSE(resolver->getAddrInfo(six, small, sizeof(small), 200));
+}
+
+TEST_F(CGetHostByNameTest, ConcurrentWaitersEachReadTheirOwnAnswer) {
+    // Ten waiters at once, again and again, each with a name of its own: a waiter never reads an
+    // answer that belongs to another request, even when slots are reused at once.
+    constexpr int kThreads = 10;
+    constexpr int kRounds = 30;
+    std::atomic<int> wrong{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                std::string name = "127.0." + std::to_string(t) + "." + std::to_string(round + 1);
+                CGetHostByName::Request request{name.c_str(), NET_AF_INET, 0};
+                sockaddr_in found{};
+                if (!CGetHostByName::Lookup(request, &found, sizeof(found), 3000)) {
+                    failed.fetch_add(1);
+                    continue;
+                }
+                char text[32];
+                inet_ntop(AF_INET, &found.sin_addr, text, sizeof(text));
+                if (name != text) {
+                    wrong.fetch_add(1);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(failed.load(), 0);
+}
+
+TEST_F(CGetHostByNameTest, TheEleventhSimultaneousRequestFindsNoSlot) {
+    CGetHostByName* resolver = CGetHostByName::instance();
+    int slots[CGetHostByName::kSlots];
+    CGetHostByName::Request request{"127.0.0.1", NET_AF_INET, 0};
+    for (int& slot : slots) {
+        ASSERT_TRUE(resolver->addRequest(slot, request, CGetHostByName::Callback(), false, 1000));
+    }
+    int extra = -1;
+    EXPECT_FALSE(resolver->addRequest(extra, request, CGetHostByName::Callback(), false, 1000));
+    // Reading a finished answer frees its slot.
+    sockaddr_in found{};
+    ASSERT_TRUE(NetTestWait([&] { return resolver->getAddr(slots[0], &found, sizeof(found)); }));
+    EXPECT_TRUE(resolver->addRequest(extra, request, CGetHostByName::Callback(), false, 1000));
+}
+
+namespace {
+
+struct CallbackSink {
+    void done(const CGetHostByName::Result* result, bool ok) {
+        text = result ? result->address : "";
+        success = ok;
+        calls.fetch_add(1);
+    }
+    std::string text;
+    bool success = false;
+    std::atomic<int> calls{0};
+};
+
+}  // namespace
+
+TEST_F(CGetHostByNameTest, CallbackLookupReportsOnce) {
+    CallbackSink sink;
+    int slot = -1;
+    CGetHostByName::Request request{"127.0.0.9", NET_AF_INET, 0};
+    ASSERT_TRUE(CGetHostByName::instance()->addRequest(
+        slot, request, CGetHostByName::Callback(&sink, &CallbackSink::done), true, 2000));
+    ASSERT_TRUE(NetTestWait([&] { return sink.calls.load() == 1; }));
+    EXPECT_TRUE(sink.success);
+    EXPECT_EQ(sink.text, "127.0.0.9");
+}
+
+TEST_F(CGetHostByNameTest, AddressClassesResolveHostNames) {
+    CSockAddrIPv4 address("localhost", 80);
+    sockaddr_in raw{};
+    address.GetAddr(&raw);
+    EXPECT_EQ(ntohl(raw.sin_addr.s_addr) >> 24, 127u);
+    EXPECT_EQ(address.GetPort(), 80);
+}

@@ -1,0 +1,151 @@
+#include <sys/resource.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "infra/net/CNetHandler.h"
+#include "infra/net/CSockAcceptor.h"
+#include "infra/net/CSockAddrIPv4.h"
+#include "infra/net/CSockStream.h"
+#include "infra/net/CThreadPool.h"
+#include "infra/net/EventBits.h"
+#include "NetTestSupport.h"
+
+using namespace General::NetFramework;
+using NetTest::ReactorTest;
+using NetTest::waitFor;
+
+namespace {
+
+constexpr int kConnections = 2000;
+
+// Echoes on every stream it holds; one handler serves all connections, callbacks of different
+// sockets run on different workers at once.
+class ManyEchoHandler : public CNetHandler {
+public:
+    explicit ManyEchoHandler(std::atomic<int>& closes) : m_closes(closes) {}
+    ~ManyEchoHandler() override {
+        for (auto& [fd, stream] : m_streams) {
+            delete stream;
+        }
+    }
+    void adopt(CSockStream* stream) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_streams[stream->GetHandle()] = stream;
+    }
+    CSockStream* streamOf(int fd) {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        auto it = m_streams.find(fd);
+        return it == m_streams.end() ? nullptr : it->second;
+    }
+    int handle_input(int fd) override {
+        CSockStream* stream = streamOf(fd);
+        if (stream == nullptr) {
+            return -1;
+        }
+        char buffer[64];
+        int n = stream->Recv(buffer, sizeof(buffer));
+        if (n > 0) {
+            stream->Send(buffer, static_cast<unsigned>(n));
+            m_served.fetch_add(1);
+        }
+        return 0;
+    }
+    int handle_close(CNetHandler*) override {
+        m_closes.fetch_add(1);
+        return 0;
+    }
+    std::vector<CSockStream*> streams() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        std::vector<CSockStream*> all;
+        for (auto& [fd, stream] : m_streams) {
+            all.push_back(stream);
+        }
+        return all;
+    }
+    std::atomic<int> m_served{0};
+
+private:
+    std::atomic<int>& m_closes;
+    std::mutex m_mutex;
+    std::map<int, CSockStream*> m_streams;
+};
+
+// Raises the descriptor limit as far as the hard limit allows; false when it stays below needed.
+bool raiseDescriptorLimit(rlim_t needed) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return false;
+    }
+    if (limit.rlim_cur >= needed) {
+        return true;
+    }
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+    return limit.rlim_cur >= needed;
+}
+
+}  // namespace
+
+TEST_F(ReactorTest, TwoThousandConnectionsRegisteredAtOnceAreAllServed) {
+    // Both ends live in this process: two descriptors per connection and some to spare.
+    if (!raiseDescriptorLimit(2 * kConnections + 256)) {
+        GTEST_SKIP() << "the descriptor limit cannot be raised to " << 2 * kConnections + 256;
+    }
+    CSockAcceptor listener;
+    CSockAddrIPv4 local("127.0.0.1", 0);
+    ASSERT_EQ(listener.Open(&local), 0);
+    CSockAddrIPv4 bound;
+    ASSERT_EQ(listener.GetLocalAddr(&bound), 0);
+    listener.SetBlockOpt(true);
+
+    std::atomic<int> closes{0};
+    auto* handler = new ManyEchoHandler(closes);
+    std::vector<int> clients;
+    int highest = -1;
+    for (int i = 0; i < kConnections; ++i) {
+        int client = NetTest::connectLoopback(bound.GetPort());
+        ASSERT_GE(client, 0) << i;
+        clients.push_back(client);
+        auto* server = new CSockStream();
+        ASSERT_EQ(listener.Accept(server), 0) << i;
+        highest = std::max(highest, server->GetHandle());
+        handler->adopt(server);
+    }
+    EXPECT_GT(highest, 1024);  // beyond what a plain select could hold
+    for (CSockStream* stream : handler->streams()) {
+        ASSERT_EQ(handler->RegisterSock(stream, Read, 0), 0);
+    }
+    EXPECT_EQ(handler->GetSockCount(), kConnections);
+
+    for (size_t i = 0; i < clients.size(); ++i) {
+        uint32_t value = static_cast<uint32_t>(i);
+        ASSERT_EQ(::send(clients[i], &value, sizeof(value), 0), static_cast<ssize_t>(sizeof(value)));
+    }
+    int answered = 0;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        uint32_t value = 0;
+        if (NetTest::readExactly(clients[i], reinterpret_cast<char*>(&value), sizeof(value)) &&
+            value == static_cast<uint32_t>(i)) {
+            ++answered;
+        }
+    }
+    EXPECT_EQ(answered, kConnections);
+    EXPECT_EQ(handler->m_served.load(), kConnections);
+
+    for (CSockStream* stream : handler->streams()) {
+        EXPECT_EQ(handler->RemoveSock(stream), 0);
+    }
+    EXPECT_EQ(handler->GetSockCount(), 0);
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+    for (int client : clients) {
+        ::close(client);
+    }
+}

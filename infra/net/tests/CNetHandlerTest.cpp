@@ -1,0 +1,388 @@
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "infra/base/CThread.h"
+#include "infra/net/CNetHandler.h"
+#include "infra/net/CSockAcceptor.h"
+#include "infra/net/CSockAddrIPv4.h"
+#include "infra/net/CSockStream.h"
+#include "infra/net/CThreadPool.h"
+#include "infra/net/EventBits.h"
+#include "NetTestSupport.h"
+
+using namespace General::NetFramework;
+using NetTest::ReactorTest;
+using NetTest::waitFor;
+
+namespace {
+
+// Counts handle_close calls; the test owns the handler and deletes it after the close.
+class CountingHandler : public CNetHandler {
+public:
+    explicit CountingHandler(std::atomic<int>& closes) : m_closes(closes) {}
+    int handle_close(CNetHandler*) override {
+        m_closes.fetch_add(1);
+        return 0;
+    }
+
+private:
+    std::atomic<int>& m_closes;
+};
+
+// Echoes what its stream receives; ends itself when the peer closes.
+class EchoHandler : public CountingHandler {
+public:
+    EchoHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+    ~EchoHandler() override { delete m_stream; }
+
+    int handle_input(int fd) override {
+        m_inputThread = General::Infra::CThread::currentThreadId();
+        char buffer[4096];
+        int n = m_stream->Recv(buffer, sizeof(buffer));
+        if (n > 0) {
+            int sent = 0;
+            while (sent < n) {
+                int now = m_stream->Send(buffer + sent, static_cast<unsigned>(n - sent));
+                if (now < 0) {
+                    break;
+                }
+                sent += now;
+            }
+            return 0;
+        }
+        if (n < 0) {
+            RemoveSock(m_stream);
+            Close();
+            return -1;
+        }
+        return 0;
+    }
+
+    CSockStream* m_stream;
+    std::atomic<int> m_inputThread{0};
+};
+
+// A listener on 127.0.0.1 with one accepted server stream and its client end.
+struct LoopbackPair {
+    LoopbackPair() {
+        CSockAddrIPv4 local("127.0.0.1", 0);
+        EXPECT_EQ(listener.Open(&local), 0);
+        CSockAddrIPv4 bound;
+        listener.GetLocalAddr(&bound);
+        port = bound.GetPort();
+        client = NetTest::connectLoopback(port);
+        listener.SetBlockOpt(true);
+        server = new CSockStream();
+        EXPECT_EQ(listener.Accept(server), 0);
+    }
+    ~LoopbackPair() {
+        if (client >= 0) {
+            ::close(client);
+        }
+    }
+    CSockAcceptor listener;
+    int port = 0;
+    int client = -1;
+    CSockStream* server = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ReactorTest, EchoRunsOnAPoolThreadAndClosingEndsWithOneHandleClose) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* echo = new EchoHandler(closes, pair.server);
+    ASSERT_EQ(echo->RegisterSock(pair.server, Read, 0), 0);
+    EXPECT_EQ(echo->GetSockCount(), 1);
+    const char text[] = "ping through the reactor";
+    ASSERT_EQ(::send(pair.client, text, sizeof(text), 0), static_cast<ssize_t>(sizeof(text)));
+    char back[sizeof(text)];
+    ASSERT_TRUE(NetTest::readExactly(pair.client, back, sizeof(back)));
+    EXPECT_STREQ(back, text);
+
+    int inputThread = echo->m_inputThread.load();
+    EXPECT_NE(inputThread, 0);
+    EXPECT_NE(inputThread, General::Infra::CThread::currentThreadId());
+    bool onPoolThread = false;
+    for (const auto& [thread, objectId] : CThreadPool::ThreadModules()) {
+        onPoolThread = onPoolThread || thread == inputThread;
+    }
+    EXPECT_TRUE(onPoolThread);
+
+    // The peer leaves: the handler removes its socket and closes itself.
+    ::close(pair.client);
+    pair.client = -1;
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    EXPECT_EQ(echo->GetSockCount(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(closes.load(), 1);
+    delete echo;
+}
+
+TEST_F(ReactorTest, TwoClosesPostOneCloseAndRegisteringAfterCloseIsRefused) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new CountingHandler(closes);
+    handler->AddRef();  // hold the handler so that the close message cannot finish it yet
+    handler->Close();
+    handler->Close();
+    EXPECT_EQ(handler->RegisterSock(pair.server, Read, 0), -1);
+    EXPECT_EQ(handler->GetSockCount(), 0);
+    ASSERT_TRUE(waitFor([&] { return handler->GetUseCount() == 1; }));
+    EXPECT_EQ(closes.load(), 0);
+    handler->Release();
+    EXPECT_EQ(closes.load(), 1);
+    delete handler;
+    delete pair.server;
+}
+
+TEST_F(ReactorTest, RacingReleasesCallHandleCloseExactlyOnce) {
+    constexpr int kRounds = 200;
+    std::vector<std::atomic<int>> closes(kRounds);
+    std::vector<CountingHandler*> handlers;
+    for (int i = 0; i < kRounds; ++i) {
+        auto* handler = new CountingHandler(closes[static_cast<size_t>(i)]);
+        handler->AddRef();
+        handler->AddRef();
+        handler->Close();
+        handlers.push_back(handler);
+    }
+    for (CountingHandler* handler : handlers) {
+        ASSERT_TRUE(waitFor([&] { return handler->GetUseCount() == 2; }));
+    }
+    for (CountingHandler* handler : handlers) {
+        std::atomic<bool> go{false};
+        std::thread a([&] {
+            while (!go) {
+            }
+            handler->Release();
+        });
+        std::thread b([&] {
+            while (!go) {
+            }
+            handler->Release();
+        });
+        go = true;
+        a.join();
+        b.join();
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ(closes[static_cast<size_t>(i)].load(), 1) << i;
+        delete handlers[static_cast<size_t>(i)];
+    }
+}
+
+TEST_F(ReactorTest, CloseRacingTheLastUserReleaseStillClosesOnce) {
+    constexpr int kRounds = 100;
+    for (int i = 0; i < kRounds; ++i) {
+        std::atomic<int> closes{0};
+        auto* handler = new CountingHandler(closes);
+        handler->AddRef();
+        handler->Close();
+        std::thread user([&] { handler->Release(); });
+        user.join();
+        ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+        delete handler;
+    }
+}
+
+namespace {
+
+class TimeoutHandler : public CountingHandler {
+public:
+    using Clock = std::chrono::steady_clock;
+    TimeoutHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+    ~TimeoutHandler() override { delete m_stream; }
+    int handle_input_timeout(int fd) override {
+        m_firedAt = Clock::now();
+        m_timeouts.fetch_add(1);
+        return 0;
+    }
+    int handle_input(int fd) override {
+        m_inputs.fetch_add(1);
+        return 0;
+    }
+    CSockStream* m_stream;
+    Clock::time_point m_firedAt;
+    std::atomic<int> m_timeouts{0};
+    std::atomic<int> m_inputs{0};
+};
+
+}  // namespace
+
+TEST_F(ReactorTest, ReadTimeoutFiresAfterTheTimeAndOnlyOnce) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new TimeoutHandler(closes, pair.server);
+    auto start = TimeoutHandler::Clock::now();
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read, 1000000), 0);
+    ASSERT_TRUE(waitFor([&] { return handler->m_timeouts.load() == 1; }, 3000));
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(handler->m_firedAt - start).count();
+    EXPECT_GE(elapsed, 1000);
+    EXPECT_LE(elapsed, 1700);  // at most one tick of 500 ms late, plus scheduling
+    // It fires once: a time-out stops the socket timer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(handler->m_timeouts.load(), 1);
+    EXPECT_EQ(handler->m_inputs.load(), 0);
+    handler->RemoveSock(pair.server);
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+}
+
+namespace {
+
+// Removes its socket from inside handle_input; the record is freed when the dispatch ends.
+class SelfRemovingHandler : public CountingHandler {
+public:
+    SelfRemovingHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+    ~SelfRemovingHandler() override { delete m_stream; }
+    int handle_input(int fd) override {
+        m_inputs.fetch_add(1);
+        RemoveSock(m_stream);
+        return 0;
+    }
+    CSockStream* m_stream;
+    std::atomic<int> m_inputs{0};
+};
+
+}  // namespace
+
+TEST_F(ReactorTest, RemoveInsideTheCallbackFreesTheRegistrationAfterIt) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new SelfRemovingHandler(closes, pair.server);
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read, 0), 0);
+    ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return handler->m_inputs.load() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return handler->GetSockCount() == 0; }));
+    CThreadPool* pool = CNetThread::GetPool(0);
+    ASSERT_TRUE(waitFor([&] { return pool->GetSockMap().Find(pair.server->GetHandle()) == nullptr; }));
+    EXPECT_FALSE(pool->GetMultiplexer().inSets(pair.server->GetHandle()));
+    // More data reaches nobody: the descriptor did not go back into the sets.
+    ASSERT_EQ(::send(pair.client, "y", 1, 0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(handler->m_inputs.load(), 1);
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+}
+
+TEST_F(ReactorTest, ProtectedRegistrationRefusesOtherHandlersAndWideningKeepsRead) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* owner = new CountingHandler(closes);
+    auto* intruder = new CountingHandler(closes);
+    ASSERT_EQ(owner->RegisterSock(pair.server, Read | Protect, 0), 0);
+    EXPECT_EQ(intruder->RegisterSock(pair.server, Write, 0), -1);
+    EXPECT_EQ(intruder->RemoveSock(pair.server), -1);
+    EXPECT_EQ(intruder->UnregisterSock(pair.server, Read), -1);
+    ASSERT_EQ(owner->RegisterSock(pair.server, Write, 0), 0);
+    CThreadPool* pool = CNetThread::GetPool(0);
+    auto* record = static_cast<SEvent*>(pool->GetSockMap().Find(pair.server->GetHandle()));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->eventMask(), static_cast<unsigned>(Read | Write | Protect));
+    EXPECT_EQ(record->obj_id, owner->GetObjectId());
+    record->lock.leave();
+    EXPECT_EQ(owner->RemoveSock(pair.server), 0);
+    EXPECT_EQ(owner->GetSockCount(), 0);
+    EXPECT_EQ(intruder->GetSockCount(), 0);
+    owner->Close();
+    intruder->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 2; }));
+    delete owner;
+    delete intruder;
+    delete pair.server;
+}
+
+TEST_F(ReactorTest, InvalidDescriptorsAreRefused) {
+    std::atomic<int> closes{0};
+    auto* handler = new CountingHandler(closes);
+    CSockStream none;
+    EXPECT_EQ(handler->RegisterSock(&none, Read, 0), -1);
+    EXPECT_EQ(handler->GetSockCount(), 0);
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+}
+
+namespace {
+
+class MessageHandler : public CountingHandler {
+public:
+    using CountingHandler::CountingHandler;
+    int handle_message(int sender, int type, int attachment) override {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        m_messages.push_back({sender, type, attachment});
+        return 0;
+    }
+    int64_t handle_timer(int timerId) override {
+        int fired = m_timerFires.fetch_add(1) + 1;
+        m_timerId = timerId;
+        return fired < 3 ? 0 : -1;
+    }
+    size_t messageCount() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_messages.size();
+    }
+    struct Message {
+        int sender;
+        int type;
+        int attachment;
+    };
+    std::mutex m_mutex;
+    std::vector<Message> m_messages;
+    std::atomic<int> m_timerFires{0};
+    std::atomic<int> m_timerId{0};
+};
+
+}  // namespace
+
+TEST_F(ReactorTest, MessagesReachTheirReceiverAndAForeignTypeTwelveIsOrdinary) {
+    std::atomic<int> closes{0};
+    auto* sender = new MessageHandler(closes);
+    auto* receiver = new MessageHandler(closes);
+    sender->Notify(receiver->GetID(), 7, -3);
+    sender->Notify(receiver->GetID(), kMessageClose, 0);  // not the receiver's own close
+    sender->Notify(5, 7, 1);                               // refused: not an object id
+    ASSERT_TRUE(waitFor([&] { return receiver->messageCount() == 2; }));
+    {
+        std::lock_guard<std::mutex> hold(receiver->m_mutex);
+        for (const auto& message : receiver->m_messages) {
+            EXPECT_EQ(message.sender, sender->GetID());
+        }
+    }
+    EXPECT_FALSE(receiver->IsClosing());
+    EXPECT_EQ(sender->messageCount(), 0u);
+    int receiverId = receiver->GetID();
+    receiver->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    // A message to a closed handler is dropped.
+    sender->Notify(receiverId, 7, 0);
+    sender->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 2; }));
+    EXPECT_EQ(receiver->messageCount(), 2u);
+    delete sender;
+    delete receiver;
+}
+
+TEST_F(ReactorTest, HandlerTimerRepeatsUntilItsHookEndsIt) {
+    std::atomic<int> closes{0};
+    auto* handler = new MessageHandler(closes);
+    int64_t timerId = handler->SetTimer(20000);
+    EXPECT_LT(timerId, -101);
+    EXPECT_EQ(poolOfId(timerId), 0);
+    ASSERT_TRUE(waitFor([&] { return handler->m_timerFires.load() == 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(handler->m_timerFires.load(), 3);
+    EXPECT_EQ(handler->m_timerId.load(), static_cast<int>(timerId));
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+}
