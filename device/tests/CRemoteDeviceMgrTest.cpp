@@ -173,6 +173,8 @@ TEST_F(CRemoteDeviceMgrTest, DetachRemovesOnlyTheEarlierOfTwoEqualKeys) {
     auto inject = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_InjectEvent)>("WIRELINK_Sim_InjectEvent");
     ASSERT_EQ(inject("10.1.0.5", 0, R"({"params":{"SID":5}})", nullptr, 0), 1);
     ASSERT_TRUE(second.WaitFor(1));
+    // The second subscription goes before its consumer: its callback may still be returning.
+    EXPECT_TRUE(deviceSet_->DetachTransmitInfoOf(id, R"({"method":"a.detach","params":{"SID":5}})", reply, 255, 0));
     std::lock_guard<std::mutex> lock(first.mutex);
     EXPECT_TRUE(first.texts.empty());
 }
