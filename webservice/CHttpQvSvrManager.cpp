@@ -1,0 +1,132 @@
+#include "webservice/CHttpQvSvrManager.h"
+
+#include "webservice/CHttpQvSession.h"
+
+namespace HttpServer {
+
+CHttpQvSvrManager::CHttpQvSvrManager(int serverId) : serverId_(serverId) {}
+
+void CHttpQvSvrManager::setRootPath(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(rootMutex_);
+    rootFolder_ = folder;
+}
+
+size_t CHttpQvSvrManager::sessionCount() {
+    std::lock_guard<std::mutex> lock(listMutex_);
+    return sessions_.size();
+}
+
+int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
+    if (!stream || closing_.load()) {
+        return -1;
+    }
+    if (sessionCount() >= kSessionLimit) {
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    const int fd = stream->getHandle();
+    pending_[fd] = stream;
+    if (RegisterSock(stream->getSock(), 1, kFirstDataTimeoutMicroseconds) != 0) {
+        pending_.erase(fd);
+        return -1;
+    }
+    return 0;
+}
+
+int CHttpQvSvrManager::handle_input(int fd) {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    auto found = pending_.find(fd);
+    if (found == pending_.end()) {
+        return -1;
+    }
+    Foundation::CSharedPtr<IHttpSteam> stream = found->second;
+    RemoveSock(stream->getSock());
+    pending_.erase(found);
+    makeSession(stream);
+    return 0;
+}
+
+int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream) {
+    std::string root;
+    {
+        std::lock_guard<std::mutex> lock(rootMutex_);
+        root = rootFolder_;
+    }
+    auto* session = new CHttpQvSession(GetID(), root, servicePort_.load());
+    session->AddRef();
+    {
+        std::lock_guard<std::mutex> lock(listMutex_);
+        sessions_.emplace_back(session->GetID(), session);
+    }
+    if (session->start(stream) != 0) {
+        session->closeAndNotify();
+        return -1;
+    }
+    return 0;
+}
+
+int CHttpQvSvrManager::dropStream(int fd) {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    auto found = pending_.find(fd);
+    if (found != pending_.end()) {
+        RemoveSock(found->second->getSock());
+        pending_.erase(found);
+    }
+    return 0;
+}
+
+int CHttpQvSvrManager::handle_exception(int fd) { return dropStream(fd); }
+
+int CHttpQvSvrManager::handle_input_timeout(int fd) { return dropStream(fd); }
+
+int CHttpQvSvrManager::handle_message(int senderId, int messageType, int attachment) {
+    if (messageType != CHttpQvSession::kMessageSessionClosed) {
+        return 0;
+    }
+    CHttpQvSession* removed = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(listMutex_);
+        for (auto entry = sessions_.begin(); entry != sessions_.end(); ++entry) {
+            if (entry->first == attachment) {
+                removed = entry->second;
+                sessions_.erase(entry);
+                break;
+            }
+        }
+    }
+    if (removed != nullptr) {
+        removed->Release();
+    }
+    return 0;
+}
+
+void CHttpQvSvrManager::closeAll() {
+    closing_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex_);
+        for (auto& entry : pending_) {
+            RemoveSock(entry.second->getSock());
+        }
+        pending_.clear();
+    }
+    for (;;) {
+        CHttpQvSession* session = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(listMutex_);
+            if (sessions_.empty()) {
+                break;
+            }
+            session = sessions_.front().second;
+            sessions_.pop_front();
+        }
+        session->closeSession();
+        session->Release();
+    }
+}
+
+int CHttpQvSvrManager::handle_close(General::NetFramework::CNetHandler* handler) {
+    delete this;
+    return 0;
+}
+
+}  // namespace HttpServer
