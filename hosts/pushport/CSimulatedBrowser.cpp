@@ -33,8 +33,8 @@ std::vector<HWND> TopLevelWindows() {
 std::string CSimulatedBrowser::DefaultDescription() {
     return R"({"windows": [{"class": "Chrome_WidgetWin_1", "title": "New Tab)" + std::string(kTitleSuffix) +
            R"(", "process": "chrome", "rect": [0, 0, 1280, 800], "children": [
-        {"class": "Intermediate D3D Window", "title": "", "rect": [0, 80, 1280, 800]},
-        {"class": "Chrome_RenderWidgetHostHWND", "title": "", "rect": [0, 80, 1280, 800]}]}]})";
+        {"class": "Chrome_RenderWidgetHostHWND", "title": "", "rect": [0, 80, 1280, 800]},
+        {"class": "Intermediate D3D Window", "title": "", "rect": [0, 80, 1280, 800]}]}]})";
 }
 
 int CSimulatedBrowser::Create(const CSettings& settings, std::string* error) {
