@@ -286,3 +286,39 @@ TEST_F(CSslStreamTest, ConnectToAClosedPortFailsAndLeavesNoConnection) {
     EXPECT_EQ(client.GetHandle(), -1);
     EXPECT_EQ(client.connection(), nullptr);
 }
+
+TEST_F(CSslStreamTest, CloseNotifyInsteadOfAHelloIsNoAcceptedStream) {
+    CertificateFolder folder;
+    std::atomic<int> closes{0};
+    auto* listener = new TlsListener(closes, folder.path());
+    ASSERT_EQ(listener->open(), 0);
+    // A TLS alert record (warning, close_notify) as the first thing: the handshake is shut down
+    // in order, which SSL_accept reports as 0, not as a finished handshake.
+    int plain = NetTest::connectLoopback(listener->m_port, 3000);
+    ASSERT_GE(plain, 0);
+    const unsigned char closeNotify[] = {0x15, 0x03, 0x01, 0x00, 0x02, 0x01, 0x00};
+    ASSERT_EQ(::send(plain, closeNotify, sizeof(closeNotify), 0), static_cast<ssize_t>(sizeof(closeNotify)));
+    ASSERT_TRUE(waitFor([&] { return listener->m_failures.load() == 1; }));
+    EXPECT_EQ(listener->m_accepted.load(), 0);
+    ::close(plain);
+    listener->stop();
+    ASSERT_TRUE(waitFor([&] { return listener->m_listenerClosed.load(); }));
+    delete listener;
+}
+
+TEST_F(CSslStreamTest, PeerLeavingBeforeTheHandshakeIsNoAcceptedStream) {
+    CertificateFolder folder;
+    std::atomic<int> closes{0};
+    auto* listener = new TlsListener(closes, folder.path());
+    ASSERT_EQ(listener->open(), 0);
+    // Connects and shuts its side down at once: the handshake ends before it began.
+    int plain = NetTest::connectLoopback(listener->m_port, 3000);
+    ASSERT_GE(plain, 0);
+    ::shutdown(plain, SHUT_WR);
+    ASSERT_TRUE(waitFor([&] { return listener->m_failures.load() == 1; }));
+    EXPECT_EQ(listener->m_accepted.load(), 0);
+    ::close(plain);
+    listener->stop();
+    ASSERT_TRUE(waitFor([&] { return listener->m_listenerClosed.load(); }));
+    delete listener;
+}
