@@ -22,12 +22,19 @@ QueueTable& queueTable() {
     return *table;
 }
 
+std::atomic<ThreadId> mainOverride{0};
+std::atomic<ThreadMessages::Dispatcher> dispatcher{nullptr};
+std::atomic<ThreadMessages::ThreadEndHandler> threadEndHandler{nullptr};
+
 // Owns the calling thread's queue; its destructor runs at thread exit and closes the queue.
 struct OwnQueue {
     std::shared_ptr<MessageQueue> queue;
     ~OwnQueue() {
         if (!queue) {
             return;
+        }
+        if (auto handler = threadEndHandler.load()) {
+            handler(queue->owner());
         }
         {
             auto& table = queueTable();
@@ -39,8 +46,6 @@ struct OwnQueue {
 };
 
 thread_local OwnQueue ownQueue;
-std::atomic<ThreadId> mainOverride{0};
-std::atomic<ThreadMessages::Dispatcher> dispatcher{nullptr};
 
 }  // namespace
 
@@ -112,6 +117,8 @@ std::intptr_t ThreadMessages::dispatch(const Message& message) {
 }
 
 void ThreadMessages::setDispatcher(Dispatcher hook) { dispatcher.store(hook); }
+
+void ThreadMessages::setThreadEndHandler(ThreadEndHandler handler) { threadEndHandler.store(handler); }
 
 ThreadId ThreadMessages::mainThreadId() {
     const ThreadId chosen = mainOverride.load();

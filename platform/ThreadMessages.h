@@ -46,6 +46,9 @@ public:
     // Window procedures reach dispatch through this hook, which the window layer installs.
     using Dispatcher = std::intptr_t (*)(const Message&);
     static void setDispatcher(Dispatcher dispatcher);
+    // Runs on a thread that had a queue, as it ends: its windows go with it.
+    using ThreadEndHandler = void (*)(ThreadId thread);
+    static void setThreadEndHandler(ThreadEndHandler handler);
 };
 
 }  // namespace platform

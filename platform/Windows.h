@@ -67,7 +67,8 @@ public:
     // The window belongs to the calling thread; it gets WM_CREATE, WM_SIZE and WM_MOVE.
     static HWND create(const WindowSpec& spec);
     static HWND createForeign(const ForeignWindowSpec& spec);
-    // Destroys the window, its children and the windows it owns; each gets WM_DESTROY.
+    // Destroys the window, its children and the windows it owns; each gets WM_DESTROY. Only the
+    // window's thread may destroy one of our windows; foreign windows may go from any thread.
     static bool destroy(HWND window);
     static bool isWindow(HWND window);
 
@@ -158,7 +159,7 @@ public:
     // Null for dead and foreign windows. Resizing the window waits while the lock is held.
     static std::unique_ptr<RasterLock> lockRaster(HWND window);
 
-    // Tests: destroy every window (the desktop stays), every hook and every class.
+    // Tests: forget every window without messages (the desktop stays), every hook and class.
     static void resetForTests();
 };
 

@@ -240,6 +240,26 @@ TEST_F(WindowsTest, SendFromAnotherThreadRunsOnTheWindowsThread) {
     owner.join();
 }
 
+TEST_F(WindowsTest, WindowsEndWithTheirThread) {
+    HWND window = nullptr;
+    HWND parent = make(WS_VISIBLE);
+    HWND child = nullptr;
+    std::thread([&] {
+        window = make(WS_VISIBLE);
+        child = make(WS_CHILD | WS_VISIBLE, parent);
+        Windows::setFocus(window);
+        EXPECT_TRUE(Windows::isWindow(window));
+        EXPECT_FALSE(Windows::destroy(parent));  // not this thread's window
+    }).join();
+    EXPECT_TRUE(Windows::isWindow(parent));
+    EXPECT_FALSE(Windows::isWindow(window));
+    EXPECT_FALSE(Windows::isWindow(child));
+    EXPECT_EQ(Windows::focus(), nullptr);
+    EXPECT_TRUE(Windows::children(parent).empty());
+    EXPECT_EQ(Windows::send(window, 1200, 1, 0), 0);
+    EXPECT_FALSE(Windows::post(window, WM_USER, 0, 0));
+}
+
 TEST_F(WindowsTest, TimersArriveAsTimerMessagesUntilKilled) {
     HWND window = make(WS_VISIBLE);
     pump();
