@@ -50,8 +50,8 @@ public:
         char buffer[64];
         int n = stream->Recv(buffer, sizeof(buffer));
         if (n > 0) {
-            stream->Send(buffer, static_cast<unsigned>(n));
             m_served.fetch_add(1);
+            stream->Send(buffer, static_cast<unsigned>(n));
         }
         return 0;
     }

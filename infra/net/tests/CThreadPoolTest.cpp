@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "infra/base/PrintLog.h"
@@ -23,7 +25,14 @@ public:
     ~ProcessorCount() { CThreadPool::SetProcessorCountSource(nullptr); }
 };
 
-class PlainHandler : public CNetHandler {};
+class PlainHandler : public CNetHandler {
+public:
+    int handle_close(CNetHandler*) override {
+        m_closed = true;
+        return 0;
+    }
+    std::atomic<bool> m_closed{false};
+};
 
 }  // namespace
 
@@ -68,7 +77,7 @@ TEST(CThreadPoolTest, HandlersOfAFreshPoolGetTheFirstIdsOfPoolZero) {
     EXPECT_EQ(poolOfId(second->GetObjectId()), 0);
     first->Close();
     second->Close();
-    ASSERT_TRUE(NetTest::waitFor([&] { return first->GetUseCount() == 0 && second->GetUseCount() == 0; }));
+    ASSERT_TRUE(NetTest::waitFor([&] { return first->m_closed && second->m_closed; }));
     delete first;
     delete second;
     EXPECT_EQ(CNetThread::DestroyThreadPool(), 0);
