@@ -104,6 +104,13 @@ public:
             }
         }
     }
+    template <class R, class... A>
+    R Call(const char* component, const char* function, A... arguments) {
+        Open();
+        void* handle = std::string(component) == "A" ? a_ : b_;
+        auto called = reinterpret_cast<R (*)(A...)>(::dlsym(handle, function));
+        return called(arguments...);
+    }
     void Open() {
         if (a_ == nullptr) {
             a_ = ::dlopen((path_ / "ComponentA.so").c_str(), RTLD_NOW);
@@ -361,16 +368,44 @@ TEST_F(CPluginTest, CreatePluginWindowLoadsComponentsAndFiresStartSignalsInOrder
             EXPECT_EQ(started.front(), "InitModule(full)");
             started.erase(started.begin());
         }
-        EXPECT_EQ(started, (std::vector<std::string>{"LoadImplObjects()", "InterfaceInstantiationSignal",
-                                                     "TimerStartupSignal", "ImplComLoaded",
-                                                     "pluginViewCreate(window)"}))
-            << component;
+        std::vector<std::string> expected{"LoadImplObjects()", "InterfaceInstantiationSignal", "TimerStartupSignal",
+                                          "ImplComLoaded", "pluginViewCreate(window)"};
+        EXPECT_EQ(started, expected) << component;
     }
+    // Component B's authentication set is called with 1 after the instantiation signal and before the
+    // timers start.
+    std::vector<std::string> b = ComponentFolder::Instance().Journal("B");
+    auto authenticated = std::find(b.begin(), b.end(), "Authenticate(1)");
+    ASSERT_NE(authenticated, b.end());
+    EXPECT_EQ(*(authenticated - 1), "InterfaceInstantiationSignal");
+    EXPECT_EQ(*(authenticated + 1), "TimerStartupSignal");
+    // The host filled the file-system set that component A registered empty: every slot but 2.
+    EXPECT_EQ(ComponentFolder::Instance().Call<int>("A", "TestComponentFileSetSlots"), 12);
 
     // A second call does nothing and answers true.
     Post(plugin, Request("CreatePluginWindow", R"({"browser":"chrome"})", 3));
     EXPECT_EQ(sent_.Texts().back(), Reply(3, "true"));
     EXPECT_EQ(plugin->VideoWindow(), video);
+}
+
+TEST_F(CPluginTest, SecondInitializeDoesNothing) {
+    CPlugin* plugin = Make();
+    EXPECT_TRUE(plugin->Initialize(nullptr));
+    ComponentFolder::Instance().Reset();
+    EXPECT_TRUE(plugin->Initialize(nullptr));
+    EXPECT_TRUE(ComponentFolder::Instance().Journal("A").empty());
+}
+
+TEST_F(CPluginTest, TasksAfterTheUninitializationAreOnlyReleased) {
+    CPlugin* plugin = Make();
+    ASSERT_TRUE(plugin->Initialize(nullptr));
+    ComponentFolder::Instance().Reset();
+    Destroy();
+    std::vector<std::string> b = ComponentFolder::Instance().Journal("B");
+    auto preRelease = std::find(b.begin(), b.end(), "ImplComPreRelease");
+    ASSERT_NE(preRelease, b.end());
+    EXPECT_EQ(std::vector<std::string>(preRelease + 1, b.end()),
+              (std::vector<std::string>{"task released", "RunTask=0"}));
 }
 
 TEST_F(CPluginTest, ResizeVideoByDocPlacesThePopupOverTheRenderWindow) {
@@ -474,8 +509,14 @@ TEST_F(CPluginTest, FileDialogsAnswerWithEvents) {
     std::ofstream(chosen) << "12345";
     platform::FileDialogs::queueChoice(chosen.string());
     platform::FileDialogs::queueCancel();
-    EXPECT_TRUE(plugin->RequestOpenFileDialog("Video|*.dav", ""));
+    // Through the set, as a component asks; on the component thread the dialog runs at once.
+    EXPECT_TRUE(ComponentFolder::Instance().Call<bool>("A", "TestComponentRequestOpenDialog", "Video|*.dav"));
     EXPECT_TRUE(plugin->RequestSaveFileDialog("a.dav", "Video|*.dav", ""));
+    std::vector<platform::DialogRequest> asked = platform::FileDialogs::requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].owner, plugin->VideoWindow());
+    EXPECT_EQ(asked[0].filter, "Video|*.dav");
+    EXPECT_EQ(asked[1].defaultName, "a.dav");
     std::vector<std::string> texts = sent_.Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_NE(texts[0].find("\"event\" : \"SelectedFileInfo\""), std::string::npos);

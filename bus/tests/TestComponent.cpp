@@ -12,6 +12,8 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "framework/ITask.h"
+#include "interfaces/IAuthenticationCtrlSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/types/WinTypes.h"
 
@@ -20,15 +22,39 @@ namespace {
 std::mutex journalLock;
 std::string journal;
 ComponentContext host{};
+Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSet;
 
 void Note(const std::string& what) {
     std::lock_guard<std::mutex> guard(journalLock);
     journal += std::string(TEST_COMPONENT_NAME) + ":" + what + "@" + std::to_string(::syscall(SYS_gettid)) + "\n";
 }
 
+// A task handed to the host after its uninitialization: it must only be released.
+class NoteTask : public Foundation::ITask {
+public:
+    bool Run() override {
+        Note("task ran");
+        return true;
+    }
+    bool Release() override {
+        Note("task released");
+        delete this;
+        return true;
+    }
+};
+
+struct Authentication {
+    void Authenticate(int value) { Note("Authenticate(" + std::to_string(value) + ")"); }
+} authentication;
+
 struct Probe {
     std::string name;
-    void Fire() { Note(name); }
+    void Fire() {
+        Note(name);
+        if (name == "ImplComPreRelease" && std::string(TEST_COMPONENT_NAME) == "B" && !host.RunTask.empty()) {
+            Note("RunTask=" + std::to_string(host.RunTask(new NoteTask)));
+        }
+    }
     void FireWindow(HWND window) { Note(name + (window != nullptr ? "(window)" : "(null)")); }
     void FireSize(float left, float top, float width, float height) {
         Note(name + "(" + std::to_string(static_cast<int>(left)) + "," + std::to_string(static_cast<int>(top)) + "," +
@@ -86,8 +112,14 @@ PP_EXPORT bool LoadImplObjects(const ComponentContext* context, const char* name
     ConnectAll(context);
     if (std::string(TEST_COMPONENT_NAME) == "A") {
         auto set = Foundation::MakeZeroFilledShared<Partsdeck::ILocalFileSystemSet>();
+        fileSet = set;
         Foundation::Any any(set);
         context->RegisterInterface("", Foundation::TypeNameKey<Partsdeck::ILocalFileSystemSet>(), &any);
+    } else {
+        auto set = Foundation::MakeZeroFilledShared<Partsdeck::IAuthenticationCtrlSet>();
+        set->Authenticate.bind(&authentication, &Authentication::Authenticate);
+        Foundation::Any any(set);
+        context->RegisterInterface("", Foundation::TypeNameKey<Partsdeck::IAuthenticationCtrlSet>(), &any);
     }
     return true;
 }
@@ -99,6 +131,27 @@ PP_EXPORT const char* TestComponentJournal() {
     std::lock_guard<std::mutex> guard(journalLock);
     copy = journal;
     return copy.c_str();
+}
+
+// The slots of the registered file-system set that the host bound; -1 without a set.
+PP_EXPORT int TestComponentFileSetSlots() {
+    if (!fileSet) {
+        return -1;
+    }
+    const auto* slots = reinterpret_cast<const fastdelegate::FastDelegate0<>*>(fileSet.get());
+    int bound = 0;
+    for (std::size_t i = 0; i < sizeof(Partsdeck::ILocalFileSystemSet) / sizeof(slots[0]); ++i) {
+        bound += slots[i].empty() ? 0 : 1;
+    }
+    return bound;
+}
+
+// Calls the set's open-file dialog slot as a component would.
+PP_EXPORT bool TestComponentRequestOpenDialog(const char* filter) {
+    if (!fileSet || fileSet->RequestOpenFileDialog.empty()) {
+        return false;
+    }
+    return fileSet->RequestOpenFileDialog(filter, "");
 }
 
 PP_EXPORT void TestComponentReset() {
