@@ -85,11 +85,15 @@ TEST(CTimerTest, StopTrueRunsTheCallbackNowStopFalseDoesNot) {
     CTimer first("first");
     CTimer second("second");
     ASSERT_TRUE(first.start(recordInto(now), 60000, 0, 1));
-    ASSERT_TRUE(second.start(recordInto(never), 30, 0, 2));
     EXPECT_TRUE(first.stop(true));
     EXPECT_EQ(now.fired.pend(kPatienceMs), 0);
+    TimerManagerInternal* manager = TimerManagerInternal::instance();
+    manager->mutex().enter();  // no tick can launch it between start and stop
+    ASSERT_TRUE(second.start(recordInto(never), 20, 0, 2));
     EXPECT_TRUE(second.stop(false));
+    manager->mutex().leave();
     EXPECT_EQ(never.fired.pend(60u), -1);
+    EXPECT_FALSE(second.stop(false));
 }
 
 TEST(CTimerTest, SameDueTimeTheLaterStartedFiresFirst) {
@@ -186,12 +190,14 @@ TEST(CTimerTest, PeriodicTimerKeepsItsPeriodAndNeverOverlaps) {
     CTimer timer("periodic");
     const uint64_t started = CTime::getCurrentMilliSecond();
     ASSERT_TRUE(timer.start(CTimer::TimerProc(&busy, &Busy::onTimer), 20, 20));
-    CThread::sleep(250);
+    while (busy.calls.load() < 4 && CTime::getCurrentMilliSecond() - started < kPatienceMs) {
+        CThread::sleep(5);
+    }
     timer.stopAndWait();
     const uint64_t elapsed = CTime::getCurrentMilliSecond() - started;
     EXPECT_EQ(busy.mostInside.load(), 1);
+    EXPECT_GE(busy.calls.load(), 4);
     // Missed periods are skipped, not caught up: at most one call per 35 ms of callback.
-    EXPECT_GE(busy.calls.load(), 2);
     EXPECT_LE(static_cast<uint64_t>(busy.calls.load()), elapsed / 35 + 1);
 }
 
