@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kMaxFolderLength = 260;
 constexpr size_t kMaxExportLength = 99;
 constexpr const char* kReelcastModule = "Sdkshelf\\Reelcast";
 constexpr const char* kReelcastExportPrefix = "MEDIA_";
@@ -88,7 +87,8 @@ std::string ModuleManager::GetHostFolder() const {
     if (folder.empty()) {
         folder = "/";
     }
-    return folder.size() > kMaxFolderLength ? folder.substr(0, kMaxFolderLength) : folder;
+    // Not cut at the 260 characters of the original buffer: a cut path would name another folder.
+    return folder;
 }
 
 void ModuleManager::SetHostFolder(const std::string& folder) {

@@ -1,18 +1,11 @@
 #include "framework/ModuleRegistrar.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 // Constant-initialised, so it is valid before any dynamic initialiser of the library runs.
 ModuleRegistrar* g_registrar = nullptr;
-
-void ClearRegistrarAtExit() {
-    if (g_registrar != nullptr) {
-        g_registrar->Clear();
-    }
-}
 
 // A loader or callback that throws must not end the walk nor cross the library boundary.
 template <class Fn, class... A>
@@ -37,12 +30,17 @@ bool AddUnique(std::vector<Fn>& list, Fn fn) {
 }  // namespace
 
 ModuleRegistrar& ModuleRegistrar::Instance() {
-    if (g_registrar == nullptr) {
-        // Kept for the life of the process; only its lists are freed at exit.
-        g_registrar = new ModuleRegistrar();
-        std::atexit(&ClearRegistrarAtExit);
-    }
-    return *g_registrar;
+    // Made on the first call, whichever static initialiser comes first; destroyed when the library
+    // is unloaded or the process ends.
+    static ModuleRegistrar registrar;
+    return registrar;
+}
+
+ModuleRegistrar::ModuleRegistrar() { g_registrar = this; }
+
+ModuleRegistrar::~ModuleRegistrar() {
+    Clear();
+    g_registrar = nullptr;
 }
 
 ModuleRegistrar* ModuleRegistrar::Existing() { return g_registrar; }

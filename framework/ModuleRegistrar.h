@@ -31,11 +31,12 @@ public:
     bool RunInitCallbacks(const ComponentContext* context);
     bool RunClearCallbacks(const ComponentContext* context);
 
-    // Empties the three lists (done at process exit).
+    // Empties the three lists (done when the library goes).
     void Clear();
 
 private:
-    ModuleRegistrar() = default;
+    ModuleRegistrar();
+    ~ModuleRegistrar();
 
     std::vector<Loader> loaders_;
     std::vector<Callback> initCallbacks_;

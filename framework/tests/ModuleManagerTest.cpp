@@ -184,3 +184,17 @@ TEST_F(ModuleManagerTest, ResolveFromSeveralThreads) {
 }
 
 }  // namespace
+
+#include "framework/CapabilityTable.h"
+
+namespace {
+
+TEST(CapabilityTableTest, OnlyTheListedCapability) {
+    CapabilityTable table;
+    EXPECT_TRUE(table.Supports("MethodCallExceptionCode"));
+    EXPECT_FALSE(table.Supports("methodcallexceptioncode"));
+    EXPECT_FALSE(table.Supports(""));
+    EXPECT_FALSE(table.Supports(nullptr));
+}
+
+}  // namespace
