@@ -1,0 +1,415 @@
+#include "webservice/client/CHttpClient.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "infra/base/CTime.h"
+#include "infra/net/CSockAddrIPv4.h"
+#include "infra/net/CSockAddrIPv6.h"
+#include "webservice/client/DigestAuth.h"
+#include "webservice/client/HttpClientStreams.h"
+#include "webservice/client/StatusRegistry.h"
+
+namespace HttpServer {
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The handler timer's shortest interval: the reactor does not run timers more often.
+constexpr int64_t kShortestTimerUs = 3000;
+
+int64_t NowUs() { return static_cast<int64_t>(General::Infra::CTime::getCurrentMicroSecond()); }
+
+std::string Text(const char* text) { return text != nullptr ? text : ""; }
+
+// A value that goes into a quoted header field must not end the quote or the line.
+bool FitsQuotedField(const std::string& value) { return value.find_first_of("\"\r\n") == std::string::npos; }
+
+std::unique_ptr<General::NetFramework::CSockAddr> MakeAddress(const char* ip, int port) {
+    const bool hasColon = std::strchr(ip, ':') != nullptr;
+    const bool hasDot = std::strchr(ip, '.') != nullptr;
+    if (hasColon || !hasDot) {
+        return std::make_unique<General::NetFramework::CSockAddrIPv6>(ip, port);
+    }
+    return std::make_unique<General::NetFramework::CSockAddrIPv4>(ip, port);
+}
+
+}  // namespace
+
+void CHttpClient::SendBuffer::reset() {
+    std::fill(bytes.begin(), bytes.end(), 0);
+    filled = 0;
+    sent = 0;
+    taken = 0;
+}
+
+CHttpClient::CHttpClient(int socketType) : socketType_(socketType) {
+    stream_.reset(CreateHttpClientStream(socketType));
+    if (stream_) {
+        stream_->init();
+    }
+    for (int number = 0; number < kStateCount; ++number) {
+        states_[number].reset(CreateStatusObject(number, *this));
+    }
+}
+
+CHttpClient::~CHttpClient() = default;
+
+bool CHttpClient::connect(const char* ip, int port) {
+    Lock lock(mutex_);
+    if (ip == nullptr || closed_) {
+        return false;
+    }
+    address_ = ip;
+    host_ = ip;
+    return connectLocked(ip, port);
+}
+
+bool CHttpClient::connectLocked(const char* ip, int port) {
+    // One client carries one request: a stream that is already connected is not connected again.
+    if (!stream_ || stream_->isOpen() || port <= 0 || port > 65535) {
+        return false;
+    }
+    port_ = port;
+    std::unique_ptr<General::NetFramework::CSockAddr> address = MakeAddress(ip, port);
+    if (!address->IsValid()) {
+        return false;
+    }
+    if (stream_->connect(address.get(), nullptr) != 0) {
+        return false;
+    }
+    goToState(lastCode_ == kCodeUnauthorized ? kUnAuthorized : kUnpacked);
+    if (!watch(kMaskWrite, connectLimitUs_)) {
+        closeStream();
+        return false;
+    }
+    return true;
+}
+
+bool CHttpClient::setRequest(const char* user, const char* password, const char* uri, const char* host) {
+    Lock lock(mutex_);
+    user_ = Text(user);
+    password_ = Text(password);
+    uri_ = Text(uri);
+    host_ = Text(host);
+    return true;
+}
+
+bool CHttpClient::setSendCallback(const PrepareCallback* prepare, const SourceCallback* source) {
+    Lock lock(mutex_);
+    prepare_ = prepare != nullptr ? *prepare : PrepareCallback();
+    source_ = source != nullptr ? *source : SourceCallback();
+    return true;
+}
+
+bool CHttpClient::setRecvCallback(const SinkCallback* sink, const ResultCallback* result) {
+    Lock lock(mutex_);
+    sink_ = sink != nullptr ? *sink : SinkCallback();
+    result_ = result != nullptr ? *result : ResultCallback();
+    return true;
+}
+
+bool CHttpClient::close() {
+    {
+        Lock lock(mutex_);
+        if (closed_) {
+            return true;
+        }
+        closed_ = true;
+        deadlineUs_ = 0;
+        closeStream();
+    }
+    // From here on the reactor may delete this object at any time: nothing of it is touched.
+    Close();
+    return true;
+}
+
+void CHttpClient::setTimeLimits(int64_t connectUs, int64_t replyUs) {
+    Lock lock(mutex_);
+    connectLimitUs_ = connectUs;
+    replyLimitUs_ = replyUs;
+}
+
+void CHttpClient::goToState(int number) {
+    if (number < 0 || number >= kStateCount || !states_[number]) {
+        return;
+    }
+    currentNumber_ = number;
+    states_[number]->enter();
+}
+
+IHttpStatus* CHttpClient::currentState() { return states_[currentNumber_].get(); }
+
+int CHttpClient::connectStatus() { return stream_ ? stream_->getConnectStatus() : -2; }
+
+int CHttpClient::runPrepare() { return prepare_.empty() ? 0 : prepare_(); }
+
+int CHttpClient::callerSource(int offset, char* buffer, int capacity) {
+    return source_.empty() ? 0 : source_(offset, buffer, capacity);
+}
+
+int CHttpClient::readRequestBytes(int offset, char* buffer, int capacity) {
+    if (offset < 0 || buffer == nullptr || capacity <= 0) {
+        return 0;
+    }
+    if (offset < requestLength_) {
+        const int count = std::min(capacity, requestLength_ - offset);
+        std::memcpy(buffer, request_.data() + offset, static_cast<size_t>(count));
+        return count;
+    }
+    return callerSource(sourceResume_ + (offset - requestLength_), buffer, capacity);
+}
+
+std::string CHttpClient::authorizationLine(const std::string& method, const std::string& target) {
+    const std::string uri = uri_.empty() ? target : uri_;
+    const std::string realm = ChallengeField(challenge_, "realm");
+    const std::string nonce = ChallengeField(challenge_, "nonce");
+    const std::string cnonce = MakeClientNonce();
+    if (cnonce.empty()) {
+        return "";
+    }
+    for (const std::string& field : {user_, uri, realm, nonce}) {
+        if (!FitsQuotedField(field)) {
+            return "";
+        }
+    }
+    const std::string response = DigestResponse(method, user_, password_, uri, realm, nonce, cnonce);
+    return "Authorization: Digest username=\"" + user_ + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
+           "\", uri=\"" + uri + "\", response=\"" + response + "\", qop=auth, nc=" + kDigestNonceCount +
+           ", cnonce=\"" + cnonce + "\"\r\n";
+}
+
+int CHttpClient::buildResendRequest() {
+    std::fill(request_.begin(), request_.end(), 0);
+    requestLength_ = 0;
+    sourceResume_ = 0;
+    if (challenge_.find("Digest") == std::string::npos) {
+        // Nothing to answer (a redirect, or a challenge of another scheme): the caller's request
+        // goes out again as it is.
+        return 0;
+    }
+    // The caller's own request head, read again from the start of its source.
+    std::string head;
+    std::vector<char> piece(kBufferSize);
+    size_t headerEnd = std::string::npos;
+    while ((headerEnd = head.find("\r\n\r\n")) == std::string::npos && head.size() < kBufferSize) {
+        const int capacity = kBufferSize - static_cast<int>(head.size());
+        const int got = callerSource(static_cast<int>(head.size()), piece.data(), capacity);
+        if (got < 0 || got > capacity) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        head.append(piece.data(), static_cast<size_t>(got));
+    }
+    if (headerEnd == std::string::npos) {
+        return -1;
+    }
+    const std::string requestLine = head.substr(0, head.find("\r\n"));
+    const size_t methodEnd = requestLine.find(' ');
+    const size_t targetEnd = methodEnd == std::string::npos ? std::string::npos : requestLine.find(' ', methodEnd + 1);
+    if (methodEnd == 0 || targetEnd == std::string::npos || targetEnd == methodEnd + 1) {
+        return -1;
+    }
+    const std::string authorization =
+        authorizationLine(requestLine.substr(0, methodEnd), requestLine.substr(methodEnd + 1, targetEnd - methodEnd - 1));
+    if (authorization.empty()) {
+        return -1;
+    }
+    // The Authorization joins the caller's header lines; what followed the head goes after it.
+    const size_t lastLineEnd = headerEnd + 2;
+    std::string request = head.substr(0, lastLineEnd) + authorization + head.substr(lastLineEnd);
+    if (request.size() > kBufferSize) {
+        return -1;
+    }
+    std::memcpy(request_.data(), request.data(), request.size());
+    requestLength_ = static_cast<int>(request.size());
+    sourceResume_ = static_cast<int>(head.size());
+    return requestLength_;
+}
+
+bool CHttpClient::watch(int mask, int64_t limitUs) {
+    if (!stream_ || !stream_->isOpen()) {
+        return false;
+    }
+    const int reactorLimit = static_cast<int>(std::min<int64_t>(limitUs, INT32_MAX));
+    if (RegisterSock(stream_->getSock(), mask, reactorLimit) != 0) {
+        return false;
+    }
+    armDeadline(limitUs);
+    return true;
+}
+
+void CHttpClient::unwatch(int mask) {
+    if (stream_ && stream_->isOpen()) {
+        UnregisterSock(stream_->getSock(), mask);
+    }
+}
+
+int CHttpClient::deliver(const char* data, int length) { return sink_.empty() ? 0 : sink_(data, length); }
+
+void CHttpClient::keepChallenge(const char* data, int length) { challenge_.assign(data, static_cast<size_t>(length)); }
+
+void CHttpClient::report(int progress, int code, const char* text) {
+    if (reported_ || closed_) {
+        return;
+    }
+    reported_ = true;
+    deadlineUs_ = 0;
+    if (!result_.empty()) {
+        result_(progress, code, text != nullptr ? text : "");
+    }
+}
+
+void CHttpClient::closeStream() {
+    if (stream_ && stream_->isOpen()) {
+        RemoveSock(stream_->getSock());
+        stream_->close();
+    }
+}
+
+void CHttpClient::retireStream() {
+    // The socket is already closed and out of the reactor; the object goes with the client.
+    if (stream_) {
+        retired_.push_back(std::move(stream_));
+    }
+}
+
+void CHttpClient::reconnect(bool toTls) {
+    lastCode_ = kCodeUnauthorized;
+    closeStream();
+    if (toTls) {
+        socketType_ = 1;
+        port_ = redirectPort_;
+    }
+    retireStream();
+    stream_.reset(CreateHttpClientStream(socketType_));
+    if (stream_) {
+        stream_->init();
+    }
+    if (!connectLocked(address_.c_str(), port_)) {
+        closeStream();
+        report(-1, kCodeConnectFailed, "");
+    }
+}
+
+void CHttpClient::onTimeout() {
+    closeStream();
+    report(-1, kCodeSocketError, "");
+}
+
+bool CHttpClient::ownsEvent(int fd) { return !closed_ && stream_ && fd == stream_->getHandle(); }
+
+int CHttpClient::handle_input(int fd) {
+    Lock lock(mutex_);
+    if (closed_ || reported_) {
+        return 0;
+    }
+    IHttpStatus* state = currentState();
+    if (!ownsEvent(fd) || state == nullptr) {
+        closeStream();
+        return 0;
+    }
+    refreshDeadline();
+    const int code = state->onInput();
+    lastCode_ = code;
+    if (code == kCodeUnauthorized && !challengeAnswered_) {
+        challengeAnswered_ = true;
+        reconnect(false);
+        return 0;
+    }
+    if (code == kCodeRedirect && !redirected_) {
+        redirected_ = true;
+        reconnect(true);
+        return 0;
+    }
+    if (code != kCodeOk) {
+        // Also a second challenge (the credentials were refused) and a second redirect.
+        closeStream();
+        state->reportResult(-1);
+        return 0;
+    }
+    if (state->isFinished()) {
+        report(100, kCodeOk, "");
+    }
+    return 0;
+}
+
+int CHttpClient::handle_output(int fd) {
+    Lock lock(mutex_);
+    if (closed_ || reported_) {
+        return -1;
+    }
+    IHttpStatus* state = currentState();
+    if (!ownsEvent(fd) || state == nullptr) {
+        closeStream();
+        report(-1, kCodeReceiveFailed, "");
+        return -1;
+    }
+    refreshDeadline();
+    const int code = state->onOutput();
+    if (code != kCodeOk) {
+        closeStream();
+        state->reportResult(-1);
+    }
+    return 0;
+}
+
+int CHttpClient::handle_exception(int fd) {
+    Lock lock(mutex_);
+    if (ownsEvent(fd)) {
+        closeStream();
+        report(-1, kCodeSocketError, "");
+    }
+    return -1;
+}
+
+int CHttpClient::handle_input_timeout(int fd) {
+    Lock lock(mutex_);
+    if (ownsEvent(fd)) {
+        onTimeout();
+    }
+    return 0;
+}
+
+int CHttpClient::handle_output_timeout(int fd) { return handle_input_timeout(fd); }
+
+void CHttpClient::armDeadline(int64_t limitUs) {
+    limitUs_ = limitUs;
+    deadlineUs_ = NowUs() + limitUs;
+    if (timerArmed_) {
+        return;
+    }
+    // The reactor's socket limits tick in half seconds; this timer keeps short limits exact.
+    timerArmed_ = SetTimer(std::max(limitUs, kShortestTimerUs)) != 0;
+}
+
+void CHttpClient::refreshDeadline() {
+    if (deadlineUs_ != 0) {
+        deadlineUs_ = NowUs() + limitUs_;
+    }
+}
+
+int64_t CHttpClient::handle_timer(int timerId) {
+    Lock lock(mutex_);
+    if (closed_ || reported_ || deadlineUs_ == 0) {
+        timerArmed_ = false;
+        return -1;
+    }
+    const int64_t now = NowUs();
+    if (now < deadlineUs_) {
+        return std::max(deadlineUs_ - now, kShortestTimerUs);
+    }
+    timerArmed_ = false;
+    onTimeout();
+    return -1;
+}
+
+int CHttpClient::handle_close(General::NetFramework::CNetHandler* handler) {
+    delete this;
+    return 0;
+}
+
+}  // namespace HttpServer
