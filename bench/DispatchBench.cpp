@@ -28,12 +28,14 @@ struct ReplySink {
 void BM_DispatchRequest(benchmark::State& state) {
     Calculator calc;
     ReplySink sink;
-    Foundation::CPageCallDispatcher dispatcher(Foundation::CPageCallDispatcher::TextSink(&sink, &ReplySink::Send));
+    Foundation::CPageCallDispatcher dispatcher(
+        Foundation::CPageCallDispatcher::TextSink(&sink, &ReplySink::Send));
     // A registry of a realistic shape: other names and a second overload under the name.
     dispatcher.RegisterMethod("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Pick, "a"));
     dispatcher.RegisterMethod("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "b"));
-    dispatcher.RegisterMethod("ResizeVideo", 4,
-                              Foundation::MakeComMethod(&calc, &Calculator::Resize, "left", "top", "width", "height"));
+    dispatcher.RegisterMethod(
+        "ResizeVideo", 4,
+        Foundation::MakeComMethod(&calc, &Calculator::Resize, "left", "top", "width", "height"));
     dispatcher.RegisterMethod("Pick", 0, Foundation::MakeComMethod(&calc, &Calculator::Pick, "value"));
     const std::string request = kRequest;
     for (auto _ : state) {
@@ -56,7 +58,7 @@ BENCHMARK(BM_ParseAndStyledWrite);
 
 // Keeps each benchmark's time per iteration to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
@@ -70,7 +72,7 @@ public:
         return it == nanoseconds_.end() ? 0.0 : it->second;
     }
 
-private:
+  private:
     std::map<std::string, double> nanoseconds_;
 };
 
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     const double dispatch = reporter.Of("BM_DispatchRequest");
     const double json = reporter.Of("BM_ParseAndStyledWrite");
     if (dispatch > 0 && json > 0) {
-        std::printf("dispatch %.0f ns, parse+styled write %.0f ns, ratio %.2f\n", dispatch, json, dispatch / json);
+        std::printf("dispatch %.0f ns, parse+styled write %.0f ns, ratio %.2f\n", dispatch, json,
+                    dispatch / json);
     }
     benchmark::Shutdown();
     return 0;

@@ -150,7 +150,9 @@ CBigNumber& CBigNumber::Subtract(const CBigNumber& other) {
     return *this;
 }
 
-CBigNumber& CBigNumber::Increment() { return Add(CBigNumber(1)); }
+CBigNumber& CBigNumber::Increment() {
+    return Add(CBigNumber(1));
+}
 
 CBigNumber CBigNumber::PostIncrement() {
     CBigNumber old(*this);
@@ -176,7 +178,9 @@ bool CBigNumber::Greater(const CBigNumber& other) const {
     return nonNegative_ != 0 ? magnitude > 0 : magnitude < 0;
 }
 
-bool CBigNumber::Less(const CBigNumber& other) const { return !Greater(other) && !Equals(other); }
+bool CBigNumber::Less(const CBigNumber& other) const {
+    return !Greater(other) && !Equals(other);
+}
 
 CBigNumber& CBigNumber::Rescale(int32_t scale) {
     if (scale > scale_) {

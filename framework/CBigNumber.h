@@ -8,7 +8,7 @@
 namespace Foundation {
 
 class CBigNumber {
-public:
+  public:
     CBigNumber(int value = 0);  // NOLINT: converting from int is the natural spelling
     CBigNumber(const CBigNumber& other) = default;
     // Copies the other value, then keeps this number's own scale.
@@ -34,7 +34,7 @@ public:
     // Plain decimal text such as "-4.25" (for logs and tests).
     std::string ToString() const;
 
-private:
+  private:
     // Digit at the decimal position p (value digit x 10^p); 0 outside the stored digits.
     int DigitAt(int position) const;
     int LowestPosition() const { return -scale_; }

@@ -28,7 +28,7 @@ class CComMethod;
 
 template <class Class, class MemberFunction, class... T, class Ret>
 class CComMethod<Class, MemberFunction, ParamTuple<T...>, Ret> final : public IComInterface {
-public:
+  public:
     using Tuple = ParamTuple<T...>;
     static constexpr int kCount = Tuple::kCount;
 
@@ -92,7 +92,7 @@ public:
         }
     }
 
-private:
+  private:
     template <size_t... I>
     bool MatchAll(const Json::Value& params, std::index_sequence<I...>) const {
         return (MatchOne<T>(params, params_.Name(static_cast<int>(I))) && ...);
@@ -107,7 +107,8 @@ private:
     template <class P>
     static decltype(auto) ReadOne(const Json::Value& params, const std::string& name) {
         static const Json::Value kMissing;
-        const Json::Value* value = params.isObject() ? params.find(name.data(), name.data() + name.size()) : nullptr;
+        const Json::Value* value =
+            params.isObject() ? params.find(name.data(), name.data() + name.size()) : nullptr;
         return Detail::ParamTraitsOf<P>::Read(value != nullptr ? *value : kMissing);
     }
 
@@ -117,7 +118,8 @@ private:
             (object_->*function_)(ReadOne<T>(params, params_.Name(static_cast<int>(I)))...);
             return Json::Value();
         } else {
-            return Detail::ResultToJson((object_->*function_)(ReadOne<T>(params, params_.Name(static_cast<int>(I)))...));
+            return Detail::ResultToJson(
+                (object_->*function_)(ReadOne<T>(params, params_.Name(static_cast<int>(I)))...));
         }
     }
 

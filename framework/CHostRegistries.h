@@ -12,7 +12,7 @@ class ModuleManager;
 namespace Foundation {
 
 class CHostRegistries {
-public:
+  public:
     // `send` receives replies and error replies (the host's SendPageText or reply sink).
     explicit CHostRegistries(CPageCallDispatcher::TextSink send = {},
                              CPageCallDispatcher::Options options = CPageCallDispatcher::Options());
@@ -31,7 +31,7 @@ public:
     void ClearMethods() { dispatcher_.ClearMethods(); }
     void ClearInterfaces() { interfaces_.Clear(); }
 
-private:
+  private:
     SignalRegistry signals_;
     InterfaceRegistry interfaces_;
     CPageCallDispatcher dispatcher_;

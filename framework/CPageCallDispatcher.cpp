@@ -65,7 +65,7 @@ bool ReadRequest(const std::string& text, bool needsId, Request& request) {
 
 // The styled request text, written again only after a rewrite.
 class RequestText {
-public:
+  public:
     explicit RequestText(const Json::Value& root) : root_(root) {}
     const char* Get() {
         if (stale_) {
@@ -76,7 +76,7 @@ public:
     }
     void Invalidate() { stale_ = true; }
 
-private:
+  private:
     const Json::Value& root_;
     std::string text_;
     bool stale_ = true;
@@ -199,7 +199,9 @@ const char* CPageCallDispatcher::CallMethodSync(const char* requestText) {
     return syncReply_.c_str();
 }
 
-void CPageCallDispatcher::StoreSyncReply(const char* text) { syncReply_ = text != nullptr ? text : ""; }
+void CPageCallDispatcher::StoreSyncReply(const char* text) {
+    syncReply_ = text != nullptr ? text : "";
+}
 
 void CPageCallDispatcher::Send(const std::string& text) {
     if (send_.empty()) {

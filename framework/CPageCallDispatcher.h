@@ -13,7 +13,7 @@
 namespace Foundation {
 
 class CPageCallDispatcher {
-public:
+  public:
     using TextSink = fastdelegate::FastDelegate1<const char*>;
 
     // Where the two hosts differ.
@@ -52,7 +52,7 @@ public:
     // Deletes every method object.
     void ClearMethods() { methods_.Clear(); }
 
-private:
+  private:
     void StoreSyncReply(const char* text);
     void Send(const std::string& text);
 

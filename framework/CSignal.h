@@ -44,7 +44,7 @@ class CSignal;
 
 template <class R, class... A>
 class CSignal<R(A...)> : public ISignal {
-public:
+  public:
     using Delegate = fastdelegate::FastDelegate<R(A...)>;
     using Entry = CSignalSlotEntry<Delegate>;
     using ResultDelegate = typename Detail::SignalResultSink<R>::Type;
@@ -87,7 +87,8 @@ public:
                 entry.identity = ++lastIdentity_;
                 slots_.push_back(entry);
                 if (owner != nullptr) {
-                    owners_[delegate] = CSharedPtr<IDestructor>(owner, &Detail::DeleteDestructor<IDestructor>);
+                    owners_[delegate] =
+                        CSharedPtr<IDestructor>(owner, &Detail::DeleteDestructor<IDestructor>);
                 }
             }
             std::stable_sort(slots_.begin(), slots_.end(),
@@ -156,7 +157,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     static Delegate TakeDelegate(Any* handler) {
         if (handler == nullptr) {
             throw bad_any_cast();

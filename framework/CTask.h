@@ -11,7 +11,9 @@
 namespace Foundation {
 
 namespace Detail {
-inline void DeleteTask(ITask* task) { delete task; }
+inline void DeleteTask(ITask* task) {
+    delete task;
+}
 }  // namespace Detail
 
 template <class Class, class MemberFunction, class Args>
@@ -19,7 +21,7 @@ class CTask;
 
 template <class Class, class MemberFunction, class... A>
 class CTask<Class, MemberFunction, Tuple<A...>> final : public ITask {
-public:
+  public:
     template <class... V>
     CTask(Class* object, MemberFunction function, V&&... values)
         : object_(object), function_(function), arguments_{{std::forward<V>(values)...}} {
@@ -39,7 +41,7 @@ public:
         return true;
     }
 
-private:
+  private:
     template <size_t... I>
     void RunWith(std::index_sequence<I...>) {
         (object_->*function_)(Detail::PassStored<A>(std::get<I>(arguments_.values))...);

@@ -4,7 +4,7 @@
 #include <string>
 
 class CapabilityTable {
-public:
+  public:
     CapabilityTable() : entries_{{"MethodCallExceptionCode", "Hubline"}} {}
 
     // True exactly for a listed capability; the provider text is never read.
@@ -12,6 +12,6 @@ public:
         return capability != nullptr && entries_.count(capability) != 0;
     }
 
-private:
+  private:
     std::map<std::string, std::string> entries_;
 };

@@ -66,4 +66,3 @@ int CallReelQueryInfo(const ComponentContext* context, int port, int kind, char*
                       int* returned);
 
 }  // namespace Foundation
-

@@ -14,7 +14,9 @@ namespace {
 
 constexpr size_t kFileBufferSize = 16 * 1024;
 
-bool IsWritable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool IsWritable(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
 
 bool Exists(const std::string& path) {
     struct stat info {};
@@ -145,7 +147,8 @@ int HostFileService::WriteFile(FILE* file, const void* data, int elementSize, in
     if (file == nullptr || data == nullptr || elementSize <= 0 || elementCount <= 0) {
         return 0;
     }
-    return static_cast<int>(std::fwrite(data, static_cast<size_t>(elementSize), static_cast<size_t>(elementCount), file));
+    return static_cast<int>(
+        std::fwrite(data, static_cast<size_t>(elementSize), static_cast<size_t>(elementCount), file));
 }
 
 int HostFileService::ReadAt(FILE* file, long offset, void* buffer, int length) {

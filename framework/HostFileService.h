@@ -8,7 +8,7 @@
 namespace Foundation {
 
 class HostFileService {
-public:
+  public:
     // Slot 0: creates the folder level by level; true when it exists and is writable afterwards.
     bool CreateDirectoryPath(const char* path);
     // Slot 1: the path separator text.
@@ -28,7 +28,9 @@ public:
     long GetFileSize(FILE* file);
 
     // The forms that take a leading root text, which is not used.
-    bool CreateDirectoryPathWithRoot(const char* /*root*/, const char* path) { return CreateDirectoryPath(path); }
+    bool CreateDirectoryPathWithRoot(const char* /*root*/, const char* path) {
+        return CreateDirectoryPath(path);
+    }
     FILE* OpenFileWithRoot(const char* /*root*/, const char* folder, const char* fileName, const char* mode) {
         return OpenFile(folder, fileName, mode);
     }
@@ -36,7 +38,7 @@ public:
     // A path from a page with "\" turned into "/".
     static std::string NormalizePath(const char* path);
 
-private:
+  private:
     std::string root_ = "/";
 };
 

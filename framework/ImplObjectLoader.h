@@ -33,12 +33,12 @@ bool RegisterImplObjectLoader() {
 #define FOUNDATION_PP_CAT(a, b) FOUNDATION_PP_CAT2(a, b)
 
 // At namespace scope of the class's source file; runs at library load.
-#define FOUNDATION_REGISTER_IMPL_OBJECT(Class)                                      \
+#define FOUNDATION_REGISTER_IMPL_OBJECT(Class)                                           \
     [[maybe_unused]] static const bool FOUNDATION_PP_CAT(kImplObjectLoader_, __LINE__) = \
         ::Foundation::RegisterImplObjectLoader<Class>()
 
 // As above, followed by an init callback added only when the loader was newly accepted.
-#define FOUNDATION_REGISTER_IMPL_OBJECT_WITH_INIT(Class, initCallback)                       \
-    [[maybe_unused]] static const bool FOUNDATION_PP_CAT(kImplObjectLoader_, __LINE__) =          \
-        ::Foundation::RegisterImplObjectLoader<Class>() &&                                     \
+#define FOUNDATION_REGISTER_IMPL_OBJECT_WITH_INIT(Class, initCallback)                   \
+    [[maybe_unused]] static const bool FOUNDATION_PP_CAT(kImplObjectLoader_, __LINE__) = \
+        ::Foundation::RegisterImplObjectLoader<Class>() &&                               \
         ::ModuleRegistrar::Instance().AddInitCallback(initCallback)

@@ -10,7 +10,7 @@
 namespace Foundation {
 
 class InterfaceRegistry {
-public:
+  public:
     InterfaceRegistry() = default;
     InterfaceRegistry(const InterfaceRegistry&) = delete;
     InterfaceRegistry& operator=(const InterfaceRegistry&) = delete;
@@ -25,7 +25,7 @@ public:
     // Releases the registry's shares of everything registered.
     void Clear();
 
-private:
+  private:
     using Key = std::pair<std::string, std::string>;
     std::map<Key, Any> entries_;
 };

@@ -45,7 +45,9 @@ void LogLevelTable::Add(const std::string& module) {
     entry->threshold = kDefaultThreshold;
 }
 
-bool LogLevelTable::IsEnabled(const std::string& module, int level) { return level >= GetLevel(module); }
+bool LogLevelTable::IsEnabled(const std::string& module, int level) {
+    return level >= GetLevel(module);
+}
 
 size_t LogLevelTable::Size() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -7,7 +7,7 @@
 namespace Foundation {
 
 class LogLevelTable {
-public:
+  public:
     static constexpr int kDefaultThreshold = 3;
 
     // The process's table; it lives from library load to process exit.
@@ -26,7 +26,7 @@ public:
     LogLevelTable& operator=(const LogLevelTable&) = delete;
     ~LogLevelTable();
 
-private:
+  private:
     struct Entry {
         std::string module;
         int threshold;

@@ -27,8 +27,8 @@ void WriteLog(int level, const std::string& module, const std::string& text, con
 
 }  // namespace
 
-std::string FormatLogLine(const std::string& module, const std::string& text, const char* sourceFile, int line,
-                          const char* function) {
+std::string FormatLogLine(const std::string& module, const std::string& text, const char* sourceFile,
+                          int line, const char* function) {
     std::string formatted;
     formatted.reserve(module.size() + text.size() + 64);
     formatted += "[";
@@ -61,6 +61,8 @@ void WriteLogLevel4(const std::string& module, const std::string& text, const ch
     WriteLog(4, module, text, sourceFile, line, function);
 }
 
-unsigned long FormattedLogLineCount() { return g_formattedLines.load(std::memory_order_relaxed); }
+unsigned long FormattedLogLineCount() {
+    return g_formattedLines.load(std::memory_order_relaxed);
+}
 
 }  // namespace Foundation

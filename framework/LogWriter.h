@@ -6,8 +6,8 @@
 
 namespace Foundation {
 
-std::string FormatLogLine(const std::string& module, const std::string& text, const char* sourceFile, int line,
-                          const char* function);
+std::string FormatLogLine(const std::string& module, const std::string& text, const char* sourceFile,
+                          int line, const char* function);
 
 void WriteLogLevel1(const std::string& module, const std::string& text, const char* sourceFile, int line,
                     const char* function);

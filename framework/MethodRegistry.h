@@ -20,7 +20,7 @@ struct MethodOverload {
 };
 
 class MethodRegistry {
-public:
+  public:
     using Overloads = std::vector<MethodOverload>;
 
     MethodRegistry() = default;
@@ -41,7 +41,7 @@ public:
     // Deletes every method object and empties the registry.
     void Clear();
 
-private:
+  private:
     static bool SameSignature(IComInterface& existing, IComInterface& candidate);
 
     std::map<std::string, Overloads> methods_;

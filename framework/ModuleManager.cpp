@@ -19,7 +19,8 @@ constexpr const char* kReelcastExportPrefix = "MEDIA_";
 void CodeAnchor() {}
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -61,7 +62,9 @@ ModuleManager& ModuleManager::Instance() {
     return manager;
 }
 
-ModuleManager::~ModuleManager() { FreeModules(); }
+ModuleManager::~ModuleManager() {
+    FreeModules();
+}
 
 std::string ModuleManager::GetHostFolder() const {
     {
@@ -73,7 +76,8 @@ std::string ModuleManager::GetHostFolder() const {
     Dl_info info{};
     std::string path;
     if (::dladdr(reinterpret_cast<void*>(&CodeAnchor), &info) != 0 && info.dli_fname != nullptr &&
-        std::strchr(info.dli_fname, '/') != nullptr && std::strcmp(info.dli_fname, program_invocation_name) != 0) {
+        std::strchr(info.dli_fname, '/') != nullptr &&
+        std::strcmp(info.dli_fname, program_invocation_name) != 0) {
         path = info.dli_fname;
     } else {
         path = ProgramPath();  // code linked into the program itself

@@ -12,7 +12,7 @@
 #include "framework/ComponentContext.h"
 
 class ModuleManager {
-public:
+  public:
     // The one manager of the process, made on first use.
     static ModuleManager& Instance();
 
@@ -52,7 +52,7 @@ public:
     // The export looked up for a function of a module.
     static std::string ExportName(const std::string& module, const std::string& function);
 
-private:
+  private:
     struct Module {
         void* handle = nullptr;
         int32_t initCount = 0;

@@ -36,20 +36,30 @@ ModuleRegistrar& ModuleRegistrar::Instance() {
     return registrar;
 }
 
-ModuleRegistrar::ModuleRegistrar() { g_registrar = this; }
+ModuleRegistrar::ModuleRegistrar() {
+    g_registrar = this;
+}
 
 ModuleRegistrar::~ModuleRegistrar() {
     Clear();
     g_registrar = nullptr;
 }
 
-ModuleRegistrar* ModuleRegistrar::Existing() { return g_registrar; }
+ModuleRegistrar* ModuleRegistrar::Existing() {
+    return g_registrar;
+}
 
-bool ModuleRegistrar::AddLoader(Loader loader) { return AddUnique(loaders_, loader); }
+bool ModuleRegistrar::AddLoader(Loader loader) {
+    return AddUnique(loaders_, loader);
+}
 
-bool ModuleRegistrar::AddInitCallback(Callback callback) { return AddUnique(initCallbacks_, callback); }
+bool ModuleRegistrar::AddInitCallback(Callback callback) {
+    return AddUnique(initCallbacks_, callback);
+}
 
-bool ModuleRegistrar::AddClearCallback(Callback callback) { return AddUnique(clearCallbacks_, callback); }
+bool ModuleRegistrar::AddClearCallback(Callback callback) {
+    return AddUnique(clearCallbacks_, callback);
+}
 
 bool ModuleRegistrar::RunLoaders(const ComponentContext* context, const char* objectName) {
     // Walked by position: nothing is added after load time.

@@ -8,7 +8,7 @@
 #include "framework/ComponentContext.h"
 
 class ModuleRegistrar {
-public:
+  public:
     using Loader = void (*)(const ComponentContext* context, const char* objectName);
     using Callback = void (*)(const ComponentContext* context);
 
@@ -34,7 +34,7 @@ public:
     // Empties the three lists (done when the library goes).
     void Clear();
 
-private:
+  private:
     ModuleRegistrar();
     ~ModuleRegistrar();
 

@@ -14,7 +14,9 @@ namespace Detail {
 // Integer-like parameters accept integer, unsigned and real values; a real is cut toward zero.
 template <class T>
 struct IntegerParam {
-    static bool Accepts(const Json::Value& value) { return value.isInt64() || value.isUInt64() || value.isDouble(); }
+    static bool Accepts(const Json::Value& value) {
+        return value.isInt64() || value.isUInt64() || value.isDouble();
+    }
     static T Read(const Json::Value& value) {
         if (value.isInt64()) {
             return static_cast<T>(value.asInt64());
@@ -29,7 +31,7 @@ struct IntegerParam {
     }
     static Json::Value Default() { return Json::Value(0); }
 
-private:
+  private:
     // Cut toward zero, held inside the type's range (a real outside it has no value of T).
     static T Truncate(double real) {
         if (!(real == real)) {
@@ -47,8 +49,12 @@ private:
 
 template <class T>
 struct FloatParam {
-    static bool Accepts(const Json::Value& value) { return value.isInt64() || value.isUInt64() || value.isDouble(); }
-    static T Read(const Json::Value& value) { return Accepts(value) ? static_cast<T>(value.asDouble()) : T{}; }
+    static bool Accepts(const Json::Value& value) {
+        return value.isInt64() || value.isUInt64() || value.isDouble();
+    }
+    static T Read(const Json::Value& value) {
+        return Accepts(value) ? static_cast<T>(value.asDouble()) : T{};
+    }
     static Json::Value Default() { return Json::Value(0); }
 };
 
@@ -91,16 +97,34 @@ template <class T>
 using ParamTraitsOf = ParamTraits<std::remove_cv_t<std::remove_reference_t<T>>>;
 
 // A result as the reply's "result" member.
-inline Json::Value ResultToJson(bool value) { return Json::Value(value); }
-inline Json::Value ResultToJson(int value) { return Json::Value(value); }
-inline Json::Value ResultToJson(long value) { return Json::Value(static_cast<Json::Int64>(value)); }
-inline Json::Value ResultToJson(long long value) { return Json::Value(static_cast<Json::Int64>(value)); }
-inline Json::Value ResultToJson(unsigned int value) { return Json::Value(value); }
-inline Json::Value ResultToJson(double value) { return Json::Value(value); }
+inline Json::Value ResultToJson(bool value) {
+    return Json::Value(value);
+}
+inline Json::Value ResultToJson(int value) {
+    return Json::Value(value);
+}
+inline Json::Value ResultToJson(long value) {
+    return Json::Value(static_cast<Json::Int64>(value));
+}
+inline Json::Value ResultToJson(long long value) {
+    return Json::Value(static_cast<Json::Int64>(value));
+}
+inline Json::Value ResultToJson(unsigned int value) {
+    return Json::Value(value);
+}
+inline Json::Value ResultToJson(double value) {
+    return Json::Value(value);
+}
 // A null text is answered as the empty text.
-inline Json::Value ResultToJson(const char* value) { return Json::Value(value != nullptr ? value : ""); }
-inline Json::Value ResultToJson(const std::string& value) { return Json::Value(value); }
-inline Json::Value ResultToJson(const Json::Value& value) { return value; }
+inline Json::Value ResultToJson(const char* value) {
+    return Json::Value(value != nullptr ? value : "");
+}
+inline Json::Value ResultToJson(const std::string& value) {
+    return Json::Value(value);
+}
+inline Json::Value ResultToJson(const Json::Value& value) {
+    return value;
+}
 
 }  // namespace Detail
 }  // namespace Foundation

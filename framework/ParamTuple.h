@@ -13,7 +13,7 @@ namespace Foundation {
 
 template <class... T>
 class ParamTuple {
-public:
+  public:
     static constexpr int kCount = static_cast<int>(sizeof...(T));
     static_assert(kCount <= 8, "page methods take at most eight parameters");
 
@@ -28,7 +28,7 @@ public:
     // Styled {name: default, ...}; "" without parameters.
     const std::string& Description() const { return description_; }
 
-private:
+  private:
     std::string BuildDescription() const {
         if constexpr (kCount == 0) {
             return std::string();

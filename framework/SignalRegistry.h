@@ -11,7 +11,7 @@
 namespace Foundation {
 
 class SignalRegistry {
-public:
+  public:
     // Bodies of ComponentContext slots 0 to 3.
     bool RegisterSignal(const char* name, ISignal* signal);
     bool UnregisterSignal(const char* name, ISignal* signal);
@@ -27,7 +27,7 @@ public:
     // The signals of the name in registration order, or null.
     const std::vector<ISignal*>* Find(const char* name) const;
 
-private:
+  private:
     static bool IsValidName(const char* name) { return name != nullptr && name[0] != '\0'; }
 
     std::map<std::string, std::vector<ISignal*>> signals_;

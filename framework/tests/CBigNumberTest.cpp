@@ -10,7 +10,9 @@ namespace {
 using Foundation::CBigNumber;
 
 // 1.25 with scale 2.
-CBigNumber OnePointTwoFive() { return CBigNumber::FromParts(true, 2, {5, 2, 1}); }
+CBigNumber OnePointTwoFive() {
+    return CBigNumber::FromParts(true, 2, {5, 2, 1});
+}
 
 TEST(CBigNumberTest, ZeroHasNoDigitsAndEqualsItsNegation) {
     CBigNumber zero(0);

@@ -17,7 +17,9 @@ std::string Styled(const char* json) {
     return Foundation::WriteStyledJson(value);
 }
 
-std::string Request(const char* params) { return std::string(R"({"method":"M","id":1,"params":)") + params + "}"; }
+std::string Request(const char* params) {
+    return std::string(R"({"method":"M","id":1,"params":)") + params + "}";
+}
 
 struct Target {
     int width = -1;
@@ -64,14 +66,14 @@ struct Target {
 };
 
 class Sink {
-public:
+  public:
     Foundation::ResultSink Delegate() { return Foundation::ResultSink(this, &Sink::Take); }
     void Take(const char* text) { replies.emplace_back(text); }
     std::vector<std::string> replies;
 };
 
 class CComMethodTest : public ::testing::Test {
-protected:
+  protected:
     bool MatchAndInvoke(Foundation::IComInterface& method, const char* params) {
         const std::string text = Request(params);
         Json::Value parsed;
@@ -89,7 +91,8 @@ protected:
 };
 
 TEST_F(CComMethodTest, RealIsTruncatedForIntParameter) {
-    std::unique_ptr<Foundation::IComInterface> m(Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
+    std::unique_ptr<Foundation::IComInterface> m(
+        Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
     EXPECT_TRUE(MatchAndInvoke(*m, R"({"height":2,"width":1.9})"));
     EXPECT_EQ(target.width, 1);
     EXPECT_EQ(target.height, 2);
@@ -105,9 +108,12 @@ struct MismatchCase {
 class CComMethodMismatchTest : public CComMethodTest, public ::testing::WithParamInterface<MismatchCase> {};
 
 TEST_P(CComMethodMismatchTest, DoesNotMatch) {
-    std::unique_ptr<Foundation::IComInterface> size(Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
-    std::unique_ptr<Foundation::IComInterface> flag(Foundation::MakeComMethod(&target, &Target::Flag, "flag"));
-    std::unique_ptr<Foundation::IComInterface> real(Foundation::MakeComMethod(&target, &Target::Real, "value"));
+    std::unique_ptr<Foundation::IComInterface> size(
+        Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
+    std::unique_ptr<Foundation::IComInterface> flag(
+        Foundation::MakeComMethod(&target, &Target::Flag, "flag"));
+    std::unique_ptr<Foundation::IComInterface> real(
+        Foundation::MakeComMethod(&target, &Target::Real, "value"));
     EXPECT_FALSE(MatchAndInvoke(*size, GetParam().params));
     EXPECT_FALSE(MatchAndInvoke(*flag, GetParam().params));
     EXPECT_FALSE(MatchAndInvoke(*real, GetParam().params));
@@ -117,7 +123,8 @@ TEST_P(CComMethodMismatchTest, DoesNotMatch) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CComMethodMismatchTest,
     ::testing::Values(MismatchCase{"StringForInt", R"({"width":"1","height":2,"flag":"1","value":"1"})"},
-                      MismatchCase{"NumberForBool", R"({"flag":1})"}, MismatchCase{"BoolForNumber", R"({"value":true})"},
+                      MismatchCase{"NumberForBool", R"({"flag":1})"},
+                      MismatchCase{"BoolForNumber", R"({"value":true})"},
                       MismatchCase{"NullValue", R"({"width":null,"height":null})"},
                       MismatchCase{"ObjectValue", R"({"value":{}})"}, MismatchCase{"ParamsArray", R"([1,2])"},
                       MismatchCase{"ParamsMissingName", R"({"w":1,"h":2})"}),
@@ -141,9 +148,11 @@ TEST_F(CComMethodTest, FloatTakesIntegersAndReals) {
 }
 
 TEST_F(CComMethodTest, ResultsAreWrittenByType) {
-    std::unique_ptr<Foundation::IComInterface> echo(Foundation::MakeComMethod(&target, &Target::Echo, "text"));
+    std::unique_ptr<Foundation::IComInterface> echo(
+        Foundation::MakeComMethod(&target, &Target::Echo, "text"));
     std::unique_ptr<Foundation::IComInterface> nul(Foundation::MakeComMethod(&target, &Target::Null));
-    std::unique_ptr<Foundation::IComInterface> uns(Foundation::MakeComMethod(&target, &Target::Unsigned, "v"));
+    std::unique_ptr<Foundation::IComInterface> uns(
+        Foundation::MakeComMethod(&target, &Target::Unsigned, "v"));
     EXPECT_TRUE(MatchAndInvoke(*echo, R"({"text":"h\u00e9"})"));
     EXPECT_TRUE(MatchAndInvoke(*nul, R"({})"));
     EXPECT_TRUE(MatchAndInvoke(*uns, R"({"v":4294967295})"));
@@ -172,12 +181,14 @@ TEST_F(CComMethodTest, DescriptionHoldsDefaultsStyled) {
     std::unique_ptr<Foundation::IComInterface> m(
         Foundation::MakeComMethod(&rect, &Rect::Set, "left", "top", "width", "height"));
     EXPECT_EQ(m->GetParamDescription(), Styled(R"({"height":0,"left":0,"top":0,"width":0})"));
-    std::unique_ptr<Foundation::IComInterface> mixed(Foundation::MakeComMethod(&rect, &Rect::Mixed, "s", "b", "d"));
+    std::unique_ptr<Foundation::IComInterface> mixed(
+        Foundation::MakeComMethod(&rect, &Rect::Mixed, "s", "b", "d"));
     EXPECT_EQ(mixed->GetParamDescription(), Styled(R"({"b":false,"d":0,"s":""})"));
 }
 
 TEST_F(CComMethodTest, CheckParamsCopiesNamesIntoSlots) {
-    std::unique_ptr<Foundation::IComInterface> m(Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
+    std::unique_ptr<Foundation::IComInterface> m(
+        Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
     std::array<char, Foundation::kParamNameBufferSize> names{};
     EXPECT_FALSE(m->CheckParams(names.data(), 1));
     EXPECT_TRUE(m->CheckParams(names.data(), 2));
@@ -199,7 +210,8 @@ TEST_F(CComMethodTest, NameOf99CharactersRefusesEveryRequest) {
 }
 
 TEST_F(CComMethodTest, UnparsableTextIsNeitherMatchedNorInvoked) {
-    std::unique_ptr<Foundation::IComInterface> m(Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
+    std::unique_ptr<Foundation::IComInterface> m(
+        Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
     Foundation::ResultSink delegate = sink.Delegate();
     EXPECT_FALSE(m->MatchParams(2, "{broken"));
     EXPECT_FALSE(m->Invoke(1, "{broken", &delegate));
@@ -245,7 +257,8 @@ TEST(CTaskTest, RunsWithCopiesOfItsArguments) {
     std::string text = "first";
     char buffer[] = "second";
     Foundation::ITask* a = Foundation::MakeTask(&worker, &Worker::Text, text);
-    Foundation::ITask* b = Foundation::MakeTask(&worker, &Worker::Two, std::string("x"), static_cast<const char*>(buffer));
+    Foundation::ITask* b =
+        Foundation::MakeTask(&worker, &Worker::Two, std::string("x"), static_cast<const char*>(buffer));
     text = "changed";
     buffer[0] = 'Z';
     EXPECT_TRUE(a->Run());

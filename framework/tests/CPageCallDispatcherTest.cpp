@@ -48,8 +48,9 @@ struct Calculator {
 };
 
 class CPageCallDispatcherTest : public ::testing::Test {
-protected:
-    CPageCallDispatcherTest() : dispatcher(Foundation::CPageCallDispatcher::TextSink(this, &CPageCallDispatcherTest::Send)) {}
+  protected:
+    CPageCallDispatcherTest()
+        : dispatcher(Foundation::CPageCallDispatcher::TextSink(this, &CPageCallDispatcherTest::Send)) {}
 
     void Send(const char* text) { sent.emplace_back(text); }
     void Register(const char* name, int level, Foundation::IComInterface* method) {
@@ -94,29 +95,31 @@ TEST_P(DispatchReplyTest, SendsExactlyTheExpectedReply) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DispatchReplyTest,
-    ::testing::Values(
-        ReplyCase{"UnknownName", R"({"method":"Nope","params":{},"id":7})", false, R"({"ExceptionCode":1,"id":7})"},
-        ReplyCase{"NoId", R"({"method":"Nope","params":{}})", false, nullptr},
-        ReplyCase{"NoParams", R"({"method":"Add","id":3})", false, nullptr},
-        ReplyCase{"NoMethod", R"({"params":{},"id":3})", false, nullptr},
-        ReplyCase{"NullMembersArePresent", R"({"method":"Nope","params":null,"id":null})", false,
-                  R"({"ExceptionCode":1,"id":0})"},
-        ReplyCase{"CountDiffers", R"({"method":"Pick","params":{"value":1,"other":2},"id":4})", false,
-                  R"({"ExceptionCode":1,"id":4})"},
-        ReplyCase{"NumberPicksInt", R"({"method":"Pick","params":{"value":5},"id":1})", true,
-                  R"({"id":1,"result":true})"},
-        ReplyCase{"StringPicksText", R"({"method":"Pick","params":{"value":"x"},"id":2})", true,
-                  R"({"id":2,"result":true})"},
-        ReplyCase{"BoolMatchesNeither", R"({"method":"Pick","params":{"value":true},"id":3})", false, nullptr},
-        ReplyCase{"WrongNameRefused", R"({"method":"Add","params":{"a":1,"c":2},"id":5})", false, nullptr},
-        ReplyCase{"RootNotObject", R"([1,2,3])", false, nullptr},
-        ReplyCase{"MethodNotString", R"({"method":5,"params":{},"id":1})", false, nullptr},
-        ReplyCase{"IdNotNumber", R"({"method":"Nope","params":{},"id":"x"})", false, nullptr},
-        ReplyCase{"ParamsArray", R"({"method":"Add","params":[1,2],"id":1})", false, nullptr},
-        ReplyCase{"RealIdTruncated", R"({"method":"Nope","params":{},"id":9.7})", false,
-                  R"({"ExceptionCode":1,"id":9})"},
-        ReplyCase{"Malformed", R"({"method":"Add","params":{"a":1,)", false, nullptr},
-        ReplyCase{"Empty", "", false, nullptr}),
+    ::testing::Values(ReplyCase{"UnknownName", R"({"method":"Nope","params":{},"id":7})", false,
+                                R"({"ExceptionCode":1,"id":7})"},
+                      ReplyCase{"NoId", R"({"method":"Nope","params":{}})", false, nullptr},
+                      ReplyCase{"NoParams", R"({"method":"Add","id":3})", false, nullptr},
+                      ReplyCase{"NoMethod", R"({"params":{},"id":3})", false, nullptr},
+                      ReplyCase{"NullMembersArePresent", R"({"method":"Nope","params":null,"id":null})",
+                                false, R"({"ExceptionCode":1,"id":0})"},
+                      ReplyCase{"CountDiffers", R"({"method":"Pick","params":{"value":1,"other":2},"id":4})",
+                                false, R"({"ExceptionCode":1,"id":4})"},
+                      ReplyCase{"NumberPicksInt", R"({"method":"Pick","params":{"value":5},"id":1})", true,
+                                R"({"id":1,"result":true})"},
+                      ReplyCase{"StringPicksText", R"({"method":"Pick","params":{"value":"x"},"id":2})", true,
+                                R"({"id":2,"result":true})"},
+                      ReplyCase{"BoolMatchesNeither", R"({"method":"Pick","params":{"value":true},"id":3})",
+                                false, nullptr},
+                      ReplyCase{"WrongNameRefused", R"({"method":"Add","params":{"a":1,"c":2},"id":5})",
+                                false, nullptr},
+                      ReplyCase{"RootNotObject", R"([1,2,3])", false, nullptr},
+                      ReplyCase{"MethodNotString", R"({"method":5,"params":{},"id":1})", false, nullptr},
+                      ReplyCase{"IdNotNumber", R"({"method":"Nope","params":{},"id":"x"})", false, nullptr},
+                      ReplyCase{"ParamsArray", R"({"method":"Add","params":[1,2],"id":1})", false, nullptr},
+                      ReplyCase{"RealIdTruncated", R"({"method":"Nope","params":{},"id":9.7})", false,
+                                R"({"ExceptionCode":1,"id":9})"},
+                      ReplyCase{"Malformed", R"({"method":"Add","params":{"a":1,)", false, nullptr},
+                      ReplyCase{"Empty", "", false, nullptr}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CPageCallDispatcherTest, OverloadsArePickedByJsonType) {
@@ -156,7 +159,8 @@ struct LevelCase {
     size_t overloads;
 };
 
-class RegistrationLevelTest : public CPageCallDispatcherTest, public ::testing::WithParamInterface<LevelCase> {};
+class RegistrationLevelTest : public CPageCallDispatcherTest,
+                              public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(RegistrationLevelTest, SameSignatureReplacedOnlyByEqualOrHigherLevel) {
     const LevelCase& c = GetParam();
@@ -183,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, RegistrationLevelTest,
                                            LevelCase{"FourThenZeroDiscarded", 4, 0, "int:1", 1},
                                            LevelCase{"EqualLevelReplaces", 3, 3, "second:1", 1},
                                            LevelCase{"NegativeBelowZero", 0, -1, "int:1", 1}),
-                         [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LevelCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CPageCallDispatcherTest, ParameterlessMethodsAreBothKeptAndTheFirstIsInvoked) {
     Register("Go", 0, Foundation::MakeComMethod(&calc, &Calculator::First));
@@ -200,7 +206,9 @@ TEST_F(CPageCallDispatcherTest, DifferentSignaturesAreAppended) {
     EXPECT_EQ(dispatcher.Methods().Find("Pick")->size(), 3u);
 }
 
-TEST_F(CPageCallDispatcherTest, NullMethodIsRefused) { EXPECT_FALSE(dispatcher.RegisterMethod("X", 0, nullptr)); }
+TEST_F(CPageCallDispatcherTest, NullMethodIsRefused) {
+    EXPECT_FALSE(dispatcher.RegisterMethod("X", 0, nullptr));
+}
 
 struct Level5Case {
     const char* name;
@@ -219,7 +227,8 @@ TEST_P(Level5Test, IdIsHandedInParamsAndNoReplyIsSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rewrite, Level5Test,
-    ::testing::Values(Level5Case{"IdAdded", R"({"method":"Watch","params":{"value":3},"id":42})", "value:3 id:42"},
+    ::testing::Values(Level5Case{"IdAdded", R"({"method":"Watch","params":{"value":3},"id":42})",
+                                 "value:3 id:42"},
                       Level5Case{"OwnIdReplaced", R"({"method":"Watch","params":{"value":3,"id":9},"id":42})",
                                  "value:3 id:42"}),
     [](const ::testing::TestParamInfo<Level5Case>& info) { return std::string(info.param.name); });
@@ -245,8 +254,10 @@ TEST_F(CPageCallDispatcherTest, CallMethodSyncReturnsStyledReply) {
 TEST_F(CPageCallDispatcherTest, CallMethodSyncFailuresGiveEmptyText) {
     Register("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "b"));
     const char* requests[] = {
-        R"({"method":"Nope","params":{}})", R"({"method":"Add","params":{"a":"1","b":2}})",
-        R"({"method":"Add"})",              "not json",
+        R"({"method":"Nope","params":{}})",
+        R"({"method":"Add","params":{"a":"1","b":2}})",
+        R"({"method":"Add"})",
+        "not json",
         R"([])",
     };
     for (const char* request : requests) {
@@ -293,7 +304,11 @@ TEST_F(CPageCallDispatcherTest, HostileTextsSurvive) {
         }
         return text;
     }();
-    const std::string texts[] = {deepArray, deepObject, deepParams, "\xff\xfe", "{\"method\":\"Add\"\0}",
+    const std::string texts[] = {deepArray,
+                                 deepObject,
+                                 deepParams,
+                                 "\xff\xfe",
+                                 "{\"method\":\"Add\"\0}",
                                  R"({"method":"Add","params":{"a":1e400,"b":2},"id":1})"};
     for (const std::string& text : texts) {
         EXPECT_FALSE(dispatcher.DispatchRequest(text));

@@ -29,7 +29,7 @@ struct CountingOwner : Foundation::ISignal::IDestructor {
 };
 
 class CSignalTest : public ::testing::Test {
-protected:
+  protected:
     Handler Of(Recorder& r) { return Handler(&r, &Recorder::On); }
 
     std::vector<std::string> log;
@@ -131,7 +131,7 @@ struct Reorderer {
     void On(int) {
         signal->DisconnectDelegate(self);
         signal->ConnectDelegate(Handler(other, &Recorder::On));  // moves `other` to the end
-        signal->ConnectDelegate(self);                          // reconnects this one after it
+        signal->ConnectDelegate(self);                           // reconnects this one after it
         otherCountDuring = signal->UseCountOf(Handler(other, &Recorder::On));
     }
 };
@@ -278,7 +278,7 @@ TEST(CSignalThreadTest, ConcurrentConnectEmitDisconnect) {
 }
 
 class SignalRegistryTest : public ::testing::Test {
-protected:
+  protected:
     std::vector<std::string> log;
     Recorder a{"A", &log};
     Foundation::CSignal1<int> first;

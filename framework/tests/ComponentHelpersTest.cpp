@@ -27,8 +27,9 @@ FOUNDATION_TYPE_NAME(class, FwTest::CService);
 namespace {
 
 class ComponentHelpersTest : public ::testing::Test {
-protected:
-    ComponentHelpersTest() : host(Foundation::CPageCallDispatcher::TextSink(this, &ComponentHelpersTest::Send)) {
+  protected:
+    ComponentHelpersTest()
+        : host(Foundation::CPageCallDispatcher::TextSink(this, &ComponentHelpersTest::Send)) {
         host.FillContext(context, &manager);
         context.SendPageText.bind(this, &ComponentHelpersTest::Send);  // the host's own slot
     }
@@ -123,9 +124,15 @@ void LoaderTwo(const ComponentContext*, const char*) {}
 int g_order = 0;
 int g_firstAt = 0;
 int g_secondAt = 0;
-void InitFirst(const ComponentContext*) { g_firstAt = ++g_order; }
-void InitSecond(const ComponentContext*) { g_secondAt = ++g_order; }
-void Throwing(const ComponentContext*) { throw std::runtime_error("fails"); }
+void InitFirst(const ComponentContext*) {
+    g_firstAt = ++g_order;
+}
+void InitSecond(const ComponentContext*) {
+    g_secondAt = ++g_order;
+}
+void Throwing(const ComponentContext*) {
+    throw std::runtime_error("fails");
+}
 
 TEST(ModuleRegistrarTest, AddsOnceAndRunsInOrder) {
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();

@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class HostFileServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/fw-files-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);

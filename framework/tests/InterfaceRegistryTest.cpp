@@ -45,7 +45,9 @@ TEST(InterfaceRegistryTest, ObjectNamesKeepIndependentEntries) {
     registry.RegisterInterface("", "struct S", &a);
     registry.RegisterInterface("Protocol2", "struct S", &b);
     EXPECT_EQ(*Foundation::any_cast<Foundation::CSharedPtr<int>>(registry.GetInterface("", "struct S")), 1);
-    EXPECT_EQ(*Foundation::any_cast<Foundation::CSharedPtr<int>>(registry.GetInterface("Protocol2", "struct S")), 2);
+    EXPECT_EQ(
+        *Foundation::any_cast<Foundation::CSharedPtr<int>>(registry.GetInterface("Protocol2", "struct S")),
+        2);
     EXPECT_FALSE(registry.HasInterface("Protocol3", "struct S"));
     EXPECT_EQ(plain.use_count(), 3);  // ours, a's and the registry's
 }

@@ -11,7 +11,8 @@
 namespace {
 
 TEST(LogWriterTest, FormatsTheLine) {
-    EXPECT_EQ(Foundation::FormatLogLine("Avcore", "[info] CreateSvrObject", "Core.cpp", 42, "Avcore::CreateSvrObject"),
+    EXPECT_EQ(Foundation::FormatLogLine("Avcore", "[info] CreateSvrObject", "Core.cpp", 42,
+                                        "Avcore::CreateSvrObject"),
               "[Avcore][Core.cpp:42 Avcore::CreateSvrObject] [info] CreateSvrObject");
 }
 
@@ -43,7 +44,8 @@ TEST(LogLevelTableTest, GrowsFromSeveralThreads) {
         threads.emplace_back([&table, t] {
             for (int i = 0; i < 200; ++i) {
                 table.GetLevel("module" + std::to_string((i * 7 + t) % 50));
-                Foundation::WriteLogLevel3("shared" + std::to_string(i % 10), "x", __FILE__, __LINE__, __func__);
+                Foundation::WriteLogLevel3("shared" + std::to_string(i % 10), "x", __FILE__, __LINE__,
+                                           __func__);
             }
         });
     }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
-#include <vector>
 #include <thread>
-#include <atomic>
+#include <vector>
 
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
@@ -20,7 +20,7 @@ using PointerFn = void* (*)();
 using TextFn = const char* (*)();
 
 class ModuleManagerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(folder.Add("CompA.so", "CompA.so"));
         ASSERT_TRUE(folder.Add("CompB.so", "CompB.so"));
@@ -170,7 +170,8 @@ TEST_F(ModuleManagerTest, ResolveFromSeveralThreads) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20; ++i) {
-                if (manager.ResolveFunction(i % 2 ? "Sdkshelf\\Reelcast" : "Plain", i % 2 ? "REEL_X" : "PlainValue")) {
+                if (manager.ResolveFunction(i % 2 ? "Sdkshelf\\Reelcast" : "Plain",
+                                            i % 2 ? "REEL_X" : "PlainValue")) {
                     found.fetch_add(1);
                 }
             }

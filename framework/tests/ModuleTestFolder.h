@@ -9,7 +9,7 @@
 namespace FwTest {
 
 class ModuleTestFolder {
-public:
+  public:
     ModuleTestFolder() {
         char pattern[] = "/tmp/fw-modules-XXXXXX";
         if (::mkdtemp(pattern) != nullptr) {
@@ -46,7 +46,7 @@ public:
         return reinterpret_cast<Fn>(address);
     }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -25,14 +25,15 @@ void* g_resolvedAtInit = nullptr;
 namespace FwTest {
 
 class FW_CLASS {
-public:
+  public:
     explicit FW_CLASS(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
         ++g_liveObjects;
         ++g_constructed;
         Foundation::ConnectHostSignal(&context_, "InterfaceInstantiationSignal", Instantiation());
         if (!context_.RegisterMethod.empty()) {
-            context_.RegisterMethod("FwTestWho", 0, Foundation::MakeComMethod(this, &FW_CLASS::Who, "component"));
+            context_.RegisterMethod("FwTestWho", 0,
+                                    Foundation::MakeComMethod(this, &FW_CLASS::Who, "component"));
         }
     }
     ~FW_CLASS() {
@@ -40,8 +41,10 @@ public:
         --g_liveObjects;
     }
 
-private:
-    fastdelegate::FastDelegate0<> Instantiation() { return fastdelegate::MakeDelegate(this, &FW_CLASS::OnInstantiation); }
+  private:
+    fastdelegate::FastDelegate0<> Instantiation() {
+        return fastdelegate::MakeDelegate(this, &FW_CLASS::OnInstantiation);
+    }
 
     // Fetches the shared set, creating and registering it when no one did yet.
     void OnInstantiation() {
@@ -75,18 +78,32 @@ void OnInit(const ComponentContext* context) {
         g_resolvedAtInit = context->ResolveFunction("Sdkshelf\\Reelcast", "REEL_X");
     }
 }
-void OnClear(const ComponentContext*) { ++g_clearCount; }
+void OnClear(const ComponentContext*) {
+    ++g_clearCount;
+}
 }  // namespace
 
 FOUNDATION_REGISTER_IMPL_OBJECT_WITH_INIT(FwTest::FW_CLASS, &OnInit);
 [[maybe_unused]] static const bool kClearAdded = ModuleRegistrar::Instance().AddClearCallback(&OnClear);
 
-PP_EXPORT int FwTestInitCount() { return g_initCount.load(); }
-PP_EXPORT int FwTestClearCount() { return g_clearCount.load(); }
-PP_EXPORT int FwTestLiveObjects() { return g_liveObjects.load(); }
-PP_EXPORT int FwTestConstructed() { return g_constructed.load(); }
-PP_EXPORT void* FwTestSeenSet() { return g_seenSet; }
-PP_EXPORT void* FwTestResolvedAtInit() { return g_resolvedAtInit; }
+PP_EXPORT int FwTestInitCount() {
+    return g_initCount.load();
+}
+PP_EXPORT int FwTestClearCount() {
+    return g_clearCount.load();
+}
+PP_EXPORT int FwTestLiveObjects() {
+    return g_liveObjects.load();
+}
+PP_EXPORT int FwTestConstructed() {
+    return g_constructed.load();
+}
+PP_EXPORT void* FwTestSeenSet() {
+    return g_seenSet;
+}
+PP_EXPORT void* FwTestResolvedAtInit() {
+    return g_resolvedAtInit;
+}
 PP_EXPORT const char* FwTestHostFolder() {
     static std::string folder;
     folder = ModuleManager().GetHostFolder();

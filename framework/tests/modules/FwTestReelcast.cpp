@@ -3,7 +3,9 @@
 
 #include "framework/ComponentContext.h"
 
-PP_EXPORT int MEDIA_REEL_X() { return 42; }
+PP_EXPORT int MEDIA_REEL_X() {
+    return 42;
+}
 
 PP_EXPORT int MEDIA_REEL_QueryInfo(int port, int kind, char* buffer, int bufferSize, int* returned) {
     const char text[] = "info";
