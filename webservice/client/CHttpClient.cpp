@@ -218,15 +218,16 @@ int CHttpClient::buildResendRequest() {
     if (authorization.empty()) {
         return -1;
     }
-    // The Authorization joins the caller's header lines; what followed the head goes after it.
+    // The Authorization joins the caller's header lines; the caller's bytes after the head follow
+    // from its own source.
     const size_t lastLineEnd = headerEnd + 2;
-    std::string request = head.substr(0, lastLineEnd) + authorization + head.substr(lastLineEnd);
+    const std::string request = head.substr(0, lastLineEnd) + authorization + "\r\n";
     if (request.size() > kBufferSize) {
         return -1;
     }
     std::memcpy(request_.data(), request.data(), request.size());
     requestLength_ = static_cast<int>(request.size());
-    sourceResume_ = static_cast<int>(head.size());
+    sourceResume_ = static_cast<int>(headerEnd + 4);
     return requestLength_;
 }
 
@@ -377,13 +378,22 @@ int CHttpClient::handle_input_timeout(int fd) {
 int CHttpClient::handle_output_timeout(int fd) { return handle_input_timeout(fd); }
 
 void CHttpClient::armDeadline(int64_t limitUs) {
+    const int64_t now = NowUs();
     limitUs_ = limitUs;
-    deadlineUs_ = NowUs() + limitUs;
-    if (timerArmed_) {
+    deadlineUs_ = now + limitUs;
+    if (timerArmed_ && timerDueUs_ <= deadlineUs_) {
         return;
     }
-    // The reactor's socket limits tick in half seconds; this timer keeps short limits exact.
-    timerArmed_ = SetTimer(std::max(limitUs, kShortestTimerUs)) != 0;
+    // The reactor's socket limits tick in half seconds; this timer keeps short limits exact. A timer
+    // due later than the new deadline is left to lapse.
+    const int64_t interval = std::max(limitUs, kShortestTimerUs);
+    const int64_t timerId = SetTimer(interval);
+    if (timerId == 0) {
+        return;
+    }
+    timerArmed_ = true;
+    timerId_ = static_cast<int>(timerId);
+    timerDueUs_ = now + interval;
 }
 
 void CHttpClient::refreshDeadline() {
@@ -394,13 +404,18 @@ void CHttpClient::refreshDeadline() {
 
 int64_t CHttpClient::handle_timer(int timerId) {
     Lock lock(mutex_);
+    if (timerId != timerId_) {
+        return -1;
+    }
     if (closed_ || reported_ || deadlineUs_ == 0) {
         timerArmed_ = false;
         return -1;
     }
     const int64_t now = NowUs();
     if (now < deadlineUs_) {
-        return std::max(deadlineUs_ - now, kShortestTimerUs);
+        const int64_t interval = std::max(deadlineUs_ - now, kShortestTimerUs);
+        timerDueUs_ = now + interval;
+        return interval;
     }
     timerArmed_ = false;
     onTimeout();

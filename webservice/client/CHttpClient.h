@@ -142,6 +142,8 @@ private:
     int64_t limitUs_ = 0;
     int64_t deadlineUs_ = 0;
     bool timerArmed_ = false;
+    int timerId_ = 0;
+    int64_t timerDueUs_ = 0;
 };
 
 }  // namespace HttpServer

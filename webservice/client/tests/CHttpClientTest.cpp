@@ -1,0 +1,427 @@
+// The HTTP client on the real reactor against loopback servers: plain requests, Digest challenges,
+// redirects to TLS, time limits and the failures a device can cause.
+#include "webservice/client/CHttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "infra/net/CNetThread.h"
+#include "webservice/client/DigestAuth.h"
+#include "webservice/client/tests/LoopbackHttpServer.h"
+
+namespace HttpServer {
+namespace {
+
+using namespace std::chrono_literals;
+using HttpClientTesting::LoopbackHttpServer;
+using HttpClientTesting::Reply;
+
+std::string OkReply(const std::string& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The caller's side of one request: the request bytes by offset, the reply collected until its
+// Content-Length is complete, and the one result.
+class Caller {
+public:
+    struct Result {
+        int progress;
+        int code;
+        std::string text;
+    };
+
+    explicit Caller(std::string request) : request_(std::move(request)) {}
+
+    void attach(Partsdeck::IHttpClient& client) {
+        const Partsdeck::IHttpClient::PrepareCallback prepare = fastdelegate::MakeDelegate(this, &Caller::prepare);
+        const Partsdeck::IHttpClient::SourceCallback source = fastdelegate::MakeDelegate(this, &Caller::source);
+        const Partsdeck::IHttpClient::SinkCallback sink = fastdelegate::MakeDelegate(this, &Caller::sink);
+        const Partsdeck::IHttpClient::ResultCallback result = fastdelegate::MakeDelegate(this, &Caller::result);
+        client.setSendCallback(&prepare, &source);
+        client.setRecvCallback(&sink, &result);
+    }
+
+    std::optional<Result> waitResult(std::chrono::milliseconds limit = 3000ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!done_.wait_for(lock, limit, [this] { return result_.has_value(); })) {
+            return std::nullopt;
+        }
+        return result_;
+    }
+
+    int resultCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return results_;
+    }
+    int prepareCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return prepares_;
+    }
+    std::string reply() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reply_;
+    }
+    void failSink() { sinkFails_ = true; }
+
+private:
+    int prepare() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++prepares_;
+        return 0;
+    }
+
+    int source(int offset, char* buffer, int capacity) {
+        if (offset < 0 || static_cast<size_t>(offset) >= request_.size()) {
+            return 0;
+        }
+        const size_t count = std::min(static_cast<size_t>(capacity), request_.size() - static_cast<size_t>(offset));
+        std::memcpy(buffer, request_.data() + offset, count);
+        return static_cast<int>(count);
+    }
+
+    int sink(const char* data, int length) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (sinkFails_) {
+            return -1;
+        }
+        reply_.append(data, static_cast<size_t>(length));
+        const size_t headEnd = reply_.find("\r\n\r\n");
+        const size_t at = reply_.find("Content-Length:");
+        if (headEnd == std::string::npos || at == std::string::npos) {
+            return 1;
+        }
+        const size_t wanted = headEnd + 4 + std::strtoul(reply_.c_str() + at + 15, nullptr, 10);
+        return reply_.size() >= wanted ? 0 : static_cast<int>(wanted - reply_.size());
+    }
+
+    void result(int progress, int code, const char* text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++results_;
+        result_ = Result{progress, code, text};
+        done_.notify_all();
+    }
+
+    std::string request_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::optional<Result> result_;
+    std::string reply_;
+    int results_ = 0;
+    int prepares_ = 0;
+    bool sinkFails_ = false;
+};
+
+// The fields of a Digest Authorization header; empty without one.
+std::map<std::string, std::string> AuthorizationFields(const std::string& request) {
+    std::map<std::string, std::string> fields;
+    const size_t at = request.find("\r\nAuthorization: Digest ");
+    if (at == std::string::npos) {
+        return fields;
+    }
+    const std::string line = request.substr(at + 24, request.find("\r\n", at + 2) - at - 24);
+    size_t position = 0;
+    while (position < line.size()) {
+        const size_t equals = line.find('=', position);
+        if (equals == std::string::npos) {
+            break;
+        }
+        std::string name = line.substr(position, equals - position);
+        std::string value;
+        size_t next = equals + 1;
+        if (next < line.size() && line[next] == '"') {
+            const size_t close = line.find('"', next + 1);
+            value = line.substr(next + 1, close - next - 1);
+            next = close + 1;
+        } else {
+            const size_t comma = line.find(',', next);
+            value = line.substr(next, comma == std::string::npos ? std::string::npos : comma - next);
+            next = comma == std::string::npos ? line.size() : comma;
+        }
+        fields[name] = value;
+        position = line.find_first_not_of(", ", next);
+        if (position == std::string::npos) {
+            break;
+        }
+    }
+    return fields;
+}
+
+// A device that asks for Digest credentials and checks them as a server does: the response is
+// computed from the request's own method and the Authorization's uri.
+class DigestDevice {
+public:
+    explicit DigestDevice(std::string password) : password_(std::move(password)) {}
+
+    Reply operator()(const std::string& request) {
+        const auto fields = AuthorizationFields(request);
+        if (!fields.empty() && accepts(request, fields)) {
+            return {OkReply("configuration saved")};
+        }
+        ++issued_;
+        return {"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"" + std::string(kRealm) +
+                "\", qop=\"auth\", nonce=\"" + nonce() + "\"\r\nContent-Length: 0\r\n\r\n"};
+    }
+
+    static constexpr const char* kRealm = "Login to 4L0A5D";
+    std::string nonce() const { return "c0ffee" + std::to_string(issued_); }
+
+private:
+    bool accepts(const std::string& request, const std::map<std::string, std::string>& fields) const {
+        const std::string method = request.substr(0, request.find(' '));
+        const auto field = [&fields](const char* name) {
+            auto found = fields.find(name);
+            return found == fields.end() ? std::string() : found->second;
+        };
+        return field("nonce") == nonce() && field("realm") == kRealm && field("nc") == "00000001" &&
+               field("qop") == "auth" &&
+               field("response") == DigestResponse(method, field("username"), password_, field("uri"), kRealm,
+                                                   field("nonce"), field("cnonce"));
+    }
+
+    std::string password_;
+    std::atomic<int> issued_{0};
+};
+
+class CHttpClientTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { General::NetFramework::CNetThread::CreateThreadPool(4, false); }
+    static void TearDownTestSuite() { General::NetFramework::CNetThread::DestroyThreadPool(); }
+
+    // A client whose callbacks go to `caller`; closed at the end of the test.
+    CHttpClient& makeClient(Caller& caller, int socketType = 0) {
+        client_ = new CHttpClient(socketType);
+        caller.attach(*client_);
+        return *client_;
+    }
+
+    void TearDown() override {
+        if (client_ != nullptr) {
+            client_->close();
+        }
+    }
+
+    CHttpClient* client_ = nullptr;
+};
+
+const std::string kGet = "GET /cgi-bin/magicBox.cgi?action=getSystemInfo HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+
+TEST_F(CHttpClientTest, PlainRequestReachesTheSink) {
+    LoopbackHttpServer server([](const std::string&) { return Reply{OkReply("type=IPC")}; });
+    Caller caller(kGet);
+    CHttpClient& client = makeClient(caller);
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+
+    const auto result = caller.waitResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, 100);
+    EXPECT_EQ(result->code, 0);
+    EXPECT_EQ(caller.reply(), OkReply("type=IPC"));
+    EXPECT_EQ(caller.prepareCount(), 1);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0], kGet);
+}
+
+TEST_F(CHttpClientTest, ChallengeIsAnsweredWithTheCallersOwnRequest) {
+    DigestDevice device("secret");
+    LoopbackHttpServer server(std::ref(device));
+    // A body larger than one piece of the source, so the resend continues the caller's source.
+    const std::string body(600000, 'b');
+    const std::string post = "POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+                             "X-Caller: kept\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+    Caller caller(post);
+    CHttpClient& client = makeClient(caller);
+    client.setRequest("admin", "secret", "cgi-bin/configManager.cgi?action=import", "127.0.0.1");
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+
+    const auto result = caller.waitResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, 100);
+    EXPECT_EQ(result->code, 0);
+    EXPECT_EQ(caller.reply().rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0], post);
+    const std::string& second = requests[1];
+    EXPECT_EQ(second.rfind("POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n", 0), 0u);
+    EXPECT_NE(second.find("\r\nX-Caller: kept\r\n"), std::string::npos);
+    EXPECT_EQ(second.substr(second.find("\r\n\r\n") + 4), body);
+    const auto fields = AuthorizationFields(second);
+    EXPECT_EQ(fields.at("username"), "admin");
+    EXPECT_EQ(fields.at("realm"), DigestDevice::kRealm);
+    EXPECT_EQ(fields.at("nonce"), device.nonce());
+    EXPECT_EQ(fields.at("uri"), "cgi-bin/configManager.cgi?action=import");
+    EXPECT_EQ(fields.at("nc"), "00000001");
+    EXPECT_EQ(fields.at("qop"), "auth");
+    EXPECT_EQ(fields.at("cnonce").size(), 16u);
+}
+
+TEST_F(CHttpClientTest, EveryAnswerCarriesAFreshClientNonce) {
+    std::string cnonces[2];
+    for (std::string& cnonce : cnonces) {
+        DigestDevice device("secret");
+        LoopbackHttpServer server(std::ref(device));
+        Caller caller(kGet);
+        auto* client = new CHttpClient(0);
+        caller.attach(*client);
+        client->setRequest("admin", "secret", "", "");
+        ASSERT_TRUE(client->connect("127.0.0.1", server.port()));
+        const auto result = caller.waitResult();
+        client->close();
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->code, 0);
+        // Without a uri of its own the Digest names the request's target.
+        const auto fields = AuthorizationFields(server.requests().at(1));
+        EXPECT_EQ(fields.at("uri"), "/cgi-bin/magicBox.cgi?action=getSystemInfo");
+        cnonce = fields.at("cnonce");
+    }
+    EXPECT_NE(cnonces[0], cnonces[1]);
+}
+
+TEST_F(CHttpClientTest, RefusedCredentialsEndWithTheChallengeCode) {
+    DigestDevice device("the real one");
+    LoopbackHttpServer server(std::ref(device));
+    Caller caller(kGet);
+    CHttpClient& client = makeClient(caller);
+    client.setRequest("admin", "wrong", "cgi-bin/magicBox.cgi", "127.0.0.1");
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+
+    const auto result = caller.waitResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, -1);
+    EXPECT_EQ(result->code, 4);
+    EXPECT_EQ(result->text.rfind("HTTP/1.0 401 Unauthorized\r\n", 0), 0u);
+    EXPECT_TRUE(caller.reply().empty());
+    // Answered once, not again and again.
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(caller.resultCount(), 1);
+}
+
+TEST_F(CHttpClientTest, RedirectIsFollowedOverTls) {
+    LoopbackHttpServer secure([](const std::string&) { return Reply{OkReply("secure page")}; }, true);
+    const std::string location = "https://127.0.0.1:" + std::to_string(secure.port()) + "/doc/index.html";
+    LoopbackHttpServer plain([&location](const std::string&) {
+        return Reply{"HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"};
+    });
+    Caller caller(kGet);
+    CHttpClient& client = makeClient(caller);
+    ASSERT_TRUE(client.connect("127.0.0.1", plain.port()));
+
+    const auto result = caller.waitResult(5000ms);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, 100);
+    EXPECT_EQ(result->code, 0);
+    EXPECT_EQ(caller.reply(), OkReply("secure page"));
+    ASSERT_EQ(secure.requests().size(), 1u);
+    EXPECT_EQ(secure.requests()[0], kGet);
+}
+
+TEST_F(CHttpClientTest, FailedReconnectIsReported) {
+    int closedPort = 0;
+    {
+        LoopbackHttpServer gone([](const std::string&) { return Reply{}; });
+        closedPort = gone.port();
+    }
+    LoopbackHttpServer plain([closedPort](const std::string&) {
+        return Reply{"HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:" + std::to_string(closedPort) +
+                     "/x\r\n\r\n"};
+    });
+    Caller caller(kGet);
+    CHttpClient& client = makeClient(caller);
+    ASSERT_TRUE(client.connect("127.0.0.1", plain.port()));
+
+    const auto result = caller.waitResult(5000ms);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, -1);
+    EXPECT_EQ(result->code, 1);
+    EXPECT_EQ(result->text, "");
+}
+
+TEST_F(CHttpClientTest, NoReplyWithinTheLimitIsASocketError) {
+    LoopbackHttpServer server([](const std::string&) { return Reply{"", true}; });
+    Caller caller(kGet);
+    CHttpClient& client = makeClient(caller);
+    client.setTimeLimits(CHttpClient::kConnectTimeLimitUs, 50000);
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+
+    const auto result = caller.waitResult(2000ms);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, -1);
+    EXPECT_EQ(result->code, 11);
+    EXPECT_EQ(result->text, "");
+}
+
+TEST_F(CHttpClientTest, RepliesThatNeverReachTheSinkEndAsReceiveFailures) {
+    const struct {
+        const char* name;
+        Reply reply;
+        const char* textStart;
+    } cases[] = {
+        {"another status, then the peer closes", {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, "HTTP/1.0 404"},
+        {"a header that never ends", {std::string(600000, 'h'), true}, "hhhh"},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        LoopbackHttpServer server([&entry](const std::string&) { return entry.reply; });
+        Caller caller(kGet);
+        auto* client = new CHttpClient(0);
+        caller.attach(*client);
+        ASSERT_TRUE(client->connect("127.0.0.1", server.port()));
+        const auto result = caller.waitResult();
+        client->close();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->progress, -1);
+        EXPECT_EQ(result->code, 13);
+        EXPECT_EQ(result->text.rfind(entry.textStart, 0), 0u);
+        EXPECT_TRUE(caller.reply().empty());
+    }
+}
+
+TEST_F(CHttpClientTest, FailingSinkEndsTheRequest) {
+    LoopbackHttpServer server([](const std::string&) { return Reply{OkReply("data")}; });
+    Caller caller(kGet);
+    caller.failSink();
+    CHttpClient& client = makeClient(caller);
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+
+    const auto result = caller.waitResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, -1);
+    EXPECT_EQ(result->code, 13);
+}
+
+TEST_F(CHttpClientTest, ConnectRefusesWhatCannotStart) {
+    LoopbackHttpServer server([](const std::string&) { return Reply{"", true}; });
+    Caller caller(kGet);
+    CHttpClient& client = makeClient(caller);
+    EXPECT_FALSE(client.connect(nullptr, server.port()));
+    EXPECT_FALSE(client.connect("127.0.0.1", 0));
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+    // One client carries one request.
+    EXPECT_FALSE(client.connect("127.0.0.1", server.port()));
+}
+
+TEST_F(CHttpClientTest, NoCallbackAfterClose) {
+    LoopbackHttpServer server([](const std::string&) { return Reply{"", true}; });
+    Caller caller(kGet);
+    auto* client = new CHttpClient(0);
+    caller.attach(*client);
+    client->setTimeLimits(CHttpClient::kConnectTimeLimitUs, 20000);
+    ASSERT_TRUE(client->connect("127.0.0.1", server.port()));
+    client->close();
+    EXPECT_FALSE(caller.waitResult(200ms).has_value());
+}
+
+}  // namespace
+}  // namespace HttpServer
