@@ -21,9 +21,7 @@ constexpr Streamformat::Rgb kBackgrounds[] = {
 FramePainter::FramePainter(std::string address, int channel, int32_t streamType, StreamParams params)
     : address_(std::move(address)), channel_(channel), streamType_(streamType), params_(params) {}
 
-std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, std::time_t now) const {
-    std::tm local{};
-    localtime_r(&now, &local);
+std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& local) const {
     const auto background = kBackgrounds[channel_ % (sizeof(kBackgrounds) / sizeof(kBackgrounds[0]))];
     Streamformat::Picture picture(params_.width, params_.height, background);
     const int scale = std::max(1, params_.width / 180);

@@ -13,7 +13,8 @@ namespace Wirelink {
 class FramePainter {
 public:
     FramePainter(std::string address, int channel, int32_t streamType, StreamParams params);
-    std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, std::time_t now) const;
+    // `shown` is the date and time the picture shows (the wall clock live, the recorded time in playback).
+    std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown) const;
 
 private:
     std::string address_;

@@ -57,7 +57,10 @@ void LiveStream::Run() {
             }
         }
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
-        const auto frame = painter_.Paint(sequence, static_cast<uint64_t>(elapsed.count()), std::time(nullptr));
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const auto frame = painter_.Paint(sequence, static_cast<uint64_t>(elapsed.count()), local);
         WirelinkApi::RealDataCallback callback = nullptr;
         void* user = nullptr;
         {

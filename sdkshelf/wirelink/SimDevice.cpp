@@ -1,5 +1,7 @@
 #include "sdkshelf/wirelink/SimDevice.h"
 
+#include "sdkshelf/wirelink/RecordClock.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -122,6 +124,39 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
             }
         }
     }
+    for (const Json::Value& item : entry["records"]) {
+        WirelinkApi::RecordTime start{};
+        WirelinkApi::RecordTime end{};
+        if (!item.isObject() || !ParseTimeText(item.get("start", "").asString(), start) ||
+            !ParseTimeText(item.get("end", "").asString(), end)) {
+            continue;
+        }
+        SimRecord record;
+        record.channel = item.get("channel", 0).asInt();
+        record.type = item.get("type", 0).asInt();
+        record.start = ToSeconds(start);
+        record.end = ToSeconds(end);
+        if (record.end <= record.start) {
+            continue;
+        }
+        record.file = item.get("file", "/mnt/sd/" + std::to_string(record.channel) + "/" +
+                                           std::to_string(record.start) + ".dav")
+                          .asString();
+        record.lengthKiB = item.get("sizeKiB", static_cast<int>((record.end - record.start) * 64)).asInt();
+        record.disk = item.get("disk", 0).asInt();
+        record.cluster = item.get("cluster", static_cast<int>(records_.size()) + 1).asInt();
+        records_.push_back(record);
+    }
+    std::sort(records_.begin(), records_.end(), [](const SimRecord& a, const SimRecord& b) {
+        return a.start != b.start ? a.start < b.start : a.channel < b.channel;
+    });
+    const Json::Value& files = entry["files"];
+    if (files.isObject()) {
+        for (const std::string& name : files.getMemberNames()) {
+            const std::string text = files[name].asString();
+            files_[name] = std::vector<uint8_t>(text.begin(), text.end());
+        }
+    }
     config_ = entry.get("config", Json::Value(Json::objectValue));
     methods_ = entry.get("methods", Json::Value(Json::objectValue));
     const Json::Value& presets = entry["presets"];
@@ -222,6 +257,46 @@ std::optional<StreamParams> SimDevice::Stream(int32_t sdkStreamType) const {
         return std::nullopt;
     }
     return found->second;
+}
+
+WirelinkApi::RecordFileInfo SimRecord::Info() const {
+    WirelinkApi::RecordFileInfo info{};
+    info.channel = channel;
+    CopyText(info.filePath, sizeof(info.filePath), file);
+    info.recordType = type;
+    info.length = lengthKiB;
+    info.startTime = FromSeconds(start);
+    info.endTime = FromSeconds(end);
+    info.disk = disk;
+    info.startCluster = cluster;
+    return info;
+}
+
+std::vector<SimRecord> SimDevice::Records(int channel, int type, int64_t from, int64_t to) const {
+    std::vector<SimRecord> found;
+    for (const SimRecord& record : records_) {
+        if (record.channel == channel && (type == 0 || record.type == type) && record.end > from &&
+            record.start < to) {
+            found.push_back(record);
+        }
+    }
+    return found;
+}
+
+std::optional<SimRecord> SimDevice::FindRecord(const WirelinkApi::RecordFileInfo& info) const {
+    const std::string path(info.filePath, strnlen(info.filePath, sizeof(info.filePath)));
+    const int64_t start = ToSeconds(info.startTime);
+    for (const SimRecord& record : records_) {
+        if (!path.empty() ? record.file == path : (record.channel == info.channel && record.start == start)) {
+            return record;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<uint8_t> SimDevice::FileContents(const std::string& name) const {
+    auto found = files_.find(name);
+    return found == files_.end() ? std::vector<uint8_t>{} : found->second;
 }
 
 std::vector<uint8_t> SimDevice::DevConfig(int32_t command) const {

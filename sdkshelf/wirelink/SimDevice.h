@@ -21,6 +21,20 @@ struct StreamParams {
     int quality = 75;
 };
 
+// One recorded file of the device's record store.
+struct SimRecord {
+    int channel = 0;
+    int type = 0;
+    int64_t start = 0;  // seconds of the device's calendar
+    int64_t end = 0;
+    std::string file;
+    int lengthKiB = 0;
+    int disk = 0;
+    int cluster = 0;
+
+    WirelinkApi::RecordFileInfo Info() const;
+};
+
 struct DeviceRight {
     int32_t id;
     std::string name;
@@ -52,6 +66,12 @@ public:
     // Fills the rights and users tables of a block whose size fields are set.
     void FillRights(WirelinkApi::UserRightsBlock& block) const;
     std::optional<StreamParams> Stream(int32_t sdkStreamType) const;
+    // Records of the channel overlapping [from, to) of the type (0: any), in start order.
+    std::vector<SimRecord> Records(int channel, int type, int64_t from, int64_t to) const;
+    // The record named by a file path, or by channel and start time when the path is empty.
+    std::optional<SimRecord> FindRecord(const WirelinkApi::RecordFileInfo& info) const;
+    // Contents of a device file for multi-file downloads; empty when the device has none of that name.
+    std::vector<uint8_t> FileContents(const std::string& name) const;
     // Raw configuration bytes answered for a command; empty when the device has none.
     std::vector<uint8_t> DevConfig(int32_t command) const;
 
@@ -92,6 +112,8 @@ private:
     std::vector<DeviceRight> rights_;
     std::map<std::string, StreamParams> streams_;
     std::map<int32_t, std::vector<uint8_t>> devConfig_;
+    std::vector<SimRecord> records_;
+    std::map<std::string, std::vector<uint8_t>> files_;
 
     mutable std::mutex mutex_;  // guards everything below and the users' counters
     std::vector<DeviceUser> users_;

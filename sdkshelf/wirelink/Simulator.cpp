@@ -268,48 +268,81 @@ std::shared_ptr<SimDevice> Simulator::DeviceOfLogin(int32_t loginHandle) {
     return login->second.device;
 }
 
-void Simulator::DetachLoginLocked(int32_t loginHandle, std::vector<std::shared_ptr<LiveStream>>& streams,
-                                  std::vector<int32_t>& subscriptions) {
+void Simulator::DetachLoginLocked(int32_t loginHandle, Endings& endings) {
+    auto all = loginHandle == 0;  // 0: every login
     for (auto it = streams_.begin(); it != streams_.end();) {
-        if (it->second->LoginHandle() != loginHandle) {
+        if (!all && it->second->LoginHandle() != loginHandle) {
             ++it;
             continue;
         }
-        streams.push_back(it->second);
+        endings.stops.push_back([stream = it->second] { stream->Stop(); });
         it = streams_.erase(it);
     }
-    for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
-        if (it->second.loginHandle != loginHandle) {
+    for (auto it = playbacks_.begin(); it != playbacks_.end();) {
+        if (!all && it->second->LoginHandle() != loginHandle) {
             ++it;
             continue;
         }
-        subscriptions.push_back(it->first);
+        endings.stops.push_back([stream = it->second] { stream->Stop(); });
+        it = playbacks_.erase(it);
+    }
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (!all && it->second.first != loginHandle) {
+            ++it;
+            continue;
+        }
+        endings.stops.push_back([job = it->second.second] { job->Stop(); });
+        it = jobs_.erase(it);
+    }
+    for (auto it = talks_.begin(); it != talks_.end();) {
+        if (!all && it->second->LoginHandle() != loginHandle) {
+            ++it;
+            continue;
+        }
+        endings.stops.push_back([talk = it->second] { talk->Stop(); });
+        it = talks_.erase(it);
+    }
+    for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
+        if (!all && it->second.loginHandle != loginHandle) {
+            ++it;
+            continue;
+        }
+        endings.dispatchKeys.push_back(SubscriptionDispatchKey(it->first));
         it = subscriptions_.erase(it);
+    }
+    for (auto it = serials_.begin(); it != serials_.end();) {
+        if (!all && it->second.loginHandle != loginHandle) {
+            ++it;
+            continue;
+        }
+        endings.dispatchKeys.push_back(SerialDispatchKey(it->first));
+        it = serials_.erase(it);
+    }
+    for (auto it = finds_.begin(); it != finds_.end();) {
+        it = (all || it->second.loginHandle == loginHandle) ? finds_.erase(it) : std::next(it);
     }
 }
 
-void Simulator::EndStreamsAndSubscriptions(const std::vector<std::shared_ptr<LiveStream>>& streams,
-                                           const std::vector<int32_t>& subscriptions) {
-    for (const auto& stream : streams) {
-        stream->Stop();
+void Simulator::End(const Endings& endings) {
+    for (const auto& stop : endings.stops) {
+        stop();
     }
-    for (int32_t handle : subscriptions) {
-        dispatcher_.WaitForKey(SubscriptionDispatchKey(handle));
+    for (int64_t key : endings.dispatchKeys) {
+        dispatcher_.WaitForKey(key);
     }
 }
 
 int32_t Simulator::Logout(int32_t loginHandle) {
-    std::vector<std::shared_ptr<LiveStream>> streams;
-    std::vector<int32_t> subscriptions;
+    Endings endings;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (logins_.erase(loginHandle) == 0) {
+        if (loginHandle == 0 || logins_.erase(loginHandle) == 0) {
             SetLastError(WirelinkApi::kErrorInvalidHandle);
             return 0;
         }
-        DetachLoginLocked(loginHandle, streams, subscriptions);
+        DetachLoginLocked(loginHandle, endings);
     }
-    EndStreamsAndSubscriptions(streams, subscriptions);
+    End(endings);
     return 1;
 }
 
@@ -642,29 +675,18 @@ void Simulator::Reset() {
 }
 
 void Simulator::EndSessions() {
-    std::vector<std::shared_ptr<LiveStream>> streams;
-    std::vector<int32_t> subscriptions;
-    std::vector<int32_t> listeners;
+    Endings endings;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& [handle, stream] : streams_) {
-            streams.push_back(stream);
-        }
-        for (auto& [handle, subscription] : subscriptions_) {
-            subscriptions.push_back(handle);
-        }
+        DetachLoginLocked(0, endings);
         for (auto& [handle, server] : listenServers_) {
-            listeners.push_back(handle);
+            endings.dispatchKeys.push_back(ListenDispatchKey(handle));
         }
-        streams_.clear();
-        subscriptions_.clear();
         listenServers_.clear();
         logins_.clear();
     }
-    EndStreamsAndSubscriptions(streams, subscriptions);
-    for (int32_t handle : listeners) {
-        dispatcher_.WaitForKey(ListenDispatchKey(handle));
-    }
+    End(endings);
+    capturing_ = false;
 }
 
 Simulator::~Simulator() { EndSessions(); }
@@ -719,8 +741,7 @@ void Simulator::DeliverNotification(int32_t attachHandle, const std::string& tex
 }
 
 int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
-    std::vector<std::shared_ptr<LiveStream>> streams;
-    std::vector<int32_t> subscriptions;
+    Endings endings;
     std::vector<std::pair<int32_t, int32_t>> affected;  // login handle, port
     WirelinkApi::ConnectionCallback callback = nullptr;
     void* user = nullptr;
@@ -741,13 +762,13 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         }
         if (drop) {
             for (const auto& entry : affected) {
-                DetachLoginLocked(entry.first, streams, subscriptions);
+                DetachLoginLocked(entry.first, endings);
             }
         }
         callback = drop ? connectionCallback_ : reconnectCallback_;
         user = drop ? connectionUser_ : reconnectUser_;
     }
-    EndStreamsAndSubscriptions(streams, subscriptions);
+    End(endings);
     if (callback != nullptr) {
         const int32_t event = drop ? WirelinkApi::kConnectionLost : WirelinkApi::kConnectionRestored;
         for (const auto& [handle, devicePort] : affected) {

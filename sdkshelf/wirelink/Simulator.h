@@ -2,6 +2,7 @@
 // The state of the simulated SDK: devices, logins, live streams, subscriptions and listen servers.
 // One instance per process; every exported function forwards to it.
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "sdkshelf/wirelink/EventDispatcher.h"
 #include "sdkshelf/wirelink/FaultTable.h"
 #include "sdkshelf/wirelink/LiveStream.h"
+#include "sdkshelf/wirelink/PlaybackStream.h"
+#include "sdkshelf/wirelink/SimWorker.h"
+#include "sdkshelf/wirelink/TalkSession.h"
 #include "sdkshelf/wirelink/SimDevice.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -49,6 +53,48 @@ public:
     int32_t SetRealDataCallback(int32_t playHandle, WirelinkApi::RealDataCallback callback, void* user);
     int32_t StopRealPlay(int32_t playHandle);
     int64_t Flux(int32_t loginHandle, int32_t playHandle);
+
+    // Record search.
+    int32_t QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t recordType,
+                              const WirelinkApi::RecordTime* month, uint8_t* status);
+    int32_t QuickQuery(int32_t loginHandle, int32_t channel, int32_t recordType, const WirelinkApi::RecordTime* start,
+                       const WirelinkApi::RecordTime* end, WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize,
+                       int32_t* count);
+    int32_t FindFile(int32_t loginHandle, int32_t kind, const void* condition);
+    int32_t FindNext(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize);
+    int32_t FindClose(int32_t findHandle);
+    int32_t FindTotal(int32_t findHandle, int32_t* total);
+    int32_t FindJump(int32_t findHandle, const void* option);
+
+    // Playback.
+    int32_t PlayBack(int32_t loginHandle, int32_t channel, int64_t start, int64_t end, PlaybackCallbacks callbacks);
+    int32_t PlayBackRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record, PlaybackCallbacks callbacks);
+    int32_t Seek(int32_t playHandle, uint32_t offsetKiB);
+    int32_t ChangeSpeed(int32_t playHandle, bool faster);
+    int32_t StopPlayBack(int32_t playHandle);
+
+    // Downloads.
+    int32_t DownloadRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record, const char* savePath,
+                           WirelinkApi::DownloadPosCallback callback, void* user);
+    int32_t DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType, const WirelinkApi::RecordTime* start,
+                           const WirelinkApi::RecordTime* end, const char* savePath,
+                           WirelinkApi::TimeDownloadPosCallback callback, void* user);
+    int32_t DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
+                          WirelinkApi::MultiFileResult* result);
+    int32_t StopJob(int32_t handle);
+
+    // PTZ, talk and serial channel.
+    int32_t Ptz(int32_t loginHandle, int32_t channel, int32_t command);
+    int32_t StartTalk(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user);
+    int32_t StopTalk(int32_t talkHandle);
+    int32_t TalkSend(int32_t talkHandle, int32_t length);
+    int32_t AudioDecode(int32_t length);
+    int32_t SetCapture(bool on);
+    int32_t TalkCounters(int32_t talkHandle, int64_t* sent, int64_t* decoded);
+    int32_t CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback, void* user);
+    int32_t DestroySerial(int32_t channelHandle);
+    int32_t SendSerial(int32_t channelHandle, const uint8_t* data, int32_t length);
+    int32_t SerialInput(const std::string& ip, int32_t port, const std::vector<uint8_t>& data);
 
     // Listen servers.
     int32_t Listen(const char* ip, int32_t port, WirelinkApi::ListenCallback callback, void* user);
@@ -87,6 +133,18 @@ private:
         WirelinkApi::SubscriptionCallback callback;
         void* user;
     };
+    struct FindState {
+        int32_t loginHandle;
+        std::vector<WirelinkApi::RecordFileInfo> entries;
+        size_t cursor = 0;
+    };
+    struct SerialChannel {
+        int32_t handle;
+        int32_t loginHandle;
+        int32_t portType;
+        WirelinkApi::SerialCallback callback;
+        void* user;
+    };
     struct ListenServer {
         int32_t handle;
         std::string ip;
@@ -105,10 +163,16 @@ private:
     // The login's device, or null with the last error set (unknown handle or device offline).
     std::shared_ptr<SimDevice> DeviceOfLogin(int32_t loginHandle);
     // Removes the login's streams and subscriptions from the tables; the caller ends them unlocked.
-    void DetachLoginLocked(int32_t loginHandle, std::vector<std::shared_ptr<LiveStream>>& streams,
-                           std::vector<int32_t>& subscriptions);
-    void EndStreamsAndSubscriptions(const std::vector<std::shared_ptr<LiveStream>>& streams,
-                                    const std::vector<int32_t>& subscriptions);
+    // Everything a login's streams, jobs and channels need to end; run unlocked.
+    struct Endings {
+        std::vector<std::function<void()>> stops;
+        std::vector<int64_t> dispatchKeys;
+    };
+    // Removes the login's streams, jobs, subscriptions and channels from the tables.
+    void DetachLoginLocked(int32_t loginHandle, Endings& endings);
+    void End(const Endings& endings);
+    void DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data);
+    static int64_t SerialDispatchKey(int32_t handle) { return (int64_t{3} << 32) | uint32_t(handle); }
     void DeliverNotification(int32_t attachHandle, const std::string& text, const std::vector<uint8_t>& attachment);
     void DeliverListenEvent(int32_t listenHandle, const std::string& ip, int32_t port, int32_t command,
                             const std::string& registration);
@@ -135,6 +199,13 @@ private:
     std::map<int32_t, std::shared_ptr<LiveStream>> streams_;
     std::map<int32_t, Subscription> subscriptions_;
     std::map<int32_t, ListenServer> listenServers_;
+    std::map<int32_t, std::shared_ptr<PlaybackStream>> playbacks_;
+    std::map<int32_t, std::pair<int32_t, std::shared_ptr<SimWorker>>> jobs_;  // handle -> login, worker
+    std::map<int32_t, FindState> finds_;
+    std::map<int32_t, std::shared_ptr<TalkSession>> talks_;
+    std::map<int32_t, SerialChannel> serials_;
+    std::atomic<bool> capturing_{false};
+    std::atomic<int64_t> decodedBytes_{0};
 
     // Declared last: destroyed first, so its thread ends before the tables it reads.
     EventDispatcher dispatcher_;

@@ -307,6 +307,20 @@ static_assert(offsetof(RecordFileInfo, disk) == 184);
 static_assert(offsetof(RecordFileInfo, startCluster) == 188);
 static_assert(sizeof(RecordFileInfo) == 196);
 
+// Find-handle search: query kind, condition and jump option of WIRELINK_FindFileEx and its siblings.
+constexpr int32_t kFindRecordFiles = 1;
+struct FindRecordCondition {
+    int32_t size;  // sizeof(FindRecordCondition)
+    int32_t channel;
+    int32_t recordType;  // 0: any
+    RecordTime startTime;
+    RecordTime endTime;
+};
+struct FindJumpOption {
+    int32_t size;  // sizeof(FindJumpOption)
+    int32_t offset;  // index of the next entry to return
+};
+
 using RealDataCallback = void (*)(int32_t playHandle, int32_t dataType, const uint8_t* data, int32_t length,
                                   void* user);
 // Answers 0 when the block was not accepted; the SDK offers it again.
@@ -439,6 +453,75 @@ WIRELINK_API int32_t WIRELINK_ListenServer(const char* ip, int32_t port, int32_t
                               void* user);
 WIRELINK_API int32_t WIRELINK_StopListen(int32_t listenHandle);
 
+// Record search.
+WIRELINK_API int32_t WIRELINK_QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                                const WirelinkApi::RecordTime* month, const char* card,
+                                                uint8_t* status, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_QuickQueryRecordFile(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                                   const WirelinkApi::RecordTime* start,
+                                                   const WirelinkApi::RecordTime* end, const char* card,
+                                                   WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize,
+                                                   int32_t* count, int32_t waitTime, int32_t reserved);
+WIRELINK_API int32_t WIRELINK_FindFileEx(int32_t loginHandle, int32_t kind, const void* condition, void* reserved,
+                                         int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_FindNextFileEx(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize,
+                                             void* reserved, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_FindCloseEx(int32_t findHandle);
+WIRELINK_API int32_t WIRELINK_GetTotalFileCount(int32_t findHandle, int32_t* total, void* reserved, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_SetFindingJumpOption(int32_t findHandle, const void* option, void* reserved,
+                                                   int32_t waitTime);
+
+// Playback streams: frames at the stream's rate, the position after each; a data callback answering
+// 0 is offered the same block again.
+WIRELINK_API int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel, const WirelinkApi::RecordTime* start,
+                                               const WirelinkApi::RecordTime* end, intptr_t window,
+                                               WirelinkApi::PlaybackPosCallback posCallback, void* posUser,
+                                               WirelinkApi::PlaybackDataCallback dataCallback, void* dataUser);
+WIRELINK_API int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel,
+                                                const WirelinkApi::PlayBackByTimeIn* in,
+                                                WirelinkApi::PlayBackByTimeOut* out);
+WIRELINK_API int32_t WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                                                     intptr_t window, WirelinkApi::PlaybackPosCallback posCallback,
+                                                     void* posUser, WirelinkApi::PlaybackDataCallback dataCallback,
+                                                     void* dataUser);
+WIRELINK_API int32_t WIRELINK_SeekPlayBack(int32_t playHandle, uint32_t offsetTime, uint32_t offsetKiB);
+WIRELINK_API int32_t WIRELINK_FastPlayBack(int32_t playHandle);
+WIRELINK_API int32_t WIRELINK_SlowPlayBack(int32_t playHandle);
+WIRELINK_API int32_t WIRELINK_StopPlayBack(int32_t playHandle);
+
+// Downloads: the SDK writes the file itself (frames of the stream format) and reports progress.
+WIRELINK_API int32_t WIRELINK_DownLoadMultiFile(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
+                                                WirelinkApi::MultiFileResult* result, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_StopLoadMultiFile(int32_t handle);
+WIRELINK_API int32_t WIRELINK_DownloadByRecordFile(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                                                   const char* savePath, WirelinkApi::DownloadPosCallback callback,
+                                                   void* user);
+WIRELINK_API int32_t WIRELINK_DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                             const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
+                                             const char* savePath, WirelinkApi::TimeDownloadPosCallback callback,
+                                             void* user);
+WIRELINK_API int32_t WIRELINK_StopDownload(int32_t handle);
+
+// PTZ: commands 0-9, 32-35 and 51 (position by rectangle).
+WIRELINK_API int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1,
+                                             int32_t param2, int32_t param3, int32_t stop);
+
+// Talk: the talk thread hands blocks from the device (flag 1) and, while local capture runs, blocks
+// of the local microphone (flag 0).
+WIRELINK_API int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user);
+WIRELINK_API int32_t WIRELINK_StopTalkEx(int32_t talkHandle);
+WIRELINK_API int32_t WIRELINK_TalkSendData(int32_t talkHandle, const uint8_t* data, int32_t length);
+WIRELINK_API int32_t WIRELINK_AudioDec(const uint8_t* data, int32_t length);
+WIRELINK_API int32_t WIRELINK_RecordStart();
+WIRELINK_API int32_t WIRELINK_RecordStop();
+
+// Transparent serial channel: a simulated device's port echoes what it receives.
+WIRELINK_API int32_t WIRELINK_CreateTransComChannel(int32_t loginHandle, int32_t portType, int32_t baudRate,
+                                                    int32_t dataBits, int32_t stopBits, int32_t parity,
+                                                    WirelinkApi::SerialCallback callback, void* user);
+WIRELINK_API int32_t WIRELINK_DestroyTransComChannel(int32_t channelHandle);
+WIRELINK_API int32_t WIRELINK_SendTransComData(int32_t channelHandle, const uint8_t* data, int32_t length);
+
 // Control functions of the simulation, for tests and demonstrations.
 // Devices file: the path (the setter loads it at once) or a JSON text; 1 on success, 0 on a file or
 // JSON error (the device list is then empty).
@@ -467,6 +550,10 @@ WIRELINK_API int32_t WIRELINK_Sim_RegisterDevice(const char* listenIp, int32_t l
                                     const char* registration);
 WIRELINK_API int32_t WIRELINK_Sim_UnregisterDevice(const char* listenIp, int32_t listenPort, const char* deviceIp,
                                       int32_t devicePort);
+// Bytes arriving at the serial ports of a device: handed to its open channels on the event thread.
+WIRELINK_API int32_t WIRELINK_Sim_SerialInput(const char* ip, int32_t port, const uint8_t* data, int32_t length);
+// Bytes a talk sent to the device and bytes given to WIRELINK_AudioDec (process-wide); 0 for an unknown talk.
+WIRELINK_API int32_t WIRELINK_Sim_TalkCounters(int32_t talkHandle, int64_t* sentToDevice, int64_t* decoded);
 // Number of live streams running.
 WIRELINK_API int32_t WIRELINK_Sim_ActiveStreams();
 // Waits until the event thread has delivered everything queued; 1 when idle within the time.
@@ -497,4 +584,33 @@ using StopRealPlay = decltype(&WIRELINK_StopRealPlay);
 using GetStatiscFlux = decltype(&WIRELINK_GetStatiscFlux);
 using ListenServer = decltype(&WIRELINK_ListenServer);
 using StopListen = decltype(&WIRELINK_StopListen);
+using QueryRecordStatus = decltype(&WIRELINK_QueryRecordStatus);
+using QuickQueryRecordFile = decltype(&WIRELINK_QuickQueryRecordFile);
+using FindFileEx = decltype(&WIRELINK_FindFileEx);
+using FindNextFileEx = decltype(&WIRELINK_FindNextFileEx);
+using FindCloseEx = decltype(&WIRELINK_FindCloseEx);
+using GetTotalFileCount = decltype(&WIRELINK_GetTotalFileCount);
+using SetFindingJumpOption = decltype(&WIRELINK_SetFindingJumpOption);
+using PlayBackByTimeEx = decltype(&WIRELINK_PlayBackByTimeEx);
+using PlayBackByTimeEx2 = decltype(&WIRELINK_PlayBackByTimeEx2);
+using PlayBackByRecordFileEx = decltype(&WIRELINK_PlayBackByRecordFileEx);
+using SeekPlayBack = decltype(&WIRELINK_SeekPlayBack);
+using FastPlayBack = decltype(&WIRELINK_FastPlayBack);
+using SlowPlayBack = decltype(&WIRELINK_SlowPlayBack);
+using StopPlayBack = decltype(&WIRELINK_StopPlayBack);
+using DownLoadMultiFile = decltype(&WIRELINK_DownLoadMultiFile);
+using StopLoadMultiFile = decltype(&WIRELINK_StopLoadMultiFile);
+using DownloadByRecordFile = decltype(&WIRELINK_DownloadByRecordFile);
+using DownloadByTime = decltype(&WIRELINK_DownloadByTime);
+using StopDownload = decltype(&WIRELINK_StopDownload);
+using QVPTZControlEx = decltype(&WIRELINK_QVPTZControlEx);
+using StartTalkEx = decltype(&WIRELINK_StartTalkEx);
+using StopTalkEx = decltype(&WIRELINK_StopTalkEx);
+using TalkSendData = decltype(&WIRELINK_TalkSendData);
+using AudioDec = decltype(&WIRELINK_AudioDec);
+using RecordStart = decltype(&WIRELINK_RecordStart);
+using RecordStop = decltype(&WIRELINK_RecordStop);
+using CreateTransComChannel = decltype(&WIRELINK_CreateTransComChannel);
+using DestroyTransComChannel = decltype(&WIRELINK_DestroyTransComChannel);
+using SendTransComData = decltype(&WIRELINK_SendTransComData);
 }  // namespace WirelinkApi::Fn

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "sdkshelf/wirelink/RecordClock.h"
 #include "sdkshelf/wirelink/Simulator.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -239,6 +240,238 @@ int32_t WIRELINK_ListenServer(const char* ip, int32_t port, int32_t timeout, Wir
 int32_t WIRELINK_StopListen(int32_t listenHandle) {
     Record(__func__, "listen", listenHandle);
     return Guarded(0, [&] { return Sim().StopListen(listenHandle); });
+}
+
+int32_t WIRELINK_QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                   const WirelinkApi::RecordTime* month, const char* card, uint8_t* status,
+                                   int32_t waitTime) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "year", month ? month->year : 0, "month",
+           month ? month->month : 0, "card", card, "wait", waitTime);
+    return Guarded(0, [&] {
+        return Faulted(fn) ? 0 : Sim().QueryRecordStatus(loginHandle, channel, recordType, month, status);
+    });
+}
+
+int32_t WIRELINK_QuickQueryRecordFile(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                      const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
+                                      const char* card, WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize,
+                                      int32_t* count, int32_t waitTime, int32_t) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "size", bufferSize, "card", card, "wait",
+           waitTime);
+    return Guarded(0, [&] {
+        return Faulted(fn) ? 0
+                           : Sim().QuickQuery(loginHandle, channel, recordType, start, end, buffer, bufferSize, count);
+    });
+}
+
+int32_t WIRELINK_FindFileEx(int32_t loginHandle, int32_t kind, const void* condition, void*, int32_t waitTime) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "kind", kind, "wait", waitTime);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().FindFile(loginHandle, kind, condition); });
+}
+
+int32_t WIRELINK_FindNextFileEx(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize, void*,
+                                int32_t waitTime) {
+    const char* const fn = __func__;
+    Record(fn, "find", findHandle, "count", count, "size", bufferSize, "wait", waitTime);
+    return Guarded(-1, [&] { return Faulted(fn) ? -1 : Sim().FindNext(findHandle, count, buffer, bufferSize); });
+}
+
+int32_t WIRELINK_FindCloseEx(int32_t findHandle) {
+    Record(__func__, "find", findHandle);
+    return Guarded(0, [&] { return Sim().FindClose(findHandle); });
+}
+
+int32_t WIRELINK_GetTotalFileCount(int32_t findHandle, int32_t* total, void*, int32_t waitTime) {
+    const char* const fn = __func__;
+    Record(fn, "find", findHandle, "wait", waitTime);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().FindTotal(findHandle, total); });
+}
+
+int32_t WIRELINK_SetFindingJumpOption(int32_t findHandle, const void* option, void*, int32_t waitTime) {
+    const char* const fn = __func__;
+    Record(fn, "find", findHandle, "wait", waitTime);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().FindJump(findHandle, option); });
+}
+
+int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel, const WirelinkApi::RecordTime* start,
+                                  const WirelinkApi::RecordTime* end, intptr_t window,
+                                  WirelinkApi::PlaybackPosCallback posCallback, void* posUser,
+                                  WirelinkApi::PlaybackDataCallback dataCallback, void* dataUser) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "channel", channel, "window", window);
+    return Guarded(0, [&] {
+        if (Faulted(fn)) {
+            return 0;
+        }
+        if (start == nullptr || end == nullptr) {
+            Simulator::SetLastError(WirelinkApi::kErrorBadArgument);
+            return 0;
+        }
+        return Sim().PlayBack(loginHandle, channel, Wirelink::ToSeconds(*start), Wirelink::ToSeconds(*end),
+                              {posCallback, posUser, dataCallback, dataUser});
+    });
+}
+
+int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel, const WirelinkApi::PlayBackByTimeIn* in,
+                                   WirelinkApi::PlayBackByTimeOut*) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "channel", channel, "wait", in == nullptr ? 0 : in->waitTime);
+    return Guarded(0, [&] {
+        if (Faulted(fn)) {
+            return 0;
+        }
+        if (in == nullptr) {
+            Simulator::SetLastError(WirelinkApi::kErrorBadArgument);
+            return 0;
+        }
+        return Sim().PlayBack(loginHandle, channel, Wirelink::ToSeconds(in->startTime),
+                              Wirelink::ToSeconds(in->endTime),
+                              {in->posCallback, in->posUser, in->dataCallback, in->dataUser});
+    });
+}
+
+int32_t WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                                        intptr_t window, WirelinkApi::PlaybackPosCallback posCallback, void* posUser,
+                                        WirelinkApi::PlaybackDataCallback dataCallback, void* dataUser) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "window", window, "length", record == nullptr ? 0 : record->length);
+    return Guarded(0, [&] {
+        return Faulted(fn) ? 0
+                           : Sim().PlayBackRecord(loginHandle, record, {posCallback, posUser, dataCallback, dataUser});
+    });
+}
+
+int32_t WIRELINK_SeekPlayBack(int32_t playHandle, uint32_t offsetTime, uint32_t offsetKiB) {
+    const char* const fn = __func__;
+    Record(fn, "play", playHandle, "time", offsetTime, "offset", offsetKiB);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Seek(playHandle, offsetKiB); });
+}
+
+int32_t WIRELINK_FastPlayBack(int32_t playHandle) {
+    const char* const fn = __func__;
+    Record(fn, "play", playHandle);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().ChangeSpeed(playHandle, true); });
+}
+
+int32_t WIRELINK_SlowPlayBack(int32_t playHandle) {
+    const char* const fn = __func__;
+    Record(fn, "play", playHandle);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().ChangeSpeed(playHandle, false); });
+}
+
+int32_t WIRELINK_StopPlayBack(int32_t playHandle) {
+    Record(__func__, "play", playHandle);
+    return Guarded(0, [&] { return Sim().StopPlayBack(playHandle); });
+}
+
+int32_t WIRELINK_DownLoadMultiFile(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
+                                   WirelinkApi::MultiFileResult* result, int32_t waitTime) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "count", request == nullptr ? -1 : request->count, "value",
+           request == nullptr ? 0 : request->value, "wait", waitTime);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().DownloadFiles(loginHandle, request, result); });
+}
+
+int32_t WIRELINK_StopLoadMultiFile(int32_t handle) {
+    Record(__func__, "handle", handle);
+    return Guarded(0, [&] { return Sim().StopJob(handle); });
+}
+
+int32_t WIRELINK_DownloadByRecordFile(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                                      const char* savePath, WirelinkApi::DownloadPosCallback callback, void* user) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "path", savePath);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().DownloadRecord(loginHandle, record, savePath, callback, user); });
+}
+
+int32_t WIRELINK_DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
+                                const char* savePath, WirelinkApi::TimeDownloadPosCallback callback, void* user) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "path", savePath);
+    return Guarded(0, [&] {
+        return Faulted(fn) ? 0
+                           : Sim().DownloadByTime(loginHandle, channel, recordType, start, end, savePath, callback, user);
+    });
+}
+
+int32_t WIRELINK_StopDownload(int32_t handle) {
+    Record(__func__, "handle", handle);
+    return Guarded(0, [&] { return Sim().StopJob(handle); });
+}
+
+int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1, int32_t param2,
+                                int32_t param3, int32_t stop) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "channel", channel, "command", command, "p1", param1, "p2", param2, "p3", param3,
+           "stop", stop);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Ptz(loginHandle, channel, command); });
+}
+
+int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().StartTalk(loginHandle, callback, user); });
+}
+
+int32_t WIRELINK_StopTalkEx(int32_t talkHandle) {
+    Record(__func__, "talk", talkHandle);
+    return Guarded(0, [&] { return Sim().StopTalk(talkHandle); });
+}
+
+int32_t WIRELINK_TalkSendData(int32_t talkHandle, const uint8_t*, int32_t length) {
+    return Guarded(0, [&] { return Sim().TalkSend(talkHandle, length); });
+}
+
+int32_t WIRELINK_AudioDec(const uint8_t*, int32_t length) {
+    return Guarded(0, [&] { return Sim().AudioDecode(length); });
+}
+
+int32_t WIRELINK_RecordStart() {
+    const char* const fn = __func__;
+    Record(fn);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().SetCapture(true); });
+}
+
+int32_t WIRELINK_RecordStop() {
+    Record(__func__);
+    return Guarded(0, [&] { return Sim().SetCapture(false); });
+}
+
+int32_t WIRELINK_CreateTransComChannel(int32_t loginHandle, int32_t portType, int32_t baudRate, int32_t dataBits,
+                                       int32_t stopBits, int32_t parity, WirelinkApi::SerialCallback callback,
+                                       void* user) {
+    const char* const fn = __func__;
+    Record(fn, "login", loginHandle, "port", portType, "baud", baudRate, "data", dataBits, "stopBits", stopBits,
+           "parity", parity);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().CreateSerial(loginHandle, portType, callback, user); });
+}
+
+int32_t WIRELINK_DestroyTransComChannel(int32_t channelHandle) {
+    Record(__func__, "channel", channelHandle);
+    return Guarded(0, [&] { return Sim().DestroySerial(channelHandle); });
+}
+
+int32_t WIRELINK_SendTransComData(int32_t channelHandle, const uint8_t* data, int32_t length) {
+    const char* const fn = __func__;
+    Record(fn, "channel", channelHandle, "length", length);
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().SendSerial(channelHandle, data, length); });
+}
+
+int32_t WIRELINK_Sim_SerialInput(const char* ip, int32_t port, const uint8_t* data, int32_t length) {
+    return Guarded(0, [&] {
+        if (ip == nullptr || data == nullptr || length <= 0) {
+            return 0;
+        }
+        return Sim().SerialInput(ip, port, std::vector<uint8_t>(data, data + length));
+    });
+}
+
+int32_t WIRELINK_Sim_TalkCounters(int32_t talkHandle, int64_t* sentToDevice, int64_t* decoded) {
+    return Guarded(0, [&] { return Sim().TalkCounters(talkHandle, sentToDevice, decoded); });
 }
 
 // Control functions.

@@ -21,7 +21,14 @@ inline const char* kDevices = R"({
       "devConfig": {"7": "01020304"},
       "config": {"General": {"MachineName": "Gate"}, "Encode": [{"FPS": 25}, {"FPS": 12}]},
       "methods": {"magicBox.getSoftwareVersion": {"version": "1.0"}},
-      "presets": [[{"Index": 1, "Name": "Door"}], []]
+      "presets": [[{"Index": 1, "Name": "Door"}], []],
+      "records": [
+        {"channel": 0, "start": "2026-12-01 08:00:00", "end": "2026-12-01 08:00:02", "sizeKiB": 100},
+        {"channel": 0, "start": "2026-12-01 09:00:00", "end": "2026-12-01 09:00:03"},
+        {"channel": 0, "start": "2026-12-31 10:00:00", "end": "2026-12-31 10:00:01", "type": 2},
+        {"channel": 1, "start": "2026-12-02 00:00:00", "end": "2026-12-02 00:00:01"}
+      ],
+      "files": {"/pic/1.jpg": "JPEGDATA"}
     },
     {"address": "10.0.0.6", "port": 37777, "user": "admin", "password": "other", "rights": ["Monitor_01"],
      "registration": "REG-6"}

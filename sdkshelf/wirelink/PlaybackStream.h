@@ -1,0 +1,52 @@
+#pragma once
+// One playback stream of recorded time: frames at the stream's rate (faster or slower by the speed
+// steps), the position after each frame in KiB of the record, seeks by KiB offset. A block the data
+// callback does not accept (answer 0) is offered again. Stop returns after a callback in flight.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "sdkshelf/wirelink/FramePainter.h"
+#include "sdkshelf/wirelink/SimWorker.h"
+#include "sdkshelf/wirelink/WirelinkApi.h"
+
+namespace Wirelink {
+
+struct PlaybackCallbacks {
+    WirelinkApi::PlaybackPosCallback position = nullptr;
+    void* positionUser = nullptr;
+    WirelinkApi::PlaybackDataCallback data = nullptr;
+    void* dataUser = nullptr;
+};
+
+class PlaybackStream : public std::enable_shared_from_this<PlaybackStream> {
+public:
+    PlaybackStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate, int64_t start,
+                   int64_t end, int lengthKiB, PlaybackCallbacks callbacks);
+
+    void Start();
+    void Stop() { worker_.Stop(); }
+    // Speed steps from -4 (1/16) to 4 (16 times); false beyond them.
+    bool Faster();
+    bool Slower();
+    void SeekKiB(uint32_t offsetKiB);
+    int32_t LoginHandle() const { return loginHandle_; }
+
+private:
+    void Run();
+    int64_t FrameCount() const;
+
+    const int32_t playHandle_;
+    const int32_t loginHandle_;
+    const FramePainter painter_;
+    const int frameRate_;
+    const int64_t start_;
+    const int64_t end_;
+    const int lengthKiB_;
+    const PlaybackCallbacks callbacks_;
+    std::atomic<int> speedStep_{0};
+    std::atomic<int64_t> seekFrame_{-1};
+    SimWorker worker_;
+};
+
+}  // namespace Wirelink

@@ -1,0 +1,579 @@
+// The simulator's record store, playback, downloads, PTZ, talk and serial channel.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/Picture.h"
+#include "sdkshelf/wirelink/RecordClock.h"
+#include "sdkshelf/wirelink/Simulator.h"
+
+namespace Wirelink {
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* file) const {
+        if (file != nullptr) {
+            std::fclose(file);
+        }
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// A picture file the device holds: its own contents, else a picture showing its name.
+std::vector<uint8_t> PictureFor(const SimDevice& device, const std::string& name, int index) {
+    auto contents = device.FileContents(name);
+    if (!contents.empty()) {
+        return contents;
+    }
+    Streamformat::Picture picture(160, 120, {40, 40, 40});
+    picture.DrawText(8, 8, device.Address(), 1, {230, 230, 230});
+    picture.DrawText(8, 40, "#" + std::to_string(index), 2, {230, 230, 230});
+    return Streamformat::JpegCodec::Encode(picture, 80);
+}
+
+bool IsPtzCommand(int32_t command) {
+    return (command >= 0 && command <= 9) || (command >= 32 && command <= 35) || command == 51;
+}
+
+}  // namespace
+
+int32_t Simulator::QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                     const WirelinkApi::RecordTime* month, uint8_t* status) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (month == nullptr || status == nullptr || month->month < 1 || month->month > 12) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    for (int day = 1; day <= 31; ++day) {
+        const WirelinkApi::RecordTime from{month->year, month->month, day, 0, 0, 0};
+        const int64_t start = ToSeconds(from);
+        const bool inMonth = FromSeconds(start).month == month->month;
+        status[day - 1] = inMonth && !device->Records(channel, recordType, start, start + 86400).empty() ? 1 : 0;
+    }
+    return 1;
+}
+
+int32_t Simulator::QuickQuery(int32_t loginHandle, int32_t channel, int32_t recordType,
+                              const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
+                              WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize, int32_t* count) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (start == nullptr || end == nullptr || buffer == nullptr || count == nullptr || bufferSize < 0) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    // Every stream of a simulated device records the same files, so the stream type set with
+    // WIRELINK_SetDeviceMode does not narrow the search.
+    const auto records = device->Records(channel, recordType, ToSeconds(*start), ToSeconds(*end));
+    const size_t room = static_cast<size_t>(bufferSize) / sizeof(WirelinkApi::RecordFileInfo);
+    const size_t found = std::min(records.size(), room);
+    for (size_t i = 0; i < found; ++i) {
+        buffer[i] = records[i].Info();
+    }
+    *count = static_cast<int32_t>(found);
+    return 1;
+}
+
+int32_t Simulator::FindFile(int32_t loginHandle, int32_t kind, const void* condition) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    WirelinkApi::FindRecordCondition query{};
+    if (kind != WirelinkApi::kFindRecordFiles || condition == nullptr) {
+        SetLastError(WirelinkApi::kErrorNotSupported);
+        return 0;
+    }
+    std::memcpy(&query, condition, sizeof(query));
+    if (query.size != static_cast<int32_t>(sizeof(query))) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    FindState state{loginHandle, {}, 0};
+    for (const SimRecord& record :
+         device->Records(query.channel, query.recordType, ToSeconds(query.startTime), ToSeconds(query.endTime))) {
+        state.entries.push_back(record.Info());
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int32_t handle = NextHandle();
+    finds_[handle] = std::move(state);
+    return handle;
+}
+
+int32_t Simulator::FindNext(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = finds_.find(findHandle);
+    if (found == finds_.end()) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return -1;
+    }
+    if (buffer == nullptr || count <= 0 || bufferSize <= 0) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return -1;
+    }
+    FindState& state = found->second;
+    const size_t room = static_cast<size_t>(bufferSize) / sizeof(WirelinkApi::RecordFileInfo);
+    const size_t n = std::min({static_cast<size_t>(count), room, state.entries.size() - state.cursor});
+    std::memcpy(buffer, state.entries.data() + state.cursor, n * sizeof(WirelinkApi::RecordFileInfo));
+    state.cursor += n;
+    return static_cast<int32_t>(n);
+}
+
+int32_t Simulator::FindClose(int32_t findHandle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finds_.erase(findHandle) == 0) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t Simulator::FindTotal(int32_t findHandle, int32_t* total) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = finds_.find(findHandle);
+    if (found == finds_.end() || total == nullptr) {
+        SetLastError(found == finds_.end() ? WirelinkApi::kErrorInvalidHandle : WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    *total = static_cast<int32_t>(found->second.entries.size());
+    return 1;
+}
+
+int32_t Simulator::FindJump(int32_t findHandle, const void* option) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = finds_.find(findHandle);
+    WirelinkApi::FindJumpOption jump{};
+    if (option != nullptr) {
+        std::memcpy(&jump, option, sizeof(jump));
+    }
+    if (found == finds_.end() || option == nullptr || jump.size != static_cast<int32_t>(sizeof(jump)) ||
+        jump.offset < 0) {
+        SetLastError(found == finds_.end() ? WirelinkApi::kErrorInvalidHandle : WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    found->second.cursor = std::min(static_cast<size_t>(jump.offset), found->second.entries.size());
+    return 1;
+}
+
+int32_t Simulator::PlayBack(int32_t loginHandle, int32_t channel, int64_t start, int64_t end,
+                            PlaybackCallbacks callbacks) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (channel < 0 || channel >= device->Channels()) {
+        SetLastError(WirelinkApi::kErrorNoSuchChannel);
+        return 0;
+    }
+    const auto records = device->Records(channel, 0, start, end);
+    if (end <= start || records.empty()) {
+        SetLastError(WirelinkApi::kErrorNotFound);
+        return 0;
+    }
+    // The stream covers the recorded part of the span.
+    const int64_t from = std::max(start, records.front().start);
+    const int64_t to = std::min(end, records.back().end);
+    int64_t lengthKiB = 0;
+    for (const SimRecord& record : records) {
+        const int64_t overlap = std::min(to, record.end) - std::max(from, record.start);
+        lengthKiB += std::max<int64_t>(overlap, 0) * record.lengthKiB / (record.end - record.start);
+    }
+    const StreamParams params = device->Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
+    const int32_t handle = NextHandle();
+    auto stream = std::make_shared<PlaybackStream>(handle, loginHandle,
+                                                   FramePainter(device->Address(), channel, 0, params),
+                                                   params.frameRate, from, to,
+                                                   static_cast<int>(std::max<int64_t>(lengthKiB, 1)), callbacks);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        playbacks_[handle] = stream;
+    }
+    stream->Start();
+    return handle;
+}
+
+int32_t Simulator::PlayBackRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                                  PlaybackCallbacks callbacks) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    const auto found = record == nullptr ? std::nullopt : device->FindRecord(*record);
+    if (!found) {
+        SetLastError(WirelinkApi::kErrorNotFound);
+        return 0;
+    }
+    return PlayBack(loginHandle, found->channel, found->start, found->end, callbacks);
+}
+
+int32_t Simulator::Seek(int32_t playHandle, uint32_t offsetKiB) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = playbacks_.find(playHandle);
+    if (found == playbacks_.end()) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return 0;
+    }
+    found->second->SeekKiB(offsetKiB);
+    return 1;
+}
+
+int32_t Simulator::ChangeSpeed(int32_t playHandle, bool faster) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = playbacks_.find(playHandle);
+    if (found == playbacks_.end()) {
+        SetLastError(WirelinkApi::kErrorInvalidHandle);
+        return 0;
+    }
+    if (!(faster ? found->second->Faster() : found->second->Slower())) {
+        SetLastError(WirelinkApi::kErrorNotSupported);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t Simulator::StopPlayBack(int32_t playHandle) {
+    std::shared_ptr<PlaybackStream> stream;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = playbacks_.find(playHandle);
+        if (found == playbacks_.end()) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+        stream = found->second;
+        playbacks_.erase(found);
+    }
+    stream->Stop();
+    return 1;
+}
+
+int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                                  const char* savePath, WirelinkApi::DownloadPosCallback callback, void* user) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    const auto found = record == nullptr ? std::nullopt : device->FindRecord(*record);
+    if (!found) {
+        SetLastError(WirelinkApi::kErrorNotFound);
+        return 0;
+    }
+    FilePtr file(savePath == nullptr ? nullptr : std::fopen(savePath, "wb"));
+    if (file == nullptr) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const StreamParams params = device->Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
+    const FramePainter painter(device->Address(), found->channel, 0, params);
+    const SimRecord source = *found;
+    auto shared = std::make_shared<FilePtr>(std::move(file));
+    auto worker = std::make_shared<SimWorker>();
+    const int32_t handle = NextHandle();
+    worker->Start([worker, shared, painter, source, callback, user, handle] {
+        const int64_t seconds = source.end - source.start;
+        for (int64_t second = 0; second < seconds; ++second) {
+            const auto frame = painter.Paint(static_cast<uint32_t>(second), static_cast<uint64_t>(second * 1000),
+                                             ToCalendar(source.start + second));
+            std::fwrite(frame.data(), 1, frame.size(), shared->get());
+            if (callback != nullptr) {
+                callback(handle, source.lengthKiB, static_cast<int32_t>((second + 1) * source.lengthKiB / seconds),
+                         user);
+            }
+            if (worker->WaitFor(std::chrono::milliseconds(1))) {
+                return;
+            }
+        }
+        shared->reset();
+    });
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_[handle] = {loginHandle, worker};
+    return handle;
+}
+
+int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType,
+                                  const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
+                                  const char* savePath, WirelinkApi::TimeDownloadPosCallback callback, void* user) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (start == nullptr || end == nullptr) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const int64_t from = ToSeconds(*start);
+    const int64_t to = ToSeconds(*end);
+    // The type arrives one below the search's numbering: 0 is any type.
+    const auto records = device->Records(channel, recordType <= 0 ? 0 : recordType + 1, from, to);
+    if (records.empty()) {
+        SetLastError(WirelinkApi::kErrorNotFound);
+        return 0;
+    }
+    FilePtr file(savePath == nullptr ? nullptr : std::fopen(savePath, "wb"));
+    if (file == nullptr) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    const StreamParams params = device->Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
+    const FramePainter painter(device->Address(), channel, 0, params);
+    auto shared = std::make_shared<FilePtr>(std::move(file));
+    auto worker = std::make_shared<SimWorker>();
+    const int32_t handle = NextHandle();
+    worker->Start([worker, shared, painter, records, from, to, callback, user, handle] {
+        int64_t total = 0;
+        for (const SimRecord& record : records) {
+            total += std::min(to, record.end) - std::max(from, record.start);
+        }
+        int64_t done = 0;
+        for (size_t index = 0; index < records.size(); ++index) {
+            const SimRecord& record = records[index];
+            for (int64_t second = std::max(from, record.start); second < std::min(to, record.end); ++second) {
+                const auto frame = painter.Paint(static_cast<uint32_t>(done), static_cast<uint64_t>(done * 1000),
+                                                 ToCalendar(second));
+                std::fwrite(frame.data(), 1, frame.size(), shared->get());
+                ++done;
+                if (callback != nullptr) {
+                    callback(handle, static_cast<int32_t>(total), static_cast<int32_t>(done),
+                             static_cast<int32_t>(index), record.Info(), user);
+                }
+                if (worker->WaitFor(std::chrono::milliseconds(1))) {
+                    return;
+                }
+            }
+        }
+        shared->reset();
+    });
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_[handle] = {loginHandle, worker};
+    return handle;
+}
+
+int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
+                                 WirelinkApi::MultiFileResult* result) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (request == nullptr || result == nullptr || request->size < static_cast<int32_t>(sizeof(*request)) ||
+        request->count < 0 || (request->count > 0 && request->entries == nullptr)) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    // The caller may free its entries once this returns.
+    std::vector<WirelinkApi::MultiFileEntry> entries(request->entries, request->entries + request->count);
+    const auto callback = request->callback;
+    void* const user = request->user;
+    auto worker = std::make_shared<SimWorker>();
+    const int32_t handle = NextHandle();
+    worker->Start([worker, device, entries, callback, user, handle] {
+        for (const WirelinkApi::MultiFileEntry& entry : entries) {
+            const std::string remote(entry.remoteName, strnlen(entry.remoteName, sizeof(entry.remoteName)));
+            const std::string local(entry.localPath, strnlen(entry.localPath, sizeof(entry.localPath)));
+            const auto bytes = PictureFor(*device, remote, entry.index);
+            FilePtr file(std::fopen(local.c_str(), "wb"));
+            const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+            file.reset();
+            const int32_t size = static_cast<int32_t>(bytes.size());
+            if (callback != nullptr) {
+                callback(handle, entry.index, size, written ? size : 0, 0, user, 0);
+                callback(handle, entry.index, size, -1, 0, user, 0);
+            }
+            if (worker->WaitFor(std::chrono::milliseconds(1))) {
+                return;
+            }
+        }
+    });
+    result->handle = handle;
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_[handle] = {loginHandle, worker};
+    return 1;
+}
+
+int32_t Simulator::StopJob(int32_t handle) {
+    std::shared_ptr<SimWorker> worker;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = jobs_.find(handle);
+        if (found == jobs_.end()) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+        worker = found->second.second;
+        jobs_.erase(found);
+    }
+    worker->Stop();
+    return 1;
+}
+
+int32_t Simulator::Ptz(int32_t loginHandle, int32_t channel, int32_t command) {
+    auto device = DeviceOfLogin(loginHandle);
+    if (device == nullptr) {
+        return 0;
+    }
+    if (channel < 0 || channel >= device->Channels()) {
+        SetLastError(WirelinkApi::kErrorNoSuchChannel);
+        return 0;
+    }
+    if (!IsPtzCommand(command)) {
+        SetLastError(WirelinkApi::kErrorNotSupported);
+        return 0;
+    }
+    return 1;
+}
+
+int32_t Simulator::StartTalk(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user) {
+    if (DeviceOfLogin(loginHandle) == nullptr) {
+        return 0;
+    }
+    const int32_t handle = NextHandle();
+    auto talk = std::make_shared<TalkSession>(handle, loginHandle, callback, user, capturing_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        talks_[handle] = talk;
+    }
+    talk->Start();
+    return handle;
+}
+
+int32_t Simulator::StopTalk(int32_t talkHandle) {
+    std::shared_ptr<TalkSession> talk;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = talks_.find(talkHandle);
+        if (found == talks_.end()) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+        talk = found->second;
+        talks_.erase(found);
+    }
+    talk->Stop();
+    return 1;
+}
+
+int32_t Simulator::TalkSend(int32_t talkHandle, int32_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = talks_.find(talkHandle);
+    if (found == talks_.end() || length < 0) {
+        SetLastError(found == talks_.end() ? WirelinkApi::kErrorInvalidHandle : WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    found->second->AddSent(length);
+    return length;
+}
+
+int32_t Simulator::AudioDecode(int32_t length) {
+    if (length < 0) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    decodedBytes_ += length;
+    return 1;
+}
+
+int32_t Simulator::SetCapture(bool on) {
+    capturing_ = on;
+    return 1;
+}
+
+int32_t Simulator::TalkCounters(int32_t talkHandle, int64_t* sent, int64_t* decoded) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = talks_.find(talkHandle);
+    if (found == talks_.end()) {
+        return 0;
+    }
+    if (sent != nullptr) {
+        *sent = found->second->Sent();
+    }
+    if (decoded != nullptr) {
+        *decoded = decodedBytes_.load();
+    }
+    return 1;
+}
+
+int32_t Simulator::CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback,
+                                void* user) {
+    if (DeviceOfLogin(loginHandle) == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int32_t handle = NextHandle();
+    serials_[handle] = SerialChannel{handle, loginHandle, portType, callback, user};
+    return handle;
+}
+
+int32_t Simulator::DestroySerial(int32_t channelHandle) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (serials_.erase(channelHandle) == 0) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+    }
+    dispatcher_.WaitForKey(SerialDispatchKey(channelHandle));
+    return 1;
+}
+
+int32_t Simulator::SendSerial(int32_t channelHandle, const uint8_t* data, int32_t length) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (serials_.count(channelHandle) == 0) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+    }
+    if (data == nullptr || length <= 0) {
+        SetLastError(WirelinkApi::kErrorBadArgument);
+        return 0;
+    }
+    std::vector<uint8_t> bytes(data, data + length);
+    dispatcher_.Post(SerialDispatchKey(channelHandle),
+                     [this, channelHandle, bytes] { DeliverSerial(channelHandle, bytes); });
+    return 1;
+}
+
+int32_t Simulator::SerialInput(const std::string& ip, int32_t port, const std::vector<uint8_t>& data) {
+    std::vector<int32_t> targets;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [handle, channel] : serials_) {
+            auto login = logins_.find(channel.loginHandle);
+            if (login != logins_.end() && login->second.device->Matches(ip, port)) {
+                targets.push_back(handle);
+            }
+        }
+    }
+    for (int32_t handle : targets) {
+        dispatcher_.Post(SerialDispatchKey(handle), [this, handle, data] { DeliverSerial(handle, data); });
+    }
+    return static_cast<int32_t>(targets.size());
+}
+
+void Simulator::DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data) {
+    WirelinkApi::SerialCallback callback = nullptr;
+    void* user = nullptr;
+    int32_t portType = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = serials_.find(channelHandle);
+        if (found == serials_.end()) {
+            return;
+        }
+        callback = found->second.callback;
+        user = found->second.user;
+        portType = found->second.portType;
+    }
+    if (callback != nullptr) {
+        callback(channelHandle, portType, data.data(), static_cast<int32_t>(data.size()), user);
+    }
+}
+
+}  // namespace Wirelink

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdkshelf/streamformat/FrameParser.h"
+#include "sdkshelf/wirelink/tests/SimFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using WirelinkApi::RecordFileInfo;
+using WirelinkApi::RecordTime;
+
+class WirelinkMediaTest : public WirelinkTesting::SimFixture {
+protected:
+    void SetUp() override {
+        SimFixture::SetUp();
+        login_ = LoginAdmin();
+        ASSERT_GT(login_, 0);
+        char pattern[] = "/tmp/wirelink-media-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        SimFixture::TearDown();
+        std::system(("rm -rf " + dir_).c_str());
+    }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    std::vector<RecordFileInfo> Query(int channel, RecordTime start, RecordTime end, int room) {
+        std::vector<RecordFileInfo> buffer(16);
+        int32_t count = -1;
+        EXPECT_EQ(WIRELINK_QuickQueryRecordFile(login_, channel, 0, &start, &end, "", buffer.data(),
+                                                room * static_cast<int32_t>(sizeof(RecordFileInfo)), &count, 1000, 0),
+                  1);
+        buffer.resize(static_cast<size_t>(std::max(count, 0)));
+        return buffer;
+    }
+
+    int32_t login_ = 0;
+    std::string dir_;
+};
+
+TEST_F(WirelinkMediaTest, CalendarMarksTheDaysWithRecords) {
+    uint8_t status[96] = {};
+    const RecordTime month{2026, 12, 0, 0, 0, 0};
+    ASSERT_EQ(WIRELINK_QueryRecordStatus(login_, 0, 0, &month, "", status, 1000), 1);
+    EXPECT_EQ(status[0], 1);
+    EXPECT_EQ(status[1], 0);
+    EXPECT_EQ(status[30], 1);
+    ASSERT_EQ(WIRELINK_QueryRecordStatus(login_, 1, 0, &month, "", status, 1000), 1);
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[1], 1);
+}
+
+TEST_F(WirelinkMediaTest, QuickQueryPagesOnFromTheLastEnd) {
+    const RecordTime from{2026, 12, 1, 0, 0, 0};
+    const RecordTime to{2027, 1, 1, 0, 0, 0};
+    auto first = Query(0, from, to, 2);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].startTime.hour, 8);
+    EXPECT_EQ(first[0].length, 100);
+    EXPECT_EQ(first[1].startTime.hour, 9);
+    auto rest = Query(0, first[1].endTime, to, 16);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].recordType, 2);
+    EXPECT_TRUE(Query(0, rest[0].endTime, to, 16).empty());
+}
+
+TEST_F(WirelinkMediaTest, FindHandleCountsJumpsAndEnds) {
+    WirelinkApi::FindRecordCondition condition{};
+    condition.size = sizeof(condition);
+    condition.channel = 0;
+    condition.startTime = {2026, 12, 1, 0, 0, 0};
+    condition.endTime = {2027, 1, 1, 0, 0, 0};
+    const int32_t find = WIRELINK_FindFileEx(login_, WirelinkApi::kFindRecordFiles, &condition, nullptr, 1000);
+    ASSERT_GT(find, 0);
+    int32_t total = 0;
+    ASSERT_EQ(WIRELINK_GetTotalFileCount(find, &total, nullptr, 1000), 1);
+    EXPECT_EQ(total, 3);
+    RecordFileInfo buffer[4];
+    EXPECT_EQ(WIRELINK_FindNextFileEx(find, 2, buffer, sizeof(buffer), nullptr, 1000), 2);
+    const WirelinkApi::FindJumpOption jump{sizeof(WirelinkApi::FindJumpOption), 0};
+    ASSERT_EQ(WIRELINK_SetFindingJumpOption(find, &jump, nullptr, 1000), 1);
+    EXPECT_EQ(WIRELINK_FindNextFileEx(find, 4, buffer, sizeof(buffer), nullptr, 1000), 3);
+    EXPECT_EQ(WIRELINK_FindNextFileEx(find, 4, buffer, sizeof(buffer), nullptr, 1000), 0);
+    EXPECT_EQ(WIRELINK_FindCloseEx(find), 1);
+    EXPECT_EQ(WIRELINK_FindCloseEx(find), 0);
+    EXPECT_EQ(WIRELINK_FindFileEx(login_, 9, &condition, nullptr, 1000), 0);
+}
+
+// Playback sink: refuses the first offer of every block once, to show that refused blocks come again.
+struct PlaybackSink {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<uint32_t> sequences;
+    std::vector<int> hours;
+    int refusals = 0;
+    bool refuseNext = true;
+    int32_t total = 0;
+    int32_t received = 0;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> late{false};
+
+    static int32_t OnData(int32_t, int32_t, const uint8_t* data, int32_t length, void* user) {
+        auto* self = static_cast<PlaybackSink*>(user);
+        if (self->stopped) {
+            self->late = true;
+        }
+        Streamformat::Frame frame;
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (self->refuseNext) {
+            self->refuseNext = false;
+            ++self->refusals;
+            return 0;
+        }
+        self->refuseNext = true;
+        if (Streamformat::FrameParser::ParseOne(data, static_cast<size_t>(length), frame)) {
+            self->sequences.push_back(frame.header.sequence);
+            self->hours.push_back(frame.header.hour);
+        }
+        self->changed.notify_all();
+        return 1;
+    }
+    static void OnPosition(int32_t, int32_t total, int32_t received, void* user) {
+        auto* self = static_cast<PlaybackSink*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->total = total;
+        self->received = received;
+        self->changed.notify_all();
+    }
+    template <class Done>
+    bool WaitUntil(Done done) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return done(*this); });
+    }
+};
+
+TEST_F(WirelinkMediaTest, PlaybackOffersRefusedBlocksAgainAndReachesTheEnd) {
+    RecordFileInfo record{};
+    std::strcpy(record.filePath, "/mnt/sd/0/");
+    const RecordTime from{2026, 12, 1, 0, 0, 0};
+    const RecordTime to{2027, 1, 1, 0, 0, 0};
+    record = Query(0, from, to, 1).at(0);
+    PlaybackSink sink;
+    const int32_t play = WIRELINK_PlayBackByRecordFileEx(login_, &record, 0, &PlaybackSink::OnPosition, &sink,
+                                                        &PlaybackSink::OnData, &sink);
+    ASSERT_GT(play, 0);
+    EXPECT_EQ(WIRELINK_FastPlayBack(play), 1);
+    ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return s.total > 0 && s.received == s.total; }));
+    EXPECT_EQ(WIRELINK_StopPlayBack(play), 1);
+    sink.stopped = true;
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    EXPECT_EQ(sink.total, 100);
+    EXPECT_EQ(sink.sequences.size(), 100u) << "two seconds at 50 frames a second";
+    EXPECT_EQ(sink.refusals, 100);
+    for (size_t i = 0; i < sink.sequences.size(); ++i) {
+        ASSERT_EQ(sink.sequences[i], i);
+    }
+    EXPECT_EQ(sink.hours.front(), 8);
+    EXPECT_EQ(WIRELINK_StopPlayBack(play), 0);
+    EXPECT_FALSE(sink.late);
+}
+
+TEST_F(WirelinkMediaTest, PlaybackByTimeSeeksAndStopsWithoutLateBlocks) {
+    WirelinkApi::PlayBackByTimeIn in{};
+    in.startTime = {2026, 12, 1, 9, 0, 0};
+    in.endTime = {2026, 12, 1, 9, 0, 3};
+    PlaybackSink sink;
+    in.posCallback = &PlaybackSink::OnPosition;
+    in.posUser = &sink;
+    in.dataCallback = &PlaybackSink::OnData;
+    in.dataUser = &sink;
+    in.waitTime = 10000;
+    WirelinkApi::PlayBackByTimeOut out{};
+    const int32_t play = WIRELINK_PlayBackByTimeEx2(login_, 0, &in, &out);
+    ASSERT_GT(play, 0);
+    ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return !s.sequences.empty(); }));
+    ASSERT_EQ(WIRELINK_SeekPlayBack(play, 0xFFFFFFFF, static_cast<uint32_t>(sink.total / 2)), 1);
+    ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return s.sequences.back() >= 75; }));
+    EXPECT_EQ(WIRELINK_StopPlayBack(play), 1);
+    sink.stopped = true;
+    std::this_thread::sleep_for(30ms);
+    EXPECT_FALSE(sink.late);
+    EXPECT_EQ(WIRELINK_PlayBackByTimeEx(login_, 0, &in.startTime, &in.startTime, 0, nullptr, nullptr, nullptr,
+                                        nullptr),
+              0);
+}
+
+struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int32_t total = 0;
+    int32_t done = 0;
+    std::vector<std::pair<int32_t, int32_t>> files;  // index, done
+
+    static void OnRecord(int32_t, int32_t total, int32_t done, void* user) {
+        auto* self = static_cast<Progress*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->total = total;
+        self->done = done;
+        self->changed.notify_all();
+    }
+    static void OnTime(int32_t handle, int32_t total, int32_t done, int32_t, RecordFileInfo, void* user) {
+        OnRecord(handle, total, done, user);
+    }
+    static void OnFile(int32_t, int32_t index, int32_t, int32_t done, int32_t, void* user, int32_t) {
+        auto* self = static_cast<Progress*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->files.emplace_back(index, done);
+        self->changed.notify_all();
+    }
+    template <class Done>
+    bool WaitUntil(Done done) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return done(*this); });
+    }
+};
+
+TEST_F(WirelinkMediaTest, DownloadsWriteFramesOfTheRecordedTime) {
+    const RecordTime from{2026, 12, 1, 0, 0, 0};
+    const RecordTime to{2027, 1, 1, 0, 0, 0};
+    RecordFileInfo record = Query(0, from, to, 1).at(0);
+    Progress byFile;
+    const std::string filePath = dir_ + "/a.dav";
+    const int32_t download =
+        WIRELINK_DownloadByRecordFile(login_, &record, filePath.c_str(), &Progress::OnRecord, &byFile);
+    ASSERT_GT(download, 0);
+    ASSERT_TRUE(byFile.WaitUntil([](Progress& p) { return p.total > 0 && p.done == p.total; }));
+    EXPECT_EQ(WIRELINK_StopDownload(download), 1);
+    const std::string bytes = ReadAll(filePath);
+    Streamformat::FrameParser parser;
+    parser.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    Streamformat::Frame frame;
+    int frames = 0;
+    while (parser.Next(frame)) {
+        EXPECT_EQ(frame.header.hour, 8);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 2) << "one frame per recorded second";
+
+    Progress byTime;
+    const RecordTime start{2026, 12, 1, 8, 0, 1};
+    const RecordTime end{2026, 12, 1, 9, 0, 2};
+    const std::string timePath = dir_ + "/b.dav";
+    const int32_t timed =
+        WIRELINK_DownloadByTime(login_, 0, 0, &start, &end, timePath.c_str(), &Progress::OnTime, &byTime);
+    ASSERT_GT(timed, 0);
+    ASSERT_TRUE(byTime.WaitUntil([](Progress& p) { return p.total > 0 && p.done == p.total; }));
+    EXPECT_EQ(byTime.total, 3);
+    EXPECT_EQ(WIRELINK_StopDownload(timed), 1);
+    EXPECT_EQ(WIRELINK_StopDownload(timed), 0);
+    EXPECT_EQ(WIRELINK_DownloadByRecordFile(login_, &record, (dir_ + "/missing/x.dav").c_str(), nullptr, nullptr), 0);
+}
+
+TEST_F(WirelinkMediaTest, MultiFileDownloadWritesEveryEntry) {
+    WirelinkApi::MultiFileEntry entries[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        entries[i].size = sizeof(WirelinkApi::MultiFileEntry);
+        entries[i].index = i;
+        std::snprintf(entries[i].localPath, sizeof(entries[i].localPath), "%s/%d.jpg", dir_.c_str(), i);
+    }
+    std::strcpy(entries[0].remoteName, "/pic/1.jpg");
+    std::strcpy(entries[1].remoteName, "/pic/other.jpg");
+    Progress progress;
+    WirelinkApi::MultiFileRequest request{};
+    request.size = sizeof(request);
+    request.count = 2;
+    request.entries = entries;
+    request.callback = &Progress::OnFile;
+    request.user = &progress;
+    WirelinkApi::MultiFileResult result{sizeof(WirelinkApi::MultiFileResult), 0};
+    ASSERT_EQ(WIRELINK_DownLoadMultiFile(login_, &request, &result, 6000), 1);
+    ASSERT_GT(result.handle, 0);
+    ASSERT_TRUE(progress.WaitUntil([](Progress& p) { return p.files.size() == 4; }));
+    EXPECT_EQ(progress.files[1], std::make_pair(0, -1));
+    EXPECT_EQ(progress.files[3], std::make_pair(1, -1));
+    EXPECT_EQ(ReadAll(dir_ + "/0.jpg"), "JPEGDATA");
+    const std::string picture = ReadAll(dir_ + "/1.jpg");
+    ASSERT_GT(picture.size(), 2u);
+    EXPECT_EQ(static_cast<uint8_t>(picture[0]), 0xFF);
+    EXPECT_EQ(WIRELINK_StopLoadMultiFile(result.handle), 1);
+}
+
+TEST_F(WirelinkMediaTest, PtzCommandsAreChecked) {
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 0, 0, 0, 4, 0, 0), 1);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 51, 100, -200, 3, 0), 1);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 0, 17, 0, 0, 0, 0), 0);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 2, 0, 0, 0, 0, 0), 0);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(0, 0, 0, 0, 0, 0, 0), 0);
+    EXPECT_NE(CallLog().find("WIRELINK_QVPTZControlEx login=" + std::to_string(login_) +
+                             " channel=1 command=51 p1=100 p2=-200 p3=3 stop=0"),
+              std::string::npos);
+}
+
+struct TalkSink {
+    std::atomic<int> fromDevice{0};
+    std::atomic<int> captured{0};
+    static void OnAudio(int32_t talk, const uint8_t* data, int32_t length, int32_t flag, void* user) {
+        auto* self = static_cast<TalkSink*>(user);
+        if (flag == 0) {
+            ++self->captured;
+            WIRELINK_TalkSendData(talk, data, length);
+            return;
+        }
+        ++self->fromDevice;
+        WIRELINK_AudioDec(data, length);
+    }
+};
+
+TEST_F(WirelinkMediaTest, TalkDeliversDeviceAudioAndCaptureWhileRecording) {
+    TalkSink sink;
+    const int32_t talk = WIRELINK_StartTalkEx(login_, &TalkSink::OnAudio, &sink);
+    ASSERT_GT(talk, 0);
+    ASSERT_EQ(WIRELINK_RecordStart(), 1);
+    for (int i = 0; i < 100 && sink.captured < 2; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    WIRELINK_RecordStop();
+    EXPECT_EQ(WIRELINK_StopTalkEx(talk), 1);
+    EXPECT_GE(sink.fromDevice, 2);
+    EXPECT_GE(sink.captured, 2);
+    EXPECT_EQ(WIRELINK_StopTalkEx(talk), 0);
+}
+
+struct SerialSink {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<std::string> blocks;
+    static void OnData(int32_t, int32_t channel, const uint8_t* data, int32_t length, void* user) {
+        auto* self = static_cast<SerialSink*>(user);
+        {
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->blocks.push_back(std::to_string(channel) + ":" + std::string(reinterpret_cast<const char*>(data), length));
+        }
+        self->arrived.notify_all();
+    }
+};
+
+TEST_F(WirelinkMediaTest, SerialPortEchoesAndForwardsDeviceInput) {
+    SerialSink sink;
+    const int32_t channel = WIRELINK_CreateTransComChannel(login_, 1, 9600, 8, 1, 0, &SerialSink::OnData, &sink);
+    ASSERT_GT(channel, 0);
+    const uint8_t hello[5] = {'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(WIRELINK_SendTransComData(channel, hello, 5), 1);
+    EXPECT_EQ(WIRELINK_Sim_SerialInput("10.0.0.5", 0, reinterpret_cast<const uint8_t*>("ok"), 2), 1);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        ASSERT_EQ(sink.blocks.size(), 2u);
+        EXPECT_EQ(sink.blocks[0], "1:hello");
+        EXPECT_EQ(sink.blocks[1], "1:ok");
+    }
+    EXPECT_EQ(WIRELINK_DestroyTransComChannel(channel), 1);
+    EXPECT_EQ(WIRELINK_SendTransComData(channel, hello, 5), 0);
+}
+
+}  // namespace
