@@ -10,6 +10,7 @@ namespace General::Infra {
 namespace {
 constexpr int kTickMilliseconds = 10;
 constexpr int kManagerDeadlineMilliseconds = 10000;
+constexpr uint64_t kBusyWorkerGraceMilliseconds = 2000;
 }  // namespace
 
 TimerManagerInternal* TimerManagerInternal::instance() {
@@ -23,7 +24,14 @@ TimerManagerInternal::TimerManagerInternal() : CThread("TimerManager", 1, kPolic
 
 TimerManagerInternal::~TimerManagerInternal() {
     destroyThread();
+    // A callback still running would come back to this manager: give it a moment to finish.
+    const uint64_t giveUpAt = CTime::getCurrentMilliSecond() + kBusyWorkerGraceMilliseconds;
     m_mutex.enter();
+    while (m_busyCount > 0 && CTime::getCurrentMilliSecond() < giveUpAt) {
+        m_mutex.leave();
+        sleep(1);
+        m_mutex.enter();
+    }
     for (CTimerThread* worker = m_idle; worker != nullptr;) {
         CTimerThread* next = worker->m_nextIdle;
         worker->m_stop = true;
