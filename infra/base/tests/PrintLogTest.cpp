@@ -190,6 +190,24 @@ TEST_F(PrintLogTest, RotationMakesANewDatedFileAtTheSizeLimit) {
     EXPECT_EQ(readFile(m_folder.file("run.log")), line2);
 }
 
+TEST_F(PrintLogTest, FileOfAnEarlierRunIsRotatedAwayFirst) {
+    std::ofstream(m_folder.file("run.log")) << "earlier run\n";
+    setLogFileSettings(rotatingFile(1000));
+    logThread(kLogLevelInfo, "Unknown", "this run\n");
+    EXPECT_EQ(readFile(m_folder.file("run.log_2026-12-14_0")), "earlier run\n");
+    EXPECT_EQ(readFile(m_folder.file("run.log")), "[14:03:07 info Unknown 5236 Thread:271]this run\n");
+}
+
+TEST_F(PrintLogTest, SingleFileOfAnEarlierRunIsContinued) {
+    std::ofstream(m_folder.file("run.log")) << "earlier run\n";
+    LogFileSettings settings = rotatingFile(1000);
+    settings.singleFile = true;
+    setLogFileSettings(settings);
+    logThread(kLogLevelInfo, "Unknown", "this run\n");
+    EXPECT_EQ(readFile(m_folder.file("run.log")),
+              "earlier run\n[14:03:07 info Unknown 5236 Thread:271]this run\n");
+}
+
 TEST_F(PrintLogTest, DailyRotationNamesTheFileAfterItsOwnDate) {
     LogFileSettings settings = rotatingFile(0);
     settings.dailyRotation = true;
