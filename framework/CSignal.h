@@ -54,15 +54,26 @@ class CSignal<R(A...)> : public ISignal {
     CSignal& operator=(const CSignal&) = delete;
     // Owners still held are released without being told.
     ~CSignal() override {
-        std::lock_guard<std::recursive_mutex> lock(mutex_);
-        slots_.clear();
-        owners_.clear();
+        std::vector<Entry> slots;
+        std::map<Delegate, CSharedPtr<IDestructor>> owners;
+        {
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            slots.swap(slots_);
+            owners.swap(owners_);
+        }
     }
 
     // The handler Any must hold a Delegate; an empty one raises std::bad_cast. The signal takes the
     // owner (deleted through its virtual destructor when no longer held).
     bool Connect(Any* handler, IDestructor* owner) override {
-        return ConnectDelegate(TakeDelegate(handler), owner);
+        Delegate delegate;
+        try {
+            delegate = TakeDelegate(handler);
+        } catch (...) {
+            delete owner;  // taken by the signal in every case
+            throw;
+        }
+        return ConnectDelegate(delegate, owner);
     }
     bool Disconnect(Any* handler) override { return DisconnectDelegate(TakeDelegate(handler)); }
 
