@@ -1,5 +1,7 @@
 #include "webservice/CHttpQvSession.h"
 
+#include <chrono>
+
 #include "webservice/CHttpRequstHandler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/CWebSocketRequestHandler.h"
@@ -136,6 +138,10 @@ void CHttpQvSession::onHandlerClose() {
 void CHttpQvSession::closeSession() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (state_ == kStateClosed) {
+        // Another thread is closing: let it finish unbinding, so that a server stop returns only
+        // when every plugin is gone. Bounded, because that thread may wait for the component
+        // thread, which may be the one waiting here.
+        idle_.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs), [this] { return handlerGone_; });
         return;
     }
     state_ = kStateClosed;
@@ -146,6 +152,10 @@ void CHttpQvSession::closeSession() {
         RemoveSock(stream_->getSock());
     }
     handler.reset();
+    lock.lock();
+    handlerGone_ = true;
+    lock.unlock();
+    idle_.notify_all();
     Close();
 }
 

@@ -52,6 +52,8 @@ private:
     int state_ = kStateNew;
     int inUse_ = 0;           // handler calls in progress; closing waits for 0
     bool closeRequested_ = false;
+    bool handlerGone_ = false;  // set once the closing thread has deleted the handler
+    static constexpr int kCloseWaitMs = 5000;
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<IRequestHandler> handler_;
     int managerId_;

@@ -18,7 +18,7 @@ int CHttpSvr::open(const char* ip, int port, bool tls) {
         return port;
     }
     if (tls) {
-        return 0;  // no TLS listener: no caller asks for one
+        return 0;  // no caller gives the certificate folder a TLS listener needs
     }
     if (!acceptor_) {
         acceptor_ = std::make_unique<General::NetFramework::CSockAcceptor>();
