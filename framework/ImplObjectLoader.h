@@ -5,9 +5,12 @@
 //
 //   FOUNDATION_TYPE_NAME(class, Avcore::CDeviceMgr);
 //   FOUNDATION_REGISTER_IMPL_OBJECT(Avcore::CDeviceMgr);
+//   FOUNDATION_REGISTER_IMPL_OBJECT_LOGGED(Avcore::CDeviceMgr, "Avcore", "CreateSvrObject",
+//                                          "Avcore::CreateSvrObject");
 #include "framework/Any.h"
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/LogWriter.h"
 #include "framework/ModuleRegistrar.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -42,3 +45,14 @@ bool RegisterImplObjectLoader() {
     [[maybe_unused]] static const bool FOUNDATION_PP_CAT(kImplObjectLoader_, __LINE__) = \
         ::Foundation::RegisterImplObjectLoader<Class>() &&                               \
         ::ModuleRegistrar::Instance().AddInitCallback(initCallback)
+
+// As FOUNDATION_REGISTER_IMPL_OBJECT, with a level-1 log line (module, text, this file and line,
+// function) written before each object is built.
+#define FOUNDATION_REGISTER_IMPL_OBJECT_LOGGED(Class, module, text, function)                       \
+    static void FOUNDATION_PP_CAT(LoadImplObjectLogged_, __LINE__)(const ComponentContext* context, \
+                                                                   const char* objectName) {        \
+        ::Foundation::WriteLogLevel1(module, text, __FILE__, __LINE__, function);                   \
+        ::Foundation::LoadImplObject<Class>(context, objectName);                                   \
+    }                                                                                               \
+    [[maybe_unused]] static const bool FOUNDATION_PP_CAT(kImplObjectLoader_, __LINE__) =            \
+        ::ModuleRegistrar::Instance().AddLoader(&FOUNDATION_PP_CAT(LoadImplObjectLogged_, __LINE__))

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/CComMethod.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/ImplObjectLoader.h"
+#include "framework/JsonText.h"
 #include "framework/ModuleManager.h"
 #include "framework/ModuleRegistrar.h"
 #include "framework/tests/ModuleTestFolder.h"
@@ -165,6 +167,45 @@ TEST(ModuleRegistrarTest, ClearModuleDoesNotCreateTheRegistrar) {
     manager.ClearModules();
     EXPECT_FALSE(exists());
     manager.FreeModules();
+}
+
+}  // namespace
+
+namespace FwTest {
+struct CLoggedService {
+    explicit CLoggedService(const ComponentContext*) {}
+};
+}  // namespace FwTest
+FOUNDATION_TYPE_NAME(class, FwTest::CLoggedService);
+FOUNDATION_REGISTER_IMPL_OBJECT_LOGGED(FwTest::CLoggedService, "FwTest", "CreateSvrObject", "FwTest::Load");
+
+namespace {
+
+TEST_F(ComponentHelpersTest, HostSlotsAreBoundToTheRegistries) {
+    struct Version {
+        const char* Get() { return "1.2"; }
+    } version;
+    Foundation::CSignal0<> signal;
+    EXPECT_TRUE(context.RegisterSignal("S", &signal));
+    EXPECT_TRUE(context.UnregisterSignal("S", &signal));
+    Foundation::Any value(Foundation::CSharedPtr<int>(new int(3)));
+    EXPECT_TRUE(context.RegisterInterface("", "struct S", &value));
+    EXPECT_TRUE(context.HasInterface("", "struct S"));
+    EXPECT_FALSE(context.GetInterface("", "struct S").empty());
+    EXPECT_TRUE(context.RegisterMethod("GetVersion", 4, Foundation::MakeComMethod(&version, &Version::Get)));
+    Json::Value reply;
+    ASSERT_TRUE(
+        Foundation::ParseJson(context.CallMethodSync(R"({"method":"GetVersion","params":{}})"), reply));
+    EXPECT_EQ(reply["result"].asString(), "1.2");
+    EXPECT_EQ(context.ResolveFunction("Sdkshelf\\Absent", "F"), nullptr);
+    EXPECT_TRUE(context.RunTask.empty());  // the host's own slots stay empty
+    EXPECT_TRUE(context.InvokePageListener.empty());
+    host.ClearMethods();
+}
+
+TEST_F(ComponentHelpersTest, LoggedLoaderIsInTheRegistrarAndRegisters) {
+    ModuleRegistrar::Instance().RunLoaders(&context, "");
+    EXPECT_TRUE(host.Interfaces().HasInterface("", "class FwTest::CLoggedService"));
 }
 
 }  // namespace
