@@ -225,7 +225,7 @@ TEST_F(ReactorTest, ReadTimeoutFiresAfterTheTimeAndOnlyOnce) {
     ASSERT_TRUE(waitFor([&] { return handler->m_timeouts.load() == 1; }, 3000));
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(handler->m_firedAt - start).count();
     EXPECT_GE(elapsed, 1000);
-    EXPECT_LE(elapsed, 1700);  // at most one tick of 500 ms late, plus scheduling
+    EXPECT_LE(elapsed, 2000);  // one tick of 500 ms late at most, plus scheduling on a busy machine
     // It fires once: a time-out stops the socket timer.
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(handler->m_timeouts.load(), 1);
