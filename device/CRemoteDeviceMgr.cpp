@@ -212,7 +212,7 @@ DeviceRecord* CRemoteDeviceMgr::FindDevice(int deviceID) {
 
 int32_t CRemoteDeviceMgr::GetLoginHandle(int deviceID) {
     DeviceRecord* record = FindDevice(deviceID);
-    return record == nullptr ? 0 : record->loginHandle;
+    return record == nullptr ? 0 : record->loginHandle.load();
 }
 
 int CRemoteDeviceMgr::LoginDevice(int deviceID, const char* password, int loginType, int waitSeconds) {
@@ -224,11 +224,10 @@ int CRemoteDeviceMgr::LoginDevice(int deviceID, const char* password, int loginT
 }
 
 int32_t CRemoteDeviceMgr::Login(DeviceRecord& record, const char* password, int loginType, int waitSeconds) {
-    if (record.loginHandle > 0) {
+    if (const int32_t previous = record.loginHandle.exchange(0); previous > 0) {
         if (auto logout = DEVLINK_SDK(context_, Logout)) {
-            logout(record.loginHandle);
+            logout(previous);
         }
-        record.loginHandle = 0;
     }
     CopyField(record.password, sizeof(record.password), password);
     const WirelinkApi::NetworkParam network = LoginNetworkParam(waitSeconds);
@@ -290,13 +289,13 @@ void CRemoteDeviceMgr::QueryUserInfo(DeviceRecord& record) {
 
 bool CRemoteDeviceMgr::LogoutDevice(int deviceID) {
     DeviceRecord* record = FindDevice(deviceID);
-    if (record == nullptr || record->loginHandle == 0) {
+    const int32_t handle = record == nullptr ? 0 : record->loginHandle.exchange(0);
+    if (handle == 0) {
         return true;
     }
     if (auto logout = DEVLINK_SDK(context_, Logout)) {
-        logout(record->loginHandle);
+        logout(handle);
     }
-    record->loginHandle = 0;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the device client keeps about one device: its address and account, the login handle,
 // the device information and the user-rights table of the last login, and its subscriptions.
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -23,7 +24,7 @@ struct DeviceRecord {
     char password[kTextSize] = {};
     char reserved[kTextSize] = {};
     uint32_t port = 0;
-    int32_t loginHandle = 0;
+    std::atomic<int32_t> loginHandle{0};  // read by other classes from SDK threads
     Foundation::CSharedPtr<CDeviceDectorMgr> detector;
     WirelinkApi::DeviceInfo deviceInfo = {};
     WirelinkApi::UserRightsBlock rights = {};

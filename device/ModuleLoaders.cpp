@@ -13,6 +13,10 @@ namespace {
 
 bool RegisterModule() {
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
+    // The objects are created in this order; each further class of the device client takes its
+    // place in the list: CIntercomManager ("") and CPTZControl after the detector, CRemoteComSerialMgr
+    // after the live streams, then CRemoteFileDownloadMgr, CRemoteFileManager, CRemoteInfoQueryingMgr,
+    // CRemoteRecordStreamMgr and Sidegate::CSnapManager after the device manager (all "Protocol2").
     registrar.AddLoader(&LoadUnderProtocol2<CDeviceDectorMgr>);
     registrar.AddLoader(&LoadUnderProtocol2<CRealtimeStreamMgr>);
     registrar.AddLoader(&LoadUnderProtocol2<CRemoteDeviceMgr>);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -145,6 +146,29 @@ TEST_F(WirelinkLoginTest, DroppedDeviceFailsItsCallsUntilRestored) {
     EXPECT_EQ(error, WirelinkApi::kLoginTimeout);
     ASSERT_EQ(WIRELINK_Sim_RestoreDevice("10.0.0.5", 0), 1);
     EXPECT_EQ(WIRELINK_TransmitInfoForWeb(handle, request, std::strlen(request), reply, sizeof(reply), 0, 100), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The sample devices installed beside the library load and answer a login.
+TEST(WirelinkSampleDevicesTest, InstalledSampleLoadsAndAnswers) {
+    const char* out = std::getenv("PP_OUT_DIR");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesFile((std::string(out) + "/Sdkshelf/devices.json").c_str()), 1);
+    WirelinkApi::InitParam init{};
+    init.size = sizeof(init);
+    ASSERT_EQ(WIRELINK_InitEx(nullptr, nullptr, &init), 1);
+    WirelinkApi::DeviceInfo info{};
+    int32_t error = -1;
+    const int32_t handle = WIRELINK_LoginEx("192.168.1.108", 37777, "admin", "admin123", 0, nullptr, &info, &error);
+    EXPECT_GT(handle, 0);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(info.channels, 4);
+    EXPECT_EQ(WIRELINK_Sim_SetDevicesFile("/nonexistent/devices.json"), 0);
+    EXPECT_EQ(WIRELINK_Sim_SetDevicesText("{\"devices\": 5}"), 0);
+    WIRELINK_Sim_Reset();
 }
 
 }  // namespace
