@@ -15,8 +15,12 @@ CPayloadScrambler::CPayloadScrambler(std::string key) : key_(std::move(key)) {
 
 void CPayloadScrambler::Scramble(uint8_t* data, size_t n) const {
     const size_t keyLength = key_.size();
+    size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-        data[i] ^= static_cast<uint8_t>(key_[i % keyLength]);
+        data[i] ^= static_cast<uint8_t>(key_[k]);
+        if (++k == keyLength) {
+            k = 0;
+        }
     }
 }
 

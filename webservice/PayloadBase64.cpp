@@ -57,8 +57,8 @@ size_t Base64AlphabetPrefix(const char* text, size_t length) {
 
 std::string Base64Decode(std::string_view text) {
     const size_t valid = Base64AlphabetPrefix(text.data(), text.size());
-    std::string decoded;
-    decoded.reserve(valid / 4 * 3 + 3);
+    std::string decoded(valid / 4 * 3 + 3, '\0');
+    size_t written = 0;
     uint32_t bits = 0;
     int bitCount = 0;
     for (size_t i = 0; i < valid; ++i) {
@@ -66,9 +66,10 @@ std::string Base64Decode(std::string_view text) {
         bitCount += 6;
         if (bitCount >= 8) {
             bitCount -= 8;
-            decoded.push_back(static_cast<char>((bits >> bitCount) & 0xFF));
+            decoded[written++] = static_cast<char>((bits >> bitCount) & 0xFF);
         }
     }
+    decoded.resize(written);
     return decoded;
 }
 
