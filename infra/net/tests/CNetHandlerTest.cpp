@@ -386,3 +386,93 @@ TEST_F(ReactorTest, HandlerTimerRepeatsUntilItsHookEndsIt) {
     ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
     delete handler;
 }
+
+namespace {
+
+// Holds its first handle_input until the test lets it go.
+class BlockingHandler : public CountingHandler {
+public:
+    BlockingHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+    ~BlockingHandler() override { delete m_stream; }
+    int handle_input(int fd) override {
+        char buffer[16];
+        m_stream->Recv(buffer, sizeof(buffer));
+        m_entered = true;
+        while (!m_release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        RemoveSock(m_stream);
+        return 2000000;
+    }
+    CSockStream* m_stream;
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_release{false};
+};
+
+// Returns a new time-out from handle_input: 2,000,000 microseconds.
+class RetimingHandler : public CountingHandler {
+public:
+    RetimingHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+    ~RetimingHandler() override { delete m_stream; }
+    int handle_input(int fd) override {
+        char buffer[16];
+        m_stream->Recv(buffer, sizeof(buffer));
+        m_inputs.fetch_add(1);
+        return m_result;
+    }
+    CSockStream* m_stream;
+    std::atomic<int> m_inputs{0};
+    std::atomic<int> m_result{2000000};
+};
+
+}  // namespace
+
+TEST_F(ReactorTest, CloseDuringARunningDispatchEndsAfterIt) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new BlockingHandler(closes, pair.server);
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read, 0), 0);
+    ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return handler->m_entered.load(); }));
+    handler->Close();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(closes.load(), 0);  // the dispatch still holds its reference
+    handler->m_release = true;
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    EXPECT_EQ(handler->GetSockCount(), 0);
+    delete handler;
+}
+
+TEST_F(ReactorTest, HandleInputResultSetsTheNextTimeout) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new RetimingHandler(closes, pair.server);
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read, 0), 0);
+    ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return handler->m_inputs.load() == 1; }));
+    CThreadPool* pool = CNetThread::GetPool(0);
+    int fd = pair.server->GetHandle();
+    ASSERT_TRUE(waitFor([&] {
+        auto* record = static_cast<SEvent*>(pool->GetSockMap().Find(fd));
+        bool done = record && record->revents() == 0 && record->setTime() == 2000;
+        if (record) {
+            record->lock.leave();
+        }
+        return done;
+    }));
+    handler->m_result = -1;
+    ASSERT_EQ(::send(pair.client, "y", 1, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return handler->m_inputs.load() == 2; }));
+    ASSERT_TRUE(waitFor([&] {
+        auto* record = static_cast<SEvent*>(pool->GetSockMap().Find(fd));
+        bool done = record && record->revents() == 0 && record->timeOut() == 0;
+        if (record) {
+            record->lock.leave();
+        }
+        return done;
+    }));
+    EXPECT_EQ(handler->RemoveSock(pair.server), 0);
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+}
