@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "infra/net/CNetThread.h"
 #include "webservice/client/DigestAuth.h"
+#include "webservice/client/tests/ClientCaller.h"
 #include "webservice/client/tests/LoopbackHttpServer.h"
 
 namespace HttpServer {
@@ -23,102 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using HttpClientTesting::LoopbackHttpServer;
+using HttpClientTesting::Caller;
+using HttpClientTesting::OkReply;
 using HttpClientTesting::Reply;
-
-std::string OkReply(const std::string& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-// The caller's side of one request: the request bytes by offset, the reply collected until its
-// Content-Length is complete, and the one result.
-class Caller {
-public:
-    struct Result {
-        int progress;
-        int code;
-        std::string text;
-    };
-
-    explicit Caller(std::string request) : request_(std::move(request)) {}
-
-    void attach(Partsdeck::IHttpClient& client) {
-        const Partsdeck::IHttpClient::PrepareCallback prepare = fastdelegate::MakeDelegate(this, &Caller::prepare);
-        const Partsdeck::IHttpClient::SourceCallback source = fastdelegate::MakeDelegate(this, &Caller::source);
-        const Partsdeck::IHttpClient::SinkCallback sink = fastdelegate::MakeDelegate(this, &Caller::sink);
-        const Partsdeck::IHttpClient::ResultCallback result = fastdelegate::MakeDelegate(this, &Caller::result);
-        client.setSendCallback(&prepare, &source);
-        client.setRecvCallback(&sink, &result);
-    }
-
-    std::optional<Result> waitResult(std::chrono::milliseconds limit = 3000ms) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (!done_.wait_for(lock, limit, [this] { return result_.has_value(); })) {
-            return std::nullopt;
-        }
-        return result_;
-    }
-
-    int resultCount() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return results_;
-    }
-    int prepareCount() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return prepares_;
-    }
-    std::string reply() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return reply_;
-    }
-    void failSink() { sinkFails_ = true; }
-
-private:
-    int prepare() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++prepares_;
-        return 0;
-    }
-
-    int source(int offset, char* buffer, int capacity) {
-        if (offset < 0 || static_cast<size_t>(offset) >= request_.size()) {
-            return 0;
-        }
-        const size_t count = std::min(static_cast<size_t>(capacity), request_.size() - static_cast<size_t>(offset));
-        std::memcpy(buffer, request_.data() + offset, count);
-        return static_cast<int>(count);
-    }
-
-    int sink(const char* data, int length) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (sinkFails_) {
-            return -1;
-        }
-        reply_.append(data, static_cast<size_t>(length));
-        const size_t headEnd = reply_.find("\r\n\r\n");
-        const size_t at = reply_.find("Content-Length:");
-        if (headEnd == std::string::npos || at == std::string::npos) {
-            return 1;
-        }
-        const size_t wanted = headEnd + 4 + std::strtoul(reply_.c_str() + at + 15, nullptr, 10);
-        return reply_.size() >= wanted ? 0 : static_cast<int>(wanted - reply_.size());
-    }
-
-    void result(int progress, int code, const char* text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++results_;
-        result_ = Result{progress, code, text};
-        done_.notify_all();
-    }
-
-    std::string request_;
-    std::mutex mutex_;
-    std::condition_variable done_;
-    std::optional<Result> result_;
-    std::string reply_;
-    int results_ = 0;
-    int prepares_ = 0;
-    bool sinkFails_ = false;
-};
 
 // The fields of a Digest Authorization header; empty without one.
 std::map<std::string, std::string> AuthorizationFields(const std::string& request) {
@@ -196,12 +105,14 @@ protected:
     static void SetUpTestSuite() { General::NetFramework::CNetThread::CreateThreadPool(4, false); }
     static void TearDownTestSuite() { General::NetFramework::CNetThread::DestroyThreadPool(); }
 
-    // A client whose callbacks go to `caller`; closed at the end of the test.
-    CHttpClient& makeClient(Caller& caller, int socketType = 0) {
-        client_ = new CHttpClient(socketType);
-        caller.attach(*client_);
+    // A client whose callbacks go to caller(); closed at the end of the test, before the caller goes.
+    CHttpClient& makeClient(const std::string& request) {
+        caller_ = std::make_unique<Caller>(request);
+        client_ = new CHttpClient(0);
+        caller_->attach(*client_);
         return *client_;
     }
+    Caller& caller() { return *caller_; }
 
     void TearDown() override {
         if (client_ != nullptr) {
@@ -209,6 +120,7 @@ protected:
         }
     }
 
+    std::unique_ptr<Caller> caller_;
     CHttpClient* client_ = nullptr;
 };
 
@@ -216,8 +128,8 @@ const std::string kGet = "GET /cgi-bin/magicBox.cgi?action=getSystemInfo HTTP/1.
 
 TEST_F(CHttpClientTest, PlainRequestReachesTheSink) {
     LoopbackHttpServer server([](const std::string&) { return Reply{OkReply("type=IPC")}; });
-    Caller caller(kGet);
-    CHttpClient& client = makeClient(caller);
+    CHttpClient& client = makeClient(kGet);
+    Caller& caller = this->caller();
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
 
     const auto result = caller.waitResult();
@@ -238,8 +150,8 @@ TEST_F(CHttpClientTest, ChallengeIsAnsweredWithTheCallersOwnRequest) {
     const std::string post = "POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n"
                              "X-Caller: kept\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\n\r\n" + body;
-    Caller caller(post);
-    CHttpClient& client = makeClient(caller);
+    CHttpClient& client = makeClient(post);
+    Caller& caller = this->caller();
     client.setRequest("admin", "secret", "cgi-bin/configManager.cgi?action=import", "127.0.0.1");
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
 
@@ -291,8 +203,8 @@ TEST_F(CHttpClientTest, EveryAnswerCarriesAFreshClientNonce) {
 TEST_F(CHttpClientTest, RefusedCredentialsEndWithTheChallengeCode) {
     DigestDevice device("the real one");
     LoopbackHttpServer server(std::ref(device));
-    Caller caller(kGet);
-    CHttpClient& client = makeClient(caller);
+    CHttpClient& client = makeClient(kGet);
+    Caller& caller = this->caller();
     client.setRequest("admin", "wrong", "cgi-bin/magicBox.cgi", "127.0.0.1");
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
 
@@ -314,8 +226,8 @@ TEST_F(CHttpClientTest, RedirectIsFollowedOverTls) {
     LoopbackHttpServer plain([&location](const std::string&) {
         return Reply{"HTTP/1.0 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n"};
     });
-    Caller caller(kGet);
-    CHttpClient& client = makeClient(caller);
+    CHttpClient& client = makeClient(kGet);
+    Caller& caller = this->caller();
     ASSERT_TRUE(client.connect("127.0.0.1", plain.port()));
 
     const auto result = caller.waitResult(5000ms);
@@ -337,8 +249,8 @@ TEST_F(CHttpClientTest, FailedReconnectIsReported) {
         return Reply{"HTTP/1.0 302 Found\r\nLocation: https://127.0.0.1:" + std::to_string(closedPort) +
                      "/x\r\n\r\n"};
     });
-    Caller caller(kGet);
-    CHttpClient& client = makeClient(caller);
+    CHttpClient& client = makeClient(kGet);
+    Caller& caller = this->caller();
     ASSERT_TRUE(client.connect("127.0.0.1", plain.port()));
 
     const auto result = caller.waitResult(5000ms);
@@ -350,8 +262,8 @@ TEST_F(CHttpClientTest, FailedReconnectIsReported) {
 
 TEST_F(CHttpClientTest, NoReplyWithinTheLimitIsASocketError) {
     LoopbackHttpServer server([](const std::string&) { return Reply{"", true}; });
-    Caller caller(kGet);
-    CHttpClient& client = makeClient(caller);
+    CHttpClient& client = makeClient(kGet);
+    Caller& caller = this->caller();
     client.setTimeLimits(CHttpClient::kConnectTimeLimitUs, 50000);
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
 
@@ -390,9 +302,9 @@ TEST_F(CHttpClientTest, RepliesThatNeverReachTheSinkEndAsReceiveFailures) {
 
 TEST_F(CHttpClientTest, FailingSinkEndsTheRequest) {
     LoopbackHttpServer server([](const std::string&) { return Reply{OkReply("data")}; });
-    Caller caller(kGet);
+    CHttpClient& client = makeClient(kGet);
+    Caller& caller = this->caller();
     caller.failSink();
-    CHttpClient& client = makeClient(caller);
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
 
     const auto result = caller.waitResult();
@@ -403,8 +315,7 @@ TEST_F(CHttpClientTest, FailingSinkEndsTheRequest) {
 
 TEST_F(CHttpClientTest, ConnectRefusesWhatCannotStart) {
     LoopbackHttpServer server([](const std::string&) { return Reply{"", true}; });
-    Caller caller(kGet);
-    CHttpClient& client = makeClient(caller);
+    CHttpClient& client = makeClient(kGet);
     EXPECT_FALSE(client.connect(nullptr, server.port()));
     EXPECT_FALSE(client.connect("127.0.0.1", 0));
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
