@@ -6,7 +6,7 @@
 namespace HttpServer {
 
 class CClientSslStream final : public General::NetFramework::CSslStream {
-public:
+  public:
     int GetConnectStatus() { return 0; }
 };
 

@@ -10,7 +10,9 @@
 namespace HttpServer {
 namespace {
 
-const char* Text(const char* text) { return text != nullptr ? text : ""; }
+const char* Text(const char* text) {
+    return text != nullptr ? text : "";
+}
 
 // Registered under its own object name, unlike the loaders that register under "".
 void LoadEncryptionAlgorithm(const ComponentContext* context, const char* /*objectName*/) {
@@ -19,8 +21,8 @@ void LoadEncryptionAlgorithm(const ComponentContext* context, const char* /*obje
     }
     Foundation::CSharedPtr<CEncryptionAlgorithm> object(new CEncryptionAlgorithm(context));
     Foundation::Any holder(object);
-    context->RegisterInterface(CEncryptionAlgorithm::kObjectName, Foundation::TypeNameKey<CEncryptionAlgorithm>(),
-                               &holder);
+    context->RegisterInterface(CEncryptionAlgorithm::kObjectName,
+                               Foundation::TypeNameKey<CEncryptionAlgorithm>(), &holder);
 }
 
 }  // namespace
@@ -29,8 +31,9 @@ CEncryptionAlgorithm::CEncryptionAlgorithm(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    Foundation::ConnectHostSignal(&context_, "InterfaceInstantiationSignal",
-                                  fastdelegate::MakeDelegate(this, &CEncryptionAlgorithm::OnInterfaceInstantiation));
+    Foundation::ConnectHostSignal(
+        &context_, "InterfaceInstantiationSignal",
+        fastdelegate::MakeDelegate(this, &CEncryptionAlgorithm::OnInterfaceInstantiation));
 }
 
 CEncryptionAlgorithm::~CEncryptionAlgorithm() {
@@ -48,7 +51,8 @@ void CEncryptionAlgorithm::OnInterfaceInstantiation() {
 }
 
 const char* CEncryptionAlgorithm::calcDigestResponse(const char* user, const char* password, const char* uri,
-                                                     const char* realm, const char* nonce, const char* cnonce) {
+                                                     const char* realm, const char* nonce,
+                                                     const char* cnonce) {
     const std::string response =
         DigestResponse("GET", Text(user), Text(password), Text(uri), Text(realm), Text(nonce), Text(cnonce));
     std::lock_guard<std::mutex> lock(resultMutex_);

@@ -11,7 +11,7 @@
 namespace HttpServer {
 
 class CEncryptionAlgorithm {
-public:
+  public:
     // The object name this object is registered under.
     static constexpr const char* kObjectName = "Protocol3";
 
@@ -23,7 +23,7 @@ public:
     const char* calcDigestResponse(const char* user, const char* password, const char* uri, const char* realm,
                                    const char* nonce, const char* cnonce);
 
-private:
+  private:
     void OnInterfaceInstantiation();
 
     ComponentContext context_{};

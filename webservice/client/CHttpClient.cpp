@@ -19,12 +19,18 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 // The handler timer's shortest interval: the reactor does not run timers more often.
 constexpr int64_t kShortestTimerUs = 3000;
 
-int64_t NowUs() { return static_cast<int64_t>(General::Infra::CTime::getCurrentMicroSecond()); }
+int64_t NowUs() {
+    return static_cast<int64_t>(General::Infra::CTime::getCurrentMicroSecond());
+}
 
-std::string Text(const char* text) { return text != nullptr ? text : ""; }
+std::string Text(const char* text) {
+    return text != nullptr ? text : "";
+}
 
 // A value that goes into a quoted header field must not end the quote or the line.
-bool FitsQuotedField(const std::string& value) { return value.find_first_of("\"\r\n") == std::string::npos; }
+bool FitsQuotedField(const std::string& value) {
+    return value.find_first_of("\"\r\n") == std::string::npos;
+}
 
 std::unique_ptr<General::NetFramework::CSockAddr> MakeAddress(const char* ip, int port) {
     const bool hasColon = std::strchr(ip, ':') != nullptr;
@@ -139,11 +145,17 @@ void CHttpClient::goToState(int number) {
     states_[number]->enter();
 }
 
-IHttpStatus* CHttpClient::currentState() { return states_[currentNumber_].get(); }
+IHttpStatus* CHttpClient::currentState() {
+    return states_[currentNumber_].get();
+}
 
-int CHttpClient::connectStatus() { return stream_ ? stream_->getConnectStatus() : -2; }
+int CHttpClient::connectStatus() {
+    return stream_ ? stream_->getConnectStatus() : -2;
+}
 
-int CHttpClient::runPrepare() { return prepare_.empty() ? 0 : prepare_(); }
+int CHttpClient::runPrepare() {
+    return prepare_.empty() ? 0 : prepare_();
+}
 
 int CHttpClient::callerSource(int offset, char* buffer, int capacity) {
     return source_.empty() ? 0 : source_(offset, buffer, capacity);
@@ -209,12 +221,13 @@ int CHttpClient::buildResendRequest() {
     }
     const std::string requestLine = head.substr(0, head.find("\r\n"));
     const size_t methodEnd = requestLine.find(' ');
-    const size_t targetEnd = methodEnd == std::string::npos ? std::string::npos : requestLine.find(' ', methodEnd + 1);
+    const size_t targetEnd =
+        methodEnd == std::string::npos ? std::string::npos : requestLine.find(' ', methodEnd + 1);
     if (methodEnd == 0 || targetEnd == std::string::npos || targetEnd == methodEnd + 1) {
         return -1;
     }
-    const std::string authorization =
-        authorizationLine(requestLine.substr(0, methodEnd), requestLine.substr(methodEnd + 1, targetEnd - methodEnd - 1));
+    const std::string authorization = authorizationLine(
+        requestLine.substr(0, methodEnd), requestLine.substr(methodEnd + 1, targetEnd - methodEnd - 1));
     if (authorization.empty()) {
         return -1;
     }
@@ -249,9 +262,13 @@ void CHttpClient::unwatch(int mask) {
     }
 }
 
-int CHttpClient::deliver(const char* data, int length) { return sink_.empty() ? 0 : sink_(data, length); }
+int CHttpClient::deliver(const char* data, int length) {
+    return sink_.empty() ? 0 : sink_(data, length);
+}
 
-void CHttpClient::keepChallenge(const char* data, int length) { challenge_.assign(data, static_cast<size_t>(length)); }
+void CHttpClient::keepChallenge(const char* data, int length) {
+    challenge_.assign(data, static_cast<size_t>(length));
+}
 
 void CHttpClient::report(int progress, int code, const char* text) {
     if (reported_ || closed_) {
@@ -301,7 +318,9 @@ void CHttpClient::onTimeout() {
     report(-1, kCodeSocketError, "");
 }
 
-bool CHttpClient::ownsEvent(int fd) { return !closed_ && stream_ && fd == stream_->getHandle(); }
+bool CHttpClient::ownsEvent(int fd) {
+    return !closed_ && stream_ && fd == stream_->getHandle();
+}
 
 int CHttpClient::handle_input(int fd) {
     Lock lock(mutex_);
@@ -375,7 +394,9 @@ int CHttpClient::handle_input_timeout(int fd) {
     return 0;
 }
 
-int CHttpClient::handle_output_timeout(int fd) { return handle_input_timeout(fd); }
+int CHttpClient::handle_output_timeout(int fd) {
+    return handle_input_timeout(fd);
+}
 
 void CHttpClient::armDeadline(int64_t limitUs) {
     const int64_t now = NowUs();

@@ -17,12 +17,18 @@
 namespace HttpServer {
 
 class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFramework::CNetHandler {
-public:
+  public:
     static constexpr int kBufferSize = 524288;
     static constexpr int64_t kConnectTimeLimitUs = 5000000;
     static constexpr int64_t kReplyTimeLimitUs = 30000000;
 
-    enum StateNumber : int { kUnpacked = 0, kUnAuthorized = 1, kSendingData = 2, kReceivingData = 3, kStateCount = 4 };
+    enum StateNumber : int {
+        kUnpacked = 0,
+        kUnAuthorized = 1,
+        kSendingData = 2,
+        kReceivingData = 3,
+        kStateCount = 4
+    };
 
     enum ResultCode : int {
         kCodeOk = 0,
@@ -92,7 +98,7 @@ public:
     // Calls the result callback once; later reports are dropped.
     void report(int progress, int code, const char* text);
 
-private:
+  private:
     bool connectLocked(const char* ip, int port);
     void reconnect(bool toTls);
     void closeStream();

@@ -11,8 +11,9 @@ CHttpClientFactory::CHttpClientFactory(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    Foundation::ConnectHostSignal(&context_, "InterfaceInstantiationSignal",
-                                  fastdelegate::MakeDelegate(this, &CHttpClientFactory::OnInterfaceInstantiation));
+    Foundation::ConnectHostSignal(
+        &context_, "InterfaceInstantiationSignal",
+        fastdelegate::MakeDelegate(this, &CHttpClientFactory::OnInterfaceInstantiation));
 }
 
 CHttpClientFactory::~CHttpClientFactory() {

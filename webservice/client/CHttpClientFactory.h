@@ -9,14 +9,14 @@
 namespace HttpServer {
 
 class CHttpClientFactory {
-public:
+  public:
     explicit CHttpClientFactory(const ComponentContext* context);
     ~CHttpClientFactory();
 
     // A new client owned by the caller until its close(); null when network pool 0 is not running.
     Partsdeck::IHttpClient* createHttpClient(Partsdeck::IHttpClient::SocketType type);
 
-private:
+  private:
     void OnInterfaceInstantiation();
 
     ComponentContext context_{};

@@ -39,11 +39,17 @@ void CReceivingDataStatus::enter() {
     client_.watch(CHttpClient::kMaskReadExcept, client_.replyLimit());
 }
 
-int CReceivingDataStatus::onOutput() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CReceivingDataStatus::onOutput() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
-int CReceivingDataStatus::onException() { return code_ = CHttpClient::kCodeExceptionInReceive; }
+int CReceivingDataStatus::onException() {
+    return code_ = CHttpClient::kCodeExceptionInReceive;
+}
 
-int CReceivingDataStatus::onTimeout() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CReceivingDataStatus::onTimeout() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
 int CReceivingDataStatus::onInput() {
     if (phase_ == kNew) {

@@ -11,7 +11,7 @@ namespace HttpServer {
 class CHttpClient;
 
 class CReceivingDataStatus final : public IHttpStatus {
-public:
+  public:
     static constexpr int kReceiveSize = 524288;
     static constexpr int kReadSize = 204800;
 
@@ -25,7 +25,7 @@ public:
     bool isFinished() override { return done_; }
     void reportResult(int progress) override;
 
-private:
+  private:
     enum Phase : int { kNew = 0, kHeader = 1, kBody = 2 };
 
     int readHeader();

@@ -6,17 +6,24 @@
 
 namespace HttpServer {
 
-int CSendingDataStatus::onInput() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CSendingDataStatus::onInput() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
-int CSendingDataStatus::onException() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CSendingDataStatus::onException() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
-int CSendingDataStatus::onTimeout() { return code_ = CHttpClient::kCodeSendFailed; }
+int CSendingDataStatus::onTimeout() {
+    return code_ = CHttpClient::kCodeSendFailed;
+}
 
 int CSendingDataStatus::onOutput() {
     CHttpClient::SendBuffer& buffer = client_.sending();
     if (buffer.sent >= buffer.filled) {
         std::memset(buffer.bytes.data(), 0, buffer.bytes.size());
-        const int taken = client_.readRequestBytes(buffer.taken, buffer.bytes.data(), CHttpClient::kBufferSize);
+        const int taken =
+            client_.readRequestBytes(buffer.taken, buffer.bytes.data(), CHttpClient::kBufferSize);
         if (taken < 0 || taken > CHttpClient::kBufferSize) {
             // A source that fails or claims more than it was given cannot make a request.
             return code_ = CHttpClient::kCodeBuildFailed;
@@ -38,6 +45,8 @@ int CSendingDataStatus::onOutput() {
     return CHttpClient::kCodeOk;
 }
 
-void CSendingDataStatus::reportResult(int progress) { client_.report(progress, code_, ""); }
+void CSendingDataStatus::reportResult(int progress) {
+    client_.report(progress, code_, "");
+}
 
 }  // namespace HttpServer

@@ -8,7 +8,7 @@ namespace HttpServer {
 class CHttpClient;
 
 class CSendingDataStatus final : public IHttpStatus {
-public:
+  public:
     explicit CSendingDataStatus(CHttpClient& client) : client_(client) {}
 
     void enter() override { code_ = 0; }
@@ -19,7 +19,7 @@ public:
     bool isFinished() override { return false; }
     void reportResult(int progress) override;
 
-private:
+  private:
     CHttpClient& client_;
     int code_ = 0;
 };

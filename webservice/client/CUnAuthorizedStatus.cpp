@@ -10,11 +10,17 @@ void CUnAuthorizedStatus::enter() {
     client_.sending().reset();
 }
 
-int CUnAuthorizedStatus::onInput() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CUnAuthorizedStatus::onInput() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
-int CUnAuthorizedStatus::onException() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CUnAuthorizedStatus::onException() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
-int CUnAuthorizedStatus::onTimeout() { return code_ = 2; }
+int CUnAuthorizedStatus::onTimeout() {
+    return code_ = 2;
+}
 
 int CUnAuthorizedStatus::onOutput() {
     if (ran_) {
@@ -36,6 +42,8 @@ int CUnAuthorizedStatus::onOutput() {
     return CHttpClient::kCodeOk;
 }
 
-void CUnAuthorizedStatus::reportResult(int progress) { client_.report(progress, code_, ""); }
+void CUnAuthorizedStatus::reportResult(int progress) {
+    client_.report(progress, code_, "");
+}
 
 }  // namespace HttpServer

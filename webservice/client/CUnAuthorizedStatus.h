@@ -8,7 +8,7 @@ namespace HttpServer {
 class CHttpClient;
 
 class CUnAuthorizedStatus final : public IHttpStatus {
-public:
+  public:
     explicit CUnAuthorizedStatus(CHttpClient& client) : client_(client) {}
 
     void enter() override;
@@ -19,7 +19,7 @@ public:
     bool isFinished() override { return false; }
     void reportResult(int progress) override;
 
-private:
+  private:
     CHttpClient& client_;
     bool ran_ = false;
     int code_ = 0;

@@ -10,11 +10,17 @@ void CUnpackedStatus::enter() {
     client_.sending().reset();
 }
 
-int CUnpackedStatus::onInput() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CUnpackedStatus::onInput() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
-int CUnpackedStatus::onException() { return code_ = CHttpClient::kCodeReceiveFailed; }
+int CUnpackedStatus::onException() {
+    return code_ = CHttpClient::kCodeReceiveFailed;
+}
 
-int CUnpackedStatus::onTimeout() { return code_ = 2; }
+int CUnpackedStatus::onTimeout() {
+    return code_ = 2;
+}
 
 int CUnpackedStatus::onOutput() {
     if (ran_) {
@@ -36,6 +42,8 @@ int CUnpackedStatus::onOutput() {
     return CHttpClient::kCodeOk;
 }
 
-void CUnpackedStatus::reportResult(int progress) { client_.report(progress, code_, ""); }
+void CUnpackedStatus::reportResult(int progress) {
+    client_.report(progress, code_, "");
+}
 
 }  // namespace HttpServer

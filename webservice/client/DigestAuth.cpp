@@ -67,7 +67,8 @@ std::string ChallengeField(std::string_view challenge, std::string_view name) {
         return "";
     }
     const size_t end = challenge.find('"', start);
-    return std::string(challenge.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    return std::string(
+        challenge.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
 }
 
 int ParseStatusCode(std::string_view reply) {
@@ -97,7 +98,8 @@ int RedirectPort(std::string_view reply) {
     host = host.substr(0, host.find_first_of("/\r\n"));
     // A bracketed IPv6 literal holds colons of its own; the port follows the closing bracket.
     const size_t searchFrom = host.starts_with('[') ? host.find(']') : 0;
-    const size_t colon = searchFrom == std::string_view::npos ? std::string_view::npos : host.find(':', searchFrom);
+    const size_t colon =
+        searchFrom == std::string_view::npos ? std::string_view::npos : host.find(':', searchFrom);
     if (colon == std::string_view::npos) {
         return kDefaultTlsPort;
     }

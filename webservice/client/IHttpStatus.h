@@ -4,7 +4,7 @@
 namespace HttpServer {
 
 class IHttpStatus {
-public:
+  public:
     virtual ~IHttpStatus() = default;
     virtual void enter() = 0;
     virtual int onInput() = 0;

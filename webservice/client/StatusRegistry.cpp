@@ -27,9 +27,10 @@ IHttpStatus* Create(CHttpClient& client) {
     return new State(client);
 }
 
-[[maybe_unused]] const bool kBuiltInStates =
-    RegisterStatusCreator(0, &Create<CUnpackedStatus>) && RegisterStatusCreator(1, &Create<CUnAuthorizedStatus>) &&
-    RegisterStatusCreator(2, &Create<CSendingDataStatus>) && RegisterStatusCreator(3, &Create<CReceivingDataStatus>);
+[[maybe_unused]] const bool kBuiltInStates = RegisterStatusCreator(0, &Create<CUnpackedStatus>) &&
+                                             RegisterStatusCreator(1, &Create<CUnAuthorizedStatus>) &&
+                                             RegisterStatusCreator(2, &Create<CSendingDataStatus>) &&
+                                             RegisterStatusCreator(3, &Create<CReceivingDataStatus>);
 
 }  // namespace
 

@@ -24,8 +24,8 @@ namespace HttpServer {
 namespace {
 
 using namespace std::chrono_literals;
-using HttpClientTesting::LoopbackHttpServer;
 using HttpClientTesting::Caller;
+using HttpClientTesting::LoopbackHttpServer;
 using HttpClientTesting::OkReply;
 using HttpClientTesting::Reply;
 
@@ -67,7 +67,7 @@ std::map<std::string, std::string> AuthorizationFields(const std::string& reques
 // A device that asks for Digest credentials and checks them as a server does: the response is
 // computed from the request's own method and the Authorization's uri.
 class DigestDevice {
-public:
+  public:
     explicit DigestDevice(std::string password) : password_(std::move(password)) {}
 
     Reply operator()(const std::string& request) {
@@ -83,7 +83,7 @@ public:
     static constexpr const char* kRealm = "Login to 4L0A5D";
     std::string nonce() const { return "c0ffee" + std::to_string(issued_); }
 
-private:
+  private:
     bool accepts(const std::string& request, const std::map<std::string, std::string>& fields) const {
         const std::string method = request.substr(0, request.find(' '));
         const auto field = [&fields](const char* name) {
@@ -101,7 +101,7 @@ private:
 };
 
 class CHttpClientTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { General::NetFramework::CNetThread::CreateThreadPool(4, false); }
     static void TearDownTestSuite() { General::NetFramework::CNetThread::DestroyThreadPool(); }
 
@@ -147,9 +147,10 @@ TEST_F(CHttpClientTest, ChallengeIsAnsweredWithTheCallersOwnRequest) {
     LoopbackHttpServer server(std::ref(device));
     // A body larger than one piece of the source, so the resend continues the caller's source.
     const std::string body(600000, 'b');
-    const std::string post = "POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n"
-                             "X-Caller: kept\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string post =
+        "POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n"
+        "X-Caller: kept\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     CHttpClient& client = makeClient(post);
     Caller& caller = this->caller();
     client.setRequest("admin", "secret", "cgi-bin/configManager.cgi?action=import", "127.0.0.1");
@@ -165,7 +166,8 @@ TEST_F(CHttpClientTest, ChallengeIsAnsweredWithTheCallersOwnRequest) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], post);
     const std::string& second = requests[1];
-    EXPECT_EQ(second.rfind("POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n", 0), 0u);
+    EXPECT_EQ(
+        second.rfind("POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n", 0), 0u);
     EXPECT_NE(second.find("\r\nX-Caller: kept\r\n"), std::string::npos);
     EXPECT_EQ(second.substr(second.find("\r\n\r\n") + 4), body);
     const auto fields = AuthorizationFields(second);
@@ -280,7 +282,9 @@ TEST_F(CHttpClientTest, RepliesThatNeverReachTheSinkEndAsReceiveFailures) {
         Reply reply;
         const char* textStart;
     } cases[] = {
-        {"another status, then the peer closes", {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"}, "HTTP/1.0 404"},
+        {"another status, then the peer closes",
+         {"HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n"},
+         "HTTP/1.0 404"},
         {"a header that never ends", {std::string(600000, 'h'), true}, "hhhh"},
     };
     for (const auto& entry : cases) {

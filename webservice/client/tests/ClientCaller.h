@@ -21,7 +21,7 @@ inline std::string OkReply(const std::string& body) {
 
 // One request's callbacks; each may run on a reactor thread, so all state is locked.
 class Caller {
-public:
+  public:
     struct Result {
         int progress;
         int code;
@@ -31,10 +31,13 @@ public:
     explicit Caller(std::string request) : request_(std::move(request)) {}
 
     void attach(Partsdeck::IHttpClient& client) {
-        const Partsdeck::IHttpClient::PrepareCallback prepare = fastdelegate::MakeDelegate(this, &Caller::prepare);
-        const Partsdeck::IHttpClient::SourceCallback source = fastdelegate::MakeDelegate(this, &Caller::source);
+        const Partsdeck::IHttpClient::PrepareCallback prepare =
+            fastdelegate::MakeDelegate(this, &Caller::prepare);
+        const Partsdeck::IHttpClient::SourceCallback source =
+            fastdelegate::MakeDelegate(this, &Caller::source);
         const Partsdeck::IHttpClient::SinkCallback sink = fastdelegate::MakeDelegate(this, &Caller::sink);
-        const Partsdeck::IHttpClient::ResultCallback result = fastdelegate::MakeDelegate(this, &Caller::result);
+        const Partsdeck::IHttpClient::ResultCallback result =
+            fastdelegate::MakeDelegate(this, &Caller::result);
         client.setSendCallback(&prepare, &source);
         client.setRecvCallback(&sink, &result);
     }
@@ -64,7 +67,7 @@ public:
         sinkFails_ = true;
     }
 
-private:
+  private:
     int prepare() {
         std::lock_guard<std::mutex> lock(mutex_);
         ++prepares_;
@@ -75,7 +78,8 @@ private:
         if (offset < 0 || static_cast<size_t>(offset) >= request_.size()) {
             return 0;
         }
-        const size_t count = std::min(static_cast<size_t>(capacity), request_.size() - static_cast<size_t>(offset));
+        const size_t count =
+            std::min(static_cast<size_t>(capacity), request_.size() - static_cast<size_t>(offset));
         std::memcpy(buffer, request_.data() + offset, count);
         return static_cast<int>(count);
     }

@@ -25,10 +25,12 @@ TEST(DigestAuthTest, MethodEntersTheResponse) {
 
 TEST(DigestAuthTest, SetOperationGivesTheRfc2617Response) {
     CEncryptionAlgorithm algorithm(nullptr);
-    EXPECT_STREQ(algorithm.calcDigestResponse("Mufasa", "Circle Of Life", "/dir/index.html", "testrealm@host.com",
-                                              "dcd98b7102dd2f0e8b11d0f600bfb0c093", "0a4f113b"),
-                 "6629fae49393a05397450978507c4ef1");
-    EXPECT_EQ(std::string(algorithm.calcDigestResponse(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)).size(),
+    EXPECT_STREQ(
+        algorithm.calcDigestResponse("Mufasa", "Circle Of Life", "/dir/index.html", "testrealm@host.com",
+                                     "dcd98b7102dd2f0e8b11d0f600bfb0c093", "0a4f113b"),
+        "6629fae49393a05397450978507c4ef1");
+    EXPECT_EQ(std::string(algorithm.calcDigestResponse(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr))
+                  .size(),
               32u);
 }
 
@@ -62,11 +64,11 @@ TEST(DigestAuthTest, StatusCodes) {
         {"HTTP/1.1 200 OK\r\n\r\n", 200},
         {"HTTP/1.0 401 Unauthorized\r\n", 401},
         {"HTTP/1.1 302 Found\r\n", 302},
-        {"HTTP/1.1  x", 0},           // empty number
+        {"HTTP/1.1  x", 0},              // empty number
         {"HTTP/1.1 2000 Big\r\n", 500},  // longer than three characters
-        {"HTTP/1.1", 500},            // no space
-        {"HTTP/1.1 ", 500},           // nothing after it
-        {"HTTP/1.1 200", 500},        // no second space
+        {"HTTP/1.1", 500},               // no space
+        {"HTTP/1.1 ", 500},              // nothing after it
+        {"HTTP/1.1 200", 500},           // no second space
     };
     for (const auto& entry : cases) {
         EXPECT_EQ(ParseStatusCode(entry.reply), entry.status) << entry.reply;

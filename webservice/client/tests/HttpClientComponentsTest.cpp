@@ -29,7 +29,7 @@ TEST(CHttpClientFactoryTest, NoClientWithoutTheNetworkPool) {
 }
 
 class PorticoClientSetsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         library_ = dlopen(PORTICO_PATH, RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library_, nullptr) << dlerror();
@@ -78,9 +78,10 @@ TEST_F(PorticoClientSetsTest, ObjectsAreRegisteredUnderTheirNames) {
 
 TEST_F(PorticoClientSetsTest, DigestSetGivesTheRfc2617Response) {
     ASSERT_FALSE(digestSet_->calcDigestResponse.empty());
-    EXPECT_STREQ(digestSet_->calcDigestResponse("Mufasa", "Circle Of Life", "/dir/index.html", "testrealm@host.com",
-                                                "dcd98b7102dd2f0e8b11d0f600bfb0c093", "0a4f113b"),
-                 "6629fae49393a05397450978507c4ef1");
+    EXPECT_STREQ(
+        digestSet_->calcDigestResponse("Mufasa", "Circle Of Life", "/dir/index.html", "testrealm@host.com",
+                                       "dcd98b7102dd2f0e8b11d0f600bfb0c093", "0a4f113b"),
+        "6629fae49393a05397450978507c4ef1");
 }
 
 TEST_F(PorticoClientSetsTest, ClientFromTheSetCarriesARequest) {

@@ -33,7 +33,7 @@ using Responder = std::function<Reply(const std::string& request)>;
 
 // A self-signed P-256 certificate for "127.0.0.1" with its key, made for one test server.
 class TestCertificate {
-public:
+  public:
     TestCertificate() {
         key_ = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
         certificate_ = X509_new();
@@ -46,8 +46,8 @@ public:
         X509_gmtime_adj(X509_getm_notAfter(certificate_), 3600);
         X509_set_pubkey(certificate_, key_);
         X509_NAME* name = X509_get_subject_name(certificate_);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
-                                   -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(certificate_, name);
         X509_sign(certificate_, key_, EVP_sha256());
     }
@@ -61,13 +61,13 @@ public:
     X509* certificate() const { return certificate_; }
     EVP_PKEY* key() const { return key_; }
 
-private:
+  private:
     EVP_PKEY* key_ = nullptr;
     X509* certificate_ = nullptr;
 };
 
 class LoopbackHttpServer {
-public:
+  public:
     explicit LoopbackHttpServer(Responder responder, bool tls = false) : responder_(std::move(responder)) {
         if (tls) {
             context_ = SSL_CTX_new(TLS_server_method());
@@ -107,10 +107,10 @@ public:
         return requests_;
     }
 
-private:
+  private:
     // One connection, plain or TLS.
     class Connection {
-    public:
+      public:
         Connection(int fd, SSL_CTX* context) : fd_(fd) {
             timeval limit{3, 0};
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
@@ -142,9 +142,10 @@ private:
             size_t done = 0;
             while (done < bytes.size()) {
                 const int left = static_cast<int>(bytes.size() - done);
-                const int sent = ssl_ != nullptr ? SSL_write(ssl_, bytes.data() + done, left)
-                                                 : static_cast<int>(::send(fd_, bytes.data() + done,
-                                                                           static_cast<size_t>(left), MSG_NOSIGNAL));
+                const int sent = ssl_ != nullptr
+                                     ? SSL_write(ssl_, bytes.data() + done, left)
+                                     : static_cast<int>(::send(fd_, bytes.data() + done,
+                                                               static_cast<size_t>(left), MSG_NOSIGNAL));
                 if (sent <= 0) {
                     return false;
                 }
@@ -153,7 +154,7 @@ private:
             return true;
         }
 
-    private:
+      private:
         int fd_;
         SSL* ssl_ = nullptr;
         bool ready_ = false;
