@@ -1,0 +1,108 @@
+#include "platform/process/SharedMemory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace platform {
+
+namespace {
+
+// Maps the whole object behind fd; closes fd in every case.
+unsigned char* mapWhole(int fd, std::size_t size) {
+    void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
+}
+
+}  // namespace
+
+std::string SharedMemory::objectName(const std::string& name) {
+    std::string object = "/pp-";
+    for (char c : name) {
+        object += c == '/' ? '_' : c;
+    }
+    return object;
+}
+
+SharedMemory::SharedMemory(std::string name, unsigned char* data, std::size_t size, bool owner)
+    : name_(std::move(name)), data_(data), size_(size), owner_(owner) {}
+
+SharedMemory::~SharedMemory() {
+    ::munmap(data_, size_);
+    if (owner_) {
+        ::shm_unlink(objectName(name_).c_str());
+    }
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std::size_t size,
+                                                   bool* alreadyExisted) {
+    if (alreadyExisted != nullptr) {
+        *alreadyExisted = false;
+    }
+    if (name.empty() || size == 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const std::string object = objectName(name);
+    int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        if (alreadyExisted != nullptr) {
+            *alreadyExisted = true;
+        }
+        std::unique_ptr<SharedMemory> existing = open(name);
+        if (existing && existing->size() >= size) {
+            return existing;
+        }
+        errno = existing ? EINVAL : errno;
+        return nullptr;
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::shm_unlink(object.c_str());
+        errno = error;
+        return nullptr;
+    }
+    unsigned char* data = mapWhole(fd, size);
+    if (data == nullptr) {
+        const int error = errno;
+        ::shm_unlink(object.c_str());
+        errno = error;
+        return nullptr;
+    }
+    return std::unique_ptr<SharedMemory>(new SharedMemory(name, data, size, true));
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name) {
+    if (name.empty()) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    int fd = ::shm_open(objectName(name).c_str(), O_RDWR, 0600);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    unsigned char* data = mapWhole(fd, size);
+    if (data == nullptr) {
+        return nullptr;
+    }
+    return std::unique_ptr<SharedMemory>(new SharedMemory(name, data, size, false));
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A named region of memory that every process of the user reaches by name (POSIX shared memory).
+// A new region reads as zeros. The handle that created the name removes it when it closes, so a
+// later create starts from zeros again; handles opened meanwhile keep their mapping.
+class SharedMemory {
+public:
+    // Creates the region, or opens it when the name exists (then `alreadyExisted` is set); null on
+    // failure, with errno set.
+    static std::unique_ptr<SharedMemory> create(const std::string& name, std::size_t size,
+                                                bool* alreadyExisted = nullptr);
+    // Opens an existing region and maps all of it; null when the name does not exist.
+    static std::unique_ptr<SharedMemory> open(const std::string& name);
+
+    SharedMemory(const SharedMemory&) = delete;
+    SharedMemory& operator=(const SharedMemory&) = delete;
+    ~SharedMemory();
+
+    unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    const std::string& name() const { return name_; }
+
+    // The object name used with shm_open for a region name ("/pp-" and the name, '/' replaced).
+    static std::string objectName(const std::string& name);
+
+private:
+    SharedMemory(std::string name, unsigned char* data, std::size_t size, bool owner);
+
+    std::string name_;
+    unsigned char* data_;
+    std::size_t size_;
+    bool owner_;
+};
+
+}  // namespace platform
