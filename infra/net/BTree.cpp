@@ -281,9 +281,8 @@ bool checkNode(const Node* node, bool isRoot, int t, int depth, int& leafDepth, 
         bool childHasHigh = i < node->n || hasHigh;
         int64_t childLow = i > 0 ? node->keys[i - 1] : low;
         int64_t childHigh = i < node->n ? node->keys[i] : high;
-        if (node->children[i] == nullptr ||
-            !checkNode(node->children[i], false, t, depth + 1, leafDepth, childLow, childHigh, childHasLow,
-                       childHasHigh)) {
+        if (node->children[i] == nullptr || !checkNode(node->children[i], false, t, depth + 1, leafDepth,
+                                                       childLow, childHigh, childHasLow, childHasHigh)) {
             return false;
         }
     }
@@ -353,11 +352,17 @@ void* BTree::Remove(int64_t key) {
     return record;
 }
 
-void BTree::LockWrite() { m_lock.enterWriting(); }
+void BTree::LockWrite() {
+    m_lock.enterWriting();
+}
 
-void BTree::LockRead() { m_lock.enterReading(); }
+void BTree::LockRead() {
+    m_lock.enterReading();
+}
 
-void BTree::Unlock() { m_lock.leave(); }
+void BTree::Unlock() {
+    m_lock.leave();
+}
 
 void* BTree::FindNoLock(int64_t key) {
     void* record = lookup(key);
@@ -402,7 +407,9 @@ void BTree::Walk(const Visitor& visitor) {
     m_lock.leave();
 }
 
-void BTree::WalkNoLock(const Visitor& visitor) { walkNode(m_root, visitor); }
+void BTree::WalkNoLock(const Visitor& visitor) {
+    walkNode(m_root, visitor);
+}
 
 bool BTree::checkInvariants() const {
     if (m_root == nullptr) {

@@ -10,7 +10,7 @@ namespace General {
 namespace NetFramework {
 
 class BTree {
-public:
+  public:
     // Visits a record; returning false ends the walk.
     using Visitor = std::function<bool(int64_t key, void* record)>;
 
@@ -43,7 +43,7 @@ public:
 
     struct Node;
 
-private:
+  private:
     void* lookup(int64_t key) const;
     static void hold(int64_t key, void* record);
 

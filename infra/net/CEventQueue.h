@@ -8,7 +8,7 @@ namespace General {
 namespace NetFramework {
 
 class CEventQueue {
-public:
+  public:
     CEventQueue();
     ~CEventQueue();
     CEventQueue(const CEventQueue&) = delete;
@@ -20,7 +20,7 @@ public:
     SEvent* Pop();
     SEvent* TryPop();
 
-private:
+  private:
     SEvent* takeHead();
 
     SEvent* m_head = nullptr;

@@ -65,11 +65,11 @@ int toHintFamily(int family) {
 
 // Outstanding lookups keep the instance alive: destroy waits until no waiter is inside.
 class WaiterHold {
-public:
+  public:
     explicit WaiterHold(std::atomic<int>& count) : m_count(count) { ++m_count; }
     ~WaiterHold() { --m_count; }
 
-private:
+  private:
     std::atomic<int>& m_count;
 };
 
@@ -160,8 +160,8 @@ void CGetHostByName::freeSlotNoLock(int slotIndex) {
     m_slots[slotIndex].callback = Callback();
 }
 
-bool CGetHostByName::addRequest(int& slotIndex, const Request& request, const Callback& callback, bool withCallback,
-                                int limitMs) {
+bool CGetHostByName::addRequest(int& slotIndex, const Request& request, const Callback& callback,
+                                bool withCallback, int limitMs) {
     m_mutex.enter();
     int found = -1;
     for (int i = 0; i < kSlots; ++i) {
@@ -190,7 +190,8 @@ bool CGetHostByName::addRequest(int& slotIndex, const Request& request, const Ca
     slotIndex = found;
     slot.lookupTimer.start(Infra::CTimer::TimerProc(this, &CGetHostByName::lookupProc), 0, 0, found, 0);
     if (withCallback) {
-        slot.limitTimer.start(Infra::CTimer::TimerProc(this, &CGetHostByName::timeoutProc), limitMs, 0, found, 0);
+        slot.limitTimer.start(Infra::CTimer::TimerProc(this, &CGetHostByName::timeoutProc), limitMs, 0, found,
+                              0);
     }
     m_mutex.leave();
     return true;
@@ -276,8 +277,8 @@ bool CGetHostByName::getAddr(int slotIndex, void* buffer, int bufferLength) {
     return true;
 }
 
-bool CGetHostByName::convert(const char* name, int family, int sockKind, Result& result, sockaddr_storage& address,
-                             int& addressLength) {
+bool CGetHostByName::convert(const char* name, int family, int sockKind, Result& result,
+                             sockaddr_storage& address, int& addressLength) {
     addrinfo hints{};
     hints.ai_socktype = toSocketType(sockKind);
     hints.ai_family = toHintFamily(family);
@@ -289,7 +290,8 @@ bool CGetHostByName::convert(const char* name, int family, int sockKind, Result&
     }
     bool ok = false;
     for (addrinfo* answer = answers; answer != nullptr; answer = answer->ai_next) {
-        if (answer->ai_addr == nullptr || (hints.ai_family != AF_UNSPEC && answer->ai_family != hints.ai_family)) {
+        if (answer->ai_addr == nullptr ||
+            (hints.ai_family != AF_UNSPEC && answer->ai_family != hints.ai_family)) {
             continue;
         }
         if (answer->ai_addrlen > sizeof(address)) {
@@ -312,7 +314,8 @@ bool CGetHostByName::convert(const char* name, int family, int sockKind, Result&
 bool CGetHostByName::addrTostr(int family, const sockaddr* address, char* text) {
     const unsigned char* bytes = nullptr;
     if (family == NET_AF_INET) {
-        bytes = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
+        bytes =
+            reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
     } else if (family == NET_AF_INET6) {
         bytes = reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr.s6_addr;
     } else {

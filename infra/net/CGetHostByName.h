@@ -15,7 +15,7 @@ namespace General {
 namespace NetFramework {
 
 class CGetHostByName {
-public:
+  public:
     static constexpr int kSlots = 10;
 
     struct Request {
@@ -39,7 +39,8 @@ public:
     // The blocking lookup of the address classes: getAddrInfo without a callback.
     bool lookup(const Request& request, void* buffer, int bufferLength, int limitMs);
     bool getAddrInfo(const Request& request, void* buffer, int bufferLength, int limitMs);
-    bool addRequest(int& slotIndex, const Request& request, const Callback& callback, bool withCallback, int limitMs);
+    bool addRequest(int& slotIndex, const Request& request, const Callback& callback, bool withCallback,
+                    int limitMs);
     bool getAddr(int slotIndex, void* buffer, int bufferLength);
     void timeoutProc(int slotIndex);
 
@@ -47,7 +48,7 @@ public:
                         int& addressLength);
     static bool addrTostr(int family, const sockaddr* address, char* text);
 
-private:
+  private:
     struct Slot {
         std::string name;
         int family = 0;

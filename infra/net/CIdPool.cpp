@@ -37,8 +37,8 @@ int64_t CIdPool::GetId() {
         NET_LOG(2,
                 "this:%p ID_Pool has overflowed! get unexpected ret:[%lld], idpool state(m_min_id:%lld, "
                 "m_max_pool_size:%u, m_pool_size:%u, m_read_ptr:%u, m_write_ptr:%u)\n",
-                static_cast<void*>(this), static_cast<long long>(id), static_cast<long long>(counter), capacity, fill,
-                readPos, writePos);
+                static_cast<void*>(this), static_cast<long long>(id), static_cast<long long>(counter),
+                capacity, fill, readPos, writePos);
     }
     return id;
 }

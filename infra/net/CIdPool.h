@@ -9,7 +9,7 @@ namespace General {
 namespace NetFramework {
 
 class CIdPool {
-public:
+  public:
     static constexpr unsigned kInitialCapacity = 2048;
     static constexpr unsigned kMaxCapacity = 204800;
     static constexpr unsigned kReuseThreshold = 1024;
@@ -24,7 +24,7 @@ public:
     unsigned waitingCount();
     unsigned capacity();
 
-private:
+  private:
     int m_pool;
     int64_t m_counter = -100;
     std::vector<int64_t> m_ring;

@@ -76,13 +76,14 @@ void CMessage::handle_message(SEvent* record) {
     bool timing = DebugHooks::threadPoolSwitch() != 0;
     if (timing) {
         DaemonPrintf("thread:%d, object:%p,class:%s, handle message begin at %llu us,msg:%d,attach:%lld\n",
-                     Infra::CThread::currentThreadId(), static_cast<void*>(handler), handler->ClassName().c_str(),
+                     Infra::CThread::currentThreadId(), static_cast<void*>(handler),
+                     handler->ClassName().c_str(),
                      static_cast<unsigned long long>(Infra::CTime::getCurrentMicroSecond()), type,
                      static_cast<long long>(attachment));
     }
     if (type == kMessageClose && record->obj_id == receiver) {
-        NET_LOG(5, "Ready to close NetHandler object:%p, obj_id: %ld, class_type:%s\n", static_cast<void*>(handler),
-                static_cast<long>(receiver), handler->ClassName().c_str());
+        NET_LOG(5, "Ready to close NetHandler object:%p, obj_id: %ld, class_type:%s\n",
+                static_cast<void*>(handler), static_cast<long>(receiver), handler->ClassName().c_str());
         pool->RemoveObject(handler->record());
     } else {
         CThreadPool::SetThreadModule(handler);
@@ -91,7 +92,8 @@ void CMessage::handle_message(SEvent* record) {
     }
     if (timing) {
         DaemonPrintf("thread:%d, object:%p,class:%s, handle message end at %llu us,msg:%d,attach:%lld\n",
-                     Infra::CThread::currentThreadId(), static_cast<void*>(handler), handler->ClassName().c_str(),
+                     Infra::CThread::currentThreadId(), static_cast<void*>(handler),
+                     handler->ClassName().c_str(),
                      static_cast<unsigned long long>(Infra::CTime::getCurrentMicroSecond()), type,
                      static_cast<long long>(attachment));
     }

@@ -9,7 +9,7 @@ struct SEvent;
 class CEventQueue;
 
 class CMessage {
-public:
+  public:
     static void Notify(int64_t senderId, int receiverId, int type, int64_t attachment, bool isIo);
     static void NotifyUrgent(int64_t senderId, int receiverId, int type);
     static void handle_message(SEvent* record);

@@ -158,7 +158,8 @@ void CMultiplexer::Wait() {
     if (ready < 0) {
         int error = netTakeErrno();
         if (error != NET_EINTR) {
-            NET_LOG(2, "this:%p select failed!%d,%s\n", static_cast<void*>(this), error, netErrorText(error).c_str());
+            NET_LOG(2, "this:%p select failed!%d,%s\n", static_cast<void*>(this), error,
+                    netErrorText(error).c_str());
         }
         return;
     }

@@ -11,7 +11,7 @@ namespace NetFramework {
 struct SEvent;
 
 class CMultiplexer {
-public:
+  public:
     static constexpr int kMaxSetSize = 4096;
 
     explicit CMultiplexer(int poolNumber);
@@ -30,7 +30,7 @@ public:
     int setCount(int which);
     bool inSets(int fd);
 
-private:
+  private:
     enum SetBit : short { kReadSet = 1, kWriteSet = 2, kExceptSet = 4 };
 
     void addNoLock(int fd, unsigned mask);

@@ -17,7 +17,9 @@
 namespace General {
 namespace NetFramework {
 
-CNetHandler::CNetHandler() : m_record(new SNetHandlerRecord()) { open_object(0); }
+CNetHandler::CNetHandler() : m_record(new SNetHandlerRecord()) {
+    open_object(0);
+}
 
 CNetHandler::~CNetHandler() {
     if (m_record->state != SNetHandlerRecord::kClosing) {
@@ -25,7 +27,8 @@ CNetHandler::~CNetHandler() {
     }
     if (m_record->sockCount->value() > 0) {
         NET_LOG(2,
-                "this:%p some sockets registered on obj %p has not been removed, please remove it before close the "
+                "this:%p some sockets registered on obj %p has not been removed, please remove it before "
+                "close the "
                 "obj!\n",
                 static_cast<void*>(this), static_cast<void*>(this));
     }
@@ -40,20 +43,27 @@ void CNetHandler::open_object(unsigned pool) {
     m_record->entry.owner = this;
     m_record->useCount = new Infra::CAtomicCount(0);
     m_record->sockCount = new Infra::CAtomicCount(0);
-    CThreadPool* threadPool = pool < CNetThread::kMaxPools ? CNetThread::GetPool(static_cast<int>(pool)) : nullptr;
+    CThreadPool* threadPool =
+        pool < CNetThread::kMaxPools ? CNetThread::GetPool(static_cast<int>(pool)) : nullptr;
     if (threadPool == nullptr) {
-        NET_LOG(1, "this:%p Can't find the thread pool %d, create thread pool first!\n", static_cast<void*>(this),
-                static_cast<int>(pool));
+        NET_LOG(1, "this:%p Can't find the thread pool %d, create thread pool first!\n",
+                static_cast<void*>(this), static_cast<int>(pool));
         custom_abort("pool != NULL", __PRETTY_FUNCTION__, __FILE__, __LINE__);
     }
     threadPool->AddObject(m_record);
 }
 
-int CNetHandler::GetID() const { return static_cast<int>(m_record->entry.id); }
+int CNetHandler::GetID() const {
+    return static_cast<int>(m_record->entry.id);
+}
 
-int64_t CNetHandler::GetObjectId() const { return m_record->entry.id; }
+int64_t CNetHandler::GetObjectId() const {
+    return m_record->entry.id;
+}
 
-void CNetHandler::AddRef() { m_record->useCount->increment(); }
+void CNetHandler::AddRef() {
+    m_record->useCount->increment();
+}
 
 void CNetHandler::Release() {
     if (m_record->useCount->decrement() != 0) {
@@ -69,13 +79,21 @@ void CNetHandler::Release() {
     handle_close(this);
 }
 
-void CNetHandler::IncSockCount() { m_record->sockCount->increment(); }
+void CNetHandler::IncSockCount() {
+    m_record->sockCount->increment();
+}
 
-void CNetHandler::DecSockCount() { m_record->sockCount->decrement(); }
+void CNetHandler::DecSockCount() {
+    m_record->sockCount->decrement();
+}
 
-int CNetHandler::GetSockCount() const { return m_record->sockCount->value(); }
+int CNetHandler::GetSockCount() const {
+    return m_record->sockCount->value();
+}
 
-int CNetHandler::GetUseCount() const { return m_record->useCount->value(); }
+int CNetHandler::GetUseCount() const {
+    return m_record->useCount->value();
+}
 
 bool CNetHandler::IsClosing() {
     m_record->lock.enter();
@@ -97,9 +115,13 @@ int CNetHandler::RegisterSock(CSock* sock, int mask, int timeoutMicroseconds) {
     return result;
 }
 
-int CNetHandler::UnregisterSock(CSock* sock, int mask) { return CNetSock::UnregisterSock(this, sock, mask); }
+int CNetHandler::UnregisterSock(CSock* sock, int mask) {
+    return CNetSock::UnregisterSock(this, sock, mask);
+}
 
-int CNetHandler::RemoveSock(CSock* sock) { return CNetSock::RemoveSock(this, sock); }
+int CNetHandler::RemoveSock(CSock* sock) {
+    return CNetSock::RemoveSock(this, sock);
+}
 
 void CNetHandler::Notify(int receiverId, int messageType, int attachment) {
     CMessage::Notify(m_record->entry.id, receiverId, messageType, static_cast<int64_t>(attachment), false);

@@ -33,7 +33,7 @@ struct SNetHandlerRecord {
 };
 
 class CNetHandler {
-public:
+  public:
     CNetHandler();
     virtual ~CNetHandler();
     CNetHandler(const CNetHandler&) = delete;
@@ -73,10 +73,10 @@ public:
 
     SNetHandlerRecord* record() const { return m_record; }
 
-protected:
+  protected:
     void open_object(unsigned pool);
 
-private:
+  private:
     SNetHandlerRecord* m_record;
 };
 

@@ -21,7 +21,9 @@ namespace NetFramework {
 
 namespace {
 
-CThreadPool* poolOf(int64_t objectId) { return CNetThread::GetPool(poolOfId(objectId)); }
+CThreadPool* poolOf(int64_t objectId) {
+    return CNetThread::GetPool(poolOfId(objectId));
+}
 
 // The owner of a record for a log line: looked up, named, released.
 std::string ownerName(int64_t ownerId, void*& owner) {
@@ -40,9 +42,9 @@ std::string ownerName(int64_t ownerId, void*& owner) {
 void logProtected(const char* format, SEvent* record, CNetHandler* handler) {
     void* owner = nullptr;
     std::string name = ownerName(record->obj_id, owner);
-    ::General::Infra::printLog(3, "Unknown", __FILE__, "General::NetFramework::CNetSock", __LINE__, "Unknown", format,
-                               static_cast<int>(record->key), owner, name.c_str(), static_cast<void*>(handler),
-                               handler->ClassName().c_str());
+    ::General::Infra::printLog(3, "Unknown", __FILE__, "General::NetFramework::CNetSock", __LINE__, "Unknown",
+                               format, static_cast<int>(record->key), owner, name.c_str(),
+                               static_cast<void*>(handler), handler->ClassName().c_str());
 }
 
 bool isProtectedFrom(SEvent* record, CNetHandler* handler) {
@@ -59,7 +61,9 @@ int CNetSock::InitEnvironment() {
     return CSockTimer::Init();
 }
 
-int CNetSock::ClearEnvironment() { return 0; }
+int CNetSock::ClearEnvironment() {
+    return 0;
+}
 
 int CNetSock::check_valid(int fd) {
     if (fd < 0) {
@@ -79,8 +83,8 @@ int CNetSock::RegisterSock(CNetHandler* handler, CSock* sock, int mask, int time
         NET_LOG(3,
                 "CNetSock Register an invalid sock, obj:%p, obj_id:%ld, obj_type:%s, socket:%d\n, mask:%d, "
                 "time_out:%u\n",
-                static_cast<void*>(handler), static_cast<long>(handler->GetObjectId()), handler->ClassName().c_str(),
-                fd, mask, static_cast<unsigned>(timeoutMicroseconds));
+                static_cast<void*>(handler), static_cast<long>(handler->GetObjectId()),
+                handler->ClassName().c_str(), fd, mask, static_cast<unsigned>(timeoutMicroseconds));
         return -1;
     }
     if (sock->GetType() == CSock::SOCK_TYPE_SSL_ASYNC_STREAM &&
@@ -89,6 +93,9 @@ int CNetSock::RegisterSock(CNetHandler* handler, CSock* sock, int mask, int time
     }
     int timeoutMs = timeoutMicroseconds / 1000;
     CThreadPool* pool = poolOf(handler->GetObjectId());
+    if (pool == nullptr) {
+        return -1;  // the pool was torn down under a handler that outlived it
+    }
     BTree& map = pool->GetSockMap();
     map.LockWrite();
     auto* record = static_cast<SEvent*>(map.FindNoLock(fd));
@@ -122,7 +129,8 @@ int CNetSock::RegisterSock(CNetHandler* handler, CSock* sock, int mask, int time
 int CNetSock::modify_exist_event(CNetHandler* handler, SEvent* record, int mask, int timeoutMs) {
     if (isProtectedFrom(record, handler) && !(record->eventMask() & Delete)) {
         logProtected(
-            "modify a protected socket event failed, socket:%d, owner:%p, owner type:%s, new:%p, new type:%s,\n",
+            "modify a protected socket event failed, socket:%d, owner:%p, owner type:%s, new:%p, new "
+            "type:%s,\n",
             record, handler);
         record->lock.leave();
         return -1;
@@ -155,17 +163,22 @@ int CNetSock::UnregisterSock(CNetHandler* handler, CSock* sock, int mask) {
     if (sock == nullptr) {
         return 0;
     }
-    if (sock->GetType() == CSock::SOCK_TYPE_SSL_ASYNC_STREAM && sock->unregisterHook(handler, mask, 0) == -1) {
+    if (sock->GetType() == CSock::SOCK_TYPE_SSL_ASYNC_STREAM &&
+        sock->unregisterHook(handler, mask, 0) == -1) {
         return 0;
     }
     CThreadPool* pool = poolOf(handler->GetObjectId());
+    if (pool == nullptr) {
+        return 0;
+    }
     auto* record = static_cast<SEvent*>(pool->GetSockMap().Find(sock->GetHandle()));
     if (record == nullptr) {
         return 0;
     }
     if (isProtectedFrom(record, handler)) {
         logProtected(
-            "unregister a protected socket event failed, socket:%d, owner:%p, owner type:%s, new:%p, new type:%s\n",
+            "unregister a protected socket event failed, socket:%d, owner:%p, owner type:%s, new:%p, new "
+            "type:%s\n",
             record, handler);
         record->lock.leave();
         return -1;
@@ -194,6 +207,9 @@ int CNetSock::RemoveSock(CNetHandler* handler, CSock* sock) {
     }
     int fd = sock->GetHandle();
     CThreadPool* pool = poolOf(handler->GetObjectId());
+    if (pool == nullptr) {
+        return 0;
+    }
     BTree& map = pool->GetSockMap();
     map.LockWrite();
     auto* record = static_cast<SEvent*>(map.FindNoLock(fd));
@@ -204,8 +220,9 @@ int CNetSock::RemoveSock(CNetHandler* handler, CSock* sock) {
     if (isProtectedFrom(record, handler)) {
         record->lock.leave();
         map.Unlock();
-        logProtected("remove a protected socket failed, socket:%d, owner:%p, owner type:%s, new:%p, new type:%s\n",
-                     record, handler);
+        logProtected(
+            "remove a protected socket failed, socket:%d, owner:%p, owner type:%s, new:%p, new type:%s\n",
+            record, handler);
         return -1;
     }
     if (record->revents() != 0) {

@@ -10,7 +10,7 @@ class CSock;
 struct SEvent;
 
 class CNetSock {
-public:
+  public:
     static int InitEnvironment();
     static int ClearEnvironment();
     static int RegisterSock(CNetHandler* handler, CSock* sock, int mask, int timeoutMicroseconds);
@@ -19,7 +19,7 @@ public:
     static int handle_netevent(SEvent* record);
     static int check_valid(int fd);
 
-private:
+  private:
     static int handle_net(SEvent* record, int64_t ownerId, uint16_t revents);
     static int handle_timeout(SEvent* record, int64_t ownerId, uint16_t revents);
     static void reset_timer(SEvent* record, int timeoutMs);

@@ -210,6 +210,8 @@ int CNetThread::DestroyThreadPool() {
     return result;
 }
 
+// The dumps themselves belong to the reactor's diagnostics, which has no console in this system to
+// ask for them; the forwarders keep their place for it.
 void CNetThread::DumpSockEvent(int fd) {}
 
 void CNetThread::DumpSockEventArray(const std::vector<int>& fds) {}

@@ -9,7 +9,7 @@ class CThreadPool;
 struct SEvent;
 
 class CNetThread {
-public:
+  public:
     static constexpr int kMaxPools = 64;
 
     static int CreateThreadPool(int threadCount, bool withFileThreads);

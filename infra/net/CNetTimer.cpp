@@ -30,8 +30,8 @@ int CNetTimer::Init(MinHeap* heap) {
     t.m_heap = heap;
     t.m_earliest = heap ? heap->Peek() : 0;
     t.m_mutex.leave();
-    t.m_thread = std::make_unique<Infra::CThreadLite>(Infra::CThreadLite::ThreadProc(&t, &CNetTimer::threadProc),
-                                                      "Timer_Thread", 64, 0, 0);
+    t.m_thread = std::make_unique<Infra::CThreadLite>(
+        Infra::CThreadLite::ThreadProc(&t, &CNetTimer::threadProc), "Timer_Thread", 64, 0, 0);
     if (!t.m_thread->createThread()) {
         NET_LOG(2, "CNetTimer::Init, thread %p createThread failed!\n", static_cast<void*>(t.m_thread.get()));
         t.m_thread.reset();
@@ -128,7 +128,8 @@ void CNetTimer::Dispatch(SEvent* record) {
     bool timing = DebugHooks::threadPoolSwitch() != 0;
     if (timing) {
         DaemonPrintf("thread:%d, object:%p,class:%s, handle message begin at %llu us\n",
-                     Infra::CThread::currentThreadId(), static_cast<void*>(handler), handler->ClassName().c_str(),
+                     Infra::CThread::currentThreadId(), static_cast<void*>(handler),
+                     handler->ClassName().c_str(),
                      static_cast<unsigned long long>(Infra::CTime::getCurrentMicroSecond()));
     }
     CThreadPool::SetThreadModule(handler);
@@ -136,7 +137,8 @@ void CNetTimer::Dispatch(SEvent* record) {
     CThreadPool::SetThreadModule(nullptr);
     if (timing) {
         DaemonPrintf("thread:%d, object:%p,class:%s, handle message end at %llu us\n",
-                     Infra::CThread::currentThreadId(), static_cast<void*>(handler), handler->ClassName().c_str(),
+                     Infra::CThread::currentThreadId(), static_cast<void*>(handler),
+                     handler->ClassName().c_str(),
                      static_cast<unsigned long long>(Infra::CTime::getCurrentMicroSecond()));
     }
     handler->Release();

@@ -15,7 +15,7 @@ class MinHeap;
 class CNetHandler;
 
 class CNetTimer {
-public:
+  public:
     static constexpr int64_t kMinIntervalUs = 3000;
     static constexpr int64_t kMaxIntervalUs = 86400000000LL;
     static constexpr int64_t kEarlyUs = 2000;
@@ -28,7 +28,7 @@ public:
     // Takes a timer id from the handler's pool and arms a timer for it.
     static int64_t StartTimer(CNetHandler* handler, int64_t intervalUs);
 
-private:
+  private:
     void threadProc(Infra::CThreadLite* thread);
     static CNetTimer& self();
 

@@ -55,7 +55,9 @@ CSock::~CSock() {
     CSockManager::instance().eraseValueBySock(this);
 }
 
-void CSock::registerObject() { CSockManager::instance().insertValueBySock(this, CSockManager::StatusPtr()); }
+void CSock::registerObject() {
+    CSockManager::instance().insertValueBySock(this, CSockManager::StatusPtr());
+}
 
 void CSock::adoptNewDescriptor(int fd) {
     CSockManager::StatusPtr status(new CSocketStatus(fd, true));
@@ -95,14 +97,14 @@ int CSock::set_block_opt() {
     }
     CSockManager::StatusPtr status;
     if (CSockManager::instance().findValueBySock(this, status) == 0 && !status->open) {
-        NET_LOG(3, "this:%p SockManager error! %s failed! sockfd: %d is INVALID\n", static_cast<void*>(this), NET_FN,
-                m_sockfd);
+        NET_LOG(3, "this:%p SockManager error! %s failed! sockfd: %d is INVALID\n", static_cast<void*>(this),
+                NET_FN, m_sockfd);
         return -1;
     }
     if (applyNonBlocking(m_sockfd, !m_block) != 0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s : set socket block failed! fd[%d], error:%d,%s\n", static_cast<void*>(this), NET_FN,
-                m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s : set socket block failed! fd[%d], error:%d,%s\n", static_cast<void*>(this),
+                NET_FN, m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     return 0;
@@ -110,8 +112,8 @@ int CSock::set_block_opt() {
 
 int CSock::Attach(int fd) {
     if (m_sockfd >= 0) {
-        NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d is valid, sockfd :%d\n", static_cast<void*>(this),
-                NET_FN, m_sockfd, fd);
+        NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d is valid, sockfd :%d\n",
+                static_cast<void*>(this), NET_FN, m_sockfd, fd);
         return -1;
     }
     CSockManager::StatusPtr status;
@@ -128,8 +130,8 @@ int CSock::Attach(int fd) {
     socklen_t length = sizeof(pending);
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
         netTakeErrno();
-        NET_LOG(3, "this:%p %s : getsockopt error, fd: %d, error:%d, %s\n", static_cast<void*>(this), NET_FN, fd,
-                netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(3, "this:%p %s : getsockopt error, fd: %d, error:%d, %s\n", static_cast<void*>(this), NET_FN,
+                fd, netGetLastError(), netErrorText(netGetLastError()).c_str());
     } else if (pending != 0) {
         NET_LOG(3, "this:%p %s : error: %d\n", static_cast<void*>(this), NET_FN, netErrorFromErrno(pending));
     }
@@ -150,8 +152,8 @@ int CSock::real_Close() {
     CSockManager::StatusPtr status;
     bool known = CSockManager::instance().findValueBySock(this, status) == 0;
     if (known && !status->open) {
-        NET_LOG(3, "this:%p SockManager error! %s failed! fd: %d is INVALID\n", static_cast<void*>(this), NET_FN,
-                m_sockfd);
+        NET_LOG(3, "this:%p SockManager error! %s failed! fd: %d is INVALID\n", static_cast<void*>(this),
+                NET_FN, m_sockfd);
         return -1;
     }
     CSockManager::instance().eraseValueByFD(m_sockfd);
@@ -184,16 +186,16 @@ int CSock::Close() {
 
 int CSock::GetLocalAddr(CSockAddr* out) const {
     if (out == nullptr) {
-        NET_LOG(3, "this:%p %s : Invalid local addresst type! fd:%d\n", static_cast<const void*>(this), NET_FN,
-                m_sockfd);
+        NET_LOG(3, "this:%p %s : Invalid local addresst type! fd:%d\n", static_cast<const void*>(this),
+                NET_FN, m_sockfd);
         return -1;
     }
     sockaddr_storage raw{};
     socklen_t length = sizeof(sockaddr_in6);
     if (getsockname(m_sockfd, reinterpret_cast<sockaddr*>(&raw), &length) != 0) {
         netTakeErrno();
-        NET_LOG(3, "this:%p %s : getsockname failed! fd[%d], error:%d,%s\n", static_cast<const void*>(this), NET_FN,
-                m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(3, "this:%p %s : getsockname failed! fd[%d], error:%d,%s\n", static_cast<const void*>(this),
+                NET_FN, m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     int result = storeAddress(raw, out);
@@ -202,16 +204,16 @@ int CSock::GetLocalAddr(CSockAddr* out) const {
 
 int CSock::GetRemoteAddr(CSockAddr* out) const {
     if (out == nullptr) {
-        NET_LOG(3, "this:%p %s : Invalid remote addresst type! fd:%d\n", static_cast<const void*>(this), NET_FN,
-                m_sockfd);
+        NET_LOG(3, "this:%p %s : Invalid remote addresst type! fd:%d\n", static_cast<const void*>(this),
+                NET_FN, m_sockfd);
         return -1;
     }
     sockaddr_storage raw{};
     socklen_t length = sizeof(sockaddr_in6);
     if (getpeername(m_sockfd, reinterpret_cast<sockaddr*>(&raw), &length) != 0) {
         netTakeErrno();
-        NET_LOG(3, "this:%p %s : getpeername failed! fd[%d], error:%d,%s\n", static_cast<const void*>(this), NET_FN,
-                m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(3, "this:%p %s : getpeername failed! fd[%d], error:%d,%s\n", static_cast<const void*>(this),
+                NET_FN, m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     int result = storeAddress(raw, out);

@@ -8,7 +8,7 @@ namespace NetFramework {
 class CNetHandler;
 
 class CSock {
-public:
+  public:
     enum Type : int {
         SOCK_TYPE_STREAM = 1,
         SOCK_TYPE_SSL_STREAM = 3,
@@ -38,7 +38,7 @@ public:
     int GetLocalAddr(CSockAddr* out) const;
     int GetRemoteAddr(CSockAddr* out) const;
 
-protected:
+  protected:
     // Enters the object into the socket registry with an empty status (every subclass does).
     void registerObject();
     // Enters a new status {fd, open} for a descriptor this object created or accepted.

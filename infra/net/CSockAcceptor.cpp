@@ -26,12 +26,14 @@ int portOf(const sockaddr_storage& raw) {
 
 }  // namespace
 
-CSockAcceptor::CSockAcceptor() : CSock(-1, SOCK_TYPE_ACCEPTOR) { registerObject(); }
+CSockAcceptor::CSockAcceptor() : CSock(-1, SOCK_TYPE_ACCEPTOR) {
+    registerObject();
+}
 
 int CSockAcceptor::Open(const CSockAddr* local, int v6Only) {
     if (m_sockfd >= 0) {
-        NET_LOG(3, "this:%p %s : socket fd[%d] has opened, close old first\n", static_cast<void*>(this), NET_FN,
-                m_sockfd);
+        NET_LOG(3, "this:%p %s : socket fd[%d] has opened, close old first\n", static_cast<void*>(this),
+                NET_FN, m_sockfd);
         Close();
     }
     int family = local ? local->GetSockFamily() : 0;
@@ -44,24 +46,25 @@ int CSockAcceptor::Open(const CSockAddr* local, int v6Only) {
     int fd = ::socket(nativeFamily, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s : socket failed, error:%d,%s\n", static_cast<void*>(this), NET_FN, netGetLastError(),
-                netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s : socket failed, error:%d,%s\n", static_cast<void*>(this), NET_FN,
+                netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     adoptNewDescriptor(fd);
     int one = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one)) != 0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s : set reuseaddr failed! fd[%d], error:%d,%s\n", static_cast<void*>(this), NET_FN, fd,
-                netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s : set reuseaddr failed! fd[%d], error:%d,%s\n", static_cast<void*>(this),
+                NET_FN, fd, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     if (nativeFamily == AF_INET6) {
         int only = v6Only == 1 ? 1 : 0;
         if (setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof(only)) != 0) {
             netTakeErrno();
-            NET_LOG(2, "this:%p %s : set IPV6_V6ONLY failed! fd[%d], error:%d, %s\n", static_cast<void*>(this),
-                    NET_FN, fd, netGetLastError(), netErrorText(netGetLastError()).c_str());
+            NET_LOG(2, "this:%p %s : set IPV6_V6ONLY failed! fd[%d], error:%d, %s\n",
+                    static_cast<void*>(this), NET_FN, fd, netGetLastError(),
+                    netErrorText(netGetLastError()).c_str());
             return -1;
         }
     }
@@ -69,8 +72,8 @@ int CSockAcceptor::Open(const CSockAddr* local, int v6Only) {
     local->GetAddr(reinterpret_cast<sockaddr*>(&raw));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&raw), static_cast<socklen_t>(local->GetAddrLen())) != 0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s : bind failed! port[%d] fd[%d], error:%d, %s\n", static_cast<void*>(this), NET_FN,
-                portOf(raw), fd, netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s : bind failed! port[%d] fd[%d], error:%d, %s\n", static_cast<void*>(this),
+                NET_FN, portOf(raw), fd, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     if (::listen(fd, kBacklog) != 0) {
@@ -117,7 +120,8 @@ int CSockAcceptor::Accept(CSock* into, CSockAddr* remote) {
             if (peer.ss_family == AF_INET) {
                 static_cast<CSockAddrIPv4*>(remote)->SetAddr(reinterpret_cast<const sockaddr_in*>(&peer));
             } else {
-                NET_LOG(3, "this:%p a ipv6 address can't be put into CSockAddrIPv4!\n", static_cast<void*>(this));
+                NET_LOG(3, "this:%p a ipv6 address can't be put into CSockAddrIPv4!\n",
+                        static_cast<void*>(this));
             }
         } else if (kind == CSockAddr::SOCKADDR_TYPE_IPV6) {
             static_cast<CSockAddrIPv6*>(remote)->SetAddr(reinterpret_cast<const sockaddr_in6*>(&peer));
@@ -126,8 +130,8 @@ int CSockAcceptor::Accept(CSock* into, CSockAddr* remote) {
         }
     }
     if (into->Attach(fd) != 0) {
-        NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d, sockfd :%d\n", static_cast<void*>(this), NET_FN,
-                into->GetHandle(), fd);
+        NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d, sockfd :%d\n", static_cast<void*>(this),
+                NET_FN, into->GetHandle(), fd);
         // The descriptor belongs to nobody: close it rather than leak it.
         if (into->GetHandle() != fd) {
             CSockManager::instance().eraseValueByFD(fd);

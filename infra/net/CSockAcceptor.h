@@ -6,7 +6,7 @@ namespace General {
 namespace NetFramework {
 
 class CSockAcceptor : public CSock {
-public:
+  public:
     static constexpr int kBacklog = 1024;
 
     CSockAcceptor();

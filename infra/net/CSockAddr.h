@@ -6,8 +6,13 @@ namespace General {
 namespace NetFramework {
 
 class CSockAddr {
-public:
-    enum Kind : int { SOCKADDR_TYPE_NONE = 0, SOCKADDR_TYPE_IPV4 = 1, SOCKADDR_TYPE_IPV6 = 2, SOCKADDR_TYPE_STORAGE = 3 };
+  public:
+    enum Kind : int {
+        SOCKADDR_TYPE_NONE = 0,
+        SOCKADDR_TYPE_IPV4 = 1,
+        SOCKADDR_TYPE_IPV6 = 2,
+        SOCKADDR_TYPE_STORAGE = 3
+    };
 
     CSockAddr() = default;
     virtual ~CSockAddr() = default;
@@ -22,7 +27,7 @@ public:
     // The family a socket operation uses: the kind for kinds 1 and 2, the stored family for kind 3.
     int GetSockFamily() const;
 
-protected:
+  protected:
     explicit CSockAddr(int type) : m_type(type) {}
 
     int m_type = SOCKADDR_TYPE_NONE;

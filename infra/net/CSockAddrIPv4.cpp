@@ -16,7 +16,9 @@ constexpr int kLookupLimitMs = 3000;
 constexpr unsigned char kMappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
 }  // namespace
 
-CSockAddrIPv4::CSockAddrIPv4() : CSockAddr(SOCKADDR_TYPE_IPV4) { m_data = new sockaddr_in{}; }
+CSockAddrIPv4::CSockAddrIPv4() : CSockAddr(SOCKADDR_TYPE_IPV4) {
+    m_data = new sockaddr_in{};
+}
 
 CSockAddrIPv4::CSockAddrIPv4(const char* text, int port) : CSockAddrIPv4() {
     if (SetIp(text) == 0) {
@@ -24,7 +26,9 @@ CSockAddrIPv4::CSockAddrIPv4(const char* text, int port) : CSockAddrIPv4() {
     }
 }
 
-CSockAddrIPv4::~CSockAddrIPv4() { delete static_cast<sockaddr_in*>(m_data); }
+CSockAddrIPv4::~CSockAddrIPv4() {
+    delete static_cast<sockaddr_in*>(m_data);
+}
 
 int CSockAddrIPv4::ParseIp(const char* text, in_addr& address) {
     if (text == nullptr || text[0] == '\0') {
@@ -91,12 +95,14 @@ sockaddr* CSockAddrIPv4::GetAddr(sockaddr* out) const {
     return reinterpret_cast<sockaddr*>(GetAddr(reinterpret_cast<sockaddr_in*>(out)));
 }
 
-int CSockAddrIPv4::GetPort() const { return ntohs(addr().sin_port); }
+int CSockAddrIPv4::GetPort() const {
+    return ntohs(addr().sin_port);
+}
 
 bool CSockAddrIPv4::IsValid() const {
     if (addr().sin_addr.s_addr == INADDR_NONE && addr().sin_port == 0) {
-        NET_LOG(2, "this:%p %s :Invalid addr, m_addrin.sin_port:%u \n", static_cast<const void*>(this), NET_FN,
-                static_cast<unsigned>(addr().sin_port));
+        NET_LOG(2, "this:%p %s :Invalid addr, m_addrin.sin_port:%u \n", static_cast<const void*>(this),
+                NET_FN, static_cast<unsigned>(addr().sin_port));
         return false;
     }
     return true;

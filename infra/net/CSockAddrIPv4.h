@@ -7,7 +7,7 @@ namespace General {
 namespace NetFramework {
 
 class CSockAddrIPv4 : public CSockAddr {
-public:
+  public:
     CSockAddrIPv4();
     CSockAddrIPv4(const char* text, int port);
     ~CSockAddrIPv4() override;
@@ -25,7 +25,7 @@ public:
     // The parsing step alone, shared with the address store: fills address on success.
     static int ParseIp(const char* text, in_addr& address);
 
-private:
+  private:
     sockaddr_in& addr() const { return *static_cast<sockaddr_in*>(m_data); }
 };
 

@@ -39,7 +39,9 @@ bool parseLiteral(const char* text, sockaddr_in6& out) {
 
 }  // namespace
 
-CSockAddrIPv6::CSockAddrIPv6() : CSockAddr(SOCKADDR_TYPE_IPV6) { m_data = new sockaddr_in6{}; }
+CSockAddrIPv6::CSockAddrIPv6() : CSockAddr(SOCKADDR_TYPE_IPV6) {
+    m_data = new sockaddr_in6{};
+}
 
 CSockAddrIPv6::CSockAddrIPv6(const char* text, int port) : CSockAddrIPv6() {
     if (SetIp(text) == 0) {
@@ -48,12 +50,14 @@ CSockAddrIPv6::CSockAddrIPv6(const char* text, int port) : CSockAddrIPv6() {
     }
 }
 
-CSockAddrIPv6::~CSockAddrIPv6() { delete static_cast<sockaddr_in6*>(m_data); }
+CSockAddrIPv6::~CSockAddrIPv6() {
+    delete static_cast<sockaddr_in6*>(m_data);
+}
 
 int CSockAddrIPv6::SetIp(const char* text) {
     if (text == nullptr) {
-        NET_LOG(3, "this:%p %s : SetIp failed! Invalid parameter, ipstr :%s\n", static_cast<void*>(this), NET_FN,
-                "(null)");
+        NET_LOG(3, "this:%p %s : SetIp failed! Invalid parameter, ipstr :%s\n", static_cast<void*>(this),
+                NET_FN, "(null)");
         return -1;
     }
     sockaddr_in6 parsed{};
@@ -101,8 +105,8 @@ int CSockAddrIPv6::getIFScopeID(const char* text) const {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
         netTakeErrno();
-        NET_LOG(3, "this:%p %s, Call to GetAdaptersAddresses failed, Error: %s\n", static_cast<const void*>(this),
-                NET_FN, netErrorText(netGetLastError()).c_str());
+        NET_LOG(3, "this:%p %s, Call to GetAdaptersAddresses failed, Error: %s\n",
+                static_cast<const void*>(this), NET_FN, netErrorText(netGetLastError()).c_str());
         return 0;
     }
     int result = 0;
@@ -145,7 +149,9 @@ sockaddr* CSockAddrIPv6::GetAddr(sockaddr* out) const {
     return reinterpret_cast<sockaddr*>(GetAddr(reinterpret_cast<sockaddr_in6*>(out)));
 }
 
-int CSockAddrIPv6::GetPort() const { return ntohs(addr().sin6_port); }
+int CSockAddrIPv6::GetPort() const {
+    return ntohs(addr().sin6_port);
+}
 
 bool CSockAddrIPv6::IsValid() const {
     static const in6_addr kZero{};

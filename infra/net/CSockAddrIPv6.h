@@ -7,7 +7,7 @@ namespace General {
 namespace NetFramework {
 
 class CSockAddrIPv6 : public CSockAddr {
-public:
+  public:
     CSockAddrIPv6();
     CSockAddrIPv6(const char* text, int port);
     ~CSockAddrIPv6() override;
@@ -25,7 +25,7 @@ public:
     // Interface index of the adapter that holds the IPv6 address text; 0 when none, -1 on error.
     int getIFScopeID(const char* text) const;
 
-private:
+  private:
     sockaddr_in6& addr() const { return *static_cast<sockaddr_in6*>(m_data); }
 };
 

@@ -13,7 +13,9 @@
 namespace General {
 namespace NetFramework {
 
-CSockAddrStorage::CSockAddrStorage() : CSockAddr(SOCKADDR_TYPE_STORAGE) { m_data = new Store{}; }
+CSockAddrStorage::CSockAddrStorage() : CSockAddr(SOCKADDR_TYPE_STORAGE) {
+    m_data = new Store{};
+}
 
 CSockAddrStorage::CSockAddrStorage(const char* text, int port) : CSockAddrStorage() {
     if (SetIp(text) == 0) {
@@ -21,7 +23,9 @@ CSockAddrStorage::CSockAddrStorage(const char* text, int port) : CSockAddrStorag
     }
 }
 
-CSockAddrStorage::~CSockAddrStorage() { delete static_cast<Store*>(m_data); }
+CSockAddrStorage::~CSockAddrStorage() {
+    delete static_cast<Store*>(m_data);
+}
 
 int CSockAddrStorage::SetIp(const char* text) {
     if (text == nullptr) {
@@ -113,9 +117,13 @@ char* CSockAddrStorage::GetIpString(char* buffer, unsigned size) const {
     return buffer;
 }
 
-int CSockAddrStorage::GetPort() const { return IsValid() ? store().port : 0; }
+int CSockAddrStorage::GetPort() const {
+    return IsValid() ? store().port : 0;
+}
 
-int CSockAddrStorage::GetFamily() const { return IsValid() ? store().family : kFamilyUnset; }
+int CSockAddrStorage::GetFamily() const {
+    return IsValid() ? store().family : kFamilyUnset;
+}
 
 sockaddr* CSockAddrStorage::GetAddr(sockaddr* out) const {
     if (out == nullptr) {

@@ -10,7 +10,7 @@ namespace NetFramework {
 
 // Either family, decided by the text it is given.
 class CSockAddrStorage : public CSockAddr {
-public:
+  public:
     enum SetKind : int { kUnset = 0, kIPv4Text = 1, kIPv6Text = 2 };
     enum Family : int { kFamilyUnset = 0, kFamilyIPv4 = 1, kFamilyIPv6 = 2 };
 
@@ -37,7 +37,7 @@ public:
     int GetAddrLen() const override;
     bool IsValid() const override;
 
-private:
+  private:
     Store& store() const { return *static_cast<Store*>(m_data); }
 };
 

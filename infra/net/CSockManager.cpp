@@ -10,33 +10,35 @@ namespace {
 
 // Scoped reader and writer holds of a CReadWriteMutex.
 class ReadHold {
-public:
+  public:
     explicit ReadHold(Infra::CReadWriteMutex& m) : m_m(m) { m_m.enterReading(); }
     ~ReadHold() { m_m.leave(); }
 
-private:
+  private:
     Infra::CReadWriteMutex& m_m;
 };
 
 class WriteHold {
-public:
+  public:
     explicit WriteHold(Infra::CReadWriteMutex& m) : m_m(m) { m_m.enterWriting(); }
     ~WriteHold() { m_m.leave(); }
 
-private:
+  private:
     Infra::CReadWriteMutex& m_m;
 };
 
 class MutexHold {
-public:
+  public:
     explicit MutexHold(Infra::CMutex& m) : m_m(m) { m_m.enter(); }
     ~MutexHold() { m_m.leave(); }
 
-private:
+  private:
     Infra::CMutex& m_m;
 };
 
-int fdOf(const CSock* sock) { return sock ? sock->GetHandle() : -1; }
+int fdOf(const CSock* sock) {
+    return sock ? sock->GetHandle() : -1;
+}
 
 }  // namespace
 
@@ -97,8 +99,8 @@ int CSockManager::findValueBySock(const CSock* sock, StatusPtr& out) {
         return -1;
     }
     if (!it->second) {
-        NET_LOG(3, "%s : sockStatus is NULL! Socket: %p, sockfd :%d\n", NET_FN, static_cast<const void*>(sock),
-                fdOf(sock));
+        NET_LOG(3, "%s : sockStatus is NULL! Socket: %p, sockfd :%d\n", NET_FN,
+                static_cast<const void*>(sock), fdOf(sock));
         return -1;
     }
     out = it->second;

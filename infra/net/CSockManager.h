@@ -14,7 +14,7 @@ namespace NetFramework {
 class CSock;
 
 class CSockManager {
-public:
+  public:
     using StatusPtr = Memory::TSharedPtr<CSocketStatus>;
     using ListenStatusPtr = Memory::TSharedPtr<CListenSocketStatus>;
 
@@ -31,7 +31,7 @@ public:
     int eraseValueBySock(const CSock* sock);
     int eraseValueByListenFD(int fd);
 
-private:
+  private:
     CSockManager() = default;
 
     Infra::CMutex m_fdMutex;

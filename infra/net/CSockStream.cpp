@@ -13,7 +13,9 @@ namespace NetFramework {
 
 namespace {
 
-int nativeFamilyOf(int kindFamily) { return kindFamily == CSockAddr::SOCKADDR_TYPE_IPV6 ? AF_INET6 : AF_INET; }
+int nativeFamilyOf(int kindFamily) {
+    return kindFamily == CSockAddr::SOCKADDR_TYPE_IPV6 ? AF_INET6 : AF_INET;
+}
 
 int portOf(const CSockAddr* address) {
     sockaddr_storage raw{};
@@ -38,20 +40,22 @@ int setTimeoutOption(int fd, int option, int ms) {
 int setSocketTimeouts(int fd, int sendMs, int recvMs, const void* owner, const char* function) {
     if (setTimeoutOption(fd, SO_RCVTIMEO, recvMs) != 0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s :Set SO_RCVTIMEO failed! fd[%d], send_t[%d], recv_t[%d], errno:%d,%s\n", owner, function,
-                fd, sendMs, recvMs, netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s :Set SO_RCVTIMEO failed! fd[%d], send_t[%d], recv_t[%d], errno:%d,%s\n", owner,
+                function, fd, sendMs, recvMs, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     if (setTimeoutOption(fd, SO_SNDTIMEO, sendMs) != 0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s :Set SO_SNDTIMEO failed! fd[%d], send_t[%d], recv_t[%d], errno:%d,%s\n", owner, function,
-                fd, sendMs, recvMs, netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s :Set SO_SNDTIMEO failed! fd[%d], send_t[%d], recv_t[%d], errno:%d,%s\n", owner,
+                function, fd, sendMs, recvMs, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -1;
     }
     return 0;
 }
 
-CSockStream::CSockStream() : CSock(-1, SOCK_TYPE_STREAM) { registerObject(); }
+CSockStream::CSockStream() : CSock(-1, SOCK_TYPE_STREAM) {
+    registerObject();
+}
 
 int CSockStream::checkFamilies(const CSockAddr* remote, const CSockAddr* local, const char* function) {
     int family = remote ? remote->GetSockFamily() : 0;
@@ -70,8 +74,8 @@ int CSockStream::checkFamilies(const CSockAddr* remote, const CSockAddr* local, 
 
 int CSockStream::openSocket(int family, const char* function) {
     if (m_sockfd >= 0) {
-        NET_LOG(3, "this:%p %s : socket fd[%d] has opened, close old first\n", static_cast<void*>(this), function,
-                m_sockfd);
+        NET_LOG(3, "this:%p %s : socket fd[%d] has opened, close old first\n", static_cast<void*>(this),
+                function, m_sockfd);
         closeRaw();
     }
     int fd = ::socket(nativeFamilyOf(family), SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
@@ -91,10 +95,12 @@ int CSockStream::bindLocal(const CSockAddr* local, const char* function) {
     }
     sockaddr_storage raw{};
     local->GetAddr(reinterpret_cast<sockaddr*>(&raw));
-    if (::bind(m_sockfd, reinterpret_cast<sockaddr*>(&raw), static_cast<socklen_t>(local->GetAddrLen())) != 0) {
+    if (::bind(m_sockfd, reinterpret_cast<sockaddr*>(&raw), static_cast<socklen_t>(local->GetAddrLen())) !=
+        0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s : bind failed! port[%d], fd[%d], error:%d, %s\n", static_cast<void*>(this), function,
-                portOf(local), m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s : bind failed! port[%d], fd[%d], error:%d, %s\n", static_cast<void*>(this),
+                function, portOf(local), m_sockfd, netGetLastError(),
+                netErrorText(netGetLastError()).c_str());
         return -1;
     }
     return 0;
@@ -108,15 +114,16 @@ int CSockStream::Connect(const CSockAddr* remote, const CSockAddr* local) {
     }
     sockaddr_storage raw{};
     remote->GetAddr(reinterpret_cast<sockaddr*>(&raw));
-    if (::connect(m_sockfd, reinterpret_cast<sockaddr*>(&raw), static_cast<socklen_t>(remote->GetAddrLen())) == 0) {
+    if (::connect(m_sockfd, reinterpret_cast<sockaddr*>(&raw),
+                  static_cast<socklen_t>(remote->GetAddrLen())) == 0) {
         return 0;
     }
     int error = netTakeErrno();
     if (error == NET_EINPROGRESS || error == NET_EWOULDBLOCK) {
         return 0;
     }
-    NET_LOG(2, "this:%p %s : connect faield! fd[%d], error:%d, %s\n", static_cast<void*>(this), function, m_sockfd,
-            error, netErrorText(error).c_str());
+    NET_LOG(2, "this:%p %s : connect faield! fd[%d], error:%d, %s\n", static_cast<void*>(this), function,
+            m_sockfd, error, netErrorText(error).c_str());
     Close();
     m_sockfd = -1;
     return -1;
@@ -132,14 +139,16 @@ int CSockStream::synConnect(const CSockAddr* remote, const CSockAddr* local, int
     if (!wasBlocking) {
         SetBlockOpt(true);
     }
-    NET_LOG(4, "this:%p %s : The sockfd: %d is block! Set TCP connection timeout to: %dms\n", static_cast<void*>(this),
-            function, m_sockfd, timeoutMs);
-    if (setSocketTimeouts(m_sockfd, timeoutMs, timeoutMs, this, function) != 0 || bindLocal(local, function) != 0) {
+    NET_LOG(4, "this:%p %s : The sockfd: %d is block! Set TCP connection timeout to: %dms\n",
+            static_cast<void*>(this), function, m_sockfd, timeoutMs);
+    if (setSocketTimeouts(m_sockfd, timeoutMs, timeoutMs, this, function) != 0 ||
+        bindLocal(local, function) != 0) {
         return -1;
     }
     sockaddr_storage raw{};
     remote->GetAddr(reinterpret_cast<sockaddr*>(&raw));
-    if (::connect(m_sockfd, reinterpret_cast<sockaddr*>(&raw), static_cast<socklen_t>(remote->GetAddrLen())) != 0) {
+    if (::connect(m_sockfd, reinterpret_cast<sockaddr*>(&raw),
+                  static_cast<socklen_t>(remote->GetAddrLen())) != 0) {
         int error = netTakeErrno();
         NET_LOG(2, "this:%p %s : connect faield! fd[%d], error:%d, %s\n", static_cast<void*>(this), function,
                 m_sockfd, error, netErrorText(error).c_str());
@@ -158,8 +167,8 @@ int CSockStream::GetConnectStatus() {
     socklen_t length = sizeof(pending);
     if (getsockopt(m_sockfd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
         netTakeErrno();
-        NET_LOG(2, "this:%p %s : getsockopt error, fd[%d], error:%d, %s\n", static_cast<void*>(this), NET_FN, m_sockfd,
-                netGetLastError(), netErrorText(netGetLastError()).c_str());
+        NET_LOG(2, "this:%p %s : getsockopt error, fd[%d], error:%d, %s\n", static_cast<void*>(this), NET_FN,
+                m_sockfd, netGetLastError(), netErrorText(netGetLastError()).c_str());
         return -2;
     }
     if (pending != 0) {
@@ -183,8 +192,8 @@ int CSockStream::Send(const char* data, unsigned len) {
     if (netIsSoftError(error)) {
         return 0;
     }
-    NET_LOG(2, "this:%p %s : send failed! buf[%p], len[%u], fd[%d], error:%d, %s\n", static_cast<void*>(this), NET_FN,
-            static_cast<const void*>(data), len, m_sockfd, error, netErrorText(error).c_str());
+    NET_LOG(2, "this:%p %s : send failed! buf[%p], len[%u], fd[%d], error:%d, %s\n", static_cast<void*>(this),
+            NET_FN, static_cast<const void*>(data), len, m_sockfd, error, netErrorText(error).c_str());
     return -1;
 }
 
@@ -209,8 +218,8 @@ int CSockStream::Recv(char* buffer, unsigned len) {
     if (error == NET_ECONNRESET) {
         return -1;
     }
-    NET_LOG(2, "this:%p %s : recv failed, buf[%p], len[%u], fd[%d], error:%d, %s\n", static_cast<void*>(this), NET_FN,
-            static_cast<void*>(buffer), len, m_sockfd, error, netErrorText(error).c_str());
+    NET_LOG(2, "this:%p %s : recv failed, buf[%p], len[%u], fd[%d], error:%d, %s\n", static_cast<void*>(this),
+            NET_FN, static_cast<void*>(buffer), len, m_sockfd, error, netErrorText(error).c_str());
     return -1;
 }
 

@@ -6,7 +6,7 @@ namespace General {
 namespace NetFramework {
 
 class CSockStream : public CSock {
-public:
+  public:
     CSockStream();
 
     int Connect(const CSockAddr* remote, const CSockAddr* local = nullptr);
@@ -15,7 +15,7 @@ public:
     virtual int Send(const char* data, unsigned len);
     virtual int Recv(char* buffer, unsigned len);
 
-private:
+  private:
     int checkFamilies(const CSockAddr* remote, const CSockAddr* local, const char* function);
     int openSocket(int family, const char* function);
     int bindLocal(const CSockAddr* local, const char* function);

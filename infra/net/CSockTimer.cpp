@@ -16,7 +16,9 @@ CSockTimer& CSockTimer::self() {
     return *timer;
 }
 
-int64_t CSockTimer::Clock() { return self().m_clock.load(); }
+int64_t CSockTimer::Clock() {
+    return self().m_clock.load();
+}
 
 int CSockTimer::Init() {
     CSockTimer& t = self();
@@ -26,10 +28,11 @@ int CSockTimer::Init() {
     t.m_clock = 0;
     while (t.m_stop.tryPend() == 0) {
     }
-    t.m_thread = std::make_unique<Infra::CThreadLite>(Infra::CThreadLite::ThreadProc(&t, &CSockTimer::threadProc),
-                                                      "Sock_Timer_Thread", 64, 0, 0);
+    t.m_thread = std::make_unique<Infra::CThreadLite>(
+        Infra::CThreadLite::ThreadProc(&t, &CSockTimer::threadProc), "Sock_Timer_Thread", 64, 0, 0);
     if (!t.m_thread->createThread()) {
-        NET_LOG(2, "CSockTimer::Init, thread %p createThread failed!\n", static_cast<void*>(t.m_thread.get()));
+        NET_LOG(2, "CSockTimer::Init, thread %p createThread failed!\n",
+                static_cast<void*>(t.m_thread.get()));
         t.m_thread.reset();
         return -1;
     }
@@ -161,7 +164,9 @@ bool CSockTimer::IsArmed(SEvent* record) {
     return armed;
 }
 
-void CSockTimer::Disarm(SEvent* record) { record->timeOut() = 0; }
+void CSockTimer::Disarm(SEvent* record) {
+    record->timeOut() = 0;
+}
 
 }  // namespace NetFramework
 }  // namespace General

@@ -15,7 +15,7 @@ namespace NetFramework {
 struct SEvent;
 
 class CSockTimer {
-public:
+  public:
     static constexpr int kTickMs = 500;
 
     static int Init();
@@ -27,7 +27,7 @@ public:
     static void Disarm(SEvent* record);
     static int64_t Clock();
 
-private:
+  private:
     void threadProc(Infra::CThreadLite* thread);
     void tick();
     static bool isArmedNoLock(SEvent* record);

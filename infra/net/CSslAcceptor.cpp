@@ -40,7 +40,9 @@ EVP_PKEY* makeDhGroup() {
 
 }  // namespace
 
-CSslAcceptor::CSslAcceptor() : CSock(-1, SOCK_TYPE_ACCEPTOR) { registerObject(); }
+CSslAcceptor::CSslAcceptor() : CSock(-1, SOCK_TYPE_ACCEPTOR) {
+    registerObject();
+}
 
 CSslAcceptor::~CSslAcceptor() {
     m_inner.Detach();
@@ -61,9 +63,13 @@ int CSslAcceptor::SetCertificatePath(const char* folder) {
     return 0;
 }
 
-void CSslAcceptor::SetKeyPassword(const char* password) { m_password = password ? password : ""; }
+void CSslAcceptor::SetKeyPassword(const char* password) {
+    m_password = password ? password : "";
+}
 
-void CSslAcceptor::SetSessionOptions(int options) { m_sessionOptions = options; }
+void CSslAcceptor::SetSessionOptions(int options) {
+    m_sessionOptions = options;
+}
 
 void CSslAcceptor::SetCertificateObjects(int flags, const SslCertificateObjects& objects) {
     m_objects.release();
@@ -71,7 +77,9 @@ void CSslAcceptor::SetCertificateObjects(int flags, const SslCertificateObjects&
     m_objectFlags = flags;
 }
 
-void CSslAcceptor::SetProtocolExclusions(int exclusions) { m_exclusions = exclusions; }
+void CSslAcceptor::SetProtocolExclusions(int exclusions) {
+    m_exclusions = exclusions;
+}
 
 void CSslAcceptor::SetCipherRule(const char* rule) {
     m_customCipher = rule ? 1 : 0;
@@ -91,22 +99,22 @@ int CSslAcceptor::Open(const CSockAddr* local, int v6Only) {
         return -1;
     }
     if (m_sockfd >= 0) {
-        NET_LOG(3, "this:%p %s : socket fd[%d] has opened, close old first\n", static_cast<void*>(this), NET_FN,
-                m_sockfd);
+        NET_LOG(3, "this:%p %s : socket fd[%d] has opened, close old first\n", static_cast<void*>(this),
+                NET_FN, m_sockfd);
         m_inner.Detach();
         closeRaw();
     }
     m_inner.Detach();
     if (m_inner.Open(local, v6Only) != 0) {
-        NET_LOG(2, "this:%p %s : ssl open error! error:%d, %s\n", static_cast<void*>(this), NET_FN, netGetLastError(),
-                getErrString().c_str());
+        NET_LOG(2, "this:%p %s : ssl open error! error:%d, %s\n", static_cast<void*>(this), NET_FN,
+                netGetLastError(), getErrString().c_str());
         m_inner.Close();
         return -1;
     }
     int fd = m_inner.GetHandle();
     if (Attach(fd) != 0) {
-        NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d, sockfd :%d\n", static_cast<void*>(this), NET_FN,
-                m_sockfd, fd);
+        NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d, sockfd :%d\n", static_cast<void*>(this),
+                NET_FN, m_sockfd, fd);
         return -1;
     }
     return 0;
@@ -121,7 +129,9 @@ int CSslAcceptor::Accept(CSslStream* into, CSockAddr* remote) {
     return AcceptStream(into, stream);
 }
 
-bool CSslAcceptor::option_valid() const { return m_hasFolder || (m_objectFlags & 2); }
+bool CSslAcceptor::option_valid() const {
+    return m_hasFolder || (m_objectFlags & 2);
+}
 
 int CSslAcceptor::AcceptStream(CSslStream* into, CSock* stream) {
     if (stream == nullptr) {
@@ -155,9 +165,11 @@ int CSslAcceptor::AcceptStream(CSslStream* into, CSock* stream) {
         ERR_clear_error();
     }
     if (m_timeoutSet) {
-        NET_LOG(4, "this:%p Setting the listening timeout to :%dms!\n", static_cast<void*>(this), m_timeoutMs);
+        NET_LOG(4, "this:%p Setting the listening timeout to :%dms!\n", static_cast<void*>(this),
+                m_timeoutMs);
     } else {
-        NET_LOG(4, "this:%p The user does not specify the listening timeout, will set the default 5s timeout!\n",
+        NET_LOG(4,
+                "this:%p The user does not specify the listening timeout, will set the default 5s timeout!\n",
                 static_cast<void*>(this));
         m_timeoutSet = true;
         m_timeoutMs = CSslStream::kDefaultHandshakeTimeoutMs;
@@ -169,7 +181,8 @@ int CSslAcceptor::AcceptStream(CSslStream* into, CSock* stream) {
         // Only 1 is a finished handshake; 0 is a handshake the peer ended, below 0 a failure.
         netTakeErrno();
         NET_LOG(2, "this:%p %s : SSL_accept failed, fd[%d], error:%d, %s, %s\n", static_cast<void*>(this),
-                kAcceptFunction, m_sockfd, netGetLastError(), getErrString().c_str(), getSslErrString().c_str());
+                kAcceptFunction, m_sockfd, netGetLastError(), getErrString().c_str(),
+                getSslErrString().c_str());
         SSL_free(ssl);
         dropContext();
         delete stream;
@@ -231,13 +244,13 @@ SSL_CTX* CSslAcceptor::certificate_setup(SSL_CTX* ctx) {
     }
     if (m_objectFlags & 2) {
         if (SSL_CTX_use_certificate(ctx, m_objects.certificate) != 1) {
-            NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate failed, error: %s\n", static_cast<void*>(this), NET_FN,
-                    getSslErrString().c_str());
+            NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate failed, error: %s\n", static_cast<void*>(this),
+                    NET_FN, getSslErrString().c_str());
             return nullptr;
         }
         if (SSL_CTX_use_PrivateKey(ctx, m_objects.privateKey) != 1) {
-            NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey failed, error: %s\n", static_cast<void*>(this), NET_FN,
-                    getSslErrString().c_str());
+            NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey failed, error: %s\n", static_cast<void*>(this),
+                    NET_FN, getSslErrString().c_str());
             return nullptr;
         }
         if (SSL_CTX_check_private_key(ctx) != 1) {
@@ -255,8 +268,8 @@ SSL_CTX* CSslAcceptor::certificate_setup(SSL_CTX* ctx) {
     std::snprintf(certificate, sizeof(certificate), "%s/cacert.pem", m_folder.c_str());
     std::snprintf(key, sizeof(key), "%s/privkey.pem", m_folder.c_str());
     if (SSL_CTX_use_certificate_chain_file(ctx, certificate) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate_chain_file failed, error: %s\n", static_cast<void*>(this),
-                NET_FN, getSslErrString().c_str());
+        NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate_chain_file failed, error: %s\n",
+                static_cast<void*>(this), NET_FN, getSslErrString().c_str());
         return nullptr;
     }
     if (!m_password.empty()) {
@@ -264,13 +277,13 @@ SSL_CTX* CSslAcceptor::certificate_setup(SSL_CTX* ctx) {
         SSL_CTX_set_default_passwd_cb_userdata(ctx, &m_password);
     }
     if (SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey_file failed, error: %s\n", static_cast<void*>(this), NET_FN,
-                getSslErrString().c_str());
+        NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey_file failed, error: %s\n", static_cast<void*>(this),
+                NET_FN, getSslErrString().c_str());
         return nullptr;
     }
     if (SSL_CTX_check_private_key(ctx) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_check_private_key failed, error: %s\n", static_cast<void*>(this), NET_FN,
-                getSslErrString().c_str());
+        NET_LOG(2, "this:%p %s : SSL_CTX_check_private_key failed, error: %s\n", static_cast<void*>(this),
+                NET_FN, getSslErrString().c_str());
         return nullptr;
     }
     return ctx;
@@ -288,7 +301,8 @@ SSL* CSslAcceptor::init_ssl(int fd) {
 }
 
 int CSslAcceptor::set_sock_timeout(int fd, int sendMs, int recvMs) {
-    return setSocketTimeouts(fd, sendMs, recvMs, this, "General::NetFramework::CSslAcceptor::set_sock_timeout");
+    return setSocketTimeouts(fd, sendMs, recvMs, this,
+                             "General::NetFramework::CSslAcceptor::set_sock_timeout");
 }
 
 }  // namespace NetFramework

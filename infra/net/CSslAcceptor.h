@@ -13,7 +13,7 @@ namespace NetFramework {
 class CSslStream;
 
 class CSslAcceptor : public CSock {
-public:
+  public:
     CSslAcceptor();
     ~CSslAcceptor() override;
 
@@ -33,7 +33,7 @@ public:
 
     bool HasServerContext() const { return m_ctx != nullptr; }
 
-private:
+  private:
     bool option_valid() const;
     SSL_CTX* init_ssl_ctx();
     SSL_CTX* certificate_setup(SSL_CTX* ctx);

@@ -2,9 +2,9 @@
 
 #include <openssl/err.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 #include "infra/base/CustomAbort.h"
 #include "infra/base/FileSystem.h"
@@ -31,7 +31,9 @@ int sslPasswordCallback(char* buffer, int size, int rwflag, void* userdata) {
     return length;
 }
 
-CSslStream::CSslStream() : CSock(-1, SOCK_TYPE_SSL_STREAM) { registerObject(); }
+CSslStream::CSslStream() : CSock(-1, SOCK_TYPE_SSL_STREAM) {
+    registerObject();
+}
 
 CSslStream::~CSslStream() {
     freeConnection();
@@ -61,11 +63,17 @@ int CSslStream::SetCertificatePath(const char* folder) {
     return 0;
 }
 
-void CSslStream::SetKeyPassword(const char* password) { m_password = password ? password : ""; }
+void CSslStream::SetKeyPassword(const char* password) {
+    m_password = password ? password : "";
+}
 
-void CSslStream::SetSessionOptions(int options) { m_sessionOptions = options; }
+void CSslStream::SetSessionOptions(int options) {
+    m_sessionOptions = options;
+}
 
-void CSslStream::SetSessionNumber(unsigned number) { m_sessionNumber = number; }
+void CSslStream::SetSessionNumber(unsigned number) {
+    m_sessionNumber = number;
+}
 
 void CSslStream::SetCertificateObjects(int flags, const SslCertificateObjects& objects) {
     m_objects.release();
@@ -78,9 +86,13 @@ void CSslStream::SetCipherRule(const char* rule) {
     m_cipherRule = rule ? rule : "";
 }
 
-void CSslStream::SetHandshakeTimeout(int milliseconds) { m_handshakeTimeout = milliseconds; }
+void CSslStream::SetHandshakeTimeout(int milliseconds) {
+    m_handshakeTimeout = milliseconds;
+}
 
-void CSslStream::SetServerName(const char* name) { m_serverName = name ? name : ""; }
+void CSslStream::SetServerName(const char* name) {
+    m_serverName = name ? name : "";
+}
 
 int CSslStream::Connect(const CSockAddr* remote, const CSockAddr* local) {
     int kind = remote ? remote->GetType() : 0;
@@ -125,8 +137,8 @@ int CSslStream::ConnectStream(CSock* tcp) {
     }
     const char* rule = m_customCipher == 1 ? m_cipherRule.c_str() : kDefaultCipherRule;
     if (SSL_set_cipher_list(m_ssl, rule) != 1) {
-        NET_LOG(2, "this:%p %s : Cipher List Rule Set Wrong! errno:%d, %s\n", static_cast<void*>(this), function,
-                netGetLastError(), getSslErrString().c_str());
+        NET_LOG(2, "this:%p %s : Cipher List Rule Set Wrong! errno:%d, %s\n", static_cast<void*>(this),
+                function, netGetLastError(), getSslErrString().c_str());
     }
     if (!m_serverName.empty() && SSL_set_tlsext_host_name(m_ssl, m_serverName.c_str()) != 1) {
         NET_LOG(3, "this:%p Unable to set TLS servername extension.\n", static_cast<void*>(this));
@@ -140,8 +152,8 @@ int CSslStream::ConnectStream(CSock* tcp) {
         save_session(m_ssl, tcp);
         tcp->SetBlockOpt(false);
         if (Attach(fd) != 0) {
-            NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d, sockfd :%d\n", static_cast<void*>(this),
-                    function, m_sockfd, fd);
+            NET_LOG(2, "this:%p %s : Attach sockfd failed, m_sockfd: %d, sockfd :%d\n",
+                    static_cast<void*>(this), function, m_sockfd, fd);
             return -1;
         }
         tcp->Detach();
@@ -170,7 +182,8 @@ int CSslStream::SetStream(CSock* tcp) {
     int fd = tcp->Detach();
     int result = Attach(fd);
     if (result != 0) {
-        NET_LOG(2, "this:%p %s : SetStream Attach failed ret = %d!\n", static_cast<void*>(this), NET_FN, result);
+        NET_LOG(2, "this:%p %s : SetStream Attach failed ret = %d!\n", static_cast<void*>(this), NET_FN,
+                result);
     }
     delete tcp;
     return 0;
@@ -194,17 +207,17 @@ int CSslStream::softOrFail(int result, const char* operation, unsigned len) {
         return 0;
     }
     const char* getErrorLabel = std::strcmp(operation, "SSL_read") == 0 ? "SSL_get_error:" : "SSL_get_error=";
-    NET_LOG(3, "this:%p %s error! fd:%d, len:%u, %s%d, errno:%d,%s\n", static_cast<void*>(this), operation, m_sockfd,
-            len, getErrorLabel, sslError, error, netErrorText(error).c_str());
+    NET_LOG(3, "this:%p %s error! fd:%d, len:%u, %s%d, errno:%d,%s\n", static_cast<void*>(this), operation,
+            m_sockfd, len, getErrorLabel, sslError, error, netErrorText(error).c_str());
     for (unsigned long code = ERR_get_error(); code != 0; code = ERR_get_error()) {
         char text[256];
         ERR_error_string_n(code, text, sizeof(text));
-        NET_LOG(3, "this:%p %s error! fd:%d, len:%u, ERR_error_string:%s, errno:%d,%s\n", static_cast<void*>(this),
-                operation, m_sockfd, len, text, error, netErrorText(error).c_str());
+        NET_LOG(3, "this:%p %s error! fd:%d, len:%u, ERR_error_string:%s, errno:%d,%s\n",
+                static_cast<void*>(this), operation, m_sockfd, len, text, error, netErrorText(error).c_str());
     }
     const char* lastLabel = std::strcmp(operation, "SSL_read") == 0 ? "ERR_get_error:0" : "ERR_get_error=0";
-    NET_LOG(3, "this:%p %s error! fd:%d, len:%u, %s, errno:%d,%s\n", static_cast<void*>(this), operation, m_sockfd,
-            len, lastLabel, error, netErrorText(error).c_str());
+    NET_LOG(3, "this:%p %s error! fd:%d, len:%u, %s, errno:%d,%s\n", static_cast<void*>(this), operation,
+            m_sockfd, len, lastLabel, error, netErrorText(error).c_str());
     return -1;
 }
 
@@ -287,13 +300,15 @@ SSL_CTX* CSslStream::certificate_setup(SSL_CTX* ctx) {
     }
     if (m_objectFlags & 2) {
         if (SSL_CTX_use_certificate(ctx, m_objects.certificate) != 1) {
-            NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate failed, errno:%d, %s, %s\n", static_cast<void*>(this),
-                    NET_FN, netGetLastError(), getErrString().c_str(), getSslErrString().c_str());
+            NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate failed, errno:%d, %s, %s\n",
+                    static_cast<void*>(this), NET_FN, netGetLastError(), getErrString().c_str(),
+                    getSslErrString().c_str());
             return nullptr;
         }
         if (SSL_CTX_use_PrivateKey(ctx, m_objects.privateKey) != 1) {
-            NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey failed, errno:%d, %s, %s\n", static_cast<void*>(this),
-                    NET_FN, netGetLastError(), getErrString().c_str(), getSslErrString().c_str());
+            NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey failed, errno:%d, %s, %s\n",
+                    static_cast<void*>(this), NET_FN, netGetLastError(), getErrString().c_str(),
+                    getSslErrString().c_str());
             return nullptr;
         }
         if (SSL_CTX_check_private_key(ctx) != 1) {
@@ -318,8 +333,8 @@ SSL_CTX* CSslStream::certificate_setup(SSL_CTX* ctx) {
         return ctx;
     }
     if (SSL_CTX_use_certificate_chain_file(ctx, certificate) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate_chain_file failed, error: %s\n", static_cast<void*>(this),
-                NET_FN, getSslErrString().c_str());
+        NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate_chain_file failed, error: %s\n",
+                static_cast<void*>(this), NET_FN, getSslErrString().c_str());
         return nullptr;
     }
     if (!m_password.empty()) {
@@ -327,13 +342,13 @@ SSL_CTX* CSslStream::certificate_setup(SSL_CTX* ctx) {
         SSL_CTX_set_default_passwd_cb_userdata(ctx, &m_password);
     }
     if (SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey_file failed, error: %s\n", static_cast<void*>(this), NET_FN,
-                getSslErrString().c_str());
+        NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey_file failed, error: %s\n", static_cast<void*>(this),
+                NET_FN, getSslErrString().c_str());
         return nullptr;
     }
     if (SSL_CTX_check_private_key(ctx) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_check_private_key failed, error: %s\n", static_cast<void*>(this), NET_FN,
-                getSslErrString().c_str());
+        NET_LOG(2, "this:%p %s : SSL_CTX_check_private_key failed, error: %s\n", static_cast<void*>(this),
+                NET_FN, getSslErrString().c_str());
         return nullptr;
     }
     return ctx;

@@ -12,7 +12,7 @@ namespace General {
 namespace NetFramework {
 
 class CSslStream : public CSock {
-public:
+  public:
     static constexpr const char* kDefaultCipherRule = "ALL:!EXPORT:!LOW:!aNULL:!eNULL:!SSLv2:!DES:!RC4:!3DES";
     static constexpr int kDefaultHandshakeTimeoutMs = 5000;
 
@@ -42,7 +42,7 @@ public:
     bool SessionReused() const { return m_sessionReused != 0; }
     SSL* connection() const { return m_ssl; }
 
-private:
+  private:
     SSL_CTX* init_ssl_ctx();
     SSL_CTX* certificate_setup(SSL_CTX* ctx);
     SSL* init_ssl(int fd);

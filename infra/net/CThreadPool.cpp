@@ -50,7 +50,9 @@ void CThreadPool::SetProcessorCountSource(ProcessorCountSource source) {
     g_processorSource = source ? source : &systemProcessorCount;
 }
 
-unsigned CThreadPool::ProcessorCount() { return g_processorSource.load()(); }
+unsigned CThreadPool::ProcessorCount() {
+    return g_processorSource.load()();
+}
 
 void CThreadPool::EnterThreadModule() {
     ThreadModuleMap& map = threadModules();
@@ -98,7 +100,8 @@ CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int poli
     char name[32];
     std::snprintf(name, sizeof(name), "NetFramework%d daemon", poolNumber);
     m_daemon = std::make_unique<Infra::CThreadLite>(
-        Infra::CThreadLite::ThreadProc(this, &CThreadPool::DaemonThreadProc), name, priority, policy, stackSize);
+        Infra::CThreadLite::ThreadProc(this, &CThreadPool::DaemonThreadProc), name, priority, policy,
+        stackSize);
     if (!m_daemon->createThread()) {
         NET_LOG(3, "this:%p daemon thread create failed\n", static_cast<void*>(this));
     }
@@ -115,7 +118,8 @@ CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int poli
     std::snprintf(name, sizeof(name), "NetFramework%d", poolNumber);
     for (unsigned i = 0; i < count; ++i) {
         auto worker = std::make_unique<Infra::CThreadLite>(
-            Infra::CThreadLite::ThreadProc(this, &CThreadPool::ThreadProc), name, priority, policy, stackSize);
+            Infra::CThreadLite::ThreadProc(this, &CThreadPool::ThreadProc), name, priority, policy,
+            stackSize);
         if (!worker->createThread()) {
             NET_LOG(2, "this:%p createThread failed, threadnum:%d, seq:%d\n", static_cast<void*>(this),
                     static_cast<int>(count), static_cast<int>(i));
@@ -126,7 +130,9 @@ CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int poli
     }
 }
 
-CThreadPool::~CThreadPool() { Shutdown(); }
+CThreadPool::~CThreadPool() {
+    Shutdown();
+}
 
 void CThreadPool::Shutdown() {
     if (!m_daemon) {
@@ -164,7 +170,9 @@ unsigned CThreadPool::adjustThreadNumber(unsigned n, unsigned processors, const 
     return result;
 }
 
-unsigned CThreadPool::adjustThreadNumber(unsigned n) { return adjustThreadNumber(n, ProcessorCount(), this); }
+unsigned CThreadPool::adjustThreadNumber(unsigned n) {
+    return adjustThreadNumber(n, ProcessorCount(), this);
+}
 
 void CThreadPool::AddObject(SNetHandlerRecord* record) {
     record->entry.owner->AddRef();

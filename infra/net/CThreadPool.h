@@ -22,7 +22,7 @@ struct SNetHandlerRecord;
 class CNetHandler;
 
 class CThreadPool {
-public:
+  public:
     // The processor count that sizes the pools; tests replace it.
     using ProcessorCountSource = unsigned (*)();
     static void SetProcessorCountSource(ProcessorCountSource source);
@@ -60,7 +60,7 @@ public:
     // Thread id and the handler id it runs (0 for none), for the dumps.
     static std::vector<std::pair<int, int64_t>> ThreadModules();
 
-private:
+  private:
     void serialDrain(Infra::CThreadLite* thread, SEvent* token);
     void dispatch(Infra::CThreadLite* thread, SEvent* record);
 

@@ -5,7 +5,7 @@ namespace General {
 namespace NetFramework {
 
 class CWINPipe {
-public:
+  public:
     // fds[0] is the read end (the accepted socket), fds[1] the write end (the connecting socket).
     static bool CreatePipe(int fds[2], bool blocking);
     static int Read(int fd, char* buffer, int size);

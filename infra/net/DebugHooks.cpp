@@ -39,15 +39,23 @@ int flowLevel(bool listening, int64_t ownerId) {
     return 0;
 }
 
-std::string nameOf(CNetHandler* handler) { return handler ? handler->ClassName() : std::string("NULL"); }
+std::string nameOf(CNetHandler* handler) {
+    return handler ? handler->ClassName() : std::string("NULL");
+}
 
-int64_t idOf(CNetHandler* handler) { return handler ? handler->GetObjectId() : 0; }
+int64_t idOf(CNetHandler* handler) {
+    return handler ? handler->GetObjectId() : 0;
+}
 
 }  // namespace
 
-int DebugHooks::threadPoolSwitch() { return g_threadPoolSwitch.load(std::memory_order_relaxed); }
+int DebugHooks::threadPoolSwitch() {
+    return g_threadPoolSwitch.load(std::memory_order_relaxed);
+}
 
-void DebugHooks::setThreadPoolSwitch(int value) { g_threadPoolSwitch = value; }
+void DebugHooks::setThreadPoolSwitch(int value) {
+    g_threadPoolSwitch = value;
+}
 
 void flowRegister(CNetHandler* handler, CSock* sock, int mask, int timeout) {
     int level = flowLevel(isListening(sock), idOf(handler));
@@ -66,10 +74,11 @@ void flowUnregister(CNetHandler* handler, CSock* sock, int mask) {
     if (level == 0) {
         return;
     }
-    NET_LOG(level,
-            "<NetFrameWork Debug>CNetSock::UnregisterSock obj:%p, obj_id:%ld, obj_type:%s, socket:%d, mask:%d.\n",
-            static_cast<void*>(handler), static_cast<long>(idOf(handler)), nameOf(handler).c_str(),
-            sock ? sock->GetHandle() : -1, mask);
+    NET_LOG(
+        level,
+        "<NetFrameWork Debug>CNetSock::UnregisterSock obj:%p, obj_id:%ld, obj_type:%s, socket:%d, mask:%d.\n",
+        static_cast<void*>(handler), static_cast<long>(idOf(handler)), nameOf(handler).c_str(),
+        sock ? sock->GetHandle() : -1, mask);
 }
 
 void flowRemove(CNetHandler* handler, CSock* sock) {
@@ -87,7 +96,8 @@ void flowRemoveIdle(CNetHandler* handler, int fd) {
     if (level == 0) {
         return;
     }
-    NET_LOG(level, "<NetFrameWork Debug>CNetSock::RemoveSock &1 obj:%p, obj_id:%ld, obj_type:%s, socket:%d.\n",
+    NET_LOG(level,
+            "<NetFrameWork Debug>CNetSock::RemoveSock &1 obj:%p, obj_id:%ld, obj_type:%s, socket:%d.\n",
             static_cast<void*>(handler), static_cast<long>(idOf(handler)), nameOf(handler).c_str(), fd);
 }
 
@@ -96,7 +106,8 @@ void flowRemoveDeferred(CNetHandler* handler, int fd) {
     if (level == 0) {
         return;
     }
-    NET_LOG(level, "<NetFrameWork Debug>CNetSock::RemoveSock &2 obj:%p, obj_id:%ld, obj_type:%s, socket:%d.\n",
+    NET_LOG(level,
+            "<NetFrameWork Debug>CNetSock::RemoveSock &2 obj:%p, obj_id:%ld, obj_type:%s, socket:%d.\n",
             static_cast<void*>(handler), static_cast<long>(idOf(handler)), nameOf(handler).c_str(), fd);
 }
 
@@ -106,7 +117,8 @@ void flowNewEvent(CNetHandler* handler, int fd, int mask, int timeoutMs) {
         return;
     }
     NET_LOG(level,
-            "<NetFrameWork Debug>CNetSock::register_new_event obj:%p, obj_id:%ld, obj_type:%s, socket:%d, mask:%u, "
+            "<NetFrameWork Debug>CNetSock::register_new_event obj:%p, obj_id:%ld, obj_type:%s, socket:%d, "
+            "mask:%u, "
             "time_out:%d\n",
             static_cast<void*>(handler), static_cast<long>(idOf(handler)), nameOf(handler).c_str(), fd,
             static_cast<unsigned>(mask), timeoutMs);
@@ -118,7 +130,8 @@ void flowExistEvent(CNetHandler* handler, SEvent* record, int mask, int timeoutM
         return;
     }
     NET_LOG(level,
-            "<NetFrameWork Debug>CNetSock::modify_exist_event obj:%p, obj_id:%ld, obj_type:%s, socket:%d, mask:%u, "
+            "<NetFrameWork Debug>CNetSock::modify_exist_event obj:%p, obj_id:%ld, obj_type:%s, socket:%d, "
+            "mask:%u, "
             "time_out:%d, m_set_time:%d, m_revents:%d.\n",
             static_cast<void*>(handler), static_cast<long>(idOf(handler)), nameOf(handler).c_str(),
             static_cast<int>(record->key), static_cast<unsigned>(mask), timeoutMs, record->setTime(),
@@ -165,12 +178,14 @@ void flowNotFound(const char* step, int64_t ownerId) {
         return;
     }
     if (std::string(step) == "handle_timeout") {
-        NET_LOG(level,
-                "<NetFrameWork Debug>CNetSock::handle_timeout obj_id:%lld, handle sock timeout: not found obj.\n",
-                static_cast<long long>(ownerId));
+        NET_LOG(
+            level,
+            "<NetFrameWork Debug>CNetSock::handle_timeout obj_id:%lld, handle sock timeout: not found obj.\n",
+            static_cast<long long>(ownerId));
         return;
     }
-    NET_LOG(level, "<NetFrameWork Debug>CNetSock::handle_net obj_id:%lld, handle sock net event: not found obj.\n",
+    NET_LOG(level,
+            "<NetFrameWork Debug>CNetSock::handle_net obj_id:%lld, handle sock net event: not found obj.\n",
             static_cast<long long>(ownerId));
 }
 
@@ -180,7 +195,8 @@ void flowHandle(const char* step, CNetHandler* handler, int fd, uint16_t revents
         return;
     }
     NET_LOG(level,
-            "<NetFrameWork Debug>CNetSock::%s obj:%p, obj_id:%lld, obj_type:%s handle sock event begin at %llu us, "
+            "<NetFrameWork Debug>CNetSock::%s obj:%p, obj_id:%lld, obj_type:%s handle sock event begin at "
+            "%llu us, "
             "fd:%lld, revents:%d.\n",
             step, static_cast<void*>(handler), static_cast<long long>(idOf(handler)), nameOf(handler).c_str(),
             0ULL, static_cast<long long>(fd), static_cast<int>(revents));
@@ -195,16 +211,19 @@ void flowSockTimer(const char* step, SEvent* record) {
             "<NetFrameWork Debug>CSockTimer::%s SEvent: obj-id:%lld, event_mask:%u, revents:%u, set_time:%d, "
             "time_out:%lld, container:%p\n",
             step, static_cast<long long>(record->obj_id), record->eventMask(),
-            static_cast<unsigned>(record->revents()), record->setTime(), static_cast<long long>(record->timeOut()),
-            static_cast<void*>(record->timer.container));
+            static_cast<unsigned>(record->revents()), record->setTime(),
+            static_cast<long long>(record->timeOut()), static_cast<void*>(record->timer.container));
 }
 
 void Version() {
     NET_LOG(4,
-            "<NetFrameWork Debug>-------------------------------------------------------------------------------\n");
-    NET_LOG(4, "<NetFrameWork Debug>-           NetFrameWork Build:%s, Version:%-7s           -\n", "", "Unknown");
+            "<NetFrameWork "
+            "Debug>-------------------------------------------------------------------------------\n");
+    NET_LOG(4, "<NetFrameWork Debug>-           NetFrameWork Build:%s, Version:%-7s           -\n", "",
+            "Unknown");
     NET_LOG(4,
-            "<NetFrameWork Debug>-------------------------------------------------------------------------------\n");
+            "<NetFrameWork "
+            "Debug>-------------------------------------------------------------------------------\n");
 }
 
 bool InitConsoleDebug() {

@@ -12,7 +12,7 @@ class CSock;
 struct SEvent;
 
 class DebugHooks {
-public:
+  public:
     // The "threadpool" switch: timing lines of message and timer dispatch through DaemonPrintf.
     static int threadPoolSwitch();
     static void setThreadPoolSwitch(int value);
@@ -41,7 +41,7 @@ bool InitConsoleDebug();
 void DaemonPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 class CDebugControl {
-public:
+  public:
     static void DumpThreadModALL();
 };
 

@@ -42,7 +42,9 @@ constexpr int64_t kKeyLastReserved = -101;
 constexpr int kMessageClose = 12;
 
 // The pool number held in bits 4 to 9 of an object id.
-inline int poolOfId(int64_t id) { return static_cast<int>((id >> 4) & 63); }
+inline int poolOfId(int64_t id) {
+    return static_cast<int>((id >> 4) & 63);
+}
 
 }  // namespace NetFramework
 }  // namespace General

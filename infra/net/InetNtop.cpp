@@ -11,7 +11,8 @@ namespace NetFramework {
 namespace {
 
 int formatIPv4(const unsigned char* bytes, char* out, int size) {
-    return std::snprintf(out, static_cast<size_t>(size), "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2], bytes[3]);
+    return std::snprintf(out, static_cast<size_t>(size), "%u.%u.%u.%u", bytes[0], bytes[1], bytes[2],
+                         bytes[3]);
 }
 
 // Longest run of zero words, the first winning among equal ones; only runs of two or more count.

@@ -11,7 +11,9 @@ MinHeap& MinHeap::instance() {
     return *heap;
 }
 
-MinHeap::MinHeap() { m_items.reserve(kInitialCapacity); }
+MinHeap::MinHeap() {
+    m_items.reserve(kInitialCapacity);
+}
 
 int64_t MinHeap::Push(SEvent* record) {
     m_mutex.enter();

@@ -11,7 +11,7 @@ namespace NetFramework {
 struct SEvent;
 
 class MinHeap {
-public:
+  public:
     static constexpr size_t kInitialCapacity = 200;
     static constexpr size_t kGrowth = 50;
 
@@ -30,7 +30,7 @@ public:
     size_t size();
     size_t capacity();
 
-private:
+  private:
     void siftDown(size_t index);
 
     std::vector<SEvent*> m_items;

@@ -7,7 +7,9 @@
 namespace General {
 namespace NetFramework {
 
-std::string getErrString() { return netErrorText(netGetLastError()); }
+std::string getErrString() {
+    return netErrorText(netGetLastError());
+}
 
 std::string getSslErrString() {
     std::string text;

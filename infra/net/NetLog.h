@@ -13,7 +13,7 @@ namespace Detail {
 // Turns __PRETTY_FUNCTION__ ("int General::NetFramework::CSock::Close()") into the qualified name
 // ("General::NetFramework::CSock::Close") that the log lines name.
 class FunctionName {
-public:
+  public:
     explicit FunctionName(const char* pretty) noexcept {
         const char* open = std::strchr(pretty, '(');
         const char* end = open ? open : pretty + std::strlen(pretty);
@@ -30,7 +30,7 @@ public:
     }
     const char* c_str() const noexcept { return m_text; }
 
-private:
+  private:
     char m_text[192];
 };
 

@@ -9,7 +9,7 @@ namespace General {
 namespace NetFramework {
 
 class SEventPool {
-public:
+  public:
     static SEventPool& instance();
 
     SEventPool() = default;
@@ -23,7 +23,7 @@ public:
     int64_t allocatedCount();
     int64_t freeCount();
 
-private:
+  private:
     Infra::CMutex m_mutex;
     SEvent* m_free = nullptr;
     int64_t m_allocated = 0;

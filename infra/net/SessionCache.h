@@ -11,7 +11,7 @@ namespace General {
 namespace NetFramework {
 
 class SessionCache {
-public:
+  public:
     SessionCache() = default;
     ~SessionCache();
     SessionCache(const SessionCache&) = delete;
@@ -30,7 +30,7 @@ public:
     // For tests: start the numbers at a given value.
     void setCounter(unsigned value);
 
-private:
+  private:
     void purgeNoLock();
 
     Infra::CMutex m_mutex;

@@ -10,8 +10,8 @@ namespace NetFramework {
 struct SslCertificateObjects {
     X509* certificate = nullptr;
     EVP_PKEY* privateKey = nullptr;
-    STACK_OF(X509)* chain = nullptr;
-    STACK_OF(X509)* caCertificates = nullptr;
+    STACK_OF(X509) * chain = nullptr;
+    STACK_OF(X509) * caCertificates = nullptr;
 
     void release() {
         X509_free(certificate);

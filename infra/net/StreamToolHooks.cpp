@@ -102,11 +102,15 @@ int CFileThread::CreateFileThread(unsigned processors) {
     return -1;
 }
 
-int CFileThread::Submit(void* target, int kind, int argument1, int argument2) { return 0; }
+int CFileThread::Submit(void* target, int kind, int argument1, int argument2) {
+    return 0;
+}
 
 void CFileThread::Destroy() {}
 
-bool CFileThread::Running() { return false; }
+bool CFileThread::Running() {
+    return false;
+}
 
 }  // namespace NetFramework
 }  // namespace General

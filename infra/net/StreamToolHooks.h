@@ -8,14 +8,14 @@ namespace General {
 namespace NetFramework {
 
 class CSslDgram {
-public:
+  public:
     // Makes the three 16-byte session-ticket keys once per process; 0 / -1.
     static int Init();
     static bool KeysReady();
 };
 
 class CMediaStreamReceivers {
-public:
+  public:
     // Two groups (0 and 2) of count receivers each, without owners or threads.
     static void CreateReceivers(unsigned count);
     static void DestroyReceivers();
@@ -23,7 +23,7 @@ public:
 };
 
 class CFileThread {
-public:
+  public:
     enum JobKind : int { kJobWrite = 0, kJobRead = 1, kJobClose = 3, kJobIoMessage = 4 };
 
     // No file threads are built here: the request fails (nothing in this system asks for them).

@@ -8,7 +8,7 @@ namespace Memory {
 namespace Detail {
 
 class sp_counted_base {
-public:
+  public:
     sp_counted_base() : m_useCount(1) {}
     virtual ~sp_counted_base() = default;
     virtual void dispose() = 0;
@@ -24,17 +24,19 @@ public:
     }
     int useCount() const { return m_useCount.value(); }
 
-private:
+  private:
     Infra::CAtomicCount m_useCount;
 };
 
 // Records that want a reset before deletion provide reset(); others are deleted as they are.
 template <class T>
-concept Resettable = requires(T& t) { t.reset(); };
+concept Resettable = requires(T& t) {
+    t.reset();
+};
 
 template <class T>
 class sp_counted_impl_p : public sp_counted_base {
-public:
+  public:
     explicit sp_counted_impl_p(T* p) : m_p(p) {}
     void dispose() override {
         if constexpr (Resettable<T>) {
@@ -46,7 +48,7 @@ public:
         m_p = nullptr;
     }
 
-private:
+  private:
     T* m_p;
 };
 
@@ -54,7 +56,7 @@ private:
 
 template <class T>
 class TSharedPtr {
-public:
+  public:
     TSharedPtr() noexcept = default;
     explicit TSharedPtr(T* p) : m_px(p) {
         if (p == nullptr) {
@@ -112,7 +114,7 @@ public:
     explicit operator bool() const noexcept { return m_px != nullptr; }
     int use_count() const noexcept { return m_pn ? m_pn->useCount() : 0; }
 
-private:
+  private:
     T* m_px = nullptr;
     Detail::sp_counted_base* m_pn = nullptr;
 };

@@ -62,7 +62,9 @@ void ThreadBlockCache::Release() {
     t_cache.reset();
 }
 
-bool ThreadBlockCache::ThreadHasCache() { return static_cast<bool>(t_cache); }
+bool ThreadBlockCache::ThreadHasCache() {
+    return static_cast<bool>(t_cache);
+}
 
 }  // namespace NetFramework
 }  // namespace General

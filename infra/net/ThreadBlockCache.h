@@ -6,7 +6,7 @@ namespace General {
 namespace NetFramework {
 
 class ThreadBlockCache {
-public:
+  public:
     static constexpr int kSizeClasses = 46;
 
     static void Reset();

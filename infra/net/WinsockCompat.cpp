@@ -70,9 +70,13 @@ int fromNativeFamily(int nativeFamily) {
     return 0;
 }
 
-int netGetLastError() { return t_lastError; }
+int netGetLastError() {
+    return t_lastError;
+}
 
-void netSetLastError(int code) { t_lastError = code; }
+void netSetLastError(int code) {
+    t_lastError = code;
+}
 
 int netErrorFromErrno(int nativeErrno) {
     for (const ErrorPair& pair : kErrors) {

@@ -8,14 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestSupport.h"
 #include "infra/base/PrintLog.h"
 #include "infra/net/CGetHostByName.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/WinsockCompat.h"
-#include "NetTestSupport.h"
 
 namespace {
-inline bool NetTestWait(const std::function<bool()>& condition) { return NetTest::waitFor(condition, 5000); }
+inline bool NetTestWait(const std::function<bool()>& condition) {
+    return NetTest::waitFor(condition, 5000);
+}
 }  // namespace
 
 using namespace General::NetFramework;
@@ -23,7 +25,7 @@ using namespace General::NetFramework;
 namespace {
 
 class CGetHostByNameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { General::Infra::setPrintLogLevel(0); }
     void TearDown() override { CGetHostByName::destroy(); }
 };

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestSupport.h"
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CSockAcceptor.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockStream.h"
 #include "infra/net/CThreadPool.h"
 #include "infra/net/EventBits.h"
-#include "NetTestSupport.h"
 
 using namespace General::NetFramework;
 using NetTest::ReactorTest;
@@ -26,7 +26,7 @@ constexpr int kConnections = 2000;
 // Echoes on every stream it holds; one handler serves all connections, callbacks of different
 // sockets run on different workers at once.
 class ManyEchoHandler : public CNetHandler {
-public:
+  public:
     explicit ManyEchoHandler(std::atomic<int>& closes) : m_closes(closes) {}
     ~ManyEchoHandler() override {
         for (auto& [fd, stream] : m_streams) {
@@ -69,7 +69,7 @@ public:
     }
     std::atomic<int> m_served{0};
 
-private:
+  private:
     std::atomic<int>& m_closes;
     std::mutex m_mutex;
     std::map<int, CSockStream*> m_streams;

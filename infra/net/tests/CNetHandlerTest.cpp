@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestSupport.h"
 #include "infra/base/CThread.h"
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CSockAcceptor.h"
@@ -14,7 +15,6 @@
 #include "infra/net/CSockStream.h"
 #include "infra/net/CThreadPool.h"
 #include "infra/net/EventBits.h"
-#include "NetTestSupport.h"
 
 using namespace General::NetFramework;
 using NetTest::ReactorTest;
@@ -24,20 +24,20 @@ namespace {
 
 // Counts handle_close calls; the test owns the handler and deletes it after the close.
 class CountingHandler : public CNetHandler {
-public:
+  public:
     explicit CountingHandler(std::atomic<int>& closes) : m_closes(closes) {}
     int handle_close(CNetHandler*) override {
         m_closes.fetch_add(1);
         return 0;
     }
 
-private:
+  private:
     std::atomic<int>& m_closes;
 };
 
 // Echoes what its stream receives; ends itself when the peer closes.
 class EchoHandler : public CountingHandler {
-public:
+  public:
     EchoHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
     ~EchoHandler() override { delete m_stream; }
 
@@ -195,9 +195,10 @@ TEST_F(ReactorTest, CloseRacingTheLastUserReleaseStillClosesOnce) {
 namespace {
 
 class TimeoutHandler : public CountingHandler {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
-    TimeoutHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+    TimeoutHandler(std::atomic<int>& closes, CSockStream* stream)
+        : CountingHandler(closes), m_stream(stream) {}
     ~TimeoutHandler() override { delete m_stream; }
     int handle_input_timeout(int fd) override {
         m_firedAt = Clock::now();
@@ -240,8 +241,9 @@ namespace {
 
 // Removes its socket from inside handle_input; the record is freed when the dispatch ends.
 class SelfRemovingHandler : public CountingHandler {
-public:
-    SelfRemovingHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+  public:
+    SelfRemovingHandler(std::atomic<int>& closes, CSockStream* stream)
+        : CountingHandler(closes), m_stream(stream) {}
     ~SelfRemovingHandler() override { delete m_stream; }
     int handle_input(int fd) override {
         m_inputs.fetch_add(1);
@@ -315,7 +317,7 @@ TEST_F(ReactorTest, InvalidDescriptorsAreRefused) {
 namespace {
 
 class MessageHandler : public CountingHandler {
-public:
+  public:
     using CountingHandler::CountingHandler;
     int handle_message(int sender, int type, int attachment) override {
         std::lock_guard<std::mutex> hold(m_mutex);
@@ -350,7 +352,7 @@ TEST_F(ReactorTest, MessagesReachTheirReceiverAndAForeignTypeTwelveIsOrdinary) {
     auto* receiver = new MessageHandler(closes);
     sender->Notify(receiver->GetID(), 7, -3);
     sender->Notify(receiver->GetID(), kMessageClose, 0);  // not the receiver's own close
-    sender->Notify(5, 7, 1);                               // refused: not an object id
+    sender->Notify(5, 7, 1);                              // refused: not an object id
     ASSERT_TRUE(waitFor([&] { return receiver->messageCount() == 2; }));
     {
         std::lock_guard<std::mutex> hold(receiver->m_mutex);
@@ -391,8 +393,9 @@ namespace {
 
 // Holds its first handle_input until the test lets it go.
 class BlockingHandler : public CountingHandler {
-public:
-    BlockingHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+  public:
+    BlockingHandler(std::atomic<int>& closes, CSockStream* stream)
+        : CountingHandler(closes), m_stream(stream) {}
     ~BlockingHandler() override { delete m_stream; }
     int handle_input(int fd) override {
         char buffer[16];
@@ -411,8 +414,9 @@ public:
 
 // Returns a new time-out from handle_input: 2,000,000 microseconds.
 class RetimingHandler : public CountingHandler {
-public:
-    RetimingHandler(std::atomic<int>& closes, CSockStream* stream) : CountingHandler(closes), m_stream(stream) {}
+  public:
+    RetimingHandler(std::atomic<int>& closes, CSockStream* stream)
+        : CountingHandler(closes), m_stream(stream) {}
     ~RetimingHandler() override { delete m_stream; }
     int handle_input(int fd) override {
         char buffer[16];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestSupport.h"
 #include "infra/base/PrintLog.h"
 #include "infra/net/CSockAcceptor.h"
 #include "infra/net/CSockAddrIPv4.h"
@@ -9,14 +10,13 @@
 #include "infra/net/CSockAddrStorage.h"
 #include "infra/net/CSockStream.h"
 #include "infra/net/WinsockCompat.h"
-#include "NetTestSupport.h"
 
 using namespace General::NetFramework;
 
 namespace {
 
 class CSockStreamTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { General::Infra::setPrintLogLevel(0); }
 };
 

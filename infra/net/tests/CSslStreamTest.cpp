@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestSupport.h"
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSslAcceptor.h"
 #include "infra/net/CSslStream.h"
 #include "infra/net/EventBits.h"
-#include "NetTestSupport.h"
 
 using namespace General::NetFramework;
 using NetTest::waitFor;
@@ -25,7 +25,7 @@ namespace {
 
 // A self-signed certificate and its key in a temporary folder, as cacert.pem and privkey.pem.
 class CertificateFolder {
-public:
+  public:
     CertificateFolder() {
         char pattern[] = "/tmp/netssl-XXXXXX";
         m_path = mkdtemp(pattern);
@@ -36,8 +36,8 @@ public:
         X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
         X509_set_pubkey(certificate, key);
         X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(certificate, name);
         X509_sign(certificate, key, EVP_sha256());
         FILE* out = std::fopen((m_path + "/cacert.pem").c_str(), "w");
@@ -52,13 +52,13 @@ public:
     ~CertificateFolder() { std::filesystem::remove_all(m_path); }
     const std::string& path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 
 // Answers every text with "echo:" and the text; ends itself when its stream finishes.
 class TlsEchoHandler : public CNetHandler {
-public:
+  public:
     TlsEchoHandler(std::atomic<int>& closes, CSslStream* stream) : m_closes(closes), m_stream(stream) {}
     ~TlsEchoHandler() override { delete m_stream; }
     int handle_input(int fd) override {
@@ -82,14 +82,14 @@ public:
         return 0;
     }
 
-private:
+  private:
     std::atomic<int>& m_closes;
     CSslStream* m_stream;
 };
 
 // The TLS listener of the test: accepts and hands every stream to a new echo handler.
 class TlsListener : public CNetHandler {
-public:
+  public:
     TlsListener(std::atomic<int>& closes, const std::string& folder) : m_closes(closes) {
         m_acceptor.SetCertificatePath(folder.c_str());
     }
@@ -130,7 +130,7 @@ public:
     std::atomic<int> m_failures{0};
     std::atomic<bool> m_listenerClosed{false};
 
-private:
+  private:
     std::atomic<int>& m_closes;
 };
 

@@ -2,22 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "NetTestSupport.h"
 #include "infra/base/PrintLog.h"
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
 #include "infra/net/EventBits.h"
-#include "NetTestSupport.h"
 
 using namespace General::NetFramework;
 
 namespace {
 
 unsigned g_processors = 1;
-unsigned injectedProcessors() { return g_processors; }
+unsigned injectedProcessors() {
+    return g_processors;
+}
 
 class ProcessorCount {
-public:
+  public:
     explicit ProcessorCount(unsigned count) {
         g_processors = count;
         CThreadPool::SetProcessorCountSource(&injectedProcessors);
@@ -26,7 +28,7 @@ public:
 };
 
 class PlainHandler : public CNetHandler {
-public:
+  public:
     int handle_close(CNetHandler*) override {
         m_closed = true;
         return 0;
@@ -44,13 +46,16 @@ TEST(CThreadPoolTest, AdjustThreadNumberByProcessorCount) {
         unsigned expected;
     };
     const Case cases[] = {
-        {1, 4, 4}, {2, 4, 4}, {3, 4, 6}, {8, 4, 8}, {4, 4, 4}, {5, 4, 5},   // the web service's four
-        {3, 7, 9}, {2, 5, 6}, {8, 9, 16}, {1, 1, 2}, {1, 0, 2},             // multiples and the floor of 2
-        {8, 0x80000003u, 3}, {3, 0x80000001u, 2}, {8, 0x80000000u, 2},     // top bit: exactly n, at least 2
+        {1, 4, 4},           {2, 4, 4},           {3, 4, 6},
+        {8, 4, 8},           {4, 4, 4},           {5, 4, 5},  // the web service's four
+        {3, 7, 9},           {2, 5, 6},           {8, 9, 16},
+        {1, 1, 2},           {1, 0, 2},                                 // multiples and the floor of 2
+        {8, 0x80000003u, 3}, {3, 0x80000001u, 2}, {8, 0x80000000u, 2},  // top bit: exactly n, at least 2
     };
     for (const Case& c : cases) {
         ProcessorCount count(c.processors);
-        EXPECT_EQ(CThreadPool::adjustThreadNumber(c.requested, CThreadPool::ProcessorCount(), nullptr), c.expected)
+        EXPECT_EQ(CThreadPool::adjustThreadNumber(c.requested, CThreadPool::ProcessorCount(), nullptr),
+                  c.expected)
             << c.requested << " on " << c.processors;
     }
 }

@@ -63,7 +63,7 @@ inline bool readExactly(int fd, char* buffer, size_t length) {
 
 // Creates the reactor pool for one test and tears it down again.
 class ReactorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         General::Infra::setPrintLogLevel(2);
         ASSERT_EQ(General::NetFramework::CNetThread::CreateThreadPool(4, false), 0);
