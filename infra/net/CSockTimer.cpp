@@ -1,5 +1,6 @@
 #include "infra/net/CSockTimer.h"
 
+#include "infra/base/CTime.h"
 #include "infra/net/CMultiplexer.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
@@ -55,11 +56,17 @@ void CSockTimer::Stop() {
 }
 
 void CSockTimer::threadProc(Infra::CThreadLite* thread) {
+    uint64_t nextTick = Infra::CTime::getCurrentMicroSecond() + kTickMs * 1000;
     while (thread->looping()) {
-        // Sleeps one tick; a stop request ends the sleep early.
-        if (m_stop.pend(kTickMs) == 0) {
+        // Sleeps one whole tick (a wait that returns early sleeps the rest); a stop request ends
+        // the sleep at once.
+        uint64_t now = Infra::CTime::getCurrentMicroSecond();
+        if (now < nextTick) {
+            unsigned remainingMs = static_cast<unsigned>((nextTick - now + 999) / 1000);
+            m_stop.pend(remainingMs);
             continue;
         }
+        nextTick += kTickMs * 1000;
         m_clock += kTickMs;
         tick();
     }

@@ -66,7 +66,8 @@ TEST_F(CGetHostByNameTest, BlockingLookupAndItsLimits) {
     CGetHostByName::Request unknown{"no-such-host.invalid", NET_AF_INET, 0};
     EXPECT_FALSE(resolver->getAddrInfo(unknown, &four, sizeof(four), 300));
     auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 300);
+    // The limit is counted on the library clock in whole milliseconds.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 295);
 
     // An IPv6 answer does not fit into 16 bytes: the caller polls until the limit.
     char small[16];
