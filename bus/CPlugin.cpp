@@ -22,7 +22,9 @@ constexpr const char* kCapabilityProvider = "Hubline";
 // How often a teardown that waits for the component thread checks that its loop still runs.
 constexpr std::uint32_t kTeardownProbeMs = 50;
 
-std::intptr_t AsParameter(const void* pointer) { return reinterpret_cast<std::intptr_t>(pointer); }
+std::intptr_t AsParameter(const void* pointer) {
+    return reinterpret_cast<std::intptr_t>(pointer);
+}
 
 }  // namespace
 
@@ -35,7 +37,7 @@ struct CPlugin::TeardownState {
 
 // A page request copied into a task; it reaches the plugin only while the plugin lives.
 class CPlugin::CRequestTask final : public Foundation::ITask {
-public:
+  public:
     CRequestTask(CPlugin* plugin, std::string request)
         : plugin_(plugin), alive_(plugin->alive_), request_(std::move(request)) {}
     bool Run() override {
@@ -49,7 +51,7 @@ public:
         return true;
     }
 
-private:
+  private:
     CPlugin* plugin_;
     std::shared_ptr<std::atomic<bool>> alive_;
     std::string request_;
@@ -57,7 +59,7 @@ private:
 
 // The teardown: whoever claims it first runs it, then releases the waiting side.
 class CPlugin::CTeardownTask final : public Foundation::ITask {
-public:
+  public:
     CTeardownTask(CPlugin* plugin, std::shared_ptr<TeardownState> state)
         : plugin_(plugin), state_(std::move(state)) {}
     bool Run() override {
@@ -72,7 +74,7 @@ public:
         return true;
     }
 
-private:
+  private:
     CPlugin* plugin_;
     std::shared_ptr<TeardownState> state_;
 };
@@ -131,7 +133,8 @@ void CPlugin::RegisterHostMethods() {
     add("NoticeInitializedSignal", 4, MakeComMethod(this, &CPlugin::NoticeInitializedSignal));
     add("OpenAudioFile", 0, MakeComMethod(this, &CPlugin::OpenAudioFile, "fileName"));
     add("ResizeVideo", 4, MakeComMethod(this, &CPlugin::ResizeVideo, "left", "top", "width", "height"));
-    add("ResizeVideoByDoc", 0, MakeComMethod(this, &CPlugin::ResizeVideoByDoc, "left", "top", "width", "height"));
+    add("ResizeVideoByDoc", 0,
+        MakeComMethod(this, &CPlugin::ResizeVideoByDoc, "left", "top", "width", "height"));
     add("SetScreenSize", 4, MakeComMethod(this, &CPlugin::SetScreenSize, "width", "height"));
     add("CreatePluginWindow", 4, MakeComMethod(this, &CPlugin::CreatePluginWindow, "browser"));
     add("ShowWindow", 0, MakeComMethod(this, &CPlugin::ShowWindow, "show"));
@@ -266,7 +269,8 @@ void CPlugin::StartAuthentication() {
     if (!context_.HasInterface("", type)) {
         return;
     }
-    authentication_ = Foundation::SharedFromAny<Partsdeck::IAuthenticationCtrlSet>(context_.GetInterface("", type));
+    authentication_ =
+        Foundation::SharedFromAny<Partsdeck::IAuthenticationCtrlSet>(context_.GetInterface("", type));
     if (authentication_ && !authentication_->Authenticate.empty()) {
         authentication_->Authenticate(1);
     }
@@ -321,7 +325,8 @@ void CPlugin::DestroyOnMainThread() {
     WaitForTeardown(this, task, state);
 }
 
-void CPlugin::WaitForTeardown(CPlugin* plugin, Foundation::ITask* task, const std::shared_ptr<TeardownState>& state) {
+void CPlugin::WaitForTeardown(CPlugin* plugin, Foundation::ITask* task,
+                              const std::shared_ptr<TeardownState>& state) {
     const platform::ThreadId main = platform::ThreadMessages::mainThreadId();
     while (state->done.wait(kTeardownProbeMs) == platform::WaitResult::Timeout) {
         // A queue that refuses a harmless message was closed with the teardown still in it.
@@ -347,7 +352,9 @@ bool CPlugin::OpenAudioFile(const char* fileName) {
     return platform::Sound::play(fileName == nullptr ? std::string() : std::string(fileName));
 }
 
-bool CPlugin::SetScreenSize(int /*width*/, int /*height*/) { return true; }
+bool CPlugin::SetScreenSize(int /*width*/, int /*height*/) {
+    return true;
+}
 
 const char* CPlugin::GetVersion() {
     std::optional<std::string> version = ReadVersionText(ModuleManager::Instance().GetHostFolder());

@@ -30,7 +30,7 @@ struct ILocalFileSystemSet;
 }
 
 class CPlugin final : public IPlugin {
-public:
+  public:
     // Thread message that carries a task to the component thread (second parameter).
     static constexpr std::uint32_t kRunTaskMessage = 1125;
     // Messages the browser hook sends to the video window.
@@ -87,7 +87,7 @@ public:
     // True on the process's main thread, the component thread.
     static bool IsComponentThread();
 
-private:
+  private:
     struct TeardownState;
     class CRequestTask;
     class CTeardownTask;
@@ -101,7 +101,8 @@ private:
     bool PostToComponentThread(Foundation::ITask* task);
     // The teardown member: uninitialize, then delete the plugin.
     void TearDown();
-    static void WaitForTeardown(CPlugin* plugin, Foundation::ITask* task, const std::shared_ptr<TeardownState>& state);
+    static void WaitForTeardown(CPlugin* plugin, Foundation::ITask* task,
+                                const std::shared_ptr<TeardownState>& state);
 
     // The three dialogs, run on the component thread.
     void RunFolderDialog(std::string unused);

@@ -36,7 +36,9 @@ Json::Int64 FileLength(const std::string& path) {
     return length;
 }
 
-std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+std::string TextOrEmpty(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ bool CPlugin::RequestFolderDialog(const char* unused) {
 }
 
 bool CPlugin::RequestOpenFileDialog(const char* filter, const char* unused) {
-    RunTask(Foundation::MakeTask(this, &CPlugin::RunOpenFileDialog, TextOrEmpty(filter), TextOrEmpty(unused)));
+    RunTask(
+        Foundation::MakeTask(this, &CPlugin::RunOpenFileDialog, TextOrEmpty(filter), TextOrEmpty(unused)));
     return true;
 }
 

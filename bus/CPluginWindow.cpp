@@ -41,10 +41,16 @@ std::vector<BrowserHook>& HookList() {
     return hooks;
 }
 
-std::string ClassNameOf(HWND window) { return Windows::className(window).substr(0, kNameBufferSize - 1); }
-std::string TitleOf(HWND window) { return Windows::title(window).substr(0, kNameBufferSize - 1); }
+std::string ClassNameOf(HWND window) {
+    return Windows::className(window).substr(0, kNameBufferSize - 1);
+}
+std::string TitleOf(HWND window) {
+    return Windows::title(window).substr(0, kNameBufferSize - 1);
+}
 
-unsigned HandleText(HWND window) { return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)); }
+unsigned HandleText(HWND window) {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window));
+}
 
 void LogHandle(const char* format, HWND window) {
     char line[128];
@@ -79,7 +85,8 @@ bool ScreenTopLeft(HWND window, Point& point) {
     return true;
 }
 
-std::intptr_t VideoWindowProcedure(HWND window, std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+std::intptr_t VideoWindowProcedure(HWND window, std::uint32_t message, std::intptr_t wParam,
+                                   std::intptr_t lParam) {
     auto* plugin = reinterpret_cast<CPlugin*>(Windows::userData(window));
     if (plugin != nullptr) {
         plugin->WindowProc(message, wParam, lParam);
@@ -118,8 +125,8 @@ bool RegHook(HWND watchedWindow, HWND videoWindow, HWND renderWindow) {
     platform::ProcessId process = 0;
     platform::ThreadId thread = Windows::threadOf(watchedWindow, &process);
     platform::EventHook hook = Windows::setEventHook(
-        platform::EVENT_OBJECT_LOCATIONCHANGE, platform::EVENT_OBJECT_PARENTCHANGE, &WinEventHookProc, process,
-        thread, platform::WINEVENT_OUTOFCONTEXT | platform::WINEVENT_SKIPOWNPROCESS);
+        platform::EVENT_OBJECT_LOCATIONCHANGE, platform::EVENT_OBJECT_PARENTCHANGE, &WinEventHookProc,
+        process, thread, platform::WINEVENT_OUTOFCONTEXT | platform::WINEVENT_SKIPOWNPROCESS);
     if (hook == nullptr) {
         return false;
     }
@@ -326,7 +333,8 @@ void CPlugin::PlaceVideoWindowByDoc() {
             reference = renderWindow_;
         }
         Point renderScreen;
-        if (reference != nullptr && Windows::isEnabled(reference) && ScreenTopLeft(renderWindow_, renderScreen)) {
+        if (reference != nullptr && Windows::isEnabled(reference) &&
+            ScreenTopLeft(renderWindow_, renderScreen)) {
             Point offset = renderScreen;
             Windows::screenToClient(reference, offset);
             renderOffset_[0] = static_cast<float>(offset.x);
@@ -375,7 +383,8 @@ bool CPlugin::ShowWindow(bool show) {
         }
         int w = static_cast<int>(std::abs(placement_[2] - placement_[0]));
         int h = static_cast<int>(std::abs(placement_[3] - placement_[1]));
-        Windows::setPosition(window, platform::HWND_TOP, x, y, w, h, platform::SWP_SHOWWINDOW | platform::SWP_NOZORDER);
+        Windows::setPosition(window, platform::HWND_TOP, x, y, w, h,
+                             platform::SWP_SHOWWINDOW | platform::SWP_NOZORDER);
         Windows::show(window, platform::SW_SHOWNORMAL);
         Windows::bringToTop(window);
     } else {
@@ -423,7 +432,8 @@ void CPlugin::WindowProc(std::uint32_t message, std::intptr_t /*wParam*/, std::i
         case platform::WM_SIZE: {
             Rect client;
             Windows::clientRect(window, client);
-            pluginViewResize_.Emit(0.0f, 0.0f, static_cast<float>(client.width()), static_cast<float>(client.height()));
+            pluginViewResize_.Emit(0.0f, 0.0f, static_cast<float>(client.width()),
+                                   static_cast<float>(client.height()));
             Windows::bringToTop(window);
             break;
         }

@@ -8,7 +8,7 @@
 #include <string>
 
 class CSettings {
-public:
+  public:
     static constexpr const char* kFileName = "settings.json";
     static constexpr const char* kPathVariable = "PUSHPORT_SETTINGS";
     // Key of the bus debug-log path.
@@ -44,7 +44,7 @@ public:
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
 
-private:
+  private:
     Json::Value root_{Json::objectValue};
     bool loaded_ = false;
     std::string path_;

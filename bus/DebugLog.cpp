@@ -25,7 +25,8 @@ std::string& ConfiguredPath() {
 
 // Creates the folders above a file so the first line of a fresh install has somewhere to go.
 void CreateParentFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
             return;
@@ -48,8 +49,9 @@ void DebugLogTo(const std::string& path, const char* text) {
     std::tm local{};
     localtime_r(&now, &local);
     char line[kLineBufferSize];
-    int length = std::snprintf(line, sizeof(line), "%02d-%02d-%02d %02d:%02d:%02d [info] %s\n", local.tm_year + 1900,
-                               local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, text);
+    int length =
+        std::snprintf(line, sizeof(line), "%02d-%02d-%02d %02d:%02d:%02d [info] %s\n", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, text);
     if (length > 0) {
         std::size_t size = static_cast<std::size_t>(length) < sizeof(line) ? static_cast<std::size_t>(length)
                                                                            : sizeof(line) - 1;

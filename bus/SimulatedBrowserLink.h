@@ -6,7 +6,7 @@
 #include <string>
 
 class SimulatedBrowserLink {
-public:
+  public:
     static constexpr const char* kExportName = "SimulatedBrowserTabName";
     using TabNameFn = void (*)(const char* tabName);
 

@@ -12,7 +12,7 @@
 namespace {
 
 class BusTextsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder_ = std::filesystem::temp_directory_path() /
                   ("bus-texts-" + std::to_string(::getpid()) + "-" +

@@ -38,7 +38,7 @@ using platform::Windows;
 
 // Receives what the plugin sends; several threads may call it, never two at once.
 class SendRecorder {
-public:
+  public:
     struct Sent {
         int isBinary;
         std::string text;
@@ -76,7 +76,7 @@ public:
     }
     bool Overlapped() const { return overlapped_.load(); }
 
-private:
+  private:
     std::mutex lock_;
     std::vector<Sent> sent_;
     std::atomic<int> inside_{0};
@@ -85,7 +85,7 @@ private:
 
 // The folder the plugins scan: two test components and the version file, made once per process.
 class ComponentFolder {
-public:
+  public:
     static ComponentFolder& Instance() {
         static ComponentFolder folder;
         return folder;
@@ -118,7 +118,7 @@ public:
         }
     }
 
-private:
+  private:
     ComponentFolder() {
         path_ = fs::temp_directory_path() / ("plugin-test-" + std::to_string(::getpid()));
         fs::remove_all(path_);
@@ -247,7 +247,7 @@ platform::Rect RectOf(HWND window) {
 }
 
 class CPluginTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ThreadMessages::clearMainThreadOverride();
         ThreadMessages::ensureQueue();
@@ -368,8 +368,8 @@ TEST_F(CPluginTest, CreatePluginWindowLoadsComponentsAndFiresStartSignalsInOrder
             EXPECT_EQ(started.front(), "InitModule(full)");
             started.erase(started.begin());
         }
-        std::vector<std::string> expected{"LoadImplObjects()", "InterfaceInstantiationSignal", "TimerStartupSignal",
-                                          "ImplComLoaded", "pluginViewCreate(window)"};
+        std::vector<std::string> expected{"LoadImplObjects()", "InterfaceInstantiationSignal",
+                                          "TimerStartupSignal", "ImplComLoaded", "pluginViewCreate(window)"};
         EXPECT_EQ(started, expected) << component;
     }
     // Component B's authentication set is called with 1 after the instantiation signal and before the
@@ -457,7 +457,8 @@ TEST_F(CPluginTest, ResizeVideoClampsAndKeepsThePageRectangle) {
     EXPECT_TRUE(plugin->ResizeVideo(-5, 3, 0, 10));
     // A child of the browser window, at (0, 3) of its client area, 1 wide and 10 high.
     platform::Rect browser = RectOf(firefox);
-    EXPECT_EQ(RectOf(video), (platform::Rect{browser.left, browser.top + 3, browser.left + 1, browser.top + 13}));
+    EXPECT_EQ(RectOf(video),
+              (platform::Rect{browser.left, browser.top + 3, browser.left + 1, browser.top + 13}));
 }
 
 TEST_F(CPluginTest, VideoWindowFollowsTheMovingBrowser) {

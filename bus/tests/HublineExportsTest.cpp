@@ -24,17 +24,18 @@ struct Recorder {
 };
 
 class HublineExportsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("hubline-exports-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / ("hubline-exports-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         fs::copy_file(HUBLINE_LIBRARY, folder_ / "Hubline.so");
         fs::copy_file(TEST_COMPONENT_A, folder_ / "ComponentA.so");
         std::ofstream(folder_ / "plugin.data") << "\"version\":\"9.8.7\"\n";
-        std::ofstream(folder_ / "settings.json") << "{\"busDebugLog\": \"" << (folder_ / "bus.log").string() << "\"}";
+        std::ofstream(folder_ / "settings.json")
+            << "{\"busDebugLog\": \"" << (folder_ / "bus.log").string() << "\"}";
         ::setenv("PUSHPORT_SETTINGS", (folder_ / "settings.json").c_str(), 1);
         hubline_ = ::dlopen((folder_ / "Hubline.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(hubline_, nullptr) << ::dlerror();

@@ -10,9 +10,9 @@
 
 #include "framework/Any.h"
 #include "framework/ComponentContext.h"
+#include "framework/ITask.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "framework/ITask.h"
 #include "interfaces/IAuthenticationCtrlSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/types/WinTypes.h"
@@ -26,12 +26,13 @@ Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSet;
 
 void Note(const std::string& what) {
     std::lock_guard<std::mutex> guard(journalLock);
-    journal += std::string(TEST_COMPONENT_NAME) + ":" + what + "@" + std::to_string(::syscall(SYS_gettid)) + "\n";
+    journal +=
+        std::string(TEST_COMPONENT_NAME) + ":" + what + "@" + std::to_string(::syscall(SYS_gettid)) + "\n";
 }
 
 // A task handed to the host after its uninitialization: it must only be released.
 class NoteTask : public Foundation::ITask {
-public:
+  public:
     bool Run() override {
         Note("task ran");
         return true;
@@ -57,15 +58,17 @@ struct Probe {
     }
     void FireWindow(HWND window) { Note(name + (window != nullptr ? "(window)" : "(null)")); }
     void FireSize(float left, float top, float width, float height) {
-        Note(name + "(" + std::to_string(static_cast<int>(left)) + "," + std::to_string(static_cast<int>(top)) + "," +
-             std::to_string(static_cast<int>(width)) + "," + std::to_string(static_cast<int>(height)) + ")");
+        Note(name + "(" + std::to_string(static_cast<int>(left)) + "," +
+             std::to_string(static_cast<int>(top)) + "," + std::to_string(static_cast<int>(width)) + "," +
+             std::to_string(static_cast<int>(height)) + ")");
     }
 };
 
 const char* const kPlainSignals[] = {
-    "InterfaceInstantiationSignal", "TimerStartupSignal",   "ImplComLoaded",        "PluginInitializedSignal",
-    "BusinessThreadStopSignal",     "TimerStopSignal",      "commonComExitSignal",  "localFuncOPExitSignal",
-    "remoteComExitSignal",          "remoteDeviceExitSignal", "ImplComPreRelease",
+    "InterfaceInstantiationSignal", "TimerStartupSignal",       "ImplComLoaded",
+    "PluginInitializedSignal",      "BusinessThreadStopSignal", "TimerStopSignal",
+    "commonComExitSignal",          "localFuncOPExitSignal",    "remoteComExitSignal",
+    "remoteDeviceExitSignal",       "ImplComPreRelease",
 };
 
 std::vector<Probe>& Probes() {
@@ -99,7 +102,9 @@ void ConnectAll(const ComponentContext* context) {
 
 }  // namespace
 
-PP_EXPORT void CheckModule() { Note("CheckModule"); }
+PP_EXPORT void CheckModule() {
+    Note("CheckModule");
+}
 
 PP_EXPORT bool InitModule(const ComponentContext* context) {
     Note(context != nullptr && !context->RunTask.empty() ? "InitModule(full)" : "InitModule(reduced)");
@@ -124,7 +129,9 @@ PP_EXPORT bool LoadImplObjects(const ComponentContext* context, const char* name
     return true;
 }
 
-PP_EXPORT void ClearModule(const ComponentContext*) { Note("ClearModule"); }
+PP_EXPORT void ClearModule(const ComponentContext*) {
+    Note("ClearModule");
+}
 
 PP_EXPORT const char* TestComponentJournal() {
     static std::string copy;

@@ -10,7 +10,7 @@
 #include "platform/NamedMutex.h"
 
 class CLauncher {
-public:
+  public:
     static constexpr const char* kInstanceMutexName = "Pushport";
     static constexpr const char* kLoopbackAddress = "127.0.0.1";
     static constexpr int kPortsTried = 9;
@@ -35,7 +35,7 @@ public:
     int currentPort() const { return currentPort_; }
     const std::string& serverLibraryName() const { return serverName_; }
 
-private:
+  private:
     LoadedModuleTable modules_;
     std::unique_ptr<platform::NamedMutex> instanceMutex_;
     std::string serverName_;

@@ -78,4 +78,6 @@ std::vector<HWND> CSimulatedBrowser::Windows() {
 }
 
 // Found by the bus through the name SimulatedBrowserLink::kExportName.
-PP_EXPORT void SimulatedBrowserTabName(const char* tabName) { CSimulatedBrowser::FollowTabName(tabName); }
+PP_EXPORT void SimulatedBrowserTabName(const char* tabName) {
+    CSimulatedBrowser::FollowTabName(tabName);
+}

@@ -11,7 +11,7 @@
 #include "platform/Types.h"
 
 class CSimulatedBrowser {
-public:
+  public:
     static constexpr const char* kWindowsKey = "browserWindows";
     static constexpr const char* kFollowKey = "browserTitleFollowsTab";
     static constexpr const char* kTitleSuffix = " - Simulated browser";

@@ -46,8 +46,9 @@ int ReadDecimal(const std::string& text) {
 int PortFromCommandLine(const std::string& commandLine) {
     static const std::string kSchemeSeparator = "://";
     std::size_t separator = commandLine.find(kSchemeSeparator);
-    std::string number =
-        separator == std::string::npos ? commandLine : commandLine.substr(separator + kSchemeSeparator.size());
+    std::string number = separator == std::string::npos
+                             ? commandLine
+                             : commandLine.substr(separator + kSchemeSeparator.size());
     int port = ReadDecimal(number);
     return port < 1 ? kDefaultPort : port;
 }

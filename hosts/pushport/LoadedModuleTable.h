@@ -8,7 +8,7 @@
 #include "platform/DynamicLibrary.h"
 
 class LoadedModuleTable {
-public:
+  public:
     explicit LoadedModuleTable(std::string folder) : folder_(std::move(folder)) {}
 
     // The library <folder>/<name>.so; null when it cannot be loaded (a failed load is tried again
@@ -16,7 +16,7 @@ public:
     const platform::DynamicLibrary* Get(const std::string& name);
     const std::string& folder() const { return folder_; }
 
-private:
+  private:
     std::string folder_;
     std::mutex lock_;
     std::map<std::string, platform::DynamicLibrary> libraries_;

@@ -10,13 +10,13 @@
 #include "platform/Types.h"
 
 class StopSignals {
-public:
+  public:
     explicit StopSignals(platform::ThreadId loopThread);
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
     ~StopSignals();
 
-private:
+  private:
     void Wait();
 
     platform::ThreadId loopThread_;

@@ -10,7 +10,7 @@ namespace {
 using platform::Windows;
 
 class CSimulatedBrowserTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Windows::resetForTests(); }
     void TearDown() override { Windows::resetForTests(); }
 };

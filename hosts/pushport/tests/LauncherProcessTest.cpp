@@ -30,14 +30,15 @@ constexpr auto kPatience = 10s;
 
 // A listening socket the test holds, so that the launcher finds the port taken.
 class PortHolder {
-public:
+  public:
     explicit PortHolder(int port) {
         socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in where{};
         where.sin_family = AF_INET;
         where.sin_port = htons(static_cast<uint16_t>(port));
         where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(socket_, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0 || ::listen(socket_, 1) != 0) {
+        if (::bind(socket_, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0 ||
+            ::listen(socket_, 1) != 0) {
             ::close(socket_);
             socket_ = -1;
         }
@@ -51,7 +52,7 @@ public:
     }
     bool held() const { return socket_ >= 0; }
 
-private:
+  private:
     int socket_ = -1;
 };
 
@@ -86,11 +87,11 @@ std::vector<PortHolder> HoldPortRun(int& first, int count) {
 }
 
 class LauncherProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("launcher-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / ("launcher-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "objects");
         fs::copy_file(PUSHPORT_PROGRAM, folder_ / "Pushport");

@@ -20,7 +20,7 @@ struct Journal {
 };
 
 class RecordingTask : public Foundation::ITask {
-public:
+  public:
     RecordingTask(Journal& journal, int number) : journal_(journal), number_(number) {}
     bool Run() override {
         std::lock_guard<std::mutex> guard(journal_.lock);
@@ -37,12 +37,14 @@ public:
         return true;
     }
 
-private:
+  private:
     Journal& journal_;
     int number_;
 };
 
-std::intptr_t AsParameter(Foundation::ITask* task) { return reinterpret_cast<std::intptr_t>(task); }
+std::intptr_t AsParameter(Foundation::ITask* task) {
+    return reinterpret_cast<std::intptr_t>(task);
+}
 
 TEST(TaskLoopTest, RunsPostedTasksInOrderOnTheLoopThread) {
     platform::ThreadMessages::ensureQueue();
@@ -51,7 +53,8 @@ TEST(TaskLoopTest, RunsPostedTasksInOrderOnTheLoopThread) {
     std::thread poster([&] {
         platform::ThreadMessages::post(loop, kRunTaskMessage, 0, AsParameter(new RecordingTask(journal, 1)));
         platform::ThreadMessages::post(loop, kRunTaskMessage, 0, 0);  // no task: ignored
-        platform::ThreadMessages::post(loop, platform::WM_USER + 7, 1, 2);  // not a task: dispatched, no window
+        platform::ThreadMessages::post(loop, platform::WM_USER + 7, 1,
+                                       2);  // not a task: dispatched, no window
         platform::ThreadMessages::post(loop, kRunTaskMessage, 0, AsParameter(new RecordingTask(journal, 2)));
         platform::ThreadMessages::post(loop, platform::WM_QUIT, 5, 0);
     });
