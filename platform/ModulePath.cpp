@@ -2,20 +2,23 @@
 
 #include <link.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 namespace {
 
-std::string absolute(const char* path) {
-    char resolved[PATH_MAX];
-    if (::realpath(path, resolved) == nullptr) {
+// The path the library was loaded by, made absolute; links are kept, as the loader kept them.
+std::string absolute(const std::string& path) {
+    std::error_code error;
+    const auto made = std::filesystem::absolute(path, error);
+    if (error) {
         return path;
     }
-    return resolved;
+    return made.lexically_normal().string();
 }
 
 struct Search {
@@ -59,7 +62,7 @@ std::string ModulePath::ofAddress(const void* address) {
     if (search.isProgram) {
         return programPath();
     }
-    return absolute(search.name.c_str());
+    return absolute(search.name);
 }
 
 std::string ModulePath::folderOfAddress(const void* address) { return folderOf(ofAddress(address)); }

@@ -47,13 +47,27 @@ TEST(ModulePathTest, FindsTheLibraryAndTheProgramHoldingCode) {
     auto library = DynamicLibrary::load(kLibraryPath);
     ASSERT_TRUE(library.loaded()) << library.error();
     auto address = library.function<const void* (*)()>("PlatformTestAddress")();
-    EXPECT_EQ(ModulePath::ofAddress(address), fs::canonical(kLibraryPath).string());
-    EXPECT_EQ(ModulePath::folderOfAddress(address), fs::canonical(kLibraryPath).parent_path().string());
+    const fs::path expected = fs::absolute(kLibraryPath).lexically_normal();
+    EXPECT_EQ(ModulePath::ofAddress(address), expected.string());
+    EXPECT_EQ(ModulePath::folderOfAddress(address), expected.parent_path().string());
 
     static int inProgram = 0;
     EXPECT_EQ(ModulePath::ofAddress(&inProgram), ModulePath::programPath());
     EXPECT_EQ(ModulePath::folderOfAddress(&inProgram), fs::canonical("/proc/self/exe").parent_path().string());
     EXPECT_EQ(ModulePath::ofAddress(nullptr), "");
+}
+
+TEST(ModulePathTest, KeepsTheFolderALinkedLibraryWasLoadedFrom) {
+    const fs::path folder = fs::temp_directory_path() / ("pp-link-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    fs::create_symlink(fs::absolute(kLibraryPath), folder / "Linked.so");
+    {
+        auto library = DynamicLibrary::load((folder / "Linked.so").string());
+        ASSERT_TRUE(library.loaded()) << library.error();
+        auto address = library.function<const void* (*)()>("PlatformTestAddress")();
+        EXPECT_EQ(ModulePath::folderOfAddress(address), folder.string());
+    }
+    fs::remove_all(folder);
 }
 
 TEST(ModulePathTest, FolderOfCutsAtTheLastSlash) {
