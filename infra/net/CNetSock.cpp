@@ -103,6 +103,14 @@ int CNetSock::RegisterSock(CNetHandler* handler, CSock* sock, int mask, int time
         map.Unlock();
         return modify_exist_event(handler, record, mask, timeoutMs);
     }
+    if (map.size() >= CMultiplexer::kMaxSetSize - 1) {
+        // The sets hold 4096 descriptors with the wake pipe among them; a registration beyond
+        // that could never be watched, so it is refused rather than left silent.
+        map.Unlock();
+        NET_LOG(2, "CNetSock Register refused, the descriptor sets are full, obj:%p, socket:%d\n",
+                static_cast<void*>(handler), fd);
+        return -1;
+    }
     record = SEventPool::instance().Get();
     record->key = fd;
     record->obj_id = handler->GetObjectId();

@@ -149,3 +149,36 @@ TEST_F(ReactorTest, TwoThousandConnectionsRegisteredAtOnceAreAllServed) {
         ::close(client);
     }
 }
+
+TEST_F(ReactorTest, RegistrationsBeyondWhatTheSetsHoldAreRefused) {
+    constexpr int kCapacity = 4096 - 1;  // the wake pipe takes one place
+    if (!raiseDescriptorLimit(kCapacity + 256)) {
+        GTEST_SKIP() << "the descriptor limit cannot be raised to " << kCapacity + 256;
+    }
+    General::Infra::setPrintLogLevel(0);
+    int base = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(base, 0);
+    std::atomic<int> closes{0};
+    auto* handler = new ManyEchoHandler(closes);
+    for (int i = 0; i < kCapacity + 1; ++i) {
+        auto* stream = new CSockStream();
+        ASSERT_EQ(stream->Attach(::dup(base)), 0);
+        handler->adopt(stream);
+    }
+    int accepted = 0;
+    int refused = 0;
+    for (CSockStream* stream : handler->streams()) {
+        (handler->RegisterSock(stream, Read, 0) == 0 ? accepted : refused) += 1;
+    }
+    EXPECT_EQ(accepted, kCapacity);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(handler->GetSockCount(), kCapacity);
+    for (CSockStream* stream : handler->streams()) {
+        handler->RemoveSock(stream);
+    }
+    EXPECT_EQ(handler->GetSockCount(), 0);
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+    ::close(base);
+}
