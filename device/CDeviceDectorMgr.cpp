@@ -30,17 +30,21 @@ std::string DefaultLogFolder() {
 }  // namespace
 
 CDeviceDectorMgr::CDeviceDectorMgr(const ComponentContext* context) : context_(context) {
-    Foundation::ConnectHostSignal(context_, "PluginInitializedSignal",
-                                  fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnPluginInitialized));
-    Foundation::ConnectHostSignal(context_, "ImplComPreRelease",
-                                  fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnImplComPreRelease));
+    Foundation::ConnectHostSignal(
+        context_, "PluginInitializedSignal",
+        fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnPluginInitialized));
+    Foundation::ConnectHostSignal(
+        context_, "ImplComPreRelease",
+        fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnImplComPreRelease));
 }
 
 CDeviceDectorMgr::~CDeviceDectorMgr() {
-    Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
-                                     fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnPluginInitialized));
-    Foundation::DisconnectHostSignal(context_, "ImplComPreRelease",
-                                     fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnImplComPreRelease));
+    Foundation::DisconnectHostSignal(
+        context_, "PluginInitializedSignal",
+        fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnPluginInitialized));
+    Foundation::DisconnectHostSignal(
+        context_, "ImplComPreRelease",
+        fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnImplComPreRelease));
 }
 
 void CDeviceDectorMgr::SetPluginLogFolder(const std::string& folder) {
@@ -88,7 +92,8 @@ void CDeviceDectorMgr::WritePluginLog(const std::string& text) {
 int CDeviceDectorMgr::StartListen(const char* ip, int port, const Listener* listener) {
     WritePluginLog("start ListenServer\n");
     auto listen = DEVLINK_SDK(context_, ListenServer);
-    const int32_t handle = listen == nullptr ? 0 : listen(ip, port, 1000, &CDeviceDectorMgr::OnListenEvent, this);
+    const int32_t handle =
+        listen == nullptr ? 0 : listen(ip, port, 1000, &CDeviceDectorMgr::OnListenEvent, this);
     if (handle <= 0) {
         WritePluginLog("start ListenServer failed\n");
         return 0;
@@ -156,7 +161,8 @@ void CDeviceDectorMgr::HandleListenEvent(int32_t listenHandle, const char* ip, i
             if (known != devices_.end()) {
                 return;  // one report per address; the first text stays
             }
-            devices_[ip] = DetectedDevice{ip, static_cast<uint16_t>(port), registration == nullptr ? "" : registration};
+            devices_[ip] =
+                DetectedDevice{ip, static_cast<uint16_t>(port), registration == nullptr ? "" : registration};
             if (delegate == listeners_.end()) {
                 return;
             }

@@ -22,7 +22,7 @@ struct DetectedDevice {
 };
 
 class CDeviceDectorMgr {
-public:
+  public:
     using Listener = Partsdeck::IDeviceDetectorSet::Listener;
 
     explicit CDeviceDectorMgr(const ComponentContext* context);
@@ -46,7 +46,7 @@ public:
     static int32_t OnListenEvent(int32_t listenHandle, const char* ip, int32_t port, int32_t command,
                                  const char* registration, int32_t registrationLength, void* user);
 
-private:
+  private:
     void OnPluginInitialized();
     void OnImplComPreRelease() {}
     void HandleListenEvent(int32_t listenHandle, const char* ip, int32_t port, int32_t command,

@@ -9,8 +9,9 @@
 namespace Devlink {
 
 CRealtimeStreamMgr::CRealtimeStreamMgr(const ComponentContext* context) : context_(context) {
-    Foundation::ConnectHostSignal(context_, "InterfaceInstantiationSignal",
-                                  fastdelegate::FastDelegate0<>(this, &CRealtimeStreamMgr::OnInterfaceInstantiation));
+    Foundation::ConnectHostSignal(
+        context_, "InterfaceInstantiationSignal",
+        fastdelegate::FastDelegate0<>(this, &CRealtimeStreamMgr::OnInterfaceInstantiation));
     Foundation::ConnectHostSignal(context_, "ImplComLoaded",
                                   fastdelegate::FastDelegate0<>(this, &CRealtimeStreamMgr::OnImplComLoaded));
 }
@@ -19,8 +20,8 @@ CRealtimeStreamMgr::~CRealtimeStreamMgr() {
     Foundation::DisconnectHostSignal(
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRealtimeStreamMgr::OnInterfaceInstantiation));
-    Foundation::DisconnectHostSignal(context_, "ImplComLoaded",
-                                     fastdelegate::FastDelegate0<>(this, &CRealtimeStreamMgr::OnImplComLoaded));
+    Foundation::DisconnectHostSignal(
+        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRealtimeStreamMgr::OnImplComLoaded));
 }
 
 void CRealtimeStreamMgr::OnInterfaceInstantiation() {
@@ -74,7 +75,8 @@ int CRealtimeStreamMgr::StartRealPlay(int deviceID, int channel, int streamType,
     return playHandle;
 }
 
-void CRealtimeStreamMgr::OnRealData(int32_t, int32_t dataType, const uint8_t* data, int32_t length, void* user) {
+void CRealtimeStreamMgr::OnRealData(int32_t, int32_t dataType, const uint8_t* data, int32_t length,
+                                    void* user) {
     auto* record = static_cast<StreamRecord*>(user);
     if (record == nullptr || record->consumer.empty()) {
         return;

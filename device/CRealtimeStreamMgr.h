@@ -15,7 +15,7 @@ namespace Devlink {
 class CRemoteDeviceMgr;
 
 class CRealtimeStreamMgr {
-public:
+  public:
     using StreamDataHandler = Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler;
 
     struct StreamRecord {
@@ -30,16 +30,17 @@ public:
     ~CRealtimeStreamMgr();
 
     // Slots of the set.
-    int StartRealPlay(int deviceID, int channel, int streamType, int protocol, const StreamDataHandler* consumer,
-                      int* unused);
+    int StartRealPlay(int deviceID, int channel, int streamType, int protocol,
+                      const StreamDataHandler* consumer, int* unused);
     bool StopRealPlay(int playHandle);
     int GetFlux(int playHandle);
 
     // The caller's stream types 1, 2, 3 are the SDK's 2, 3, 4; anything else its default 0.
     static int32_t SdkStreamType(int streamType);
-    static void OnRealData(int32_t playHandle, int32_t dataType, const uint8_t* data, int32_t length, void* user);
+    static void OnRealData(int32_t playHandle, int32_t dataType, const uint8_t* data, int32_t length,
+                           void* user);
 
-private:
+  private:
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
 

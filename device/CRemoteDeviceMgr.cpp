@@ -93,15 +93,17 @@ WirelinkApi::NetworkParam LoginNetworkParam(int waitSeconds) {
 }  // namespace
 
 CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context) : context_(context) {
-    Foundation::ConnectHostSignal(context_, "PluginInitializedSignal",
-                                  fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
+    Foundation::ConnectHostSignal(
+        context_, "PluginInitializedSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
     Foundation::ConnectHostSignal(context_, "ImplComLoaded",
                                   fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnImplComLoaded));
 }
 
 CRemoteDeviceMgr::~CRemoteDeviceMgr() {
-    Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
-                                     fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
+    Foundation::DisconnectHostSignal(
+        context_, "PluginInitializedSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
     Foundation::DisconnectHostSignal(context_, "ImplComLoaded",
                                      fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnImplComLoaded));
     Foundation::DisconnectHostSignal(
@@ -181,7 +183,8 @@ int CRemoteDeviceMgr::AddDevice(const char* ip, int port, int /*secondPort*/, co
     return static_cast<int>(id);
 }
 
-std::unique_ptr<DeviceRecord> CRemoteDeviceMgr::CreateDevice(const char* ip, uint32_t port, const char* user) {
+std::unique_ptr<DeviceRecord> CRemoteDeviceMgr::CreateDevice(const char* ip, uint32_t port,
+                                                             const char* user) {
     auto record = std::make_unique<DeviceRecord>();
     record->context = context_;
     CopyField(record->ip, sizeof(record->ip), ip);
@@ -191,8 +194,8 @@ std::unique_ptr<DeviceRecord> CRemoteDeviceMgr::CreateDevice(const char* ip, uin
     if (customerInfo_ && !customerInfo_->GetHttpsEnable.empty() && customerInfo_->GetHttpsEnable()) {
         record->tlsType = customerInfo_->GetTlsType.empty() ? 0 : customerInfo_->GetTlsType();
     }
-    record->detector = Foundation::SharedFromAny<CDeviceDectorMgr>(Foundation::QueryInterfaceSet(
-        context_, "Protocol2", Foundation::TypeNameKey<CDeviceDectorMgr>()));
+    record->detector = Foundation::SharedFromAny<CDeviceDectorMgr>(
+        Foundation::QueryInterfaceSet(context_, "Protocol2", Foundation::TypeNameKey<CDeviceDectorMgr>()));
     return record;
 }
 
@@ -239,14 +242,15 @@ int32_t CRemoteDeviceMgr::Login(DeviceRecord& record, const char* password, int 
     if (loginType == 0 || loginType == 23) {
         handle = LoginWithSecurity(record, error);
     } else if (loginType == 2) {
-        const std::string registration = record.detector ? record.detector->GetRegistrationText(record.ip) : "";
+        const std::string registration =
+            record.detector ? record.detector->GetRegistrationText(record.ip) : "";
         if (auto loginEx2 = DEVLINK_SDK(context_, LoginEx2)) {
             handle = loginEx2(record.ip, static_cast<int32_t>(record.port), record.user, record.password, 2,
                               registration.c_str(), &record.deviceInfo, &error);
         }
     } else if (auto loginEx = DEVLINK_SDK(context_, LoginEx)) {
-        handle = loginEx(record.ip, static_cast<int32_t>(record.port), record.user, record.password, loginType,
-                         nullptr, &record.deviceInfo, &error);
+        handle = loginEx(record.ip, static_cast<int32_t>(record.port), record.user, record.password,
+                         loginType, nullptr, &record.deviceInfo, &error);
     }
     record.loginHandle = handle;
     QueryUserInfo(record);
@@ -319,7 +323,8 @@ bool CRemoteDeviceMgr::GetDevConfigOf(int deviceID, int command, int channel, vo
         return false;
     }
     int32_t returned = 0;
-    return getDevConfig(record->loginHandle, command, channel, buffer, size, &returned, 500) != 0 && returned == size;
+    return getDevConfig(record->loginHandle, command, channel, buffer, size, &returned, 500) != 0 &&
+           returned == size;
 }
 
 bool CRemoteDeviceMgr::HasRightOf(int deviceID, const char* rightName) {
@@ -379,8 +384,8 @@ bool CRemoteDeviceMgr::TransmitInfo(DeviceRecord& record, char* reply, const cha
     if (transmit == nullptr) {
         return false;
     }
-    return transmit(record.loginHandle, request, static_cast<int32_t>(std::strlen(request)), reply, replySize, 0,
-                    kTransmitWaitMs) != 0;
+    return transmit(record.loginHandle, request, static_cast<int32_t>(std::strlen(request)), reply, replySize,
+                    0, kTransmitWaitMs) != 0;
 }
 
 bool CRemoteDeviceMgr::TransmitInfoExOf(int deviceID, const char* request, char* reply, int replySize,
@@ -429,7 +434,8 @@ bool CRemoteDeviceMgr::TransmitInfoEx(DeviceRecord& record, const char* request,
     std::memcpy(reply, work.data(), static_cast<size_t>(out.textLength));
     if (binary != nullptr) {
         if (out.attachmentLength > 0 && binary->buffer != nullptr) {
-            std::memcpy(binary->buffer, work.data() + out.textLength, static_cast<size_t>(out.attachmentLength));
+            std::memcpy(binary->buffer, work.data() + out.textLength,
+                        static_cast<size_t>(out.attachmentLength));
         }
         binary->size = out.attachmentLength;
     }
@@ -472,7 +478,8 @@ bool CRemoteDeviceMgr::AttachTransmitInfoOf(int deviceID, const char* request, c
     return true;
 }
 
-bool CRemoteDeviceMgr::DetachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int) {
+bool CRemoteDeviceMgr::DetachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,
+                                            int) {
     DeviceRecord* record = FindDevice(deviceID);
     Json::Value parsed;
     if (record == nullptr || request == nullptr || !ParseRequest(request, parsed)) {
@@ -501,8 +508,8 @@ bool CRemoteDeviceMgr::DetachTransmitInfoOf(int deviceID, const char* request, c
     return true;
 }
 
-int32_t CRemoteDeviceMgr::OnSubscriptionData(int32_t attachHandle, const WirelinkApi::Notification* notification,
-                                             void* user) {
+int32_t CRemoteDeviceMgr::OnSubscriptionData(int32_t attachHandle,
+                                             const WirelinkApi::Notification* notification, void* user) {
     auto* record = static_cast<DeviceRecord*>(user);
     if (record == nullptr || notification == nullptr) {
         return 0;

@@ -19,7 +19,7 @@
 namespace Devlink {
 
 class CRemoteDeviceMgr {
-public:
+  public:
     using TransmitBinary = Partsdeck::IRemoteDeviceMgrSet::TransmitBinary;
     using NotificationHandler = Partsdeck::IRemoteDeviceMgrSet::NotificationHandler;
     using StateHandler = Partsdeck::IRemoteDeviceMgrSet::StateHandler;
@@ -43,8 +43,8 @@ public:
     bool GetDevConfigOf(int deviceID, int command, int channel, void* buffer, int size);
     bool TransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int unused);
     bool HasRightOf(int deviceID, const char* rightName);
-    bool TransmitInfoExOf(int deviceID, const char* request, char* reply, int replySize, const void* attachment,
-                          int attachmentLength, TransmitBinary* binary, int waitMs);
+    bool TransmitInfoExOf(int deviceID, const char* request, char* reply, int replySize,
+                          const void* attachment, int attachmentLength, TransmitBinary* binary, int waitMs);
     bool AttachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,
                               const NotificationHandler* consumer, int waitMs);
     bool DetachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int waitMs);
@@ -59,7 +59,7 @@ public:
     static int32_t OnSubscriptionData(int32_t attachHandle, const WirelinkApi::Notification* notification,
                                       void* user);
 
-private:
+  private:
     void OnPluginInitialized();
     void OnImplComLoaded();
     void OnManualSwitchProtocol(const char* protocol);

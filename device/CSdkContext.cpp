@@ -9,7 +9,8 @@ namespace Devlink {
 namespace {
 
 constexpr int32_t kSdkInitVersion = 22;
-constexpr WirelinkApi::NetworkParam kModuleNetworkParam = {{0, 3000, 2, 0, 0, 2097152, 5000, 8000, 0, 0, 0, 0}};
+constexpr WirelinkApi::NetworkParam kModuleNetworkParam = {
+    {0, 3000, 2, 0, 0, 2097152, 5000, 8000, 0, 0, 0, 0}};
 
 }  // namespace
 
@@ -51,7 +52,9 @@ void InitSdkContext(const ComponentContext* context) {
     sdk.InitSdk();
 }
 
-void ClearSdkContext(const ComponentContext* /*context*/) { CSdkContext::Instance().CleanupSdk(); }
+void ClearSdkContext(const ComponentContext* /*context*/) {
+    CSdkContext::Instance().CleanupSdk();
+}
 
 void OnSdkConnectionEvent(int32_t /*loginHandle*/, int32_t /*event*/, int32_t /*port*/, intptr_t /*user*/) {}
 

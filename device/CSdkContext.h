@@ -8,7 +8,7 @@
 namespace Devlink {
 
 class CSdkContext {
-public:
+  public:
     // Created zero-filled on first use; lives until the library is unloaded.
     static CSdkContext& Instance();
 
@@ -20,7 +20,7 @@ public:
     // Clears the SDK's callbacks and releases it; each call only when it resolves.
     void CleanupSdk();
 
-private:
+  private:
     CSdkContext() = default;
     ComponentContext context_{};
 };

@@ -9,7 +9,9 @@
 
 namespace Devlink {
 
-inline bool IsProtocol2(const char* name) { return name != nullptr && std::strncmp(name, "Protocol2", 10) == 0; }
+inline bool IsProtocol2(const char* name) {
+    return name != nullptr && std::strncmp(name, "Protocol2", 10) == 0;
+}
 
 // The customer facts' protocol name is "Protocol2"; false when the set or its slot is empty.
 inline bool CustomerProtocolIs2(const Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet>& customerInfo) {

@@ -22,4 +22,5 @@ int GetSdkLastError(const ComponentContext* context);
 }  // namespace Devlink
 
 // DEVLINK_SDK(context, LoginEx) is WIRELINK_LoginEx as its pointer type, or null.
-#define DEVLINK_SDK(context, Name) ::Devlink::ResolveSdk<::WirelinkApi::Fn::Name>((context), "WIRELINK_" #Name)
+#define DEVLINK_SDK(context, Name) \
+    ::Devlink::ResolveSdk<::WirelinkApi::Fn::Name>((context), "WIRELINK_" #Name)

@@ -26,7 +26,7 @@ struct Listener {
 };
 
 class CDeviceDectorMgrTest : public DevlinkTesting::DevlinkHost {
-protected:
+  protected:
     void SetUp() override {
         DevlinkHost::SetUp();
         StartUp("Protocol2");
@@ -78,9 +78,10 @@ TEST_F(CDeviceDectorMgrTest, RegisteringDeviceIsReportedOnceAndItsTextServesItsL
         ASSERT_EQ(listener.reports.size(), 2u);
         EXPECT_EQ(listener.reports[1], "1 10.1.0.6:37777 0");
     }
-    EXPECT_EQ(PluginLog(),
-              "start ListenServer\nstart ListenServer success\nconnect command\n10.1.0.6connect command\n10.1.0.6"
-              "disconnect command\n10.1.0.6disconnect command\n10.1.0.7");
+    EXPECT_EQ(
+        PluginLog(),
+        "start ListenServer\nstart ListenServer success\nconnect command\n10.1.0.6connect command\n10.1.0.6"
+        "disconnect command\n10.1.0.6disconnect command\n10.1.0.7");
     EXPECT_TRUE(detectorSet_->StopListen(listenID));
     EXPECT_TRUE(detectorSet_->StopListen(listenID));
 }

@@ -43,7 +43,7 @@ struct Player {
 };
 
 class CRealtimeStreamMgrTest : public DevlinkTesting::DevlinkHost {
-protected:
+  protected:
     void SetUp() override {
         DevlinkHost::SetUp();
         StartUp("Protocol2");

@@ -14,7 +14,7 @@
 namespace {
 
 class CRemoteDeviceMgrTest : public DevlinkTesting::DevlinkHost {
-protected:
+  protected:
     void SetUp() override {
         DevlinkHost::SetUp();
         StartUp("Protocol2");
@@ -46,15 +46,16 @@ TEST_F(CRemoteDeviceMgrTest, LoginGivesZeroAndRightsAnswerFromTheTable) {
         const char* name;
         bool granted;
     };
-    for (const RightCase& c : {RightCase{"Monitor_01", true}, RightCase{"Replay_01", true},
-                               RightCase{"Monitor_02", false}, RightCase{"Open", true},
-                               RightCase{"NotInTable", true}}) {
+    for (const RightCase& c :
+         {RightCase{"Monitor_01", true}, RightCase{"Replay_01", true}, RightCase{"Monitor_02", false},
+          RightCase{"Open", true}, RightCase{"NotInTable", true}}) {
         EXPECT_EQ(deviceSet_->HasRightOf(id, c.name), c.granted) << c.name;
     }
     EXPECT_FALSE(deviceSet_->HasRightOf(99, "Monitor_01"));
-    EXPECT_NE(CallLog().find("WIRELINK_LoginWithHighLevelSecurity ip=10.1.0.5 port=37777 user=admin password=*** "
-                             "specCap=40 capability=22 tls=3"),
-              std::string::npos);
+    EXPECT_NE(
+        CallLog().find("WIRELINK_LoginWithHighLevelSecurity ip=10.1.0.5 port=37777 user=admin password=*** "
+                       "specCap=40 capability=22 tls=3"),
+        std::string::npos);
 }
 
 TEST_F(CRemoteDeviceMgrTest, FailedLoginPassesTheCodeAndGrantsNoRight) {
@@ -81,7 +82,8 @@ TEST_F(CRemoteDeviceMgrTest, LoginAgainLogsTheOldHandleOut) {
     EXPECT_EQ(deviceSet_->LoginDevice(id, "secret1", 0, 5), 0);
     const std::string log = CallLog();
     const size_t logout = log.find("WIRELINK_Logout");
-    const size_t network = log.find("WIRELINK_SetNetworkParam values=5000,5000,2,5000,30000,0,60000,60000,0,0,5242880,0");
+    const size_t network =
+        log.find("WIRELINK_SetNetworkParam values=5000,5000,2,5000,30000,0,60000,60000,0,0,5242880,0");
     ASSERT_NE(logout, std::string::npos);
     ASSERT_NE(network, std::string::npos);
     EXPECT_LT(logout, network);
@@ -104,8 +106,8 @@ TEST_F(CRemoteDeviceMgrTest, JsonRpcRequestReturnsTheSimulatedReply) {
     char text[256] = {};
     char binary[16];
     Partsdeck::IRemoteDeviceMgrSet::TransmitBinary out{binary, sizeof(binary)};
-    ASSERT_TRUE(deviceSet_->TransmitInfoExOf(id, R"({"method":"magicBox.getSerialNo"})", text, sizeof(text) - 1,
-                                             nullptr, 0, &out, 1000));
+    ASSERT_TRUE(deviceSet_->TransmitInfoExOf(id, R"({"method":"magicBox.getSerialNo"})", text,
+                                             sizeof(text) - 1, nullptr, 0, &out, 1000));
     EXPECT_NE(std::string(text).find("\"sn\""), std::string::npos);
     EXPECT_EQ(out.size, 0);
     EXPECT_FALSE(deviceSet_->TransmitInfoExOf(id, nullptr, text, sizeof(text), nullptr, 0, &out, 1000));
@@ -138,7 +140,8 @@ TEST_F(CRemoteDeviceMgrTest, SubscriptionReceivesInjectedEventsOnAnSdkThreadUnti
     const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler(&consumer, &Consumer::OnNotification);
     char reply[256];
     ASSERT_TRUE(deviceSet_->AttachTransmitInfoOf(
-        id, R"({"method":"eventManager.attach","params":{"codes":["All"],"proc":123}})", reply, 255, &handler, 0));
+        id, R"({"method":"eventManager.attach","params":{"codes":["All"],"proc":123}})", reply, 255, &handler,
+        0));
     EXPECT_NE(std::string(reply).find("123"), std::string::npos);
     EXPECT_FALSE(deviceSet_->AttachTransmitInfoOf(id, "not json", reply, 255, &handler, 0));
     EXPECT_FALSE(deviceSet_->AttachTransmitInfoOf(id, nullptr, reply, 255, &handler, 0));
@@ -169,12 +172,14 @@ TEST_F(CRemoteDeviceMgrTest, DetachRemovesOnlyTheEarlierOfTwoEqualKeys) {
     const char* attach = R"({"method":"a.attach","params":{"SID":5}})";
     ASSERT_TRUE(deviceSet_->AttachTransmitInfoOf(id, attach, reply, 255, &one, 0));
     ASSERT_TRUE(deviceSet_->AttachTransmitInfoOf(id, attach, reply, 255, &two, 0));
-    EXPECT_TRUE(deviceSet_->DetachTransmitInfoOf(id, R"({"method":"a.detach","params":{"SID":5}})", reply, 255, 0));
+    EXPECT_TRUE(
+        deviceSet_->DetachTransmitInfoOf(id, R"({"method":"a.detach","params":{"SID":5}})", reply, 255, 0));
     auto inject = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_InjectEvent)>("WIRELINK_Sim_InjectEvent");
     ASSERT_EQ(inject("10.1.0.5", 0, R"({"params":{"SID":5}})", nullptr, 0), 1);
     ASSERT_TRUE(second.WaitFor(1));
     // The second subscription goes before its consumer: its callback may still be returning.
-    EXPECT_TRUE(deviceSet_->DetachTransmitInfoOf(id, R"({"method":"a.detach","params":{"SID":5}})", reply, 255, 0));
+    EXPECT_TRUE(
+        deviceSet_->DetachTransmitInfoOf(id, R"({"method":"a.detach","params":{"SID":5}})", reply, 255, 0));
     std::lock_guard<std::mutex> lock(first.mutex);
     EXPECT_TRUE(first.texts.empty());
 }

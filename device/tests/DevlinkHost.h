@@ -59,14 +59,15 @@ Fn Sim(const char* name) {
 }
 
 class DevlinkHost : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         library_ = dlopen((OutDir() + "/Devlink.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(library_, nullptr) << dlerror();
         init_ = reinterpret_cast<InitModuleFn>(dlsym(library_, "InitModule"));
         load_ = reinterpret_cast<LoadImplObjectsFn>(dlsym(library_, "LoadImplObjects"));
         clear_ = reinterpret_cast<ClearModuleFn>(dlsym(library_, "ClearModule"));
-        auto setLogFolder = reinterpret_cast<void (*)(const char*)>(dlsym(library_, "Devlink_SetPluginLogFolder"));
+        auto setLogFolder =
+            reinterpret_cast<void (*)(const char*)>(dlsym(library_, "Devlink_SetPluginLogFolder"));
         ASSERT_TRUE(init_ && load_ && clear_ && setLogFolder);
         char pattern[] = "/tmp/devlink-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -4,7 +4,7 @@
 namespace Streamformat {
 
 class DigitFont {
-public:
+  public:
     static constexpr int kColumns = 5;
     static constexpr int kRows = 7;
     // Seven rows, bit 4 the leftmost column; null for a character without a glyph.

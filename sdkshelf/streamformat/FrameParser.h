@@ -15,7 +15,7 @@ struct Frame {
 };
 
 class FrameParser {
-public:
+  public:
     void Feed(const uint8_t* data, size_t length);
     // Takes the next complete frame out; false when none is complete yet.
     bool Next(Frame& frame);
@@ -27,7 +27,7 @@ public:
     // Parses exactly one frame at the start of data; false when it is not a whole, valid frame.
     static bool ParseOne(const uint8_t* data, size_t length, Frame& frame, size_t* consumed = nullptr);
 
-private:
+  private:
     static bool HeaderValid(const FrameHeader& header);
     void Compact();
 

@@ -8,7 +8,7 @@
 namespace Streamformat {
 
 class FrameWriter {
-public:
+  public:
     // Fills magic, header size and payload length; the other header fields are taken as given.
     static std::vector<uint8_t> Write(FrameHeader header, const std::vector<uint8_t>& payload);
 };

@@ -10,7 +10,7 @@
 namespace Streamformat {
 
 class JpegCodec {
-public:
+  public:
     // Empty on failure.
     static std::vector<uint8_t> Encode(const Picture& picture, int quality);
     // False for data that is not a whole baseline or progressive JPEG picture.

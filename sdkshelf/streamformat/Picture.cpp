@@ -7,7 +7,8 @@
 namespace Streamformat {
 
 Picture::Picture(int width, int height, Rgb background)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 3) {
     FillRect(0, 0, width_, height_, background);
 }

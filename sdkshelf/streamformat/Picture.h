@@ -14,7 +14,7 @@ struct Rgb {
 };
 
 class Picture {
-public:
+  public:
     Picture() = default;
     Picture(int width, int height, Rgb background);
 
@@ -28,9 +28,11 @@ public:
     // Draws text whose glyph cells are 6 x 8 font pixels, each scale x scale picture pixels; answers
     // the width drawn. Characters without a glyph leave a blank cell.
     int DrawText(int x, int y, std::string_view text, int scale, Rgb colour);
-    static int TextWidth(std::string_view text, int scale) { return static_cast<int>(text.size()) * 6 * scale; }
+    static int TextWidth(std::string_view text, int scale) {
+        return static_cast<int>(text.size()) * 6 * scale;
+    }
 
-private:
+  private:
     int width_ = 0;
     int height_ = 0;
     std::vector<uint8_t> pixels_;

@@ -6,12 +6,12 @@
 namespace Wirelink {
 
 class CallLog {
-public:
+  public:
     void Add(std::string line);
     std::string Text() const;
     void Clear();
 
-private:
+  private:
     static constexpr size_t kMaxBytes = 4 * 1024 * 1024;  // oldest lines go first beyond this
     mutable std::mutex mutex_;
     std::string text_;

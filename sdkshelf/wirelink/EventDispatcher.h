@@ -12,7 +12,7 @@
 namespace Wirelink {
 
 class EventDispatcher {
-public:
+  public:
     EventDispatcher() = default;
     EventDispatcher(const EventDispatcher&) = delete;
     EventDispatcher& operator=(const EventDispatcher&) = delete;
@@ -25,7 +25,7 @@ public:
     bool WaitIdle(int timeoutMs);
     bool OnEventThread() const;
 
-private:
+  private:
     void Run();
 
     mutable std::mutex mutex_;

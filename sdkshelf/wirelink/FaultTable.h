@@ -8,13 +8,13 @@
 namespace Wirelink {
 
 class FaultTable {
-public:
+  public:
     void Add(const std::string& function, int errorCode);
     // Takes the oldest fault queued for the function; false when none is.
     bool Take(const std::string& function, int& errorCode);
     void Clear();
 
-private:
+  private:
     std::mutex mutex_;
     std::map<std::string, std::deque<int>> faults_;
 };

@@ -35,8 +35,8 @@ std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, 
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     picture.DrawText(line / 2, params_.height - 2 * line, text, scale, white);
     std::snprintf(text, sizeof(text), "#%u", sequence);
-    picture.DrawText(params_.width - Streamformat::Picture::TextWidth(text, scale) - line / 2, line / 2, text, scale,
-                     white);
+    picture.DrawText(params_.width - Streamformat::Picture::TextWidth(text, scale) - line / 2, line / 2, text,
+                     scale, white);
     // A bar that moves with every frame shows motion.
     const int barWidth = std::max(4, params_.width / 16);
     const int travel = std::max(1, params_.width - barWidth);
@@ -59,7 +59,8 @@ std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, 
     header.second = static_cast<int16_t>(local.tm_sec);
     header.frameRate = static_cast<uint16_t>(params_.frameRate);
     header.flags = Streamformat::kFlagKeyFrame;  // every picture stands alone
-    return Streamformat::FrameWriter::Write(header, Streamformat::JpegCodec::Encode(picture, params_.quality));
+    return Streamformat::FrameWriter::Write(header,
+                                            Streamformat::JpegCodec::Encode(picture, params_.quality));
 }
 
 }  // namespace Wirelink

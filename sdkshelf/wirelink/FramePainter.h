@@ -11,12 +11,12 @@
 namespace Wirelink {
 
 class FramePainter {
-public:
+  public:
     FramePainter(std::string address, int channel, int32_t streamType, StreamParams params);
     // `shown` is the date and time the picture shows (the wall clock live, the recorded time in playback).
     std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown) const;
 
-private:
+  private:
     std::string address_;
     int channel_;
     int32_t streamType_;

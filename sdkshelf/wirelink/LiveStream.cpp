@@ -6,7 +6,10 @@
 namespace Wirelink {
 
 LiveStream::LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate)
-    : playHandle_(playHandle), loginHandle_(loginHandle), painter_(std::move(painter)), frameRate_(frameRate) {}
+    : playHandle_(playHandle),
+      loginHandle_(loginHandle),
+      painter_(std::move(painter)),
+      frameRate_(frameRate) {}
 
 LiveStream::~LiveStream() {
     if (thread_.joinable()) {
@@ -73,7 +76,8 @@ void LiveStream::Run() {
         }
         bytesSent_ += static_cast<int64_t>(frame.size());
         if (callback != nullptr) {
-            callback(playHandle_, WirelinkApi::kDataStream, frame.data(), static_cast<int32_t>(frame.size()), user);
+            callback(playHandle_, WirelinkApi::kDataStream, frame.data(), static_cast<int32_t>(frame.size()),
+                     user);
         }
         due += period;
         if (Clock::now() > due + 10 * period) {

@@ -14,7 +14,7 @@
 namespace Wirelink {
 
 class LiveStream : public std::enable_shared_from_this<LiveStream> {
-public:
+  public:
     LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate);
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
@@ -28,7 +28,7 @@ public:
     int32_t LoginHandle() const { return loginHandle_; }
     int64_t BytesSent() const { return bytesSent_.load(); }
 
-private:
+  private:
     void Run();
 
     const int32_t playHandle_;

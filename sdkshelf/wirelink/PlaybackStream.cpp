@@ -10,9 +10,14 @@ namespace Wirelink {
 
 PlaybackStream::PlaybackStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate,
                                int64_t start, int64_t end, int lengthKiB, PlaybackCallbacks callbacks)
-    : playHandle_(playHandle), loginHandle_(loginHandle), painter_(std::move(painter)),
-      frameRate_(std::max(frameRate, 1)), start_(start), end_(std::max(end, start + 1)),
-      lengthKiB_(std::max(lengthKiB, 1)), callbacks_(callbacks) {}
+    : playHandle_(playHandle),
+      loginHandle_(loginHandle),
+      painter_(std::move(painter)),
+      frameRate_(std::max(frameRate, 1)),
+      start_(start),
+      end_(std::max(end, start + 1)),
+      lengthKiB_(std::max(lengthKiB, 1)),
+      callbacks_(callbacks) {}
 
 void PlaybackStream::Start() {
     auto self = shared_from_this();
@@ -39,7 +44,9 @@ bool PlaybackStream::Slower() {
     return false;
 }
 
-int64_t PlaybackStream::FrameCount() const { return (end_ - start_) * frameRate_; }
+int64_t PlaybackStream::FrameCount() const {
+    return (end_ - start_) * frameRate_;
+}
 
 void PlaybackStream::SeekKiB(uint32_t offsetKiB) {
     const uint32_t clamped = std::min<uint32_t>(offsetKiB, static_cast<uint32_t>(lengthKiB_));
@@ -55,11 +62,12 @@ void PlaybackStream::Run() {
             index = std::min(seek, frames - 1);
         }
         const int64_t shownSecond = start_ + index / frameRate_;
-        const auto frame = painter_.Paint(static_cast<uint32_t>(index), static_cast<uint64_t>(index * 1000 / frameRate_),
-                                          ToCalendar(shownSecond));
+        const auto frame =
+            painter_.Paint(static_cast<uint32_t>(index), static_cast<uint64_t>(index * 1000 / frameRate_),
+                           ToCalendar(shownSecond));
         while (callbacks_.data != nullptr &&
-               callbacks_.data(playHandle_, WirelinkApi::kDataStream, frame.data(), static_cast<int32_t>(frame.size()),
-                               callbacks_.dataUser) == 0) {
+               callbacks_.data(playHandle_, WirelinkApi::kDataStream, frame.data(),
+                               static_cast<int32_t>(frame.size()), callbacks_.dataUser) == 0) {
             if (worker_.WaitFor(std::chrono::milliseconds(10))) {
                 return;
             }

@@ -20,9 +20,9 @@ struct PlaybackCallbacks {
 };
 
 class PlaybackStream : public std::enable_shared_from_this<PlaybackStream> {
-public:
-    PlaybackStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate, int64_t start,
-                   int64_t end, int lengthKiB, PlaybackCallbacks callbacks);
+  public:
+    PlaybackStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate,
+                   int64_t start, int64_t end, int lengthKiB, PlaybackCallbacks callbacks);
 
     void Start();
     void Stop() { worker_.Stop(); }
@@ -32,7 +32,7 @@ public:
     void SeekKiB(uint32_t offsetKiB);
     int32_t LoginHandle() const { return loginHandle_; }
 
-private:
+  private:
     void Run();
     int64_t FrameCount() const;
 

@@ -36,8 +36,8 @@ inline WirelinkApi::RecordTime FromSeconds(int64_t seconds) {
 // "YYYY-MM-DD HH:MM:SS"; false for any other text.
 inline bool ParseTimeText(const std::string& text, WirelinkApi::RecordTime& time) {
     char tail = 0;
-    return std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &time.year, &time.month, &time.day, &time.hour,
-                       &time.minute, &time.second, &tail) == 6;
+    return std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &time.year, &time.month, &time.day,
+                       &time.hour, &time.minute, &time.second, &tail) == 6;
 }
 
 }  // namespace Wirelink

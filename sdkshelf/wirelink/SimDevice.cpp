@@ -56,8 +56,9 @@ void CopyText(char* target, size_t capacity, const std::string& text) {
 }
 
 bool IsHex(const std::string& text) {
-    return text.size() % 2 == 0 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c));
+           });
 }
 
 }  // namespace
@@ -181,7 +182,8 @@ int32_t SimDevice::CheckLogin(const std::string& user, const std::string& passwo
     if (loginType == 2 && registration != registration_) {
         return WirelinkApi::kLoginTimeout;
     }
-    auto account = std::find_if(users_.begin(), users_.end(), [&](const DeviceUser& u) { return u.name == user; });
+    auto account =
+        std::find_if(users_.begin(), users_.end(), [&](const DeviceUser& u) { return u.name == user; });
     if (account == users_.end()) {
         return WirelinkApi::kLoginNoSuchUser;
     }
@@ -224,7 +226,8 @@ void SimDevice::FillRights(WirelinkApi::UserRightsBlock& block) const {
         CopyText(record.name, sizeof(record.name), users_[u].name);
         int held = 0;
         for (const std::string& name : users_[u].rights) {
-            auto right = std::find_if(rights_.begin(), rights_.end(), [&](const DeviceRight& r) { return r.name == name; });
+            auto right = std::find_if(rights_.begin(), rights_.end(),
+                                      [&](const DeviceRight& r) { return r.name == name; });
             if (right != rights_.end() && held < WirelinkApi::kMaxRightsPerUser) {
                 record.rightIds[held++] = right->id;
             }
@@ -327,7 +330,8 @@ Json::Value SimDevice::Answer(const Json::Value& request) {
     return AnswerWithAttachment(request, none, none);
 }
 
-Json::Value SimDevice::AnswerWithAttachment(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
+Json::Value SimDevice::AnswerWithAttachment(const Json::Value& request,
+                                            const std::vector<uint8_t>& attachmentIn,
                                             std::vector<uint8_t>& attachmentOut) {
     std::lock_guard<std::mutex> lock(mutex_);
     Json::Value reply;
@@ -342,7 +346,8 @@ Json::Value SimDevice::AnswerWithAttachment(const Json::Value& request, const st
     return reply;
 }
 
-Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vector<uint8_t>&, std::vector<uint8_t>&) {
+Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vector<uint8_t>&,
+                                    std::vector<uint8_t>&) {
     if (!request.isObject() || !request["method"].isString()) {
         return Error(kRpcBadRequest, "Invalid request");
     }

@@ -50,14 +50,16 @@ struct DeviceUser {
 };
 
 class SimDevice {
-public:
+  public:
     // Reads one entry of the devices file; false with a reason when it lacks an address.
     bool Load(const Json::Value& entry, std::string& error);
 
     const std::string& Address() const { return address_; }
     int Port() const { return port_; }
     int Channels() const { return channels_; }
-    bool Matches(const std::string& ip, int port) const { return ip == address_ && (port == 0 || port == port_); }
+    bool Matches(const std::string& ip, int port) const {
+        return ip == address_ && (port == 0 || port == port_);
+    }
 
     // The login code for these credentials; counts failures and locks the account after too many.
     int32_t CheckLogin(const std::string& user, const std::string& password, int32_t loginType,
@@ -85,7 +87,7 @@ public:
     void SetOffline(bool offline);
     int MaxConnections() const { return maxConnections_; }
 
-private:
+  private:
     struct Instance {
         std::string service;
         int channel;

@@ -11,7 +11,7 @@
 namespace Wirelink {
 
 class SimWorker {
-public:
+  public:
     SimWorker() = default;
     SimWorker(const SimWorker&) = delete;
     SimWorker& operator=(const SimWorker&) = delete;
@@ -24,7 +24,7 @@ public:
     void Stop();
     bool OnWorkerThread();
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;

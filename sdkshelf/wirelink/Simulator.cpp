@@ -102,10 +102,15 @@ Simulator& Simulator::Instance() {
     return instance;
 }
 
-void Simulator::SetLastError(uint32_t code) { tLastError = code; }
-uint32_t Simulator::LastError() { return tLastError; }
+void Simulator::SetLastError(uint32_t code) {
+    tLastError = code;
+}
+uint32_t Simulator::LastError() {
+    return tLastError;
+}
 
-int32_t Simulator::Init(WirelinkApi::ConnectionCallback callback, void* user, const WirelinkApi::InitParam* param) {
+int32_t Simulator::Init(WirelinkApi::ConnectionCallback callback, void* user,
+                        const WirelinkApi::InitParam* param) {
     if (param != nullptr && param->size != static_cast<int32_t>(sizeof(WirelinkApi::InitParam))) {
         SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
@@ -160,7 +165,9 @@ int32_t Simulator::SetDevicesFile(const std::string& path) {
     return LoadDevices(text, path);
 }
 
-int32_t Simulator::SetDevicesText(const std::string& text) { return LoadDevices(text, "text"); }
+int32_t Simulator::SetDevicesText(const std::string& text) {
+    return LoadDevices(text, "text");
+}
 
 int32_t Simulator::LoadDevices(const std::string& text, const std::string& origin) {
     Json::Value root;
@@ -201,9 +208,9 @@ std::shared_ptr<SimDevice> Simulator::FindDevice(const std::string& ip, int32_t 
     return nullptr;
 }
 
-int32_t Simulator::Login(const char* function, const char* ip, int32_t port, const char* user, const char* password,
-                         int32_t loginType, const std::string& registration, WirelinkApi::DeviceInfo* info,
-                         int32_t* error) {
+int32_t Simulator::Login(const char* function, const char* ip, int32_t port, const char* user,
+                         const char* password, int32_t loginType, const std::string& registration,
+                         WirelinkApi::DeviceInfo* info, int32_t* error) {
     int32_t code = WirelinkApi::kLoginOk;
     auto fail = [&](int32_t loginCode) {
         if (error != nullptr) {
@@ -359,7 +366,8 @@ int32_t Simulator::QueryUserInfo(int32_t loginHandle, WirelinkApi::UserRightsBlo
     return 1;
 }
 
-int32_t Simulator::GetDevConfig(int32_t loginHandle, int32_t command, void* buffer, int32_t size, int32_t* returned) {
+int32_t Simulator::GetDevConfig(int32_t loginHandle, int32_t command, void* buffer, int32_t size,
+                                int32_t* returned) {
     auto device = DeviceOfLogin(loginHandle);
     if (device == nullptr) {
         return 0;
@@ -585,7 +593,8 @@ int32_t Simulator::RealPlay(int32_t loginHandle, int32_t channel, int32_t stream
     return handle;
 }
 
-int32_t Simulator::SetRealDataCallback(int32_t playHandle, WirelinkApi::RealDataCallback callback, void* user) {
+int32_t Simulator::SetRealDataCallback(int32_t playHandle, WirelinkApi::RealDataCallback callback,
+                                       void* user) {
     std::shared_ptr<LiveStream> stream;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -689,7 +698,9 @@ void Simulator::EndSessions() {
     capturing_ = false;
 }
 
-Simulator::~Simulator() { EndSessions(); }
+Simulator::~Simulator() {
+    EndSessions();
+}
 
 int32_t Simulator::InjectEvent(const std::string& ip, int32_t port, const std::string& text,
                                const std::vector<uint8_t>& attachment) {
@@ -772,14 +783,16 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
     if (callback != nullptr) {
         const int32_t event = drop ? WirelinkApi::kConnectionLost : WirelinkApi::kConnectionRestored;
         for (const auto& [handle, devicePort] : affected) {
-            dispatcher_.Post(0, [=] { callback(handle, event, devicePort, reinterpret_cast<intptr_t>(user)); });
+            dispatcher_.Post(0,
+                             [=] { callback(handle, event, devicePort, reinterpret_cast<intptr_t>(user)); });
         }
     }
     return matched;
 }
 
-int32_t Simulator::RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
-                                  int32_t devicePort, const std::string& registration, bool connect) {
+int32_t Simulator::RegisterDevice(const std::string& listenIp, int32_t listenPort,
+                                  const std::string& deviceIp, int32_t devicePort,
+                                  const std::string& registration, bool connect) {
     int32_t server = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -793,9 +806,8 @@ int32_t Simulator::RegisterDevice(const std::string& listenIp, int32_t listenPor
         return 0;
     }
     const int32_t command = connect ? WirelinkApi::kListenConnect : WirelinkApi::kListenDisconnect;
-    dispatcher_.Post(ListenDispatchKey(server), [=, this] {
-        DeliverListenEvent(server, deviceIp, devicePort, command, registration);
-    });
+    dispatcher_.Post(ListenDispatchKey(server),
+                     [=, this] { DeliverListenEvent(server, deviceIp, devicePort, command, registration); });
     return 1;
 }
 
@@ -823,6 +835,8 @@ int32_t Simulator::ActiveStreams() {
     return static_cast<int32_t>(streams_.size());
 }
 
-bool Simulator::WaitEventsIdle(int timeoutMs) { return dispatcher_.WaitIdle(timeoutMs); }
+bool Simulator::WaitEventsIdle(int timeoutMs) {
+    return dispatcher_.WaitIdle(timeoutMs);
+}
 
 }  // namespace Wirelink

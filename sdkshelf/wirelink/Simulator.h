@@ -2,8 +2,8 @@
 // The state of the simulated SDK: devices, logins, live streams, subscriptions and listen servers.
 // One instance per process; every exported function forwards to it.
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,15 +15,15 @@
 #include "sdkshelf/wirelink/FaultTable.h"
 #include "sdkshelf/wirelink/LiveStream.h"
 #include "sdkshelf/wirelink/PlaybackStream.h"
+#include "sdkshelf/wirelink/SimDevice.h"
 #include "sdkshelf/wirelink/SimWorker.h"
 #include "sdkshelf/wirelink/TalkSession.h"
-#include "sdkshelf/wirelink/SimDevice.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace Wirelink {
 
 class Simulator {
-public:
+  public:
     static Simulator& Instance();
     ~Simulator();
 
@@ -43,8 +43,10 @@ public:
     int32_t SetDeviceMode(int32_t loginHandle, int32_t mode, const void* value);
 
     // JSON-RPC.
-    int32_t Transmit(int32_t loginHandle, const char* request, int32_t requestLength, char* reply, int32_t replySize);
-    int32_t TransmitEx(int32_t loginHandle, const WirelinkApi::TransmitExIn* in, WirelinkApi::TransmitExOut* out);
+    int32_t Transmit(int32_t loginHandle, const char* request, int32_t requestLength, char* reply,
+                     int32_t replySize);
+    int32_t TransmitEx(int32_t loginHandle, const WirelinkApi::TransmitExIn* in,
+                       WirelinkApi::TransmitExOut* out);
     int32_t Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, WirelinkApi::AttachOut* out);
     int32_t Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, WirelinkApi::DetachOut* out);
 
@@ -57,9 +59,9 @@ public:
     // Record search.
     int32_t QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t recordType,
                               const WirelinkApi::RecordTime* month, uint8_t* status);
-    int32_t QuickQuery(int32_t loginHandle, int32_t channel, int32_t recordType, const WirelinkApi::RecordTime* start,
-                       const WirelinkApi::RecordTime* end, WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize,
-                       int32_t* count);
+    int32_t QuickQuery(int32_t loginHandle, int32_t channel, int32_t recordType,
+                       const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
+                       WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize, int32_t* count);
     int32_t FindFile(int32_t loginHandle, int32_t kind, const void* condition);
     int32_t FindNext(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize);
     int32_t FindClose(int32_t findHandle);
@@ -67,18 +69,20 @@ public:
     int32_t FindJump(int32_t findHandle, const void* option);
 
     // Playback.
-    int32_t PlayBack(int32_t loginHandle, int32_t channel, int64_t start, int64_t end, PlaybackCallbacks callbacks);
-    int32_t PlayBackRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record, PlaybackCallbacks callbacks);
+    int32_t PlayBack(int32_t loginHandle, int32_t channel, int64_t start, int64_t end,
+                     PlaybackCallbacks callbacks);
+    int32_t PlayBackRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                           PlaybackCallbacks callbacks);
     int32_t Seek(int32_t playHandle, uint32_t offsetKiB);
     int32_t ChangeSpeed(int32_t playHandle, bool faster);
     int32_t StopPlayBack(int32_t playHandle);
 
     // Downloads.
-    int32_t DownloadRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record, const char* savePath,
-                           WirelinkApi::DownloadPosCallback callback, void* user);
-    int32_t DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType, const WirelinkApi::RecordTime* start,
-                           const WirelinkApi::RecordTime* end, const char* savePath,
-                           WirelinkApi::TimeDownloadPosCallback callback, void* user);
+    int32_t DownloadRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                           const char* savePath, WirelinkApi::DownloadPosCallback callback, void* user);
+    int32_t DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType,
+                           const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
+                           const char* savePath, WirelinkApi::TimeDownloadPosCallback callback, void* user);
     int32_t DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
                           WirelinkApi::MultiFileResult* result);
     int32_t StopJob(int32_t handle);
@@ -91,7 +95,8 @@ public:
     int32_t AudioDecode(int32_t length);
     int32_t SetCapture(bool on);
     int32_t TalkCounters(int32_t talkHandle, int64_t* sent, int64_t* decoded);
-    int32_t CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback, void* user);
+    int32_t CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback,
+                         void* user);
     int32_t DestroySerial(int32_t channelHandle);
     int32_t SendSerial(int32_t channelHandle, const uint8_t* data, int32_t length);
     int32_t SerialInput(const std::string& ip, int32_t port, const std::vector<uint8_t>& data);
@@ -117,7 +122,7 @@ public:
     static void SetLastError(uint32_t code);
     static uint32_t LastError();
 
-private:
+  private:
     struct LoginState {
         int32_t handle;
         std::shared_ptr<SimDevice> device;
@@ -173,7 +178,8 @@ private:
     void End(const Endings& endings);
     void DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data);
     static int64_t SerialDispatchKey(int32_t handle) { return (int64_t{3} << 32) | uint32_t(handle); }
-    void DeliverNotification(int32_t attachHandle, const std::string& text, const std::vector<uint8_t>& attachment);
+    void DeliverNotification(int32_t attachHandle, const std::string& text,
+                             const std::vector<uint8_t>& attachment);
     void DeliverListenEvent(int32_t listenHandle, const std::string& ip, int32_t port, int32_t command,
                             const std::string& registration);
     static uint32_t SubscriptionKey(const Json::Value& request);

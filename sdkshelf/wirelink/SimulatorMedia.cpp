@@ -54,7 +54,8 @@ int32_t Simulator::QueryRecordStatus(int32_t loginHandle, int32_t channel, int32
         const WirelinkApi::RecordTime from{month->year, month->month, day, 0, 0, 0};
         const int64_t start = ToSeconds(from);
         const bool inMonth = FromSeconds(start).month == month->month;
-        status[day - 1] = inMonth && !device->Records(channel, recordType, start, start + 86400).empty() ? 1 : 0;
+        status[day - 1] =
+            inMonth && !device->Records(channel, recordType, start, start + 86400).empty() ? 1 : 0;
     }
     return 1;
 }
@@ -98,8 +99,8 @@ int32_t Simulator::FindFile(int32_t loginHandle, int32_t kind, const void* condi
         return 0;
     }
     FindState state{loginHandle, {}, 0};
-    for (const SimRecord& record :
-         device->Records(query.channel, query.recordType, ToSeconds(query.startTime), ToSeconds(query.endTime))) {
+    for (const SimRecord& record : device->Records(query.channel, query.recordType,
+                                                   ToSeconds(query.startTime), ToSeconds(query.endTime))) {
         state.entries.push_back(record.Info());
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -140,7 +141,8 @@ int32_t Simulator::FindTotal(int32_t findHandle, int32_t* total) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = finds_.find(findHandle);
     if (found == finds_.end() || total == nullptr) {
-        SetLastError(found == finds_.end() ? WirelinkApi::kErrorInvalidHandle : WirelinkApi::kErrorBadArgument);
+        SetLastError(found == finds_.end() ? WirelinkApi::kErrorInvalidHandle
+                                           : WirelinkApi::kErrorBadArgument);
         return 0;
     }
     *total = static_cast<int32_t>(found->second.entries.size());
@@ -156,7 +158,8 @@ int32_t Simulator::FindJump(int32_t findHandle, const void* option) {
     }
     if (found == finds_.end() || option == nullptr || jump.size != static_cast<int32_t>(sizeof(jump)) ||
         jump.offset < 0) {
-        SetLastError(found == finds_.end() ? WirelinkApi::kErrorInvalidHandle : WirelinkApi::kErrorBadArgument);
+        SetLastError(found == finds_.end() ? WirelinkApi::kErrorInvalidHandle
+                                           : WirelinkApi::kErrorBadArgument);
         return 0;
     }
     found->second.cursor = std::min(static_cast<size_t>(jump.offset), found->second.entries.size());
@@ -188,10 +191,9 @@ int32_t Simulator::PlayBack(int32_t loginHandle, int32_t channel, int64_t start,
     }
     const StreamParams params = device->Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
     const int32_t handle = NextHandle();
-    auto stream = std::make_shared<PlaybackStream>(handle, loginHandle,
-                                                   FramePainter(device->Address(), channel, 0, params),
-                                                   params.frameRate, from, to,
-                                                   static_cast<int>(std::max<int64_t>(lengthKiB, 1)), callbacks);
+    auto stream = std::make_shared<PlaybackStream>(
+        handle, loginHandle, FramePainter(device->Address(), channel, 0, params), params.frameRate, from, to,
+        static_cast<int>(std::max<int64_t>(lengthKiB, 1)), callbacks);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         playbacks_[handle] = stream;
@@ -256,7 +258,8 @@ int32_t Simulator::StopPlayBack(int32_t playHandle) {
 }
 
 int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
-                                  const char* savePath, WirelinkApi::DownloadPosCallback callback, void* user) {
+                                  const char* savePath, WirelinkApi::DownloadPosCallback callback,
+                                  void* user) {
     auto device = DeviceOfLogin(loginHandle);
     if (device == nullptr) {
         return 0;
@@ -280,12 +283,13 @@ int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::Record
     worker->Start([worker, shared, painter, source, callback, user, handle] {
         const int64_t seconds = source.end - source.start;
         for (int64_t second = 0; second < seconds; ++second) {
-            const auto frame = painter.Paint(static_cast<uint32_t>(second), static_cast<uint64_t>(second * 1000),
-                                             ToCalendar(source.start + second));
+            const auto frame =
+                painter.Paint(static_cast<uint32_t>(second), static_cast<uint64_t>(second * 1000),
+                              ToCalendar(source.start + second));
             std::fwrite(frame.data(), 1, frame.size(), shared->get());
             if (callback != nullptr) {
-                callback(handle, source.lengthKiB, static_cast<int32_t>((second + 1) * source.lengthKiB / seconds),
-                         user);
+                callback(handle, source.lengthKiB,
+                         static_cast<int32_t>((second + 1) * source.lengthKiB / seconds), user);
             }
             if (worker->WaitFor(std::chrono::milliseconds(1))) {
                 return;
@@ -300,7 +304,8 @@ int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::Record
 
 int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType,
                                   const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
-                                  const char* savePath, WirelinkApi::TimeDownloadPosCallback callback, void* user) {
+                                  const char* savePath, WirelinkApi::TimeDownloadPosCallback callback,
+                                  void* user) {
     auto device = DeviceOfLogin(loginHandle);
     if (device == nullptr) {
         return 0;
@@ -336,8 +341,8 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
         for (size_t index = 0; index < records.size(); ++index) {
             const SimRecord& record = records[index];
             for (int64_t second = std::max(from, record.start); second < std::min(to, record.end); ++second) {
-                const auto frame = painter.Paint(static_cast<uint32_t>(done), static_cast<uint64_t>(done * 1000),
-                                                 ToCalendar(second));
+                const auto frame = painter.Paint(static_cast<uint32_t>(done),
+                                                 static_cast<uint64_t>(done * 1000), ToCalendar(second));
                 std::fwrite(frame.data(), 1, frame.size(), shared->get());
                 ++done;
                 if (callback != nullptr) {
@@ -379,7 +384,8 @@ int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFi
             const std::string local(entry.localPath, strnlen(entry.localPath, sizeof(entry.localPath)));
             const auto bytes = PictureFor(*device, remote, entry.index);
             FilePtr file(std::fopen(local.c_str(), "wb"));
-            const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+            const bool written =
+                file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
             file.reset();
             const int32_t size = static_cast<int32_t>(bytes.size());
             if (callback != nullptr) {
@@ -463,7 +469,8 @@ int32_t Simulator::TalkSend(int32_t talkHandle, int32_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = talks_.find(talkHandle);
     if (found == talks_.end() || length < 0) {
-        SetLastError(found == talks_.end() ? WirelinkApi::kErrorInvalidHandle : WirelinkApi::kErrorBadArgument);
+        SetLastError(found == talks_.end() ? WirelinkApi::kErrorInvalidHandle
+                                           : WirelinkApi::kErrorBadArgument);
         return 0;
     }
     found->second->AddSent(length);

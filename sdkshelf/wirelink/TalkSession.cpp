@@ -12,9 +12,13 @@ constexpr uint8_t kAlawSilence = 0xD5;
 
 }  // namespace
 
-TalkSession::TalkSession(int32_t talkHandle, int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user,
-                         const std::atomic<bool>& capturing)
-    : talkHandle_(talkHandle), loginHandle_(loginHandle), callback_(callback), user_(user), capturing_(capturing) {}
+TalkSession::TalkSession(int32_t talkHandle, int32_t loginHandle, WirelinkApi::TalkCallback callback,
+                         void* user, const std::atomic<bool>& capturing)
+    : talkHandle_(talkHandle),
+      loginHandle_(loginHandle),
+      callback_(callback),
+      user_(user),
+      capturing_(capturing) {}
 
 void TalkSession::Start() {
     auto self = shared_from_this();

@@ -11,7 +11,7 @@
 namespace Wirelink {
 
 class TalkSession : public std::enable_shared_from_this<TalkSession> {
-public:
+  public:
     TalkSession(int32_t talkHandle, int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user,
                 const std::atomic<bool>& capturing);
 
@@ -21,7 +21,7 @@ public:
     int64_t Sent() const { return sent_.load(); }
     int32_t LoginHandle() const { return loginHandle_; }
 
-private:
+  private:
     void Run();
 
     const int32_t talkHandle_;

@@ -113,8 +113,8 @@ struct LoginSecurityIn {
     int32_t port;
     char user[64];
     char password[64];
-    int32_t specCap;    // 40
-    int32_t reserved;   // 0
+    int32_t specCap;            // 40
+    int32_t reserved;           // 0
     const int32_t* capability;  // points to 22
     int32_t tlsType;
 };
@@ -159,7 +159,7 @@ struct UserRecord {
     int32_t groupId;
     char name[128];  // offset 12
     uint8_t reserved[128];
-    int32_t rightCount;  // offset 268
+    int32_t rightCount;                   // offset 268
     int32_t rightIds[kMaxRightsPerUser];  // offset 272
 };
 static_assert(offsetof(UserRecord, name) == 12);
@@ -317,7 +317,7 @@ struct FindRecordCondition {
     RecordTime endTime;
 };
 struct FindJumpOption {
-    int32_t size;  // sizeof(FindJumpOption)
+    int32_t size;    // sizeof(FindJumpOption)
     int32_t offset;  // index of the next entry to return
 };
 
@@ -398,7 +398,8 @@ struct TalkTransfer {
 };
 
 // flag 0: captured locally, 1: received from the device.
-using TalkCallback = void (*)(int32_t talkHandle, const uint8_t* data, int32_t length, int32_t flag, void* user);
+using TalkCallback = void (*)(int32_t talkHandle, const uint8_t* data, int32_t length, int32_t flag,
+                              void* user);
 using SerialCallback = void (*)(int32_t channelHandle, int32_t channel, const uint8_t* data, int32_t length,
                                 void* user);
 using ListenCallback = int32_t (*)(int32_t listenHandle, const char* ip, int32_t port, int32_t command,
@@ -412,7 +413,8 @@ using ConnectionCallback = void (*)(int32_t loginHandle, int32_t event, int32_t 
 
 extern "C" {
 // Set-up.
-WIRELINK_API int32_t WIRELINK_InitEx(WirelinkApi::ConnectionCallback onConnection, void* user, const WirelinkApi::InitParam* param);
+WIRELINK_API int32_t WIRELINK_InitEx(WirelinkApi::ConnectionCallback onConnection, void* user,
+                                     const WirelinkApi::InitParam* param);
 WIRELINK_API void WIRELINK_SetNetworkParam(const WirelinkApi::NetworkParam* param);
 WIRELINK_API void WIRELINK_SetAutoReconnect(WirelinkApi::ConnectionCallback onReconnect, void* user);
 WIRELINK_API void WIRELINK_SetDVRMessCallBack(void* callback, void* user);
@@ -420,37 +422,43 @@ WIRELINK_API void WIRELINK_Cleanup();
 WIRELINK_API int32_t WIRELINK_GetLastError();
 
 // Login.
-WIRELINK_API int32_t WIRELINK_LoginEx(const char* ip, int32_t port, const char* user, const char* password, int32_t loginType,
-                         void* reserved, WirelinkApi::DeviceInfo* info, int32_t* error);
-WIRELINK_API int32_t WIRELINK_LoginEx2(const char* ip, int32_t port, const char* user, const char* password, int32_t loginType,
-                          const char* registration, WirelinkApi::DeviceInfo* info, int32_t* error);
-WIRELINK_API int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* in, WirelinkApi::LoginSecurityOut* out);
+WIRELINK_API int32_t WIRELINK_LoginEx(const char* ip, int32_t port, const char* user, const char* password,
+                                      int32_t loginType, void* reserved, WirelinkApi::DeviceInfo* info,
+                                      int32_t* error);
+WIRELINK_API int32_t WIRELINK_LoginEx2(const char* ip, int32_t port, const char* user, const char* password,
+                                       int32_t loginType, const char* registration,
+                                       WirelinkApi::DeviceInfo* info, int32_t* error);
+WIRELINK_API int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* in,
+                                                         WirelinkApi::LoginSecurityOut* out);
 WIRELINK_API int32_t WIRELINK_Logout(int32_t loginHandle);
-WIRELINK_API int32_t WIRELINK_QueryUserInfoNew(int32_t loginHandle, WirelinkApi::UserRightsBlock* block, void* reserved,
-                                  int32_t waitTime);
-WIRELINK_API int32_t WIRELINK_GetDevConfig(int32_t loginHandle, int32_t command, int32_t channel, void* buffer, int32_t size,
-                              int32_t* returned, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_QueryUserInfoNew(int32_t loginHandle, WirelinkApi::UserRightsBlock* block,
+                                               void* reserved, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_GetDevConfig(int32_t loginHandle, int32_t command, int32_t channel,
+                                           void* buffer, int32_t size, int32_t* returned, int32_t waitTime);
 WIRELINK_API int32_t WIRELINK_SetDeviceMode(int32_t loginHandle, int32_t mode, const void* value);
 
 // JSON-RPC.
-WIRELINK_API int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, int32_t requestLength, char* reply,
-                                    int32_t replySize, int32_t reserved, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request,
+                                                 int32_t requestLength, char* reply, int32_t replySize,
+                                                 int32_t reserved, int32_t waitTime);
 WIRELINK_API int32_t WIRELINK_TransmitInfoForWebEx(int32_t loginHandle, const WirelinkApi::TransmitExIn* in,
-                                      WirelinkApi::TransmitExOut* out, int32_t waitTime);
-WIRELINK_API int32_t WIRELINK_AttachTransmitInfo(int32_t loginHandle, const WirelinkApi::AttachIn* in, WirelinkApi::AttachOut* out,
-                                    int32_t waitTime);
-WIRELINK_API int32_t WIRELINK_DetachTransmitInfo(int32_t loginHandle, const WirelinkApi::DetachIn* in, WirelinkApi::DetachOut* out,
-                                    int32_t waitTime);
+                                                   WirelinkApi::TransmitExOut* out, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_AttachTransmitInfo(int32_t loginHandle, const WirelinkApi::AttachIn* in,
+                                                 WirelinkApi::AttachOut* out, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_DetachTransmitInfo(int32_t loginHandle, const WirelinkApi::DetachIn* in,
+                                                 WirelinkApi::DetachOut* out, int32_t waitTime);
 
 // Live streams.
-WIRELINK_API int32_t WIRELINK_RealPlayEx(int32_t loginHandle, int32_t channel, intptr_t window, int32_t streamType);
-WIRELINK_API int32_t WIRELINK_SetRealDataCallBack(int32_t playHandle, WirelinkApi::RealDataCallback callback, void* user);
+WIRELINK_API int32_t WIRELINK_RealPlayEx(int32_t loginHandle, int32_t channel, intptr_t window,
+                                         int32_t streamType);
+WIRELINK_API int32_t WIRELINK_SetRealDataCallBack(int32_t playHandle, WirelinkApi::RealDataCallback callback,
+                                                  void* user);
 WIRELINK_API int32_t WIRELINK_StopRealPlay(int32_t playHandle);
 WIRELINK_API int64_t WIRELINK_GetStatiscFlux(int32_t loginHandle, int32_t playHandle);
 
 // Listen servers for self-registering devices.
-WIRELINK_API int32_t WIRELINK_ListenServer(const char* ip, int32_t port, int32_t timeout, WirelinkApi::ListenCallback callback,
-                              void* user);
+WIRELINK_API int32_t WIRELINK_ListenServer(const char* ip, int32_t port, int32_t timeout,
+                                           WirelinkApi::ListenCallback callback, void* user);
 WIRELINK_API int32_t WIRELINK_StopListen(int32_t listenHandle);
 
 // Record search.
@@ -462,53 +470,59 @@ WIRELINK_API int32_t WIRELINK_QuickQueryRecordFile(int32_t loginHandle, int32_t 
                                                    const WirelinkApi::RecordTime* end, const char* card,
                                                    WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize,
                                                    int32_t* count, int32_t waitTime, int32_t reserved);
-WIRELINK_API int32_t WIRELINK_FindFileEx(int32_t loginHandle, int32_t kind, const void* condition, void* reserved,
-                                         int32_t waitTime);
-WIRELINK_API int32_t WIRELINK_FindNextFileEx(int32_t findHandle, int32_t count, void* buffer, int32_t bufferSize,
-                                             void* reserved, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_FindFileEx(int32_t loginHandle, int32_t kind, const void* condition,
+                                         void* reserved, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_FindNextFileEx(int32_t findHandle, int32_t count, void* buffer,
+                                             int32_t bufferSize, void* reserved, int32_t waitTime);
 WIRELINK_API int32_t WIRELINK_FindCloseEx(int32_t findHandle);
-WIRELINK_API int32_t WIRELINK_GetTotalFileCount(int32_t findHandle, int32_t* total, void* reserved, int32_t waitTime);
+WIRELINK_API int32_t WIRELINK_GetTotalFileCount(int32_t findHandle, int32_t* total, void* reserved,
+                                                int32_t waitTime);
 WIRELINK_API int32_t WIRELINK_SetFindingJumpOption(int32_t findHandle, const void* option, void* reserved,
                                                    int32_t waitTime);
 
 // Playback streams: frames at the stream's rate, the position after each; a data callback answering
 // 0 is offered the same block again.
-WIRELINK_API int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel, const WirelinkApi::RecordTime* start,
+WIRELINK_API int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel,
+                                               const WirelinkApi::RecordTime* start,
                                                const WirelinkApi::RecordTime* end, intptr_t window,
                                                WirelinkApi::PlaybackPosCallback posCallback, void* posUser,
-                                               WirelinkApi::PlaybackDataCallback dataCallback, void* dataUser);
+                                               WirelinkApi::PlaybackDataCallback dataCallback,
+                                               void* dataUser);
 WIRELINK_API int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel,
                                                 const WirelinkApi::PlayBackByTimeIn* in,
                                                 WirelinkApi::PlayBackByTimeOut* out);
-WIRELINK_API int32_t WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
-                                                     intptr_t window, WirelinkApi::PlaybackPosCallback posCallback,
-                                                     void* posUser, WirelinkApi::PlaybackDataCallback dataCallback,
-                                                     void* dataUser);
+WIRELINK_API int32_t
+WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
+                                intptr_t window, WirelinkApi::PlaybackPosCallback posCallback, void* posUser,
+                                WirelinkApi::PlaybackDataCallback dataCallback, void* dataUser);
 WIRELINK_API int32_t WIRELINK_SeekPlayBack(int32_t playHandle, uint32_t offsetTime, uint32_t offsetKiB);
 WIRELINK_API int32_t WIRELINK_FastPlayBack(int32_t playHandle);
 WIRELINK_API int32_t WIRELINK_SlowPlayBack(int32_t playHandle);
 WIRELINK_API int32_t WIRELINK_StopPlayBack(int32_t playHandle);
 
 // Downloads: the SDK writes the file itself (frames of the stream format) and reports progress.
-WIRELINK_API int32_t WIRELINK_DownLoadMultiFile(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
+WIRELINK_API int32_t WIRELINK_DownLoadMultiFile(int32_t loginHandle,
+                                                const WirelinkApi::MultiFileRequest* request,
                                                 WirelinkApi::MultiFileResult* result, int32_t waitTime);
 WIRELINK_API int32_t WIRELINK_StopLoadMultiFile(int32_t handle);
-WIRELINK_API int32_t WIRELINK_DownloadByRecordFile(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
-                                                   const char* savePath, WirelinkApi::DownloadPosCallback callback,
-                                                   void* user);
+WIRELINK_API int32_t WIRELINK_DownloadByRecordFile(int32_t loginHandle,
+                                                   const WirelinkApi::RecordFileInfo* record,
+                                                   const char* savePath,
+                                                   WirelinkApi::DownloadPosCallback callback, void* user);
 WIRELINK_API int32_t WIRELINK_DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType,
-                                             const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
-                                             const char* savePath, WirelinkApi::TimeDownloadPosCallback callback,
-                                             void* user);
+                                             const WirelinkApi::RecordTime* start,
+                                             const WirelinkApi::RecordTime* end, const char* savePath,
+                                             WirelinkApi::TimeDownloadPosCallback callback, void* user);
 WIRELINK_API int32_t WIRELINK_StopDownload(int32_t handle);
 
 // PTZ: commands 0-9, 32-35 and 51 (position by rectangle).
-WIRELINK_API int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1,
-                                             int32_t param2, int32_t param3, int32_t stop);
+WIRELINK_API int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t command,
+                                             int32_t param1, int32_t param2, int32_t param3, int32_t stop);
 
 // Talk: the talk thread hands blocks from the device (flag 1) and, while local capture runs, blocks
 // of the local microphone (flag 0).
-WIRELINK_API int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user);
+WIRELINK_API int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback,
+                                          void* user);
 WIRELINK_API int32_t WIRELINK_StopTalkEx(int32_t talkHandle);
 WIRELINK_API int32_t WIRELINK_TalkSendData(int32_t talkHandle, const uint8_t* data, int32_t length);
 WIRELINK_API int32_t WIRELINK_AudioDec(const uint8_t* data, int32_t length);
@@ -531,8 +545,8 @@ WIRELINK_API int32_t WIRELINK_Sim_SetDevicesText(const char* json);
 WIRELINK_API void WIRELINK_Sim_Reset();
 // Queues a notification for every subscription of the logins to ip (port 0: any port). Answers the
 // number of subscriptions it was queued for; delivery follows on the SDK's event thread.
-WIRELINK_API int32_t WIRELINK_Sim_InjectEvent(const char* ip, int32_t port, const char* text, const uint8_t* attachment,
-                                 int32_t attachmentLength);
+WIRELINK_API int32_t WIRELINK_Sim_InjectEvent(const char* ip, int32_t port, const char* text,
+                                              const uint8_t* attachment, int32_t attachmentLength);
 // Cuts every login to the device (streams and subscriptions end, connection callbacks fire) and keeps
 // the device unreachable until WIRELINK_Sim_RestoreDevice.
 WIRELINK_API int32_t WIRELINK_Sim_DropDevice(const char* ip, int32_t port);
@@ -546,12 +560,14 @@ WIRELINK_API int32_t WIRELINK_Sim_CallLog(char* buffer, int32_t size);
 WIRELINK_API void WIRELINK_Sim_ClearCallLog();
 // A device connects to (or leaves) a listen server: the listen callback runs on the event thread.
 // Answers 1 when a listen server on listenIp:listenPort was found.
-WIRELINK_API int32_t WIRELINK_Sim_RegisterDevice(const char* listenIp, int32_t listenPort, const char* deviceIp, int32_t devicePort,
-                                    const char* registration);
-WIRELINK_API int32_t WIRELINK_Sim_UnregisterDevice(const char* listenIp, int32_t listenPort, const char* deviceIp,
-                                      int32_t devicePort);
+WIRELINK_API int32_t WIRELINK_Sim_RegisterDevice(const char* listenIp, int32_t listenPort,
+                                                 const char* deviceIp, int32_t devicePort,
+                                                 const char* registration);
+WIRELINK_API int32_t WIRELINK_Sim_UnregisterDevice(const char* listenIp, int32_t listenPort,
+                                                   const char* deviceIp, int32_t devicePort);
 // Bytes arriving at the serial ports of a device: handed to its open channels on the event thread.
-WIRELINK_API int32_t WIRELINK_Sim_SerialInput(const char* ip, int32_t port, const uint8_t* data, int32_t length);
+WIRELINK_API int32_t WIRELINK_Sim_SerialInput(const char* ip, int32_t port, const uint8_t* data,
+                                              int32_t length);
 // Bytes a talk sent to the device and bytes given to WIRELINK_AudioDec (process-wide); 0 for an unknown talk.
 WIRELINK_API int32_t WIRELINK_Sim_TalkCounters(int32_t talkHandle, int64_t* sentToDevice, int64_t* decoded);
 // Number of live streams running.

@@ -12,10 +12,16 @@ namespace {
 
 using Wirelink::Simulator;
 
-Simulator& Sim() { return Simulator::Instance(); }
+Simulator& Sim() {
+    return Simulator::Instance();
+}
 
-void AppendValue(std::ostringstream& line, const char* value) { line << (value == nullptr ? "(null)" : value); }
-void AppendValue(std::ostringstream& line, const void* value) { line << (value == nullptr ? "0" : "ptr"); }
+void AppendValue(std::ostringstream& line, const char* value) {
+    line << (value == nullptr ? "(null)" : value);
+}
+void AppendValue(std::ostringstream& line, const void* value) {
+    line << (value == nullptr ? "0" : "ptr");
+}
 template <class T>
 void AppendValue(std::ostringstream& line, const T& value) {
     line << value;
@@ -57,13 +63,16 @@ R Guarded(R failure, F&& body) {
     }
 }
 
-std::string Text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
+std::string Text(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
 
 }  // namespace
 
 extern "C" {
 
-int32_t WIRELINK_InitEx(WirelinkApi::ConnectionCallback onConnection, void* user, const WirelinkApi::InitParam* param) {
+int32_t WIRELINK_InitEx(WirelinkApi::ConnectionCallback onConnection, void* user,
+                        const WirelinkApi::InitParam* param) {
     const char* const fn = __func__;
     Record(__func__, "version", param == nullptr ? 0 : param->version);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Init(onConnection, user, param); });
@@ -86,7 +95,8 @@ void WIRELINK_SetNetworkParam(const WirelinkApi::NetworkParam* param) {
 }
 
 void WIRELINK_SetAutoReconnect(WirelinkApi::ConnectionCallback onReconnect, void* user) {
-    Record(__func__, "callback", reinterpret_cast<const void*>(onReconnect), "user", static_cast<const void*>(user));
+    Record(__func__, "callback", reinterpret_cast<const void*>(onReconnect), "user",
+           static_cast<const void*>(user));
     Guarded(0, [&] {
         Sim().SetReconnectCallback(onReconnect, user);
         return 0;
@@ -105,26 +115,30 @@ void WIRELINK_Cleanup() {
     });
 }
 
-int32_t WIRELINK_GetLastError() { return static_cast<int32_t>(Simulator::LastError()); }
+int32_t WIRELINK_GetLastError() {
+    return static_cast<int32_t>(Simulator::LastError());
+}
 
-int32_t WIRELINK_LoginEx(const char* ip, int32_t port, const char* user, const char* password, int32_t loginType,
-                         void*, WirelinkApi::DeviceInfo* info, int32_t* error) {
+int32_t WIRELINK_LoginEx(const char* ip, int32_t port, const char* user, const char* password,
+                         int32_t loginType, void*, WirelinkApi::DeviceInfo* info, int32_t* error) {
     const char* const fn = __func__;
     Record(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType);
     return Guarded(0, [&] { return Sim().Login(fn, ip, port, user, password, loginType, "", info, error); });
 }
 
-int32_t WIRELINK_LoginEx2(const char* ip, int32_t port, const char* user, const char* password, int32_t loginType,
-                          const char* registration, WirelinkApi::DeviceInfo* info, int32_t* error) {
+int32_t WIRELINK_LoginEx2(const char* ip, int32_t port, const char* user, const char* password,
+                          int32_t loginType, const char* registration, WirelinkApi::DeviceInfo* info,
+                          int32_t* error) {
     const char* const fn = __func__;
-    Record(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType, "registration",
-           registration);
+    Record(__func__, "ip", ip, "port", port, "user", user, "password", "***", "type", loginType,
+           "registration", registration);
     return Guarded(0, [&] {
         return Sim().Login(fn, ip, port, user, password, loginType, Text(registration), info, error);
     });
 }
 
-int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* in, WirelinkApi::LoginSecurityOut* out) {
+int32_t WIRELINK_LoginWithHighLevelSecurity(const WirelinkApi::LoginSecurityIn* in,
+                                            WirelinkApi::LoginSecurityOut* out) {
     const char* const fn = __func__;
     if (in == nullptr || out == nullptr || in->size != static_cast<int32_t>(sizeof(*in)) ||
         out->size != static_cast<int32_t>(sizeof(*out))) {
@@ -153,16 +167,18 @@ int32_t WIRELINK_Logout(int32_t loginHandle) {
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Logout(loginHandle); });
 }
 
-int32_t WIRELINK_QueryUserInfoNew(int32_t loginHandle, WirelinkApi::UserRightsBlock* block, void*, int32_t waitTime) {
+int32_t WIRELINK_QueryUserInfoNew(int32_t loginHandle, WirelinkApi::UserRightsBlock* block, void*,
+                                  int32_t waitTime) {
     const char* const fn = __func__;
     Record(__func__, "login", loginHandle, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().QueryUserInfo(loginHandle, block); });
 }
 
-int32_t WIRELINK_GetDevConfig(int32_t loginHandle, int32_t command, int32_t channel, void* buffer, int32_t size,
-                              int32_t* returned, int32_t waitTime) {
+int32_t WIRELINK_GetDevConfig(int32_t loginHandle, int32_t command, int32_t channel, void* buffer,
+                              int32_t size, int32_t* returned, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "command", command, "channel", channel, "size", size, "wait", waitTime);
+    Record(__func__, "login", loginHandle, "command", command, "channel", channel, "size", size, "wait",
+           waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().GetDevConfig(loginHandle, command, buffer, size, returned);
     });
@@ -178,11 +194,11 @@ int32_t WIRELINK_SetDeviceMode(int32_t loginHandle, int32_t mode, const void* va
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().SetDeviceMode(loginHandle, mode, value); });
 }
 
-int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, int32_t requestLength, char* reply,
-                                    int32_t replySize, int32_t reserved, int32_t waitTime) {
+int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, int32_t requestLength,
+                                    char* reply, int32_t replySize, int32_t reserved, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "length", requestLength, "replySize", replySize, "reserved", reserved,
-           "wait", waitTime);
+    Record(__func__, "login", loginHandle, "length", requestLength, "replySize", replySize, "reserved",
+           reserved, "wait", waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().Transmit(loginHandle, request, requestLength, reply, replySize);
     });
@@ -195,15 +211,15 @@ int32_t WIRELINK_TransmitInfoForWebEx(int32_t loginHandle, const WirelinkApi::Tr
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().TransmitEx(loginHandle, in, out); });
 }
 
-int32_t WIRELINK_AttachTransmitInfo(int32_t loginHandle, const WirelinkApi::AttachIn* in, WirelinkApi::AttachOut* out,
-                                    int32_t waitTime) {
+int32_t WIRELINK_AttachTransmitInfo(int32_t loginHandle, const WirelinkApi::AttachIn* in,
+                                    WirelinkApi::AttachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
     Record(__func__, "login", loginHandle, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Attach(loginHandle, in, out); });
 }
 
-int32_t WIRELINK_DetachTransmitInfo(int32_t loginHandle, const WirelinkApi::DetachIn* in, WirelinkApi::DetachOut* out,
-                                    int32_t waitTime) {
+int32_t WIRELINK_DetachTransmitInfo(int32_t loginHandle, const WirelinkApi::DetachIn* in,
+                                    WirelinkApi::DetachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
     Record(__func__, "login", loginHandle, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Detach(loginHandle, in, out); });
@@ -218,7 +234,8 @@ int32_t WIRELINK_RealPlayEx(int32_t loginHandle, int32_t channel, intptr_t windo
 int32_t WIRELINK_SetRealDataCallBack(int32_t playHandle, WirelinkApi::RealDataCallback callback, void* user) {
     const char* const fn = __func__;
     Record(__func__, "play", playHandle, "callback", reinterpret_cast<const void*>(callback));
-    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().SetRealDataCallback(playHandle, callback, user); });
+    return Guarded(0,
+                   [&] { return Faulted(fn) ? 0 : Sim().SetRealDataCallback(playHandle, callback, user); });
 }
 
 int32_t WIRELINK_StopRealPlay(int32_t playHandle) {
@@ -230,8 +247,8 @@ int64_t WIRELINK_GetStatiscFlux(int32_t loginHandle, int32_t playHandle) {
     return Guarded(int64_t{0}, [&] { return Sim().Flux(loginHandle, playHandle); });
 }
 
-int32_t WIRELINK_ListenServer(const char* ip, int32_t port, int32_t timeout, WirelinkApi::ListenCallback callback,
-                              void* user) {
+int32_t WIRELINK_ListenServer(const char* ip, int32_t port, int32_t timeout,
+                              WirelinkApi::ListenCallback callback, void* user) {
     const char* const fn = __func__;
     Record(__func__, "ip", ip, "port", port, "timeout", timeout);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Listen(ip, port, callback, user); });
@@ -246,27 +263,30 @@ int32_t WIRELINK_QueryRecordStatus(int32_t loginHandle, int32_t channel, int32_t
                                    const WirelinkApi::RecordTime* month, const char* card, uint8_t* status,
                                    int32_t waitTime) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "year", month ? month->year : 0, "month",
-           month ? month->month : 0, "card", card, "wait", waitTime);
+    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "year", month ? month->year : 0,
+           "month", month ? month->month : 0, "card", card, "wait", waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().QueryRecordStatus(loginHandle, channel, recordType, month, status);
     });
 }
 
 int32_t WIRELINK_QuickQueryRecordFile(int32_t loginHandle, int32_t channel, int32_t recordType,
-                                      const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
-                                      const char* card, WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize,
-                                      int32_t* count, int32_t waitTime, int32_t) {
+                                      const WirelinkApi::RecordTime* start,
+                                      const WirelinkApi::RecordTime* end, const char* card,
+                                      WirelinkApi::RecordFileInfo* buffer, int32_t bufferSize, int32_t* count,
+                                      int32_t waitTime, int32_t) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "size", bufferSize, "card", card, "wait",
-           waitTime);
+    Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "size", bufferSize, "card", card,
+           "wait", waitTime);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
-                           : Sim().QuickQuery(loginHandle, channel, recordType, start, end, buffer, bufferSize, count);
+                           : Sim().QuickQuery(loginHandle, channel, recordType, start, end, buffer,
+                                              bufferSize, count);
     });
 }
 
-int32_t WIRELINK_FindFileEx(int32_t loginHandle, int32_t kind, const void* condition, void*, int32_t waitTime) {
+int32_t WIRELINK_FindFileEx(int32_t loginHandle, int32_t kind, const void* condition, void*,
+                            int32_t waitTime) {
     const char* const fn = __func__;
     Record(fn, "login", loginHandle, "kind", kind, "wait", waitTime);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().FindFile(loginHandle, kind, condition); });
@@ -276,7 +296,8 @@ int32_t WIRELINK_FindNextFileEx(int32_t findHandle, int32_t count, void* buffer,
                                 int32_t waitTime) {
     const char* const fn = __func__;
     Record(fn, "find", findHandle, "count", count, "size", bufferSize, "wait", waitTime);
-    return Guarded(-1, [&] { return Faulted(fn) ? -1 : Sim().FindNext(findHandle, count, buffer, bufferSize); });
+    return Guarded(-1,
+                   [&] { return Faulted(fn) ? -1 : Sim().FindNext(findHandle, count, buffer, bufferSize); });
 }
 
 int32_t WIRELINK_FindCloseEx(int32_t findHandle) {
@@ -315,8 +336,8 @@ int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel, const Wi
     });
 }
 
-int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel, const WirelinkApi::PlayBackByTimeIn* in,
-                                   WirelinkApi::PlayBackByTimeOut*) {
+int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel,
+                                   const WirelinkApi::PlayBackByTimeIn* in, WirelinkApi::PlayBackByTimeOut*) {
     const char* const fn = __func__;
     Record(fn, "login", loginHandle, "channel", channel, "wait", in == nullptr ? 0 : in->waitTime);
     return Guarded(0, [&] {
@@ -334,13 +355,15 @@ int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel, const W
 }
 
 int32_t WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
-                                        intptr_t window, WirelinkApi::PlaybackPosCallback posCallback, void* posUser,
-                                        WirelinkApi::PlaybackDataCallback dataCallback, void* dataUser) {
+                                        intptr_t window, WirelinkApi::PlaybackPosCallback posCallback,
+                                        void* posUser, WirelinkApi::PlaybackDataCallback dataCallback,
+                                        void* dataUser) {
     const char* const fn = __func__;
     Record(fn, "login", loginHandle, "window", window, "length", record == nullptr ? 0 : record->length);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
-                           : Sim().PlayBackRecord(loginHandle, record, {posCallback, posUser, dataCallback, dataUser});
+                           : Sim().PlayBackRecord(loginHandle, record,
+                                                  {posCallback, posUser, dataCallback, dataUser});
     });
 }
 
@@ -381,20 +404,25 @@ int32_t WIRELINK_StopLoadMultiFile(int32_t handle) {
 }
 
 int32_t WIRELINK_DownloadByRecordFile(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
-                                      const char* savePath, WirelinkApi::DownloadPosCallback callback, void* user) {
+                                      const char* savePath, WirelinkApi::DownloadPosCallback callback,
+                                      void* user) {
     const char* const fn = __func__;
     Record(fn, "login", loginHandle, "path", savePath);
-    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().DownloadRecord(loginHandle, record, savePath, callback, user); });
+    return Guarded(0, [&] {
+        return Faulted(fn) ? 0 : Sim().DownloadRecord(loginHandle, record, savePath, callback, user);
+    });
 }
 
 int32_t WIRELINK_DownloadByTime(int32_t loginHandle, int32_t channel, int32_t recordType,
                                 const WirelinkApi::RecordTime* start, const WirelinkApi::RecordTime* end,
-                                const char* savePath, WirelinkApi::TimeDownloadPosCallback callback, void* user) {
+                                const char* savePath, WirelinkApi::TimeDownloadPosCallback callback,
+                                void* user) {
     const char* const fn = __func__;
     Record(fn, "login", loginHandle, "channel", channel, "type", recordType, "path", savePath);
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
-                           : Sim().DownloadByTime(loginHandle, channel, recordType, start, end, savePath, callback, user);
+                           : Sim().DownloadByTime(loginHandle, channel, recordType, start, end, savePath,
+                                                  callback, user);
     });
 }
 
@@ -403,11 +431,11 @@ int32_t WIRELINK_StopDownload(int32_t handle) {
     return Guarded(0, [&] { return Sim().StopJob(handle); });
 }
 
-int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1, int32_t param2,
-                                int32_t param3, int32_t stop) {
+int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1,
+                                int32_t param2, int32_t param3, int32_t stop) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "channel", channel, "command", command, "p1", param1, "p2", param2, "p3", param3,
-           "stop", stop);
+    Record(fn, "login", loginHandle, "channel", channel, "command", command, "p1", param1, "p2", param2, "p3",
+           param3, "stop", stop);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Ptz(loginHandle, channel, command); });
 }
 
@@ -441,13 +469,14 @@ int32_t WIRELINK_RecordStop() {
     return Guarded(0, [&] { return Sim().SetCapture(false); });
 }
 
-int32_t WIRELINK_CreateTransComChannel(int32_t loginHandle, int32_t portType, int32_t baudRate, int32_t dataBits,
-                                       int32_t stopBits, int32_t parity, WirelinkApi::SerialCallback callback,
-                                       void* user) {
+int32_t WIRELINK_CreateTransComChannel(int32_t loginHandle, int32_t portType, int32_t baudRate,
+                                       int32_t dataBits, int32_t stopBits, int32_t parity,
+                                       WirelinkApi::SerialCallback callback, void* user) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle, "port", portType, "baud", baudRate, "data", dataBits, "stopBits", stopBits,
-           "parity", parity);
-    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().CreateSerial(loginHandle, portType, callback, user); });
+    Record(fn, "login", loginHandle, "port", portType, "baud", baudRate, "data", dataBits, "stopBits",
+           stopBits, "parity", parity);
+    return Guarded(
+        0, [&] { return Faulted(fn) ? 0 : Sim().CreateSerial(loginHandle, portType, callback, user); });
 }
 
 int32_t WIRELINK_DestroyTransComChannel(int32_t channelHandle) {
@@ -542,8 +571,8 @@ void WIRELINK_Sim_ClearCallLog() {
     });
 }
 
-int32_t WIRELINK_Sim_RegisterDevice(const char* listenIp, int32_t listenPort, const char* deviceIp, int32_t devicePort,
-                                    const char* registration) {
+int32_t WIRELINK_Sim_RegisterDevice(const char* listenIp, int32_t listenPort, const char* deviceIp,
+                                    int32_t devicePort, const char* registration) {
     return Guarded(0, [&] {
         if (listenIp == nullptr || deviceIp == nullptr) {
             return 0;

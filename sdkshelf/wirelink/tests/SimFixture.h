@@ -36,7 +36,7 @@ inline const char* kDevices = R"({
 })";
 
 class SimFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(WIRELINK_Sim_SetDevicesText(kDevices), 1);
         WirelinkApi::InitParam init{};

@@ -34,8 +34,9 @@ struct Received {
 };
 
 class WirelinkEventTest : public WirelinkTesting::SimFixture {
-protected:
-    int32_t Attach(int32_t login, const std::string& request, Received& received, std::string* reply = nullptr) {
+  protected:
+    int32_t Attach(int32_t login, const std::string& request, Received& received,
+                   std::string* reply = nullptr) {
         char buffer[256] = {};
         WirelinkApi::AttachIn in{};
         in.size = sizeof(in);
@@ -71,13 +72,14 @@ TEST_F(WirelinkEventTest, InjectedEventsReachSubscriptionsOnTheEventThread) {
     const int32_t login = LoginAdmin();
     Received received;
     std::string reply;
-    const int32_t handle = Attach(login, R"({"method":"eventManager.attach","params":{"proc":123}})", received, &reply);
+    const int32_t handle =
+        Attach(login, R"({"method":"eventManager.attach","params":{"proc":123}})", received, &reply);
     ASSERT_GT(handle, 0);
     EXPECT_NE(reply.find("\"proc\":123"), std::string::npos);
 
     const uint8_t bytes[2] = {9, 8};
-    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 0, R"({"method":"client.notify","params":{"code":"Motion"}})",
-                                       bytes, 2),
+    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 0,
+                                       R"({"method":"client.notify","params":{"code":"Motion"}})", bytes, 2),
               1);
     ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
     ASSERT_EQ(received.Count(), 1u);
@@ -108,12 +110,12 @@ TEST_F(WirelinkEventTest, ListenServerReportsRegisteringDevices) {
     struct Listener {
         std::mutex mutex;
         std::vector<std::string> events;
-        static int32_t OnEvent(int32_t, const char* ip, int32_t port, int32_t command, const char* text, int32_t length,
-                               void* user) {
+        static int32_t OnEvent(int32_t, const char* ip, int32_t port, int32_t command, const char* text,
+                               int32_t length, void* user) {
             auto* self = static_cast<Listener*>(user);
             std::lock_guard<std::mutex> lock(self->mutex);
-            self->events.push_back(std::string(ip) + ":" + std::to_string(port) + " " + std::to_string(command) + " " +
-                                   std::string(text, length));
+            self->events.push_back(std::string(ip) + ":" + std::to_string(port) + " " +
+                                   std::to_string(command) + " " + std::string(text, length));
             return 0;
         }
     };

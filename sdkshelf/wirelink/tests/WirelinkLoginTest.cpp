@@ -139,13 +139,15 @@ TEST_F(WirelinkLoginTest, DroppedDeviceFailsItsCallsUntilRestored) {
     ASSERT_EQ(WIRELINK_Sim_DropDevice("10.0.0.5", 0), 1);
     char reply[256];
     const char* request = R"({"method":"magicBox.getSerialNo"})";
-    EXPECT_EQ(WIRELINK_TransmitInfoForWeb(handle, request, std::strlen(request), reply, sizeof(reply), 0, 100), 0);
+    EXPECT_EQ(
+        WIRELINK_TransmitInfoForWeb(handle, request, std::strlen(request), reply, sizeof(reply), 0, 100), 0);
     EXPECT_EQ(static_cast<uint32_t>(WIRELINK_GetLastError()), WirelinkApi::kErrorNetwork);
     int32_t error = 0;
     EXPECT_EQ(WIRELINK_LoginEx("10.0.0.5", 37777, "admin", "secret1", 0, nullptr, nullptr, &error), 0);
     EXPECT_EQ(error, WirelinkApi::kLoginTimeout);
     ASSERT_EQ(WIRELINK_Sim_RestoreDevice("10.0.0.5", 0), 1);
-    EXPECT_EQ(WIRELINK_TransmitInfoForWeb(handle, request, std::strlen(request), reply, sizeof(reply), 0, 100), 1);
+    EXPECT_EQ(
+        WIRELINK_TransmitInfoForWeb(handle, request, std::strlen(request), reply, sizeof(reply), 0, 100), 1);
 }
 
 }  // namespace
@@ -162,7 +164,8 @@ TEST(WirelinkSampleDevicesTest, InstalledSampleLoadsAndAnswers) {
     ASSERT_EQ(WIRELINK_InitEx(nullptr, nullptr, &init), 1);
     WirelinkApi::DeviceInfo info{};
     int32_t error = -1;
-    const int32_t handle = WIRELINK_LoginEx("192.168.1.108", 37777, "admin", "admin123", 0, nullptr, &info, &error);
+    const int32_t handle =
+        WIRELINK_LoginEx("192.168.1.108", 37777, "admin", "admin123", 0, nullptr, &info, &error);
     EXPECT_GT(handle, 0);
     EXPECT_EQ(error, 0);
     EXPECT_EQ(info.channels, 4);

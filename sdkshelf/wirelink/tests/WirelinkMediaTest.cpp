@@ -22,7 +22,7 @@ using WirelinkApi::RecordFileInfo;
 using WirelinkApi::RecordTime;
 
 class WirelinkMediaTest : public WirelinkTesting::SimFixture {
-protected:
+  protected:
     void SetUp() override {
         SimFixture::SetUp();
         login_ = LoginAdmin();
@@ -45,7 +45,8 @@ protected:
         std::vector<RecordFileInfo> buffer(16);
         int32_t count = -1;
         EXPECT_EQ(WIRELINK_QuickQueryRecordFile(login_, channel, 0, &start, &end, "", buffer.data(),
-                                                room * static_cast<int32_t>(sizeof(RecordFileInfo)), &count, 1000, 0),
+                                                room * static_cast<int32_t>(sizeof(RecordFileInfo)), &count,
+                                                1000, 0),
                   1);
         buffer.resize(static_cast<size_t>(std::max(count, 0)));
         return buffer;
@@ -87,7 +88,8 @@ TEST_F(WirelinkMediaTest, FindHandleCountsJumpsAndEnds) {
     condition.channel = 0;
     condition.startTime = {2026, 12, 1, 0, 0, 0};
     condition.endTime = {2027, 1, 1, 0, 0, 0};
-    const int32_t find = WIRELINK_FindFileEx(login_, WirelinkApi::kFindRecordFiles, &condition, nullptr, 1000);
+    const int32_t find =
+        WIRELINK_FindFileEx(login_, WirelinkApi::kFindRecordFiles, &condition, nullptr, 1000);
     ASSERT_GT(find, 0);
     int32_t total = 0;
     ASSERT_EQ(WIRELINK_GetTotalFileCount(find, &total, nullptr, 1000), 1);
@@ -158,7 +160,7 @@ TEST_F(WirelinkMediaTest, PlaybackOffersRefusedBlocksAgainAndReachesTheEnd) {
     record = Query(0, from, to, 1).at(0);
     PlaybackSink sink;
     const int32_t play = WIRELINK_PlayBackByRecordFileEx(login_, &record, 0, &PlaybackSink::OnPosition, &sink,
-                                                        &PlaybackSink::OnData, &sink);
+                                                         &PlaybackSink::OnData, &sink);
     ASSERT_GT(play, 0);
     EXPECT_EQ(WIRELINK_FastPlayBack(play), 1);
     ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return s.total > 0 && s.received == s.total; }));
@@ -264,7 +266,9 @@ TEST_F(WirelinkMediaTest, DownloadsWriteFramesOfTheRecordedTime) {
     EXPECT_EQ(byTime.total, 3);
     EXPECT_EQ(WIRELINK_StopDownload(timed), 1);
     EXPECT_EQ(WIRELINK_StopDownload(timed), 0);
-    EXPECT_EQ(WIRELINK_DownloadByRecordFile(login_, &record, (dir_ + "/missing/x.dav").c_str(), nullptr, nullptr), 0);
+    EXPECT_EQ(
+        WIRELINK_DownloadByRecordFile(login_, &record, (dir_ + "/missing/x.dav").c_str(), nullptr, nullptr),
+        0);
 }
 
 TEST_F(WirelinkMediaTest, MultiFileDownloadWritesEveryEntry) {
@@ -345,7 +349,8 @@ struct SerialSink {
         auto* self = static_cast<SerialSink*>(user);
         {
             std::lock_guard<std::mutex> lock(self->mutex);
-            self->blocks.push_back(std::to_string(channel) + ":" + std::string(reinterpret_cast<const char*>(data), length));
+            self->blocks.push_back(std::to_string(channel) + ":" +
+                                   std::string(reinterpret_cast<const char*>(data), length));
         }
         self->arrived.notify_all();
     }
@@ -353,7 +358,8 @@ struct SerialSink {
 
 TEST_F(WirelinkMediaTest, SerialPortEchoesAndForwardsDeviceInput) {
     SerialSink sink;
-    const int32_t channel = WIRELINK_CreateTransComChannel(login_, 1, 9600, 8, 1, 0, &SerialSink::OnData, &sink);
+    const int32_t channel =
+        WIRELINK_CreateTransComChannel(login_, 1, 9600, 8, 1, 0, &SerialSink::OnData, &sink);
     ASSERT_GT(channel, 0);
     const uint8_t hello[5] = {'h', 'e', 'l', 'l', 'o'};
     EXPECT_EQ(WIRELINK_SendTransComData(channel, hello, 5), 1);

@@ -10,7 +10,7 @@
 namespace {
 
 class WirelinkRpcTest : public WirelinkTesting::SimFixture {
-protected:
+  protected:
     void SetUp() override {
         SimFixture::SetUp();
         login_ = LoginAdmin();
@@ -20,8 +20,8 @@ protected:
     // Sends a request; answers the parsed reply, null when the call failed.
     Json::Value Call(const std::string& request, int32_t replySize = 4096) {
         std::string reply(static_cast<size_t>(std::max(replySize, 1)), '\0');
-        if (WIRELINK_TransmitInfoForWeb(login_, request.c_str(), static_cast<int32_t>(request.size()), reply.data(),
-                                        replySize, 0, 1000) == 0) {
+        if (WIRELINK_TransmitInfoForWeb(login_, request.c_str(), static_cast<int32_t>(request.size()),
+                                        reply.data(), replySize, 0, 1000) == 0) {
             return Json::Value();
         }
         Json::Value parsed;
@@ -41,7 +41,8 @@ TEST_F(WirelinkRpcTest, ConfigurationIsReadWrittenAndReadPerChannel) {
     reply = Call(R"({"method":"configManager.getConfig","params":{"name":"Encode","channel":1}})");
     EXPECT_EQ(reply["params"]["table"]["FPS"].asInt(), 12);
 
-    reply = Call(R"({"method":"configManager.setConfig","params":{"name":"General","table":{"MachineName":"Yard"}}})");
+    reply = Call(
+        R"({"method":"configManager.setConfig","params":{"name":"General","table":{"MachineName":"Yard"}}})");
     EXPECT_TRUE(reply["result"].asBool());
     reply = Call(R"({"method":"configManager.getConfig","params":{"name":"General"}})");
     EXPECT_EQ(reply["params"]["table"]["MachineName"].asString(), "Yard");
@@ -67,12 +68,15 @@ TEST_F(WirelinkRpcTest, PtzInstanceKeepsPresetsPerChannel) {
     const std::string object = std::to_string(instance["result"].asInt());
     Json::Value presets = Call(R"({"method":"ptz.getPresets","object":)" + object + "}");
     ASSERT_EQ(presets["params"]["presets"].size(), 1u);
-    EXPECT_TRUE(Call(R"({"method":"ptz.setPreset","params":{"index":4,"name":"Road"},"object":)" + object + "}")
-                    ["result"].asBool());
-    EXPECT_TRUE(Call(R"({"method":"ptz.gotoPreset","params":{"index":4,"speed":[0.5,0.5,0.5]},"object":)" + object +
-                     "}")["result"].asBool());
-    EXPECT_TRUE(Call(R"({"method":"ptz.removePreset","params":{"index":1},"object":)" + object + "}")["result"]
+    EXPECT_TRUE(Call(R"({"method":"ptz.setPreset","params":{"index":4,"name":"Road"},"object":)" + object +
+                     "}")["result"]
                     .asBool());
+    EXPECT_TRUE(Call(R"({"method":"ptz.gotoPreset","params":{"index":4,"speed":[0.5,0.5,0.5]},"object":)" +
+                     object + "}")["result"]
+                    .asBool());
+    EXPECT_TRUE(
+        Call(R"({"method":"ptz.removePreset","params":{"index":1},"object":)" + object + "}")["result"]
+            .asBool());
     presets = Call(R"({"method":"ptz.getPresets","object":)" + object + "}");
     ASSERT_EQ(presets["params"]["presets"].size(), 1u);
     EXPECT_EQ(presets["params"]["presets"][0]["Name"].asString(), "Road");

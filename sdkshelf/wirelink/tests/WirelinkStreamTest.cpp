@@ -140,8 +140,9 @@ TEST_F(WirelinkStreamTest, StreamRequestsAreCheckedAndCounted) {
     WIRELINK_SetRealDataCallBack(play, &Sink::OnData, &sink);
     ASSERT_TRUE(sink.WaitFor(2));
     EXPECT_GT(WIRELINK_GetStatiscFlux(login, play), 0);
-    EXPECT_NE(CallLog().find("WIRELINK_RealPlayEx login=" + std::to_string(login) + " channel=0 window=0 type=2"),
-              std::string::npos);
+    EXPECT_NE(
+        CallLog().find("WIRELINK_RealPlayEx login=" + std::to_string(login) + " channel=0 window=0 type=2"),
+        std::string::npos);
     // Logging out ends the login's streams.
     EXPECT_EQ(WIRELINK_Logout(login), 1);
     EXPECT_EQ(WIRELINK_Sim_ActiveStreams(), 0);
