@@ -106,9 +106,9 @@ class CHttpClientTest : public ::testing::Test {
     static void TearDownTestSuite() { General::NetFramework::CNetThread::DestroyThreadPool(); }
 
     // A client whose callbacks go to caller(); closed at the end of the test, before the caller goes.
-    CHttpClient& makeClient(const std::string& request) {
+    CHttpClient& makeClient(const std::string& request, int socketType = 0) {
         caller_ = std::make_unique<Caller>(request);
-        client_ = new CHttpClient(0);
+        client_ = new CHttpClient(socketType);
         caller_->attach(*client_);
         return *client_;
     }
@@ -241,6 +241,19 @@ TEST_F(CHttpClientTest, RedirectIsFollowedOverTls) {
     EXPECT_EQ(secure.requests()[0], kGet);
 }
 
+TEST_F(CHttpClientTest, TlsClientConnectsOverTlsFromTheStart) {
+    LoopbackHttpServer secure([](const std::string&) { return Reply{OkReply("secure page")}; }, true);
+    CHttpClient& client = makeClient(kGet, Partsdeck::IHttpClient::Tls);
+    Caller& caller = this->caller();
+    ASSERT_TRUE(client.connect("127.0.0.1", secure.port()));
+
+    const auto result = caller.waitResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->code, 0);
+    EXPECT_EQ(caller.reply(), OkReply("secure page"));
+    EXPECT_EQ(secure.requests().at(0), kGet);
+}
+
 TEST_F(CHttpClientTest, FailedReconnectIsReported) {
     int closedPort = 0;
     {
@@ -315,6 +328,20 @@ TEST_F(CHttpClientTest, FailingSinkEndsTheRequest) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->progress, -1);
     EXPECT_EQ(result->code, 13);
+}
+
+TEST_F(CHttpClientTest, FailingPrepareSendsNothing) {
+    LoopbackHttpServer server([](const std::string&) { return Reply{OkReply("data")}; });
+    CHttpClient& client = makeClient(kGet);
+    Caller& caller = this->caller();
+    caller.failPrepare();
+    ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
+
+    const auto result = caller.waitResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->progress, -1);
+    EXPECT_EQ(result->code, 6);
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(CHttpClientTest, ConnectRefusesWhatCannotStart) {

@@ -62,6 +62,10 @@ class Caller {
         std::lock_guard<std::mutex> lock(mutex_);
         return reply_;
     }
+    void failPrepare() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        prepareFails_ = true;
+    }
     void failSink() {
         std::lock_guard<std::mutex> lock(mutex_);
         sinkFails_ = true;
@@ -71,7 +75,7 @@ class Caller {
     int prepare() {
         std::lock_guard<std::mutex> lock(mutex_);
         ++prepares_;
-        return 0;
+        return prepareFails_ ? -1 : 0;
     }
 
     int source(int offset, char* buffer, int capacity) {
@@ -114,6 +118,7 @@ class Caller {
     int results_ = 0;
     int prepares_ = 0;
     bool sinkFails_ = false;
+    bool prepareFails_ = false;
 };
 
 }  // namespace HttpClientTesting
