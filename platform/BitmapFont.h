@@ -6,7 +6,7 @@ namespace platform {
 
 // The built-in text face: 5 x 7 pixel glyphs for printable ASCII in 6 x 8 cells.
 class BitmapFont {
-public:
+  public:
     static constexpr int kGlyphWidth = 5;
     static constexpr int kGlyphHeight = 7;
     static constexpr int kCellWidth = 6;

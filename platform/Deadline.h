@@ -12,7 +12,8 @@ struct Deadline {
     using Clock = std::chrono::steady_clock;
 
     explicit Deadline(std::uint32_t timeoutMs)
-        : infinite(timeoutMs == kInfinite), at(Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs)) {}
+        : infinite(timeoutMs == kInfinite),
+          at(Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs)) {}
 
     bool infinite;
     Clock::time_point at;

@@ -16,9 +16,16 @@ std::vector<char32_t> decodeUtf8(const std::string& text) {
     std::vector<char32_t> out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
         bool valid = length > 0 && i + length <= text.size();
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        char32_t code = length == 1   ? lead
+                        : length == 2 ? (lead & 0x1F)
+                        : length == 3 ? (lead & 0x0F)
+                                      : (lead & 0x07);
         for (int k = 1; valid && k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + k]);
             valid = (next & 0xC0) == 0x80;
@@ -49,7 +56,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 }  // namespace
 
-DrawingContext::DrawingContext(std::shared_ptr<Raster> bitmap) : bitmap_(std::move(bitmap)), target_(bitmap_.get()) {}
+DrawingContext::DrawingContext(std::shared_ptr<Raster> bitmap)
+    : bitmap_(std::move(bitmap)), target_(bitmap_.get()) {}
 
 DrawingContext::DrawingContext(std::unique_ptr<RasterLock> windowLock)
     : windowLock_(std::move(windowLock)), target_(&windowLock_->raster()) {}
@@ -79,13 +87,27 @@ std::shared_ptr<Raster> DrawingContext::selectBitmap(std::shared_ptr<Raster> bit
     return previous;
 }
 
-Pen DrawingContext::selectPen(const Pen& pen) { return std::exchange(pen_, pen); }
-Brush DrawingContext::selectBrush(const Brush& brush) { return std::exchange(brush_, brush); }
-ColorRef DrawingContext::setTextColor(ColorRef color) { return std::exchange(textColor_, color); }
-ColorRef DrawingContext::setBackgroundColor(ColorRef color) { return std::exchange(backgroundColor_, color); }
-int DrawingContext::setBackgroundMode(int mode) { return std::exchange(backgroundMode_, mode); }
-FillMode DrawingContext::setFillMode(FillMode mode) { return std::exchange(fillMode_, mode); }
-int DrawingContext::setTextScale(int scale) { return std::exchange(textScale_, std::clamp(scale, 1, 16)); }
+Pen DrawingContext::selectPen(const Pen& pen) {
+    return std::exchange(pen_, pen);
+}
+Brush DrawingContext::selectBrush(const Brush& brush) {
+    return std::exchange(brush_, brush);
+}
+ColorRef DrawingContext::setTextColor(ColorRef color) {
+    return std::exchange(textColor_, color);
+}
+ColorRef DrawingContext::setBackgroundColor(ColorRef color) {
+    return std::exchange(backgroundColor_, color);
+}
+int DrawingContext::setBackgroundMode(int mode) {
+    return std::exchange(backgroundMode_, mode);
+}
+FillMode DrawingContext::setFillMode(FillMode mode) {
+    return std::exchange(fillMode_, mode);
+}
+int DrawingContext::setTextScale(int scale) {
+    return std::exchange(textScale_, std::clamp(scale, 1, 16));
+}
 
 void DrawingContext::plot(int x, int y, ColorRef color) {
     if (target_ != nullptr) {
@@ -155,9 +177,13 @@ bool DrawingContext::setPixel(int x, int y, ColorRef color) {
     return true;
 }
 
-ColorRef DrawingContext::pixel(int x, int y) const { return target_ != nullptr ? target_->pixel(x, y) : 0; }
+ColorRef DrawingContext::pixel(int x, int y) const {
+    return target_ != nullptr ? target_->pixel(x, y) : 0;
+}
 
-Point DrawingContext::moveTo(int x, int y) { return std::exchange(position_, Point{x, y}); }
+Point DrawingContext::moveTo(int x, int y) {
+    return std::exchange(position_, Point{x, y});
+}
 
 bool DrawingContext::lineTo(int x, int y) {
     if (target_ == nullptr) {
@@ -196,8 +222,8 @@ bool DrawingContext::rectangle(int left, int top, int right, int bottom) {
         }
     }
     if (pen_.style != PenStyle::Null && right > left && bottom > top) {
-        const std::vector<Point> outline{{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1},
-                                         {left, top}};
+        const std::vector<Point> outline{
+            {left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}, {left, top}};
         polyline(outline);
     }
     return true;
@@ -393,14 +419,15 @@ int DrawingContext::drawText(const std::string& utf8, Rect& rect, std::uint32_t 
     return height;
 }
 
-bool DrawingContext::bitBlt(int x, int y, int width, int height, DrawingContext* source, int sourceX, int sourceY,
-                            std::uint32_t operation) {
+bool DrawingContext::bitBlt(int x, int y, int width, int height, DrawingContext* source, int sourceX,
+                            int sourceY, std::uint32_t operation) {
     if (target_ == nullptr || width < 0 || height < 0) {
         return false;
     }
     if (operation == PATCOPY || operation == BLACKNESS || operation == WHITENESS) {
-        const ColorRef color =
-            operation == PATCOPY ? brush_.color : operation == BLACKNESS ? rgb(0, 0, 0) : rgb(255, 255, 255);
+        const ColorRef color = operation == PATCOPY     ? brush_.color
+                               : operation == BLACKNESS ? rgb(0, 0, 0)
+                                                        : rgb(255, 255, 255);
         if (operation == PATCOPY && brush_.hollow) {
             return true;
         }
@@ -417,8 +444,8 @@ bool DrawingContext::bitBlt(int x, int y, int width, int height, DrawingContext*
 
 bool DrawingContext::stretchBlt(int x, int y, int width, int height, DrawingContext& source, int sourceX,
                                 int sourceY, int sourceWidth, int sourceHeight, std::uint32_t operation) {
-    if (target_ == nullptr || source.target_ == nullptr || operation != SRCCOPY || width <= 0 || height <= 0 ||
-        sourceWidth <= 0 || sourceHeight <= 0) {
+    if (target_ == nullptr || source.target_ == nullptr || operation != SRCCOPY || width <= 0 ||
+        height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
         return false;
     }
     const Raster& from = *source.target_;

@@ -16,7 +16,7 @@ namespace platform {
 // selected into a memory context. Coordinates are pixels from the top left; everything is
 // clipped to the raster. Right and bottom edges of rectangles are outside, as in the GDI.
 class DrawingContext {
-public:
+  public:
     // A memory context; it draws nothing until a bitmap is selected.
     explicit DrawingContext(std::shared_ptr<Raster> bitmap = nullptr);
     // Null for dead or foreign windows.
@@ -66,7 +66,7 @@ public:
     bool stretchBlt(int x, int y, int width, int height, DrawingContext& source, int sourceX, int sourceY,
                     int sourceWidth, int sourceHeight, std::uint32_t operation);
 
-private:
+  private:
     explicit DrawingContext(std::unique_ptr<RasterLock> windowLock);
     void plot(int x, int y, ColorRef color);
     void stamp(int x, int y);

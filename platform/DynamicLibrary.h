@@ -7,7 +7,7 @@ namespace platform {
 // Owns one reference to a loaded shared library; loading the same file twice gives the same
 // library, and it stays mapped until its last reference is closed.
 class DynamicLibrary {
-public:
+  public:
     DynamicLibrary() = default;
     DynamicLibrary(DynamicLibrary&& other) noexcept;
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
@@ -32,7 +32,7 @@ public:
     const std::string& error() const { return error_; }
     void close();
 
-private:
+  private:
     void* handle_ = nullptr;
     std::string path_;
     std::string error_;

@@ -11,7 +11,7 @@ namespace platform {
 // A waitable event. A manual-reset event stays signalled until reset; an auto-reset event lets
 // exactly one waiter through per set.
 class Event {
-public:
+  public:
     Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -20,7 +20,7 @@ public:
     void reset();
     WaitResult wait(std::uint32_t timeoutMs = kInfinite);
 
-private:
+  private:
     const bool manualReset_;
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -22,7 +22,7 @@ struct DialogRequest {
 // File dialogs answered from a process-wide queue that tests fill; with the queue empty a dialog
 // is cancelled. Nothing blocks.
 class FileDialogs {
-public:
+  public:
     static void queueChoice(const std::string& path);
     static void queueCancel();
     // Empties the answer queue and the request log.
@@ -32,10 +32,11 @@ public:
 
     // The chosen path, or nothing when cancelled.
     static std::optional<std::string> openFile(HWND owner, const std::string& filter);
-    static std::optional<std::string> saveFile(HWND owner, const std::string& defaultName, const std::string& filter);
+    static std::optional<std::string> saveFile(HWND owner, const std::string& defaultName,
+                                               const std::string& filter);
     static std::optional<std::string> browseFolder(HWND owner);
 
-private:
+  private:
     static std::optional<std::string> answer(const DialogRequest& request);
 };
 

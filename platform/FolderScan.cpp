@@ -22,7 +22,8 @@ std::vector<std::string> FolderScan::filesWithSuffix(const std::string& folder, 
             continue;
         }
         std::string name = entries->path().filename().string();
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        if (name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
             names.push_back(std::move(name));
         }
     }

@@ -103,8 +103,8 @@ int ForeignWindows::loadJson(const std::string& text, std::string* error) {
         problem = "expected an array of windows";
     }
     const Json::Value screen = root.isObject() ? root["screen"] : Json::Value();
-    if (problem.empty() && !screen.isNull() && (!screen.isArray() || screen.size() != 2 || !screen[0].isInt() ||
-                                                !screen[1].isInt())) {
+    if (problem.empty() && !screen.isNull() &&
+        (!screen.isArray() || screen.size() != 2 || !screen[0].isInt() || !screen[1].isInt())) {
         problem = "\"screen\" must be [width, height]";
     }
     for (const auto& window : windows) {

@@ -9,7 +9,7 @@ namespace platform {
 // "visible" (default true), "popup", "disabled", "children": [...]}; a child's rect is in its
 // parent's client coordinates.
 class ForeignWindows {
-public:
+  public:
     // The number of windows made, or -1 with `error` set (nothing is made then).
     static int loadJson(const std::string& text, std::string* error = nullptr);
     static int loadFile(const std::string& path, std::string* error = nullptr);

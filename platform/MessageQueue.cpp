@@ -6,7 +6,9 @@
 
 namespace platform {
 
-MessageQueue::~MessageQueue() { close(); }
+MessageQueue::~MessageQueue() {
+    close();
+}
 
 bool MessageQueue::post(const Message& message) {
     {

@@ -17,7 +17,7 @@ namespace platform {
 // takes them out. Work items (synchronous sends from other threads, event-hook deliveries) run
 // inside get/peek on the owner before posted messages are returned, as the window system does.
 class MessageQueue {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit MessageQueue(ThreadId owner) : owner_(owner) {}
@@ -55,7 +55,7 @@ public:
     // Called when the owner thread ends: later posts fail, pending work is abandoned.
     void close();
 
-private:
+  private:
     struct Work {
         std::function<void()> run;
         std::function<void()> abandon;

@@ -1,7 +1,7 @@
 #include "platform/ModulePath.h"
 
-#include <link.h>
 #include <limits.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -65,7 +65,9 @@ std::string ModulePath::ofAddress(const void* address) {
     return absolute(search.name);
 }
 
-std::string ModulePath::folderOfAddress(const void* address) { return folderOf(ofAddress(address)); }
+std::string ModulePath::folderOfAddress(const void* address) {
+    return folderOf(ofAddress(address));
+}
 
 std::string ModulePath::programPath() {
     char buffer[PATH_MAX];
@@ -76,7 +78,9 @@ std::string ModulePath::programPath() {
     return std::string(buffer, static_cast<std::size_t>(length));
 }
 
-std::string ModulePath::programFolder() { return folderOf(programPath()); }
+std::string ModulePath::programFolder() {
+    return folderOf(programPath());
+}
 
 std::string ModulePath::folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');

@@ -6,7 +6,7 @@ namespace platform {
 
 // Where code lives on disk.
 class ModulePath {
-public:
+  public:
     // The full path of the executable or shared library that holds `address`; "" when unknown.
     static std::string ofAddress(const void* address);
     // Its folder, without a trailing "/"; "" when unknown.

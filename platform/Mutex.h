@@ -11,7 +11,7 @@ namespace platform {
 // An unnamed mutex owned by a thread: the owner may take it again and must release it as often;
 // a release by another thread fails.
 class Mutex {
-public:
+  public:
     explicit Mutex(bool initiallyOwned = false);
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
@@ -19,7 +19,7 @@ public:
     WaitResult wait(std::uint32_t timeoutMs = kInfinite);
     bool release();
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable released_;
     ThreadId owner_ = 0;

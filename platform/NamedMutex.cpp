@@ -27,8 +27,8 @@ namespace {
 std::string encodeName(const std::string& name) {
     std::string out;
     for (unsigned char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                           c == '-' || c == '_';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_';
         if (plain) {
             out.push_back(static_cast<char>(c));
             continue;
@@ -48,7 +48,7 @@ bool isWritableFolder(const char* path) {
 // Serialises creation, opening and the last close of one name across processes. The last close
 // removes the guard file too, so a lock is only good on the file that still has the name.
 class GuardLock {
-public:
+  public:
     explicit GuardLock(const std::string& path) : path_(path) {
         for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
             const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -73,12 +73,12 @@ public:
     // While held: no other process can be between opening and locking this name.
     void removeFile() { ::unlink(path_.c_str()); }
 
-private:
+  private:
     bool stillNamed(int fd) const {
         struct stat opened;
         struct stat named;
-        return ::fstat(fd, &opened) == 0 && ::stat(path_.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-               opened.st_ino == named.st_ino;
+        return ::fstat(fd, &opened) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
     }
 
     std::string path_;
@@ -134,7 +134,8 @@ NamedMutex::NamedMutex(std::string name, std::string objectPath, std::string gua
       fd_(fd),
       block_(block) {}
 
-std::unique_ptr<NamedMutex> NamedMutex::create(const std::string& name, bool initiallyOwned, bool* alreadyExisted) {
+std::unique_ptr<NamedMutex> NamedMutex::create(const std::string& name, bool initiallyOwned,
+                                               bool* alreadyExisted) {
     bool existed = false;
     auto mutex = attach(name, true, &existed);
     if (alreadyExisted != nullptr) {
@@ -146,7 +147,9 @@ std::unique_ptr<NamedMutex> NamedMutex::create(const std::string& name, bool ini
     return mutex;
 }
 
-std::unique_ptr<NamedMutex> NamedMutex::open(const std::string& name) { return attach(name, false, nullptr); }
+std::unique_ptr<NamedMutex> NamedMutex::open(const std::string& name) {
+    return attach(name, false, nullptr);
+}
 
 // Every open handle keeps a shared lock on the object file; an exclusive lock that succeeds
 // therefore means no handle is open and the contents are stale or new.

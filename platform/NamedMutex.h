@@ -13,7 +13,7 @@ namespace platform {
 // gets it with WaitResult::Abandoned. The owner thread may take it again, as with Mutex. A handle
 // is used by one thread at a time; closing it while its thread owns the mutex releases it.
 class NamedMutex {
-public:
+  public:
     // Null when the object cannot be made. `alreadyExisted` tells whether another handle had it
     // open; the initial ownership is then not taken.
     static std::unique_ptr<NamedMutex> create(const std::string& name, bool initiallyOwned,
@@ -32,7 +32,7 @@ public:
     // Folder of the backing files: $PP_NAMED_OBJECTS_DIR, else /dev/shm, else the temporary folder.
     static std::string objectFolder();
 
-private:
+  private:
     struct Block;
     NamedMutex(std::string name, std::string objectPath, std::string guardPath, int fd, Block* block);
     void noteOwned();

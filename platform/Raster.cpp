@@ -8,7 +8,9 @@
 
 namespace platform {
 
-Raster::Raster(int width, int height) { resize(width, height); }
+Raster::Raster(int width, int height) {
+    resize(width, height);
+}
 
 void Raster::resize(int width, int height) {
     width = std::max(width, 0);
@@ -99,7 +101,8 @@ bool Raster::savePng(const std::string& path) const {
     }
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

@@ -11,7 +11,7 @@ namespace platform {
 // A counting semaphore with a maximum count; a release that would pass the maximum fails and
 // changes nothing.
 class Semaphore {
-public:
+  public:
     Semaphore(std::int32_t initialCount, std::int32_t maximumCount);
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
@@ -21,7 +21,7 @@ public:
     WaitResult wait(std::uint32_t timeoutMs = kInfinite);
     bool release(std::int32_t count = 1, std::int32_t* previousCount = nullptr);
 
-private:
+  private:
     const bool valid_;
     const std::int32_t maximum_;
     std::mutex mutex_;

@@ -14,7 +14,7 @@ struct ShellRequest {
 
 // Shell requests ("open" a file, folder or program) are recorded, never performed.
 class Shell {
-public:
+  public:
     static bool execute(const std::string& verb, const std::string& file, const std::string& parameters = "",
                         const std::string& folder = "");
     static std::vector<ShellRequest> log();

@@ -4,7 +4,7 @@ namespace platform {
 
 // Process-wide slot numbers, each holding one pointer per thread (null until set).
 class ThreadLocalSlot {
-public:
+  public:
     static constexpr int kInvalid = -1;
 
     // kInvalid when no slot is left.

@@ -49,9 +49,13 @@ thread_local OwnQueue ownQueue;
 
 }  // namespace
 
-ThreadId ThreadMessages::currentThreadId() { return static_cast<ThreadId>(::syscall(SYS_gettid)); }
+ThreadId ThreadMessages::currentThreadId() {
+    return static_cast<ThreadId>(::syscall(SYS_gettid));
+}
 
-ProcessId ThreadMessages::currentProcessId() { return static_cast<ProcessId>(::getpid()); }
+ProcessId ThreadMessages::currentProcessId() {
+    return static_cast<ProcessId>(::getpid());
+}
 
 std::shared_ptr<MessageQueue> ThreadMessages::currentQueue() {
     if (ownQueue.queue) {
@@ -77,9 +81,13 @@ std::shared_ptr<MessageQueue> ThreadMessages::queueOf(ThreadId thread) {
     return found->second;
 }
 
-void ThreadMessages::ensureQueue() { currentQueue(); }
+void ThreadMessages::ensureQueue() {
+    currentQueue();
+}
 
-bool ThreadMessages::hasQueue(ThreadId thread) { return queueOf(thread) != nullptr; }
+bool ThreadMessages::hasQueue(ThreadId thread) {
+    return queueOf(thread) != nullptr;
+}
 
 bool ThreadMessages::post(ThreadId thread, std::uint32_t number, std::intptr_t wParam, std::intptr_t lParam) {
     auto queue = queueOf(thread);
@@ -97,9 +105,13 @@ bool ThreadMessages::postWork(ThreadId thread, std::function<void()> work, std::
     return queue->postWork(std::move(work), std::move(abandon));
 }
 
-void ThreadMessages::postQuit(int exitCode) { currentQueue()->postQuit(exitCode); }
+void ThreadMessages::postQuit(int exitCode) {
+    currentQueue()->postQuit(exitCode);
+}
 
-bool ThreadMessages::get(Message& out) { return currentQueue()->get(out); }
+bool ThreadMessages::get(Message& out) {
+    return currentQueue()->get(out);
+}
 
 bool ThreadMessages::peek(Message& out, PeekMode mode) {
     return currentQueue()->peek(out, mode == PeekMode::Remove);
@@ -116,9 +128,13 @@ std::intptr_t ThreadMessages::dispatch(const Message& message) {
     return hook(message);
 }
 
-void ThreadMessages::setDispatcher(Dispatcher hook) { dispatcher.store(hook); }
+void ThreadMessages::setDispatcher(Dispatcher hook) {
+    dispatcher.store(hook);
+}
 
-void ThreadMessages::setThreadEndHandler(ThreadEndHandler handler) { threadEndHandler.store(handler); }
+void ThreadMessages::setThreadEndHandler(ThreadEndHandler handler) {
+    threadEndHandler.store(handler);
+}
 
 ThreadId ThreadMessages::mainThreadId() {
     const ThreadId chosen = mainOverride.load();
@@ -128,8 +144,12 @@ ThreadId ThreadMessages::mainThreadId() {
     return static_cast<ThreadId>(currentProcessId());
 }
 
-void ThreadMessages::overrideMainThreadId(ThreadId thread) { mainOverride.store(thread); }
+void ThreadMessages::overrideMainThreadId(ThreadId thread) {
+    mainOverride.store(thread);
+}
 
-void ThreadMessages::clearMainThreadOverride() { mainOverride.store(0); }
+void ThreadMessages::clearMainThreadOverride() {
+    mainOverride.store(0);
+}
 
 }  // namespace platform

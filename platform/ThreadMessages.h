@@ -16,7 +16,7 @@ enum class PeekMode { NoRemove, Remove };
 // Thread ids and per-thread message queues. A thread gets its queue on its first get/peek, on
 // ensureQueue, or when it creates a window; posting to a thread without a queue fails.
 class ThreadMessages {
-public:
+  public:
     static ThreadId currentThreadId();
     static ProcessId currentProcessId();
 

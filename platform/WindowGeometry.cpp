@@ -55,7 +55,8 @@ bool Windows::clientToScreen(HWND window, Point& point) {
     return true;
 }
 
-bool Windows::setPosition(HWND window, HWND insertAfter, int x, int y, int width, int height, std::uint32_t flags) {
+bool Windows::setPosition(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                          std::uint32_t flags) {
     auto& d = desktopState();
     WindowPtr target;
     bool moved = false;

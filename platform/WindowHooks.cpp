@@ -15,7 +15,8 @@ EventHook Windows::setEventHook(std::uint32_t eventMin, std::uint32_t eventMax, 
     auto& d = desktopState();
     std::lock_guard<std::mutex> guard(d.mutex);
     const auto id = d.nextHook++;
-    d.hooks[id] = Hook{eventMin, eventMax, procedure, processId, threadId, flags, ThreadMessages::currentThreadId()};
+    d.hooks[id] =
+        Hook{eventMin, eventMax, procedure, processId, threadId, flags, ThreadMessages::currentThreadId()};
     return reinterpret_cast<EventHook>(id);
 }
 
@@ -25,6 +26,8 @@ bool Windows::unhookEvent(EventHook hook) {
     return d.hooks.erase(reinterpret_cast<std::uintptr_t>(hook)) != 0;
 }
 
-void Windows::raiseEvent(std::uint32_t event, HWND window) { queueEvent(event, window); }
+void Windows::raiseEvent(std::uint32_t event, HWND window) {
+    queueEvent(event, window);
+}
 
 }  // namespace platform

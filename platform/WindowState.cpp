@@ -21,7 +21,8 @@ std::intptr_t dispatchToWindow(const Message& message) {
 
 std::uint32_t nowMs() {
     using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 // A thread that ends takes its windows along, without messages: no one is left to hear them,
@@ -69,7 +70,6 @@ Desktop& desktopState() {
     return *instance;
 }
 
-
 void markInvalid(HWND window, bool withChildren) {
     std::vector<std::pair<ThreadId, HWND>> marks;
     {
@@ -96,7 +96,6 @@ void markInvalid(HWND window, bool withChildren) {
     }
 }
 
-
 void queueEvent(std::uint32_t event, HWND window) {
     auto& d = desktopState();
     std::vector<std::pair<std::uintptr_t, Hook>> matching;
@@ -114,7 +113,8 @@ void queueEvent(std::uint32_t event, HWND window) {
             const bool process = hook.process == 0 || hook.process == w->process;
             const bool thread = hook.thread == 0 || hook.thread == w->thread;
             const bool skipOwnProcess = (hook.flags & WINEVENT_SKIPOWNPROCESS) != 0 && w->process == own;
-            const bool skipOwnThread = (hook.flags & WINEVENT_SKIPOWNTHREAD) != 0 && w->thread == hook.installer;
+            const bool skipOwnThread =
+                (hook.flags & WINEVENT_SKIPOWNTHREAD) != 0 && w->thread == hook.installer;
             if (inRange && process && thread && !skipOwnProcess && !skipOwnThread) {
                 matching.emplace_back(id, hook);
             }
@@ -132,12 +132,11 @@ void queueEvent(std::uint32_t event, HWND window) {
                     return;
                 }
             }
-            procedure(reinterpret_cast<EventHook>(hookId), event, window, OBJID_WINDOW, CHILDID_SELF, eventThread,
-                      time);
+            procedure(reinterpret_cast<EventHook>(hookId), event, window, OBJID_WINDOW, CHILDID_SELF,
+                      eventThread, time);
         });
     }
 }
-
 
 }  // namespace detail
 }  // namespace platform

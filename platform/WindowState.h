@@ -88,7 +88,8 @@ struct Desktop {
     }
     Point screenOrigin(const WindowData& window) {
         Point origin{window.rect.left, window.rect.top};
-        for (WindowData* up = find(window.container); up != nullptr && up->handle != desktop; up = find(up->container)) {
+        for (WindowData* up = find(window.container); up != nullptr && up->handle != desktop;
+             up = find(up->container)) {
             origin.x += up->rect.left;
             origin.y += up->rect.top;
         }
@@ -108,7 +109,6 @@ struct Desktop {
         }
     }
 };
-
 
 // The one desktop; made on first use, with the foreign windows that $PP_FOREIGN_WINDOWS names.
 Desktop& desktopState();

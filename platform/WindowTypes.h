@@ -124,7 +124,11 @@ inline std::intptr_t packWords(int low, int high) {
     return static_cast<std::intptr_t>((static_cast<std::uint32_t>(low) & 0xFFFFu) |
                                       ((static_cast<std::uint32_t>(high) & 0xFFFFu) << 16));
 }
-inline int lowWord(std::intptr_t value) { return static_cast<std::int16_t>(value & 0xFFFF); }
-inline int highWord(std::intptr_t value) { return static_cast<std::int16_t>((value >> 16) & 0xFFFF); }
+inline int lowWord(std::intptr_t value) {
+    return static_cast<std::int16_t>(value & 0xFFFF);
+}
+inline int highWord(std::intptr_t value) {
+    return static_cast<std::int16_t>((value >> 16) & 0xFFFF);
+}
 
 }  // namespace platform

@@ -60,15 +60,17 @@ HWND Windows::create(const WindowSpec& spec) {
         window->owner = child ? nullptr : spec.parent;
         window->thread = ThreadMessages::currentThreadId();
         window->process = ThreadMessages::currentProcessId();
-        window->rect = Rect{spec.x, spec.y, spec.x + std::max(spec.width, 0), spec.y + std::max(spec.height, 0)};
+        window->rect =
+            Rect{spec.x, spec.y, spec.x + std::max(spec.width, 0), spec.y + std::max(spec.height, 0)};
         window->raster.resize(window->rect.width(), window->rect.height());
         container->children.insert(container->children.begin(), window->handle);
         d.windows[Desktop::key(window->handle)] = window;
         handle = window->handle;
         procedure = window->procedure;
     }
-    CreateParams params{spec.userParam, spec.parent, spec.x, spec.y, spec.width, spec.height, spec.style,
-                        spec.title.c_str(), spec.className.c_str()};
+    CreateParams params{spec.userParam, spec.parent,        spec.x,
+                        spec.y,         spec.width,         spec.height,
+                        spec.style,     spec.title.c_str(), spec.className.c_str()};
     if (procedure != nullptr &&
         procedure(handle, WM_CREATE, 0, reinterpret_cast<std::intptr_t>(&params)) == -1) {
         destroy(handle);
@@ -126,7 +128,8 @@ HWND Windows::createForeign(const ForeignWindowSpec& spec) {
             window->processName = container->processName;
         }
         // A made-up thread id that no thread of ours can have.
-        window->thread = spec.threadId != 0 ? spec.threadId : (container->foreign ? container->thread : window->process);
+        window->thread =
+            spec.threadId != 0 ? spec.threadId : (container->foreign ? container->thread : window->process);
         window->rect = spec.rect;
         container->children.insert(container->children.begin(), window->handle);
         d.windows[Desktop::key(window->handle)] = window;
@@ -211,7 +214,9 @@ bool Windows::isWindow(HWND window) {
     return window != nullptr && d.find(window) != nullptr;
 }
 
-HWND Windows::desktop() { return desktopState().desktop; }
+HWND Windows::desktop() {
+    return desktopState().desktop;
+}
 
 void Windows::setScreenSize(int width, int height) {
     auto& d = desktopState();
@@ -291,7 +296,9 @@ HWND Windows::setParent(HWND window, HWND newParent) {
     return previous;
 }
 
-HWND Windows::owner(HWND window) { return related(window, GW_OWNER); }
+HWND Windows::owner(HWND window) {
+    return related(window, GW_OWNER);
+}
 
 bool Windows::setOwner(HWND window, HWND newOwner) {
     auto& d = desktopState();

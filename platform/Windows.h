@@ -16,8 +16,8 @@ struct HWINEVENTHOOK__;
 namespace platform {
 
 using EventHook = ::HWINEVENTHOOK__*;
-using WinEventProcedure = void (*)(EventHook hook, std::uint32_t event, HWND window, long objectId, long childId,
-                                   ThreadId eventThread, std::uint32_t timeMs);
+using WinEventProcedure = void (*)(EventHook hook, std::uint32_t event, HWND window, long objectId,
+                                   long childId, ThreadId eventThread, std::uint32_t timeMs);
 
 struct WindowClass {
     std::string name;
@@ -57,7 +57,7 @@ struct ForeignWindowSpec {
 // called from any thread; window procedures run on the window's own thread, never under a lock.
 // A window's client area is the whole window (no frame).
 class Windows {
-public:
+  public:
     // Classes. Registering a name twice fails.
     static bool registerClass(const WindowClass& windowClass);
     static bool unregisterClass(const std::string& name);
@@ -110,7 +110,8 @@ public:
     static bool clientToScreen(HWND window, Point& point);
     // x, y in the parent's client coordinates (the screen for top-level windows). Sends
     // WM_WINDOWPOSCHANGED, WM_MOVE and WM_SIZE only for what changed.
-    static bool setPosition(HWND window, HWND insertAfter, int x, int y, int width, int height, std::uint32_t flags);
+    static bool setPosition(HWND window, HWND insertAfter, int x, int y, int width, int height,
+                            std::uint32_t flags);
     static bool move(HWND window, int x, int y, int width, int height, bool repaint);
     // Returns whether the window was visible before.
     static bool show(HWND window, int command);

@@ -17,7 +17,7 @@ constexpr ColorRef kBlue = rgb(0, 0, 255);
 constexpr ColorRef kGreen = rgb(0, 255, 0);
 
 class DrawingContextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         bitmap_ = DrawingContext::createBitmap(40, 30);
         bitmap_->fill(kWhite);

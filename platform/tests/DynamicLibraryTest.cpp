@@ -53,7 +53,8 @@ TEST(ModulePathTest, FindsTheLibraryAndTheProgramHoldingCode) {
 
     static int inProgram = 0;
     EXPECT_EQ(ModulePath::ofAddress(&inProgram), ModulePath::programPath());
-    EXPECT_EQ(ModulePath::folderOfAddress(&inProgram), fs::canonical("/proc/self/exe").parent_path().string());
+    EXPECT_EQ(ModulePath::folderOfAddress(&inProgram),
+              fs::canonical("/proc/self/exe").parent_path().string());
     EXPECT_EQ(ModulePath::ofAddress(nullptr), "");
 }
 

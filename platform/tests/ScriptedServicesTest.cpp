@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 class FileDialogsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { FileDialogs::reset(); }
     void TearDown() override { FileDialogs::reset(); }
 };

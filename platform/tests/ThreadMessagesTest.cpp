@@ -15,7 +15,7 @@ namespace {
 
 // A thread that makes its queue, tells its id and then runs `body`.
 class QueueThread {
-public:
+  public:
     template <typename Body>
     explicit QueueThread(Body body) {
         std::promise<ThreadId> ready;
@@ -35,7 +35,7 @@ public:
     }
     ThreadId id() const { return id_; }
 
-private:
+  private:
     std::thread thread_;
     ThreadId id_ = 0;
 };

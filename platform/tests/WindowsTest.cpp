@@ -25,7 +25,7 @@ struct Seen {
 
 // Every message that reaches a window of the test classes.
 class Journal {
-public:
+  public:
     void add(const Seen& seen) {
         std::lock_guard<std::mutex> guard(mutex_);
         seen_.push_back(seen);
@@ -49,14 +49,15 @@ public:
         seen_.clear();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<Seen> seen_;
 };
 
 Journal journal;
 
-std::intptr_t recordingProcedure(HWND window, std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+std::intptr_t recordingProcedure(HWND window, std::uint32_t message, std::intptr_t wParam,
+                                 std::intptr_t lParam) {
     journal.add(Seen{window, message, wParam, lParam, ThreadMessages::currentThreadId()});
     if (message == 1200) {
         return wParam * 2;
@@ -65,7 +66,8 @@ std::intptr_t recordingProcedure(HWND window, std::uint32_t message, std::intptr
 }
 
 // Moves itself back to (10, 10) whenever it has been moved, as windows that follow others do.
-std::intptr_t stubbornProcedure(HWND window, std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+std::intptr_t stubbornProcedure(HWND window, std::uint32_t message, std::intptr_t wParam,
+                                std::intptr_t lParam) {
     journal.add(Seen{window, message, wParam, lParam, ThreadMessages::currentThreadId()});
     if (message == WM_WINDOWPOSCHANGED) {
         Windows::move(window, 10, 10, 50, 50, true);
@@ -74,7 +76,7 @@ std::intptr_t stubbornProcedure(HWND window, std::uint32_t message, std::intptr_
 }
 
 class WindowsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Windows::resetForTests();
         journal.clear();
@@ -320,11 +322,8 @@ TEST_F(WindowsTest, InjectedInputReachesTheRightWindowInClientCoordinates) {
         }
     }
     const std::vector<std::tuple<HWND, std::uint32_t, int, int>> expected{
-        {child, WM_LBUTTONDOWN, 5, 10},
-        {front, WM_MOUSEMOVE, 50, 50},
-        {back, WM_MOUSEMOVE, 50, 50},
-        {front, WM_LBUTTONUP, -50, -50},
-        {back, WM_KEYDOWN, 0, 0},
+        {child, WM_LBUTTONDOWN, 5, 10},  {front, WM_MOUSEMOVE, 50, 50}, {back, WM_MOUSEMOVE, 50, 50},
+        {front, WM_LBUTTONUP, -50, -50}, {back, WM_KEYDOWN, 0, 0},
     };
     EXPECT_EQ(got, expected);
     EXPECT_FALSE(Windows::injectMouse(WM_MOUSEMOVE, Point{5000, 5000}));
@@ -380,13 +379,14 @@ struct HookSeen {
 std::mutex hookMutex;
 std::vector<HookSeen> hookSeen;
 
-void recordingHook(EventHook, std::uint32_t event, HWND window, long objectId, long childId, ThreadId, std::uint32_t) {
+void recordingHook(EventHook, std::uint32_t event, HWND window, long objectId, long childId, ThreadId,
+                   std::uint32_t) {
     std::lock_guard<std::mutex> guard(hookMutex);
     hookSeen.push_back(HookSeen{event, window, ThreadMessages::currentThreadId()});
 }
 
 class HookWatcher {
-public:
+  public:
     HookWatcher(ProcessId process, ThreadId thread, std::uint32_t flags) {
         {
             std::lock_guard<std::mutex> guard(hookMutex);
@@ -395,8 +395,8 @@ public:
         std::promise<void> ready;
         thread_ = std::thread([&, process, thread, flags] {
             id_ = ThreadMessages::currentThreadId();
-            hook_ = Windows::setEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_PARENTCHANGE, &recordingHook,
-                                          process, thread, flags);
+            hook_ = Windows::setEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_PARENTCHANGE,
+                                          &recordingHook, process, thread, flags);
             ready.set_value();
             Message message;
             while (ThreadMessages::get(message)) {
@@ -419,7 +419,7 @@ public:
     ThreadId id() const { return id_; }
     EventHook hook() const { return hook_; }
 
-private:
+  private:
     std::thread thread_;
     ThreadId id_ = 0;
     EventHook hook_ = nullptr;
@@ -448,7 +448,7 @@ TEST_F(WindowsTest, HooksHearForeignChangesOnTheInstallingThread) {
     ASSERT_NE(watcher.hook(), nullptr);
     Windows::move(browser, 30, 40, 800, 600, true);
     Windows::move(browser, 30, 40, 800, 600, true);  // no change: no event
-    Windows::move(mine, 1, 1, 5, 5, true);            // own process: skipped
+    Windows::move(mine, 1, 1, 5, 5, true);           // own process: skipped
     Windows::setParent(render, other);
     watcher.unhookLater();
     Windows::move(browser, 0, 0, 800, 600, true);  // may or may not come before the unhook
