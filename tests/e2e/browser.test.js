@@ -34,11 +34,12 @@ async function main() {
   let browser;
   let ok = false;
   try {
-    browser = await chromium.launch({
+    // A fresh profile folder: the persistent-context launch hands it to Chromium as --user-data-dir.
+    browser = await chromium.launchPersistentContext(profile, {
       executablePath: CHROMIUM,
       headless: true,
       args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile],
+             '--disable-component-update', '--disable-sync'],
     });
     const page = await browser.newPage();
     const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + '&auto=1';

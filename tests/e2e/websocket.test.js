@@ -12,9 +12,23 @@ function styled(reply) {
   return JSON.parse(reply);
 }
 
+// Every client a check opens, closed after the check whether it passed or not.
+const opened = [];
+async function closeOpened() {
+  const closing = opened.splice(0).map((socket) => new Promise((resolve) => {
+    if (socket.readyState === WebSocket.CLOSED) { resolve(); return; }
+    socket.once('close', resolve);
+    socket.terminate();
+  }));
+  await Promise.all(closing);
+  h.RawClient.destroyAll();
+  await h.sleep(200);
+}
+
 // A connected `ws` client with the greeting already taken; texts are decoded.
 async function openClient(port) {
   const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
+  opened.push(socket);
   const texts = [];
   const waiters = [];
   socket.on('message', (data) => {
@@ -30,7 +44,7 @@ async function openClient(port) {
   const greeting = await next();
   assert.strictEqual(greeting, h.GREETING);
   const call = async (method, params, id) => {
-    socket.send(h.encode(JSON.stringify({ method, params, id })));
+    socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
     return next();
   };
   return { socket, next, call };
@@ -46,13 +60,17 @@ function paddedPayload(text, size) {
   return h.scramble(plain);
 }
 
+function withCleanup(checks) {
+  return checks.map(([name, check]) => [name, async () => { try { await check(); } finally { await closeOpened(); } }]);
+}
+
 async function main() {
   const out = h.requireInstall();
   const service = await h.startPushport(out);
   const port = service.port;
   let ok = false;
   try {
-    ok = await h.runChecks([
+    ok = await h.runChecks(withCleanup([
       ['101 reply with the right Sec-WebSocket-Accept, then the greeting frame', async () => {
         const raw = new h.RawClient(port);
         const { head, key } = await raw.handshake();
@@ -163,7 +181,7 @@ async function main() {
         const elapsed = Date.now() - started;
         assert.ok(elapsed >= 9500 && elapsed <= 13500, 'closed after ' + elapsed + ' ms');
       }],
-    ]);
+    ]));
   } finally {
     await service.stop();
   }

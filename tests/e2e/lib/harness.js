@@ -131,6 +131,8 @@ class RawClient {
     this.waiters = [];
     this.ended = false;
     this.socket = net.connect(port, '127.0.0.1');
+    RawClient.open.add(this);
+    this.socket.once('close', () => RawClient.open.delete(this));
     this.socket.on('data', (data) => { this.buffer = Buffer.concat([this.buffer, data]); this.wake(); });
     this.socket.on('close', () => { this.ended = true; this.wake(); });
     this.socket.on('error', () => {});
@@ -187,7 +189,9 @@ class RawClient {
   untilClosed(timeoutMs) { return this.waitFor(() => (this.ended ? this.buffer : undefined), timeoutMs).catch((e) => {
     if (this.ended) { return this.buffer; } throw e; }); }
   destroy() { this.socket.destroy(); }
+  static destroyAll() { for (const client of RawClient.open) { client.destroy(); } RawClient.open.clear(); }
 }
+RawClient.open = new Set();
 
 // Runs named async checks in order and prints "N passed, N failed".
 async function runChecks(checks) {
