@@ -15,6 +15,8 @@ constexpr int kRpcMethodNotFound = 268894209;
 constexpr int kRpcBadRequest = 268894210;
 constexpr int kRpcBadObject = 268894211;
 constexpr int kRpcUnknownConfig = 268959743;
+constexpr int kRpcNoSuchFile = 285409282;
+constexpr int64_t kMaxUploadBytes = 64LL * 1024 * 1024;
 
 StreamParams ReadStream(const Json::Value& value) {
     StreamParams params;
@@ -77,6 +79,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     maxConnections_ = std::max(entry.get("maxConnections", 0).asInt(), 0);
     lockAfter_ = std::max(entry.get("lockAfter", 5).asInt(), 1);
     forcedLoginCode_ = entry.get("loginError", 0).asInt();
+    uploadRefusal_ = entry.get("uploadRefusal", 0).asInt();
 
     // The rights table: names, or {"name", "id"} objects; ids run from 1 unless given.
     int32_t nextId = 1;
@@ -298,6 +301,7 @@ std::optional<SimRecord> SimDevice::FindRecord(const WirelinkApi::RecordFileInfo
 }
 
 std::vector<uint8_t> SimDevice::FileContents(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
     auto found = files_.find(name);
     return found == files_.end() ? std::vector<uint8_t>{} : found->second;
 }
@@ -346,8 +350,8 @@ Json::Value SimDevice::AnswerWithAttachment(const Json::Value& request,
     return reply;
 }
 
-Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vector<uint8_t>&,
-                                    std::vector<uint8_t>&) {
+Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
+                                    std::vector<uint8_t>& attachmentOut) {
     if (!request.isObject() || !request["method"].isString()) {
         return Error(kRpcBadRequest, "Invalid request");
     }
@@ -402,6 +406,9 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
     if (service == "ptz") {
         return Ptz(call, request);
     }
+    if (service == "FileManager") {
+        return FileManager(call, request, attachmentIn, attachmentOut);
+    }
     return Error(kRpcMethodNotFound, "Method not found");
 }
 
@@ -455,6 +462,86 @@ Json::Value SimDevice::FactoryInstance(const std::string& service, const Json::V
     Json::Value reply;
     reply["result"] = object;
     return reply;
+}
+
+Json::Value SimDevice::FileManager(const std::string& call, const Json::Value& request,
+                                   const std::vector<uint8_t>& attachmentIn,
+                                   std::vector<uint8_t>& attachmentOut) {
+    const Json::Value& params = request["params"];
+    if (!params.isObject()) {
+        return Error(kRpcBadRequest, "Invalid params");
+    }
+    if (call != "preUploadFile") {
+        auto instance = instances_.find(request.get("object", 0).asInt());
+        if (instance == instances_.end() || instance->second.service != "FileManager") {
+            return Error(kRpcBadObject, "Invalid object");
+        }
+    }
+    Json::Value reply;
+    if (call == "downloadFile" || call == "downloadPiece") {
+        auto file = files_.find(params.get("fileName", "").asString());
+        if (file == files_.end()) {
+            return Error(kRpcNoSuchFile, "No such file");
+        }
+        const std::vector<uint8_t>& bytes = file->second;
+        size_t offset = 0;
+        size_t length = bytes.size();
+        if (call == "downloadPiece") {
+            offset = std::min<size_t>(
+                static_cast<size_t>(std::max<int64_t>(params.get("offset", 0).asInt64(), 0)), bytes.size());
+            length = std::min<size_t>(
+                static_cast<size_t>(std::max<int64_t>(params.get("needLength", 0).asInt64(), 0)),
+                bytes.size() - offset);
+            reply["params"]["packetLength"] = static_cast<Json::UInt>(length);
+        }
+        attachmentOut.assign(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+        reply["result"] = true;
+        reply["params"]["fileLength"] = static_cast<Json::UInt>(bytes.size());
+        return reply;
+    }
+    if (call == "preUploadFile") {
+        const int64_t length = params.get("fileLength", 0).asInt64();
+        const bool accepted = uploadRefusal_ == 0 && length > 0 && length <= kMaxUploadBytes &&
+                              !params.get("filePath", "").asString().empty();
+        reply["result"] = true;
+        reply["params"]["Continue2Upload"] = accepted;
+        if (!accepted) {
+            reply["params"]["Details"]["Reason"] = uploadRefusal_ != 0 ? uploadRefusal_ : 1;
+        }
+        return reply;
+    }
+    if (call == "uploadFile") {
+        const std::string path = params.get("Path", "").asString() + params.get("fileName", "").asString();
+        const std::string status = params.get("Status", "").asString();
+        const int64_t length = params.get("fileLength", 0).asInt64();
+        if (status.empty()) {
+            if (length != static_cast<int64_t>(attachmentIn.size())) {
+                return Error(kRpcBadRequest, "Length differs from the data");
+            }
+            files_[path] = attachmentIn;
+        } else if (status == "Begin") {
+            uploads_[path].clear();
+        } else if (status == "Uploading") {
+            auto upload = uploads_.find(path);
+            if (upload == uploads_.end() || length != static_cast<int64_t>(attachmentIn.size())) {
+                return Error(kRpcBadRequest, "No upload begun or length differs from the data");
+            }
+            upload->second.insert(upload->second.end(), attachmentIn.begin(), attachmentIn.end());
+        } else if (status == "End") {
+            auto upload = uploads_.find(path);
+            if (upload == uploads_.end()) {
+                return Error(kRpcBadRequest, "No upload begun");
+            }
+            files_[path] = std::move(upload->second);
+            uploads_.erase(upload);
+        } else {
+            return Error(kRpcBadRequest, "Unknown status");
+        }
+        reply["result"] = true;
+        return reply;
+    }
+    return Error(kRpcMethodNotFound, "Method not found");
 }
 
 Json::Value& SimDevice::PresetsOf(int channel) {

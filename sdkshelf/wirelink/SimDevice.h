@@ -99,6 +99,8 @@ class SimDevice {
     Json::Value SetConfig(const Json::Value& params);
     Json::Value FactoryInstance(const std::string& service, const Json::Value& params);
     Json::Value Ptz(const std::string& call, const Json::Value& request);
+    Json::Value FileManager(const std::string& call, const Json::Value& request,
+                            const std::vector<uint8_t>& attachmentIn, std::vector<uint8_t>& attachmentOut);
     Json::Value& PresetsOf(int channel);
     static Json::Value Error(int code, const char* message);
 
@@ -111,11 +113,11 @@ class SimDevice {
     int maxConnections_ = 0;
     int lockAfter_ = 5;
     int forcedLoginCode_ = 0;
+    int uploadRefusal_ = 0;  // reason the device gives for refusing every upload; 0 accepts
     std::vector<DeviceRight> rights_;
     std::map<std::string, StreamParams> streams_;
     std::map<int32_t, std::vector<uint8_t>> devConfig_;
     std::vector<SimRecord> records_;
-    std::map<std::string, std::vector<uint8_t>> files_;
 
     mutable std::mutex mutex_;  // guards everything below and the users' counters
     std::vector<DeviceUser> users_;
@@ -123,6 +125,8 @@ class SimDevice {
     Json::Value methods_;
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;
+    std::map<std::string, std::vector<uint8_t>> files_;    // remote path -> contents
+    std::map<std::string, std::vector<uint8_t>> uploads_;  // piecewise uploads not ended yet
     int nextInstance_ = 1001;
     bool offline_ = false;
 };

@@ -119,3 +119,101 @@ TEST_F(WirelinkRpcTest, ExtendedCarrierPutsTextThenAttachmentInTheWorkBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+class WirelinkFileManagerTest : public WirelinkRpcTest {
+  protected:
+    // Sends a request with an attachment; answers the reply and puts the reply's attachment in `out`.
+    Json::Value CallEx(const std::string& request, const std::string& attachment,
+                       std::string* out = nullptr) {
+        WirelinkApi::TransmitExIn in{};
+        in.size = sizeof(in);
+        in.type = 1;
+        in.request = request.c_str();
+        in.requestLength = static_cast<int32_t>(request.size());
+        in.attachment = reinterpret_cast<const uint8_t*>(attachment.data());
+        in.attachmentLength = static_cast<int32_t>(attachment.size());
+        std::vector<uint8_t> buffer(4096);
+        WirelinkApi::TransmitExOut result{};
+        result.size = sizeof(result);
+        result.buffer = buffer.data();
+        result.bufferSize = static_cast<int32_t>(buffer.size());
+        if (WIRELINK_TransmitInfoForWebEx(login_, &in, &result, 1000) == 0) {
+            return Json::Value();
+        }
+        Json::Value reply;
+        Json::Reader().parse(std::string(reinterpret_cast<char*>(buffer.data()), result.textLength), reply);
+        if (out != nullptr) {
+            out->assign(reinterpret_cast<char*>(buffer.data()) + result.textLength, result.attachmentLength);
+        }
+        return reply;
+    }
+    std::string Object() {
+        return std::to_string(
+            Call(R"({"method":"FileManager.factory.instance","params":null})")["result"].asInt());
+    }
+};
+
+TEST_F(WirelinkFileManagerTest, UploadsWholeAndInPiecesThenDownloadsInPieces) {
+    const std::string object = Object();
+    const Json::Value pre = Call(
+        R"({"method":"FileManager.preUploadFile","params":{"filePath":"/data/a.bin","fileLength":10,"FileType":"bin"}})");
+    EXPECT_TRUE(pre["params"]["Continue2Upload"].asBool());
+    EXPECT_TRUE(
+        CallEx(
+            R"({"method":"FileManager.uploadFile","params":{"fileName":"a.bin","fileLength":10,"Path":"/data/"},"object":)" +
+                object + "}",
+            "0123456789")["result"]
+            .asBool());
+    const std::string piece =
+        R"({"method":"FileManager.uploadFile","params":{"fileName":"b.bin","Path":"/data/",)";
+    EXPECT_TRUE(
+        Call(piece + R"("fileLength":0,"Status":"Begin"},"object":)" + object + "}")["result"].asBool());
+    EXPECT_TRUE(
+        CallEx(piece + R"("fileLength":4,"Status":"Uploading"},"object":)" + object + "}", "abcd")["result"]
+            .asBool());
+    EXPECT_TRUE(
+        CallEx(piece + R"("fileLength":2,"Status":"Uploading"},"object":)" + object + "}", "ef")["result"]
+            .asBool());
+    EXPECT_TRUE(
+        Call(piece + R"("fileLength":0,"Status":"End"},"object":)" + object + "}")["result"].asBool());
+
+    std::string bytes;
+    Json::Value reply =
+        CallEx(R"({"method":"FileManager.downloadFile","params":{"fileName":"/data/a.bin"},"object":)" +
+                   object + "}",
+               "", &bytes);
+    EXPECT_EQ(reply["params"]["fileLength"].asUInt(), 10u);
+    EXPECT_EQ(bytes, "0123456789");
+    reply = CallEx(
+        R"({"method":"FileManager.downloadPiece","params":{"fileName":"/data/b.bin","offset":4,"needLength":32768},"object":)" +
+            object + "}",
+        "", &bytes);
+    EXPECT_EQ(reply["params"]["fileLength"].asUInt(), 6u);
+    EXPECT_EQ(reply["params"]["packetLength"].asUInt(), 2u);
+    EXPECT_EQ(bytes, "ef");
+    EXPECT_FALSE(CallEx(R"({"method":"FileManager.downloadFile","params":{"fileName":"/none"},"object":)" +
+                            object + "}",
+                        "")["result"]
+                     .asBool());
+    EXPECT_FALSE(
+        CallEx(R"({"method":"FileManager.downloadFile","params":{"fileName":"/data/a.bin"},"object":1})",
+               "")["result"]
+            .asBool());
+    EXPECT_FALSE(
+        CallEx(
+            R"({"method":"FileManager.uploadFile","params":{"fileName":"c","fileLength":3,"Path":"/"},"object":)" +
+                object + "}",
+            "ab")["result"]
+            .asBool());
+}
+
+TEST_F(WirelinkFileManagerTest, EmptyUploadIsRefusedWithAReason) {
+    const Json::Value pre =
+        Call(R"({"method":"FileManager.preUploadFile","params":{"filePath":"/data/x","fileLength":0}})");
+    EXPECT_FALSE(pre["params"]["Continue2Upload"].asBool());
+    EXPECT_EQ(pre["params"]["Details"]["Reason"].asInt(), 1);
+}
+
+}  // namespace
