@@ -67,6 +67,7 @@ function withCleanup(checks) {
 async function main() {
   const out = h.requireInstall();
   const service = await h.startPushport(out);
+  await h.skipUnlessBusAnswers(service);
   const port = service.port;
   let ok = false;
   try {
