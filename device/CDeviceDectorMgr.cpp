@@ -39,6 +39,17 @@ CDeviceDectorMgr::CDeviceDectorMgr(const ComponentContext* context) : context_(c
 }
 
 CDeviceDectorMgr::~CDeviceDectorMgr() {
+    // A listen server still running would report to a freed detector.
+    std::map<int, int32_t> running;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running.swap(listenHandles_);
+    }
+    if (auto stop = DEVLINK_SDK(context_, StopListen)) {
+        for (const auto& [listenID, handle] : running) {
+            stop(handle);
+        }
+    }
     Foundation::DisconnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CDeviceDectorMgr::OnPluginInitialized));

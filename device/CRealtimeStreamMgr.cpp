@@ -17,6 +17,10 @@ CRealtimeStreamMgr::CRealtimeStreamMgr(const ComponentContext* context) : contex
 }
 
 CRealtimeStreamMgr::~CRealtimeStreamMgr() {
+    // A stream still running would call back into a freed record.
+    while (!streams_.empty()) {
+        StopRealPlay(streams_.begin()->first);
+    }
     Foundation::DisconnectHostSignal(
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRealtimeStreamMgr::OnInterfaceInstantiation));

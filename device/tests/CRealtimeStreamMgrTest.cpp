@@ -115,3 +115,27 @@ TEST_F(CRealtimeStreamMgrTest, ConsumerWithoutObjectReceivesNothingWhileTheStrea
 }
 
 }  // namespace
+
+namespace {
+
+class CRealtimeStreamMgrReleaseTest : public DevlinkTesting::DevlinkHost {};
+
+TEST_F(CRealtimeStreamMgrReleaseTest, ReleasingTheObjectsEndsTheirStreamsAndListenServers) {
+    StartUp("Protocol2");
+    const int id = LoginFirstDevice();
+    const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler empty;
+    ASSERT_GT(streamSet_->StartRealPlay(id, 0, 1, 0, &empty, nullptr), 0);
+    ASSERT_GT(detectorSet_->StartListen("127.0.0.1", 9800, nullptr), 0);
+    auto active = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ActiveStreams)>("WIRELINK_Sim_ActiveStreams");
+    EXPECT_EQ(active(), 1);
+    registries_.ClearInterfaces();
+    deviceSet_.reset();
+    streamSet_.reset();
+    detectorSet_.reset();
+    EXPECT_EQ(active(), 0);
+    auto registerDevice =
+        DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RegisterDevice)>("WIRELINK_Sim_RegisterDevice");
+    EXPECT_EQ(registerDevice("127.0.0.1", 9800, "10.1.0.6", 37777, "REG-6"), 0);
+}
+
+}  // namespace
