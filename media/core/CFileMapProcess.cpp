@@ -1,0 +1,163 @@
+#include "media/core/CFileMapProcess.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "framework/LogWriter.h"
+#include "platform/NamedMutex.h"
+#include "platform/process/Process.h"
+#include "platform/process/SharedMemory.h"
+
+namespace Foundation {
+
+namespace {
+
+constexpr const char* kExeSuffix = ".exe";
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string WithoutExeSuffix(std::string name) {
+    if (EndsWith(name, kExeSuffix)) {
+        name.resize(name.size() - std::strlen(kExeSuffix));
+    }
+    return name;
+}
+
+void LogClientError(const char* text, const char* function) {
+    WriteLogLevel2("Foundation", std::string(text) + std::to_string(errno), __FILE__, __LINE__, function);
+}
+
+}  // namespace
+
+CFileMapProcess::CFileMapProcess() = default;
+
+CFileMapProcess::~CFileMapProcess() {
+    Close();
+    if (child_ > 0) {
+        platform::Process::terminate(child_);
+        child_ = 0;
+    }
+}
+
+std::string CFileMapProcess::ProgramPath(const std::string& exePath) {
+    std::string path = exePath;
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return WithoutExeSuffix(path);
+}
+
+bool CFileMapProcess::Run(const std::string& name, const std::string& exePath, const void* data,
+                          std::size_t length) {
+    if (!CreateFileMemo(name) || !WriteData(data, length) || !RunProcessAndWait(exePath, name)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+bool CFileMapProcess::CreateFileMemo(const std::string& name) {
+    if (region_) {
+        char handle[32];
+        std::snprintf(handle, sizeof(handle), "%p", static_cast<void*>(region_.get()));
+        WriteLogLevel2("Foundation", std::string("CreateFileMapping handle already exist: ") + handle, __FILE__,
+                       __LINE__, "Foundation::CFileMapProcess::CreateFileMemo");
+        return true;
+    }
+    region_ = platform::SharedMemory::create(name, kRegionSize);
+    if (!region_) {
+        return false;
+    }
+    mutexName_ = name + "_mutex";
+    mutex_ = platform::NamedMutex::create(mutexName_, false);
+    if (!mutex_) {
+        region_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CFileMapProcess::OpenFileMemo(const std::string& name) {
+    Close();
+    region_ = platform::SharedMemory::open(name);
+    if (!region_) {
+        LogClientError("OpenFileMapping fail,errCode: ", "Foundation::CFileMapProcess::OpenFileMemo");
+        return false;
+    }
+    if (region_->size() < kRegionSize) {
+        errno = EINVAL;
+        LogClientError("MapViewOfFile fail,errCode: ", "Foundation::CFileMapProcess::OpenFileMemo");
+        region_.reset();
+        return false;
+    }
+    mutexName_ = name + "_mutex";
+    mutex_ = platform::NamedMutex::open(mutexName_);
+    if (!mutex_) {
+        LogClientError("OpenMutex fail,errCode: ", "Foundation::CFileMapProcess::OpenFileMemo");
+        region_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CFileMapProcess::WriteData(const void* data, std::size_t length) {
+    if (!region_ || !mutex_ || length > kRegionSize || (data == nullptr && length > 0)) {
+        return false;
+    }
+    const platform::WaitResult waited = mutex_->wait();
+    if (waited != platform::WaitResult::Signaled && waited != platform::WaitResult::Abandoned) {
+        return false;
+    }
+    std::memset(region_->data(), 0, kRegionSize);
+    if (length > 0) {
+        std::memcpy(region_->data(), data, length);
+    }
+    mutex_->release();
+    return true;
+}
+
+bool CFileMapProcess::ReadData(void* buffer, std::size_t length) {
+    if (!region_ || !mutex_ || length > kRegionSize || (buffer == nullptr && length > 0)) {
+        return false;
+    }
+    const platform::WaitResult waited = mutex_->wait();
+    if (waited != platform::WaitResult::Signaled && waited != platform::WaitResult::Abandoned) {
+        return false;
+    }
+    if (length > 0) {
+        std::memcpy(buffer, region_->data(), length);
+    }
+    std::memset(region_->data(), 0, kRegionSize);
+    mutex_->release();
+    return true;
+}
+
+void CFileMapProcess::KillProcessByName(const std::string& exeName) {
+    const pid_t pid = platform::Process::findByName(WithoutExeSuffix(exeName));
+    if (pid > 0) {
+        platform::Process::terminate(pid);
+    }
+}
+
+bool CFileMapProcess::RunProcessAndWait(const std::string& exePath, const std::string& name) {
+    KillProcessByName(name + kExeSuffix);
+    const pid_t pid = platform::Process::start(ProgramPath(exePath));
+    if (pid <= 0) {
+        return false;
+    }
+    child_ = pid;
+    platform::Process::wait(pid);
+    child_ = 0;  // reaped: nothing is left to end
+    return true;
+}
+
+void CFileMapProcess::Close() {
+    mutex_.reset();
+    region_.reset();
+}
+
+}  // namespace Foundation

@@ -1,0 +1,55 @@
+#pragma once
+// The request/reply channel to a helper program: a 10 MiB named shared region guarded by the named
+// mutex "<name>_mutex". One message at offset 0, every other byte zero. The server creates the
+// channel, writes the request, runs the program to its end and reads the reply; the program opens
+// the channel, reads the request and writes its reply.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace platform {
+class NamedMutex;
+class SharedMemory;
+}  // namespace platform
+
+namespace Foundation {
+
+class CFileMapProcess {
+public:
+    static constexpr std::size_t kRegionSize = 10485760;  // 0xA00000
+
+    CFileMapProcess();
+    CFileMapProcess(const CFileMapProcess&) = delete;
+    CFileMapProcess& operator=(const CFileMapProcess&) = delete;
+    // Closes the channel and ends a kept child.
+    ~CFileMapProcess();
+
+    // Server side.
+    bool Run(const std::string& name, const std::string& exePath, const void* data, std::size_t length);
+    bool CreateFileMemo(const std::string& name);
+    bool RunProcessAndWait(const std::string& exePath, const std::string& name);
+    static void KillProcessByName(const std::string& exeName);
+
+    // Client side: opens an existing channel; false (with a logged error code) when it cannot.
+    bool OpenFileMemo(const std::string& name);
+
+    // Both sides, holding the mutex: the whole region is zero-filled around the message.
+    bool WriteData(const void* data, std::size_t length);
+    bool ReadData(void* buffer, std::size_t length);
+
+    void Close();
+
+    // The program path a caller's "folder\name.exe" text stands for: '\' becomes '/', and the
+    // ".exe" ending goes (programs here have none).
+    static std::string ProgramPath(const std::string& exePath);
+
+private:
+    std::unique_ptr<platform::SharedMemory> region_;
+    std::unique_ptr<platform::NamedMutex> mutex_;
+    std::string mutexName_;
+    pid_t child_ = 0;
+};
+
+}  // namespace Foundation

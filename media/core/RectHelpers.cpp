@@ -1,0 +1,259 @@
+#include "media/core/RectHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Avcore {
+
+namespace {
+
+constexpr float kGridScale = 8191.0f;
+
+float Truncated(float value) { return std::trunc(value); }
+
+}  // namespace
+
+float RectWidth(const wpRect& rect) { return std::fabs(rect.right - rect.left); }
+float RectHeight(const wpRect& rect) { return std::fabs(rect.bottom - rect.top); }
+
+bool MoveRectWithinSize(const wpPoint& point, const wpRect& rect, wpRect& out, const wpPoint& origin, float width,
+                        float height) {
+    if (!IsValidRect(rect)) {
+        return false;
+    }
+    bool moved = false;
+    const float dx = Truncated(point.x - origin.x);
+    if (rect.left + dx >= 0 && rect.right + dx <= width) {
+        out.left = rect.left + dx;
+        out.right = rect.right + dx;
+        moved = true;
+    }
+    const float dy = Truncated(point.y - origin.y);
+    if (rect.top + dy >= 0 && rect.bottom + dy <= height) {
+        out.top = rect.top + dy;
+        out.bottom = rect.bottom + dy;
+        moved = true;
+    }
+    return moved;
+}
+
+bool MoveRectWithinRect(const wpPoint& point, const wpRect& rect, wpRect& out, const wpPoint& origin,
+                        const wpRect& bounds) {
+    if (!IsValidRect(rect)) {
+        return false;
+    }
+    bool moved = false;
+    const float dx = Truncated(point.x - origin.x);
+    if (rect.left + dx >= bounds.left && rect.right + dx <= bounds.right) {
+        out.left = rect.left + dx;
+        out.right = rect.right + dx;
+        moved = true;
+    }
+    const float dy = Truncated(point.y - origin.y);
+    if (rect.top + dy >= bounds.top && rect.bottom + dy <= bounds.bottom) {
+        out.top = rect.top + dy;
+        out.bottom = rect.bottom + dy;
+        moved = true;
+    }
+    return moved;
+}
+
+namespace {
+
+// One axis of MoveRectClamped: the moved edges, or the rectangle pushed back against an edge.
+void ClampAxis(float low, float high, float delta, float limit, float& outLow, float& outHigh) {
+    const float size = high - low;
+    if (high + delta <= limit) {
+        if (low + delta >= 0) {
+            outLow = low + delta;
+            outHigh = high + delta;
+            return;
+        }
+        outLow = 0;
+        outHigh = size;
+        return;
+    }
+    if (low + delta >= 0) {
+        outLow = limit - size;
+        outHigh = limit;
+        return;
+    }
+    outLow = 0;
+    outHigh = size;
+}
+
+}  // namespace
+
+bool MoveRectClamped(const wpRect& rect, const wpPoint& point, const wpPoint& origin, wpRect& out, float width,
+                     float height) {
+    if (!IsValidRect(rect)) {
+        return false;
+    }
+    ClampAxis(rect.left, rect.right, point.x - origin.x, width, out.left, out.right);
+    ClampAxis(rect.top, rect.bottom, point.y - origin.y, height, out.top, out.bottom);
+    return true;
+}
+
+bool MovePolygonWithinSize(std::vector<wpPoint>& points, const wpPoint& origin, const wpPoint& point,
+                           const wpPoint& size) {
+    if (points.empty()) {
+        return false;
+    }
+    float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    for (const wpPoint& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    bool movedX = false;
+    const float dx = Truncated(point.x - origin.x);
+    if (minX + dx >= 0 && maxX + dx <= size.x) {
+        for (wpPoint& p : points) {
+            p.x += dx;
+        }
+        movedX = true;
+    }
+    const float dy = Truncated(point.y - origin.y);
+    if (minY + dy >= 0 && maxY + dy <= size.y) {
+        for (wpPoint& p : points) {
+            p.y += dy;
+        }
+        return true;
+    }
+    return movedX;
+}
+
+bool SnapPointToRectCorner(wpPoint& point, const wpRect& bounds, const wpPoint& anchor) {
+    float left = std::max(0.0f, std::min(anchor.x, point.x));
+    float right = std::min(bounds.right, std::max(anchor.x, point.x));
+    float top = std::max(0.0f, std::min(anchor.y, point.y));
+    float bottom = std::min(bounds.bottom, std::max(anchor.y, point.y));
+    const bool below = point.y >= anchor.y;
+    const bool rightOf = point.x >= anchor.x;
+    point.x = rightOf ? right : left;
+    point.y = below ? bottom : top;
+    return true;
+}
+
+bool SegmentNormalPoints(wpPoint& second, const wpPoint& p1, const wpPoint& p2, wpPoint& first) {
+    const wpPoint m{(p1.x + p2.x) / 2.0f, (p1.y + p2.y) / 2.0f};
+    if (p1.x == p2.x) {
+        first = {p1.x - 10.0f, m.y};
+        second = {p1.x + 10.0f, m.y};
+        return true;
+    }
+    const float k = (p1.y - p2.y) / (p1.x - p2.x);
+    if (k == 0.0f) {
+        first = {m.x, m.y - 10.0f};
+        second = {m.x, m.y + 10.0f};
+        return true;
+    }
+    const float t = std::atan(std::fabs(k));
+    const float s = 10.0f * std::sin(t);
+    const float c = 10.0f * std::cos(t);
+    if (k > 0) {
+        first = {m.x + s, m.y - c};
+        second = {m.x - s, m.y + c};
+    } else {
+        first = {m.x - s, m.y - c};
+        second = {m.x + s, m.y + c};
+    }
+    return true;
+}
+
+bool ScalePointsToRange(wpPoint* points, int count, const wpRect& rect, int range) {
+    const float width = RectWidth(rect);
+    const float height = RectHeight(rect);
+    if (range == 0 || width == 0 || height == 0 || points == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        points[i].x = static_cast<float>(range) * points[i].x / width + 0.5f;
+        points[i].y = static_cast<float>(range) * points[i].y / height + 0.5f;
+    }
+    return true;
+}
+
+bool ScaleSizeBetweenRects(int& width, int& height, const wpRect& fromRect, const wpRect& toRect, int minWidth,
+                           int minHeight) {
+    const float fromWidth = RectWidth(fromRect);
+    const float fromHeight = RectHeight(fromRect);
+    if (fromWidth != 0) {
+        width = static_cast<int>(static_cast<float>(width) * (RectWidth(toRect) / fromWidth));
+    }
+    if (fromHeight != 0) {
+        height = static_cast<int>(static_cast<float>(height) * (RectHeight(toRect) / fromHeight));
+    }
+    width = std::max(width, minWidth);
+    height = std::max(height, minHeight);
+    return true;
+}
+
+bool GridRectToPixels(wpRect& rect, const wpRect& target) {
+    const float width = RectWidth(rect);
+    const float height = RectHeight(rect);
+    const float targetWidth = RectWidth(target);
+    const float targetHeight = RectHeight(target);
+    if (width < 1 || height < 1 || targetWidth < width || targetHeight < height) {
+        return false;
+    }
+    const float fx = targetWidth / kGridScale;
+    const float fy = targetHeight / kGridScale;
+    rect.left = Truncated(rect.left * fx + 0.5f);
+    rect.top = Truncated(rect.top * fy + 0.5f);
+    rect.right = Truncated(rect.right * fx + 0.5f);
+    rect.bottom = Truncated(rect.bottom * fy + 0.5f);
+    rect.left = std::min(rect.left, targetWidth - 1);
+    rect.right = std::min(rect.right, targetWidth - 1);
+    rect.top = std::min(rect.top, targetHeight - 1);
+    rect.bottom = std::min(rect.bottom, targetHeight - 1);
+    return true;
+}
+
+int RectOutCode(const wpRect& rect, const wpRect& bounds) {
+    int code = 0;
+    if (rect.left < 0) {
+        code |= 8;
+    }
+    if (rect.top < 0) {
+        code |= 4;
+    }
+    if (rect.right > bounds.right) {
+        code |= 2;
+    }
+    if (rect.bottom > bounds.bottom) {
+        code |= 1;
+    }
+    return code;
+}
+
+bool ClampRectInside(wpRect& rect, const wpRect& bounds) {
+    if (RectOutCode(rect, bounds) == 0) {
+        return true;
+    }
+    const float width = Truncated(RectWidth(rect));
+    const float height = Truncated(RectHeight(rect));
+    if (RectWidth(rect) > RectWidth(bounds) || RectHeight(rect) > RectHeight(bounds)) {
+        return false;
+    }
+    if (rect.top < 0) {
+        rect.top = 0;
+        rect.bottom = height;
+    }
+    if (rect.left < 0) {
+        rect.left = 0;
+        rect.right = width;
+    }
+    if (rect.right > bounds.right) {
+        rect.right = bounds.right - 1;
+        rect.left = rect.right - width;
+    }
+    if (rect.bottom > bounds.bottom) {
+        rect.bottom = bounds.bottom - 1;
+        rect.top = rect.bottom - height;
+    }
+    return true;
+}
+
+}  // namespace Avcore

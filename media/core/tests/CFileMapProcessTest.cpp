@@ -1,0 +1,120 @@
+#include "media/core/CFileMapProcess.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/NamedMutex.h"
+#include "platform/process/Process.h"
+#include "platform/process/SharedMemory.h"
+
+namespace {
+
+std::string HelperPath() { return std::string(FILEMAP_ECHO_PATH); }
+
+class CFileMapProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        channel_ = "FileMapEcho-" + std::to_string(::getpid());
+        ::setenv("FILEMAP_TEST_CHANNEL", channel_.c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("FILEMAP_TEST_CHANNEL"); }
+
+    static bool AllZero(const platform::SharedMemory& region) {
+        for (std::size_t i = 0; i < region.size(); ++i) {
+            if (region.data()[i] != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string channel_;
+};
+
+TEST_F(CFileMapProcessTest, HelperAnswersAndRegionIsZeroAfterRead) {
+    Foundation::CFileMapProcess map;
+    const std::string request = "match 1 2";
+    // The caller's Windows form of the path, as the media classes build it.
+    ASSERT_TRUE(map.Run(channel_, HelperPath() + ".exe", request.c_str(), request.size() + 1));
+    std::vector<char> reply(259, 0);
+    ASSERT_TRUE(map.ReadData(reply.data(), reply.size()));
+    EXPECT_STREQ(reply.data(), "echo:match 1 2");
+
+    auto view = platform::SharedMemory::open(channel_);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(AllZero(*view));
+    map.Close();
+}
+
+TEST_F(CFileMapProcessTest, WriteLimitIsTenMebibytes) {
+    Foundation::CFileMapProcess map;
+    ASSERT_TRUE(map.CreateFileMemo(channel_));
+    std::vector<unsigned char> data(Foundation::CFileMapProcess::kRegionSize + 1, 0x5A);
+    ASSERT_TRUE(map.WriteData("keep", 5));
+    EXPECT_FALSE(map.WriteData(data.data(), data.size()));
+    char kept[5] = {};
+    auto view = platform::SharedMemory::open(channel_);
+    ASSERT_TRUE(view);
+    std::memcpy(kept, view->data(), 5);
+    EXPECT_STREQ(kept, "keep");  // a refused write leaves the region as it was
+    EXPECT_TRUE(map.WriteData(data.data(), Foundation::CFileMapProcess::kRegionSize));
+    EXPECT_EQ(view->data()[Foundation::CFileMapProcess::kRegionSize - 1], 0x5A);
+}
+
+TEST_F(CFileMapProcessTest, SecondCreateReusesRegion) {
+    Foundation::CFileMapProcess map;
+    ASSERT_TRUE(map.CreateFileMemo(channel_));
+    ASSERT_TRUE(map.WriteData("a", 2));
+    ASSERT_TRUE(map.CreateFileMemo(channel_));
+    char buffer[2] = {};
+    ASSERT_TRUE(map.ReadData(buffer, 2));
+    EXPECT_STREQ(buffer, "a");
+}
+
+TEST_F(CFileMapProcessTest, MissingProgramFailsAndClosesChannel) {
+    Foundation::CFileMapProcess map;
+    EXPECT_FALSE(map.Run(channel_, "/nonexistent/folder\\Pairfinder.exe", "x", 2));
+    EXPECT_FALSE(map.WriteData("x", 2));  // closed
+    EXPECT_FALSE(platform::SharedMemory::open(channel_));
+}
+
+TEST_F(CFileMapProcessTest, OperationsWithoutChannelFail) {
+    Foundation::CFileMapProcess map;
+    char buffer[4];
+    EXPECT_FALSE(map.WriteData("x", 2));
+    EXPECT_FALSE(map.ReadData(buffer, 4));
+    EXPECT_FALSE(map.OpenFileMemo(channel_ + "-absent"));
+}
+
+TEST_F(CFileMapProcessTest, RunningCopyIsEndedFirst) {
+    ::setenv("FILEMAP_TEST_LINGER", "1", 1);
+    const pid_t running = platform::Process::start(HelperPath());
+    ::unsetenv("FILEMAP_TEST_LINGER");
+    ASSERT_GT(running, 0);
+    pid_t seen = 0;
+    for (int i = 0; i < 200 && seen != running; ++i) {
+        seen = platform::Process::findByName("FileMapEcho");
+        ::usleep(2000);
+    }
+    ASSERT_EQ(seen, running);
+    // The channel named after the program: its run ends the running copy before starting anew.
+    ::setenv("FILEMAP_TEST_CHANNEL", "FileMapEcho", 1);
+    Foundation::CFileMapProcess map;
+    ASSERT_TRUE(map.Run("FileMapEcho", HelperPath(), "ping", 5));
+    EXPECT_EQ(platform::Process::findByName("FileMapEcho"), 0);
+    char reply[16] = {};
+    ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
+    EXPECT_STREQ(reply, "echo:ping");
+}
+
+TEST(ProgramPathTest, WindowsFormBecomesProgramPath) {
+    EXPECT_EQ(Foundation::CFileMapProcess::ProgramPath("/opt/pp\\Stitchery.exe"), "/opt/pp/Stitchery");
+    EXPECT_EQ(Foundation::CFileMapProcess::ProgramPath("/opt/pp/Stitchery"), "/opt/pp/Stitchery");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "media/core/G711AEncode.h"
+#include "media/core/PlaneHelpers.h"
+#include "media/core/RectHelpers.h"
+#include "media/core/ReportCanvas.h"
+#include "media/core/YuvToRgb.h"
+
+namespace {
+
+using Avcore::wpPoint;
+
+void ExpectRect(const wpRect& rect, float left, float top, float right, float bottom) {
+    EXPECT_FLOAT_EQ(rect.left, left);
+    EXPECT_FLOAT_EQ(rect.top, top);
+    EXPECT_FLOAT_EQ(rect.right, right);
+    EXPECT_FLOAT_EQ(rect.bottom, bottom);
+}
+
+TEST(RectHelpersTest, GridRectToPixels) {
+    const wpRect target{0, 0, 1920, 1080};
+    wpRect rect{1000, 1000, 1500, 1500};
+    ASSERT_TRUE(Avcore::GridRectToPixels(rect, target));
+    ExpectRect(rect, 234, 132, 352, 198);
+
+    wpRect whole{0, 0, 8191, 8191};
+    EXPECT_FALSE(Avcore::GridRectToPixels(whole, target));
+    ExpectRect(whole, 0, 0, 8191, 8191);
+
+    wpRect corner{0, 0, 8191, 1000};
+    ASSERT_TRUE(Avcore::GridRectToPixels(corner, wpRect{0, 0, 8191, 8191}));
+    EXPECT_FLOAT_EQ(corner.right, 8190);  // clamped to the last pixel
+}
+
+TEST(RectHelpersTest, ClampOutCodeAndMoves) {
+    wpRect rect{-10, 5, 90, 55};
+    ASSERT_TRUE(Avcore::ClampRectInside(rect, wpRect{0, 0, 640, 480}));
+    ExpectRect(rect, 0, 5, 100, 55);
+    EXPECT_EQ(Avcore::RectOutCode(wpRect{1, 1, 10, 10}, wpRect{0, 0, 640, 480}), 0);
+    EXPECT_EQ(Avcore::RectOutCode(wpRect{-1, -1, 700, 500}, wpRect{0, 0, 640, 480}), 15);
+    wpRect tooWide{-1, 0, 700, 10};
+    EXPECT_FALSE(Avcore::ClampRectInside(tooWide, wpRect{0, 0, 640, 480}));
+
+    // The right edge would pass the width: only the vertical axis moves.
+    wpRect out{-1, -1, -1, -1};
+    EXPECT_TRUE(Avcore::MoveRectWithinSize({100, 20}, wpRect{500, 10, 600, 60}, out, {0, 0}, 640, 480));
+    ExpectRect(out, -1, 30, -1, 80);
+    EXPECT_FALSE(Avcore::MoveRectWithinSize({1, 1}, wpRect{5, 5, 5, 6}, out, {0, 0}, 640, 480));
+
+    wpPoint points[1] = {{10, 20}};
+    EXPECT_FALSE(Avcore::ScalePointsToRange(points, 1, wpRect{0, 0, 0, 100}, 8192));
+    EXPECT_FLOAT_EQ(points[0].x, 10);
+}
+
+TEST(RectHelpersTest, SegmentNormalPoints) {
+    wpPoint first{}, second{};
+    Avcore::SegmentNormalPoints(second, {5, 0}, {5, 10}, first);
+    EXPECT_FLOAT_EQ(first.x, -5);
+    EXPECT_FLOAT_EQ(second.x, 15);
+    EXPECT_FLOAT_EQ(first.y, 5);
+    Avcore::SegmentNormalPoints(second, {0, 0}, {10, 10}, first);  // slope 1
+    EXPECT_NEAR(first.x, 5 + 7.0710678f, 1e-4);
+    EXPECT_NEAR(first.y, 5 - 7.0710678f, 1e-4);
+}
+
+TEST(PlaneHelpersTest, RotationsAndMirrors) {
+    unsigned char twoByOne[] = {'a', 'b'};
+    ASSERT_TRUE(Avcore::RotatePlaneCounterClockwise(twoByOne, 2, 1));
+    EXPECT_EQ(std::string(twoByOne, twoByOne + 2), "ba");
+    unsigned char clockwise[] = {'a', 'b', 'c', 'd', 'e', 'f'};  // 3 x 2
+    ASSERT_TRUE(Avcore::RotatePlaneClockwise(clockwise, 3, 2));
+    EXPECT_EQ(std::string(clockwise, clockwise + 6), "daebfc");
+    unsigned char row[] = {'a', 'b', 'c'};
+    ASSERT_TRUE(Avcore::MirrorPlane(row, 3, 1));
+    EXPECT_EQ(std::string(row, row + 3), "cba");
+    unsigned char four[] = {'a', 'b', 'c', 'd'};
+    ASSERT_TRUE(Avcore::RotatePlane180(four, 2, 2));
+    EXPECT_EQ(std::string(four, four + 4), "dcba");
+    ASSERT_TRUE(Avcore::FlipPlaneVertical(four, 2, 2));
+    EXPECT_EQ(std::string(four, four + 4), "badc");
+    EXPECT_FALSE(Avcore::MirrorPlane(nullptr, 3, 1));
+    EXPECT_FALSE(Avcore::RotatePlane180(four, 0, 2));
+
+    std::vector<unsigned char> plane(16);
+    for (int i = 0; i < 16; ++i) {
+        plane[i] = static_cast<unsigned char>(i);
+    }
+    ASSERT_TRUE(Avcore::ResamplePlaneNearest(plane.data(), 4, 4, 2, 2));
+    EXPECT_EQ(plane[0], 0);
+    EXPECT_EQ(plane[1], 2);
+    EXPECT_EQ(plane[2], 8);
+    EXPECT_EQ(plane[3], 10);
+}
+
+TEST(G711AEncodeTest, KnownCodes) {
+    const short samples[] = {0, 32767, -32767, -32768};
+    unsigned char codes[4] = {};
+    int length = 0;
+    EXPECT_EQ(Avcore::G711AEncode(9, &length, samples, codes), 1);  // rounded down to whole samples
+    EXPECT_EQ(length, 4);
+    EXPECT_EQ(codes[0], 0xD5);
+    EXPECT_EQ(codes[1], 0xAA);
+    EXPECT_EQ(codes[2], 0x2A);
+    EXPECT_EQ(codes[3], 0x2A);
+}
+
+class BmpFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/media-bmp-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+    static std::vector<unsigned char> ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    }
+    // An independent reader: the desktop's image loader, when installed.
+    static int OpenWithImageReader(const std::string& bmp, const std::string& png) {
+        if (std::system("command -v gdk-pixbuf-thumbnailer > /dev/null 2>&1") != 0) {
+            return -1;
+        }
+        return std::system(("gdk-pixbuf-thumbnailer -s 16 '" + bmp + "' '" + png + "' 2>/dev/null").c_str());
+    }
+
+    std::string dir_;
+};
+
+TEST_F(BmpFileTest, OddWidthI420ImageHasPaddedRowsAndOpens) {
+    const int width = 5, height = 4;
+    std::vector<unsigned char> i420(width * height + 2 * (width / 2) * (height / 2), 128);
+    for (int i = 0; i < width * height; ++i) {
+        i420[i] = 235;  // white
+    }
+    std::vector<unsigned char> image(Avcore::BmpImageSize(width, height));
+    int size = 0;
+    Avcore::I420ToBmpImage(width, image.data(), &size, i420.data(), height);
+    ASSERT_EQ(size, 54 + 16 * height);  // 15 bytes of pixels padded to 16
+    EXPECT_EQ(image[0], 'B');
+    EXPECT_EQ(image[2] | (image[3] << 8), size);
+    EXPECT_GE(image[54], 254);
+    EXPECT_EQ(image[54 + 15], 0);  // padding
+    const std::string path = dir_ + "/odd.bmp";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(image.data(), 1, image.size(), file);
+    std::fclose(file);
+    const int opened = OpenWithImageReader(path, dir_ + "/odd.png");
+    if (opened < 0) {
+        GTEST_SKIP() << "no image reader installed";
+    }
+    EXPECT_EQ(opened, 0);
+}
+
+TEST_F(BmpFileTest, ReportCanvasSavesPaddedSixteenBitBmp) {
+    Avcore::ReportCanvas canvas;
+    platform::DrawingContext* context = Avcore::CreateCanvasDC(canvas, 3);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(canvas.header.height, 700);
+    EXPECT_EQ(canvas.header.bitCount, 16);
+    context->setPixel(0, 0, platform::rgb(255, 0, 0));
+    const std::string path = dir_ + "/canvas.bmp";
+    Avcore::SaveCanvasAsBmp(path.c_str(), canvas);
+    EXPECT_EQ(canvas.pixels, nullptr);
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    ASSERT_EQ(bytes.size(), 54u + 8u * 700u);
+    // The top row is stored last: red in 5-5-5 is 0x7C00.
+    const std::size_t top = 54 + 8 * 699;
+    EXPECT_EQ(bytes[top] | (bytes[top + 1] << 8), 0x7C00);
+    const int opened = OpenWithImageReader(path, dir_ + "/canvas.png");
+    if (opened >= 0) {
+        EXPECT_EQ(opened, 0);
+    }
+}
+
+TEST(YuvToRgbTest, GreyAndNegativeHeightOrder) {
+    // 2 x 2, top row black (16), bottom row white (235), grey chroma.
+    const unsigned char y[] = {16, 16, 235, 235};
+    const unsigned char u[] = {128};
+    const unsigned char v[] = {128};
+    unsigned char out[12] = {};
+    Avcore::I420ToRgb24(2, 2, out, y, u, v, 1, 2, 2);
+    EXPECT_GE(out[0], 254);  // bottom-up: the white row first
+    EXPECT_EQ(out[6], 0);
+    Avcore::I420ToRgb24(2, 2, out, y, u, v, 1, 2, -2);
+    EXPECT_EQ(out[0], 0);  // top-down
+    EXPECT_GE(out[6], 254);
+}
+
+}  // namespace
