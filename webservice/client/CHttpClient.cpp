@@ -68,7 +68,6 @@ bool CHttpClient::connect(const char* ip, int port) {
         return false;
     }
     address_ = ip;
-    host_ = ip;
     return connectLocked(ip, port);
 }
 
@@ -94,11 +93,12 @@ bool CHttpClient::connectLocked(const char* ip, int port) {
 }
 
 bool CHttpClient::setRequest(const char* user, const char* password, const char* uri, const char* host) {
+    // The host text is not needed: a resent request keeps the caller's own Host line, and a
+    // reconnect goes to the address the caller connected to.
     Lock lock(mutex_);
     user_ = Text(user);
     password_ = Text(password);
     uri_ = Text(uri);
-    host_ = Text(host);
     return true;
 }
 

@@ -132,7 +132,7 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     std::string user_;
     std::string password_;
     std::string uri_;
-    std::string host_;
+    // The address connect() was given; reconnects go there.
     std::string address_;
     int port_ = 80;
     int redirectPort_ = 443;
