@@ -46,6 +46,19 @@ std::shared_ptr<const CServiceConfig>& ConfigSlot() {
 
 }  // namespace
 
+std::string CServiceConfig::UserDataFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return std::string(data) + "/pushport";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::string(home) + "/.local/share/pushport";
+    }
+    const char* temp = std::getenv("TMPDIR");
+    return std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/pushport";
+}
+
 bool CServiceConfig::IsValidScrambleKey(const std::string& key) {
     if (key.size() != kScrambleKeyLength) {
         return false;

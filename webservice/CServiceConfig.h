@@ -6,7 +6,8 @@
 //   "webSocketMaxMessageBytes"  largest accumulated message (all fragments together)
 //   "webSocketSendTimeoutMs"    how long one outgoing frame may wait for a slow reader
 //   "allowedOrigins"            list of page origins allowed to open a WebSocket; empty = any
-//   "pictureFolders"            folders besides the root from which absolute picture paths are served
+//   "pictureFolders"            folders besides the root from which absolute picture paths are served;
+//                               default: the folder the system writes its files (pictures) to
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct CServiceConfig {
     size_t maxMessageBytes = 8u * 1024 * 1024;
     int sendTimeoutMs = 5000;
     std::vector<std::string> allowedOrigins;
-    std::vector<std::string> pictureFolders;
+    std::vector<std::string> pictureFolders{UserDataFolder()};
 
     // Applies the keys present in a parsed settings document; values of the wrong type or out of
     // range are ignored (the default stays). Never throws.
@@ -38,6 +39,9 @@ struct CServiceConfig {
     static CServiceConfig Load(const std::string& installFolder);
 
     static bool IsValidScrambleKey(const std::string& key);
+    // The folder for files the system writes: $XDG_DATA_HOME/pushport, else ~/.local/share/pushport,
+    // else the temporary folder's pushport folder.
+    static std::string UserDataFolder();
 };
 
 // The process-wide configuration used by the service's handlers. Set once when a server starts

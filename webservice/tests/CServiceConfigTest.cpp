@@ -18,6 +18,22 @@ TEST(CServiceConfigTest, DefaultsWithoutAFile) {
     EXPECT_EQ(config.scrambleKey, CServiceConfig::kDefaultScrambleKey);
     EXPECT_EQ(config.maxFrameBytes, 4u << 20);
     EXPECT_TRUE(config.allowedOrigins.empty());
+    ASSERT_EQ(config.pictureFolders.size(), 1u);
+    EXPECT_EQ(config.pictureFolders[0], CServiceConfig::UserDataFolder());
+}
+
+TEST(CServiceConfigTest, UserDataFolderFollowsTheEnvironment) {
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string kept = saved != nullptr ? saved : "";
+    ::setenv("XDG_DATA_HOME", "/srv/data", 1);
+    EXPECT_EQ(CServiceConfig::UserDataFolder(), "/srv/data/pushport");
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    EXPECT_NE(CServiceConfig::UserDataFolder(), "relative/pushport");
+    if (saved != nullptr) {
+        ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
 }
 
 TEST(CServiceConfigTest, ValidValuesApplyAndInvalidOnesKeepTheDefault) {
