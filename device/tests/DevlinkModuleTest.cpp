@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "device/tests/DevlinkHost.h"
 
 namespace {
@@ -58,6 +61,31 @@ TEST_F(DevlinkModuleTest, ClearModuleReleasesTheSdk) {
     EXPECT_NE(log.find("WIRELINK_Cleanup"), std::string::npos);
     // Set the SDK up again for the fixture's own clearing.
     ASSERT_TRUE(init_(&context_));
+}
+
+}  // namespace
+
+namespace {
+
+struct PageTexts {
+    std::vector<std::string> texts;
+    void Send(const char* text) { texts.emplace_back(text == nullptr ? "" : text); }
+};
+
+TEST_F(DevlinkModuleTest, LostConnectionChangesNothingAndSendsNothing) {
+    PageTexts page;
+    context_.SendPageText.bind(&page, &PageTexts::Send);
+    ASSERT_TRUE(init_(&context_));
+    StartUp("Protocol2");
+    const int id = LoginFirstDevice();
+    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
+    auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
+    ASSERT_EQ(drop("10.1.0.5", 37777), 1);
+    ASSERT_EQ(idle(2000), 1);
+    EXPECT_TRUE(page.texts.empty());
+    EXPECT_TRUE(deviceSet_->HasRightOf(id, "Monitor_01")) << "the login and its rights stay";
+    char reply[256];
+    EXPECT_FALSE(deviceSet_->TransmitInfoOf(id, R"({"method":"magicBox.getSerialNo"})", reply, 255, 0));
 }
 
 }  // namespace
