@@ -165,6 +165,11 @@ MessageQueue::Clock::time_point MessageQueue::earliestTimer() const {
 bool MessageQueue::get(Message& out) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        // A closed queue gets nothing more: waiting would never end.
+        if (closed_) {
+            out = Message{nullptr, WM_QUIT, quitCode_, 0};
+            return false;
+        }
         runPendingWork(lock);
         if (takeMessage(out, true)) {
             return out.number != WM_QUIT;

@@ -48,7 +48,7 @@ class MessageQueue {
     void markPaint(HWND window);
     void clearPaint(HWND window);
 
-    // Blocks until a message is there; false when it is the quit message.
+    // Blocks until a message is there; false when it is the quit message or the queue is closed.
     bool get(Message& out);
     bool peek(Message& out, bool remove);
 

@@ -144,6 +144,17 @@ TEST(ThreadMessagesTest, QuitComesAfterWhatWasAlreadyPosted) {
     }).join();
 }
 
+TEST(ThreadMessagesTest, AClosedQueueRefusesPostsAndEndsGet) {
+    std::thread([] {
+        auto queue = ThreadMessages::currentQueue();
+        queue->close();
+        EXPECT_FALSE(ThreadMessages::post(ThreadMessages::currentThreadId(), WM_USER, 0, 0));
+        Message message;
+        EXPECT_FALSE(ThreadMessages::get(message));
+        EXPECT_EQ(message.number, WM_QUIT);
+    }).join();
+}
+
 TEST(ThreadMessagesTest, WorkRunsOnTheOwnerInsideGet) {
     ThreadId ranOn = 0;
     QueueThread owner([&] {
