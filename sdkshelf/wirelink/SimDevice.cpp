@@ -92,6 +92,9 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     }
     if (entry["users"].isArray()) {
         for (const Json::Value& user : entry["users"]) {
+            if (!user.isObject()) {
+                continue;
+            }
             DeviceUser account;
             account.name = user.get("name", "").asString();
             account.password = user.get("password", "").asString();

@@ -175,3 +175,32 @@ TEST(WirelinkSampleDevicesTest, InstalledSampleLoadsAndAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged devices files are refused (or their damaged parts skipped), never a crash.
+TEST(WirelinkDevicesFileTest, DamagedFilesAreRefusedOrSkipped) {
+    struct Case {
+        const char* text;
+        int32_t loaded;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"not json", 0},
+        {"[1,2]", 0},
+        {R"({"devices": {"a": 1}})", 0},
+        {R"({"devices": [{"port": 1}]})", 0},
+        {R"({"devices": [{"address": "1.2.3.4", "port": "x"}]})", 0},
+        {R"({"devices": [{"address": "1.2.3.4", "streams": 5}]})", 0},
+        {R"({"devices": [{"address": "1.2.3.4", "records": "x", "rights": 3, "users": [7]}]})", 1},
+        {R"({"devices": [{"address": "1.2.3.4", "records": [{"start": "bad"}], "devConfig": {"1": "zz"}}]})", 1},
+        {R"({"devices": []})", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WIRELINK_Sim_SetDevicesText(c.text), c.loaded) << c.text;
+    }
+    EXPECT_EQ(WIRELINK_Sim_SetDevicesText(nullptr), 0);
+    WIRELINK_Sim_Reset();
+}
+
+}  // namespace
