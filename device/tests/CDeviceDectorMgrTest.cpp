@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -95,6 +97,20 @@ TEST_F(CDeviceDectorMgrTest, LoginOfAnUnregisteredDevicePassesAnEmptyText) {
     const int id = deviceSet_->AddDevice("10.1.0.6", 37777, 37777, "admin", "");
     EXPECT_EQ(deviceSet_->LoginDevice(id, "other", 2, 10), WirelinkApi::kLoginTimeout);
     EXPECT_NE(CallLog().find("type=2 registration=\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class CDeviceDectorMgrProtocolTest : public DevlinkTesting::DevlinkHost {};
+
+TEST_F(CDeviceDectorMgrProtocolTest, OtherProtocolLeavesTheSetEmptyButMakesTheLogFolder) {
+    StartUp("Protocol3");
+    EXPECT_TRUE(AllEmpty(*detectorSet_));
+    struct stat info {};
+    EXPECT_EQ(stat((tempDir_ + "/logs").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
 }  // namespace
