@@ -165,7 +165,7 @@ struct VersionCase {
     std::string version;
 };
 
-TEST(VersionFileTest, FirstLineGivesTheVersionText) {
+TEST(PagehostVersionTest, FirstLineGivesTheVersionText) {
     const VersionCase cases[] = {
         {R"("version":"3.0.0.1")", "3.0.0.1"},
         {R"("version": "3.0.0.1")", "\"3.0.0.1"},  // the character after the colon is skipped, whatever it is
@@ -182,7 +182,7 @@ TEST(VersionFileTest, FirstLineGivesTheVersionText) {
     }
 }
 
-TEST(VersionFileTest, ControlAnswersTheInstalledVersionOrLeavesTheResultUnset) {
+TEST(PagehostVersionTest, ControlAnswersTheInstalledVersionOrLeavesTheResultUnset) {
     BrowserDriver browser;
     ComPtr<IPlugin> plugin = browser.CreateControl();
     std::u16string version = u"unset";
