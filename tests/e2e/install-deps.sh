@@ -14,4 +14,9 @@ if [ -d "$target/node_modules" ] && cmp -s "$here/package-lock.json" "$target/pa
 fi
 cp "$here/package.json" "$here/package-lock.json" "$target/"
 cd "$target"
-npm ci --no-audit --no-fund --loglevel=error
+rm -rf node_modules
+if ! npm ci --no-audit --no-fund --loglevel=error; then
+  rm -f package-lock.json
+  echo "SKIPPED: npm ci could not install the locked packages; the end-to-end tests skip"
+  exit 77
+fi

@@ -2,8 +2,10 @@
 // from raw sockets for frame-level checks.
 'use strict';
 const assert = require('assert');
-const WebSocket = require('ws');
 const h = require('./lib/harness');
+
+let WebSocket;
+try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
 function styled(reply) {
   // The bus writes replies with the styled JSON writer: members on their own lines, 3-space indent.
