@@ -120,8 +120,9 @@ IRequestHandler* CHttpQvSession::chooseHandler(const char* request, size_t lengt
         SendAll(*stream_, kForbidden, sizeof(kForbidden) - 1, config.sendTimeoutMs);
         return nullptr;
     }
-    auto* socket = new CWebSocketRequestHandler(fastdelegate::MakeDelegate(this, &CHttpQvSession::onHandlerClose),
-                                                stream_, config, CurrentPluginBinder());
+    auto* socket =
+        new CWebSocketRequestHandler(fastdelegate::MakeDelegate(this, &CHttpQvSession::onHandlerClose),
+                                     stream_, config, CurrentPluginBinder());
     socket->handshake(key.c_str());
     int greetingLength = static_cast<int>(sizeof(kGreeting) - 1);
     socket->sendMsg(0, kGreeting, &greetingLength);

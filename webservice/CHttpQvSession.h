@@ -15,7 +15,7 @@
 namespace HttpServer {
 
 class CHttpQvSession final : public General::NetFramework::CNetHandler {
-public:
+  public:
     static constexpr int kMessageSessionClosed = 1;
 
     CHttpQvSession(int managerId, std::string rootFolder, int servicePort);
@@ -37,7 +37,7 @@ public:
     // closeSession, then tells the manager (message 1) so that it drops the session from its list.
     void closeAndNotify();
 
-private:
+  private:
     // Reads what the socket holds now; false when the peer closed or the read failed.
     bool readAvailable(std::vector<char>& buffer, size_t& used);
     IRequestHandler* chooseHandler(const char* request, size_t length);
@@ -50,7 +50,7 @@ private:
     std::mutex mutex_;
     std::condition_variable idle_;
     int state_ = kStateNew;
-    int inUse_ = 0;           // handler calls in progress; closing waits for 0
+    int inUse_ = 0;  // handler calls in progress; closing waits for 0
     bool closeRequested_ = false;
     bool handlerGone_ = false;  // set once the closing thread has deleted the handler
     static constexpr int kCloseWaitMs = 5000;

@@ -75,9 +75,13 @@ int CHttpQvSvrManager::dropStream(int fd) {
     return 0;
 }
 
-int CHttpQvSvrManager::handle_exception(int fd) { return dropStream(fd); }
+int CHttpQvSvrManager::handle_exception(int fd) {
+    return dropStream(fd);
+}
 
-int CHttpQvSvrManager::handle_input_timeout(int fd) { return dropStream(fd); }
+int CHttpQvSvrManager::handle_input_timeout(int fd) {
+    return dropStream(fd);
+}
 
 int CHttpQvSvrManager::handle_message(int senderId, int messageType, int attachment) {
     if (messageType != CHttpQvSession::kMessageSessionClosed) {

@@ -17,7 +17,7 @@ namespace HttpServer {
 class CHttpQvSession;
 
 class CHttpQvSvrManager final : public General::NetFramework::CNetHandler {
-public:
+  public:
     static constexpr size_t kSessionLimit = 20;
     static constexpr int kFirstDataTimeoutMicroseconds = 10'000'000;
 
@@ -39,7 +39,7 @@ public:
     int handle_message(int senderId, int messageType, int attachment) override;
     int handle_close(General::NetFramework::CNetHandler* handler) override;
 
-private:
+  private:
     ~CHttpQvSvrManager() override = default;
     int makeSession(Foundation::CSharedPtr<IHttpSteam> stream);
     int dropStream(int fd);

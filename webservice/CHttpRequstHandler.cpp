@@ -9,7 +9,8 @@
 
 namespace HttpServer {
 
-CHttpRequstHandler::CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream, const CServiceConfig& config)
+CHttpRequstHandler::CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream,
+                                       const CServiceConfig& config)
     : stream_(std::move(stream)), sendTimeoutMs_(config.sendTimeoutMs) {
     pictures_.SetPictureFolders(config.pictureFolders);
 }

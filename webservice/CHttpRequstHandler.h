@@ -13,7 +13,7 @@ namespace HttpServer {
 struct CServiceConfig;
 
 class CHttpRequstHandler final : public IRequestHandler {
-public:
+  public:
     CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream, const CServiceConfig& config);
 
     bool handshake(const char* key) override { return true; }
@@ -24,7 +24,7 @@ public:
     // Sends a whole reply; -1 without a stream or when it could not go out, else its length.
     int sendData(const char* reply, int length);
 
-private:
+  private:
     Foundation::CSharedPtr<IHttpSteam> stream_;
     CPictureService pictures_;
     int sendTimeoutMs_;

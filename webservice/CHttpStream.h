@@ -7,9 +7,10 @@ namespace HttpServer {
 
 template <class Stream, int Tls>
 class CHttpStream final : public IHttpSteam {
-public:
+  public:
     bool init() override { return true; }
-    int connect(const General::NetFramework::CSockAddr* remote, const General::NetFramework::CSockAddr* local) override {
+    int connect(const General::NetFramework::CSockAddr* remote,
+                const General::NetFramework::CSockAddr* local) override {
         return m_stream.Connect(remote, local);
     }
     int getHandle() override { return m_stream.GetHandle(); }
@@ -24,7 +25,7 @@ public:
     int getConnectStatus() override { return m_stream.GetConnectStatus(); }
     General::NetFramework::CSock* getSock() override { return &m_stream; }
 
-private:
+  private:
     Stream m_stream;
 };
 

@@ -13,7 +13,7 @@ namespace HttpServer {
 class CHttpQvSvrManager;
 
 class CHttpSvr final : public General::NetFramework::CNetHandler, public IHttpSvr {
-public:
+  public:
     CHttpSvr();
 
     int open(const char* ip, int port, bool tls) override;
@@ -23,7 +23,7 @@ public:
     int handle_input(int fd) override;
     int handle_close(General::NetFramework::CNetHandler* handler) override;
 
-private:
+  private:
     ~CHttpSvr() override;
 
     // Guards the acceptor and the manager pointer between accepting (pool thread) and closing.

@@ -15,7 +15,9 @@ void HttpModuleInit(const ComponentContext*) {
     }
 }
 
-void HttpModuleClear(const ComponentContext*) { General::NetFramework::CNetThread::DestroyThreadPool(); }
+void HttpModuleClear(const ComponentContext*) {
+    General::NetFramework::CNetThread::DestroyThreadPool();
+}
 
 }  // namespace
 
@@ -46,11 +48,17 @@ void CHttpSvrCtrl::OnInterfaceInstantiation() {
     set_->setRootPath = fastdelegate::MakeDelegate(this, &CHttpSvrCtrl::setRootPath);
 }
 
-int CHttpSvrCtrl::start(const char* ip, int port) { return StartServerOnPort(ip, port, false); }
+int CHttpSvrCtrl::start(const char* ip, int port) {
+    return StartServerOnPort(ip, port, false);
+}
 
-bool CHttpSvrCtrl::stop(int port) { return StopServerOnPort(port); }
+bool CHttpSvrCtrl::stop(int port) {
+    return StopServerOnPort(port);
+}
 
-int CHttpSvrCtrl::setRootPath(int port, const char* folder) { return SetServerRootPath(port, folder); }
+int CHttpSvrCtrl::setRootPath(int port, const char* folder) {
+    return SetServerRootPath(port, folder);
+}
 
 }  // namespace HttpServer
 

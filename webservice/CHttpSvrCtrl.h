@@ -9,7 +9,7 @@
 namespace HttpServer {
 
 class CHttpSvrCtrl {
-public:
+  public:
     explicit CHttpSvrCtrl(const ComponentContext* context);
     ~CHttpSvrCtrl();
 
@@ -17,7 +17,7 @@ public:
     bool stop(int port);
     int setRootPath(int port, const char* folder);
 
-private:
+  private:
     void OnInterfaceInstantiation();
 
     ComponentContext context_{};

@@ -8,7 +8,7 @@
 namespace HttpServer {
 
 class CLoadedModuleTable {
-public:
+  public:
     static CLoadedModuleTable& Instance();
 
     CLoadedModuleTable(const CLoadedModuleTable&) = delete;
@@ -22,7 +22,7 @@ public:
 
     const std::string& folder() const { return folder_; }
 
-private:
+  private:
     CLoadedModuleTable();
 
     // Pool threads bind plugins while the starting thread may load: the map is guarded.

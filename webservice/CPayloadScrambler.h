@@ -11,7 +11,7 @@
 namespace HttpServer {
 
 class CPayloadScrambler {
-public:
+  public:
     explicit CPayloadScrambler(std::string key);
 
     // XOR with the key, in place; applying it twice gives the original bytes back.
@@ -24,7 +24,7 @@ public:
 
     const std::string& Key() const { return key_; }
 
-private:
+  private:
     std::string key_;
 };
 

@@ -35,7 +35,8 @@ bool IsInside(const std::string& path, const std::string& folder) {
     if (folder == "/") {
         return true;
     }
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
 }
 
 bool HasDotDotSegment(const std::string& path) {
@@ -85,14 +86,16 @@ std::string FormatHttpDate(std::time_t when) {
     std::tm parts{};
     gmtime_r(&when, &parts);
     char text[128];
-    std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday % 7], parts.tm_mday,
-                  kMonths[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour, parts.tm_min, parts.tm_sec);
+    std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[parts.tm_wday % 7],
+                  parts.tm_mday, kMonths[parts.tm_mon % 12], parts.tm_year + 1900, parts.tm_hour,
+                  parts.tm_min, parts.tm_sec);
     return text;
 }
 
 CPictureService::CPictureService()
-    : contentTypes_{{"bmp", "image/bmp"},   {"gif", "image/gif"},   {"jpeg", "image/jpeg"}, {"jpg", "image/jpeg"},
-                    {"tif", "image/tiff"},  {"tiff", "image/tiff"}, {"JPG", "image/JPG"},   {"JPEG", "image/JPEG"}} {}
+    : contentTypes_{{"bmp", "image/bmp"},  {"gif", "image/gif"},  {"jpeg", "image/jpeg"},
+                    {"jpg", "image/jpeg"}, {"tif", "image/tiff"}, {"tiff", "image/tiff"},
+                    {"JPG", "image/JPG"},  {"JPEG", "image/JPEG"}} {}
 
 std::optional<std::string> CPictureService::ContentType(const std::string& extension) const {
     auto found = contentTypes_.find(extension);
@@ -152,8 +155,9 @@ std::optional<std::string> CPictureService::ResolvePath(const std::string& decod
 }
 
 std::string CPictureService::ErrorReply(const std::string& status, const std::string& date) {
-    return "HTTP/1.1 " + status + "\r\nAccept-Ranges: byte\r\nContent-Length: 0\r\nContent-Type: text/html\r\nDate: " +
-           date + "\r\n\r\n";
+    return "HTTP/1.1 " + status +
+           "\r\nAccept-Ranges: byte\r\nContent-Length: 0\r\nContent-Type: text/html\r\nDate: " + date +
+           "\r\n\r\n";
 }
 
 std::string CPictureService::Serve(std::string_view request, std::time_t now) const {
@@ -186,7 +190,7 @@ std::string CPictureService::Serve(std::string_view request, std::time_t now) co
     const bool keepAlive = request.find("Connection: Keep-Alive") != std::string_view::npos;
 
     const auto filePath = ResolvePath(path);
-    struct stat info{};
+    struct stat info {};
     if (!filePath || stat(filePath->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return ErrorReply("404 Resource Not Found", date);
     }
@@ -212,8 +216,9 @@ std::string CPictureService::Serve(std::string_view request, std::time_t now) co
         }
         done += got;
     }
-    std::string reply = "HTTP/1.0 200 OK\r\nDate: " + date + "\r\nAccept-Ranges: byte\r\nContent-Length: " +
-                        std::to_string(size) + "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
+    std::string reply = "HTTP/1.0 200 OK\r\nDate: " + date +
+                        "\r\nAccept-Ranges: byte\r\nContent-Length: " + std::to_string(size) +
+                        "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
                         "\r\nContent-Type: " + *contentType + "\r\n\r\n";
     reply += body;
     return reply;

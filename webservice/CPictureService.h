@@ -20,7 +20,7 @@ std::string UrlDecode(std::string_view text);
 std::string FormatHttpDate(std::time_t when);
 
 class CPictureService {
-public:
+  public:
     CPictureService();
 
     void SetRootPath(std::string folder) { root_ = std::move(folder); }
@@ -36,7 +36,7 @@ public:
     // The file a decoded URL path names, canonical, or nothing when it is refused or missing.
     std::optional<std::string> ResolvePath(const std::string& decodedPath) const;
 
-private:
+  private:
     static std::string ErrorReply(const std::string& status, const std::string& date);
 
     std::string root_;

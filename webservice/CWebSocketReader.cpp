@@ -21,7 +21,8 @@ CWebSocketReader::Result CWebSocketReader::Feed(const uint8_t* data, size_t size
     size_t offset = 0;
     while (offset < frameBuffer_.size()) {
         const size_t available = frameBuffer_.size() - offset;
-        const WebSocketFrameHeader header = ParseFrameHeader(frameBuffer_.data() + offset, available, maxFrameBytes_);
+        const WebSocketFrameHeader header =
+            ParseFrameHeader(frameBuffer_.data() + offset, available, maxFrameBytes_);
         if (header.status == WebSocketFrameHeader::Status::NeedMore) {
             break;
         }
@@ -59,8 +60,8 @@ CWebSocketReader::Result CWebSocketReader::Feed(const uint8_t* data, size_t size
     return Result::Continue;
 }
 
-CWebSocketReader::Result CWebSocketReader::HandleFrame(bool fin, uint8_t opcode, std::vector<uint8_t>& payload,
-                                                       ISink& sink) {
+CWebSocketReader::Result CWebSocketReader::HandleFrame(bool fin, uint8_t opcode,
+                                                       std::vector<uint8_t>& payload, ISink& sink) {
     if (opcode == kOpPing) {
         sink.OnPing();
         return Result::Continue;

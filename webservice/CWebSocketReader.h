@@ -9,9 +9,9 @@
 namespace HttpServer {
 
 class CWebSocketReader {
-public:
+  public:
     class ISink {
-    public:
+      public:
         virtual ~ISink() = default;
         // A complete message; isBinary is false when its first frame was a text frame.
         virtual void OnMessage(bool isBinary, const uint8_t* payload, size_t length) = 0;
@@ -37,7 +37,7 @@ public:
     size_t BufferedBytes() const { return frameBuffer_.size(); }
     size_t AccumulatedBytes() const { return message_.size(); }
 
-private:
+  private:
     Result HandleFrame(bool fin, uint8_t opcode, std::vector<uint8_t>& payload, ISink& sink);
     void Reset();
 

@@ -9,7 +9,8 @@
 
 namespace HttpServer {
 
-CWebSocketRequestHandler::CWebSocketRequestHandler(CloseDelegate onClose, Foundation::CSharedPtr<IHttpSteam> stream,
+CWebSocketRequestHandler::CWebSocketRequestHandler(CloseDelegate onClose,
+                                                   Foundation::CSharedPtr<IHttpSteam> stream,
                                                    const CServiceConfig& config, IPluginBinder& binder)
     : stream_(std::move(stream)),
       onClose_(onClose),
@@ -32,8 +33,9 @@ bool CWebSocketRequestHandler::handshake(const char* key) {
     if (!stream_ || key == nullptr) {
         return false;
     }
-    const std::string reply = "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nSec-WebSocket-Accept: " +
-                              ComputeWebSocketAccept(key) + "\r\nUpgrade: websocket\r\n\r\n";
+    const std::string reply =
+        "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nSec-WebSocket-Accept: " +
+        ComputeWebSocketAccept(key) + "\r\nUpgrade: websocket\r\n\r\n";
     std::lock_guard<std::mutex> lock(sendMutex_);
     return SendAll(*stream_, reply.data(), reply.size(), sendTimeoutMs_);
 }
@@ -60,7 +62,8 @@ int CWebSocketRequestHandler::handleMsg(const char* data, int* length) {
     if (data == nullptr || length == nullptr || *length <= 0) {
         return 0;
     }
-    const auto result = reader_.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(*length), *this);
+    const auto result =
+        reader_.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(*length), *this);
     if (result == CWebSocketReader::Result::Continue) {
         return 0;
     }

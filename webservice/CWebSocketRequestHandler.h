@@ -20,7 +20,7 @@ namespace HttpServer {
 struct CServiceConfig;
 
 class CWebSocketRequestHandler final : public IRequestHandler, private CWebSocketReader::ISink {
-public:
+  public:
     using CloseDelegate = fastdelegate::FastDelegate0<>;
 
     // Binds the plugin at once, so CreatePlugin has run before the handshake reply goes out.
@@ -39,7 +39,7 @@ public:
 
     bool hasPlugin() const { return plugin_ != nullptr; }
 
-private:
+  private:
     void OnMessage(bool isBinary, const uint8_t* payload, size_t length) override;
     void OnPing() override;
     void sendFrame(const std::vector<uint8_t>& frame);

@@ -14,7 +14,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -49,7 +50,8 @@ void ForEachHeader(std::string_view request, Visit visit) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
             const size_t separator = line.find(": ");
-            if (separator != std::string_view::npos && visit(line.substr(0, separator), line.substr(separator + 2))) {
+            if (separator != std::string_view::npos &&
+                visit(line.substr(0, separator), line.substr(separator + 2))) {
                 return;
             }
         }

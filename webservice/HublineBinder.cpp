@@ -8,7 +8,7 @@ namespace HttpServer {
 namespace {
 
 class CHublineBinder final : public IPluginBinder {
-public:
+  public:
     IPlugin* bind(const PluginCallbacks& callbacks) override {
         auto create = reinterpret_cast<CreatePluginFn>(
             CLoadedModuleTable::Instance().lookup(kHublineLibraryName, kCreatePluginExport));
@@ -44,6 +44,8 @@ IPluginBinder& CurrentPluginBinder() {
     return chosen != nullptr ? *chosen : HublineBinder();
 }
 
-void SetPluginBinder(IPluginBinder* binder) { g_binder.store(binder); }
+void SetPluginBinder(IPluginBinder* binder) {
+    g_binder.store(binder);
+}
 
 }  // namespace HttpServer

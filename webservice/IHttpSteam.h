@@ -11,10 +11,11 @@ class CSockAddr;
 namespace HttpServer {
 
 class IHttpSteam {
-public:
+  public:
     virtual ~IHttpSteam() = default;
     virtual bool init() = 0;
-    virtual int connect(const General::NetFramework::CSockAddr* remote, const General::NetFramework::CSockAddr* local) = 0;
+    virtual int connect(const General::NetFramework::CSockAddr* remote,
+                        const General::NetFramework::CSockAddr* local) = 0;
     virtual int getHandle() = 0;
     virtual bool isOpen() = 0;
     virtual void close() = 0;

@@ -3,7 +3,7 @@
 namespace HttpServer {
 
 class IHttpSvr {
-public:
+  public:
     virtual ~IHttpSvr() = default;
     // The listening port (the system's choice for port 0), or 0 on failure.
     virtual int open(const char* ip, int port, bool tls) = 0;

@@ -7,7 +7,7 @@
 namespace HttpServer {
 
 class IPluginBinder {
-public:
+  public:
     virtual ~IPluginBinder() = default;
     // The plugin created for the callbacks, or null when the bus cannot be reached.
     virtual IPlugin* bind(const PluginCallbacks& callbacks) = 0;

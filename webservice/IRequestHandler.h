@@ -3,7 +3,7 @@
 namespace HttpServer {
 
 class IRequestHandler {
-public:
+  public:
     virtual ~IRequestHandler() = default;
     // First request of a WebSocket; the HTTP handler returns true and does nothing.
     virtual bool handshake(const char* key) = 0;

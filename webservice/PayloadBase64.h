@@ -10,7 +10,9 @@
 namespace HttpServer {
 
 // Size of the buffer Base64Encode needs for n input bytes: the text and its terminating zero.
-constexpr size_t Base64EncodedCapacity(size_t n) { return (n + 2) / 3 * 4 + 1; }
+constexpr size_t Base64EncodedCapacity(size_t n) {
+    return (n + 2) / 3 * 4 + 1;
+}
 
 // Encodes n bytes into out (Base64EncodedCapacity(n) bytes) and terminates the text with a zero.
 // Returns the text length plus one (the zero counts).

@@ -24,7 +24,8 @@ bool SendAll(IHttpSteam& stream, const char* data, size_t length, int timeoutMs)
             done += static_cast<size_t>(sent);
             continue;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             return false;
         }

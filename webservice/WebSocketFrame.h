@@ -25,7 +25,7 @@ struct WebSocketFrameHeader {
     uint8_t opcode = 0;
     bool masked = false;
     uint8_t mask[4] = {0, 0, 0, 0};
-    size_t headerLength = 0;   // bytes before the payload, mask included
+    size_t headerLength = 0;  // bytes before the payload, mask included
     uint64_t payloadLength = 0;
 };
 

@@ -64,8 +64,10 @@ BENCHMARK(BM_ReadMaskedFrames)->Arg(128)->Arg(4096)->Arg(65536);
 void BM_ParseFirstRequest(benchmark::State& state) {
     const std::string request =
         "GET / HTTP/1.1\r\nHost: 127.0.0.1:23400\r\nConnection: Upgrade\r\nPragma: no-cache\r\n"
-        "Cache-Control: no-cache\r\nUser-Agent: Mozilla/5.0\r\nUpgrade: websocket\r\nOrigin: http://127.0.0.1:8080\r\n"
-        "Sec-WebSocket-Version: 13\r\nAccept-Encoding: gzip, deflate, br\r\nAccept-Language: en-US,en;q=0.9\r\n"
+        "Cache-Control: no-cache\r\nUser-Agent: Mozilla/5.0\r\nUpgrade: websocket\r\nOrigin: "
+        "http://127.0.0.1:8080\r\n"
+        "Sec-WebSocket-Version: 13\r\nAccept-Encoding: gzip, deflate, br\r\nAccept-Language: "
+        "en-US,en;q=0.9\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
         "Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n\r\n";
     for (auto _ : state) {

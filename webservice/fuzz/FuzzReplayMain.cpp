@@ -23,7 +23,9 @@ Bytes ReadFile(const std::filesystem::path& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-void Run(const Bytes& input) { LLVMFuzzerTestOneInput(input.data(), input.size()); }
+void Run(const Bytes& input) {
+    LLVMFuzzerTestOneInput(input.data(), input.size());
+}
 
 Bytes Mutate(const std::vector<Bytes>& seeds, std::mt19937_64& random) {
     Bytes input = seeds[random() % seeds.size()];

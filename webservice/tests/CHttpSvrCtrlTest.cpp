@@ -16,7 +16,7 @@ namespace {
 
 // The two context slots the object uses: a signal connection and the interface lookup.
 class FakeHost {
-public:
+  public:
     FakeHost() : set_(Foundation::MakeZeroFilledShared<Partsdeck::IHttpSvrSet>()) {
         context_.ConnectSignal = fastdelegate::MakeDelegate(this, &FakeHost::Connect);
         context_.GetInterface = fastdelegate::MakeDelegate(this, &FakeHost::Get);

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 // A plugin that answers every request at once, on the calling thread, with {"id", "result"}.
 class EchoPlugin final : public IPlugin {
-public:
+  public:
     explicit EchoPlugin(const PluginCallbacks& callbacks) : callbacks_(callbacks) {}
     int PostMessage(int isBinary, const char* text, int* length) override {
         Json::Value request;
@@ -42,12 +42,12 @@ public:
         return 0;
     }
 
-private:
+  private:
     PluginCallbacks callbacks_;
 };
 
 class CountingBinder final : public IPluginBinder {
-public:
+  public:
     IPlugin* bind(const PluginCallbacks& callbacks) override {
         ++binds;
         return new EchoPlugin(callbacks);
@@ -73,7 +73,7 @@ bool Eventually(Predicate predicate, std::chrono::milliseconds limit = 3000ms) {
 }
 
 class CHttpSvrTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { General::NetFramework::CNetThread::CreateThreadPool(4, false); }
     static void TearDownTestSuite() { General::NetFramework::CNetThread::DestroyThreadPool(); }
 
@@ -107,8 +107,9 @@ TEST_F(CHttpSvrTest, HandshakeGreetingAndOneCall) {
     TestClient client(port_);
     auto head = client.Handshake(Host());
     ASSERT_TRUE(head);
-    EXPECT_EQ(*head, "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\n"
-                     "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nUpgrade: websocket\r\n\r\n");
+    EXPECT_EQ(*head,
+              "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\n"
+              "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nUpgrade: websocket\r\n\r\n");
     auto greeting = client.ReadFrame();
     ASSERT_TRUE(greeting);
     EXPECT_EQ(greeting->first, 0x81);
@@ -135,14 +136,13 @@ TEST_F(CHttpSvrTest, PingAndCloseFrames) {
 }
 
 TEST_F(CHttpSvrTest, PeerCloseUnbindsThePlugin) {
-    {
-        auto client = OpenWebSocket();
-    }
+    { auto client = OpenWebSocket(); }
     EXPECT_TRUE(Eventually([&] { return binder_.unbinds.load() == 1; }));
 }
 
 TEST_F(CHttpSvrTest, ForeignHostGetsForbidden) {
-    for (const std::string& host : {std::string("evil.example:") + std::to_string(port_), std::string("127.0.0.1:1")}) {
+    for (const std::string& host :
+         {std::string("evil.example:") + std::to_string(port_), std::string("127.0.0.1:1")}) {
         TestClient client(port_);
         auto head = client.Handshake(host);
         ASSERT_TRUE(head) << host;
@@ -220,8 +220,9 @@ TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
         const char* path;
         const char* status;
     };
-    for (const Case& c : {Case{"/a.jpg", "HTTP/1.0 200 OK"}, Case{"/a.png", "HTTP/1.1 501 Not Surport This Type"},
-                          Case{"/%2e%2e/etc/passwd.jpg", "HTTP/1.1 404 Resource Not Found"}}) {
+    for (const Case& c :
+         {Case{"/a.jpg", "HTTP/1.0 200 OK"}, Case{"/a.png", "HTTP/1.1 501 Not Surport This Type"},
+          Case{"/%2e%2e/etc/passwd.jpg", "HTTP/1.1 404 Resource Not Found"}}) {
         TestClient client(port_);
         client.Send(std::string("GET ") + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         auto head = client.ReadUntil("\r\n\r\n");

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 constexpr std::time_t kNow = 1781000000;  // a fixed instant, so the Date line is known
 
 class CPictureServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/picture-service-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -41,7 +41,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(base_); }
 
-    static void Write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    static void Write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
 
     std::string Get(const std::string& path, const std::string& headers = "") {
         return service_.Serve("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n", kNow);
@@ -62,8 +64,10 @@ TEST_F(CPictureServiceTest, ServesAFileBelowTheRootWithItsContentType) {
 
 TEST_F(CPictureServiceTest, ErrorReplyLayout) {
     const std::string reply = service_.Serve("POST /a.jpg HTTP/1.1\r\n\r\n", kNow);
-    EXPECT_EQ(reply, "HTTP/1.1 501 Not Implemented\r\nAccept-Ranges: byte\r\nContent-Length: 0\r\n"
-                     "Content-Type: text/html\r\nDate: " + FormatHttpDate(kNow) + "\r\n\r\n");
+    EXPECT_EQ(reply,
+              "HTTP/1.1 501 Not Implemented\r\nAccept-Ranges: byte\r\nContent-Length: 0\r\n"
+              "Content-Type: text/html\r\nDate: " +
+                  FormatHttpDate(kNow) + "\r\n\r\n");
 }
 
 TEST_F(CPictureServiceTest, StatusTable) {
@@ -93,7 +97,8 @@ TEST_F(CPictureServiceTest, StatusTable) {
 }
 
 TEST_F(CPictureServiceTest, KeepAliveOnlyForTheExactHeaderLine) {
-    EXPECT_NE(Get("/a.jpg", "Connection: Keep-Alive\r\n").find("Connection: Keep-Alive\r\n"), std::string::npos);
+    EXPECT_NE(Get("/a.jpg", "Connection: Keep-Alive\r\n").find("Connection: Keep-Alive\r\n"),
+              std::string::npos);
     EXPECT_NE(Get("/a.jpg", "Connection: keep-alive\r\n").find("Connection: close\r\n"), std::string::npos);
 }
 
@@ -133,8 +138,9 @@ TEST_F(CPictureServiceTest, WithoutRootOnlyPictureFoldersServe) {
     CPictureService bare;
     bare.SetPictureFolders({(base_ / "pics").string()});
     EXPECT_EQ(StatusLine(bare.Serve("GET /a.jpg HTTP/1.1\r\n\r\n", kNow)), "HTTP/1.1 404 Resource Not Found");
-    EXPECT_EQ(StatusLine(bare.Serve("GET /" + (base_ / "pics" / "p.gif").string() + " HTTP/1.1\r\n\r\n", kNow)),
-              "HTTP/1.0 200 OK");
+    EXPECT_EQ(
+        StatusLine(bare.Serve("GET /" + (base_ / "pics" / "p.gif").string() + " HTTP/1.1\r\n\r\n", kNow)),
+        "HTTP/1.0 200 OK");
 }
 
 TEST(UrlDecodeTest, Cases) {

@@ -51,8 +51,10 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 class CWebSocketReaderTest : public ::testing::Test {
-protected:
-    CWebSocketReader::Result Feed(const std::vector<uint8_t>& bytes) { return reader.Feed(bytes.data(), bytes.size(), sink); }
+  protected:
+    CWebSocketReader::Result Feed(const std::vector<uint8_t>& bytes) {
+        return reader.Feed(bytes.data(), bytes.size(), sink);
+    }
 
     CWebSocketReader reader{1u << 20, 2u << 20};
     RecordingSink sink;
@@ -108,7 +110,8 @@ TEST_F(CWebSocketReaderTest, EmptyDataFramesAndOtherOpcodesDoNothing) {
 }
 
 TEST_F(CWebSocketReaderTest, CloseDropsUnparsedBytesAndThePartialMessage) {
-    std::vector<uint8_t> bytes = Join({Frame(kOpText, "part", false), Frame(kOpClose, "bye"), Frame(kOpText, "late")});
+    std::vector<uint8_t> bytes =
+        Join({Frame(kOpText, "part", false), Frame(kOpClose, "bye"), Frame(kOpText, "late")});
     EXPECT_EQ(Feed(bytes), CWebSocketReader::Result::Close);
     EXPECT_TRUE(sink.messages.empty());
     EXPECT_EQ(reader.BufferedBytes(), 0u);

@@ -5,17 +5,17 @@
 #include <thread>
 #include <vector>
 
-#include "webservice/tests/FakeHttpStream.h"
 #include "webservice/CPayloadScrambler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/CWebSocketRequestHandler.h"
 #include "webservice/WebSocketFrame.h"
+#include "webservice/tests/FakeHttpStream.h"
 
 namespace HttpServer {
 namespace {
 
 class RecordingPlugin final : public IPlugin {
-public:
+  public:
     int PostMessage(int isBinary, const char* text, int* length) override {
         posts.push_back({isBinary, std::string(text, static_cast<size_t>(*length))});
         return 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class FakeBinder final : public IPluginBinder {
-public:
+  public:
     IPlugin* bind(const PluginCallbacks& given) override {
         ++binds;
         callbacks = given;
@@ -55,7 +55,8 @@ struct CloseCounter {
 // (0: one frame).
 std::vector<uint8_t> ClientFrame(const std::string& text, size_t splitAt = 0) {
     CPayloadScrambler scrambler(CServiceConfig::kDefaultScrambleKey);
-    std::vector<uint8_t> payload = scrambler.Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    std::vector<uint8_t> payload =
+        scrambler.Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     payload.pop_back();  // pages may leave the terminating zero out
     std::vector<std::vector<uint8_t>> parts;
     if (splitAt == 0 || splitAt >= payload.size()) {
@@ -93,7 +94,9 @@ std::vector<std::string> DecodeServerFrames(const std::string& wire) {
         EXPECT_EQ(header.status, WebSocketFrameHeader::Status::Complete);
         EXPECT_FALSE(header.masked);
         const uint8_t* payload = bytes + offset + header.headerLength;
-        EXPECT_EQ(payload[header.payloadLength - 1] ^ CServiceConfig::kDefaultScrambleKey[(header.payloadLength - 1) % 32], 0);
+        EXPECT_EQ(payload[header.payloadLength - 1] ^
+                      CServiceConfig::kDefaultScrambleKey[(header.payloadLength - 1) % 32],
+                  0);
         messages.push_back(scrambler.Decode(payload, header.payloadLength));
         offset += header.headerLength + header.payloadLength;
     }
@@ -101,12 +104,12 @@ std::vector<std::string> DecodeServerFrames(const std::string& wire) {
 }
 
 class CWebSocketRequestHandlerTest : public ::testing::Test {
-protected:
+  protected:
     CWebSocketRequestHandlerTest() : raw_(new FakeHttpStream), stream_(raw_) {}
 
     std::unique_ptr<CWebSocketRequestHandler> Make() {
-        return std::make_unique<CWebSocketRequestHandler>(fastdelegate::MakeDelegate(&closer_, &CloseCounter::OnClose),
-                                                          stream_, config_, binder_);
+        return std::make_unique<CWebSocketRequestHandler>(
+            fastdelegate::MakeDelegate(&closer_, &CloseCounter::OnClose), stream_, config_, binder_);
     }
     static int Feed(CWebSocketRequestHandler& handler, const std::vector<uint8_t>& bytes) {
         int length = static_cast<int>(bytes.size());
@@ -124,8 +127,9 @@ TEST_F(CWebSocketRequestHandlerTest, HandshakeReplyForTheSampleKey) {
     auto handler = Make();
     EXPECT_EQ(binder_.binds, 1);
     EXPECT_TRUE(handler->handshake("dGhlIHNhbXBsZSBub25jZQ=="));
-    EXPECT_EQ(raw_->Take(), "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\n"
-                            "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nUpgrade: websocket\r\n\r\n");
+    EXPECT_EQ(raw_->Take(),
+              "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\n"
+              "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nUpgrade: websocket\r\n\r\n");
 }
 
 TEST_F(CWebSocketRequestHandlerTest, GreetingAndPluginTextsGoOutAsScrambledFrames) {

@@ -8,9 +8,11 @@
 namespace HttpServer {
 
 class FakeHttpStream final : public IHttpSteam {
-public:
+  public:
     bool init() override { return true; }
-    int connect(const General::NetFramework::CSockAddr*, const General::NetFramework::CSockAddr*) override { return 0; }
+    int connect(const General::NetFramework::CSockAddr*, const General::NetFramework::CSockAddr*) override {
+        return 0;
+    }
     int getHandle() override { return -1; }
     bool isOpen() override { return true; }
     void close() override {}
@@ -39,7 +41,7 @@ public:
     int maxChunk = 0;
     int sendCalls = 0;
 
-private:
+  private:
     std::mutex mutex_;
     std::string sent;
 };

@@ -23,7 +23,7 @@ void Note(const char* line) {
 }
 
 class FakePlugin final : public IPlugin {
-public:
+  public:
     explicit FakePlugin(const PluginCallbacks& callbacks) : callbacks_(callbacks) {}
     int PostMessage(int isBinary, const char* text, int* length) override {
         Json::Value request;
@@ -40,7 +40,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     PluginCallbacks callbacks_;
 };
 

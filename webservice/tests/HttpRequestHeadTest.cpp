@@ -41,11 +41,20 @@ TEST(IsLoopbackHostForPortTest, Cases) {
         bool allowed;
     };
     const Case cases[] = {
-        {"127.0.0.1:23400", 23400, true},   {"localhost:23400", 23400, true},  {"LocalHost:23400", 23400, true},
-        {"127.8.9.10:23400", 23400, true},  {"[::1]:23400", 23400, true},      {"127.0.0.1:23401", 23400, false},
-        {"127.0.0.1", 23400, false},        {"127.0.0.1", 80, true},           {"evil.example:23400", 23400, false},
-        {"10.0.0.1:23400", 23400, false},   {"localhost.evil:23400", 23400, false},
-        {"127.0.0.1:", 23400, false},       {"127.0.0.1:23400x", 23400, false}, {"", 23400, false},
+        {"127.0.0.1:23400", 23400, true},
+        {"localhost:23400", 23400, true},
+        {"LocalHost:23400", 23400, true},
+        {"127.8.9.10:23400", 23400, true},
+        {"[::1]:23400", 23400, true},
+        {"127.0.0.1:23401", 23400, false},
+        {"127.0.0.1", 23400, false},
+        {"127.0.0.1", 80, true},
+        {"evil.example:23400", 23400, false},
+        {"10.0.0.1:23400", 23400, false},
+        {"localhost.evil:23400", 23400, false},
+        {"127.0.0.1:", 23400, false},
+        {"127.0.0.1:23400x", 23400, false},
+        {"", 23400, false},
         {"[::2]:23400", 23400, false},
     };
     for (const Case& c : cases) {

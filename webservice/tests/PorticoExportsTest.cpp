@@ -19,7 +19,7 @@ using StartFn = int (*)(const char*, int, int);
 using StopFn = bool (*)(int);
 
 class PorticoExportsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/portico-exports-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

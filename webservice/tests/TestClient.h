@@ -19,7 +19,7 @@
 namespace HttpServer {
 
 class TestClient {
-public:
+  public:
     explicit TestClient(int port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -67,8 +67,10 @@ public:
     }
 
     std::optional<std::string> Handshake(const std::string& host, const std::string& extra = "") {
-        Send("GET / HTTP/1.1\r\nHost: " + host + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" + extra + "\r\n");
+        Send("GET / HTTP/1.1\r\nHost: " + host +
+             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+             extra + "\r\n");
         return ReadUntil("\r\n\r\n");
     }
 
@@ -80,8 +82,8 @@ public:
     std::optional<Frame> ReadFrame(int timeoutMs = 3000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            const auto header = ParseFrameHeader(reinterpret_cast<const uint8_t*>(buffer_.data()), buffer_.size(),
-                                                 1u << 30);
+            const auto header =
+                ParseFrameHeader(reinterpret_cast<const uint8_t*>(buffer_.data()), buffer_.size(), 1u << 30);
             if (header.status == WebSocketFrameHeader::Status::Complete &&
                 buffer_.size() >= header.headerLength + header.payloadLength) {
                 Frame frame{static_cast<uint8_t>(buffer_[0]), header.headerLength,
@@ -99,12 +101,14 @@ public:
         if (!frame) {
             return std::nullopt;
         }
-        return scrambler_.Decode(reinterpret_cast<const uint8_t*>(frame->payload.data()), frame->payload.size());
+        return scrambler_.Decode(reinterpret_cast<const uint8_t*>(frame->payload.data()),
+                                 frame->payload.size());
     }
 
     // A masked client frame carrying the scrambled base64 of a text.
     void SendMessage(const std::string& text) {
-        std::vector<uint8_t> payload = scrambler_.Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        std::vector<uint8_t> payload =
+            scrambler_.Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
         SendFrame(kOpText, payload);
     }
     void SendFrame(uint8_t opcode, const std::vector<uint8_t>& payload) {
@@ -133,10 +137,11 @@ public:
         return true;
     }
 
-private:
+  private:
     bool Fill(std::chrono::steady_clock::time_point deadline) {
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0 || closed_) {
             return false;
         }

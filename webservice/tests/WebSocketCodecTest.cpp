@@ -57,7 +57,8 @@ TEST(CPayloadScramblerTest, OutgoingPayloadIsScrambledBase64WithItsZero) {
     const std::string key = CServiceConfig::kDefaultScrambleKey;
     CPayloadScrambler scrambler(key);
     const std::string greeting = "pushport connect ok";
-    std::vector<uint8_t> payload = scrambler.Encode(reinterpret_cast<const uint8_t*>(greeting.data()), greeting.size());
+    std::vector<uint8_t> payload =
+        scrambler.Encode(reinterpret_cast<const uint8_t*>(greeting.data()), greeting.size());
     const std::string base64 = Encode(greeting);
     ASSERT_EQ(payload.size(), base64.size() + 1);
     for (size_t i = 0; i < payload.size(); ++i) {
@@ -108,7 +109,8 @@ TEST(WebSocketFrameTest, HeaderSizesAtTheLengthBoundaries) {
 TEST(WebSocketFrameTest, IncompleteHeadersNeedMore) {
     const std::vector<uint8_t> masked16 = {0x81, 0x80 | 126, 0x01, 0x00, 1, 2, 3, 4};
     for (size_t cut = 0; cut < masked16.size(); ++cut) {
-        EXPECT_EQ(ParseFrameHeader(masked16.data(), cut, 1u << 20).status, WebSocketFrameHeader::Status::NeedMore)
+        EXPECT_EQ(ParseFrameHeader(masked16.data(), cut, 1u << 20).status,
+                  WebSocketFrameHeader::Status::NeedMore)
             << cut;
     }
     const auto header = ParseFrameHeader(masked16.data(), masked16.size(), 1u << 20);
@@ -119,7 +121,8 @@ TEST(WebSocketFrameTest, IncompleteHeadersNeedMore) {
 }
 
 TEST(WebSocketFrameTest, HugeLengthsAreTooLargeNotOverflowing) {
-    const std::vector<uint8_t> huge = {0x82, 0x80 | 127, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+    const std::vector<uint8_t> huge = {0x82, 0x80 | 127, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF,       0xFF, 0,    0,    0,    0};
     const auto header = ParseFrameHeader(huge.data(), huge.size(), 4u << 20);
     EXPECT_EQ(header.status, WebSocketFrameHeader::Status::TooLarge);
     const std::vector<uint8_t> justAbove = {0x81, 127, 0, 0, 0, 0, 0, 0x40, 0, 1};
