@@ -1,0 +1,71 @@
+#include "media/core/CCXImageOpt.h"
+
+#include <vector>
+
+#include "framework/ComponentHelpers.h"
+#include "interfaces/ICXImageSet.h"
+#include "media/core/CxImage.h"
+#include "media/core/utils/FileUtf8.h"
+
+namespace Avcore {
+
+CCXImageOpt::CCXImageOpt(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("InterfaceInstantiationSignal",
+                      fastdelegate::FastDelegate0<>(this, &CCXImageOpt::OnInterfaceInstantiation));
+}
+
+void CCXImageOpt::OnInterfaceInstantiation() {
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(&context_, "");
+    if (!set) {
+        return;
+    }
+    set->DecodeImageFile.bind(this, &CCXImageOpt::DecodeImageFile);
+    set->EncodeImageFile.bind(this, &CCXImageOpt::EncodeImageFile);
+}
+
+bool CCXImageOpt::DecodeImageFile(CxImage* image, const char* path, int imageType) {
+    if (image == nullptr || path == nullptr) {
+        return false;
+    }
+    FILE* file = OpenFileUtf8("rb", path);
+    if (file == nullptr) {
+        return false;
+    }
+    const int length = GetFileLength(file);
+    if (length <= 0) {
+        std::fclose(file);
+        return false;
+    }
+    std::vector<uint8_t> buffer(static_cast<std::size_t>(length));
+    const int read = ReadFileBytes(file, buffer.data(), length);
+    std::fclose(file);
+    if (read <= 0) {
+        return false;
+    }
+    return image->Decode(buffer.data(), static_cast<uint32_t>(read), static_cast<uint32_t>(imageType));
+}
+
+bool CCXImageOpt::EncodeImageFile(CxImage* image, const char* path, int imageType) {
+    if (image == nullptr || path == nullptr) {
+        return false;
+    }
+    FILE* file = OpenFileUtf8("wb", path);
+    if (file == nullptr) {
+        return false;
+    }
+    uint8_t* buffer = nullptr;
+    int32_t size = 0;
+    if (!image->Encode(buffer, size, static_cast<uint32_t>(imageType))) {
+        std::fclose(file);
+        return false;
+    }
+    WriteFileBytes(file, buffer, size);
+    std::fclose(file);
+    CxImage::FreeMemory(buffer);
+    return true;
+}
+
+}  // namespace Avcore

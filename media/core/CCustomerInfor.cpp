@@ -1,0 +1,718 @@
+#include "media/core/CCustomerInfor.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "media/core/FileNameMaker.h"
+#include "media/core/TextHelpers.h"
+#include "media/core/utils/CCodeConverter.h"
+#include "media/core/utils/FileUtf8.h"
+#include "platform/Shell.h"
+#include "platform/process/Adapters.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kStoragePathKeys[8] = {"",           "LiveSnapshot", "LiveRecord", "PlaybackSnapshot",
+                                             "PlaybackRecord", "VideoClips", "HeatMap",  "pic"};
+
+bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+
+bool Within(const char* text, std::size_t limit) { return text != nullptr && std::strlen(text) <= limit; }
+
+bool IsInteger(const Json::Value& value) { return value.isInt() || value.isUInt() || value.isInt64() || value.isUInt64(); }
+
+// A page path in this system's form.
+std::string NormalisedPath(const char* path) {
+    std::string text = path == nullptr ? "" : path;
+    for (char& c : text) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return text;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool IsPictureFile(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const char* picture : {"jpg", "jpeg", "bmp", "png", "gif", "tif", "tiff"}) {
+        if (extension == picture) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+CCustomerInfor::CCustomerInfor(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("InterfaceInstantiationSignal",
+                      fastdelegate::FastDelegate0<>(this, &CCustomerInfor::OnInterfaceInstantiation));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CCustomerInfor::OnImplComLoaded));
+    RegisterSignals();
+    RegisterMethods();
+}
+
+void CCustomerInfor::RegisterSignals() {
+    bindings_.RegisterSignal("ProductTypePublishingSignal", &productTypePublishing_);
+    bindings_.RegisterSignal("ProductModlePublishingSignal", &productModelPublishing_);
+    bindings_.RegisterSignal("ProductFieldPublishingSignal", &productFieldPublishing_);
+    bindings_.RegisterSignal("OEMInfoPublishingSignal", &oemInfoPublishing_);
+    bindings_.RegisterSignal("DeviceInfoChangedSignal", &deviceInfoChanged_);
+    bindings_.RegisterSignal("WebTypeSignal", &webTypeSignal_);
+}
+
+void CCustomerInfor::RegisterMethods() {
+    using Foundation::MakeComMethod;
+    using C = CCustomerInfor;
+    auto add = [this](const char* name, int level, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, level, method);
+    };
+    add("GetUserDirectory", 0, MakeComMethod(this, &C::GetUserDirectory));
+    add("SetProductType", 4, MakeComMethod(this, &C::SetProductType, "type"));
+    add("SetProductModel", 4, MakeComMethod(this, &C::SetProductModel, "model"));
+    add("SetOEM", 4, MakeComMethod(this, &C::SetOEM, "oem"));
+    add("SetNetProtocolType", 4, MakeComMethod(this, &C::SetNetProtocolType, "protocol"));
+    add("SetProductField", 0, MakeComMethod(this, &C::SetProductField, "field"));
+    add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePath, "pathKey", "path"));
+    add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePathByIndex, "type", "path"));
+    add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePath, "pathKey"));
+    add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePathByIndex, "type"));
+    add("ChooseFrame", 0, MakeComMethod(this, &C::ChooseFrame, "frame"));
+    add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectory));
+    add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectoryOf, "type"));
+    add("SelectOpenFile", 0, MakeComMethod(this, &C::SelectOpenFile, "filter"));
+    add("SelectOneReadableFile", 0, MakeComMethod(this, &C::SelectOneReadableFile, "accepts", "extension"));
+    add("SelectSaveFile", 0, MakeComMethod(this, &C::SelectSaveFile, "filter", "defaultName"));
+    add("SelectOneWritableFile", 0,
+        MakeComMethod(this, &C::SelectOneWritableFile, "suggestedName", "accepts", "extension"));
+    add("WriteFile", 0, MakeComMethod(this, &C::WriteFile, "fileName", "data", "mode"));
+    add("ReadFile", 0, MakeComMethod(this, &C::ReadFile, "fileName"));
+    add("GetFileEncoding", 0, MakeComMethod(this, &C::GetFileEncoding, "fileName"));
+    add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfo, "info"));
+    add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfoOf, "deviceID", "info"));
+    add("SetChannelAttribute", 0, MakeComMethod(this, &C::PageSetChannelAttribute, "channel", "attribute"));
+    add("SetCustomerInfo", 0, MakeComMethod(this, &C::SetCustomerInfo, "info"));
+    add("SetDeviceConfig", 0, MakeComMethod(this, &C::SetDeviceConfig, "deviceID", "config"));
+    add("SetKmsEncryped", 0, MakeComMethod(this, &C::SetKmsEncryped, "bKmsEncryped"));
+    add("SetDeviceInfo", 0, MakeComMethod(this, &C::SetDeviceInfo, "info"));
+    add("SetWebType", 0, MakeComMethod(this, &C::SetWebType, "info"));
+    add("OpenProcess", 0, MakeComMethod(this, &C::OpenProcess, "szProcessName", "szParam"));
+    add("SetRtspType", 0, MakeComMethod(this, &C::SetRtspType, "rtspType", "salt"));
+    add("RemoveFile", 0, MakeComMethod(this, &C::RemoveFile, "fileName"));
+    add("OpenFolder", 0, MakeComMethod(this, &C::OpenFolder, "directory"));
+    add("WritePlateLibFile", 0, MakeComMethod(this, &C::WritePlateLibFile, "fileName", "data", "mode", "encode"));
+    add("GetClientNetAdapterInfo", 0, MakeComMethod(this, &C::GetClientNetAdapterInfo));
+}
+
+void CCustomerInfor::OnImplComLoaded() {
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    nodeManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    fileSystem_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    playerManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+}
+
+void CCustomerInfor::OnInterfaceInstantiation() {
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    if (!set) {
+        return;
+    }
+    using C = CCustomerInfor;
+    set->GetProductType.bind(this, &C::GetProductType);
+    set->GetProductModel.bind(this, &C::GetProductModel);
+    set->GetOEM.bind(this, &C::GetOEM);
+    set->GetWebType.bind(this, &C::GetWebType);
+    set->SetNetProtocolType.bind(this, &C::SetNetProtocolType);
+    set->GetNetProtocolType.bind(this, &C::GetNetProtocolType);
+    set->GetStoragePathKey = fastdelegate::FastDelegate1<int, const char*>(&C::GetStoragePathKey);
+    set->GetStoragePath.bind(this, &C::GetStoragePath);
+    set->SetStoragePath.bind(this, &C::SetStoragePath);
+    set->HasDeviceAuthority.bind(this, &C::HasDeviceAuthority);
+    set->MakeFileName.bind(this, &C::MakeFileName);
+    set->MakeChannelFileName.bind(this, &C::MakeChannelFileName);
+    set->HasStoragePath.bind(this, &C::HasStoragePath);
+    set->SetHandleValue.bind(this, &C::SetHandleValue);
+    set->GetHandleValue.bind(this, &C::GetHandleValue);
+    set->SetChosenFrame.bind(this, &C::SetChosenFrame);
+    set->SetChannelAttribute.bind(this, &C::SetChannelAttributeOf);
+    set->GetChannelAttribute.bind(this, &C::GetChannelAttribute);
+    set->HasChannelAttributes.bind(this, &C::HasChannelAttributes);
+    set->GetCustomerInfo.bind(this, &C::GetCustomerInfo);
+    set->IsSecureStream.bind(this, &C::IsSecureStream);
+    set->GetSecurePort.bind(this, &C::GetSecurePort);
+    set->HasIvsClass.bind(this, &C::HasIvsClass);
+    set->GetUserDirectory.bind(this, &C::GetUserDirectory);
+    set->IsKmsEncrypted.bind(this, &C::IsKmsEncrypted);
+    set->GetAudioChannelCount.bind(this, &C::GetAudioChannelCount);
+    set->GetRtspType.bind(this, &C::GetRtspType);
+    set->GetRtspSalt.bind(this, &C::GetRtspSalt);
+    set->GetHttpsEnable.bind(this, &C::GetHttpsEnable);
+    set->GetTunnelEnable.bind(this, &C::GetTunnelEnable);
+    set->GetLocalAdapterAddress.bind(this, &C::GetLocalAdapterAddress);
+    set->GetTlsType.bind(this, &C::GetTlsType);
+    set->GetProductField.bind(this, &C::GetProductField);
+}
+
+// Product facts.
+
+bool CCustomerInfor::SetProductType(const char* type) {
+    productType_ = type == nullptr ? "" : type;
+    productChanged_.Emit();
+    return true;
+}
+
+bool CCustomerInfor::SetProductModel(const char* model) {
+    productModel_ = model == nullptr ? "" : model;
+    productChanged_.Emit();
+    return true;
+}
+
+bool CCustomerInfor::SetOEM(const char* oem) {
+    oem_ = oem == nullptr ? "" : oem;
+    productChanged_.Emit();
+    return true;
+}
+
+bool CCustomerInfor::SetNetProtocolType(const char* protocol) {
+    netProtocol_ = protocol == nullptr ? "" : protocol;
+    return true;
+}
+
+bool CCustomerInfor::SetProductField(const char* field) {
+    productField_ = field == nullptr ? "" : field;
+    productFieldPublishing_.Emit(productField_.c_str());
+    return true;
+}
+
+bool CCustomerInfor::SetWebType(const char* info) {
+    if (!webType_.empty()) {
+        return false;
+    }
+    webType_ = info == nullptr ? "" : info;
+    webTypeSignal_.Emit();
+    return true;
+}
+
+bool CCustomerInfor::SetKmsEncryped(bool encrypted) {
+    kmsEncrypted_ = encrypted;
+    return true;
+}
+
+bool CCustomerInfor::SetRtspType(const char* rtspType, const char* salt) {
+    rtspType_ = rtspType == nullptr ? "" : rtspType;
+    rtspSalt_ = salt == nullptr ? "" : salt;
+    return true;
+}
+
+// Storage paths.
+
+const char* CCustomerInfor::GetStoragePathKey(int index) { return index >= 0 && index < 8 ? kStoragePathKeys[index] : ""; }
+
+bool CCustomerInfor::SetStoragePath(const char* pathKey, const char* path) {
+    if (Empty(pathKey) || Empty(path)) {
+        return false;
+    }
+    storagePaths_[pathKey] = path;
+    return true;
+}
+
+bool CCustomerInfor::SetStoragePathByIndex(unsigned int type, const char* path) {
+    if (type >= 8) {
+        return false;
+    }
+    return SetStoragePath(kStoragePathKeys[type], path);
+}
+
+const char* CCustomerInfor::GetStoragePath(const char* pathKey) {
+    if (Empty(pathKey)) {
+        return "";
+    }
+    auto found = storagePaths_.find(pathKey);
+    return found == storagePaths_.end() ? "" : found->second.c_str();
+}
+
+const char* CCustomerInfor::GetStoragePathByIndex(int type) {
+    return type >= 0 && type < 8 ? GetStoragePath(kStoragePathKeys[type]) : "";
+}
+
+bool CCustomerInfor::HasStoragePath(const char* pathKey) {
+    return pathKey != nullptr && storagePaths_.count(pathKey) != 0;
+}
+
+// Rights, attributes and per-window values.
+
+int CCustomerInfor::LatestLoginID() {
+    return !deviceManager_ || deviceManager_->GetLastLoginResult.empty() ? 0 : deviceManager_->GetLastLoginResult();
+}
+
+bool CCustomerInfor::SetAuthorityInfo(const char* info) {
+    if (!Within(info, kMaxText)) {
+        return false;
+    }
+    Json::Value parsed;
+    if (!Foundation::ParseJson(info, parsed)) {
+        return false;
+    }
+    const int deviceID = LatestLoginID();
+    if (deviceID == 0) {
+        return false;
+    }
+    authorityLists_[deviceID] = parsed;
+    return true;
+}
+
+bool CCustomerInfor::SetAuthorityInfoOf(int deviceID, const char* info) {
+    if (!Within(info, kMaxText)) {
+        return false;
+    }
+    Json::Value parsed;
+    if (!Foundation::ParseJson(info, parsed)) {
+        return false;
+    }
+    authorityLists_[deviceID] = parsed;
+    return true;
+}
+
+bool CCustomerInfor::HasDeviceAuthority(int deviceID, const char* right) {
+    if (deviceManager_ && !deviceManager_->HasDeviceRight.empty() && deviceManager_->HasDeviceRight(deviceID, right)) {
+        return true;
+    }
+    auto found = authorityLists_.find(deviceID);
+    if (found == authorityLists_.end() || found->second.isNull() || right == nullptr) {
+        return true;
+    }
+    if (!found->second.isArray()) {
+        return false;
+    }
+    for (const Json::Value& element : found->second) {
+        if (element.isString() && element.asString() == right) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CCustomerInfor::HasIvsClass(const char* className) {
+    if (className == nullptr) {
+        return false;
+    }
+    if (ivsClasses_.isArray()) {
+        for (const Json::Value& element : ivsClasses_) {
+            if (element.isString() && element.asString() == className) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return ivsClasses_.isString() && ivsClasses_.asString() == className;
+}
+
+bool CCustomerInfor::SetChannelAttributeOf(int deviceID, int channel, int attribute) {
+    channelAttributes_.emplace(std::make_pair(channel, deviceID), attribute);  // the first one stays
+    return true;
+}
+
+bool CCustomerInfor::PageSetChannelAttribute(int channel, int attribute) {
+    return SetChannelAttributeOf(LatestLoginID(), channel, attribute);
+}
+
+int CCustomerInfor::GetChannelAttribute(int deviceID, int channel) {
+    auto found = channelAttributes_.find({channel, deviceID});
+    return found == channelAttributes_.end() ? 1 : found->second;
+}
+
+bool CCustomerInfor::SetHandleValue(int key, const int& value) {
+    handleValues_[key] = value;
+    return true;
+}
+
+int CCustomerInfor::GetHandleValue(int key) {
+    auto found = handleValues_.find(key);
+    return found == handleValues_.end() ? 1 : found->second;
+}
+
+bool CCustomerInfor::SetChosenFrame(int windowIndex, int frame) {
+    chosenFrames_[windowIndex] = frame;
+    return true;
+}
+
+bool CCustomerInfor::ChooseFrame(int frame) {
+    const int index =
+        !nodeManager_ || nodeManager_->GetSelectedWindowId.empty() ? 0 : nodeManager_->GetSelectedWindowId();
+    return SetChosenFrame(index, frame);
+}
+
+// Customer and device settings.
+
+bool CCustomerInfor::SetCustomerInfo(const char* info) {
+    customerInfo_ = info == nullptr ? "" : info;
+    secureStream_ = false;
+    securePort_ = 80;
+    if (customerInfo_.empty()) {
+        return true;
+    }
+    Json::Value root;
+    if (!Foundation::ParseJson(customerInfo_, root)) {
+        return false;
+    }
+    if (!root.isObject() || !root["info"].isObject()) {
+        return true;
+    }
+    const Json::Value& details = root["info"];
+    const Json::Value& encrypted = details["StreamEncrypted"];
+    if (encrypted.isBool() && encrypted.asBool() && details.isMember("rtspPort")) {
+        secureStream_ = true;
+        securePort_ = IsInteger(details["rtspPort"]) ? details["rtspPort"].asInt() : 80;
+    }
+    const Json::Value& https = details["httpsEnable"];
+    const Json::Value& httpsPort = details["httpsPort"];
+    if (https.isBool() && IsInteger(httpsPort)) {
+        secureStream_ = https.asBool();
+        securePort_ = httpsPort.asInt();
+        httpsEnable_ = https.asBool();
+    }
+    if (details["ivs"].isObject() && details["ivs"].isMember("Class")) {
+        ivsClasses_ = details["ivs"]["Class"];
+    }
+    return true;
+}
+
+bool CCustomerInfor::SetDeviceConfig(int /*deviceID*/, const char* config) {
+    secureStream_ = false;
+    securePort_ = 80;
+    if (Empty(config)) {
+        return true;
+    }
+    Json::Value root;
+    if (!Foundation::ParseJson(config, root)) {
+        return false;
+    }
+    bool httpsOn = false;
+    int httpsPort = 443;
+    int rtspPort = 554;
+    bool rtspOverTls = false;
+    bool rtspApplied = false;
+    if (root.isObject()) {
+        const Json::Value& https = root["https"];
+        if (https.isObject() && https.isMember("enable") && https.isMember("port")) {
+            httpsOn = https["enable"].isBool() && https["enable"].asBool();
+            if (IsInteger(https["port"])) {
+                httpsPort = https["port"].asInt();
+            }
+            httpsEnable_ = httpsOn;
+        }
+        const Json::Value& tls = root["rtspOverTls"];
+        if (tls.isObject() && tls.isMember("enable") && tls.isMember("port")) {
+            rtspOverTls = tls["enable"].isBool() && tls["enable"].asBool();
+            if (IsInteger(tls["port"])) {
+                rtspPort = tls["port"].asInt();
+            }
+            rtspApplied = true;
+        }
+    }
+    secureStream_ = rtspApplied ? rtspOverTls : httpsOn;
+    securePort_ = httpsOn ? httpsPort : rtspPort;
+    return true;
+}
+
+bool CCustomerInfor::SetDeviceInfo(const char* info) {
+    if (Empty(info)) {
+        return true;
+    }
+    Json::Value root;
+    if (!Foundation::ParseJson(info, root)) {
+        return false;
+    }
+    if (!root.isObject()) {
+        return true;
+    }
+    if (root["info"].isObject() && root["info"]["audios"].isIntegral()) {
+        audioChannels_ = root["info"]["audios"].asInt();
+        deviceInfoChanged_.Emit();
+    }
+    if (root.isMember("Tunnel")) {
+        const Json::Value& tunnel = root["Tunnel"];
+        const bool object = tunnel.isObject();
+        if (object && tunnel["Enable"].isBool()) {
+            tunnelEnable_ = tunnel["Enable"].asBool();
+        }
+        tlsType_ = object && tunnel["TlsType"].isIntegral() ? tunnel["TlsType"].asInt() : 3;
+    }
+    return true;
+}
+
+// File names.
+
+std::string CCustomerInfor::DeviceText(int deviceID) {
+    if (!deviceManager_ || deviceManager_->GetDeviceAddress.empty()) {
+        return "";
+    }
+    return DeviceTextForFileName(deviceManager_->GetDeviceAddress(deviceID));
+}
+
+std::string CCustomerInfor::MakeFileName(int deviceID, int /*channel*/, const FileNameTime* time,
+                                         const char* extension) {
+    return PlainFileName(DeviceText(deviceID), time, extension);
+}
+
+std::string CCustomerInfor::MakeChannelFileName(int deviceID, int playerKey, const FileNameTime* time,
+                                                const char* extension) {
+    const int channel =
+        (!playerManager_ || playerManager_->GetPlayChannel.empty() ? 0 : playerManager_->GetPlayChannel(playerKey)) +
+        1;
+    if (productField_ == "Camera") {
+        return ChannelFileName(DeviceText(deviceID), channel, time, extension);
+    }
+    if (productField_ == "ZORA") {
+        const int streamType = !playerManager_ || playerManager_->GetPlayStreamType.empty()
+                                   ? 0
+                                   : playerManager_->GetPlayStreamType(playerKey);
+        return ZoraFileName(channel, streamType, time, extension);
+    }
+    return MakeFileName(deviceID, playerKey, time, extension);
+}
+
+// Files through the host's file service.
+
+int CCustomerInfor::WriteFile(const char* fileName, const char* data, const char* mode) {
+    if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText)) {
+        return 0;
+    }
+    if (!fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
+        fileSystem_->CloseFile.empty()) {
+        return 0;
+    }
+    FILE* file = fileSystem_->OpenFile("", "", fileName, mode);
+    if (file == nullptr) {
+        return 0;
+    }
+    const int written = fileSystem_->WriteFile(file, data, 1, static_cast<int>(std::strlen(data)));
+    fileSystem_->CloseFile(file);
+    return written;
+}
+
+int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, const char* mode, const char* encode) {
+    if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText)) {
+        return 0;
+    }
+    const int noFile = productField_ == "Camera" || productField_ == "ZORA" ? -1 : 0;
+    if (!fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
+        fileSystem_->CloseFile.empty()) {
+        return noFile;
+    }
+    FILE* file = fileSystem_->OpenFile("", "", fileName, mode);
+    if (file == nullptr) {
+        return noFile;
+    }
+    int written = 0;
+    if (encode != nullptr && std::strcmp(encode, "ANSI") == 0) {
+        CCodeConverter converter;
+        const char* ansi = converter.Utf8ToAnsi(data);
+        const std::string text = ansi == nullptr ? "" : ansi;
+        written = fileSystem_->WriteFile(file, text.data(), 1, static_cast<int>(text.size()));
+    } else {
+        if (fileSystem_->GetFileSize.empty() || fileSystem_->GetFileSize(file) == 0) {
+            static const unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+            fileSystem_->WriteFile(file, kByteOrderMark, 3, 1);
+        }
+        written = fileSystem_->WriteFile(file, data, 1, static_cast<int>(std::strlen(data)));
+    }
+    fileSystem_->CloseFile(file);
+    return written;
+}
+
+bool CCustomerInfor::ReadWholeFile(const char* fileName, std::string& content) {
+    if (!Within(fileName, kMaxFileName) || !fileSystem_ || fileSystem_->OpenFile.empty() ||
+        fileSystem_->CloseFile.empty()) {
+        return false;
+    }
+    FILE* file = fileSystem_->OpenFile("", "", fileName, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    const long size = fileSystem_->GetFileSize.empty() ? 0 : fileSystem_->GetFileSize(file);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 0) + 1, 0);
+    int read = 0;
+    if (size > 0 && !fileSystem_->ReadAt.empty()) {
+        read = fileSystem_->ReadAt(file, 0, buffer.data(), static_cast<int>(size));
+    }
+    fileSystem_->CloseFile(file);
+    content.assign(buffer.data(), read > 0 ? static_cast<std::size_t>(read) : 0);
+    return true;
+}
+
+const char* CCustomerInfor::ReadFile(const char* fileName) {
+    std::string content;
+    if (!ReadWholeFile(fileName, content)) {
+        return "";
+    }
+    readFileText_.clear();
+    if (IsValidUtf8(content.c_str())) {
+        readFileText_ = content;
+    } else {
+        CCodeConverter converter;
+        const char* utf8 = converter.AnsiToUtf8(content.c_str());
+        readFileText_ = utf8 == nullptr ? "" : utf8;
+    }
+    return readFileText_.c_str();
+}
+
+const char* CCustomerInfor::GetFileEncoding(const char* fileName) {
+    fileEncodingText_.clear();
+    std::string content;
+    if (!ReadWholeFile(fileName, content)) {
+        return fileEncodingText_.c_str();
+    }
+    if (IsValidUtf8(content.c_str())) {
+        fileEncodingText_ = "UTF-8";
+    } else if (IsValidCodePage936(content.data(), content.size())) {
+        fileEncodingText_ = "GB2312";
+    }
+    return fileEncodingText_.c_str();
+}
+
+bool CCustomerInfor::RemoveFile(const char* fileName) {
+    if (fileName != nullptr) {
+        DeleteFileUtf8(fileName);
+    }
+    return true;
+}
+
+// Dialogs: the choice arrives later as a host page event.
+
+bool CCustomerInfor::SelectDirectory() { return SelectDirectoryOf(""); }
+
+bool CCustomerInfor::SelectDirectoryOf(const char* type) {
+    if (!fileSystem_ || fileSystem_->RequestFolderDialog.empty()) {
+        return false;
+    }
+    return fileSystem_->RequestFolderDialog(type == nullptr ? "" : type);
+}
+
+bool CCustomerInfor::SelectOpenFile(const char* filter) {
+    if (!Within(filter, kMaxFileName) || !fileSystem_ || fileSystem_->RequestOpenFileDialog.empty()) {
+        return false;
+    }
+    return fileSystem_->RequestOpenFileDialog(filter, "");
+}
+
+bool CCustomerInfor::SelectOneReadableFile(const char* accepts, const char* extension) {
+    if (!Within(accepts, kMaxFileName) || !Within(extension, kMaxFileName) || !fileSystem_ ||
+        fileSystem_->RequestOpenFileDialog.empty()) {
+        return false;
+    }
+    return fileSystem_->RequestOpenFileDialog(accepts, extension);
+}
+
+bool CCustomerInfor::SelectSaveFile(const char* filter, const char* defaultName) {
+    if (!Within(filter, kMaxFileName) || !Within(defaultName, kMaxFileName) || !fileSystem_ ||
+        fileSystem_->RequestSaveFileDialog.empty()) {
+        return false;
+    }
+    return fileSystem_->RequestSaveFileDialog(defaultName, filter, "");
+}
+
+bool CCustomerInfor::SelectOneWritableFile(const char* suggestedName, const char* accepts, const char* extension) {
+    if (!Within(suggestedName, kMaxFileName) || !Within(accepts, kMaxFileName) || !Within(extension, kMaxFileName) ||
+        !fileSystem_ || fileSystem_->RequestSaveFileDialog.empty()) {
+        return false;
+    }
+    return fileSystem_->RequestSaveFileDialog(suggestedName, accepts, extension);
+}
+
+// Programs and folders. Only an existing picture or folder is opened; no program named by the page
+// runs and no page text becomes a command line.
+
+bool CCustomerInfor::OpenProcess(const char* processName, const char* param) {
+    if (processName == nullptr) {
+        return false;
+    }
+    // The system picture viewer: the parameter is the picture to show.
+    const std::string target = NormalisedPath(std::strcmp(processName, "rundll32.exe") == 0 ? param : processName);
+    if (!IsPictureFile(target) && !IsDirectory(target)) {
+        return false;
+    }
+    return platform::Shell::execute("open", target);
+}
+
+bool CCustomerInfor::OpenFolder(const char* directory) {
+    const std::string folder = NormalisedPath(directory);
+    if (!IsDirectory(folder)) {
+        return false;
+    }
+    return platform::Shell::execute("open", folder);
+}
+
+const char* CCustomerInfor::GetUserDirectory() {
+    const char* profile = std::getenv("USERPROFILE");
+    if (profile == nullptr) {
+        profile = std::getenv("HOME");
+    }
+    userDirectory_ = profile == nullptr ? "" : profile;
+    return userDirectory_.c_str();
+}
+
+// The local adapter: the last qualifying Ethernet adapter of the system's list.
+
+bool CCustomerInfor::GetLocalAdapterAddress(char* mac, char* address) {
+    for (const platform::AdapterInfo& adapter : platform::Adapters::list()) {
+        const bool qualifies = adapter.type == platform::Adapters::kEthernet && adapter.hardwareAddress.size() == 6 &&
+                               adapter.description.find("Npcap") == std::string::npos &&
+                               adapter.description.find("Loopback") == std::string::npos &&
+                               adapter.ipAddress.find("0.0.0.0") == std::string::npos;
+        if (!qualifies) {
+            continue;
+        }
+        if (mac != nullptr) {
+            std::memset(mac, 0, 18);
+            const auto& a = adapter.hardwareAddress;
+            std::snprintf(mac, 18, "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+        }
+        if (address != nullptr) {
+            std::memset(address, 0, 16);
+            std::snprintf(address, 16, "%s", adapter.ipAddress.c_str());
+        }
+    }
+    return true;
+}
+
+const char* CCustomerInfor::GetClientNetAdapterInfo() {
+    char mac[18] = {};
+    char address[16] = {};
+    GetLocalAdapterAddress(mac, address);
+    Json::Value root;
+    root["Adapter"]["IP"] = address;
+    root["Adapter"]["MAC"] = mac;
+    adapterInfoText_ = Foundation::WriteStyledJson(root);
+    return adapterInfoText_.c_str();
+}
+
+}  // namespace Avcore

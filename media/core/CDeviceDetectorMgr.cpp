@@ -1,0 +1,51 @@
+#include "media/core/CDeviceDetectorMgr.h"
+
+#include <json/json.h>
+
+#include <cstring>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+
+namespace Avcore {
+
+CDeviceDetectorMgr::CDeviceDetectorMgr(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CDeviceDetectorMgr::OnImplComLoaded));
+    bindings_.RegisterMethod("StartDevciceDetection", 0,
+                             Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StartDevciceDetection, "svrIP",
+                                                       "port"));
+    bindings_.RegisterMethod("StopDeviceDetection", 0,
+                             Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StopDeviceDetection, "id"));
+}
+
+void CDeviceDetectorMgr::OnImplComLoaded() {
+    detectorSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceDetectorSet>(&context_, "");
+}
+
+unsigned int CDeviceDetectorMgr::StartDevciceDetection(const char* svrIP, int port) {
+    if (svrIP == nullptr || std::strlen(svrIP) > 128 || !detectorSet_ || detectorSet_->StartListen.empty()) {
+        return 0;
+    }
+    const Partsdeck::IDeviceDetectorSet::Listener listener(this, &CDeviceDetectorMgr::OnDeviceDetected);
+    return static_cast<unsigned int>(detectorSet_->StartListen(svrIP, port, &listener));
+}
+
+bool CDeviceDetectorMgr::StopDeviceDetection(unsigned int id) {
+    if (!detectorSet_ || detectorSet_->StopListen.empty()) {
+        return false;
+    }
+    return detectorSet_->StopListen(static_cast<int>(id));
+}
+
+void CDeviceDetectorMgr::OnDeviceDetected(int /*listenID*/, const char* deviceIP, int port, int state) {
+    Json::Value params;
+    params["deviceIP"] = deviceIP == nullptr ? "" : deviceIP;
+    params["svrPort"] = port;
+    params["state"] = state;
+    Foundation::FirePageEvent(&context_, "DetectedDeviceInfo", params);
+}
+
+}  // namespace Avcore

@@ -1,0 +1,345 @@
+#include "media/core/CDeviceMgr.h"
+
+#include <json/json.h>
+
+#include <cstring>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "interfaces/IDeviceManagerSet.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kLoginResultTexts[16] = {
+    "login successd",       "account or password error", "no user name",         "login timeout",
+    "loggied in",           "account lockout",           "account blackisted",   "limited resources",
+    "child counnection failure", "master link failed",   "exceed connections",   "not supported",
+    "information error",    "no premission",             "parameter error",      "internal error",
+};
+
+bool UsableLoginText(const char* text) {
+    return text != nullptr && std::strlen(text) <= CDeviceMgr::kMaxLoginText;
+}
+
+}  // namespace
+
+CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("InterfaceInstantiationSignal",
+                      fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnInterfaceInstantiation));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnImplComLoaded));
+    bindings_.Connect("remoteDeviceExitSignal", fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
+    bindings_.RegisterSignal("RemoteDeviceDisconnectSignal", &disconnectSignal_);
+    bindings_.RegisterSignal("RemoteDeviceReconnectSignal", &reconnectSignal_);
+    bindings_.RegisterSignal("RemoteDevicePreLogoutSignal", &preLogoutSignal_);
+    RegisterMethods();
+}
+
+CDeviceMgr::~CDeviceMgr() = default;
+
+void CDeviceMgr::RegisterMethods() {
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("LoginDevice", 0,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginRtspProtocolText, "ip", "svrPort", "userName",
+                                           "password", "rtspPort", "protocol"));
+    bindings_.RegisterMethod("LoginDevice", 0,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
+                                           "password", "specCap"));
+    bindings_.RegisterMethod("LoginDevice", 0,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginToken, "ip", "svrPort", "userName", "password",
+                                           "specCap", "token"));
+    // Served as the "specCap" overload: the last value is the login type.
+    bindings_.RegisterMethod("LoginDevice", 0,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
+                                           "password", "rtspPort"));
+    bindings_.RegisterMethod("LoginDevice", 0,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginRtspType, "ip", "svrPort", "userName",
+                                           "password", "rtspPort", "procotol"));
+    bindings_.RegisterMethod("LoginDevice", 0,
+                             MakeComMethod(this, &CDeviceMgr::PageLoginFull, "ip", "svrPort", "userName", "password",
+                                           "rtspPort", "specCap", "timeout"));
+    bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutLatest));
+    bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutDevice, "deviceID"));
+    bindings_.RegisterMethod("GetChannelTotal", 0, MakeComMethod(this, &CDeviceMgr::GetChannelTotal, "deviceID"));
+    bindings_.RegisterMethod("SetConnectToken", 0, MakeComMethod(this, &CDeviceMgr::SetConnectToken, "token"));
+    bindings_.RegisterMethod("SetExtraDeviceInfo", 0,
+                             MakeComMethod(this, &CDeviceMgr::SetExtraDeviceInfo, "deviceID", "info"));
+}
+
+void CDeviceMgr::OnImplComLoaded() {
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    nodeManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    errorInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::IErrorInfoMgrSet>(&context_, "");
+}
+
+void CDeviceMgr::OnInterfaceInstantiation() {
+    const char* typeName = Foundation::TypeNameKey<Partsdeck::IDeviceManagerSet>();
+    if (context_.HasInterface.empty() || !context_.HasInterface("", typeName)) {
+        return;
+    }
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    if (!set) {
+        return;
+    }
+    set->Login.bind(this, &CDeviceMgr::LoginSlot);
+    set->LoginDeviceWithToken.bind(this, &CDeviceMgr::LoginDeviceWithToken);
+    set->Logout.bind(this, &CDeviceMgr::Logout);
+    set->GetLastLoginResult.bind(this, &CDeviceMgr::GetLastLoginResult);
+    set->FindLoginByAddress.bind(this, &CDeviceMgr::FindLoginByAddress);
+    set->GetDefaultDeviceID.bind(this, &CDeviceMgr::GetDefaultDeviceID);
+    set->GetDeviceAddress.bind(this, &CDeviceMgr::GetDeviceAddress);
+    set->GetExtraInfo.bind(this, &CDeviceMgr::GetExtraInfo);
+    set->GetUserName.bind(this, &CDeviceMgr::GetUserName);
+    set->GetPassword.bind(this, &CDeviceMgr::GetPassword);
+    set->GetDevicePort.bind(this, &CDeviceMgr::GetDevicePort);
+    set->HasDeviceRight.bind(this, &CDeviceMgr::HasDeviceRight);
+}
+
+void CDeviceMgr::OnRemoteDeviceExit() {
+    for (auto& [id, record] : loginTable_) {
+        if (record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
+            record->remoteDevices->LogoutDevice(id);
+        }
+    }
+}
+
+const char* CDeviceMgr::LoginResultText(int code) {
+    return code >= 0 && code <= 15 ? kLoginResultTexts[code] : kLoginResultTexts[15];
+}
+
+void CDeviceMgr::WriteLoginError(const char* text) {
+    if (!errorInfo_ || errorInfo_->SetLastError.empty()) {
+        return;
+    }
+    Json::Value record;
+    record["method"] = "LoginDevice";
+    record["error"] = text;
+    errorInfo_->SetLastError("LoginDevice", Foundation::WriteStyledJson(record).c_str());
+}
+
+LoginRecord* CDeviceMgr::Find(int deviceID) {
+    auto found = loginTable_.find(deviceID);
+    return found == loginTable_.end() ? nullptr : found->second.get();
+}
+
+int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* password, int rtspPort, int specCap,
+                      int timeout) {
+    if (!UsableLoginText(ip) || !UsableLoginText(user) || !UsableLoginText(password)) {
+        WriteLoginError(LoginResultText(14));
+        return -14;
+    }
+    if (nodeManager_ && (nodeManager_->IsDisplayCreated.empty() || !nodeManager_->IsDisplayCreated())) {
+        if (!nodeManager_->CreateDefaultDisplay.empty()) {
+            nodeManager_->CreateDefaultDisplay();
+        }
+    }
+    Partsdeck::IRemoteDeviceMgrSet* devices = remoteDevices_.get();
+    auto entered = [&] {
+        return devices != nullptr && !devices->IsDeviceExist.empty() &&
+               devices->IsDeviceExist(ip, port, rtspPort, user, password);
+    };
+    auto enteredID = [&] {
+        return devices->GetDeviceID.empty() ? 0 : devices->GetDeviceID(ip, port, rtspPort, user, password);
+    };
+    if (entered()) {
+        Logout(enteredID());
+    }
+    int deviceID = 0;
+    if (entered()) {
+        deviceID = enteredID();
+    } else {
+        deviceID = devices == nullptr || devices->AddDevice.empty() ? 0
+                                                                     : devices->AddDevice(ip, port, rtspPort, user, password);
+        if (loginTable_.find(deviceID) == loginTable_.end()) {
+            auto record = std::make_unique<LoginRecord>();
+            record->remoteDevices = devices;
+            record->deviceID = deviceID;
+            record->address = ip;
+            record->userName = user;
+            record->password = password;
+            record->port = port;
+            record->rtspPort = rtspPort;
+            loginTable_.emplace(deviceID, std::move(record));
+        }
+    }
+    if (!pendingToken_.empty()) {
+        if (devices != nullptr && !devices->SetConnectToken.empty()) {
+            devices->SetConnectToken(deviceID, pendingToken_.c_str());
+        }
+        pendingToken_.clear();
+    }
+    lastLoginResult_ = deviceID;
+    LoginRecord* record = Find(deviceID);
+    int code = 15;
+    if (record != nullptr) {
+        code = record->remoteDevices == nullptr || record->remoteDevices->LoginDevice.empty()
+                   ? 0
+                   : record->remoteDevices->LoginDevice(deviceID, password, specCap, timeout);
+    }
+    WriteLoginError(LoginResultText(code));
+    if (code != 0) {
+        return -code;
+    }
+    // The record follows the latest successful login, so later device calls use what works now.
+    record->userName = user;
+    record->password = password;
+    record->port = port;
+    record->rtspPort = rtspPort;
+    reconnectSignal_.Emit(static_cast<unsigned int>(deviceID));
+    return deviceID;
+}
+
+int CDeviceMgr::LoginSlot(const char* ip, int port, const char* user, const char* password, int specCap) {
+    return Login(ip, port, user, password, port, specCap, kDefaultTimeoutSeconds);
+}
+
+int CDeviceMgr::LoginDeviceWithToken(const char* ip, int port, const char* user, const char* password, int specCap,
+                                     const char* token) {
+    pendingToken_ = token == nullptr ? "" : token;
+    return LoginSlot(ip, port, user, password, specCap);
+}
+
+bool CDeviceMgr::Logout(int deviceID) {
+    preLogoutSignal_.Emit(static_cast<unsigned int>(deviceID));
+    LoginRecord* record = Find(deviceID);
+    if (record != nullptr && record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
+        record->remoteDevices->LogoutDevice(deviceID);
+    }
+    return true;
+}
+
+int CDeviceMgr::FindLoginByAddress(const char* address) {
+    if (address == nullptr) {
+        return 0;
+    }
+    for (const auto& [id, record] : loginTable_) {
+        if (record->address == address) {
+            return id;
+        }
+    }
+    return 0;
+}
+
+const char* CDeviceMgr::GetDeviceAddress(int deviceID) {
+    LoginRecord* record = Find(deviceID);
+    return record == nullptr ? "" : record->address.c_str();
+}
+
+const char* CDeviceMgr::GetExtraInfo(int deviceID, int channel) {
+    LoginRecord* record = Find(deviceID);
+    if (record == nullptr) {
+        return "";
+    }
+    auto found = record->extraInfo.find(channel);
+    return found == record->extraInfo.end() ? "" : found->second.c_str();
+}
+
+std::string CDeviceMgr::GetUserName(int deviceID) {
+    LoginRecord* record = Find(deviceID);
+    return record == nullptr ? "" : record->userName;
+}
+
+std::string CDeviceMgr::GetPassword(int deviceID) {
+    LoginRecord* record = Find(deviceID);
+    return record == nullptr ? "" : record->password;
+}
+
+int CDeviceMgr::GetDevicePort(int deviceID) {
+    LoginRecord* record = Find(deviceID);
+    return record == nullptr ? 80 : record->port;
+}
+
+bool CDeviceMgr::HasDeviceRight(int deviceID, const char* right) {
+    if (!remoteDevices_ || remoteDevices_->HasRightOf.empty()) {
+        return false;
+    }
+    return remoteDevices_->HasRightOf(deviceID, right);
+}
+
+int CDeviceMgr::PageLoginRtspProtocolText(const char* ip, int svrPort, const char* userName, const char* password,
+                                          int rtspPort, const char* /*protocol*/) {
+    return Login(ip, svrPort, userName, password, rtspPort, -1, kDefaultTimeoutSeconds);
+}
+
+int CDeviceMgr::PageLoginSpecCap(const char* ip, int svrPort, const char* userName, const char* password,
+                                 int specCap) {
+    return LoginSlot(ip, svrPort, userName, password, specCap);
+}
+
+int CDeviceMgr::PageLoginToken(const char* ip, int svrPort, const char* userName, const char* password, int specCap,
+                               const char* token) {
+    return LoginDeviceWithToken(ip, svrPort, userName, password, specCap, token);
+}
+
+int CDeviceMgr::PageLoginRtspType(const char* ip, int svrPort, const char* userName, const char* password,
+                                  int rtspPort, int procotol) {
+    return Login(ip, svrPort, userName, password, rtspPort, procotol, kDefaultTimeoutSeconds);
+}
+
+int CDeviceMgr::PageLoginFull(const char* ip, int svrPort, const char* userName, const char* password, int rtspPort,
+                              int specCap, int timeout) {
+    return Login(ip, svrPort, userName, password, rtspPort, specCap, timeout);
+}
+
+bool CDeviceMgr::LogoutLatest() {
+    LoginRecord* record = Find(lastLoginResult_);
+    preLogoutSignal_.Emit(static_cast<unsigned int>(lastLoginResult_));
+    if (record != nullptr && record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
+        record->remoteDevices->LogoutDevice(lastLoginResult_);
+    }
+    return true;
+}
+
+bool CDeviceMgr::LogoutDevice(unsigned int deviceID) { return Logout(static_cast<int>(deviceID)); }
+
+int CDeviceMgr::GetChannelTotal(unsigned int deviceID) {
+    LoginRecord* record = Find(static_cast<int>(deviceID));
+    if (record == nullptr) {
+        return -1;
+    }
+    if (record->remoteDevices == nullptr || record->remoteDevices->GetDeviceByte.empty()) {
+        return 0;
+    }
+    return record->remoteDevices->GetDeviceByte(static_cast<int>(deviceID));
+}
+
+bool CDeviceMgr::SetConnectToken(const char* token) {
+    if (!remoteDevices_ || remoteDevices_->SetConnectToken.empty()) {
+        return false;
+    }
+    return remoteDevices_->SetConnectToken(lastLoginResult_, token);
+}
+
+bool CDeviceMgr::SetExtraDeviceInfo(unsigned int deviceID, const char* info) {
+    LoginRecord* record = Find(static_cast<int>(deviceID));
+    if (record == nullptr || info == nullptr || info[0] == '\0') {
+        return false;
+    }
+    Json::Value root;
+    if (!Foundation::ParseJson(info, root) || !root.isObject()) {
+        return false;
+    }
+    const Json::Value& channels = root["ChannelsInfo"];
+    if (!channels.isArray()) {
+        return false;
+    }
+    for (const Json::Value& element : channels) {
+        if (!element.isObject()) {
+            continue;
+        }
+        const Json::Value& channel = element["Channel"];
+        const Json::Value& ip = element["IP"];
+        if (!channel.isIntegral() || !ip.isString()) {
+            continue;
+        }
+        record->extraInfo[channel.asInt()] = ip.asString();
+    }
+    return true;
+}
+
+}  // namespace Avcore

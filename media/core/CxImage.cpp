@@ -1,0 +1,257 @@
+#include "media/core/CxImage.h"
+
+#include <png.h>
+#include <stdio.h>
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include "media/core/BmpHeaders.h"
+
+namespace {
+
+constexpr int kMaxSide = 1 << 15;
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t DetectType(const uint8_t* buffer, uint32_t size) {
+    if (size >= 2 && buffer[0] == 'B' && buffer[1] == 'M') {
+        return CXIMAGE_FORMAT_BMP;
+    }
+    if (size >= 3 && buffer[0] == 0xFF && buffer[1] == 0xD8 && buffer[2] == 0xFF) {
+        return CXIMAGE_FORMAT_JPG;
+    }
+    if (size >= 8 && png_sig_cmp(buffer, 0, 8) == 0) {
+        return CXIMAGE_FORMAT_PNG;
+    }
+    return CXIMAGE_FORMAT_UNKNOWN;
+}
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    std::longjmp(error->jump, 1);
+}
+
+}  // namespace
+
+void CxImage::Create(int width, int height) {
+    width_ = width > 0 ? width : 0;
+    height_ = height > 0 ? height : 0;
+    pixels_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
+}
+
+void CxImage::GetPixel(int x, int y, uint8_t& red, uint8_t& green, uint8_t& blue) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * width_ + x) * 3;
+    blue = pixels_[at];
+    green = pixels_[at + 1];
+    red = pixels_[at + 2];
+}
+
+void CxImage::SetPixel(int x, int y, uint8_t red, uint8_t green, uint8_t blue) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        return;
+    }
+    const std::size_t at = (static_cast<std::size_t>(y) * width_ + x) * 3;
+    pixels_[at] = blue;
+    pixels_[at + 1] = green;
+    pixels_[at + 2] = red;
+}
+
+bool CxImage::Decode(const uint8_t* buffer, uint32_t size, uint32_t imageType) {
+    if (buffer == nullptr || size == 0) {
+        return false;
+    }
+    const uint32_t type = imageType == CXIMAGE_FORMAT_UNKNOWN ? DetectType(buffer, size) : imageType;
+    switch (type) {
+        case CXIMAGE_FORMAT_BMP: return DecodeBmp(buffer, size);
+        case CXIMAGE_FORMAT_JPG: return DecodeJpeg(buffer, size);
+        case CXIMAGE_FORMAT_PNG: return DecodePng(buffer, size);
+        default: return false;
+    }
+}
+
+bool CxImage::Encode(uint8_t*& buffer, int32_t& size, uint32_t imageType) const {
+    buffer = nullptr;
+    size = 0;
+    if (!IsValid()) {
+        return false;
+    }
+    std::vector<uint8_t> out;
+    bool encoded = false;
+    switch (imageType) {
+        case CXIMAGE_FORMAT_BMP: encoded = EncodeBmp(out); break;
+        case CXIMAGE_FORMAT_JPG: encoded = EncodeJpeg(out); break;
+        case CXIMAGE_FORMAT_PNG: encoded = EncodePng(out); break;
+        default: break;
+    }
+    if (!encoded || out.empty()) {
+        return false;
+    }
+    buffer = static_cast<uint8_t*>(std::malloc(out.size()));
+    if (buffer == nullptr) {
+        return false;
+    }
+    std::memcpy(buffer, out.data(), out.size());
+    size = static_cast<int32_t>(out.size());
+    return true;
+}
+
+void CxImage::FreeMemory(void* buffer) { std::free(buffer); }
+
+bool CxImage::DecodeBmp(const uint8_t* buffer, uint32_t size) {
+    if (size < static_cast<uint32_t>(Avcore::kBmpHeadersSize) || buffer[0] != 'B' || buffer[1] != 'M') {
+        return false;
+    }
+    const uint32_t offset = Le32(buffer + 10);
+    const int width = static_cast<int32_t>(Le32(buffer + 18));
+    const int rawHeight = static_cast<int32_t>(Le32(buffer + 22));
+    const int bits = Le16(buffer + 28);
+    const uint32_t compression = Le32(buffer + 30);
+    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || compression != 0 ||
+        (bits != 24 && bits != 32 && bits != 16)) {
+        return false;
+    }
+    const uint64_t rowBytes = static_cast<uint64_t>(Avcore::BmpRowBytes(width, bits));
+    if (offset > size || rowBytes * height > size - offset) {
+        return false;
+    }
+    Create(width, height);
+    for (int row = 0; row < height; ++row) {
+        const int y = rawHeight < 0 ? row : height - 1 - row;
+        const uint8_t* source = buffer + offset + rowBytes * row;
+        for (int x = 0; x < width; ++x) {
+            if (bits == 16) {
+                const uint16_t pixel = Le16(source + 2 * x);
+                SetPixel(x, y, static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3),
+                         static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3), static_cast<uint8_t>((pixel & 0x1F) << 3));
+                continue;
+            }
+            const uint8_t* p = source + x * (bits / 8);
+            SetPixel(x, y, p[2], p[1], p[0]);
+        }
+    }
+    return true;
+}
+
+bool CxImage::EncodeBmp(std::vector<uint8_t>& out) const {
+    const int rowBytes = Avcore::BmpRowBytes(width_, 24);
+    out.assign(static_cast<std::size_t>(rowBytes) * height_ + Avcore::kBmpHeadersSize, 0);
+    Avcore::WriteBmpHeaders(out.data(), width_, height_, 24);
+    for (int y = 0; y < height_; ++y) {
+        uint8_t* row = out.data() + Avcore::kBmpHeadersSize + static_cast<std::size_t>(rowBytes) * (height_ - 1 - y);
+        std::memcpy(row, pixels_.data() + static_cast<std::size_t>(y) * width_ * 3, static_cast<std::size_t>(width_) * 3);
+    }
+    return true;
+}
+
+bool CxImage::DecodeJpeg(const uint8_t* buffer, uint32_t size) {
+    // Only objects in memory (this picture, the decoder state) change after the jump point.
+    jpeg_decompress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegErrorExit;
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        width_ = 0;
+        height_ = 0;
+        pixels_.clear();
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, buffer, size);
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    width_ = static_cast<int>(info.output_width);
+    height_ = static_cast<int>(info.output_height);
+    pixels_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels_.data() + static_cast<std::size_t>(info.output_scanline) * width_ * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+bool CxImage::EncodeJpeg(std::vector<uint8_t>& out) const {
+    jpeg_compress_struct info{};
+    JpegError error{};
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = JpegErrorExit;
+    unsigned char* memory = nullptr;
+    unsigned long memorySize = 0;
+    if (setjmp(error.jump) != 0) {
+        jpeg_destroy_compress(&info);
+        std::free(memory);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &memory, &memorySize);
+    info.image_width = static_cast<JDIMENSION>(width_);
+    info.image_height = static_cast<JDIMENSION>(height_);
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality_, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(pixels_.data()) + static_cast<std::size_t>(info.next_scanline) * width_ * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out.assign(memory, memory + memorySize);
+    std::free(memory);
+    return true;
+}
+
+bool CxImage::DecodePng(const uint8_t* buffer, uint32_t size) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, buffer, size) == 0) {
+        return false;
+    }
+    image.format = PNG_FORMAT_BGR;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+        png_image_free(&image);
+        return false;
+    }
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    width_ = static_cast<int>(image.width);
+    height_ = static_cast<int>(image.height);
+    pixels_.swap(pixels);
+    return true;
+}
+
+bool CxImage::EncodePng(std::vector<uint8_t>& out) const {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width_);
+    image.height = static_cast<png_uint_32>(height_);
+    image.format = PNG_FORMAT_BGR;
+    png_alloc_size_t size = 0;
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, pixels_.data(), 0, nullptr) == 0 || size == 0) {
+        return false;
+    }
+    out.resize(size);
+    if (png_image_write_to_memory(&image, out.data(), &size, 0, pixels_.data(), 0, nullptr) == 0) {
+        return false;
+    }
+    out.resize(size);
+    return true;
+}

@@ -1,0 +1,106 @@
+// What Avcore puts in its registrar while it loads: one loader per service class, in the order the
+// objects must come to life for every plugin (that order is also the order in which they connect to
+// host signals and register page methods). The full list is kept here as one table; each class
+// takes its place in it when it is built, and a class whose loader writes the creation log line
+// uses LoadLogged. The init callbacks of the play library's file-name encoding and the overlay
+// drawer's string encoding come right after the loaders of CPlayerMgr and CIVSFrameAnalyCtrl.
+#include "framework/ImplObjectLoader.h"
+#include "framework/LogWriter.h"
+#include "framework/ModuleRegistrar.h"
+#include "media/core/CCXImageOpt.h"
+#include "media/core/CCertificateCtrl.h"
+#include "media/core/CCustomerInfor.h"
+#include "media/core/CDeviceDetectorMgr.h"
+#include "media/core/CDeviceMgr.h"
+#include "media/core/CErrorInfoMgr.h"
+#include "media/core/CEventConcurrencyMgr.h"
+#include "media/core/CHTTPServer.h"
+#include "media/core/CHumanFlowQueryServer.h"
+#include "media/core/CJpegDec.h"
+#include "media/core/CLogOnlineBackUp.h"
+#include "media/core/CMessageForwardingMgr.h"
+#include "media/core/CMultiChannelSpecialImpl.h"
+
+namespace Avcore {
+
+namespace {
+
+using Foundation::LoadImplObject;
+
+template <class T>
+void LoadLogged(const ComponentContext* context, const char* objectName) {
+    Foundation::WriteLogLevel1("Avcore", "CreateSvrObject", __FILE__, __LINE__, "Avcore::CreateSvrObject");
+    LoadImplObject<T>(context, objectName);
+}
+
+struct LoaderEntry {
+    ModuleRegistrar::Loader loader;
+    ModuleRegistrar::Callback initCallback;  // added right after the loader, or null
+};
+
+// clang-format off
+const LoaderEntry kLoaders[] = {
+    // CAutoFocusInfoPulisher, CAutoMultiVideoConcat, CAutoMultiVideoJoin, CBinocularHeatmapOP,
+    // CCalibrateCheckMapCtrl
+    {&LoadImplObject<CCertificateCtrl>, nullptr},
+    {&LoadImplObject<CCustomerInfor>, nullptr},
+    {&LoadImplObject<CCXImageOpt>, nullptr},
+    // CDepthFieldInfoPulisher
+    {&LoadImplObject<CDeviceDetectorMgr>, nullptr},
+    {&LoadImplObject<CDeviceMgr>, nullptr},
+    {&LoadImplObject<CErrorInfoMgr>, nullptr},
+    {&LoadLogged<CEventConcurrencyMgr>, nullptr},
+    // CFocusAssistCtrl (logs), CGrabFromDevCtrl, CGridShapeDisplay
+    {&LoadImplObject<CHTTPServer>, nullptr},
+    {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
+    // CInforLabelingOPCtrl
+    {&LoadImplObject<CJpegDec>, nullptr},
+    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl, CLocalPlayerMrg,
+    // CLocalServerCtrl (logs)
+    {&LoadImplObject<CLogOnlineBackUp>, nullptr},
+    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
+    {&LoadImplObject<CMessageForwardingMgr>, nullptr},
+    {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
+    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs), CMultiVideoDisplay,
+    // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
+    // CPlayerMgr (init callback: "REEL_SetFileNameEncodeType" of "Sdkshelf\Reelcast" with 1),
+    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector, CRealtimeStreamPlayerMgr,
+    // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
+    // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
+    // CSteroCalbrationCtrl, CSuperRegionOPCtrl, CTimer, CTrafficCloseVideoCtrl,
+    // CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl, CTransComConfig,
+    // CTranslationTable, CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
+    // CWatermark, CWinEventManager, CWorkSuitCompare (logs), CSplitModeCtrl,
+    // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
+    // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
+    // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
+    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
+    // CIVSFrameAnalyCtrl (init callback: "SKETCH_SetStringEncodeType" of "Sdkshelf\Sketchlay"
+    // with 1),
+    // CCGIDownloadRemoteRecordCtrl, CDownloadMgr, CDownloadMultiRecordCtrl,
+    // CDownloadRemotePictureCtrl, CDownloadRemoteRecordCtrl, CLinkRequest,
+    // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
+    // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
+    // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
+    // CResolutionFraudProcessor, CMediaRenderCtrl, CVideoFileTransManager, ClibrarySamplesMgr,
+    // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
+    // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
+    // CVisibleDecodeDataPublisherMgr
+};
+// clang-format on
+
+bool RegisterModule() {
+    ModuleRegistrar& registrar = ModuleRegistrar::Instance();
+    for (const LoaderEntry& entry : kLoaders) {
+        if (registrar.AddLoader(entry.loader) && entry.initCallback != nullptr) {
+            registrar.AddInitCallback(entry.initCallback);
+        }
+    }
+    return true;
+}
+
+[[maybe_unused]] const bool kRegistered = RegisterModule();
+
+}  // namespace
+
+}  // namespace Avcore
