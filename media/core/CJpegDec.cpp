@@ -2,7 +2,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "interfaces/IJpegDecSet.h"
-#include "media/core/JpegDecRecords.h"
+#include "sdkshelf/stillpress/StillpressApi.h"
 
 namespace Avcore {
 

@@ -1,7 +1,12 @@
 #pragma once
-// The records handed to the outside JPEG decoder "Sdkshelf\Stillpress". Both sides use this header.
+// The JPEG decoder library "Sdkshelf\Stillpress": its records and functions, reached by name.
+// JPEG_Dec_Init must be called once before decoders are opened; a decoder writes I420 planes (Y, then
+// U and V at half width and half height) into the caller's buffers.
 #include <cstddef>
 #include <cstdint>
+
+// The caller's output record (plane buffers and their sizes, the picture size written back).
+#include "interfaces/types/JpegDecodeOutput.h"
 
 namespace Stillpress {
 
@@ -23,6 +28,12 @@ struct JpegDecDecodeRecord {
 };
 static_assert(offsetof(JpegDecDecodeRecord, length) == 8);
 static_assert(sizeof(JpegDecDecodeRecord) == 64);
+
+// Results of "JPEG_Dec_Decode": 1 for a decoded picture; the others are failures.
+constexpr int kDecodeOk = 1;
+constexpr int kDecodeBadArguments = -1;
+constexpr int kDecodeBadData = -2;
+constexpr int kDecodeBuffersTooSmall = -3;  // width and height are written back all the same
 
 using JpegDecHandle = void*;
 using JpegDecInitFn = void (*)(int);
