@@ -1,0 +1,146 @@
+// Device logins through the page methods of Avcore, over a fake device client.
+#include <string>
+#include <vector>
+
+#include "media/core/tests/MediaHost.h"
+
+namespace {
+
+using MediaTesting::MediaHost;
+
+class DeviceLoginTest : public MediaHost {
+protected:
+    void SetUp() override {
+        MediaHost::SetUp();
+        StartUp();
+        ConnectDeviceSignal("RemoteDeviceReconnectSignal", &DeviceLoginTest::OnReconnect);
+        ConnectDeviceSignal("RemoteDevicePreLogoutSignal", &DeviceLoginTest::OnPreLogout);
+    }
+
+    void ConnectDeviceSignal(const char* name, void (DeviceLoginTest::*handler)(unsigned int)) {
+        Foundation::Any any(fastdelegate::FastDelegate1<unsigned int>(this, handler));
+        ASSERT_TRUE(context_.ConnectSignal(name, &any));
+    }
+    void OnReconnect(unsigned int id) { reconnects_.push_back(id); }
+    void OnPreLogout(unsigned int id) { preLogouts_.push_back(id); }
+
+    Json::Value Login(const std::string& user, const std::string& password) {
+        Json::Value params;
+        params["ip"] = "10.1.0.5";
+        params["svrPort"] = 37777;
+        params["userName"] = user;
+        params["password"] = password;
+        params["rtspPort"] = 554;
+        params["protocol"] = "Protocol2";
+        return Result("LoginDevice", params);
+    }
+    Json::Value LastLoginError() {
+        Json::Value params;
+        params["svrName"] = "LoginDevice";
+        const Json::Value text = Result("GetLastError", params);
+        Json::Value record;
+        EXPECT_TRUE(Foundation::ParseJson(text.asString(), record)) << text;
+        return record;
+    }
+
+    std::vector<unsigned int> reconnects_;
+    std::vector<unsigned int> preLogouts_;
+};
+
+TEST_F(DeviceLoginTest, SuccessGivesIdSignalAndStyledErrorText) {
+    const Json::Value id = Login("admin", "secret1");
+    ASSERT_TRUE(id.isInt());
+    EXPECT_GT(id.asInt(), 0);
+    EXPECT_EQ(reconnects_, std::vector<unsigned int>{id.asUInt()});
+    Json::Value params;
+    params["svrName"] = "LoginDevice";
+    const std::string text = Result("GetLastError", params).asString();
+    EXPECT_EQ(text, "{\n   \"error\" : \"login successd\",\n   \"method\" : \"LoginDevice\"\n}\n");
+    // The -1 login type of the overload with a protocol text, and the default time-out.
+    EXPECT_EQ(devices_.calls.back(), "LoginDevice:" + std::to_string(id.asInt()) + ":-1:10");
+}
+
+TEST_F(DeviceLoginTest, FailuresGiveMinusCodeAndText) {
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string password;
+        int forced;
+        int expected;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", "admin", "bad", 0, -1, "account or password error"},
+        {"over-long user", std::string(129, 'u'), "secret1", 0, -14, "parameter error"},
+        {"code outside the table", "admin", "secret1", 22, -22, "internal error"},
+        {"lockout", "admin", "secret1", 5, -5, "account lockout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devices_.forcedCode = c.forced;
+        const std::size_t callsBefore = devices_.calls.size();
+        EXPECT_EQ(Login(c.user, c.password).asInt(), c.expected);
+        EXPECT_EQ(LastLoginError()["error"].asString(), c.text);
+        if (c.expected == -14) {
+            EXPECT_EQ(devices_.calls.size(), callsBefore);  // no device call at all
+        }
+    }
+    EXPECT_TRUE(reconnects_.empty());
+}
+
+TEST_F(DeviceLoginTest, SecondLoginLogsOutFirstAndRecordFollowsSuccess) {
+    const int id = Login("admin", "secret1").asInt();
+    devices_.goodPassword = "secret2";
+    EXPECT_EQ(Login("admin", "secret2").asInt(), id);
+    EXPECT_EQ(preLogouts_, std::vector<unsigned int>{static_cast<unsigned int>(id)});
+    // Later device HTTP uses the credentials of the latest successful login.
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2");
+    EXPECT_EQ(Login("admin", "wrong").asInt(), -1);
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2");
+    EXPECT_EQ(deviceManager_->GetDeviceAddress(id), std::string("10.1.0.5"));
+    EXPECT_EQ(deviceManager_->GetDevicePort(id), 37777);
+    EXPECT_EQ(deviceManager_->GetLastLoginResult(), id);
+}
+
+TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {
+    Json::Value none;
+    Json::Value zero;
+    zero["deviceID"] = 0;
+    EXPECT_TRUE(Result("LogoutDevice", zero).asBool());
+    Json::Value unknown;
+    unknown["deviceID"] = 77;
+    EXPECT_TRUE(Result("LogoutDevice", unknown).asBool());
+    EXPECT_EQ(preLogouts_, (std::vector<unsigned int>{0, 77}));
+    EXPECT_EQ(Result("GetChannelTotal", unknown).asInt(), -1);
+    EXPECT_EQ(deviceManager_->GetDevicePort(77), 80);
+    EXPECT_EQ(deviceManager_->GetUserName(77), "");
+    const int id = Login("admin", "secret1").asInt();
+    Json::Value known;
+    known["deviceID"] = id;
+    EXPECT_EQ(Result("GetChannelTotal", known).asInt(), 4);
+    EXPECT_TRUE(Result("LogoutDevice", none).asBool());
+    EXPECT_EQ(devices_.calls.back(), "LogoutDevice:" + std::to_string(id));
+    remoteDeviceExit_.Emit();
+    EXPECT_EQ(devices_.calls.back(), "LogoutDevice:" + std::to_string(id));
+}
+
+TEST_F(DeviceLoginTest, ExtraInfoAndAddressLookup) {
+    const int id = Login("admin", "secret1").asInt();
+    Json::Value params;
+    params["deviceID"] = id;
+    params["info"] = R"({"ChannelsInfo": [{"Channel": 1, "IP": "a"}, {"Channel": 1, "IP": "b"}]})";
+    EXPECT_TRUE(Result("SetExtraDeviceInfo", params).asBool());
+    EXPECT_STREQ(deviceManager_->GetExtraInfo(id, 1), "b");
+    EXPECT_STREQ(deviceManager_->GetExtraInfo(id, 2), "");
+    params["info"] = R"({"ChannelsInfo": 3})";
+    EXPECT_FALSE(Result("SetExtraDeviceInfo", params).asBool());
+    params["info"] = "not json";
+    EXPECT_FALSE(Result("SetExtraDeviceInfo", params).asBool());
+    EXPECT_EQ(deviceManager_->FindLoginByAddress("10.1.0.5"), id);
+    EXPECT_EQ(deviceManager_->FindLoginByAddress("10.1.0.50"), 0);
+    devices_.grantedRight = "Monitor_01";
+    EXPECT_TRUE(deviceManager_->HasDeviceRight(id, "Monitor_01"));
+    EXPECT_FALSE(deviceManager_->HasDeviceRight(id, "Replay_01"));
+}
+
+}  // namespace

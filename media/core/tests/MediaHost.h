@@ -1,0 +1,210 @@
+#pragma once
+// A small host for Avcore.so: the framework's registries, the host signals, the empty interface
+// sets the component fills or reads, the host file service, small fakes of the neighbouring sets
+// (device client, web service, players), and page calls dispatched as a page sends them.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/CHostRegistries.h"
+#include "framework/CSignal.h"
+#include "framework/ComponentContext.h"
+#include "framework/HostFileService.h"
+#include "framework/JsonText.h"
+#include "framework/ModuleManager.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICXImageSet.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceDetectorSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IErrorInfoMgrSet.h"
+#include "interfaces/IEventConcurrencyMgrSet.h"
+#include "interfaces/IHttpSvrSet.h"
+#include "interfaces/IJpegDecSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IMessageForwardingSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IRemoteLogOnlineBackUpMgrSet.h"
+#include "media/core/tests/FakeDeviceClient.h"
+
+namespace MediaTesting {
+
+inline std::string OutDir() {
+    const char* dir = std::getenv("PP_OUT_DIR");
+    return dir == nullptr ? "." : dir;
+}
+
+// One module manager and one load of Avcore.so for the whole test program.
+inline ModuleManager& Modules() {
+    static ModuleManager* modules = [] {
+        auto* manager = new ModuleManager();
+        manager->SetHostFolder(OutDir());
+        return manager;
+    }();
+    return *modules;
+}
+
+struct AvcoreLibrary {
+    void* handle = nullptr;
+    InitModuleFn init = nullptr;
+    LoadImplObjectsFn load = nullptr;
+    ClearModuleFn clear = nullptr;
+};
+
+inline AvcoreLibrary& Avcore() {
+    static AvcoreLibrary library = [] {
+        AvcoreLibrary lib;
+        lib.handle = dlopen((OutDir() + "/Avcore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (lib.handle != nullptr) {
+            lib.init = reinterpret_cast<InitModuleFn>(dlsym(lib.handle, "InitModule"));
+            lib.load = reinterpret_cast<LoadImplObjectsFn>(dlsym(lib.handle, "LoadImplObjects"));
+            lib.clear = reinterpret_cast<ClearModuleFn>(dlsym(lib.handle, "ClearModule"));
+        }
+        return lib;
+    }();
+    return library;
+}
+
+class MediaHost : public ::testing::Test {
+protected:
+    MediaHost() : registries_(Foundation::CPageCallDispatcher::TextSink(this, &MediaHost::OnPageText)) {}
+
+    void SetUp() override {
+        AvcoreLibrary& avcore = Avcore();
+        ASSERT_NE(avcore.handle, nullptr) << dlerror();
+        ASSERT_TRUE(avcore.init && avcore.load && avcore.clear);
+        char pattern[] = "/tmp/avcore-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        tempDir_ = pattern;
+
+        registries_.FillContext(context_, &Modules());
+        context_.SendPageText.bind(this, &MediaHost::OnPageText);
+        for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
+                                     std::pair{"ImplComLoaded", &implComLoaded_},
+                                     std::pair{"PluginInitializedSignal", &pluginInitialized_},
+                                     std::pair{"remoteDeviceExitSignal", &remoteDeviceExit_},
+                                     std::pair{"localFuncOPExitSignal", &localFuncExit_}}) {
+            registries_.Signals().RegisterSignal(name, signal);
+        }
+        RegisterSets();
+        BindFileService();
+        devices_.Bind(*remoteDevices_);
+        ASSERT_TRUE(avcore.init(&context_));
+        ASSERT_TRUE(avcore.load(&context_, ""));
+    }
+
+    void TearDown() override {
+        registries_.ClearMethods();
+        registries_.ClearInterfaces();
+        std::system(("rm -rf '" + tempDir_ + "'").c_str());
+    }
+
+    void RegisterSets() {
+        customerInfo_ = RegisterEmpty<Partsdeck::ICustomerInfoSet>("");
+        deviceManager_ = RegisterEmpty<Partsdeck::IDeviceManagerSet>("");
+        errorInfo_ = RegisterEmpty<Partsdeck::IErrorInfoMgrSet>("");
+        eventSharing_ = RegisterEmpty<Partsdeck::IEventConcurrencyMgrSet>("");
+        httpSvr_ = RegisterEmpty<Partsdeck::IHttpSvrSet>("");
+        cxImage_ = RegisterEmpty<Partsdeck::ICXImageSet>("");
+        jpegDec_ = RegisterEmpty<Partsdeck::IJpegDecSet>("");
+        forwarding_ = RegisterEmpty<Partsdeck::IMessageForwardingSet>("");
+        remoteDevices_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>("");
+        detector_ = RegisterEmpty<Partsdeck::IDeviceDetectorSet>("");
+        logBackup_ = RegisterEmpty<Partsdeck::IRemoteLogOnlineBackUpMgrSet>("Protocol2");
+        files_ = RegisterEmpty<Partsdeck::ILocalFileSystemSet>("");
+        nodes_ = RegisterEmpty<Partsdeck::IMultiNodeDisplayMgrSet>("");
+        players_ = RegisterEmpty<Partsdeck::IPlayerMgrSet>("");
+    }
+
+    void BindFileService() {
+        files_->CreateDirectoryPath.bind(&fileService_, &Foundation::HostFileService::CreateDirectoryPathWithRoot);
+        files_->OpenFile.bind(&fileService_, &Foundation::HostFileService::OpenFileWithRoot);
+        files_->CloseFile.bind(&fileService_, &Foundation::HostFileService::CloseFile);
+        files_->DeleteFile.bind(&fileService_, &Foundation::HostFileService::DeleteFile);
+        files_->WriteFile.bind(&fileService_, &Foundation::HostFileService::WriteFile);
+        files_->ReadAt.bind(&fileService_, &Foundation::HostFileService::ReadAt);
+        files_->GetFileSize.bind(&fileService_, &Foundation::HostFileService::GetFileSize);
+    }
+
+    // The host's start-up after the page created its window.
+    void StartUp() {
+        interfaceInstantiation_.Emit();
+        implComLoaded_.Emit();
+    }
+
+    template <class Set>
+    Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName) {
+        auto set = Foundation::MakeZeroFilledShared<Set>();
+        Foundation::Any holder(set);
+        registries_.Interfaces().RegisterInterface(objectName, Foundation::TypeNameKey<Set>(), &holder);
+        return set;
+    }
+
+    // A page call as the page sends it; the parsed reply ({"id", "result"} or the error reply).
+    Json::Value Call(const std::string& method, const Json::Value& params) {
+        Json::Value request;
+        request["method"] = method;
+        request["params"] = params;
+        request["id"] = ++nextId_;
+        {
+            std::lock_guard<std::mutex> lock(textsMutex_);
+            texts_.clear();
+        }
+        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
+        std::lock_guard<std::mutex> lock(textsMutex_);
+        for (const std::string& text : texts_) {
+            Json::Value reply;
+            if (Foundation::ParseJson(text, reply) && reply.isObject() && reply["id"] == nextId_) {
+                return reply;
+            }
+        }
+        return Json::Value();
+    }
+    Json::Value Result(const std::string& method, const Json::Value& params) { return Call(method, params)["result"]; }
+
+    std::vector<std::string> PageTexts() {
+        std::lock_guard<std::mutex> lock(textsMutex_);
+        return texts_;
+    }
+    void OnPageText(const char* text) {
+        std::lock_guard<std::mutex> lock(textsMutex_);
+        texts_.push_back(text == nullptr ? "" : text);
+    }
+
+    std::string tempDir_;
+    Foundation::CHostRegistries registries_;
+    Foundation::HostFileService fileService_;
+    ComponentContext context_{};
+    Foundation::CSignal0<> interfaceInstantiation_;
+    Foundation::CSignal0<> implComLoaded_;
+    Foundation::CSignal0<> pluginInitialized_;
+    Foundation::CSignal0<> remoteDeviceExit_;
+    Foundation::CSignal0<> localFuncExit_;
+    FakeDeviceClient devices_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Foundation::CSharedPtr<Partsdeck::IErrorInfoMgrSet> errorInfo_;
+    Foundation::CSharedPtr<Partsdeck::IEventConcurrencyMgrSet> eventSharing_;
+    Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> httpSvr_;
+    Foundation::CSharedPtr<Partsdeck::ICXImageSet> cxImage_;
+    Foundation::CSharedPtr<Partsdeck::IJpegDecSet> jpegDec_;
+    Foundation::CSharedPtr<Partsdeck::IMessageForwardingSet> forwarding_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceDetectorSet> detector_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteLogOnlineBackUpMgrSet> logBackup_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> nodes_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    std::mutex textsMutex_;
+    std::vector<std::string> texts_;
+    int nextId_ = 0;
+};
+
+}  // namespace MediaTesting
