@@ -1,8 +1,9 @@
 #include "webservice/WebSocketAccept.h"
 
-#include <openssl/sha.h>
+#include <string>
 
-#include "webservice/PayloadBase64.h"
+#include "infra/base/Base64.h"
+#include "infra/base/CSha1.h"
 
 namespace HttpServer {
 
@@ -10,11 +11,14 @@ std::string ComputeWebSocketAccept(std::string_view key) {
     static constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
     std::string input(key);
     input.append(kGuid);
-    unsigned char digest[SHA_DIGEST_LENGTH];
-    SHA1(reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest);
-    char text[Base64EncodedCapacity(SHA_DIGEST_LENGTH)];
-    const size_t used = Base64Encode(digest, SHA_DIGEST_LENGTH, text);
-    return std::string(text, used - 1);
+    General::Utils::CSha1 sha1;
+    sha1.update(input.data(), static_cast<int>(input.size()));
+    unsigned char digest[General::Utils::CSha1::kDigestLength];
+    sha1.final(digest, sizeof(digest));
+    std::string text(static_cast<size_t>(General::Utils::base64EncodeLen(sizeof(digest))), '\0');
+    const int written = General::Utils::base64Encode(text.data(), digest, sizeof(digest));
+    text.resize(written > 0 ? static_cast<size_t>(written - 1) : 0);
+    return text;
 }
 
 }  // namespace HttpServer
