@@ -1,8 +1,15 @@
 // What Devlink puts in the registrar at load time: its loaders in the order the objects must be
 // created, the two init callbacks and the clear callback. One file, so the order is fixed.
 #include "device/CDeviceDectorMgr.h"
+#include "device/CIntercomManager.h"
+#include "device/CPTZControl.h"
 #include "device/CRealtimeStreamMgr.h"
+#include "device/CRemoteComSerialMgr.h"
 #include "device/CRemoteDeviceMgr.h"
+#include "device/CRemoteFileDownloadMgr.h"
+#include "device/CRemoteFileManager.h"
+#include "device/CRemoteInfoQueryingMgr.h"
+#include "device/CRemoteRecordStreamMgr.h"
 #include "device/CSdkContext.h"
 #include "device/CreateSvrObject.h"
 #include "framework/ModuleRegistrar.h"
@@ -13,13 +20,18 @@ namespace {
 
 bool RegisterModule() {
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
-    // The objects are created in this order; each further class of the device client takes its
-    // place in the list: CIntercomManager ("") and CPTZControl after the detector, CRemoteComSerialMgr
-    // after the live streams, then CRemoteFileDownloadMgr, CRemoteFileManager, CRemoteInfoQueryingMgr,
-    // CRemoteRecordStreamMgr and Sidegate::CSnapManager after the device manager (all "Protocol2").
+    // The objects are created in this order; only the intercom is registered under "". The
+    // snapshot manager, Sidegate::CSnapManager ("Protocol2"), takes its place last.
     registrar.AddLoader(&LoadUnderProtocol2<CDeviceDectorMgr>);
+    registrar.AddLoader(&LoadUnderEmptyName<CIntercomManager>);
+    registrar.AddLoader(&LoadUnderProtocol2<CPTZControl>);
     registrar.AddLoader(&LoadUnderProtocol2<CRealtimeStreamMgr>);
+    registrar.AddLoader(&LoadUnderProtocol2<CRemoteComSerialMgr>);
     registrar.AddLoader(&LoadUnderProtocol2<CRemoteDeviceMgr>);
+    registrar.AddLoader(&LoadUnderProtocol2<CRemoteFileDownloadMgr>);
+    registrar.AddLoader(&LoadUnderProtocol2<CRemoteFileManager>);
+    registrar.AddLoader(&LoadUnderProtocol2<CRemoteInfoQueryingMgr>);
+    registrar.AddLoader(&LoadUnderProtocol2<CRemoteRecordStreamMgr>);
     registrar.AddInitCallback(&InitSdkContext);
     registrar.AddInitCallback(&CRemoteDeviceMgr::SetAutoReconnect);
     registrar.AddClearCallback(&ClearSdkContext);

@@ -1,0 +1,84 @@
+#pragma once
+// Pan-tilt-zoom control: motions, zoom, focus, iris and rectangle positioning through the device
+// SDK; presets and tours as JSON-RPC requests to the device's PTZ service. A caller asks for the
+// object id of (device, channel) and names the camera by (device, object id) afterwards. Fills the
+// "" copy of Partsdeck::IPTZControlSet when the page's protocol is "Protocol2".
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <json/json.h>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IPTZControlSet.h"
+
+namespace Devlink {
+
+class CRemoteDeviceMgr;
+
+class CPTZControl {
+  public:
+    explicit CPTZControl(const ComponentContext* context);
+    CPTZControl(const CPTZControl&) = delete;
+    CPTZControl& operator=(const CPTZControl&) = delete;
+    ~CPTZControl();
+
+    // Slots of the set.
+    unsigned int GetObjectID(int deviceID, int channel);
+    bool PositionByRect(int deviceID, unsigned int object, const float* first, const float* second,
+                        const wpRect* window, bool start);
+    bool MoveUpperLeft(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start);
+    bool MoveUpwards(int deviceID, unsigned int object, int verticalSpeed, bool start);
+    bool MoveUpperRight(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start);
+    bool MoveLeft(int deviceID, unsigned int object, int levelSpeed, bool start);
+    bool MoveRight(int deviceID, unsigned int object, int levelSpeed, bool start);
+    bool MoveLowerLeft(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start);
+    bool MoveLower(int deviceID, unsigned int object, int verticalSpeed, bool start);
+    bool MoveLowerRight(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start);
+    bool ControlZoom(int deviceID, unsigned int object, int multiple, int direction, bool start);
+    bool ControlFocus(int deviceID, unsigned int object, int multiple, int direction, bool start);
+    bool ControlAperture(int deviceID, unsigned int object, int multiple, int direction, bool start);
+    const char* GetPresets(int deviceID, unsigned int object);
+    bool GotoPreset(int deviceID, unsigned int object, int index, int speed);
+    bool SetPreset(int deviceID, unsigned int object, int index, const char* name);
+    bool RemovePreset(int deviceID, unsigned int object, int index);
+    bool StartTour(int deviceID, unsigned int object, int index);
+    bool StopTour(int deviceID, unsigned int object, int index);
+
+    // The SDK's parameters of a rectangle positioning: offsets X, Y and the zoom.
+    struct RectMove {
+        int32_t x;
+        int32_t y;
+        int32_t zoom;
+    };
+    static RectMove RectParameters(const float* first, const float* second, const wpRect& window);
+    // The preset speed sent three times: the speed clamped to 1..8, in eighths.
+    static float PresetSpeed(int speed);
+
+  private:
+    using Key = std::pair<uint32_t, int32_t>;  // device ID, channel
+
+    void OnPluginInitialized();
+    void OnImplComLoaded();
+    int32_t FindChannelKey(uint32_t deviceID, int32_t object) const;
+    bool Command(int deviceID, unsigned int object, int32_t command, int32_t param1, int32_t param2, int32_t param3,
+                 bool start);
+    // Sends a request to the device's PTZ service; false when no reply came or it does not parse.
+    bool Send(int deviceID, const Json::Value& request, Json::Value& reply);
+    bool SendForResult(int deviceID, unsigned int object, const char* method, const Json::Value& params);
+    static Json::Value Request(unsigned int object, const char* method);
+
+    int32_t objectIdCounter_ = 0;
+    std::map<Key, int32_t> objectIds_;
+    const ComponentContext* context_;
+    Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+    char reply_[1024] = {};
+    std::string presetsText_;
+};
+
+}  // namespace Devlink
+
+FOUNDATION_TYPE_NAME(class, Devlink::CPTZControl);

@@ -1,0 +1,54 @@
+#pragma once
+// The transparent channel to a serial port of the device of the media component's latest login:
+// bytes go out through the SDK, bytes coming back reach the consumer as a small JSON text. Fills
+// the "Protocol2" copy of Partsdeck::IRemoteComSerialMgrSet.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IRemoteComSerialMgrSet.h"
+
+namespace Devlink {
+
+class CRemoteDeviceMgr;
+
+class CRemoteComSerialMgr {
+  public:
+    using SerialDataHandler = Partsdeck::IRemoteComSerialMgrSet::SerialDataHandler;
+
+    explicit CRemoteComSerialMgr(const ComponentContext* context);
+    CRemoteComSerialMgr(const CRemoteComSerialMgr&) = delete;
+    CRemoteComSerialMgr& operator=(const CRemoteComSerialMgr&) = delete;
+    ~CRemoteComSerialMgr();
+
+    // Slots of the set.
+    int CreateChannel(int reserved, int portType, int baudRate, int dataBits, int stopBits, int parity,
+                      const SerialDataHandler* handler);
+    bool DestroyChannel(int channelHandle);
+    bool SendData(int channelHandle, const char* data, int length);
+
+    // {"buffer":B,"buffersize":N,"channel":C} and a newline.
+    static std::string DataText(const uint8_t* data, int32_t length, int32_t channel);
+    // The SDK's data callback.
+    static void OnSerialData(int32_t channelHandle, int32_t channel, const uint8_t* data, int32_t length,
+                             void* user);
+
+  private:
+    void OnInterfaceInstantiation();
+    void OnImplComLoaded();
+
+    // Replaced by every CreateChannel while SDK threads may deliver: guarded.
+    std::mutex handlerMutex_;
+    SerialDataHandler handler_;
+    const ComponentContext* context_;
+    Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> loginSet_;
+};
+
+}  // namespace Devlink
+
+FOUNDATION_TYPE_NAME(class, Devlink::CRemoteComSerialMgr);

@@ -1,0 +1,232 @@
+#include "device/CRemoteFileDownloadMgr.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "device/CRemoteDeviceMgr.h"
+#include "device/RecordTimeText.h"
+#include "device/SdkBinding.h"
+#include "framework/ComponentHelpers.h"
+
+namespace Devlink {
+
+namespace {
+
+constexpr int32_t kMultiFileWaitMs = 6000;
+constexpr const char* kPictureName = "curOpenPicture.jpg";
+
+void CopyText(char* target, size_t size, const char* text) {
+    std::memset(target, 0, size);
+    if (text != nullptr) {
+        std::strncpy(target, text, size - 1);
+    }
+}
+
+}  // namespace
+
+CRemoteFileDownloadMgr::CRemoteFileDownloadMgr(const ComponentContext* context) : context_(context) {
+    Foundation::ConnectHostSignal(
+        context_, "InterfaceInstantiationSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnInterfaceInstantiation));
+    Foundation::ConnectHostSignal(
+        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnImplComLoaded));
+}
+
+CRemoteFileDownloadMgr::~CRemoteFileDownloadMgr() {
+    Foundation::DisconnectHostSignal(
+        context_, "InterfaceInstantiationSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnInterfaceInstantiation));
+    Foundation::DisconnectHostSignal(
+        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnImplComLoaded));
+}
+
+void CRemoteFileDownloadMgr::OnInterfaceInstantiation() {
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileDownloadMgrSet>(context_, "Protocol2");
+    if (!set) {
+        return;
+    }
+    set->DownloadMultiFile.bind(this, &CRemoteFileDownloadMgr::DownloadMultiFile);
+    set->DownloadPictures.bind(this, &CRemoteFileDownloadMgr::DownloadPictures);
+    set->StopLoadMultiFile.bind(this, &CRemoteFileDownloadMgr::StopLoadMultiFile);
+    set->StopMultiFile.bind(this, &CRemoteFileDownloadMgr::StopMultiFile);
+    set->DownloadRecordFile.bind(this, &CRemoteFileDownloadMgr::DownloadRecordFile);
+    set->DownloadByTimeSpan.bind(this, &CRemoteFileDownloadMgr::DownloadByTimeSpan);
+    set->StopDownload.bind(this, &CRemoteFileDownloadMgr::StopDownload);
+}
+
+void CRemoteFileDownloadMgr::OnImplComLoaded() {
+    deviceMgr_ = Foundation::QueryInterfaceSetOf<CRemoteDeviceMgr>(context_, "Protocol2");
+    loginSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(context_, "");
+}
+
+DeviceRecord* CRemoteFileDownloadMgr::LatestLoginDevice() const {
+    if (!deviceMgr_ || !loginSet_ || loginSet_->GetLastLoginResult.empty()) {
+        return nullptr;
+    }
+    return deviceMgr_->FindDevice(loginSet_->GetLastLoginResult());
+}
+
+int CRemoteFileDownloadMgr::DownloadMultiFile(MultiFileRequest* request, int32_t* error) {
+    DeviceRecord* device = LatestLoginDevice();
+    if (device == nullptr) {
+        return 0;
+    }
+    auto download = DEVLINK_SDK(context_, DownLoadMultiFile);
+    WirelinkApi::MultiFileResult result{sizeof(WirelinkApi::MultiFileResult), 0};
+    if (download != nullptr && download(device->loginHandle, request, &result, kMultiFileWaitMs) != 0) {
+        return result.handle;
+    }
+    if (error != nullptr) {
+        *error = GetSdkLastError(context_);
+    }
+    return 0;
+}
+
+std::string CRemoteFileDownloadMgr::PicturePath(const Partsdeck::PictureRequest& request, int index) {
+    const std::string folder(request.saveDir, strnlen(request.saveDir, sizeof(request.saveDir)));
+    char path[260];
+    std::snprintf(path, sizeof(path), "%s/%" PRIdPTR "_%d_%s", folder.c_str(), reinterpret_cast<intptr_t>(&request),
+                  index, kPictureName);
+    return path;
+}
+
+int CRemoteFileDownloadMgr::DownloadPictures(const Partsdeck::PictureRequest* request,
+                                             const PictureHandler* handler) {
+    DeviceRecord* device = request == nullptr ? nullptr : LatestLoginDevice();
+    if (device == nullptr || device->loginHandle <= 0) {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(pictureMutex_);
+        pictureHandler_ = handler == nullptr ? PictureHandler() : *handler;
+    }
+    const int count = request->fileCount > 0 && request->files != nullptr ? request->fileCount : 0;
+    std::vector<WirelinkApi::MultiFileEntry> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        WirelinkApi::MultiFileEntry& entry = entries[static_cast<size_t>(i)];
+        std::memset(&entry, 0, sizeof(entry));
+        entry.size = sizeof(entry);
+        entry.index = i;
+        entry.value = request->files[i].length;
+        const Partsdeck::PictureFileEntry& source = request->files[i];
+        std::memcpy(entry.remoteName, source.path, strnlen(source.path, sizeof(source.path) - 1));
+        CopyText(entry.localPath, sizeof(entry.localPath), PicturePath(*request, i).c_str());
+    }
+    WirelinkApi::MultiFileRequest multi{};
+    multi.size = sizeof(multi);  // the record's own size, laid out for 64 bits
+    multi.count = count;
+    multi.entries = entries.data();
+    multi.callback = &CRemoteFileDownloadMgr::OnMultiFileData;
+    multi.user = this;
+    multi.value = request->attrTimeType;
+    auto download = DEVLINK_SDK(context_, DownLoadMultiFile);
+    WirelinkApi::MultiFileResult result{sizeof(WirelinkApi::MultiFileResult), 0};
+    if (download == nullptr || download(device->loginHandle, &multi, &result, kMultiFileWaitMs) == 0) {
+        return 0;
+    }
+    return result.handle;
+}
+
+bool CRemoteFileDownloadMgr::StopLoadMultiFile(int handle) {
+    auto stop = DEVLINK_SDK(context_, StopLoadMultiFile);
+    return stop != nullptr && stop(handle) == 1;
+}
+
+bool CRemoteFileDownloadMgr::StopMultiFile(int handle) {
+    auto stop = DEVLINK_SDK(context_, StopLoadMultiFile);
+    return handle > 0 && stop != nullptr && stop(handle) != 0;
+}
+
+int CRemoteFileDownloadMgr::DownloadRecordFile(const RecordFileInfo* record, const char* savePath, int mode,
+                                               const ProgressHandler* progress, int32_t* error) {
+    DeviceRecord* device = record == nullptr || savePath == nullptr || *savePath == '\0' ? nullptr
+                                                                                         : LatestLoginDevice();
+    if (device == nullptr) {
+        return 0;
+    }
+    if (auto setMode = DEVLINK_SDK(context_, SetDeviceMode)) {
+        setMode(device->loginHandle, WirelinkApi::kModeRecordStreamType, &mode);
+    }
+    // The request carries the start time in the end time too; the caller's record is read-only.
+    WirelinkApi::RecordFileInfo request;
+    std::memcpy(&request, record, sizeof(request));
+    std::memcpy(reinterpret_cast<uint8_t*>(&request) + 160, reinterpret_cast<const uint8_t*>(&request) + 136, 24);
+    auto download = DEVLINK_SDK(context_, DownloadByRecordFile);
+    const int32_t handle =
+        download == nullptr ? 0
+                            : download(device->loginHandle, &request, savePath, &CRemoteFileDownloadMgr::OnDownloadPos,
+                                       const_cast<ProgressHandler*>(progress));
+    if (handle > 0) {
+        return handle;
+    }
+    if (error != nullptr) {
+        *error = GetSdkLastError(context_) & 0x0FFFFFFF;
+    }
+    return 0;
+}
+
+int CRemoteFileDownloadMgr::DownloadByTimeSpan(int channel, int recordType, const RecordTime* start,
+                                               const RecordTime* end, const char* savePath,
+                                               const ProgressHandler* progress, int32_t* error) {
+    const bool valid = channel >= 0 && start != nullptr && end != nullptr && savePath != nullptr && *savePath != '\0';
+    DeviceRecord* device = valid ? LatestLoginDevice() : nullptr;
+    if (device == nullptr) {
+        return 0;
+    }
+    if (auto setMode = DEVLINK_SDK(context_, SetDeviceMode)) {
+        setMode(device->loginHandle, WirelinkApi::kModeRecordStreamType, &recordType);
+    }
+    auto download = DEVLINK_SDK(context_, DownloadByTime);
+    const int32_t handle =
+        download == nullptr
+            ? 0
+            : download(device->loginHandle, channel, recordType - 1, SdkTime(start), SdkTime(end), savePath,
+                       &CRemoteFileDownloadMgr::OnTimeDownloadPos, const_cast<ProgressHandler*>(progress));
+    if (handle > 0) {
+        return handle;
+    }
+    if (error != nullptr) {
+        *error = GetSdkLastError(context_) & 0x0FFFFFFF;
+    }
+    return 0;
+}
+
+bool CRemoteFileDownloadMgr::StopDownload(int handle) {
+    auto stop = DEVLINK_SDK(context_, StopDownload);
+    return handle > 0 && stop != nullptr && stop(handle) != 0;
+}
+
+void CRemoteFileDownloadMgr::OnDownloadPos(int32_t, int32_t value1, int32_t value2, void* user) {
+    const auto* handler = static_cast<const ProgressHandler*>(user);
+    if (handler == nullptr || handler->empty()) {
+        return;
+    }
+    (*handler)(value1, value2);
+}
+
+void CRemoteFileDownloadMgr::OnTimeDownloadPos(int32_t handle, int32_t value1, int32_t value2, int32_t,
+                                               WirelinkApi::RecordFileInfo, void* user) {
+    OnDownloadPos(handle, value1, value2, user);
+}
+
+void CRemoteFileDownloadMgr::OnMultiFileData(int32_t first, int32_t second, int32_t third, int32_t fourth,
+                                             int32_t, void* user, int32_t) {
+    auto* self = static_cast<CRemoteFileDownloadMgr*>(user);
+    if (self == nullptr) {
+        return;
+    }
+    PictureHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(self->pictureMutex_);
+        handler = self->pictureHandler_;
+    }
+    if (handler.empty()) {
+        return;
+    }
+    const Partsdeck::PictureProgress progress{second, fourth, third};
+    handler(first, &progress);
+}
+
+}  // namespace Devlink

@@ -1,0 +1,68 @@
+#pragma once
+// Downloads through the device SDK from the device of the media component's latest login: one
+// record file, the records of a time span, or a batch of files in one request. The SDK writes the
+// files and reports progress, which goes to the caller's delegates on the SDK's threads. Fills the
+// "Protocol2" copy of Partsdeck::IRemoteFileDownloadMgrSet.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "device/MultiFileRequest.h"
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IRemoteFileDownloadMgrSet.h"
+
+namespace Devlink {
+
+class CRemoteDeviceMgr;
+struct DeviceRecord;
+
+class CRemoteFileDownloadMgr {
+  public:
+    using ProgressHandler = Partsdeck::IRemoteFileDownloadMgrSet::ProgressHandler;
+    using PictureHandler = Partsdeck::IRemoteFileDownloadMgrSet::PictureHandler;
+
+    explicit CRemoteFileDownloadMgr(const ComponentContext* context);
+    CRemoteFileDownloadMgr(const CRemoteFileDownloadMgr&) = delete;
+    CRemoteFileDownloadMgr& operator=(const CRemoteFileDownloadMgr&) = delete;
+    ~CRemoteFileDownloadMgr();
+
+    // Slots of the set.
+    int DownloadMultiFile(MultiFileRequest* request, int32_t* error);
+    int DownloadPictures(const Partsdeck::PictureRequest* request, const PictureHandler* handler);
+    bool StopLoadMultiFile(int handle);
+    bool StopMultiFile(int handle);
+    int DownloadRecordFile(const RecordFileInfo* record, const char* savePath, int mode,
+                           const ProgressHandler* progress, int32_t* error);
+    int DownloadByTimeSpan(int channel, int recordType, const RecordTime* start, const RecordTime* end,
+                           const char* savePath, const ProgressHandler* progress, int32_t* error);
+    bool StopDownload(int handle);
+
+    // The local file of entry `index` of a picture request.
+    static std::string PicturePath(const Partsdeck::PictureRequest& request, int index);
+
+    // The SDK's callbacks.
+    static void OnDownloadPos(int32_t handle, int32_t value1, int32_t value2, void* user);
+    static void OnTimeDownloadPos(int32_t handle, int32_t value1, int32_t value2, int32_t index,
+                                  WirelinkApi::RecordFileInfo record, void* user);
+    static void OnMultiFileData(int32_t first, int32_t second, int32_t third, int32_t fourth, int32_t fifth,
+                                void* user, int32_t seventh);
+
+  private:
+    void OnInterfaceInstantiation();
+    void OnImplComLoaded();
+    DeviceRecord* LatestLoginDevice() const;
+
+    // Replaced by every picture download while SDK threads may report: guarded.
+    mutable std::mutex pictureMutex_;
+    PictureHandler pictureHandler_;
+    const ComponentContext* context_;
+    Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> loginSet_;
+};
+
+}  // namespace Devlink
+
+FOUNDATION_TYPE_NAME(class, Devlink::CRemoteFileDownloadMgr);

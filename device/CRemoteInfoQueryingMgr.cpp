@@ -1,0 +1,242 @@
+#include "device/CRemoteInfoQueryingMgr.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <json/json.h>
+
+#include "device/CRemoteDeviceMgr.h"
+#include "device/RecordTimeText.h"
+#include "device/SdkBinding.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+
+namespace Devlink {
+
+namespace {
+
+constexpr int32_t kCalendarWaitMs = 100000;
+constexpr int32_t kQueryWaitMs = 60000;
+constexpr int kCalendarDays = 31;
+const char kEmptyText[] = "";
+
+static_assert(sizeof(RecordFileInfo) == sizeof(WirelinkApi::RecordFileInfo));
+
+}  // namespace
+
+CRemoteInfoQueryingMgr::CRemoteInfoQueryingMgr(const ComponentContext* context) : context_(context) {
+    Foundation::ConnectHostSignal(
+        context_, "InterfaceInstantiationSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnInterfaceInstantiation));
+    Foundation::ConnectHostSignal(
+        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnImplComLoaded));
+}
+
+CRemoteInfoQueryingMgr::~CRemoteInfoQueryingMgr() {
+    Foundation::DisconnectHostSignal(
+        context_, "InterfaceInstantiationSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnInterfaceInstantiation));
+    Foundation::DisconnectHostSignal(
+        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnImplComLoaded));
+}
+
+void CRemoteInfoQueryingMgr::OnInterfaceInstantiation() {
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteInfoQueryingSet>(context_, "Protocol2");
+    if (!set) {
+        return;
+    }
+    set->QueryRecordStatus.bind(this, &CRemoteInfoQueryingMgr::QueryRecordStatus);
+    set->StartRecordQuery.bind(this, &CRemoteInfoQueryingMgr::StartRecordQuery);
+    set->FindNextToJson.bind(this, &CRemoteInfoQueryingMgr::FindNextToJson);
+    set->QuickQueryRecordFile.bind(this, &CRemoteInfoQueryingMgr::QuickQueryRecordFile);
+    set->CancelQuery.bind(this, &CRemoteInfoQueryingMgr::CancelQuery);
+    set->FindFile.bind(this, &CRemoteInfoQueryingMgr::FindFile);
+    set->FindClose.bind(this, &CRemoteInfoQueryingMgr::FindClose);
+    set->GetTotalFileCount.bind(this, &CRemoteInfoQueryingMgr::GetTotalFileCount);
+    set->SetFindingJumpOption.bind(this, &CRemoteInfoQueryingMgr::SetFindingJumpOption);
+    set->FindNextFile.bind(this, &CRemoteInfoQueryingMgr::FindNextFile);
+}
+
+void CRemoteInfoQueryingMgr::OnImplComLoaded() {
+    deviceMgr_ = Foundation::QueryInterfaceSetOf<CRemoteDeviceMgr>(context_, "Protocol2");
+}
+
+int CRemoteInfoQueryingMgr::MaskedLastError() const {
+    return GetSdkLastError(context_) & 0x0FFFFFFF;
+}
+
+const char* CRemoteInfoQueryingMgr::QueryRecordStatus(int deviceID, int channel, int recordType, int year,
+                                                      int month, const char* card) {
+    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    if (device == nullptr) {
+        return kEmptyText;
+    }
+    char text[32] = "0";
+    uint8_t status[96] = {};
+    const WirelinkApi::RecordTime monthTime{year, month, 0, 0, 0, 0};
+    auto query = DEVLINK_SDK(context_, QueryRecordStatus);
+    if (query != nullptr &&
+        query(device->loginHandle, channel, recordType, &monthTime, card == nullptr ? "" : card, status,
+              kCalendarWaitMs) != 0) {
+        // The text reads from the last day down to the first.
+        for (int k = 0; k < kCalendarDays; ++k) {
+            text[kCalendarDays - 1 - k] = status[k] == 1 ? '1' : '0';
+        }
+        text[kCalendarDays] = '\0';
+    }
+    resultText_ = text;
+    return resultText_.c_str();
+}
+
+int CRemoteInfoQueryingMgr::StartRecordQuery(int deviceID, int channel, int streamType, int recordType,
+                                             const char* start, const char* end, const char* card) {
+    const int32_t queryID = ++queryCounter_;
+    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    if (device == nullptr) {
+        return 0;
+    }
+    RecordQuery query;
+    query.deviceID = static_cast<uint32_t>(deviceID);
+    query.loginHandle = device->loginHandle;
+    query.channel = channel;
+    query.recordType = recordType;
+    query.startTime = RecordTimeFromText(start);
+    query.endTime = RecordTimeFromText(end);
+    query.card = card == nullptr ? "" : card;
+    query.streamType = streamType;
+    queries_[queryID] = std::move(query);
+    return queryID;
+}
+
+bool CRemoteInfoQueryingMgr::QuickQueryRecordFile(int queryID, RecordFileInfo* buffer, int* count) {
+    resultText_.clear();
+    auto found = queries_.find(queryID);
+    if (found == queries_.end()) {
+        return false;
+    }
+    RecordQuery& query = found->second;
+    if (auto setMode = DEVLINK_SDK(context_, SetDeviceMode)) {
+        setMode(query.loginHandle, WirelinkApi::kModeRecordStreamType, &query.streamType);
+    }
+    auto quickQuery = DEVLINK_SDK(context_, QuickQueryRecordFile);
+    if (quickQuery == nullptr) {
+        return false;
+    }
+    const int32_t ok = quickQuery(query.loginHandle, query.channel, query.recordType, SdkTime(&query.startTime),
+                                  SdkTime(&query.endTime), query.card.c_str(),
+                                  reinterpret_cast<WirelinkApi::RecordFileInfo*>(buffer),
+                                  kBatchRecords * static_cast<int32_t>(sizeof(RecordFileInfo)), count,
+                                  kQueryWaitMs, 0);
+    return ok != 0 && count != nullptr && *count > 0;
+}
+
+const char* CRemoteInfoQueryingMgr::FindNextToJson(int queryID, int count) {
+    RecordFileInfo batch[kBatchRecords];
+    std::memset(batch, 0, sizeof(batch));
+    if (!QuickQueryRecordFile(queryID, batch, &count)) {
+        return kEmptyText;
+    }
+    RecordQuery& query = queries_[queryID];
+    std::vector<RecordFileInfo>& found = foundRecords_[queryID];
+    const size_t before = found.size();
+    const int received = std::min(count, kBatchRecords);
+    Json::Value result(Json::objectValue);
+    result["found"] = count;
+    Json::Value& infos = result["infos"];
+    infos = Json::Value(Json::arrayValue);
+    for (int i = 0; i < received; ++i) {
+        Json::Value info(Json::objectValue);
+        info["StartTime"] = RecordTimeText(batch[i].startTime);
+        info["EndTime"] = RecordTimeText(batch[i].endTime);
+        info["Channel"] = query.channel;
+        info["FileIndex"] = static_cast<int>(before) + i;
+        info["QueryID"] = static_cast<Json::UInt>(queryID);
+        info["DeviceID"] = static_cast<Json::UInt>(queryID);
+        infos.append(info);
+        found.push_back(batch[i]);
+    }
+    // The next batch continues after the last record of this one.
+    query.startTime = batch[received - 1].endTime;
+    resultText_ = Foundation::WriteStyledJson(result);
+    return resultText_.c_str();
+}
+
+bool CRemoteInfoQueryingMgr::CancelQuery(int /*queryID*/) {
+    return true;
+}
+
+bool CRemoteInfoQueryingMgr::GetFoundRecord(int queryID, int fileIndex, RecordFileInfo& record) const {
+    auto found = foundRecords_.find(queryID);
+    if (found == foundRecords_.end() || static_cast<size_t>(static_cast<unsigned>(fileIndex)) >= found->second.size()) {
+        return false;
+    }
+    record = found->second[static_cast<unsigned>(fileIndex)];
+    return true;
+}
+
+int CRemoteInfoQueryingMgr::FindFile(int deviceID, int kind, void* condition, int waitMs, int* error) {
+    DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
+    if (device == nullptr) {
+        return 0;
+    }
+    auto findFile = DEVLINK_SDK(context_, FindFileEx);
+    const int32_t handle = findFile == nullptr ? 0 : findFile(device->loginHandle, kind, condition, nullptr, waitMs);
+    if (handle > 0) {
+        return handle;
+    }
+    if (error != nullptr) {
+        *error = MaskedLastError();
+    }
+    return handle;
+}
+
+bool CRemoteInfoQueryingMgr::FindClose(int findHandle) {
+    if (findHandle <= 0) {
+        return false;
+    }
+    auto findClose = DEVLINK_SDK(context_, FindCloseEx);
+    return findClose != nullptr && findClose(findHandle) != 0;
+}
+
+bool CRemoteInfoQueryingMgr::GetTotalFileCount(int findHandle, int* total, int waitMs, int* error) {
+    if (findHandle <= 0) {
+        return false;
+    }
+    auto getTotal = DEVLINK_SDK(context_, GetTotalFileCount);
+    if (getTotal != nullptr && getTotal(findHandle, total, nullptr, waitMs) != 0) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = MaskedLastError();
+    }
+    return false;
+}
+
+bool CRemoteInfoQueryingMgr::SetFindingJumpOption(int findHandle, void* option, int waitMs, int* error) {
+    if (findHandle <= 0 || option == nullptr) {
+        return false;
+    }
+    auto jump = DEVLINK_SDK(context_, SetFindingJumpOption);
+    if (jump != nullptr && jump(findHandle, option, nullptr, waitMs) != 0) {
+        return true;
+    }
+    if (error != nullptr) {
+        *error = MaskedLastError();
+    }
+    return false;
+}
+
+int CRemoteInfoQueryingMgr::FindNextFile(int findHandle, int count, void* buffer, int bufferSize, int waitMs,
+                                         int* error) {
+    if (findHandle <= 0 || count == 0 || bufferSize == 0) {
+        return 0;
+    }
+    auto findNext = DEVLINK_SDK(context_, FindNextFileEx);
+    const int32_t result = findNext == nullptr ? 0 : findNext(findHandle, count, buffer, bufferSize, nullptr, waitMs);
+    if (result < 1 && error != nullptr) {
+        *error = MaskedLastError();
+    }
+    return result;
+}
+
+}  // namespace Devlink

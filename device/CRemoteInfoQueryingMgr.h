@@ -1,0 +1,63 @@
+#pragma once
+// Record searches on a device through the device SDK: the record calendar of a month, paged queries
+// answered as JSON, and the SDK's find-handle search. Keeps every record a paged query found, so that
+// playback can open it by (query id, file index). Fills the "Protocol2" copy of
+// Partsdeck::IRemoteInfoQueryingSet.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device/RecordQuery.h"
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IRemoteInfoQueryingSet.h"
+#include "interfaces/types/RecordFileInfo.h"
+
+namespace Devlink {
+
+class CRemoteDeviceMgr;
+
+class CRemoteInfoQueryingMgr {
+  public:
+    static constexpr int kBatchRecords = 16;
+
+    explicit CRemoteInfoQueryingMgr(const ComponentContext* context);
+    CRemoteInfoQueryingMgr(const CRemoteInfoQueryingMgr&) = delete;
+    CRemoteInfoQueryingMgr& operator=(const CRemoteInfoQueryingMgr&) = delete;
+    ~CRemoteInfoQueryingMgr();
+
+    // Slots of the set.
+    const char* QueryRecordStatus(int deviceID, int channel, int recordType, int year, int month,
+                                  const char* card);
+    int StartRecordQuery(int deviceID, int channel, int streamType, int recordType, const char* start,
+                         const char* end, const char* card);
+    const char* FindNextToJson(int queryID, int count);
+    bool QuickQueryRecordFile(int queryID, RecordFileInfo* buffer, int* count);
+    bool CancelQuery(int queryID);
+    int FindFile(int deviceID, int kind, void* condition, int waitMs, int* error);
+    bool FindClose(int findHandle);
+    bool GetTotalFileCount(int findHandle, int* total, int waitMs, int* error);
+    bool SetFindingJumpOption(int findHandle, void* option, int waitMs, int* error);
+    int FindNextFile(int findHandle, int count, void* buffer, int bufferSize, int waitMs, int* error);
+
+    // For the playback streams: a record of a query's found list.
+    bool GetFoundRecord(int queryID, int fileIndex, RecordFileInfo& record) const;
+
+  private:
+    void OnInterfaceInstantiation();
+    void OnImplComLoaded();
+    int MaskedLastError() const;
+
+    const ComponentContext* context_;
+    int32_t queryCounter_ = 0;
+    std::map<int32_t, RecordQuery> queries_;
+    std::map<int32_t, std::vector<RecordFileInfo>> foundRecords_;
+    std::string resultText_;
+    Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+};
+
+}  // namespace Devlink
+
+FOUNDATION_TYPE_NAME(class, Devlink::CRemoteInfoQueryingMgr);

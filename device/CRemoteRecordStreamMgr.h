@@ -1,0 +1,63 @@
+#pragma once
+// Playback streams of recordings on a device: opened by a found record, by a record file from a
+// time, or by a time span; steered faster or slower and stopped. The caller holds the play handle
+// and owns the delegates the SDK's callbacks call. Fills the "Protocol2" copy of
+// Partsdeck::IRemoteFileStreamMgrSet.
+#include <cstdint>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IRemoteFileStreamMgrSet.h"
+#include "interfaces/types/RecordFileInfo.h"
+
+namespace Devlink {
+
+class CRemoteDeviceMgr;
+class CRemoteInfoQueryingMgr;
+
+class CRemoteRecordStreamMgr {
+  public:
+    using DataHandler = Partsdeck::IRemoteFileStreamMgrSet::DataHandler;
+    using PositionHandler = Partsdeck::IRemoteFileStreamMgrSet::PositionHandler;
+
+    explicit CRemoteRecordStreamMgr(const ComponentContext* context);
+    CRemoteRecordStreamMgr(const CRemoteRecordStreamMgr&) = delete;
+    CRemoteRecordStreamMgr& operator=(const CRemoteRecordStreamMgr&) = delete;
+    ~CRemoteRecordStreamMgr();
+
+    // Slots of the set.
+    int PlayBackByFileInfo(int deviceID, const char* fileInfo, const char* locateTime, const DataHandler* data,
+                           const PositionHandler* position, int* ignored);
+    int PlayBackByRecordFile(int deviceID, const char* fileInfo, const char* locateTime,
+                             const DataHandler* data, const PositionHandler* position, int* error);
+    int PlayBackByTime(int deviceID, int channel, const char* fileInfo, const RecordTime* start,
+                       const RecordTime* end, const DataHandler* data, const PositionHandler* position,
+                       int* ignored);
+    bool FastPlayBack(int playHandle);
+    bool SlowPlayBack(int playHandle);
+    bool FastPlayBackEx(int playHandle, int ignored);
+    bool StopPlayBack(int playHandle);
+
+    // The SDK's callbacks; the user value is the caller's delegate.
+    static void OnPosition(int32_t playHandle, int32_t total, int32_t received, void* user);
+    static int32_t OnData(int32_t playHandle, int32_t dataType, const uint8_t* data, int32_t length, void* user);
+
+    // The position within a file of `lengthKiB` at which the locate time lies; false when it lies
+    // outside the file's times.
+    static bool SeekPosition(const RecordTime& start, const RecordTime& end, const RecordTime& locate,
+                             uint32_t lengthKiB, uint32_t& position);
+
+  private:
+    void OnInterfaceInstantiation();
+    void OnImplComLoaded();
+    int32_t LoginHandleOf(int deviceID) const;
+
+    const ComponentContext* context_;
+    Foundation::CSharedPtr<CRemoteInfoQueryingMgr> queryMgr_;
+    Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
+};
+
+}  // namespace Devlink
+
+FOUNDATION_TYPE_NAME(class, Devlink::CRemoteRecordStreamMgr);
