@@ -213,23 +213,43 @@ TEST_F(CHttpSvrTest, SilentConnectionIsClosedAfterTenSeconds) {
 TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
     char pattern[] = "/tmp/http-svr-root-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path root = pattern;
-    std::ofstream(root / "a.jpg", std::ios::binary) << "JPEG-BYTES";
-    EXPECT_EQ(SetServerRootPath(port_, root.c_str()), 1);
+    const std::filesystem::path base = pattern;
+    std::filesystem::create_directories(base / "root");
+    std::filesystem::create_directories(base / "outside");
+    std::ofstream(base / "root" / "a.jpg", std::ios::binary) << "JPEG-BYTES";
+    std::ofstream(base / "outside" / "secret.jpg", std::ios::binary) << "SECRET";
+    std::filesystem::create_symlink(base / "outside" / "secret.jpg", base / "root" / "link.jpg");
+    EXPECT_EQ(SetServerRootPath(port_, (base / "root").c_str()), 1);
+    const std::string outside = (base / "outside" / "secret.jpg").string();
     struct Case {
-        const char* path;
-        const char* status;
+        std::string path;
+        std::string status;
     };
-    for (const Case& c :
-         {Case{"/a.jpg", "HTTP/1.0 200 OK"}, Case{"/a.png", "HTTP/1.1 501 Not Surport This Type"},
-          Case{"/%2e%2e/etc/passwd.jpg", "HTTP/1.1 404 Resource Not Found"}}) {
+    const std::string notFound = "HTTP/1.1 404 Resource Not Found";
+    const Case cases[] = {
+        {"/a.jpg", "HTTP/1.0 200 OK"},
+        {"/a.png", "HTTP/1.1 501 Not Surport This Type"},
+        {"/../outside/secret.jpg", notFound},
+        {"/%2e%2e/outside/secret.jpg", notFound},
+        {"/%2E%2e%2foutside/secret.jpg", notFound},
+        {"/..%5coutside%5csecret.jpg", notFound},
+        {"/%252e%252e/outside/secret.jpg", notFound},
+        {"/a.jpg%00.jpg", notFound},
+        {"/link.jpg", notFound},
+        {"/" + outside, notFound},
+    };
+    for (const Case& c : cases) {
         TestClient client(port_);
-        client.Send(std::string("GET ") + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        client.Send("GET " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         auto head = client.ReadUntil("\r\n\r\n");
         ASSERT_TRUE(head) << c.path;
         EXPECT_EQ(head->rfind(c.status, 0), 0u) << c.path << ": " << *head;
+        if (c.status == "HTTP/1.0 200 OK") {
+            EXPECT_NE(head->find("Content-Type: image/jpeg\r\n"), std::string::npos);
+            EXPECT_EQ(client.ReadUntil("BYTES").value_or(""), "JPEG-BYTES");
+        }
     }
-    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(base);
 }
 
 TEST(ServerControlTest, PortsAndFailures) {
