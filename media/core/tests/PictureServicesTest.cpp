@@ -1,0 +1,153 @@
+// Base64 file access of the page, CxImage files through ICXImageSet and JPEG decoding through
+// IJpegDecSet and the Stillpress stand-in.
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "media/core/CxImage.h"
+#include "media/core/tests/MediaHost.h"
+
+namespace {
+
+using MediaTesting::MediaHost;
+
+class PictureServicesTest : public MediaHost {
+protected:
+    void SetUp() override {
+        MediaHost::SetUp();
+        StartUp();
+    }
+
+    std::string WriteBytes(const std::string& name, const std::string& bytes) {
+        const std::string path = tempDir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    Json::Value Read(const std::string& path, int limit) {
+        Json::Value params;
+        params["path"] = path;
+        params["nmaxlen"] = limit;
+        return Result("ReadBase64Data", params);
+    }
+    Json::Value Write(const std::string& path, const std::string& data, const std::string& mode) {
+        Json::Value params;
+        params["path"] = path;
+        params["data"] = data;
+        params["mode"] = mode;
+        return Result("WriteBase64Data", params);
+    }
+    // A picture with a gradient, so decoders have something to get wrong.
+    static CxImage Gradient(int width, int height) {
+        CxImage image;
+        image.Create(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                image.SetPixel(x, y, static_cast<uint8_t>(x * 8), static_cast<uint8_t>(y * 8), 128);
+            }
+        }
+        return image;
+    }
+};
+
+TEST_F(PictureServicesTest, OneMebibyteRoundTrip) {
+    std::string content(1 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : content) {
+        c = static_cast<char>(random());
+    }
+    const std::string source = WriteBytes("source.bin", content);
+    // Larger than the default limit: the page gives its own.
+    const Json::Value text = Read(source, 2 << 20);
+    ASSERT_TRUE(text.isString());
+    EXPECT_EQ(text.asString().size(), (content.size() + 2) / 3 * 4);
+    const std::string copy = tempDir_ + "/copy.bin";
+    EXPECT_TRUE(Write(copy, text.asString(), "").asBool());
+    EXPECT_EQ(ReadAll(copy), content);
+}
+
+TEST_F(PictureServicesTest, SizeLimits) {
+    const std::string exact = WriteBytes("exact.bin", std::string(307200, 'a'));
+    const std::string over = WriteBytes("over.bin", std::string(307201, 'a'));
+    EXPECT_FALSE(Read(exact, 0).asString().empty());
+    EXPECT_EQ(Read(over, 0).asString(), "");
+    // A given limit stays for later calls, also those with 0.
+    const std::string small = WriteBytes("small.bin", std::string(1001, 'a'));
+    EXPECT_EQ(Read(small, 1000).asString(), "");
+    EXPECT_EQ(Read(small, 0).asString(), "");
+    EXPECT_EQ(Read(WriteBytes("k.bin", std::string(1000, 'a')), 0).asString().size(), 1336u);
+    Json::Value ex;
+    ex["path"] = over;
+    EXPECT_FALSE(Result("ReadBase64DataEx", ex).asString().empty());  // no limit
+    EXPECT_EQ(Read(std::string(261, 'p'), 0).asString(), "");
+    EXPECT_EQ(Read(WriteBytes("empty.bin", ""), 0).asString(), "");
+
+    EXPECT_FALSE(Write(tempDir_ + "/big.bin", std::string(10485761, 'A'), "wb").asBool());
+    EXPECT_FALSE(Write(tempDir_ + "/m.bin", "QQ==", "wbxyz").asBool());
+    EXPECT_FALSE(Write(tempDir_ + "/m.bin", "", "wb").asBool());
+}
+
+TEST_F(PictureServicesTest, AppendModeAndLineBreak) {
+    const std::string path = WriteBytes("log.bin", "ab");
+    EXPECT_TRUE(Write(path, "Y2Q=", "ab").asBool());  // "cd"
+    EXPECT_EQ(ReadAll(path), "abcd");
+    EXPECT_TRUE(Write(path, "ZWZn\naGlq", "wb").asBool());  // stops at the line break
+    EXPECT_EQ(ReadAll(path), "efg");
+}
+
+TEST_F(PictureServicesTest, PictureFilesThroughTheSet) {
+    CxImage image = Gradient(7, 5);
+    for (int type : {CXIMAGE_FORMAT_BMP, CXIMAGE_FORMAT_PNG, CXIMAGE_FORMAT_JPG}) {
+        SCOPED_TRACE(type);
+        const std::string path = tempDir_ + "/picture." + std::to_string(type);
+        ASSERT_TRUE(cxImage_->EncodeImageFile(&image, path.c_str(), type));
+        CxImage back;
+        ASSERT_TRUE(cxImage_->DecodeImageFile(&back, path.c_str(), type));
+        EXPECT_EQ(back.GetWidth(), 7);
+        EXPECT_EQ(back.GetHeight(), 5);
+        uint8_t r = 0, g = 0, b = 0;
+        back.GetPixel(6, 4, r, g, b);
+        EXPECT_NEAR(r, 48, type == CXIMAGE_FORMAT_JPG ? 16 : 0);
+        EXPECT_NEAR(g, 32, type == CXIMAGE_FORMAT_JPG ? 16 : 0);
+    }
+    CxImage empty;
+    EXPECT_FALSE(cxImage_->EncodeImageFile(&empty, (tempDir_ + "/none.bmp").c_str(), CXIMAGE_FORMAT_BMP));
+    EXPECT_FALSE(cxImage_->DecodeImageFile(&empty, (tempDir_ + "/missing.bmp").c_str(), CXIMAGE_FORMAT_BMP));
+    const std::string junk = WriteBytes("junk.jpg", "not a picture");
+    EXPECT_FALSE(cxImage_->DecodeImageFile(&empty, junk.c_str(), CXIMAGE_FORMAT_JPG));
+}
+
+TEST_F(PictureServicesTest, JpegDecodingThroughStillpress) {
+    std::vector<unsigned char> y(64 * 48), u(32 * 24), v(32 * 24);
+    Partsdeck::JpegDecodeOutput output{};
+    output.planes[0] = y.data();
+    output.planes[1] = u.data();
+    output.planes[2] = v.data();
+    output.planeSizes[0] = static_cast<int32_t>(y.size());
+    output.planeSizes[1] = static_cast<int32_t>(u.size());
+    output.planeSizes[2] = static_cast<int32_t>(v.size());
+
+    CxImage picture = Gradient(64, 48);
+    uint8_t* jpeg = nullptr;
+    int32_t size = 0;
+    ASSERT_TRUE(picture.Encode(jpeg, size, CXIMAGE_FORMAT_JPG));
+    EXPECT_EQ(jpegDec_->DecodeJpeg(jpeg, size, &output), -1);  // not open yet
+    ASSERT_TRUE(jpegDec_->OpenJpegDecoder(0, 0));
+    ASSERT_TRUE(jpegDec_->OpenJpegDecoder(0, 0));
+    EXPECT_EQ(jpegDec_->DecodeJpeg(jpeg, size, &output), 1);
+    EXPECT_EQ(output.width, 64);
+    EXPECT_EQ(output.height, 48);
+    EXPECT_NEAR(u[0], 128 + (128 - 16) / 2, 40);  // blue-ish chroma of the first block
+    const unsigned char junk[] = {1, 2, 3};
+    EXPECT_LT(jpegDec_->DecodeJpeg(junk, 3, &output), 0);
+    EXPECT_EQ(jpegDec_->DecodeJpeg(jpeg, 0, &output), -1);
+    CxImage::FreeMemory(jpeg);
+    jpegDec_->CloseJpegDecoder();
+    EXPECT_EQ(jpegDec_->DecodeJpeg(junk, 3, &output), -1);
+}
+
+}  // namespace
