@@ -15,7 +15,7 @@ bool FaultTable::Take(const std::string& function, int& errorCode) {
     }
     errorCode = found->second.front();
     found->second.pop_front();
-    return true;
+    return errorCode != 0;  // a queued 0 lets that call through
 }
 
 void FaultTable::Clear() {

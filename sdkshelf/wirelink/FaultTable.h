@@ -10,7 +10,8 @@ namespace Wirelink {
 class FaultTable {
   public:
     void Add(const std::string& function, int errorCode);
-    // Takes the oldest fault queued for the function; false when none is.
+    // Takes the oldest fault queued for the function; false when none is, or when it is 0 (a call
+    // let through, so that a later one fails).
     bool Take(const std::string& function, int& errorCode);
     void Clear();
 

@@ -57,7 +57,8 @@ void PlaybackStream::Run() {
     const int64_t frames = FrameCount();
     using Clock = std::chrono::steady_clock;
     auto due = Clock::now();
-    for (int64_t index = 0; index < frames; ++index) {
+    int64_t index = 0;
+    while (index < frames) {
         if (const int64_t seek = seekFrame_.exchange(-1); seek >= 0) {
             index = std::min(seek, frames - 1);
         }
@@ -76,8 +77,13 @@ void PlaybackStream::Run() {
             const int32_t received = static_cast<int32_t>((index + 1) * lengthKiB_ / frames);
             callbacks_.position(playHandle_, lengthKiB_, received, callbacks_.positionUser);
         }
-        const double speed = std::pow(2.0, speedStep_.load());
-        due += std::chrono::microseconds(static_cast<int64_t>(1e6 / (frameRate_ * speed)));
+        // Faster skips frames at the stream's pace (every 2nd, 4th, ...); slower stretches the pace.
+        const int step = speedStep_.load();
+        const int64_t stride = step > 0 ? (int64_t{1} << step) : 1;
+        const int64_t next = index + stride;
+        index = next >= frames && index < frames - 1 ? frames - 1 : next;
+        const double pace = step < 0 ? std::pow(2.0, step) : 1.0;
+        due += std::chrono::microseconds(static_cast<int64_t>(1e6 / (frameRate_ * pace)));
         const auto now = Clock::now();
         if (due < now) {
             due = now;

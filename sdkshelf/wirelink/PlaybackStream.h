@@ -1,6 +1,7 @@
 #pragma once
-// One playback stream of recorded time: frames at the stream's rate (faster or slower by the speed
-// steps), the position after each frame in KiB of the record, seeks by KiB offset. A block the data
+// One playback stream of recorded time: frames at the stream's rate, the position after each frame in
+// KiB of the record, seeks by KiB offset. Faster steps skip frames (every 2nd up to every 16th),
+// slower steps stretch the pace (down to 1/16). A block the data
 // callback does not accept (answer 0) is offered again. Stop returns after a callback in flight.
 #include <atomic>
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 namespace Wirelink {
@@ -547,6 +548,94 @@ Json::Value SimDevice::FileManager(const std::string& call, const Json::Value& r
     return Error(kRpcMethodNotFound, "Method not found");
 }
 
+namespace {
+
+constexpr double kWideFieldH = 60.0;  // degrees across the picture at zoom 1
+constexpr double kWideFieldV = 34.0;
+constexpr double kMaxZoom = 32.0;
+
+double WrapPan(double pan) {
+    pan = std::fmod(pan, 360.0);
+    return pan < 0 ? pan + 360.0 : pan;
+}
+
+Json::Value StatusOf(const PtzState& state) {
+    Json::Value status(Json::objectValue);
+    status["Position"].append(state.pan);
+    status["Position"].append(state.tilt);
+    status["Position"].append(state.zoom);
+    status["Focus"] = state.focus;
+    status["Iris"] = state.iris;
+    status["MoveStatus"] = state.moving ? "Moving" : "Idle";
+    status["Tour"] = state.tour;
+    status["PresetSpeed"] = state.presetSpeed;
+    Json::Value& last = status["LastCommand"];
+    last["Code"] = state.lastCommand;
+    last["Arg1"] = state.lastParams[0];
+    last["Arg2"] = state.lastParams[1];
+    last["Arg3"] = state.lastParams[2];
+    last["Stop"] = state.lastStop;
+    return status;
+}
+
+}  // namespace
+
+void SimDevice::PtzCommand(int channel, int32_t command, int32_t param1, int32_t param2, int32_t param3,
+                           int32_t stop) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PtzState& state = ptz_[channel];
+    state.lastCommand = command;
+    state.lastParams[0] = param1;
+    state.lastParams[1] = param2;
+    state.lastParams[2] = param3;
+    state.lastStop = stop;
+    if (stop != 0) {
+        state.moving = false;
+        return;
+    }
+    // One step per start: pan by the level speed, tilt by the vertical one.
+    int horizontal = 0;
+    int vertical = 0;
+    int32_t verticalSpeed = param2;
+    switch (command) {
+        case 0: vertical = 1; break;
+        case 1: vertical = -1; break;
+        case 2: horizontal = -1; break;
+        case 3: horizontal = 1; break;
+        case 32: vertical = 1; horizontal = -1; verticalSpeed = param1; break;
+        case 33: vertical = 1; horizontal = 1; verticalSpeed = param1; break;
+        case 34: vertical = -1; horizontal = -1; verticalSpeed = param1; break;
+        case 35: vertical = -1; horizontal = 1; verticalSpeed = param1; break;
+        case 4: state.zoom = std::min(kMaxZoom, state.zoom + param2); return;
+        case 5: state.zoom = std::max(1.0, state.zoom - param2); return;
+        case 6: state.focus = std::min(100, state.focus + param2); return;
+        case 7: state.focus = std::max(0, state.focus - param2); return;
+        case 8: state.iris = std::min(100, state.iris + param2); return;
+        case 9: state.iris = std::max(0, state.iris - param2); return;
+        case 51: {
+            // Offsets of 8192 reach the picture's edge; a negative zoom widens by its size.
+            state.pan = WrapPan(state.pan + param1 / 8192.0 * kWideFieldH / state.zoom / 2);
+            state.tilt = std::clamp(state.tilt - param2 / 8192.0 * kWideFieldV / state.zoom / 2, -90.0, 90.0);
+            if (param3 > 0) {
+                state.zoom = std::min(kMaxZoom, state.zoom * param3);
+            } else if (param3 < 0) {
+                state.zoom = std::max(1.0, state.zoom / -static_cast<double>(param3));
+            }
+            return;
+        }
+        default: return;
+    }
+    state.moving = true;
+    state.pan = WrapPan(state.pan + horizontal * param2);
+    state.tilt = std::clamp(state.tilt + vertical * verticalSpeed, -90.0, 90.0);
+}
+
+PtzState SimDevice::PtzOf(int channel) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = ptz_.find(channel);
+    return found == ptz_.end() ? PtzState{} : found->second;
+}
+
 Json::Value& SimDevice::PresetsOf(int channel) {
     while (static_cast<int>(presets_.size()) <= channel) {
         presets_.append(Json::Value(Json::arrayValue));
@@ -559,7 +648,9 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
     if (instance == instances_.end() || instance->second.service != "ptz") {
         return Error(kRpcBadObject, "Invalid object");
     }
-    Json::Value& presets = PresetsOf(instance->second.channel);
+    const int channel = instance->second.channel;
+    PtzState& state = ptz_[channel];
+    Json::Value& presets = PresetsOf(channel);
     const Json::Value& params = request["params"];
     const int index = params.isObject() ? params.get("index", -1).asInt() : -1;
     auto findPreset = [&](int wanted) -> Json::ArrayIndex {
@@ -576,10 +667,18 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
         reply["params"]["presets"] = presets;
         return reply;
     }
+    if (call == "getStatus") {
+        reply["result"] = true;
+        reply["params"]["status"] = StatusOf(state);
+        return reply;
+    }
     if (call == "setPreset") {
         Json::Value preset;
         preset["Index"] = index;
         preset["Name"] = params.get("name", "").asString();
+        preset["Position"].append(state.pan);
+        preset["Position"].append(state.tilt);
+        preset["Position"].append(state.zoom);
         const Json::ArrayIndex at = findPreset(index);
         if (at < presets.size()) {
             presets[at] = preset;
@@ -596,11 +695,26 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
         return reply;
     }
     if (call == "gotoPreset") {
-        reply["result"] = findPreset(index) < presets.size();
+        const Json::ArrayIndex at = findPreset(index);
+        reply["result"] = at < presets.size();
+        const Json::Value& position = at < presets.size() ? presets[at]["Position"] : Json::Value::nullSingleton();
+        if (position.isArray() && position.size() == 3) {
+            state.pan = position[0].asDouble();
+            state.tilt = position[1].asDouble();
+            state.zoom = position[2].asDouble();
+        }
+        const Json::Value& speed = params.isObject() ? params["speed"] : Json::Value::nullSingleton();
+        state.presetSpeed = speed.isArray() && !speed.empty() ? speed[0].asDouble() : 0;
         return reply;
     }
     if (call == "start") {
         const std::string code = params.isObject() ? params.get("code", "").asString() : "";
+        const int tour = params.isObject() ? params.get("arg1", 0).asInt() : 0;
+        if (code == "StartTour") {
+            state.tour = tour;
+        } else if (code == "StopTour" && state.tour == tour) {
+            state.tour = 0;
+        }
         reply["result"] = !code.empty();
         return reply;
     }

@@ -35,6 +35,21 @@ struct SimRecord {
     WirelinkApi::RecordFileInfo Info() const;
 };
 
+// Where one channel's camera points and what it was last told.
+struct PtzState {
+    double pan = 0;   // degrees, 0 up to 360
+    double tilt = 0;  // degrees, -90 (down) to 90 (up)
+    double zoom = 1;  // 1 to 32 times
+    int focus = 50;   // 0 to 100
+    int iris = 50;    // 0 to 100
+    bool moving = false;
+    int tour = 0;  // the tour running, 0 for none
+    double presetSpeed = 0;
+    int32_t lastCommand = -1;
+    int32_t lastParams[3] = {0, 0, 0};
+    int32_t lastStop = 0;
+};
+
 struct DeviceRight {
     int32_t id;
     std::string name;
@@ -76,6 +91,10 @@ class SimDevice {
     std::vector<uint8_t> FileContents(const std::string& name) const;
     // Raw configuration bytes answered for a command; empty when the device has none.
     std::vector<uint8_t> DevConfig(int32_t command) const;
+
+    // A PTZ command of the SDK on a channel: moves, zooms, focuses or positions its camera.
+    void PtzCommand(int channel, int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t stop);
+    PtzState PtzOf(int channel) const;
 
     // Answers a parsed JSON-RPC request; the reply always is an object with "result".
     Json::Value Answer(const Json::Value& request);
@@ -125,6 +144,7 @@ class SimDevice {
     Json::Value methods_;
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;
+    std::map<int, PtzState> ptz_;  // per channel
     std::map<std::string, std::vector<uint8_t>> files_;    // remote path -> contents
     std::map<std::string, std::vector<uint8_t>> uploads_;  // piecewise uploads not ended yet
     int nextInstance_ = 1001;

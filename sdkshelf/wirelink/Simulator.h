@@ -88,11 +88,15 @@ class Simulator {
     int32_t StopJob(int32_t handle);
 
     // PTZ, talk and serial channel.
-    int32_t Ptz(int32_t loginHandle, int32_t channel, int32_t command);
+    int32_t Ptz(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1, int32_t param2,
+                int32_t param3, int32_t stop);
     int32_t StartTalk(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user);
     int32_t StopTalk(int32_t talkHandle);
-    int32_t TalkSend(int32_t talkHandle, int32_t length);
-    int32_t AudioDecode(int32_t length);
+    int32_t TalkSend(int32_t talkHandle, const uint8_t* data, int32_t length);
+    int32_t AudioDecode(const uint8_t* data, int32_t length);
+    std::vector<uint8_t> LastDecoded();
+    // The record of that path as the device stores it: one frame per recorded second.
+    int32_t RecordBytes(const std::string& ip, int32_t port, const std::string& path, std::vector<uint8_t>& bytes);
     int32_t SetCapture(bool on);
     int32_t TalkCounters(int32_t talkHandle, int64_t* sent, int64_t* decoded);
     int32_t CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback,
@@ -212,6 +216,8 @@ class Simulator {
     std::map<int32_t, SerialChannel> serials_;
     std::atomic<bool> capturing_{false};
     std::atomic<int64_t> decodedBytes_{0};
+    std::mutex decodedMutex_;
+    std::vector<uint8_t> lastDecoded_;
 
     // Declared last: destroyed first, so its thread ends before the tables it reads.
     EventDispatcher dispatcher_;

@@ -34,6 +34,17 @@ std::vector<uint8_t> PictureFor(const SimDevice& device, const std::string& name
     return Streamformat::JpegCodec::Encode(picture, 80);
 }
 
+// The frame a record stores for one of its seconds.
+std::vector<uint8_t> RecordFrame(const FramePainter& painter, const SimRecord& record, int64_t second) {
+    return painter.Paint(static_cast<uint32_t>(second), static_cast<uint64_t>(second * 1000),
+                         ToCalendar(record.start + second));
+}
+
+FramePainter RecordPainter(const SimDevice& device, const SimRecord& record) {
+    const StreamParams params = device.Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
+    return FramePainter(device.Address(), record.channel, 0, params);
+}
+
 bool IsPtzCommand(int32_t command) {
     return (command >= 0 && command <= 9) || (command >= 32 && command <= 35) || command == 51;
 }
@@ -274,8 +285,7 @@ int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::Record
         SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
     }
-    const StreamParams params = device->Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
-    const FramePainter painter(device->Address(), found->channel, 0, params);
+    const FramePainter painter = RecordPainter(*device, *found);
     const SimRecord source = *found;
     auto shared = std::make_shared<FilePtr>(std::move(file));
     auto worker = std::make_shared<SimWorker>();
@@ -283,10 +293,11 @@ int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::Record
     worker->Start([worker, shared, painter, source, callback, user, handle] {
         const int64_t seconds = source.end - source.start;
         for (int64_t second = 0; second < seconds; ++second) {
-            const auto frame =
-                painter.Paint(static_cast<uint32_t>(second), static_cast<uint64_t>(second * 1000),
-                              ToCalendar(source.start + second));
+            const auto frame = RecordFrame(painter, source, second);
             std::fwrite(frame.data(), 1, frame.size(), shared->get());
+            if (second + 1 == seconds) {
+                shared->reset();  // complete on disk before the last report
+            }
             if (callback != nullptr) {
                 callback(handle, source.lengthKiB,
                          static_cast<int32_t>((second + 1) * source.lengthKiB / seconds), user);
@@ -345,6 +356,9 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
                                                  static_cast<uint64_t>(done * 1000), ToCalendar(second));
                 std::fwrite(frame.data(), 1, frame.size(), shared->get());
                 ++done;
+                if (done == total) {
+                    shared->reset();  // complete on disk before the last report
+                }
                 if (callback != nullptr) {
                     callback(handle, static_cast<int32_t>(total), static_cast<int32_t>(done),
                              static_cast<int32_t>(index), record.Info(), user);
@@ -359,6 +373,24 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_[handle] = {loginHandle, worker};
     return handle;
+}
+
+int32_t Simulator::RecordBytes(const std::string& ip, int32_t port, const std::string& path,
+                               std::vector<uint8_t>& bytes) {
+    std::shared_ptr<SimDevice> device = FindDevice(ip, port);
+    WirelinkApi::RecordFileInfo info{};
+    std::snprintf(info.filePath, sizeof(info.filePath), "%s", path.c_str());
+    const auto found = device == nullptr || path.empty() ? std::nullopt : device->FindRecord(info);
+    if (!found) {
+        return -1;
+    }
+    const FramePainter painter = RecordPainter(*device, *found);
+    bytes.clear();
+    for (int64_t second = 0; second < found->end - found->start; ++second) {
+        const auto frame = RecordFrame(painter, *found, second);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    return static_cast<int32_t>(bytes.size());
 }
 
 int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
@@ -419,7 +451,8 @@ int32_t Simulator::StopJob(int32_t handle) {
     return 1;
 }
 
-int32_t Simulator::Ptz(int32_t loginHandle, int32_t channel, int32_t command) {
+int32_t Simulator::Ptz(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1, int32_t param2,
+                       int32_t param3, int32_t stop) {
     auto device = DeviceOfLogin(loginHandle);
     if (device == nullptr) {
         return 0;
@@ -432,6 +465,7 @@ int32_t Simulator::Ptz(int32_t loginHandle, int32_t channel, int32_t command) {
         SetLastError(WirelinkApi::kErrorNotSupported);
         return 0;
     }
+    device->PtzCommand(channel, command, param1, param2, param3, stop);
     return 1;
 }
 
@@ -465,7 +499,7 @@ int32_t Simulator::StopTalk(int32_t talkHandle) {
     return 1;
 }
 
-int32_t Simulator::TalkSend(int32_t talkHandle, int32_t length) {
+int32_t Simulator::TalkSend(int32_t talkHandle, const uint8_t* data, int32_t length) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = talks_.find(talkHandle);
     if (found == talks_.end() || length < 0) {
@@ -473,17 +507,24 @@ int32_t Simulator::TalkSend(int32_t talkHandle, int32_t length) {
                                            : WirelinkApi::kErrorBadArgument);
         return 0;
     }
-    found->second->AddSent(length);
+    found->second->Send(data, length);
     return length;
 }
 
-int32_t Simulator::AudioDecode(int32_t length) {
-    if (length < 0) {
+int32_t Simulator::AudioDecode(const uint8_t* data, int32_t length) {
+    if (length < 0 || (length > 0 && data == nullptr)) {
         SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
     }
     decodedBytes_ += length;
+    std::lock_guard<std::mutex> lock(decodedMutex_);
+    lastDecoded_.assign(data, data + length);
     return 1;
+}
+
+std::vector<uint8_t> Simulator::LastDecoded() {
+    std::lock_guard<std::mutex> lock(decodedMutex_);
+    return lastDecoded_;
 }
 
 int32_t Simulator::SetCapture(bool on) {

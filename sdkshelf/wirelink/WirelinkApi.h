@@ -397,6 +397,12 @@ struct TalkTransfer {
     int32_t mode;
 };
 
+// What the simulated microphone captures: blocks of 16-bit PCM, byte i of each block as given.
+constexpr size_t kMicrophoneBlockBytes = 640;
+inline uint8_t MicrophoneByte(size_t i) {
+    return static_cast<uint8_t>((i * 7 + 3) & 0xFF);
+}
+
 // flag 0: captured locally, 1: received from the device.
 using TalkCallback = void (*)(int32_t talkHandle, const uint8_t* data, int32_t length, int32_t flag,
                               void* user);
@@ -552,7 +558,8 @@ WIRELINK_API int32_t WIRELINK_Sim_InjectEvent(const char* ip, int32_t port, cons
 WIRELINK_API int32_t WIRELINK_Sim_DropDevice(const char* ip, int32_t port);
 WIRELINK_API int32_t WIRELINK_Sim_RestoreDevice(const char* ip, int32_t port);
 // The next call of the named function (e.g. "WIRELINK_RealPlayEx") fails with the given error code;
-// for logins the code is the login code. Several calls queue up.
+// for logins the code is the login code. Several calls queue up; a code of 0 lets its call through,
+// so that a later call fails.
 WIRELINK_API void WIRELINK_Sim_FailNextCall(const char* function, int32_t errorCode);
 // The call log: one line per SDK call, "<function> name=value ...". Writes at most size - 1 bytes and a
 // terminator; answers the full length.
@@ -570,6 +577,12 @@ WIRELINK_API int32_t WIRELINK_Sim_SerialInput(const char* ip, int32_t port, cons
                                               int32_t length);
 // Bytes a talk sent to the device and bytes given to WIRELINK_AudioDec (process-wide); 0 for an unknown talk.
 WIRELINK_API int32_t WIRELINK_Sim_TalkCounters(int32_t talkHandle, int64_t* sentToDevice, int64_t* decoded);
+// The last block given to WIRELINK_AudioDec: copies at most size bytes, answers its length.
+WIRELINK_API int32_t WIRELINK_Sim_LastDecoded(uint8_t* buffer, int32_t size);
+// The bytes of a record as the device stores it (what a download by record file writes): copies at
+// most size bytes, answers the full length; -1 when the device has no record of that path.
+WIRELINK_API int32_t WIRELINK_Sim_RecordBytes(const char* ip, int32_t port, const char* filePath, uint8_t* buffer,
+                                              int32_t size);
 // Number of live streams running.
 WIRELINK_API int32_t WIRELINK_Sim_ActiveStreams();
 // Waits until the event thread has delivered everything queued; 1 when idle within the time.

@@ -1,5 +1,6 @@
 // The exported SDK functions: each records its call, takes an injected fault if one is queued, and
 // forwards to the simulator. Nothing thrown inside reaches the caller.
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -436,7 +437,7 @@ int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t co
     const char* const fn = __func__;
     Record(fn, "login", loginHandle, "channel", channel, "command", command, "p1", param1, "p2", param2, "p3",
            param3, "stop", stop);
-    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Ptz(loginHandle, channel, command); });
+    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Ptz(loginHandle, channel, command, param1, param2, param3, stop); });
 }
 
 int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user) {
@@ -450,12 +451,12 @@ int32_t WIRELINK_StopTalkEx(int32_t talkHandle) {
     return Guarded(0, [&] { return Sim().StopTalk(talkHandle); });
 }
 
-int32_t WIRELINK_TalkSendData(int32_t talkHandle, const uint8_t*, int32_t length) {
-    return Guarded(0, [&] { return Sim().TalkSend(talkHandle, length); });
+int32_t WIRELINK_TalkSendData(int32_t talkHandle, const uint8_t* data, int32_t length) {
+    return Guarded(0, [&] { return Sim().TalkSend(talkHandle, data, length); });
 }
 
-int32_t WIRELINK_AudioDec(const uint8_t*, int32_t length) {
-    return Guarded(0, [&] { return Sim().AudioDecode(length); });
+int32_t WIRELINK_AudioDec(const uint8_t* data, int32_t length) {
+    return Guarded(0, [&] { return Sim().AudioDecode(data, length); });
 }
 
 int32_t WIRELINK_RecordStart() {
@@ -588,6 +589,30 @@ int32_t WIRELINK_Sim_UnregisterDevice(const char* listenIp, int32_t listenPort, 
             return 0;
         }
         return Sim().RegisterDevice(listenIp, listenPort, deviceIp, devicePort, "", false);
+    });
+}
+
+int32_t WIRELINK_Sim_LastDecoded(uint8_t* buffer, int32_t size) {
+    return Guarded(0, [&] {
+        const std::vector<uint8_t> bytes = Sim().LastDecoded();
+        if (buffer != nullptr && size > 0) {
+            std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<size_t>(size)));
+        }
+        return static_cast<int32_t>(bytes.size());
+    });
+}
+
+int32_t WIRELINK_Sim_RecordBytes(const char* ip, int32_t port, const char* filePath, uint8_t* buffer,
+                                 int32_t size) {
+    return Guarded(-1, [&] {
+        std::vector<uint8_t> bytes;
+        if (ip == nullptr || filePath == nullptr || Sim().RecordBytes(ip, port, filePath, bytes) < 0) {
+            return -1;
+        }
+        if (buffer != nullptr && size > 0) {
+            std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<size_t>(size)));
+        }
+        return static_cast<int32_t>(bytes.size());
     });
 }
 

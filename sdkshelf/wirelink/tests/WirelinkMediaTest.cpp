@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <json/json.h>
+
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
 
@@ -162,7 +164,6 @@ TEST_F(WirelinkMediaTest, PlaybackOffersRefusedBlocksAgainAndReachesTheEnd) {
     const int32_t play = WIRELINK_PlayBackByRecordFileEx(login_, &record, 0, &PlaybackSink::OnPosition, &sink,
                                                          &PlaybackSink::OnData, &sink);
     ASSERT_GT(play, 0);
-    EXPECT_EQ(WIRELINK_FastPlayBack(play), 1);
     ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return s.total > 0 && s.received == s.total; }));
     EXPECT_EQ(WIRELINK_StopPlayBack(play), 1);
     sink.stopped = true;
@@ -201,6 +202,64 @@ TEST_F(WirelinkMediaTest, PlaybackByTimeSeeksAndStopsWithoutLateBlocks) {
     EXPECT_EQ(WIRELINK_PlayBackByTimeEx(login_, 0, &in.startTime, &in.startTime, 0, nullptr, nullptr, nullptr,
                                         nullptr),
               0);
+}
+
+TEST_F(WirelinkMediaTest, FasterSkipsFramesAndStillEndsOnTheLastOne) {
+    const RecordTime from{2026, 12, 1, 9, 0, 0};
+    const RecordTime to{2026, 12, 1, 9, 0, 3};
+    PlaybackSink sink;
+    sink.refuseNext = false;
+    const int32_t play = WIRELINK_PlayBackByTimeEx(login_, 0, &from, &to, 0, &PlaybackSink::OnPosition, &sink,
+                                                   &PlaybackSink::OnData, &sink);
+    ASSERT_GT(play, 0);
+    ASSERT_EQ(WIRELINK_FastPlayBack(play), 1);
+    ASSERT_EQ(WIRELINK_FastPlayBack(play), 1);
+    ASSERT_TRUE(sink.WaitUntil([](PlaybackSink& s) { return s.total > 0 && s.received == s.total; }));
+    EXPECT_EQ(WIRELINK_StopPlayBack(play), 1);
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    ASSERT_GE(sink.sequences.size(), 3u);
+    EXPECT_EQ(sink.sequences.back(), 149u) << "three seconds at 50 frames a second end on frame 149";
+    const size_t last = sink.sequences.size() - 2;
+    EXPECT_EQ(sink.sequences[last] - sink.sequences[last - 1], 4u) << "two steps faster: every fourth frame";
+    EXPECT_LT(sink.sequences.size(), 60u);
+}
+
+TEST_F(WirelinkMediaTest, RecordBytesAreWhatTheDownloadWrites) {
+    const RecordTime from{2026, 12, 1, 0, 0, 0};
+    const RecordTime to{2027, 1, 1, 0, 0, 0};
+    RecordFileInfo record = Query(0, from, to, 1).at(0);
+    const int32_t length = WIRELINK_Sim_RecordBytes("10.0.0.5", 37777, record.filePath, nullptr, 0);
+    ASSERT_GT(length, 0);
+    std::string expected(static_cast<size_t>(length), '\0');
+    ASSERT_EQ(WIRELINK_Sim_RecordBytes("10.0.0.5", 37777, record.filePath,
+                                       reinterpret_cast<uint8_t*>(expected.data()), length),
+              length);
+    EXPECT_EQ(WIRELINK_Sim_RecordBytes("10.0.0.5", 37777, "/no/such.dav", nullptr, 0), -1);
+    const std::string path = dir_ + "/r.dav";
+    struct Last {
+        std::atomic<int32_t> total{0}, done{-1};
+        static void On(int32_t, int32_t t, int32_t d, void* user) {
+            auto* self = static_cast<Last*>(user);
+            self->total = t;
+            self->done = d;
+        }
+    } last;
+    const int32_t download = WIRELINK_DownloadByRecordFile(login_, &record, path.c_str(), &Last::On, &last);
+    ASSERT_GT(download, 0);
+    for (int i = 0; i < 500 && last.done != last.total; ++i) {
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(WIRELINK_StopDownload(download), 1);
+    EXPECT_EQ(ReadAll(path), expected) << "complete on disk when the last progress arrives";
+}
+
+TEST_F(WirelinkMediaTest, QueuedPassLetsACallThroughBeforeTheFault) {
+    WIRELINK_Sim_FailNextCall("WIRELINK_QVPTZControlEx", 0);
+    WIRELINK_Sim_FailNextCall("WIRELINK_QVPTZControlEx", static_cast<int32_t>(WirelinkApi::kErrorBusy));
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 0, 0, 0, 4, 0, 0), 1);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 0, 0, 0, 4, 0, 0), 0);
+    EXPECT_EQ(static_cast<uint32_t>(WIRELINK_GetLastError()), WirelinkApi::kErrorBusy);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 0, 0, 0, 4, 0, 0), 1);
 }
 
 struct Progress {
@@ -311,6 +370,54 @@ TEST_F(WirelinkMediaTest, PtzCommandsAreChecked) {
               std::string::npos);
 }
 
+Json::Value Rpc(int32_t login, const std::string& request) {
+    char reply[4096] = {};
+    EXPECT_EQ(WIRELINK_TransmitInfoForWeb(login, request.c_str(), static_cast<int32_t>(request.size()), reply,
+                                          sizeof(reply), 0, 1000),
+              1);
+    Json::Value value;
+    std::istringstream(reply) >> value;
+    return value;
+}
+
+TEST_F(WirelinkMediaTest, PtzCommandsAndPresetsChangeTheChannelsState) {
+    const int object = Rpc(login_, R"({"method":"ptz.factory.instance","params":{"channel":1}})")["result"].asInt();
+    auto status = [&] {
+        return Rpc(login_, R"({"method":"ptz.getStatus","object":)" + std::to_string(object) + "}")["params"]["status"];
+    };
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 3, 0, 5, 0, 0), 1);  // right, speed 5
+    EXPECT_EQ(status()["Position"][0].asDouble(), 5.0);
+    EXPECT_EQ(status()["MoveStatus"].asString(), "Moving");
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 3, 0, 5, 0, 1), 1);
+    EXPECT_EQ(status()["MoveStatus"].asString(), "Idle");
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 33, 2, 1, 0, 0), 1);  // upper right
+    EXPECT_EQ(status()["Position"][0].asDouble(), 6.0);
+    EXPECT_EQ(status()["Position"][1].asDouble(), 2.0);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 51, 8192, 0, 4, 0), 1);  // to the right edge, zoom 4
+    EXPECT_EQ(status()["Position"][0].asDouble(), 36.0);
+    EXPECT_EQ(status()["Position"][2].asDouble(), 4.0);
+    EXPECT_EQ(status()["LastCommand"]["Code"].asInt(), 51);
+    EXPECT_EQ(status()["LastCommand"]["Arg1"].asInt(), 8192);
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 51, 0, 0, -2, 0), 1);
+    EXPECT_EQ(status()["Position"][2].asDouble(), 2.0);
+
+    const std::string head = R"({"method":"ptz.)";
+    const std::string tail = R"(,"object":)" + std::to_string(object) + "}";
+    EXPECT_TRUE(Rpc(login_, head + R"(setPreset","params":{"index":3,"name":"Gate"})" + tail)["result"].asBool());
+    EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 2, 0, 30, 0, 0), 1);
+    EXPECT_EQ(status()["Position"][0].asDouble(), 6.0);
+    EXPECT_TRUE(
+        Rpc(login_, head + R"(gotoPreset","params":{"index":3,"speed":[0.5,0.5,0.5]})" + tail)["result"].asBool());
+    EXPECT_EQ(status()["Position"][0].asDouble(), 36.0);
+    EXPECT_EQ(status()["PresetSpeed"].asDouble(), 0.5);
+    EXPECT_TRUE(Rpc(login_, head + R"(start","params":{"code":"StartTour","arg1":2,"arg2":0,"arg3":0})" + tail)
+                    ["result"].asBool());
+    EXPECT_EQ(status()["Tour"].asInt(), 2);
+    EXPECT_TRUE(Rpc(login_, head + R"(start","params":{"code":"StopTour","arg1":2,"arg2":0,"arg3":0})" + tail)
+                    ["result"].asBool());
+    EXPECT_EQ(status()["Tour"].asInt(), 0);
+}
+
 struct TalkSink {
     std::atomic<int> fromDevice{0};
     std::atomic<int> captured{0};
@@ -334,10 +441,22 @@ TEST_F(WirelinkMediaTest, TalkDeliversDeviceAudioAndCaptureWhileRecording) {
     for (int i = 0; i < 100 && sink.captured < 2; ++i) {
         std::this_thread::sleep_for(10ms);
     }
+    // The device block after a captured one is that block's echo.
+    const int capturedSoFar = sink.captured;
+    for (int i = 0; i < 100 && sink.fromDevice <= capturedSoFar; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
     WIRELINK_RecordStop();
     EXPECT_EQ(WIRELINK_StopTalkEx(talk), 1);
     EXPECT_GE(sink.fromDevice, 2);
     EXPECT_GE(sink.captured, 2);
+    // The device answers with what it was sent: the microphone's block comes back to be decoded.
+    uint8_t decoded[WirelinkApi::kMicrophoneBlockBytes] = {};
+    ASSERT_EQ(WIRELINK_Sim_LastDecoded(decoded, sizeof(decoded)),
+              static_cast<int32_t>(WirelinkApi::kMicrophoneBlockBytes));
+    for (size_t i = 0; i < sizeof(decoded); ++i) {
+        ASSERT_EQ(decoded[i], WirelinkApi::MicrophoneByte(i)) << i;
+    }
     EXPECT_EQ(WIRELINK_StopTalkEx(talk), 0);
 }
 
