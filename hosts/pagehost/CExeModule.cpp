@@ -9,9 +9,13 @@ namespace Pagehost {
 
 CExeModule::CExeModule(std::chrono::milliseconds idleTimeout) : idleTimeout_(idleTimeout) {}
 
-CExeModule::~CExeModule() { StopMonitor(); }
+CExeModule::~CExeModule() {
+    StopMonitor();
+}
 
-long CExeModule::Lock() { return ++lockCount_; }
+long CExeModule::Lock() {
+    return ++lockCount_;
+}
 
 long CExeModule::Unlock() {
     const long left = --lockCount_;

@@ -34,7 +34,8 @@ Foundation::CPageCallDispatcher::Options PageHostDispatch() {
 }  // namespace
 
 CPlugin::CPlugin(CExeModule* module)
-    : module_(module), registries_(fastdelegate::MakeDelegate(this, &CPlugin::SendReply), PageHostDispatch()) {
+    : module_(module),
+      registries_(fastdelegate::MakeDelegate(this, &CPlugin::SendReply), PageHostDispatch()) {
     if (module_ != nullptr) {
         module_->Lock();
     }
@@ -46,8 +47,13 @@ CPlugin::CPlugin(CExeModule* module)
 
 CPlugin::~CPlugin() {
     HWND window = window_.load();
-    if (window != nullptr && platform::Windows::threadOf(window) == platform::ThreadMessages::currentThreadId()) {
-        platform::Windows::destroy(window);
+    if (window != nullptr) {
+        // Only the window's thread may destroy it; from elsewhere it is at least cut off from us.
+        if (platform::Windows::threadOf(window) == platform::ThreadMessages::currentThreadId()) {
+            platform::Windows::destroy(window);
+        } else {
+            platform::Windows::setUserData(window, 0);
+        }
     }
     window_.store(nullptr);
     Uninitialize();
@@ -97,7 +103,8 @@ void CPlugin::FillContext() {
 
 void CPlugin::RegisterOwnMethods() {
     using Foundation::MakeComMethod;
-    context_.RegisterMethod("NoticeInitializedSignal", 0, MakeComMethod(this, &CPlugin::NoticeInitializedSignal));
+    context_.RegisterMethod("NoticeInitializedSignal", 0,
+                            MakeComMethod(this, &CPlugin::NoticeInitializedSignal));
     context_.RegisterMethod("OpenAudioFile", 0, MakeComMethod(this, &CPlugin::OpenAudioFile, "fileName"));
 }
 
@@ -125,7 +132,9 @@ HRESULT CPlugin::QueryInterface(const com::Guid& iid, void** object) {
     return com::S_OK;
 }
 
-std::uint32_t CPlugin::AddRef() { return ++count_; }
+std::uint32_t CPlugin::AddRef() {
+    return ++count_;
+}
 
 std::uint32_t CPlugin::Release() {
     const std::uint32_t left = --count_;
@@ -213,8 +222,8 @@ HRESULT CPlugin::GetIDsOfNames(const com::Guid&, const std::vector<std::u16strin
     return result;
 }
 
-HRESULT CPlugin::Invoke(DispId member, const com::Guid&, com::LocaleId, std::uint16_t flags, com::DispParams& params,
-                        com::Variant* result) {
+HRESULT CPlugin::Invoke(DispId member, const com::Guid&, com::LocaleId, std::uint16_t flags,
+                        com::DispParams& params, com::Variant* result) {
     if ((flags & com::DISPATCH_METHOD) == 0) {
         return com::DISP_E_MEMBERNOTFOUND;
     }
@@ -244,7 +253,8 @@ HRESULT CPlugin::Invoke(DispId member, const com::Guid&, com::LocaleId, std::uin
             if (com::Failed(read)) {
                 return read;
             }
-            HRESULT done = member == kPostMessage ? PostMessage(text, &answer) : ConfirmSupportCapability(text, &answer);
+            HRESULT done =
+                member == kPostMessage ? PostMessage(text, &answer) : ConfirmSupportCapability(text, &answer);
             if (result != nullptr) {
                 *result = com::Variant::Bool(answer != 0);
             }
@@ -306,7 +316,9 @@ HRESULT CPlugin::AddEventListener(const std::u16string& eventName, com::IDispatc
     return com::S_OK;
 }
 
-HRESULT CPlugin::DestoryATLThread() { return com::S_OK; }
+HRESULT CPlugin::DestoryATLThread() {
+    return com::S_OK;
+}
 
 HRESULT CPlugin::ConfirmSupportCapability(const std::u16string& capability, VariantBool* result) {
     if (result != nullptr) {
@@ -316,7 +328,8 @@ HRESULT CPlugin::ConfirmSupportCapability(const std::u16string& capability, Vari
     return com::S_OK;
 }
 
-HRESULT CPlugin::GetInterfaceSafetyOptions(const com::Guid&, std::uint32_t* supported, std::uint32_t* enabled) {
+HRESULT CPlugin::GetInterfaceSafetyOptions(const com::Guid&, std::uint32_t* supported,
+                                           std::uint32_t* enabled) {
     if (supported == nullptr || enabled == nullptr) {
         return com::E_POINTER;
     }
@@ -325,7 +338,9 @@ HRESULT CPlugin::GetInterfaceSafetyOptions(const com::Guid&, std::uint32_t* supp
     return com::S_OK;
 }
 
-HRESULT CPlugin::SetInterfaceSafetyOptions(const com::Guid&, std::uint32_t, std::uint32_t) { return com::S_OK; }
+HRESULT CPlugin::SetInterfaceSafetyOptions(const com::Guid&, std::uint32_t, std::uint32_t) {
+    return com::S_OK;
+}
 
 // ---- Requests, methods, tasks ----
 
@@ -516,7 +531,8 @@ void CPlugin::Initialize() {
     FillLocalFileSystemSet();
     const char* adaptorType = Foundation::TypeNameKey<Partsdeck::IAdaptorSet>();
     if (context_.HasInterface("", adaptorType)) {
-        auto adaptor = Foundation::SharedFromAny<Partsdeck::IAdaptorSet>(context_.GetInterface("", adaptorType));
+        auto adaptor =
+            Foundation::SharedFromAny<Partsdeck::IAdaptorSet>(context_.GetInterface("", adaptorType));
         std::lock_guard<std::mutex> guard(stateLock_);
         adaptor_ = adaptor;
     }

@@ -38,7 +38,9 @@ namespace Pagehost {
 
 class CExeModule;
 
-class CPlugin final : public IPlugin, public platform::com::IObjectSafety, public platform::com::IControlWindow {
+class CPlugin final : public IPlugin,
+                      public platform::com::IObjectSafety,
+                      public platform::com::IControlWindow {
   public:
     // Messages of the control's window.
     static constexpr std::uint32_t WM_RUNTASK = 1125;
@@ -64,13 +66,15 @@ class CPlugin final : public IPlugin, public platform::com::IObjectSafety, publi
     HRESULT GetTypeInfo(std::uint32_t index, platform::com::LocaleId locale, void** info) override;
     HRESULT GetIDsOfNames(const platform::com::Guid& iid, const std::vector<std::u16string>& names,
                           platform::com::LocaleId locale, DispId* ids) override;
-    HRESULT Invoke(DispId member, const platform::com::Guid& iid, platform::com::LocaleId locale, std::uint16_t flags,
-                   platform::com::DispParams& params, platform::com::Variant* result) override;
+    HRESULT Invoke(DispId member, const platform::com::Guid& iid, platform::com::LocaleId locale,
+                   std::uint16_t flags, platform::com::DispParams& params,
+                   platform::com::Variant* result) override;
 
     // IPlugin.
     HRESULT CreatePlugin(platform::com::IUnknown** plugin) override;
     HRESULT PostMessage(const std::u16string& msg, VariantBool* result) override;
-    HRESULT AddEventListener(const std::u16string& eventName, platform::com::IDispatch* eventHandler) override;
+    HRESULT AddEventListener(const std::u16string& eventName,
+                             platform::com::IDispatch* eventHandler) override;
     HRESULT GetVersion(std::u16string* version) override;
     HRESULT DestoryATLThread() override;
     HRESULT ConfirmSupportCapability(const std::u16string& capability, VariantBool* result) override;
@@ -97,7 +101,8 @@ class CPlugin final : public IPlugin, public platform::com::IObjectSafety, publi
 
     // The script path.
     const DispatchTable& ScriptTable() const { return dispatchTable_; }
-    void CallByName(const std::string& name, platform::com::DispParams& params, platform::com::Variant* result);
+    void CallByName(const std::string& name, platform::com::DispParams& params,
+                    platform::com::Variant* result);
     HRESULT AddEventListenerByScript(platform::com::DispParams* params, platform::com::Variant* result);
 
     // Page methods of the control.

@@ -27,7 +27,9 @@ std::string AcceptsOf(const std::string& path) {
     return dot == std::string::npos ? path : path.substr(dot + 1);
 }
 
-std::string TextOrEmpty(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+std::string TextOrEmpty(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
 
 // At most `limit` UTF-16 units, never splitting a surrogate pair.
 std::u16string CutUtf16(std::u16string text, std::size_t limit) {

@@ -32,7 +32,8 @@ HRESULT CPlugin::CreateControlWindow(HWND parent, const platform::Rect& rect, HW
     }
     platform::WindowSpec spec;
     spec.className = kWindowClass;
-    spec.style = platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_CLIPCHILDREN | platform::WS_CLIPSIBLINGS;
+    spec.style =
+        platform::WS_CHILD | platform::WS_VISIBLE | platform::WS_CLIPCHILDREN | platform::WS_CLIPSIBLINGS;
     spec.x = rect.left;
     spec.y = rect.top;
     spec.width = rect.width();
@@ -112,7 +113,8 @@ void CPlugin::FireResize(HWND window) {
     if (!platform::Windows::clientRect(window, client)) {
         return;
     }
-    pluginViewResize_.Emit(0.0f, 0.0f, static_cast<float>(client.width()), static_cast<float>(client.height()));
+    pluginViewResize_.Emit(0.0f, 0.0f, static_cast<float>(client.width()),
+                           static_cast<float>(client.height()));
 }
 
 bool CPlugin::PostToWindow(std::uint32_t message, std::intptr_t wParam) {

@@ -34,7 +34,8 @@ class DispProvider final : public platform::com::IDispatch {
         if (owner_ == nullptr) {
             return platform::com::E_UNEXPECTED;
         }
-        if (iid != platform::com::IID_IUnknown && iid != platform::com::IID_IDispatch && iid != IID_DispProvider) {
+        if (iid != platform::com::IID_IUnknown && iid != platform::com::IID_IDispatch &&
+            iid != IID_DispProvider) {
             return platform::com::E_NOINTERFACE;
         }
         *object = static_cast<platform::com::IDispatch*>(this);
@@ -79,7 +80,8 @@ class DispProvider final : public platform::com::IDispatch {
     }
 
     HRESULT Invoke(platform::com::DispId member, const platform::com::Guid&, platform::com::LocaleId,
-                   std::uint16_t flags, platform::com::DispParams& params, platform::com::Variant* result) override {
+                   std::uint16_t flags, platform::com::DispParams& params,
+                   platform::com::Variant* result) override {
         if (owner_ == nullptr) {
             return platform::com::E_UNEXPECTED;
         }

@@ -10,8 +10,8 @@
 
 namespace Pagehost {
 
-using DirectHandler = fastdelegate::FastDelegate2<platform::com::DispParams*, platform::com::Variant*,
-                                                  platform::com::HRESULT>;
+using DirectHandler =
+    fastdelegate::FastDelegate2<platform::com::DispParams*, platform::com::Variant*, platform::com::HRESULT>;
 
 struct DispatchEntry {
     std::u16string wideName;

@@ -24,7 +24,8 @@ class IPlugin : public platform::com::IDispatch {
 
     virtual HRESULT CreatePlugin(platform::com::IUnknown** plugin) = 0;
     virtual HRESULT PostMessage(const std::u16string& msg, VariantBool* result) = 0;
-    virtual HRESULT AddEventListener(const std::u16string& eventName, platform::com::IDispatch* eventHandler) = 0;
+    virtual HRESULT AddEventListener(const std::u16string& eventName,
+                                     platform::com::IDispatch* eventHandler) = 0;
     // Leaves *version as it was when there is no version text.
     virtual HRESULT GetVersion(std::u16string* version) = 0;
     virtual HRESULT DestoryATLThread() = 0;

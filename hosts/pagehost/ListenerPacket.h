@@ -13,7 +13,8 @@ constexpr std::size_t kMaxListenerArguments = 10;
 
 class ListenerPacket {
   public:
-    ListenerPacket(platform::com::IDispatch* function, std::vector<platform::com::Variant> argumentsLastFirst);
+    ListenerPacket(platform::com::IDispatch* function,
+                   std::vector<platform::com::Variant> argumentsLastFirst);
 
     // Calls the function with DISPID 0 as a method, the result ignored.
     void Call();

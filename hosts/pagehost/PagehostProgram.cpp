@@ -29,8 +29,8 @@ void ServeControls(CExeModule& module, const PagehostOptions& options) {
     module.StartMonitor();
     CPluginClassObject classObject(&module);
     std::uint32_t cookie = 0;
-    const bool registered =
-        com::Succeeded(com::ClassObjects::Register(CLSID_Plugin, &classObject, com::ClassUse::MultipleUse, &cookie));
+    const bool registered = com::Succeeded(
+        com::ClassObjects::Register(CLSID_Plugin, &classObject, com::ClassUse::MultipleUse, &cookie));
     platform::Message message;
     while (platform::ThreadMessages::get(message)) {
         platform::ThreadMessages::dispatch(message);

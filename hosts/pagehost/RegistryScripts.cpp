@@ -10,9 +10,13 @@ using platform::com::Registry;
 
 namespace {
 
-std::string UnderRoot(const std::string& path) { return std::string(platform::com::kClassesRoot) + "\\" + path; }
+std::string UnderRoot(const std::string& path) {
+    return std::string(platform::com::kClassesRoot) + "\\" + path;
+}
 
-std::string InterfaceKey(const platform::com::Guid& iid) { return UnderRoot("Interface\\" + iid.ToString()); }
+std::string InterfaceKey(const platform::com::Guid& iid) {
+    return UnderRoot("Interface\\" + iid.ToString());
+}
 
 // A key written afresh: whatever was there before goes first.
 void ReplaceKey(Registry& registry, const std::string& path) {
@@ -29,11 +33,21 @@ void RegisterInterface(Registry& registry, const platform::com::Guid& iid, const
 
 }  // namespace
 
-std::string RegistryScripts::ClassKey() { return UnderRoot("CLSID\\" + CLSID_Plugin.ToString()); }
-std::string RegistryScripts::ProgIdKey() { return UnderRoot(kProgId); }
-std::string RegistryScripts::AppIdKey() { return UnderRoot("AppID\\" + APPID_Pagehost.ToString()); }
-std::string RegistryScripts::AppExeKey() { return UnderRoot(std::string("AppID\\") + kAppExeName); }
-std::string RegistryScripts::TypeLibKey() { return UnderRoot("TypeLib\\" + LIBID_PAGEHOSTLib.ToString()); }
+std::string RegistryScripts::ClassKey() {
+    return UnderRoot("CLSID\\" + CLSID_Plugin.ToString());
+}
+std::string RegistryScripts::ProgIdKey() {
+    return UnderRoot(kProgId);
+}
+std::string RegistryScripts::AppIdKey() {
+    return UnderRoot("AppID\\" + APPID_Pagehost.ToString());
+}
+std::string RegistryScripts::AppExeKey() {
+    return UnderRoot(std::string("AppID\\") + kAppExeName);
+}
+std::string RegistryScripts::TypeLibKey() {
+    return UnderRoot("TypeLib\\" + LIBID_PAGEHOSTLib.ToString());
+}
 
 void RegistryScripts::RegisterApplication(Registry& registry) {
     registry.SetValue(AppIdKey(), "", kAppName);
@@ -90,7 +104,8 @@ void RegistryScripts::UnregisterTypeLibrary(Registry& registry) {
     registry.DeleteKey(InterfaceKey(DIID__IPluginEvents));
 }
 
-platform::com::HRESULT RegistryScripts::Register(const std::string& registryFile, const std::string& programPath) {
+platform::com::HRESULT RegistryScripts::Register(const std::string& registryFile,
+                                                 const std::string& programPath) {
     const bool written = Registry::Update(registryFile, [&](Registry& registry) {
         RegisterApplication(registry);
         RegisterClass(registry, programPath);

@@ -71,7 +71,8 @@ bool ArgumentToJson(const Variant& argument, Json::Value& value) {
             value = Json::Value(argument.AsBool() != 0);
             return true;
         case platform::com::VT_BSTR:
-            value = Json::Value(argument.IsNullText() ? std::string() : platform::com::Utf16ToUtf8(argument.AsText()));
+            value = Json::Value(argument.IsNullText() ? std::string()
+                                                      : platform::com::Utf16ToUtf8(argument.AsText()));
             return true;
         case platform::com::VT_I8:
         case platform::com::VT_UI8:

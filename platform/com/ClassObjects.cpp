@@ -46,7 +46,8 @@ IClassFactory* TakeServing(const Guid& clsid, bool consume) {
 
 }  // namespace
 
-HRESULT ClassObjects::Register(const Guid& clsid, IClassFactory* object, ClassUse use, std::uint32_t* cookie) {
+HRESULT ClassObjects::Register(const Guid& clsid, IClassFactory* object, ClassUse use,
+                               std::uint32_t* cookie) {
     if (object == nullptr || cookie == nullptr) {
         return E_INVALIDARG;
     }

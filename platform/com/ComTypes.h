@@ -14,8 +14,12 @@ using VariantBool = std::int16_t;
 constexpr VariantBool kVariantTrue = -1;
 constexpr VariantBool kVariantFalse = 0;
 
-inline bool Succeeded(HRESULT result) { return result >= 0; }
-inline bool Failed(HRESULT result) { return result < 0; }
+inline bool Succeeded(HRESULT result) {
+    return result >= 0;
+}
+inline bool Failed(HRESULT result) {
+    return result < 0;
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

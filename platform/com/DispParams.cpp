@@ -6,7 +6,8 @@ namespace platform::com {
 
 DispParams DispParams::Positional(std::vector<Variant> inCallOrder) {
     DispParams params;
-    params.args.assign(std::make_move_iterator(inCallOrder.rbegin()), std::make_move_iterator(inCallOrder.rend()));
+    params.args.assign(std::make_move_iterator(inCallOrder.rbegin()),
+                       std::make_move_iterator(inCallOrder.rend()));
     return params;
 }
 

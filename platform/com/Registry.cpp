@@ -37,7 +37,8 @@ bool SameName(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i]))) {
             return false;
         }
     }
@@ -60,7 +61,8 @@ std::optional<std::vector<std::string>> SplitPath(std::string_view path) {
     std::size_t start = 0;
     while (true) {
         const std::size_t end = path.find('\\', start);
-        std::string_view name = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view name =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (name.empty()) {
             return std::nullopt;
         }
@@ -294,7 +296,9 @@ Registry::Key* Registry::FindOrCreate(std::string_view path) {
     return key;
 }
 
-bool Registry::CreateKey(std::string_view path) { return FindOrCreate(path) != nullptr; }
+bool Registry::CreateKey(std::string_view path) {
+    return FindOrCreate(path) != nullptr;
+}
 
 bool Registry::SetValue(std::string_view path, std::string_view name, std::string_view value) {
     Key* key = FindOrCreate(path);
@@ -322,7 +326,9 @@ std::optional<std::string> Registry::GetValue(std::string_view path, std::string
     return found->second;
 }
 
-bool Registry::KeyExists(std::string_view path) const { return Find(path) != nullptr; }
+bool Registry::KeyExists(std::string_view path) const {
+    return Find(path) != nullptr;
+}
 
 bool Registry::DeleteKey(std::string_view path) {
     const std::size_t split = path.rfind('\\');
@@ -374,6 +380,8 @@ std::vector<std::string> Registry::ValueNames(std::string_view path) const {
     return names;
 }
 
-bool Registry::Empty() const { return root_->keys.empty() && root_->values.empty(); }
+bool Registry::Empty() const {
+    return root_->keys.empty() && root_->values.empty();
+}
 
 }  // namespace platform::com

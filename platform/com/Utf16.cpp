@@ -108,7 +108,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
         }
         const bool high = unit <= 0xDBFF;
         if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            AppendUtf8(out,
+                       0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
             continue;
         }
@@ -117,8 +118,12 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
-std::string AnsiToUtf8(std::string_view text) { return Utf16ToUtf8(Utf8ToUtf16(text)); }
+std::string AnsiToUtf8(std::string_view text) {
+    return Utf16ToUtf8(Utf8ToUtf16(text));
+}
 
-std::string Utf16ToAnsi(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string Utf16ToAnsi(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 }  // namespace platform::com

@@ -25,9 +25,13 @@ T ValueOf(std::uint64_t bits) {
 
 }  // namespace
 
-Variant::Variant(const Variant& other) { CopyFrom(other); }
+Variant::Variant(const Variant& other) {
+    CopyFrom(other);
+}
 
-Variant::Variant(Variant&& other) noexcept { MoveFrom(other); }
+Variant::Variant(Variant&& other) noexcept {
+    MoveFrom(other);
+}
 
 Variant& Variant::operator=(const Variant& other) {
     if (this != &other) {
@@ -77,18 +81,36 @@ void Variant::Clear() {
     }
 }
 
-Variant Variant::I2(std::int16_t value) { return Variant(VT_I2, static_cast<std::uint64_t>(value)); }
-Variant Variant::UI2(std::uint16_t value) { return Variant(VT_UI2, value); }
-Variant Variant::I4(std::int32_t value) { return Variant(VT_I4, static_cast<std::uint64_t>(value)); }
-Variant Variant::UI4(std::uint32_t value) { return Variant(VT_UI4, value); }
-Variant Variant::I8(std::int64_t value) { return Variant(VT_I8, static_cast<std::uint64_t>(value)); }
-Variant Variant::UI8(std::uint64_t value) { return Variant(VT_UI8, value); }
-Variant Variant::R4(float value) { return Variant(VT_R4, BitsOf(value)); }
-Variant Variant::R8(double value) { return Variant(VT_R8, BitsOf(value)); }
+Variant Variant::I2(std::int16_t value) {
+    return Variant(VT_I2, static_cast<std::uint64_t>(value));
+}
+Variant Variant::UI2(std::uint16_t value) {
+    return Variant(VT_UI2, value);
+}
+Variant Variant::I4(std::int32_t value) {
+    return Variant(VT_I4, static_cast<std::uint64_t>(value));
+}
+Variant Variant::UI4(std::uint32_t value) {
+    return Variant(VT_UI4, value);
+}
+Variant Variant::I8(std::int64_t value) {
+    return Variant(VT_I8, static_cast<std::uint64_t>(value));
+}
+Variant Variant::UI8(std::uint64_t value) {
+    return Variant(VT_UI8, value);
+}
+Variant Variant::R4(float value) {
+    return Variant(VT_R4, BitsOf(value));
+}
+Variant Variant::R8(double value) {
+    return Variant(VT_R8, BitsOf(value));
+}
 Variant Variant::Bool(bool value) {
     return Variant(VT_BOOL, static_cast<std::uint64_t>(value ? kVariantTrue : kVariantFalse));
 }
-Variant Variant::Error(HRESULT code) { return Variant(VT_ERROR, static_cast<std::uint64_t>(code)); }
+Variant Variant::Error(HRESULT code) {
+    return Variant(VT_ERROR, static_cast<std::uint64_t>(code));
+}
 
 Variant Variant::Text(std::u16string text) {
     Variant value(VT_BSTR, 0);
@@ -120,8 +142,12 @@ Variant Variant::Unknown(IUnknown* object) {
     return value;
 }
 
-float Variant::AsR4() const { return ValueOf<float>(bits_); }
+float Variant::AsR4() const {
+    return ValueOf<float>(bits_);
+}
 
-double Variant::AsR8() const { return ValueOf<double>(bits_); }
+double Variant::AsR8() const {
+    return ValueOf<double>(bits_);
+}
 
 }  // namespace platform::com

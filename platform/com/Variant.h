@@ -55,7 +55,9 @@ class Variant {
     const std::u16string& AsText() const { return text_; }
     bool IsNullText() const { return type_ == VT_BSTR && nullText_; }
     // Not referenced again: the variant keeps its own reference.
-    IDispatch* AsDispatch() const { return type_ == VT_DISPATCH ? reinterpret_cast<IDispatch*>(object_) : nullptr; }
+    IDispatch* AsDispatch() const {
+        return type_ == VT_DISPATCH ? reinterpret_cast<IDispatch*>(object_) : nullptr;
+    }
     IUnknown* AsUnknown() const { return object_; }
 
   private:

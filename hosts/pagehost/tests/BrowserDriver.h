@@ -7,8 +7,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/JsonText.h"
@@ -44,8 +44,8 @@ class BrowserDriver {
                    std::to_string(++Serial()));
         std::filesystem::create_directories(folder_);
         ModuleManager::Instance().SetHostFolder(hostFolder.empty() ? folder_.string() : hostFolder);
-        platform::com::ClassObjects::Register(CLSID_Plugin, &classObject_, platform::com::ClassUse::MultipleUse,
-                                              &cookie_);
+        platform::com::ClassObjects::Register(CLSID_Plugin, &classObject_,
+                                              platform::com::ClassUse::MultipleUse, &cookie_);
         platform::WindowClass page;
         page.name = "BrowserPage";
         page.procedure = platform::Windows::defaultProcedure;
@@ -114,7 +114,8 @@ class BrowserDriver {
     }
 
     // Runs messages until `done` holds or the time is up.
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(5)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             Pump();

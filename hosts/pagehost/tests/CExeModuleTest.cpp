@@ -23,7 +23,8 @@ std::optional<Clock::time_point> WaitForQuit(std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
     platform::Message message;
     while (Clock::now() < end) {
-        if (platform::ThreadMessages::peek(message, platform::PeekMode::Remove) && message.number == platform::WM_QUIT) {
+        if (platform::ThreadMessages::peek(message, platform::PeekMode::Remove) &&
+            message.number == platform::WM_QUIT) {
             return Clock::now();
         }
         std::this_thread::sleep_for(1ms);

@@ -55,9 +55,11 @@ class PagehostControlTest : public ::testing::Test {
 
 TEST_F(PagehostControlTest, UnregisteredMethodGetsTheErrorReplyLaterThroughTheWindow) {
     ASSERT_NE(browser_.Activate(plugin_.Get()), nullptr);
+    // After the window's uninitialization nothing is registered at all, and requests are still
+    // answered until the control goes.
+    Control().Uninitialize();
+    EXPECT_TRUE(Control().IsStopped());
     auto message = browser_.Listen(plugin_.Get(), u"message");
-    Control().Uninitialize();  // nothing registered at all
-    message = browser_.Listen(plugin_.Get(), u"message");
     Post(R"({"method":"NoSuchMethod","params":{},"id":7})");
     // Not during PostMessage: the reply waits for message 1129.
     EXPECT_EQ(message->CallCount(), 0u);
@@ -91,8 +93,8 @@ TEST_F(PagehostControlTest, RequestsThatGetNoReply) {
     Context().RegisterMethod("Add", 0, Foundation::MakeComMethod(&component_, &Component::Add, "a", "b"));
     auto message = browser_.Listen(plugin_.Get(), u"message");
     const char* silent[] = {
-        R"({"method":"Add","params":{"a":2,"b":3}})",        // no id
-        "not json at all",                                    // not a request
+        R"({"method":"Add","params":{"a":2,"b":3}})",           // no id
+        "not json at all",                                      // not a request
         R"({"method":"Add","params":{"a":"x","b":3},"id":1})",  // names fit, types do not
     };
     for (const char* text : silent) {
@@ -105,7 +107,8 @@ TEST_F(PagehostControlTest, RequestsThatGetNoReply) {
 TEST_F(PagehostControlTest, MessagePathTakesTheFirstRegisteredOverload) {
     ASSERT_NE(browser_.Activate(plugin_.Get()), nullptr);
     Context().RegisterMethod("Pick", 0, Foundation::MakeComMethod(&component_, &Component::Twice, "value"));
-    Context().RegisterMethod("Pick", 4, Foundation::MakeComMethod(&component_, &Component::Add, "value", "b"));
+    Context().RegisterMethod("Pick", 4,
+                             Foundation::MakeComMethod(&component_, &Component::Add, "value", "b"));
     Context().RegisterMethod("Pick", 4, Foundation::MakeComMethod(&component_, &Component::Twice, "other"));
     auto message = browser_.Listen(plugin_.Get(), u"message");
     Post(R"({"method":"Pick","params":{"value":21},"id":1})");
@@ -273,9 +276,10 @@ TEST_F(PagehostControlTest, StartAndStopSignalsInOrder) {
         void Window(HWND window) { seen->push_back(name + (window != nullptr ? "(window)" : "(null)")); }
     };
     std::vector<std::unique_ptr<Probe>> probes;
-    for (const char* name : {"InterfaceInstantiationSignal", "TimerStartupSignal", "ImplComLoaded", "TimerStopSignal",
-                             "BusinessThreadStopSignal", "commonComExitSignal", "localFuncOPExitSignal",
-                             "remoteComExitSignal", "remoteDeviceExitSignal", "ImplComPreRelease"}) {
+    for (const char* name :
+         {"InterfaceInstantiationSignal", "TimerStartupSignal", "ImplComLoaded", "TimerStopSignal",
+          "BusinessThreadStopSignal", "commonComExitSignal", "localFuncOPExitSignal", "remoteComExitSignal",
+          "remoteDeviceExitSignal", "ImplComPreRelease"}) {
         probes.push_back(std::make_unique<Probe>(Probe{&seen, name}));
         Foundation::ConnectHostSignal(&Context(), name,
                                       fastdelegate::FastDelegate0<>(probes.back().get(), &Probe::Fire));
@@ -284,13 +288,14 @@ TEST_F(PagehostControlTest, StartAndStopSignalsInOrder) {
     Foundation::ConnectHostSignal(&Context(), "pluginViewCreate",
                                   fastdelegate::FastDelegate1<HWND>(probes.back().get(), &Probe::Window));
     ASSERT_NE(browser_.Activate(plugin_.Get()), nullptr);
-    EXPECT_EQ(seen, (std::vector<std::string>{"InterfaceInstantiationSignal", "TimerStartupSignal", "ImplComLoaded",
-                                              "pluginViewCreate(window)"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"InterfaceInstantiationSignal", "TimerStartupSignal",
+                                              "ImplComLoaded", "pluginViewCreate(window)"}));
     seen.clear();
     browser_.Deactivate(plugin_.Get());
-    EXPECT_EQ(seen, (std::vector<std::string>{"TimerStopSignal", "BusinessThreadStopSignal", "commonComExitSignal",
-                                              "localFuncOPExitSignal", "remoteComExitSignal",
-                                              "remoteDeviceExitSignal", "ImplComPreRelease"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"TimerStopSignal", "BusinessThreadStopSignal", "commonComExitSignal",
+                                        "localFuncOPExitSignal", "remoteComExitSignal",
+                                        "remoteDeviceExitSignal", "ImplComPreRelease"}));
     EXPECT_TRUE(Control().IsStopped());
 }
 
@@ -338,11 +343,13 @@ TEST_F(PagehostControlTest, CapabilitiesSafetyAndTheDualInterface) {
     com::DispParams named;
     named.args = {com::Variant::Dispatch(listener.Get()), com::Variant::Text(u"message")};
     named.namedIds = {1, 0};
-    EXPECT_EQ(plugin_->Invoke(IPlugin::kAddEventListener, com::kNullGuid, 0, com::DISPATCH_METHOD, named, nullptr),
-              com::S_OK);
+    EXPECT_EQ(
+        plugin_->Invoke(IPlugin::kAddEventListener, com::kNullGuid, 0, com::DISPATCH_METHOD, named, nullptr),
+        com::S_OK);
     EXPECT_EQ(listener->References(), 3u);
 
-    com::DispParams positional = com::DispParams::Positional({com::Variant::Text(u"MethodCallExceptionCode")});
+    com::DispParams positional =
+        com::DispParams::Positional({com::Variant::Text(u"MethodCallExceptionCode")});
     com::Variant result;
     EXPECT_EQ(plugin_->Invoke(IPlugin::kConfirmSupportCapability, com::kNullGuid, 0, com::DISPATCH_METHOD,
                               positional, &result),

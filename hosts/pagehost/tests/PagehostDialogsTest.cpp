@@ -169,7 +169,7 @@ TEST(PagehostVersionTest, FirstLineGivesTheVersionText) {
     const VersionCase cases[] = {
         {R"("version":"3.0.0.1")", "3.0.0.1"},
         {R"("version": "3.0.0.1")", "\"3.0.0.1"},  // the character after the colon is skipped, whatever it is
-        {R"("3.2.1")", "3.2.1"},                    // no colon: from the second character
+        {R"("3.2.1")", "3.2.1"},                   // no colon: from the second character
         {"\"version\":", ""},
         {"\"version\":\"", ""},
         {"", ""},
@@ -194,9 +194,7 @@ TEST(PagehostVersionTest, ControlAnswersTheInstalledVersionOrLeavesTheResultUnse
     }
     EXPECT_EQ(plugin->GetVersion(&version), com::S_OK);
     EXPECT_EQ(version, u"3.0.7.2");
-    {
-        std::ofstream file(browser.Folder() / kVersionFileName, std::ios::binary | std::ios::trunc);
-    }
+    { std::ofstream file(browser.Folder() / kVersionFileName, std::ios::binary | std::ios::trunc); }
     EXPECT_EQ(plugin->GetVersion(&version), com::S_OK);
     EXPECT_EQ(version, u"");
 }

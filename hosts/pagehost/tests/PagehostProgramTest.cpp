@@ -11,10 +11,10 @@
 #include <future>
 #include <thread>
 
+#include "framework/ModuleManager.h"
 #include "hosts/pagehost/CPlugin.h"
 #include "hosts/pagehost/PagehostIds.h"
 #include "hosts/pagehost/PagehostProgram.h"
-#include "framework/ModuleManager.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
 #include "platform/com/ClassObjects.h"
@@ -78,7 +78,8 @@ class ServerRun {
             spec.height = 300;
             HWND pageWindow = platform::Windows::create(spec);
             com::ComPtr<com::IControlWindow> control;
-            ASSERT_EQ(com::ClassObjects::CreateInstance(CLSID_Plugin, nullptr, com::IID_IControlWindow, control.Out()),
+            ASSERT_EQ(com::ClassObjects::CreateInstance(CLSID_Plugin, nullptr, com::IID_IControlWindow,
+                                                        control.Out()),
                       com::S_OK);
             HWND window = nullptr;
             ASSERT_EQ(control->CreateControlWindow(pageWindow, {0, 0, 100, 100}, &window), com::S_OK);
@@ -166,8 +167,8 @@ TEST_F(PagehostProgramTest, EndsTheIdleTimeAfterTheLastControlAndClearsItsCompon
     EXPECT_EQ(server.ExitCode(), 0);
     EXPECT_FALSE(com::ClassObjects::IsRegistered(CLSID_Plugin));
     // Initialised once per process, loaded with each control's context, cleared at exit.
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"InitModule", "LoadImplObjects() full", "LoadImplObjects() full",
-                                                   "ClearModule"}));
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"InitModule", "LoadImplObjects() full",
+                                                   "LoadImplObjects() full", "ClearModule"}));
     EXPECT_TRUE(ModuleManager::Instance().ModuleKeys().empty());
 }
 

@@ -53,7 +53,8 @@ TEST(PagehostCommandLineTest, ExitCodesKeepFailuresVisible) {
 class RegistrationTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("pagehost-registration-" + std::to_string(::getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("pagehost-registration-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder_);
         file_ = (folder_ / "pushport" / "registry.json").string();
     }
@@ -147,7 +148,8 @@ TEST_F(RegistrationTest, UnwritableRegistryFails) {
     std::filesystem::create_directories(folder_);
     const std::string blocked = (folder_ / "file-not-folder").string();
     { std::ofstream(blocked) << "x"; }
-    EXPECT_EQ(RegistryScripts::Register(blocked + "/registry.json", program_), platform::com::REGDB_E_WRITEREGDB);
+    EXPECT_EQ(RegistryScripts::Register(blocked + "/registry.json", program_),
+              platform::com::REGDB_E_WRITEREGDB);
     EXPECT_EQ(RegistryScripts::Register("", program_), platform::com::REGDB_E_WRITEREGDB);
 }
 

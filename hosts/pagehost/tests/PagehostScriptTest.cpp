@@ -90,7 +90,8 @@ TEST_F(PagehostScriptTest, BothMatchingOverloadsGiveTheHighestLevel) {
 }
 
 TEST_F(PagehostScriptTest, ArgumentsGoUnderTheParameterNamesInCallOrder) {
-    Context().RegisterMethod("Named", 0, Foundation::MakeComMethod(&component_, &Component::Named, "text", "number"));
+    Context().RegisterMethod("Named", 0,
+                             Foundation::MakeComMethod(&component_, &Component::Named, "text", "number"));
     com::Variant result;
     EXPECT_EQ(Call(u"Named", {com::Variant::Text(u"t\u00e9"), com::Variant::UI2(9)}, &result), com::S_OK);
     EXPECT_EQ(component_.calls, std::vector<std::string>{"named:t\xC3\xA9:9"});
@@ -134,9 +135,10 @@ TEST_F(PagehostScriptTest, OpenAudioFileReturnsTheSystemsAnswer) {
 TEST_F(PagehostScriptTest, AddEventListenerThroughTheScriptObject) {
     auto listener = ComPtr<RecordingListener>::Adopt(RecordingListener::Make());
     com::Variant ignored;
-    EXPECT_EQ(Call(u"AddEventListener", {com::Variant::Text(u"message")}, &ignored), com::DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(Call(u"AddEventListener", {com::Variant::Text(u"message"), com::Variant::Dispatch(listener.Get())},
-                   &ignored),
+    EXPECT_EQ(Call(u"AddEventListener", {com::Variant::Text(u"message")}, &ignored),
+              com::DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(Call(u"AddEventListener",
+                   {com::Variant::Text(u"message"), com::Variant::Dispatch(listener.Get())}, &ignored),
               com::S_OK);
     plugin_->PostMessage(u"{\"method\":\"Nothing\",\"params\":{},\"id\":4}", nullptr);
     browser_.Pump();
@@ -150,7 +152,8 @@ TEST_F(PagehostScriptTest, CallsThatDoNothing) {
     com::Variant result = com::Variant::I4(-1);
     EXPECT_EQ(Call(u"Pick", eleven, &result), com::S_OK);
     com::DispParams one = com::DispParams::Positional({com::Variant::I4(1)});
-    EXPECT_EQ(script_->Invoke(Id(u"Pick"), com::kNullGuid, 0, com::DISPATCH_PROPERTYGET, one, &result), com::S_OK);
+    EXPECT_EQ(script_->Invoke(Id(u"Pick"), com::kNullGuid, 0, com::DISPATCH_PROPERTYGET, one, &result),
+              com::S_OK);
     EXPECT_EQ(script_->Invoke(0, com::kNullGuid, 0, com::DISPATCH_METHOD, one, &result), com::S_OK);
     EXPECT_TRUE(component_.calls.empty());
     EXPECT_EQ(result.AsI4(), -1);
@@ -192,7 +195,8 @@ TEST_F(PagehostScriptTest, OverlongAndNonAsciiNamesGetNoEntry) {
     EXPECT_EQ(BrowserDriver::Control(plugin_.Get()).ScriptTable().Size(), 3u);
     // The message path still reaches them.
     auto message = browser_.Listen(plugin_.Get(), u"message");
-    plugin_->PostMessage(com::Utf8ToUtf16("{\"method\":\"" + longName + "\",\"params\":{},\"id\":2}"), nullptr);
+    plugin_->PostMessage(com::Utf8ToUtf16("{\"method\":\"" + longName + "\",\"params\":{},\"id\":2}"),
+                         nullptr);
     browser_.Pump();
     ASSERT_EQ(message->CallCount(), 1u);
     EXPECT_EQ(BrowserDriver::Parse(message->Texts()[0])["result"].asUInt(), 3000000000u);

@@ -34,4 +34,6 @@ PP_EXPORT bool LoadImplObjects(const ComponentContext* context, const char* name
     return true;
 }
 
-PP_EXPORT void ClearModule(const ComponentContext*) { Note("ClearModule"); }
+PP_EXPORT void ClearModule(const ComponentContext*) {
+    Note("ClearModule");
+}

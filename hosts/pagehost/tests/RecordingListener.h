@@ -53,8 +53,8 @@ class RecordingListener final : public platform::com::IDispatch {
         return platform::com::E_NOTIMPL;
     }
     platform::com::HRESULT Invoke(platform::com::DispId member, const platform::com::Guid&,
-                                  platform::com::LocaleId locale, std::uint16_t flags, platform::com::DispParams& params,
-                                  platform::com::Variant*) override {
+                                  platform::com::LocaleId locale, std::uint16_t flags,
+                                  platform::com::DispParams& params, platform::com::Variant*) override {
         Call call;
         for (std::size_t i = params.args.size(); i > 0; --i) {
             call.args.push_back(params.args[i - 1]);
@@ -80,7 +80,8 @@ class RecordingListener final : public platform::com::IDispatch {
     std::vector<std::string> Texts() const {
         std::vector<std::string> texts;
         for (const Call& call : Calls()) {
-            texts.push_back(call.args.empty() ? std::string() : platform::com::Utf16ToUtf8(call.args[0].AsText()));
+            texts.push_back(call.args.empty() ? std::string()
+                                              : platform::com::Utf16ToUtf8(call.args[0].AsText()));
         }
         return texts;
     }

@@ -79,7 +79,8 @@ TEST_F(ClassObjectsTest, MultipleUseServesEveryCreationUntilRevoked) {
     }
     EXPECT_EQ(factory.made, 2);
     ComPtr<IUnknown> none;
-    EXPECT_EQ(ClassObjects::CreateInstance(kOtherClass, nullptr, IID_IUnknown, none.Out()), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(ClassObjects::CreateInstance(kOtherClass, nullptr, IID_IUnknown, none.Out()),
+              REGDB_E_CLASSNOTREG);
     EXPECT_FALSE(none);
 
     EXPECT_EQ(ClassObjects::Revoke(cookie), S_OK);

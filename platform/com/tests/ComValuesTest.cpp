@@ -32,9 +32,11 @@ TEST(Utf16Test, ConvertsBothWaysIncludingSurrogatePairs) {
 }
 
 TEST(Utf16Test, MalformedInputBecomesReplacementCharacters) {
-    EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
-    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");              // cut sequence
-    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");    // overlong form
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"
+                          "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToUtf16("\xC3"), u"\uFFFD");                      // cut sequence
+    EXPECT_EQ(Utf8ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");            // overlong form
     EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
     const char16_t lone[] = {u'x', 0xD800, u'y', 0};
     EXPECT_EQ(Utf16ToUtf8(lone), "x\xEF\xBF\xBDy");
@@ -57,7 +59,9 @@ class CountingDispatch final : public IDispatch {
     HRESULT GetIDsOfNames(const Guid&, const std::vector<std::u16string>&, LocaleId, DispId*) override {
         return E_NOTIMPL;
     }
-    HRESULT Invoke(DispId, const Guid&, LocaleId, std::uint16_t, DispParams&, Variant*) override { return S_OK; }
+    HRESULT Invoke(DispId, const Guid&, LocaleId, std::uint16_t, DispParams&, Variant*) override {
+        return S_OK;
+    }
     std::atomic<std::uint32_t> count{1};
 };
 

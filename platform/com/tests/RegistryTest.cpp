@@ -65,13 +65,17 @@ TEST_F(RegistryTest, SavedFileLoadsBackAndMissingFileIsEmpty) {
     EXPECT_TRUE(missing.Empty());
 
     Registry registry;
-    registry.SetValue("R\\Key\\Sub", "", "d\xC3\xA9" "faut");
+    registry.SetValue("R\\Key\\Sub", "",
+                      "d\xC3\xA9"
+                      "faut");
     registry.SetValue("R\\Key", "name", "value");
     ASSERT_TRUE(registry.Save(file_));
 
     Registry loaded;
     ASSERT_TRUE(loaded.Load(file_));
-    EXPECT_EQ(loaded.GetValue("R\\Key\\Sub", ""), "d\xC3\xA9" "faut");
+    EXPECT_EQ(loaded.GetValue("R\\Key\\Sub", ""),
+              "d\xC3\xA9"
+              "faut");
     EXPECT_EQ(loaded.GetValue("R\\Key", "name"), "value");
 }
 
