@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,26 +18,56 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IIntercomConnectionMgrSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IPTZControlSet.h"
 #include "interfaces/IRealtimeStreamMgrSet.h"
+#include "interfaces/IRemoteComSerialMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/IRemoteFileDownloadMgrSet.h"
+#include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/IRemoteFileStreamMgrSet.h"
+#include "interfaces/IRemoteInfoQueryingSet.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace DevlinkTesting {
 
-inline const char* kDevices = R"({
+// Device 10.1.0.5 records 36 short files on 2026-12-01 and one on 2026-12-31 (channel 0), and a
+// long one on 2026-12-02 (channel 1); it holds a 70000-byte file and one preset.
+inline std::string DevicesText() {
+    std::string records;
+    char line[160];
+    for (int i = 0; i < 36; ++i) {
+        std::snprintf(line, sizeof(line),
+                      R"({"channel": 0, "start": "2026-12-01 08:%02d:%02d", "end": "2026-12-01 08:%02d:%02d"},)",
+                      i / 6, i % 6 * 10, i / 6, i % 6 * 10 + 2);
+        records += line;
+    }
+    records += R"({"channel": 0, "start": "2026-12-31 10:00:00", "end": "2026-12-31 10:00:02", "type": 2},)";
+    records += R"({"channel": 1, "start": "2026-12-02 00:00:00", "end": "2026-12-02 00:01:40", "sizeKiB": 1000,)"
+               R"( "file": "/mnt/sd/1/long.dav"})";
+    std::string big(70000, 'x');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>('a' + i % 26);
+    }
+    return R"({
   "devices": [
     {
       "address": "10.1.0.5", "port": 37777, "channels": 2,
       "users": [{"name": "admin", "password": "secret1", "rights": ["Monitor_01", "Replay_01"]}],
       "rights": ["Monitor_01", "Monitor_02", {"name": "Open", "id": -1}, "Replay_01"],
       "streams": {"main": {"width": 64, "height": 48, "frameRate": 50}},
-      "config": {"General": {"MachineName": "Gate"}}
+      "config": {"General": {"MachineName": "Gate"}},
+      "presets": [[{"Index": 1, "Name": "Door"}], []],
+      "records": [)" + records + R"(],
+      "files": {"/cfg/big.txt": ")" + big + R"(", "/cfg/small.txt": "hello"}
     },
     {"address": "10.1.0.6", "port": 37777, "user": "admin", "password": "other", "rights": ["Monitor_01"],
-     "registration": "REG-6"}
+     "registration": "REG-6", "uploadRefusal": 2}
   ]
 })";
+}
 
 inline std::string OutDir() {
     const char* dir = std::getenv("PP_OUT_DIR");
@@ -76,7 +107,7 @@ class DevlinkHost : public ::testing::Test {
 
         auto setDevices = Sim<decltype(&WIRELINK_Sim_SetDevicesText)>("WIRELINK_Sim_SetDevicesText");
         ASSERT_NE(setDevices, nullptr);
-        ASSERT_EQ(setDevices(kDevices), 1);
+        ASSERT_EQ(setDevices(DevicesText().c_str()), 1);
 
         registries_.FillContext(context_, &Modules());
         for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
@@ -90,6 +121,15 @@ class DevlinkHost : public ::testing::Test {
         deviceSet_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>("");
         streamSet_ = RegisterEmpty<Partsdeck::IRealtimeStreamMgrSet>("Protocol2");
         detectorSet_ = RegisterEmpty<Partsdeck::IDeviceDetectorSet>("");
+        querySet_ = RegisterEmpty<Partsdeck::IRemoteInfoQueryingSet>("Protocol2");
+        fileSet_ = RegisterEmpty<Partsdeck::IRemoteFileManagerSet>("");
+        playbackSet_ = RegisterEmpty<Partsdeck::IRemoteFileStreamMgrSet>("Protocol2");
+        downloadSet_ = RegisterEmpty<Partsdeck::IRemoteFileDownloadMgrSet>("Protocol2");
+        ptzSet_ = RegisterEmpty<Partsdeck::IPTZControlSet>("");
+        intercomSet_ = RegisterEmpty<Partsdeck::IIntercomConnectionMgrSet>("Protocol2");
+        serialSet_ = RegisterEmpty<Partsdeck::IRemoteComSerialMgrSet>("Protocol2");
+        auto logins = RegisterEmpty<Partsdeck::IDeviceManagerSet>("");
+        logins->GetLastLoginResult.bind(this, &DevlinkHost::LastLogin);
         auto customer = RegisterEmpty<Partsdeck::ICustomerInfoSet>("");
         customer->GetNetProtocolType.bind(this, &DevlinkHost::Protocol);
         auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>("");
@@ -154,6 +194,7 @@ class DevlinkHost : public ::testing::Test {
     }
 
     const char* Protocol() { return protocol_.c_str(); }
+    int LastLogin() { return lastLogin_; }
 
     void* library_ = nullptr;
     InitModuleFn init_ = nullptr;
@@ -161,6 +202,7 @@ class DevlinkHost : public ::testing::Test {
     ClearModuleFn clear_ = nullptr;
     std::string tempDir_;
     std::string protocol_ = "Protocol3";
+    int lastLogin_ = 0;  // the media component's latest login, as its device manager reports it
 
     Foundation::CHostRegistries registries_;
     Foundation::HostFileService files_;
@@ -173,6 +215,13 @@ class DevlinkHost : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> deviceSet_;
     Foundation::CSharedPtr<Partsdeck::IRealtimeStreamMgrSet> streamSet_;
     Foundation::CSharedPtr<Partsdeck::IDeviceDetectorSet> detectorSet_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteInfoQueryingSet> querySet_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> fileSet_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteFileStreamMgrSet> playbackSet_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteFileDownloadMgrSet> downloadSet_;
+    Foundation::CSharedPtr<Partsdeck::IPTZControlSet> ptzSet_;
+    Foundation::CSharedPtr<Partsdeck::IIntercomConnectionMgrSet> intercomSet_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteComSerialMgrSet> serialSet_;
 };
 
 }  // namespace DevlinkTesting

@@ -2,8 +2,11 @@
 // forwards to the simulator. Nothing thrown inside reaches the caller.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include <json/json.h>
 
 #include "sdkshelf/wirelink/RecordClock.h"
 #include "sdkshelf/wirelink/Simulator.h"
@@ -61,6 +64,36 @@ R Guarded(R failure, F&& body) {
     } catch (...) {
         Simulator::SetLastError(WirelinkApi::kErrorBase | 0xFFF);
         return failure;
+    }
+}
+
+// The method of a JSON-RPC request and its numeric parameters ("offset=0 needLength=1"); texts are
+// left out, so nothing secret reaches the log.
+std::string RequestSummary(const char* text, int32_t length) {
+    if (text == nullptr || length <= 0) {
+        return "(none)";
+    }
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value request;
+    std::string errors;
+    const size_t size = strnlen(text, static_cast<size_t>(length));
+    try {
+        if (!reader->parse(text, text + size, &request, &errors) || !request.isObject()) {
+            return "(unparsed)";
+        }
+        std::string summary = request.get("method", "").asString();
+        const Json::Value& params = request["params"];
+        if (params.isObject()) {
+            for (const std::string& name : params.getMemberNames()) {
+                if (params[name].isNumeric() && !params[name].isDouble()) {
+                    summary += " " + name + "=" + std::to_string(params[name].asInt64());
+                }
+            }
+        }
+        return summary;
+    } catch (const Json::Exception&) {
+        return "(unparsed)";
     }
 }
 
@@ -199,7 +232,7 @@ int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, in
                                     char* reply, int32_t replySize, int32_t reserved, int32_t waitTime) {
     const char* const fn = __func__;
     Record(__func__, "login", loginHandle, "length", requestLength, "replySize", replySize, "reserved",
-           reserved, "wait", waitTime);
+           reserved, "wait", waitTime, "method", RequestSummary(request, requestLength));
     return Guarded(0, [&] {
         return Faulted(fn) ? 0 : Sim().Transmit(loginHandle, request, requestLength, reply, replySize);
     });
@@ -208,7 +241,9 @@ int32_t WIRELINK_TransmitInfoForWeb(int32_t loginHandle, const char* request, in
 int32_t WIRELINK_TransmitInfoForWebEx(int32_t loginHandle, const WirelinkApi::TransmitExIn* in,
                                       WirelinkApi::TransmitExOut* out, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "wait", waitTime);
+    Record(__func__, "login", loginHandle, "wait", waitTime, "method",
+           in == nullptr ? std::string("(none)") : RequestSummary(in->request, in->requestLength), "attachment",
+           in == nullptr ? 0 : in->attachmentLength, "replySize", out == nullptr ? 0 : out->bufferSize);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().TransmitEx(loginHandle, in, out); });
 }
 
