@@ -98,6 +98,17 @@ class ServerRun {
         releasedAt_ = Clock::now();
     }
 
+    // A client's lock on the class object, as IClassFactory::LockServer takes it.
+    void LockServer(bool lock) {
+        OnServer([lock] {
+            com::ComPtr<com::IClassFactory> factory;
+            ASSERT_EQ(com::ClassObjects::GetClassObject(CLSID_Plugin, com::IID_IClassFactory, factory.Out()),
+                      com::S_OK);
+            factory->LockServer(lock);
+        });
+        releasedAt_ = Clock::now();
+    }
+
     bool WaitEnded(std::chrono::milliseconds limit) {
         const auto end = Clock::now() + limit;
         while (!ended_.load() && Clock::now() < end) {
@@ -182,6 +193,18 @@ TEST_F(PagehostProgramTest, AControlMadeWithinTheIdleTimeKeepsTheServer) {
     EXPECT_FALSE(server.Ended());
     server.ReleaseControls();
     EXPECT_TRUE(server.WaitEnded(kIdle * 30));
+}
+
+TEST_F(PagehostProgramTest, AServerLockOutlivesTheControls) {
+    ServerRun server;
+    server.LockServer(true);
+    server.CreateControl();
+    server.ReleaseControls();
+    std::this_thread::sleep_for(kIdle * 3);
+    EXPECT_FALSE(server.Ended());
+    server.LockServer(false);
+    ASSERT_TRUE(server.WaitEnded(kIdle * 30));
+    EXPECT_GE(server.IdleTime(), kIdle);
 }
 
 }  // namespace
