@@ -1,0 +1,186 @@
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <json/json.h>
+
+#include "device/tests/DevlinkHost.h"
+#include "device/tests/PlaybackViewer.h"
+#include "framework/JsonText.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using DevlinkTesting::PlaybackViewer;
+
+const char kLongRecord[] =
+    R"({"FilePath": "/mnt/sd/1/long.dav", "Channel": 1, "Length": 1024000, "Disk": 0, "Cluster": 38,)"
+    R"( "StartTime": "2026-12-02 00:00:00", "EndTime": "2026-12-02 00:01:40"})";
+
+class CRemoteRecordStreamMgrTest : public DevlinkTesting::DevlinkHost {
+  protected:
+    void SetUp() override {
+        DevlinkHost::SetUp();
+        StartUp("Protocol2");
+        ASSERT_FALSE(playbackSet_->PlayBackByRecordFile.empty());
+        id_ = LoginFirstDevice();
+    }
+    void Stop(int play, PlaybackViewer& viewer) {
+        EXPECT_TRUE(playbackSet_->StopPlayBack(play));
+        viewer.stopped = true;
+        std::this_thread::sleep_for(30ms);
+        EXPECT_FALSE(viewer.late) << "nothing after the stop";
+    }
+    // Sixteen times faster, so that a stream reaches its end quickly.
+    void SkipAhead(int play) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_TRUE(playbackSet_->FastPlayBack(play));
+        }
+    }
+    int id_ = 0;
+};
+
+TEST_F(CRemoteRecordStreamMgrTest, RecordFileWithALocateTimeSeeksThere) {
+    PlaybackViewer viewer;
+    int error = -1;
+    const int play = playbackSet_->PlayBackByRecordFile(id_, kLongRecord, "2026-12-02 00:00:50", &viewer.data,
+                                                        &viewer.position, &error);
+    ASSERT_GT(play, 0);
+    const std::string log = CallLog();
+    EXPECT_NE(log.find("window=0 length=1000\n"), std::string::npos) << "length in KiB";
+    EXPECT_NE(log.find("WIRELINK_SeekPlayBack play=" + std::to_string(play) + " time=4294967295 offset=500\n"),
+              std::string::npos)
+        << "50 of 100 seconds into 1000 KiB";
+    ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) {
+        return !v.frames.empty() && v.frames.back().second >= 50 && v.frames.back().minute == 0;
+    }));
+    EXPECT_EQ(error, -1);
+    Stop(play, viewer);
+    std::lock_guard<std::mutex> lock(viewer.mutex);
+    EXPECT_EQ(viewer.total, 1000);
+    EXPECT_LE(viewer.frames.size(), 60u) << "the stream jumped instead of playing up to the locate time";
+}
+
+TEST_F(CRemoteRecordStreamMgrTest, SeekPositionsFollowTheSpan) {
+    struct Case {
+        const char* locate;
+        const char* seek;  // expected offset text, or null for no seek
+    };
+    for (const Case& c : {Case{"2026-12-02 00:00:00", " offset=0\n"}, Case{"2026-12-02 00:01:40", " offset=1000\n"},
+                          Case{"2026-12-02 00:01:41", nullptr}, Case{"2026-12-01 23:59:59", nullptr}}) {
+        DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+        const int play = playbackSet_->PlayBackByRecordFile(id_, kLongRecord, c.locate, nullptr, nullptr, nullptr);
+        ASSERT_GT(play, 0) << c.locate;
+        const std::string log = CallLog();
+        if (c.seek == nullptr) {
+            EXPECT_EQ(log.find("WIRELINK_SeekPlayBack"), std::string::npos) << c.locate;
+        } else {
+            EXPECT_NE(log.find(c.seek), std::string::npos) << c.locate;
+        }
+        EXPECT_TRUE(playbackSet_->StopPlayBack(play));
+    }
+    EXPECT_EQ(playbackSet_->PlayBackByRecordFile(id_, kLongRecord, "", nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(playbackSet_->PlayBackByRecordFile(id_, R"({"Channel": 1})", "2026-12-02 00:00:00", nullptr, nullptr,
+                                                 nullptr),
+              0)
+        << "no file path";
+    EXPECT_EQ(playbackSet_->PlayBackByRecordFile(99, kLongRecord, "2026-12-02 00:00:00", nullptr, nullptr, nullptr),
+              0);
+}
+
+TEST_F(CRemoteRecordStreamMgrTest, LongFilesSeekWithoutOverflow) {
+    // 20 hours of 4 GB: the offset times the length passes 32 bits.
+    const char* record = R"({"FilePath": "/mnt/sd/1/long.dav", "Length": 4294967295,)"
+                         R"( "StartTime": "2026-12-02 00:00:00", "EndTime": "2026-12-02 20:00:00"})";
+    const int play = playbackSet_->PlayBackByRecordFile(id_, record, "2026-12-02 10:00:00", nullptr, nullptr, nullptr);
+    ASSERT_GT(play, 0);
+    EXPECT_NE(CallLog().find(" offset=2097151\n"), std::string::npos) << "half of 4194303 KiB";
+    EXPECT_TRUE(playbackSet_->StopPlayBack(play));
+}
+
+TEST_F(CRemoteRecordStreamMgrTest, FasterSkipsFramesSlowerStretchesThem) {
+    PlaybackViewer viewer;
+    const int play = playbackSet_->PlayBackByRecordFile(id_, kLongRecord, "2026-12-02 00:00:10", &viewer.data,
+                                                        &viewer.position, nullptr);
+    ASSERT_GT(play, 0);
+    ASSERT_TRUE(playbackSet_->FastPlayBack(play));
+    ASSERT_TRUE(playbackSet_->FastPlayBackEx(play, 0));
+    ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) {
+        const size_t n = v.frames.size();
+        return n >= 3 && v.frames[n - 1].sequence - v.frames[n - 2].sequence == 4;
+    })) << "two steps faster: every fourth frame";
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(playbackSet_->SlowPlayBack(play)) << i;  // down to a sixteenth
+    }
+    size_t seen = 0;
+    {
+        std::lock_guard<std::mutex> lock(viewer.mutex);
+        seen = viewer.frames.size();
+    }
+    ASSERT_TRUE(viewer.WaitUntil([seen](PlaybackViewer& v) { return v.frames.size() >= seen + 3; }));
+    {
+        std::lock_guard<std::mutex> lock(viewer.mutex);
+        const size_t n = viewer.frames.size();
+        EXPECT_EQ(viewer.frames[n - 1].sequence - viewer.frames[n - 2].sequence, 1u);
+        EXPECT_GE(viewer.frames[n - 1].at - viewer.frames[n - 2].at, 200ms) << "a frame every 320 ms";
+    }
+    EXPECT_FALSE(playbackSet_->SlowPlayBack(play)) << "no slower step";
+    Stop(play, viewer);
+    EXPECT_FALSE(playbackSet_->StopPlayBack(play));
+    EXPECT_FALSE(playbackSet_->FastPlayBack(play));
+}
+
+TEST_F(CRemoteRecordStreamMgrTest, HandleZeroIsRefusedWithoutTheSdk) {
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+    EXPECT_FALSE(playbackSet_->StopPlayBack(0));
+    EXPECT_FALSE(playbackSet_->FastPlayBack(0));
+    EXPECT_FALSE(playbackSet_->SlowPlayBack(0));
+    EXPECT_EQ(CallLog(), "");
+}
+
+TEST_F(CRemoteRecordStreamMgrTest, FoundRecordPlaysOnItsChannelUnlessTheInfoNamesOne) {
+    const int query = querySet_->StartRecordQuery(id_, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", "");
+    Json::Value found;
+    ASSERT_TRUE(Foundation::ParseJson(querySet_->FindNextToJson(query, 16), found));
+    Json::Value info = found["infos"][1];
+    PlaybackViewer viewer;
+    const int play = playbackSet_->PlayBackByFileInfo(id_, Foundation::WriteFastJson(info).c_str(), nullptr,
+                                                      &viewer.data, &viewer.position, nullptr);
+    ASSERT_GT(play, 0);
+    EXPECT_NE(CallLog().find(" channel=0 wait=10000"), std::string::npos) << "the found record's channel";
+    SkipAhead(play);
+    ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) { return v.total > 0 && v.received == v.total; }));
+    Stop(play, viewer);
+    {
+        std::lock_guard<std::mutex> lock(viewer.mutex);
+        EXPECT_EQ(viewer.frames.front().second, 10) << "the second record starts at 08:00:10";
+    }
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+    info["Channel"] = 1;
+    playbackSet_->PlayBackByFileInfo(id_, Foundation::WriteFastJson(info).c_str(), "", nullptr, nullptr, nullptr);
+    EXPECT_NE(CallLog().find("WIRELINK_PlayBackByTimeEx2 login="), std::string::npos);
+    EXPECT_NE(CallLog().find(" channel=1 wait=10000"), std::string::npos) << "the info's own channel";
+    EXPECT_EQ(playbackSet_->PlayBackByFileInfo(id_, "{not json", nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(playbackSet_->PlayBackByFileInfo(id_, R"({"StartTime": "2026-12-01 08:00:00"})", nullptr, nullptr,
+                                               nullptr, nullptr),
+              0)
+        << "no end time";
+}
+
+TEST_F(CRemoteRecordStreamMgrTest, TimeSpanWithoutDelegatesRunsToTheEnd) {
+    const Devlink::RecordTime start{2026, 12, 1, 8, 0, 0};
+    const Devlink::RecordTime end{2026, 12, 1, 8, 0, 2};
+    PlaybackViewer viewer;
+    // No data delegate: the SDK's blocks are taken as accepted and the stream moves on.
+    const int play =
+        playbackSet_->PlayBackByTime(id_, 1, R"([{"Channel": 0}])", &start, &end, nullptr, &viewer.position, nullptr);
+    ASSERT_GT(play, 0) << "the array's first channel, 0, has the record";
+    SkipAhead(play);
+    ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) { return v.total > 0 && v.received == v.total; }));
+    Stop(play, viewer);
+    EXPECT_EQ(playbackSet_->PlayBackByTime(id_, 1, "not json", &start, &end, nullptr, nullptr, nullptr), 0)
+        << "channel 1 has nothing then";
+    EXPECT_NE(CallLog().find("WIRELINK_PlayBackByTimeEx login="), std::string::npos);
+}
+
+}  // namespace
