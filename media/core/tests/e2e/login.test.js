@@ -38,7 +38,7 @@ async function openPage(port) {
   });
   const call = async (method, params, timeoutMs = 15000) => {
     const mine = ++id;
-    socket.send(h.encode(JSON.stringify({ method, params, id: mine })));
+    socket.send(h.encode(JSON.stringify({ method, params, id: mine })), { binary: false });
     return waitFor(() => replies.get(mine), timeoutMs);
   };
   const event = (name, timeoutMs = 5000) => waitFor(() => events.find((e) => e.event === name), timeoutMs);
@@ -60,7 +60,11 @@ async function main() {
     const page = await openPage(service.port);
     ok = await h.runChecks([
       ['the page sets up the component as a page does', async () => {
-        await page.call('SetNetProtocolType', { protocol: 'Protocol2' });
+        const capability = await page.call('ConfirmSupportCapability', { capability: 'MethodCallExceptionCode' });
+        assert.strictEqual(capability.message.result, true);
+        // Before the window no component is loaded: the error reply.
+        const early = await page.call('SetNetProtocolType', { protocol: 'Protocol2' });
+        assert.strictEqual(early.message.ExceptionCode, 1, early.text);
         await page.call('SetTabName', { tabName: 'Avcore e2e' });
         const created = await page.call('CreatePluginWindow', { browser: 'chrome' });
         assert.strictEqual(created.message.result, true);
