@@ -64,7 +64,7 @@ inline std::string DevicesText() {
       "files": {"/cfg/big.txt": ")" + big + R"(", "/cfg/small.txt": "hello"}
     },
     {"address": "10.1.0.6", "port": 37777, "user": "admin", "password": "other", "rights": ["Monitor_01"],
-     "registration": "REG-6", "uploadRefusal": 2}
+     "registration": "REG-6", "uploadRefusal": 2, "files": {"/b.txt": "bee"}}
   ]
 })";
 }

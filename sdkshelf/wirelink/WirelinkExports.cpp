@@ -86,7 +86,7 @@ std::string RequestSummary(const char* text, int32_t length) {
         const Json::Value& params = request["params"];
         if (params.isObject()) {
             for (const std::string& name : params.getMemberNames()) {
-                if (params[name].isNumeric() && !params[name].isDouble()) {
+                if (params[name].isIntegral() && !params[name].isBool()) {
                     summary += " " + name + "=" + std::to_string(params[name].asInt64());
                 }
             }

@@ -1,0 +1,201 @@
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/json.h>
+
+#include "device/tests/DevlinkHost.h"
+#include "framework/JsonText.h"
+
+namespace {
+
+struct PageTexts {
+    std::vector<std::string> texts;
+    void Send(const char* text) { texts.emplace_back(text == nullptr ? "" : text); }
+};
+
+struct PieceProgress {
+    std::vector<std::pair<int, int>> calls;
+    void On(int piece, int count, const char* text) {
+        calls.emplace_back(piece, count);
+        EXPECT_STREQ(text, "");
+    }
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file << bytes;
+}
+
+bool Exists(const std::string& path) {
+    return std::ifstream(path).good();
+}
+
+class CRemoteFileManagerTest : public DevlinkTesting::DevlinkHost {
+  protected:
+    void SetUp() override {
+        DevlinkHost::SetUp();
+        context_.SendPageText.bind(&page_, &PageTexts::Send);
+        StartUp("Protocol2");
+        ASSERT_FALSE(fileSet_->DownloadPiece.empty());
+        id_ = LoginFirstDevice();
+    }
+    static void FailNext(const char* function, uint32_t code) {
+        DevlinkTesting::Sim<decltype(&WIRELINK_Sim_FailNextCall)>("WIRELINK_Sim_FailNextCall")(
+            function, static_cast<int32_t>(code));
+    }
+    static std::string Expected70000() {
+        std::string big(70000, 'x');
+        for (size_t i = 0; i < big.size(); ++i) {
+            big[i] = static_cast<char>('a' + i % 26);
+        }
+        return big;
+    }
+    Json::Value LastEvent() {
+        Json::Value event;
+        EXPECT_FALSE(page_.texts.empty());
+        if (!page_.texts.empty()) {
+            EXPECT_EQ(page_.texts.back().back(), '\n');
+            Foundation::ParseJson(page_.texts.back().c_str(), event);
+        }
+        return event;
+    }
+    PageTexts page_;
+    int id_ = 0;
+};
+
+TEST_F(CRemoteFileManagerTest, PiecewiseDownloadAsksInPiecesOf32768) {
+    const std::string local = tempDir_ + "/big.txt";
+    ASSERT_TRUE(fileSet_->DownloadPiece(id_, "/cfg/big.txt", local.c_str()));
+    EXPECT_EQ(ReadAll(local), Expected70000());
+    const std::string log = CallLog();
+    size_t at = 0;
+    for (const char* piece : {"needLength=1 offset=0", "needLength=32768 offset=0", "needLength=32768 offset=32768",
+                              "needLength=4464 offset=65536"}) {
+        at = log.find(std::string("method=FileManager.downloadPiece ") + piece, at);
+        EXPECT_NE(at, std::string::npos) << piece;
+    }
+    EXPECT_FALSE(fileSet_->DownloadPiece(id_, "/cfg/none.txt", (tempDir_ + "/none.txt").c_str()));
+    EXPECT_FALSE(fileSet_->DownloadPiece(id_, "", (tempDir_ + "/none.txt").c_str()));
+    EXPECT_FALSE(Exists(tempDir_ + "/none.txt"));
+}
+
+TEST_F(CRemoteFileManagerTest, BrokenOffTransferFailsAndLeavesNoFile) {
+    // The probe and the first piece go through, the second piece fails.
+    FailNext("WIRELINK_TransmitInfoForWebEx", 0);
+    FailNext("WIRELINK_TransmitInfoForWebEx", 0);
+    FailNext("WIRELINK_TransmitInfoForWebEx", WirelinkApi::kErrorNetwork);
+    const std::string local = tempDir_ + "/broken.txt";
+    EXPECT_FALSE(fileSet_->DownloadPiece(id_, "/cfg/big.txt", local.c_str()));
+    EXPECT_FALSE(Exists(local));
+}
+
+TEST_F(CRemoteFileManagerTest, WholeDownloadWritesWhatArrived) {
+    const std::string local = tempDir_ + "/small.txt";
+    ASSERT_TRUE(fileSet_->DownloadFile(id_, "/cfg/small.txt", local.c_str()));
+    EXPECT_EQ(ReadAll(local), "hello");
+    EXPECT_FALSE(fileSet_->DownloadFile(id_, "/cfg/none.txt", (tempDir_ + "/none.txt").c_str()));
+    EXPECT_FALSE(Exists(tempDir_ + "/none.txt")) << "no file without a good reply";
+    EXPECT_FALSE(fileSet_->DownloadFile(99, "/cfg/small.txt", local.c_str()));
+}
+
+TEST_F(CRemoteFileManagerTest, UploadsAreReportedAndMoveTheBytes) {
+    std::string binary;
+    for (int i = 0; i < 300; ++i) {
+        binary.push_back(static_cast<char>(i % 256));  // CR, LF and 0x1A included
+    }
+    const std::string local = tempDir_ + "/data.bin";
+    WriteAll(local, binary);
+    ASSERT_TRUE(fileSet_->UploadFile(id_, local.c_str(), "/up/", "whole.bin"));
+    Json::Value event = LastEvent();
+    EXPECT_EQ(event["event"].asString(), "RemoteFileOptEvent");
+    EXPECT_EQ(event["params"]["Type"].asString(), "uploadFile");
+    EXPECT_TRUE(event["params"]["Result"].asBool());
+    EXPECT_EQ(event["params"]["Code"].asInt(), 200);
+    const std::string back = tempDir_ + "/back.bin";
+    ASSERT_TRUE(fileSet_->DownloadFile(id_, "/up/whole.bin", back.c_str()));
+    EXPECT_EQ(ReadAll(back), binary);
+
+    PieceProgress progress;
+    const Partsdeck::IRemoteFileManagerSet::ProgressHandler handler(&progress, &PieceProgress::On);
+    EXPECT_EQ(fileSet_->SubcontractUploadFile(id_, local.c_str(), "/up/", "pieces.bin", 128, &handler), 1);
+    EXPECT_EQ(progress.calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    ASSERT_TRUE(fileSet_->DownloadPiece(id_, "/up/pieces.bin", back.c_str()));
+    EXPECT_EQ(ReadAll(back), binary) << "read and sent in binary";
+    EXPECT_EQ(fileSet_->SubcontractUploadFile(id_, local.c_str(), "/up/", "zero.bin", 0, &handler), 0);
+}
+
+TEST_F(CRemoteFileManagerTest, TenBytesInPiecesOfFour) {
+    const std::string local = tempDir_ + "/ten.txt";
+    WriteAll(local, "0123456789");
+    PieceProgress progress;
+    const Partsdeck::IRemoteFileManagerSet::ProgressHandler handler(&progress, &PieceProgress::On);
+    EXPECT_EQ(fileSet_->SubcontractUploadFile(id_, local.c_str(), "/up/", "ten.txt", 4, &handler), 1);
+    EXPECT_EQ(progress.calls, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    const std::string log = CallLog();
+    size_t at = 0;
+    for (const char* piece : {"fileLength=4", "fileLength=4", "fileLength=2"}) {
+        at = log.find(std::string("method=FileManager.uploadFile ") + piece, at + 1);
+        EXPECT_NE(at, std::string::npos) << piece;
+    }
+    // A failing piece stops the upload and is reported with -1.
+    progress.calls.clear();
+    FailNext("WIRELINK_TransmitInfoForWebEx", 0);
+    FailNext("WIRELINK_TransmitInfoForWebEx", WirelinkApi::kErrorNetwork);
+    EXPECT_EQ(fileSet_->SubcontractUploadFile(id_, local.c_str(), "/up/", "ten.txt", 4, &handler), 0);
+    EXPECT_EQ(progress.calls, (std::vector<std::pair<int, int>>{{1, 3}, {-1, 3}}));
+}
+
+TEST_F(CRemoteFileManagerTest, RefusalsGiveTheirCodes) {
+    const std::string noDot = tempDir_ + "/noextension";
+    WriteAll(noDot, "abc");
+    EXPECT_FALSE(fileSet_->UploadFile(id_, noDot.c_str(), "/up/", "x"));
+    EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 400);
+    EXPECT_FALSE(LastEvent()["params"]["Result"].asBool());
+    EXPECT_FALSE(fileSet_->UploadFile(id_, (tempDir_ + "/missing.txt").c_str(), "/up/", "x"));
+    EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 410);
+
+    // The second device refuses every upload with reason 2.
+    const int other = deviceSet_->AddDevice("10.1.0.6", 37777, 37777, "admin", "other");
+    ASSERT_EQ(deviceSet_->LoginDevice(other, "other", 0, 10), 0);
+    const std::string local = tempDir_ + "/a.txt";
+    WriteAll(local, "abc");
+    EXPECT_FALSE(fileSet_->UploadFile(other, local.c_str(), "/up/", "a.txt"));
+    EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 402);
+    EXPECT_EQ(fileSet_->SubcontractUploadFile(other, local.c_str(), "/up/", "a.txt", 4, nullptr), -2);
+    FailNext("WIRELINK_TransmitInfoForWebEx", WirelinkApi::kErrorNetwork);
+    EXPECT_FALSE(fileSet_->UploadFile(id_, local.c_str(), "/up/", "a.txt"));
+    EXPECT_EQ(LastEvent()["params"]["Code"].asInt(), 411);
+}
+
+TEST_F(CRemoteFileManagerTest, EachDeviceKeepsItsOwnObjectId) {
+    // The first device hands out a PTZ instance first, so its file-manager instance is one the
+    // second device does not know.
+    ASSERT_FALSE(ptzSet_->GetObjectID.empty());
+    ptzSet_->GetObjectID(id_, 0);
+    ASSERT_TRUE(fileSet_->DownloadFile(id_, "/cfg/small.txt", (tempDir_ + "/1.txt").c_str()));
+    const int other = deviceSet_->AddDevice("10.1.0.6", 37777, 37777, "admin", "other");
+    ASSERT_EQ(deviceSet_->LoginDevice(other, "other", 0, 10), 0);
+    ASSERT_TRUE(fileSet_->DownloadFile(other, "/b.txt", (tempDir_ + "/b.txt").c_str()));
+    EXPECT_EQ(ReadAll(tempDir_ + "/b.txt"), "bee");
+    ASSERT_TRUE(fileSet_->DownloadFile(id_, "/cfg/small.txt", (tempDir_ + "/2.txt").c_str()));
+    const std::string log = CallLog();
+    size_t instances = 0;
+    for (size_t at = log.find("method=FileManager.factory.instance"); at != std::string::npos;
+         at = log.find("method=FileManager.factory.instance", at + 1)) {
+        ++instances;
+    }
+    EXPECT_EQ(instances, 2u) << "once per device";
+}
+
+}  // namespace
