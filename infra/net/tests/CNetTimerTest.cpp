@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,7 +55,13 @@ TEST(MinHeapTest, PopsDueRecordsIntoPerPoolChainsLatestFirst) {
     for (SEvent* record : {chains[0]->next, chains[0], chains[1]}) {
         SEventPool::instance().Put(record);
     }
+    std::fill(std::begin(chains), std::end(chains), nullptr);
+    pools.clear();
     heap.PopDue(1000, chains, pools);
+    ASSERT_EQ(pools.size(), 1u);
+    ASSERT_NE(chains[0], nullptr);
+    EXPECT_EQ(chains[0]->dueTime(), 900);
+    SEventPool::instance().Put(chains[0]);
 }
 
 TEST(MinHeapTest, GrowsPastItsFirstCapacity) {
