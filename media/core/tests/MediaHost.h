@@ -86,6 +86,7 @@ protected:
 
         registries_.FillContext(context_, &Modules());
         context_.SendPageText.bind(this, &MediaHost::OnPageText);
+        context_.RegisterSignal.bind(this, &MediaHost::RecordSignal);
         for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
                                      std::pair{"ImplComLoaded", &implComLoaded_},
                                      std::pair{"PluginInitializedSignal", &pluginInitialized_},
@@ -169,6 +170,12 @@ protected:
     }
     Json::Value Result(const std::string& method, const Json::Value& params) { return Call(method, params)["result"]; }
 
+    // The component's signal registrations, in the order its objects made them.
+    bool RecordSignal(const char* name, Foundation::ISignal* signal) {
+        registeredSignals_.push_back(name == nullptr ? "" : name);
+        return registries_.Signals().RegisterSignal(name, signal);
+    }
+
     std::vector<std::string> PageTexts() {
         std::lock_guard<std::mutex> lock(textsMutex_);
         return texts_;
@@ -205,6 +212,7 @@ protected:
     std::mutex textsMutex_;
     std::vector<std::string> texts_;
     int nextId_ = 0;
+    std::vector<std::string> registeredSignals_;
 };
 
 }  // namespace MediaTesting

@@ -198,4 +198,20 @@ TEST_F(ServiceObjectsTest, ChannelFileNamesAfterPluginInitialized) {
     EXPECT_EQ(customerInfo_->MakeChannelFileName(1, 9, &time, "dav"), "fe80..1-channel1-20241201-230500.dav");
 }
 
+TEST_F(ServiceObjectsTest, LoadersRunInTheirListedOrder) {
+    auto at = [this](const char* name) {
+        for (std::size_t i = 0; i < registeredSignals_.size(); ++i) {
+            if (registeredSignals_[i] == name) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    // CCustomerInfor is made before CDeviceMgr.
+    ASSERT_GE(at("ProductTypePublishingSignal"), 0);
+    ASSERT_GE(at("RemoteDeviceReconnectSignal"), 0);
+    EXPECT_LT(at("WebTypeSignal"), at("RemoteDeviceDisconnectSignal"));
+    EXPECT_EQ(at("RemoteDeviceReconnectSignal"), at("RemoteDeviceDisconnectSignal") + 1);
+}
+
 }  // namespace
