@@ -52,6 +52,11 @@ async function main() {
         if (done !== '1') { throw new Error('the page could not connect: ' + (await page.textContent('#log'))); }
         const capability = await page.getAttribute('.reply-mark[data-method="ConfirmSupportCapability"]', 'data-result');
         if (capability !== 'true') { throw new Error('ConfirmSupportCapability shown as ' + capability); }
+        // With the media component installed, the window loads it and the protocol choice succeeds.
+        if (fs.existsSync(path.join(out, 'Avcore.so'))) {
+          const protocol = await page.getAttribute('.reply-mark[data-method="SetNetProtocolType"]', 'data-result', { timeout: 2000 });
+          if (protocol !== 'true') { throw new Error('SetNetProtocolType shown as ' + protocol + ': ' + (await page.textContent('#log'))); }
+        }
         const version = await page.$('.reply-mark[data-method="GetVersion"]');
         if (!version) { throw new Error('no GetVersion reply shown: ' + (await page.textContent('#log'))); }
         if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT }); }
