@@ -10,11 +10,16 @@ using DevlinkTesting::DevlinkHost;
 class DevlinkModuleTest : public DevlinkHost {};
 
 TEST_F(DevlinkModuleTest, LoadingRegistersTheObjectsUnderProtocol2) {
-    for (const char* type : {"class Devlink::CDeviceDectorMgr", "class Devlink::CRealtimeStreamMgr",
-                             "class Devlink::CRemoteDeviceMgr"}) {
+    for (const char* type :
+         {"class Devlink::CDeviceDectorMgr", "class Devlink::CPTZControl", "class Devlink::CRealtimeStreamMgr",
+          "class Devlink::CRemoteComSerialMgr", "class Devlink::CRemoteDeviceMgr",
+          "class Devlink::CRemoteFileDownloadMgr", "class Devlink::CRemoteFileManager",
+          "class Devlink::CRemoteInfoQueryingMgr", "class Devlink::CRemoteRecordStreamMgr"}) {
         EXPECT_TRUE(registries_.Interfaces().HasInterface("Protocol2", type)) << type;
         EXPECT_FALSE(registries_.Interfaces().HasInterface("", type)) << type;
     }
+    EXPECT_TRUE(registries_.Interfaces().HasInterface("", "class Devlink::CIntercomManager"));
+    EXPECT_FALSE(registries_.Interfaces().HasInterface("Protocol2", "class Devlink::CIntercomManager"));
     EXPECT_NE(CallLog().find("WIRELINK_InitEx version=22"), std::string::npos);
     EXPECT_NE(CallLog().find("WIRELINK_SetNetworkParam values=0,3000,2,0,0,2097152,5000,8000,0,0,0,0"),
               std::string::npos);
@@ -36,6 +41,16 @@ TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
     StartUp("Protocol3");
     EXPECT_TRUE(AllEmpty(*deviceSet_));
     EXPECT_TRUE(AllEmpty(*detectorSet_));
+    EXPECT_TRUE(AllEmpty(*ptzSet_));
+    EXPECT_TRUE(AllEmpty(*fileSet_));
+    // Filled on instantiation whatever the protocol.
+    EXPECT_FALSE(querySet_->StartRecordQuery.empty());
+    EXPECT_TRUE(querySet_->Slot5.empty());
+    EXPECT_FALSE(playbackSet_->StopPlayBack.empty());
+    EXPECT_FALSE(downloadSet_->StopDownload.empty());
+    EXPECT_FALSE(intercomSet_->StartTalk.empty());
+    EXPECT_TRUE(intercomSet_->Slot3.empty());
+    EXPECT_FALSE(serialSet_->SendData.empty());
     protocol_ = "Protocol2";
     pluginInitialized_.Emit();
     EXPECT_FALSE(deviceSet_->AddDevice.empty());
@@ -44,6 +59,10 @@ TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
     EXPECT_TRUE(deviceSet_->Slot5.empty());
     EXPECT_TRUE(deviceSet_->SetConnectToken.empty());
     EXPECT_FALSE(detectorSet_->StartListen.empty());
+    EXPECT_FALSE(ptzSet_->StopTour.empty());
+    EXPECT_TRUE(ptzSet_->ReleaseDevice.empty());
+    EXPECT_TRUE(ptzSet_->GetPresetName.empty());
+    EXPECT_FALSE(fileSet_->SubcontractUploadFile.empty());
 }
 
 TEST_F(DevlinkModuleTest, ProtocolNameMustMatchWithItsTerminator) {

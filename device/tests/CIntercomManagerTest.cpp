@@ -1,0 +1,138 @@
+#include <chrono>
+#include <mutex>
+#include <utility>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/json.h>
+
+#include "device/tests/DevlinkHost.h"
+#include "framework/JsonText.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CIntercomManagerTest : public DevlinkTesting::DevlinkHost {
+  protected:
+    void SetUp() override {
+        DevlinkHost::SetUp();
+        StartUp("Protocol2");
+        ASSERT_FALSE(intercomSet_->StartTalk.empty());
+        id_ = LoginFirstDevice();
+    }
+    static size_t Count(const std::string& text, const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    int id_ = 0;
+};
+
+TEST_F(CIntercomManagerTest, CapturedAudioGoesToTheDeviceAndItsAnswerIsDecoded) {
+    auto lastDecoded = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_LastDecoded)>("WIRELINK_Sim_LastDecoded");
+    EXPECT_TRUE(intercomSet_->SetTransferMode(0, true));
+    ASSERT_TRUE(intercomSet_->StartTalk(id_, 0, 16000, 16, 2, nullptr));
+    const std::string log = CallLog();
+    EXPECT_NE(log.find(" mode=2 value=2\n"), std::string::npos) << "the talk format's encode type";
+    EXPECT_NE(log.find(" mode=11 value=8\n"), std::string::npos) << "the transfer-mode record";
+    EXPECT_NE(log.find("WIRELINK_RecordStart"), std::string::npos);
+    // The simulated device echoes what it is sent: the microphone's blocks come back for decoding.
+    std::vector<uint8_t> decoded(WirelinkApi::kMicrophoneBlockBytes);
+    bool echoed = false;
+    for (int i = 0; i < 200 && !echoed; ++i) {
+        std::this_thread::sleep_for(5ms);
+        echoed = lastDecoded(decoded.data(), static_cast<int32_t>(decoded.size())) ==
+                     static_cast<int32_t>(decoded.size()) &&
+                 decoded[1] == WirelinkApi::MicrophoneByte(1) && decoded[600] == WirelinkApi::MicrophoneByte(600);
+    }
+    EXPECT_TRUE(echoed);
+    EXPECT_TRUE(intercomSet_->SendTalkData(0, "ignored", 7));
+    EXPECT_TRUE(intercomSet_->StopTalkOf(id_));
+    const std::string stopped = CallLog();
+    EXPECT_LT(stopped.find("WIRELINK_RecordStop"), stopped.find("WIRELINK_StopTalkEx")) << "capture ends first";
+}
+
+TEST_F(CIntercomManagerTest, StartingAgainClosesTheOldTalkAndFailuresLeaveNone) {
+    ASSERT_TRUE(intercomSet_->StartTalk(id_, 0, 8000, 16, 1, nullptr));
+    ASSERT_TRUE(intercomSet_->StartTalk(id_, 0, 8000, 16, 1, nullptr));
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_StopTalkEx"), 1u);
+    EXPECT_TRUE(intercomSet_->StopTalkOf(id_));
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_StopTalkEx"), 2u);
+
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_FailNextCall)>("WIRELINK_Sim_FailNextCall")(
+        "WIRELINK_RecordStart", static_cast<int32_t>(WirelinkApi::kErrorBusy));
+    EXPECT_FALSE(intercomSet_->StartTalk(id_, 0, 8000, 16, 1, nullptr));
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_StopTalkEx"), 1u) << "the talk just opened is closed again";
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+    EXPECT_TRUE(intercomSet_->StopTalkOf(id_)) << "no talk: nothing to do";
+    EXPECT_EQ(CallLog(), "");
+    EXPECT_FALSE(intercomSet_->StartTalk(77, 0, 8000, 16, 1, nullptr)) << "login handle 0";
+}
+
+}  // namespace
+
+namespace {
+
+struct SerialConsumer {
+    std::mutex mutex;
+    std::vector<std::pair<int, std::string>> texts;
+    std::vector<std::string> bytes;
+    void On(int channel, const char* text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        texts.emplace_back(channel, text);
+        // The bytes stand at "buffer" only during the call.
+        Json::Value value;
+        Foundation::ParseJson(text, value);
+        const auto* data = reinterpret_cast<const char*>(static_cast<intptr_t>(value["buffer"].asInt64()));
+        bytes.emplace_back(data, static_cast<size_t>(value["buffersize"].asInt()));
+    }
+};
+
+class CRemoteComSerialMgrTest : public DevlinkTesting::DevlinkHost {
+  protected:
+    void SetUp() override {
+        DevlinkHost::SetUp();
+        StartUp("Protocol2");
+        ASSERT_FALSE(serialSet_->CreateChannel.empty());
+    }
+};
+
+TEST_F(CRemoteComSerialMgrTest, BytesSentComeBackAsOneTextEach) {
+    SerialConsumer consumer;
+    const Partsdeck::IRemoteComSerialMgrSet::SerialDataHandler handler(&consumer, &SerialConsumer::On);
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+    EXPECT_EQ(serialSet_->CreateChannel(0, 1, 9600, 8, 1, 0, &handler), 0) << "no login made yet";
+    EXPECT_EQ(CallLog(), "");
+    lastLogin_ = LoginFirstDevice();
+    const int first = serialSet_->CreateChannel(0, 1, 9600, 8, 1, 0, &handler);
+    const int second = serialSet_->CreateChannel(0, 2, 115200, 8, 1, 0, &handler);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(CallLog().find("port=2 baud=115200 data=8 stopBits=1 parity=0"), std::string::npos);
+    EXPECT_TRUE(serialSet_->SendData(first, "hello", 5));
+    EXPECT_TRUE(serialSet_->SendData(second, "ab", 2));
+    auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
+    ASSERT_EQ(idle(2000), 1);
+    {
+        std::lock_guard<std::mutex> lock(consumer.mutex);
+        ASSERT_EQ(consumer.texts.size(), 2u);
+        EXPECT_EQ(consumer.texts[0].first, first);
+        EXPECT_EQ(consumer.texts[1].first, second) << "one delegate, told apart by the handle";
+        const std::string& text = consumer.texts[0].second;
+        EXPECT_EQ(text.rfind("{\"buffer\":", 0), 0u) << text;
+        EXPECT_NE(text.find(",\"buffersize\":5,\"channel\":1}\n"), std::string::npos) << text;
+        EXPECT_EQ(consumer.bytes[0], "hello");
+        EXPECT_EQ(consumer.bytes[1], "ab");
+    }
+    EXPECT_TRUE(serialSet_->DestroyChannel(first));
+    EXPECT_FALSE(serialSet_->DestroyChannel(first));
+    EXPECT_FALSE(serialSet_->SendData(first, "x", 1));
+    EXPECT_TRUE(serialSet_->DestroyChannel(second));
+}
+
+}  // namespace
