@@ -29,7 +29,6 @@ async function main() {
   try { ({ chromium } = require('playwright-core')); } catch (error) { h.skip('playwright-core is not installed'); }
 
   const service = await h.startPushport(out);
-  await h.skipUnlessBusAnswers(service);
   const pageServer = await servePage();
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-chromium-'));
   let browser;

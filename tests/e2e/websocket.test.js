@@ -69,7 +69,6 @@ function withCleanup(checks) {
 async function main() {
   const out = h.requireInstall();
   const service = await h.startPushport(out);
-  await h.skipUnlessBusAnswers(service);
   const port = service.port;
   let ok = false;
   try {

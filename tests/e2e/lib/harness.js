@@ -193,34 +193,6 @@ class RawClient {
 }
 RawClient.open = new Set();
 
-// Whether the bus answers a host method at all. While it does not, the path from the web service
-// to the launcher's task loop is broken as a whole (for instance the bus's tasks never reach the
-// loop's thread queue); the tests then report that once instead of failing every check, unless
-// PP_E2E_STRICT=1 asks for the failures.
-async function busAnswers(port) {
-  const raw = new RawClient(port);
-  try {
-    await raw.handshake();
-    await raw.nextFrame();
-    const request = JSON.stringify({ method: 'ConfirmSupportCapability', params: { capability: 'MethodCallExceptionCode' }, id: 1 });
-    raw.write(clientFrame(0x1, encode(request)));
-    await raw.nextFrame(5000);
-    return true;
-  } catch (error) {
-    return false;
-  } finally {
-    raw.destroy();
-  }
-}
-
-async function skipUnlessBusAnswers(service) {
-  if (await busAnswers(service.port)) { return; }
-  if (process.env.PP_E2E_STRICT === '1') { return; }
-  await service.stop();
-  skip('the launcher greets but the bus answers no call within 5 s: its tasks do not reach the launcher\'s ' +
-       'task loop (run with PP_E2E_STRICT=1 to see every check fail)');
-}
-
 // Runs named async checks in order and prints "N passed, N failed".
 async function runChecks(checks) {
   let passed = 0;
@@ -240,5 +212,5 @@ async function runChecks(checks) {
   return failed === 0;
 }
 
-module.exports = { KEY, GREETING, SKIP, skip, requireInstall, startPushport, skipUnlessBusAnswers, freePort, sleep, RawClient,
+module.exports = { KEY, GREETING, SKIP, skip, requireInstall, startPushport, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks };
