@@ -18,6 +18,9 @@ CRemoteComSerialMgr::CRemoteComSerialMgr(const ComponentContext* context) : cont
 }
 
 CRemoteComSerialMgr::~CRemoteComSerialMgr() {
+    while (!channels_.empty()) {
+        DestroyChannel(*channels_.begin());
+    }
     Foundation::DisconnectHostSignal(
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteComSerialMgr::OnInterfaceInstantiation));
@@ -55,11 +58,16 @@ int CRemoteComSerialMgr::CreateChannel(int, int portType, int baudRate, int data
     if (create == nullptr) {
         return 0;
     }
-    return create(device->loginHandle, portType, baudRate, dataBits, stopBits, parity,
-                  &CRemoteComSerialMgr::OnSerialData, this);
+    const int32_t channel = create(device->loginHandle, portType, baudRate, dataBits, stopBits, parity,
+                                   &CRemoteComSerialMgr::OnSerialData, this);
+    if (channel != 0) {
+        channels_.insert(channel);
+    }
+    return channel;
 }
 
 bool CRemoteComSerialMgr::DestroyChannel(int channelHandle) {
+    channels_.erase(channelHandle);
     auto destroy = DEVLINK_SDK(context_, DestroyTransComChannel);
     return destroy != nullptr && destroy(channelHandle) != 0;
 }

@@ -4,6 +4,7 @@
 // the "Protocol2" copy of Partsdeck::IRemoteComSerialMgrSet.
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -47,6 +48,8 @@ class CRemoteComSerialMgr {
     const ComponentContext* context_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> loginSet_;
+    // Channels still open call back into this object: closed when it goes.
+    std::set<int32_t> channels_;
 };
 
 }  // namespace Devlink

@@ -35,6 +35,11 @@ CRemoteFileDownloadMgr::CRemoteFileDownloadMgr(const ComponentContext* context) 
 }
 
 CRemoteFileDownloadMgr::~CRemoteFileDownloadMgr() {
+    if (auto stop = DEVLINK_SDK(context_, StopLoadMultiFile)) {
+        for (int handle : pictureDownloads_) {
+            stop(handle);
+        }
+    }
     Foundation::DisconnectHostSignal(
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnInterfaceInstantiation));
@@ -126,15 +131,18 @@ int CRemoteFileDownloadMgr::DownloadPictures(const Partsdeck::PictureRequest* re
     if (download == nullptr || download(device->loginHandle, &multi, &result, kMultiFileWaitMs) == 0) {
         return 0;
     }
+    pictureDownloads_.insert(result.handle);
     return result.handle;
 }
 
 bool CRemoteFileDownloadMgr::StopLoadMultiFile(int handle) {
+    pictureDownloads_.erase(handle);
     auto stop = DEVLINK_SDK(context_, StopLoadMultiFile);
     return stop != nullptr && stop(handle) == 1;
 }
 
 bool CRemoteFileDownloadMgr::StopMultiFile(int handle) {
+    pictureDownloads_.erase(handle);
     auto stop = DEVLINK_SDK(context_, StopLoadMultiFile);
     return handle > 0 && stop != nullptr && stop(handle) != 0;
 }

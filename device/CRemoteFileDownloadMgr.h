@@ -5,6 +5,7 @@
 // "Protocol2" copy of Partsdeck::IRemoteFileDownloadMgrSet.
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "device/MultiFileRequest.h"
@@ -61,6 +62,8 @@ class CRemoteFileDownloadMgr {
     const ComponentContext* context_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> loginSet_;
+    // Picture downloads report to this object: stopped when it goes.
+    std::set<int> pictureDownloads_;
 };
 
 }  // namespace Devlink
