@@ -81,6 +81,8 @@ CCustomerInfor::CCustomerInfor(const ComponentContext* context) {
     RegisterMethods();
 }
 
+CCustomerInfor::~CCustomerInfor() { bindings_.Release(); }
+
 void CCustomerInfor::RegisterSignals() {
     bindings_.RegisterSignal("ProductTypePublishingSignal", &productTypePublishing_);
     bindings_.RegisterSignal("ProductModlePublishingSignal", &productModelPublishing_);

@@ -30,6 +30,7 @@ public:
     explicit CCustomerInfor(const ComponentContext* context);
     CCustomerInfor(const CCustomerInfor&) = delete;
     CCustomerInfor& operator=(const CCustomerInfor&) = delete;
+    ~CCustomerInfor();
 
     // Product facts.
     bool SetProductType(const char* type);

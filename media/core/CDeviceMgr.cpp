@@ -40,7 +40,7 @@ CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
     RegisterMethods();
 }
 
-CDeviceMgr::~CDeviceMgr() = default;
+CDeviceMgr::~CDeviceMgr() { bindings_.Release(); }
 
 void CDeviceMgr::RegisterMethods() {
     using Foundation::MakeComMethod;

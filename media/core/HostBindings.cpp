@@ -2,7 +2,7 @@
 
 namespace Avcore {
 
-HostBindings::~HostBindings() {
+void HostBindings::Release() {
     if (!context_.DisconnectSignal.empty()) {
         for (auto& connection : connections_) {
             context_.DisconnectSignal(connection.first.c_str(), &connection.second);
@@ -13,6 +13,8 @@ HostBindings::~HostBindings() {
             context_.UnregisterSignal(registered.first.c_str(), registered.second);
         }
     }
+    connections_.clear();
+    signals_.clear();
 }
 
 bool HostBindings::RegisterSignal(const char* name, Foundation::ISignal* signal) {

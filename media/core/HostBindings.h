@@ -18,7 +18,11 @@ public:
     explicit HostBindings(const ComponentContext& context) : context_(context) {}
     HostBindings(const HostBindings&) = delete;
     HostBindings& operator=(const HostBindings&) = delete;
-    ~HostBindings();
+    ~HostBindings() { Release(); }
+
+    // Disconnects and unregisters everything now; an owner whose signals are members calls it first
+    // in its destructor, so no signal is still registered once it is gone.
+    void Release();
 
     // Connects {object, member} to the host signal; false when the slot is empty or the name unknown.
     template <class Delegate>
