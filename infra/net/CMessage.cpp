@@ -7,11 +7,11 @@
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/net/DebugHooks.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEventPool.h"
-#include "infra/net/StreamToolHooks.h"
+#include "infra/tools/CFileThread.h"
+#include "infra/tools/CQ7Daemon.h"
 
 namespace General {
 namespace NetFramework {
@@ -73,7 +73,7 @@ void CMessage::handle_message(SEvent* record) {
     CNetHandler* handler = entry->owner;
     int type = record->messageType();
     int64_t attachment = record->attachment();
-    bool timing = DebugHooks::threadPoolSwitch() != 0;
+    bool timing = CQ7Daemon::ThreadPoolSwitch() != 0;
     if (timing) {
         DaemonPrintf("thread:%d, object:%p,class:%s, handle message begin at %llu us,msg:%d,attach:%lld\n",
                      Infra::CThread::currentThreadId(), static_cast<void*>(handler),

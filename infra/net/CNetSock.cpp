@@ -10,7 +10,7 @@
 #include "infra/net/CSock.h"
 #include "infra/net/CSockTimer.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/net/DebugHooks.h"
+#include "infra/tools/SockFlow.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
@@ -323,7 +323,7 @@ int CNetSock::handle_net(SEvent* record, int64_t ownerId, uint16_t revents) {
     auto* entry = pool ? static_cast<SObjectEntry*>(pool->GetObjectMap().Find(ownerId)) : nullptr;
     int fd = static_cast<int>(record->key);
     if (entry == nullptr) {
-        flowNotFound("handle_net", ownerId);
+        flowNotFound("handle_net", ownerId, fd);
         return -1;
     }
     CNetHandler* handler = entry->owner;
@@ -350,7 +350,7 @@ int CNetSock::handle_timeout(SEvent* record, int64_t ownerId, uint16_t revents) 
     auto* entry = pool ? static_cast<SObjectEntry*>(pool->GetObjectMap().Find(ownerId)) : nullptr;
     int fd = static_cast<int>(record->key);
     if (entry == nullptr) {
-        flowNotFound("handle_timeout", ownerId);
+        flowNotFound("handle_timeout", ownerId, fd);
         return -1;
     }
     CNetHandler* handler = entry->owner;

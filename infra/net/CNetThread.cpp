@@ -16,7 +16,9 @@
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
 #include "infra/net/SEventPool.h"
-#include "infra/net/StreamToolHooks.h"
+#include "infra/tools/CFileThread.h"
+#include "infra/tools/CMediaStreamReceiver.h"
+#include "infra/tools/CSslDgram.h"
 #include "infra/net/ThreadBlockCache.h"
 
 namespace General {
@@ -122,7 +124,7 @@ int CNetThread::check_on_init(int threadCount, bool withFileThreads) {
         }
         ++lib.refCount;
         lib.state = 1;
-        CMediaStreamReceivers::CreateReceivers(lib.processors);
+        CMediaStreamReceiver::CreateReceivers(lib.processors);
         OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
         CSslDgram::Init();
     }
@@ -160,7 +162,7 @@ int CNetThread::check_on_destroy() {
     if (lib.state != 1 || lib.refCount != 1) {
         return 0;
     }
-    CMediaStreamReceivers::DestroyReceivers();
+    CMediaStreamReceiver::DestroyReceivers();
     CNetTimer::Stop();
     CSockTimer::Stop();
     CThreadPool* pool = lib.pools[0].load();
@@ -210,13 +212,37 @@ int CNetThread::DestroyThreadPool() {
     return result;
 }
 
-// The dumps themselves belong to the reactor's diagnostics, which has no console in this system to
-// ask for them; the forwarders keep their place for it.
-void CNetThread::DumpSockEvent(int fd) {}
+void CNetThread::DumpSockEvent(int fd) {
+    CThreadPool* pool = GetPool(0);
+    if (pool == nullptr) {
+        return;
+    }
+    if (fd > 0) {
+        pool->DumpSockEventByFD(fd);
+        return;
+    }
+    pool->DumpSockEventALL();
+}
 
-void CNetThread::DumpSockEventArray(const std::vector<int>& fds) {}
+void CNetThread::DumpSockEventArray(const std::vector<int>& fds) {
+    CThreadPool* pool = GetPool(0);
+    if (pool == nullptr) {
+        return;
+    }
+    pool->DumpSockEventArray(fds.data(), static_cast<int>(fds.size()));
+}
 
-void CNetThread::DumpNethandlerEvent(long long objectId) {}
+void CNetThread::DumpNethandlerEvent(long long objectId) {
+    CThreadPool* pool = GetPool(0);
+    if (pool == nullptr) {
+        return;
+    }
+    if (objectId != 0) {
+        pool->DumpNethandlerEventByID(objectId);
+        return;
+    }
+    pool->DumpNethandlerEventALL();
+}
 
 int CNetThread::RefCount() {
     LibraryState& lib = library();

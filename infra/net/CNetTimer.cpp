@@ -9,7 +9,7 @@
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/net/DebugHooks.h"
+#include "infra/tools/CQ7Daemon.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/MinHeap.h"
 #include "infra/net/NetLog.h"
@@ -125,7 +125,7 @@ void CNetTimer::Dispatch(SEvent* record) {
         return;
     }
     CNetHandler* handler = entry->owner;
-    bool timing = DebugHooks::threadPoolSwitch() != 0;
+    bool timing = CQ7Daemon::ThreadPoolSwitch() != 0;
     if (timing) {
         DaemonPrintf("thread:%d, object:%p,class:%s, handle message begin at %llu us\n",
                      Infra::CThread::currentThreadId(), static_cast<void*>(handler),

@@ -4,7 +4,7 @@
 #include "infra/net/CMultiplexer.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/net/DebugHooks.h"
+#include "infra/tools/SockFlow.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"

@@ -12,7 +12,8 @@
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetSock.h"
 #include "infra/net/CNetTimer.h"
-#include "infra/net/DebugHooks.h"
+#include "infra/tools/CDebugControl.h"
+#include "infra/tools/DebugConsole.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
@@ -84,6 +85,25 @@ std::vector<std::pair<int, int64_t>> CThreadPool::ThreadModules() {
     }
     map.mutex.leave();
     return result;
+}
+
+std::vector<CThreadPool::ThreadModuleInfo> CThreadPool::ThreadModuleInfos() {
+    std::vector<ThreadModuleInfo> result;
+    ThreadModuleMap& map = threadModules();
+    map.mutex.enter();
+    for (const auto& [thread, handler] : map.entries) {
+        if (handler == nullptr) {
+            result.push_back(ThreadModuleInfo{thread, false, 0, std::string()});
+            continue;
+        }
+        result.push_back(ThreadModuleInfo{thread, true, handler->GetObjectId(), handler->ClassName()});
+    }
+    map.mutex.leave();
+    return result;
+}
+
+Infra::CMutex& CThreadPool::ThreadModuleMutex() {
+    return threadModules().mutex;
 }
 
 CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int policy, int stackSize)

@@ -59,6 +59,24 @@ class CThreadPool {
     static void LeaveThreadModule();
     // Thread id and the handler id it runs (0 for none), for the dumps.
     static std::vector<std::pair<int, int64_t>> ThreadModules();
+    struct ThreadModuleInfo {
+        int thread;
+        bool hasModule;
+        int64_t objectId;
+        std::string className;
+    };
+    // The same with the class name of each handler, read while the map still holds it.
+    static std::vector<ThreadModuleInfo> ThreadModuleInfos();
+    // The map's mutex; it also guards the descriptor list of the socket flow dump.
+    static Infra::CMutex& ThreadModuleMutex();
+
+    // Dumps of the debug console (defined with it, in infra/tools/CThreadPoolDump.cpp).
+    void DumpSockEventALL();
+    void DumpSockEventArray(const int* fds, int count);
+    void DumpSockEventByFD(int fd);
+    void DumpNethandlerEventALL();
+    void DumpNethandlerEventByID(int64_t objectId);
+    static void DumpEventConnInfo(int fd);
 
   private:
     void serialDrain(Infra::CThreadLite* thread, SEvent* token);

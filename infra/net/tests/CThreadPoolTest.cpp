@@ -7,6 +7,7 @@
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
+#include "infra/tools/CFileThread.h"
 #include "infra/net/EventBits.h"
 
 using namespace General::NetFramework;
@@ -117,9 +118,18 @@ TEST(CNetThreadTest, DestroyWithoutPoolFailsAndLeavesTheCountBalanced) {
     EXPECT_EQ(CNetThread::GetPool(0), nullptr);
 }
 
-TEST(CNetThreadTest, FileThreadsAreNotAvailableAndPostingWithoutAPoolFreesTheRecord) {
+TEST(CNetThreadTest, FileThreadsStartWithThePoolWhenAskedAndEndWithIt) {
     General::Infra::setPrintLogLevel(0);
-    EXPECT_EQ(CNetThread::CreateThreadPool(4, true), -1);
+    ASSERT_EQ(CNetThread::CreateThreadPool(4, true), 0);
+    EXPECT_TRUE(CFileThread::Running());
+    EXPECT_EQ(CFileThread::ThreadCount(), static_cast<int>(2 * CNetThread::ProcessorCount()));
+    ASSERT_EQ(CNetThread::CreateThreadPool(4, true), 0);
+    EXPECT_EQ(CFileThread::ThreadCount(), static_cast<int>(2 * CNetThread::ProcessorCount()))
+        << "started once";
+    EXPECT_EQ(CNetThread::DestroyThreadPool(), 0);
+    EXPECT_TRUE(CFileThread::Running());
+    EXPECT_EQ(CNetThread::DestroyThreadPool(), 0);
+    EXPECT_FALSE(CFileThread::Running());
     EXPECT_EQ(CNetThread::GetPool(0), nullptr);
     EXPECT_EQ(CNetThread::State(), -1);
 }
