@@ -7,7 +7,9 @@ namespace Avcore {
 
 constexpr int kBmpHeadersSize = 54;
 
-inline int BmpRowBytes(int width, int bitsPerPixel) { return ((width * bitsPerPixel + 31) / 32) * 4; }
+inline int BmpRowBytes(int width, int bitsPerPixel) {
+    return ((width * bitsPerPixel + 31) / 32) * 4;
+}
 
 #pragma pack(push, 1)
 struct BmpInfoHeader {

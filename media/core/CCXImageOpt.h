@@ -9,7 +9,7 @@ class CxImage;
 namespace Avcore {
 
 class CCXImageOpt {
-public:
+  public:
     explicit CCXImageOpt(const ComponentContext* context);
     CCXImageOpt(const CCXImageOpt&) = delete;
     CCXImageOpt& operator=(const CCXImageOpt&) = delete;
@@ -17,7 +17,7 @@ public:
     bool DecodeImageFile(CxImage* image, const char* path, int imageType);
     bool EncodeImageFile(CxImage* image, const char* path, int imageType);
 
-private:
+  private:
     void OnInterfaceInstantiation();
 
     ComponentContext context_{};

@@ -17,8 +17,8 @@ std::size_t ValidBase64Length(const char* text) {
     std::size_t n = 0;
     while (text[n] != '\0') {
         const char c = text[n];
-        const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                           c == '/' || c == '=';
+        const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '+' || c == '/' || c == '=';
         if (!valid) {
             break;
         }
@@ -33,13 +33,16 @@ CCertificateCtrl::CCertificateCtrl(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CCertificateCtrl::OnImplComLoaded));
-    bindings_.RegisterMethod("ReadBase64Data", 0,
-                             Foundation::MakeComMethod(this, &CCertificateCtrl::ReadBase64Data, "path", "nmaxlen"));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CCertificateCtrl::OnImplComLoaded));
+    bindings_.RegisterMethod(
+        "ReadBase64Data", 0,
+        Foundation::MakeComMethod(this, &CCertificateCtrl::ReadBase64Data, "path", "nmaxlen"));
     bindings_.RegisterMethod("ReadBase64DataEx", 0,
                              Foundation::MakeComMethod(this, &CCertificateCtrl::ReadBase64DataEx, "path"));
-    bindings_.RegisterMethod("WriteBase64Data", 0,
-                             Foundation::MakeComMethod(this, &CCertificateCtrl::WriteBase64Data, "path", "data", "mode"));
+    bindings_.RegisterMethod(
+        "WriteBase64Data", 0,
+        Foundation::MakeComMethod(this, &CCertificateCtrl::WriteBase64Data, "path", "data", "mode"));
 }
 
 void CCertificateCtrl::OnImplComLoaded() {
@@ -88,8 +91,9 @@ const char* CCertificateCtrl::ReadLimited(const char* path, bool limited) {
 }
 
 bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const char* mode) {
-    if (path == nullptr || data == nullptr || path[0] == '\0' || data[0] == '\0' || std::strlen(path) > kMaxPath ||
-        (mode != nullptr && std::strlen(mode) > kMaxMode) || std::strlen(data) > kMaxData) {
+    if (path == nullptr || data == nullptr || path[0] == '\0' || data[0] == '\0' ||
+        std::strlen(path) > kMaxPath || (mode != nullptr && std::strlen(mode) > kMaxMode) ||
+        std::strlen(data) > kMaxData) {
         return false;
     }
     const std::size_t valid = ValidBase64Length(data);

@@ -12,7 +12,7 @@
 namespace Avcore {
 
 class CCertificateCtrl {
-public:
+  public:
     static constexpr int kDefaultSizeLimit = 307200;
     static constexpr std::size_t kMaxPath = 260;
     static constexpr std::size_t kMaxMode = 4;
@@ -26,7 +26,7 @@ public:
     const char* ReadBase64DataEx(const char* path);
     bool WriteBase64Data(const char* path, const char* data, const char* mode);
 
-private:
+  private:
     void OnImplComLoaded();
     const char* ReadLimited(const char* path, bool limited);
 

@@ -22,14 +22,20 @@ namespace Avcore {
 
 namespace {
 
-constexpr const char* kStoragePathKeys[8] = {"",           "LiveSnapshot", "LiveRecord", "PlaybackSnapshot",
-                                             "PlaybackRecord", "VideoClips", "HeatMap",  "pic"};
+constexpr const char* kStoragePathKeys[8] = {
+    "", "LiveSnapshot", "LiveRecord", "PlaybackSnapshot", "PlaybackRecord", "VideoClips", "HeatMap", "pic"};
 
-bool Empty(const char* text) { return text == nullptr || text[0] == '\0'; }
+bool Empty(const char* text) {
+    return text == nullptr || text[0] == '\0';
+}
 
-bool Within(const char* text, std::size_t limit) { return text != nullptr && std::strlen(text) <= limit; }
+bool Within(const char* text, std::size_t limit) {
+    return text != nullptr && std::strlen(text) <= limit;
+}
 
-bool IsInteger(const Json::Value& value) { return value.isInt() || value.isUInt() || value.isInt64() || value.isUInt64(); }
+bool IsInteger(const Json::Value& value) {
+    return value.isInt() || value.isUInt() || value.isInt64() || value.isUInt64();
+}
 
 // A page path in this system's form.
 std::string NormalisedPath(const char* path) {
@@ -81,7 +87,9 @@ CCustomerInfor::CCustomerInfor(const ComponentContext* context) {
     RegisterMethods();
 }
 
-CCustomerInfor::~CCustomerInfor() { bindings_.Release(); }
+CCustomerInfor::~CCustomerInfor() {
+    bindings_.Release();
+}
 
 void CCustomerInfor::RegisterSignals() {
     bindings_.RegisterSignal("ProductTypePublishingSignal", &productTypePublishing_);
@@ -131,7 +139,8 @@ void CCustomerInfor::RegisterMethods() {
     add("SetRtspType", 0, MakeComMethod(this, &C::SetRtspType, "rtspType", "salt"));
     add("RemoveFile", 0, MakeComMethod(this, &C::RemoveFile, "fileName"));
     add("OpenFolder", 0, MakeComMethod(this, &C::OpenFolder, "directory"));
-    add("WritePlateLibFile", 0, MakeComMethod(this, &C::WritePlateLibFile, "fileName", "data", "mode", "encode"));
+    add("WritePlateLibFile", 0,
+        MakeComMethod(this, &C::WritePlateLibFile, "fileName", "data", "mode", "encode"));
     add("GetClientNetAdapterInfo", 0, MakeComMethod(this, &C::GetClientNetAdapterInfo));
 }
 
@@ -236,7 +245,9 @@ bool CCustomerInfor::SetRtspType(const char* rtspType, const char* salt) {
 
 // Storage paths.
 
-const char* CCustomerInfor::GetStoragePathKey(int index) { return index >= 0 && index < 8 ? kStoragePathKeys[index] : ""; }
+const char* CCustomerInfor::GetStoragePathKey(int index) {
+    return index >= 0 && index < 8 ? kStoragePathKeys[index] : "";
+}
 
 bool CCustomerInfor::SetStoragePath(const char* pathKey, const char* path) {
     if (Empty(pathKey) || Empty(path)) {
@@ -272,7 +283,9 @@ bool CCustomerInfor::HasStoragePath(const char* pathKey) {
 // Rights, attributes and per-window values.
 
 int CCustomerInfor::LatestLoginID() {
-    return !deviceManager_ || deviceManager_->GetLastLoginResult.empty() ? 0 : deviceManager_->GetLastLoginResult();
+    return !deviceManager_ || deviceManager_->GetLastLoginResult.empty()
+               ? 0
+               : deviceManager_->GetLastLoginResult();
 }
 
 bool CCustomerInfor::SetAuthorityInfo(const char* info) {
@@ -304,7 +317,8 @@ bool CCustomerInfor::SetAuthorityInfoOf(int deviceID, const char* info) {
 }
 
 bool CCustomerInfor::HasDeviceAuthority(int deviceID, const char* right) {
-    if (deviceManager_ && !deviceManager_->HasDeviceRight.empty() && deviceManager_->HasDeviceRight(deviceID, right)) {
+    if (deviceManager_ && !deviceManager_->HasDeviceRight.empty() &&
+        deviceManager_->HasDeviceRight(deviceID, right)) {
         return true;
     }
     auto found = authorityLists_.find(deviceID);
@@ -487,9 +501,10 @@ std::string CCustomerInfor::MakeFileName(int deviceID, int /*channel*/, const Fi
 
 std::string CCustomerInfor::MakeChannelFileName(int deviceID, int playerKey, const FileNameTime* time,
                                                 const char* extension) {
-    const int channel =
-        (!playerManager_ || playerManager_->GetPlayChannel.empty() ? 0 : playerManager_->GetPlayChannel(playerKey)) +
-        1;
+    const int channel = (!playerManager_ || playerManager_->GetPlayChannel.empty()
+                             ? 0
+                             : playerManager_->GetPlayChannel(playerKey)) +
+                        1;
     if (productField_ == "Camera") {
         return ChannelFileName(DeviceText(deviceID), channel, time, extension);
     }
@@ -521,7 +536,8 @@ int CCustomerInfor::WriteFile(const char* fileName, const char* data, const char
     return written;
 }
 
-int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, const char* mode, const char* encode) {
+int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, const char* mode,
+                                      const char* encode) {
     if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText)) {
         return 0;
     }
@@ -610,7 +626,9 @@ bool CCustomerInfor::RemoveFile(const char* fileName) {
 
 // Dialogs: the choice arrives later as a host page event.
 
-bool CCustomerInfor::SelectDirectory() { return SelectDirectoryOf(""); }
+bool CCustomerInfor::SelectDirectory() {
+    return SelectDirectoryOf("");
+}
 
 bool CCustomerInfor::SelectDirectoryOf(const char* type) {
     if (!fileSystem_ || fileSystem_->RequestFolderDialog.empty()) {
@@ -642,9 +660,10 @@ bool CCustomerInfor::SelectSaveFile(const char* filter, const char* defaultName)
     return fileSystem_->RequestSaveFileDialog(defaultName, filter, "");
 }
 
-bool CCustomerInfor::SelectOneWritableFile(const char* suggestedName, const char* accepts, const char* extension) {
-    if (!Within(suggestedName, kMaxFileName) || !Within(accepts, kMaxFileName) || !Within(extension, kMaxFileName) ||
-        !fileSystem_ || fileSystem_->RequestSaveFileDialog.empty()) {
+bool CCustomerInfor::SelectOneWritableFile(const char* suggestedName, const char* accepts,
+                                           const char* extension) {
+    if (!Within(suggestedName, kMaxFileName) || !Within(accepts, kMaxFileName) ||
+        !Within(extension, kMaxFileName) || !fileSystem_ || fileSystem_->RequestSaveFileDialog.empty()) {
         return false;
     }
     return fileSystem_->RequestSaveFileDialog(suggestedName, accepts, extension);
@@ -658,7 +677,8 @@ bool CCustomerInfor::OpenProcess(const char* processName, const char* param) {
         return false;
     }
     // The system picture viewer: the parameter is the picture to show.
-    const std::string target = NormalisedPath(std::strcmp(processName, "rundll32.exe") == 0 ? param : processName);
+    const std::string target =
+        NormalisedPath(std::strcmp(processName, "rundll32.exe") == 0 ? param : processName);
     if (!IsPictureFile(target) && !IsDirectory(target)) {
         return false;
     }
@@ -686,7 +706,8 @@ const char* CCustomerInfor::GetUserDirectory() {
 
 bool CCustomerInfor::GetLocalAdapterAddress(char* mac, char* address) {
     for (const platform::AdapterInfo& adapter : platform::Adapters::list()) {
-        const bool qualifies = adapter.type == platform::Adapters::kEthernet && adapter.hardwareAddress.size() == 6 &&
+        const bool qualifies = adapter.type == platform::Adapters::kEthernet &&
+                               adapter.hardwareAddress.size() == 6 &&
                                adapter.description.find("Npcap") == std::string::npos &&
                                adapter.description.find("Loopback") == std::string::npos &&
                                adapter.ipAddress.find("0.0.0.0") == std::string::npos;

@@ -23,7 +23,7 @@
 namespace Avcore {
 
 class CCustomerInfor {
-public:
+  public:
     static constexpr std::size_t kMaxFileName = 260;
     static constexpr std::size_t kMaxText = 1048576;
 
@@ -87,7 +87,8 @@ public:
 
     // File names.
     std::string MakeFileName(int deviceID, int channel, const FileNameTime* time, const char* extension);
-    std::string MakeChannelFileName(int deviceID, int playerKey, const FileNameTime* time, const char* extension);
+    std::string MakeChannelFileName(int deviceID, int playerKey, const FileNameTime* time,
+                                    const char* extension);
 
     // Files, dialogs, programs and folders.
     int WriteFile(const char* fileName, const char* data, const char* mode);
@@ -109,7 +110,7 @@ public:
     bool GetLocalAdapterAddress(char* mac, char* address);
     const char* GetClientNetAdapterInfo();
 
-private:
+  private:
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     void RegisterSignals();

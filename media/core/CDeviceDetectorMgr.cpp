@@ -13,10 +13,11 @@ CDeviceDetectorMgr::CDeviceDetectorMgr(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CDeviceDetectorMgr::OnImplComLoaded));
-    bindings_.RegisterMethod("StartDevciceDetection", 0,
-                             Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StartDevciceDetection, "svrIP",
-                                                       "port"));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CDeviceDetectorMgr::OnImplComLoaded));
+    bindings_.RegisterMethod(
+        "StartDevciceDetection", 0,
+        Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StartDevciceDetection, "svrIP", "port"));
     bindings_.RegisterMethod("StopDeviceDetection", 0,
                              Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StopDeviceDetection, "id"));
 }

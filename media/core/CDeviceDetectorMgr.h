@@ -10,7 +10,7 @@
 namespace Avcore {
 
 class CDeviceDetectorMgr {
-public:
+  public:
     explicit CDeviceDetectorMgr(const ComponentContext* context);
     CDeviceDetectorMgr(const CDeviceDetectorMgr&) = delete;
     CDeviceDetectorMgr& operator=(const CDeviceDetectorMgr&) = delete;
@@ -19,7 +19,7 @@ public:
     bool StopDeviceDetection(unsigned int id);
     void OnDeviceDetected(int listenID, const char* deviceIP, int port, int state);
 
-private:
+  private:
     void OnImplComLoaded();
 
     ComponentContext context_{};

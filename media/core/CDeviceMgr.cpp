@@ -14,10 +14,22 @@ namespace Avcore {
 namespace {
 
 constexpr const char* kLoginResultTexts[16] = {
-    "login successd",       "account or password error", "no user name",         "login timeout",
-    "loggied in",           "account lockout",           "account blackisted",   "limited resources",
-    "child counnection failure", "master link failed",   "exceed connections",   "not supported",
-    "information error",    "no premission",             "parameter error",      "internal error",
+    "login successd",
+    "account or password error",
+    "no user name",
+    "login timeout",
+    "loggied in",
+    "account lockout",
+    "account blackisted",
+    "limited resources",
+    "child counnection failure",
+    "master link failed",
+    "exceed connections",
+    "not supported",
+    "information error",
+    "no premission",
+    "parameter error",
+    "internal error",
 };
 
 bool UsableLoginText(const char* text) {
@@ -33,26 +45,29 @@ CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnInterfaceInstantiation));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnImplComLoaded));
-    bindings_.Connect("remoteDeviceExitSignal", fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
+    bindings_.Connect("remoteDeviceExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
     bindings_.RegisterSignal("RemoteDeviceDisconnectSignal", &disconnectSignal_);
     bindings_.RegisterSignal("RemoteDeviceReconnectSignal", &reconnectSignal_);
     bindings_.RegisterSignal("RemoteDevicePreLogoutSignal", &preLogoutSignal_);
     RegisterMethods();
 }
 
-CDeviceMgr::~CDeviceMgr() { bindings_.Release(); }
+CDeviceMgr::~CDeviceMgr() {
+    bindings_.Release();
+}
 
 void CDeviceMgr::RegisterMethods() {
     using Foundation::MakeComMethod;
     bindings_.RegisterMethod("LoginDevice", 0,
-                             MakeComMethod(this, &CDeviceMgr::PageLoginRtspProtocolText, "ip", "svrPort", "userName",
-                                           "password", "rtspPort", "protocol"));
+                             MakeComMethod(this, &CDeviceMgr::PageLoginRtspProtocolText, "ip", "svrPort",
+                                           "userName", "password", "rtspPort", "protocol"));
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
                                            "password", "specCap"));
     bindings_.RegisterMethod("LoginDevice", 0,
-                             MakeComMethod(this, &CDeviceMgr::PageLoginToken, "ip", "svrPort", "userName", "password",
-                                           "specCap", "token"));
+                             MakeComMethod(this, &CDeviceMgr::PageLoginToken, "ip", "svrPort", "userName",
+                                           "password", "specCap", "token"));
     // Served as the "specCap" overload: the last value is the login type.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
@@ -61,12 +76,14 @@ void CDeviceMgr::RegisterMethods() {
                              MakeComMethod(this, &CDeviceMgr::PageLoginRtspType, "ip", "svrPort", "userName",
                                            "password", "rtspPort", "procotol"));
     bindings_.RegisterMethod("LoginDevice", 0,
-                             MakeComMethod(this, &CDeviceMgr::PageLoginFull, "ip", "svrPort", "userName", "password",
-                                           "rtspPort", "specCap", "timeout"));
+                             MakeComMethod(this, &CDeviceMgr::PageLoginFull, "ip", "svrPort", "userName",
+                                           "password", "rtspPort", "specCap", "timeout"));
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutLatest));
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutDevice, "deviceID"));
-    bindings_.RegisterMethod("GetChannelTotal", 0, MakeComMethod(this, &CDeviceMgr::GetChannelTotal, "deviceID"));
-    bindings_.RegisterMethod("SetConnectToken", 0, MakeComMethod(this, &CDeviceMgr::SetConnectToken, "token"));
+    bindings_.RegisterMethod("GetChannelTotal", 0,
+                             MakeComMethod(this, &CDeviceMgr::GetChannelTotal, "deviceID"));
+    bindings_.RegisterMethod("SetConnectToken", 0,
+                             MakeComMethod(this, &CDeviceMgr::SetConnectToken, "token"));
     bindings_.RegisterMethod("SetExtraDeviceInfo", 0,
                              MakeComMethod(this, &CDeviceMgr::SetExtraDeviceInfo, "deviceID", "info"));
 }
@@ -127,8 +144,8 @@ LoginRecord* CDeviceMgr::Find(int deviceID) {
     return found == loginTable_.end() ? nullptr : found->second.get();
 }
 
-int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* password, int rtspPort, int specCap,
-                      int timeout) {
+int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* password, int rtspPort,
+                      int specCap, int timeout) {
     if (!UsableLoginText(ip) || !UsableLoginText(user) || !UsableLoginText(password)) {
         WriteLoginError(LoginResultText(14));
         return -14;
@@ -153,8 +170,9 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
     if (entered()) {
         deviceID = enteredID();
     } else {
-        deviceID = devices == nullptr || devices->AddDevice.empty() ? 0
-                                                                     : devices->AddDevice(ip, port, rtspPort, user, password);
+        deviceID = devices == nullptr || devices->AddDevice.empty()
+                       ? 0
+                       : devices->AddDevice(ip, port, rtspPort, user, password);
         if (loginTable_.find(deviceID) == loginTable_.end()) {
             auto record = std::make_unique<LoginRecord>();
             record->remoteDevices = devices;
@@ -198,8 +216,8 @@ int CDeviceMgr::LoginSlot(const char* ip, int port, const char* user, const char
     return Login(ip, port, user, password, port, specCap, kDefaultTimeoutSeconds);
 }
 
-int CDeviceMgr::LoginDeviceWithToken(const char* ip, int port, const char* user, const char* password, int specCap,
-                                     const char* token) {
+int CDeviceMgr::LoginDeviceWithToken(const char* ip, int port, const char* user, const char* password,
+                                     int specCap, const char* token) {
     pendingToken_ = token == nullptr ? "" : token;
     return LoginSlot(ip, port, user, password, specCap);
 }
@@ -207,7 +225,8 @@ int CDeviceMgr::LoginDeviceWithToken(const char* ip, int port, const char* user,
 bool CDeviceMgr::Logout(int deviceID) {
     preLogoutSignal_.Emit(static_cast<unsigned int>(deviceID));
     LoginRecord* record = Find(deviceID);
-    if (record != nullptr && record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
+    if (record != nullptr && record->remoteDevices != nullptr &&
+        !record->remoteDevices->LogoutDevice.empty()) {
         record->remoteDevices->LogoutDevice(deviceID);
     }
     return true;
@@ -261,8 +280,8 @@ bool CDeviceMgr::HasDeviceRight(int deviceID, const char* right) {
     return remoteDevices_->HasRightOf(deviceID, right);
 }
 
-int CDeviceMgr::PageLoginRtspProtocolText(const char* ip, int svrPort, const char* userName, const char* password,
-                                          int rtspPort, const char* /*protocol*/) {
+int CDeviceMgr::PageLoginRtspProtocolText(const char* ip, int svrPort, const char* userName,
+                                          const char* password, int rtspPort, const char* /*protocol*/) {
     return Login(ip, svrPort, userName, password, rtspPort, -1, kDefaultTimeoutSeconds);
 }
 
@@ -271,8 +290,8 @@ int CDeviceMgr::PageLoginSpecCap(const char* ip, int svrPort, const char* userNa
     return LoginSlot(ip, svrPort, userName, password, specCap);
 }
 
-int CDeviceMgr::PageLoginToken(const char* ip, int svrPort, const char* userName, const char* password, int specCap,
-                               const char* token) {
+int CDeviceMgr::PageLoginToken(const char* ip, int svrPort, const char* userName, const char* password,
+                               int specCap, const char* token) {
     return LoginDeviceWithToken(ip, svrPort, userName, password, specCap, token);
 }
 
@@ -281,21 +300,24 @@ int CDeviceMgr::PageLoginRtspType(const char* ip, int svrPort, const char* userN
     return Login(ip, svrPort, userName, password, rtspPort, procotol, kDefaultTimeoutSeconds);
 }
 
-int CDeviceMgr::PageLoginFull(const char* ip, int svrPort, const char* userName, const char* password, int rtspPort,
-                              int specCap, int timeout) {
+int CDeviceMgr::PageLoginFull(const char* ip, int svrPort, const char* userName, const char* password,
+                              int rtspPort, int specCap, int timeout) {
     return Login(ip, svrPort, userName, password, rtspPort, specCap, timeout);
 }
 
 bool CDeviceMgr::LogoutLatest() {
     LoginRecord* record = Find(lastLoginResult_);
     preLogoutSignal_.Emit(static_cast<unsigned int>(lastLoginResult_));
-    if (record != nullptr && record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
+    if (record != nullptr && record->remoteDevices != nullptr &&
+        !record->remoteDevices->LogoutDevice.empty()) {
         record->remoteDevices->LogoutDevice(lastLoginResult_);
     }
     return true;
 }
 
-bool CDeviceMgr::LogoutDevice(unsigned int deviceID) { return Logout(static_cast<int>(deviceID)); }
+bool CDeviceMgr::LogoutDevice(unsigned int deviceID) {
+    return Logout(static_cast<int>(deviceID));
+}
 
 int CDeviceMgr::GetChannelTotal(unsigned int deviceID) {
     LoginRecord* record = Find(static_cast<int>(deviceID));

@@ -20,7 +20,7 @@
 namespace Avcore {
 
 class CDeviceMgr {
-public:
+  public:
     static constexpr int kDefaultTimeoutSeconds = 10;
     static constexpr size_t kMaxLoginText = 128;
 
@@ -52,11 +52,12 @@ public:
     // Page methods.
     int PageLoginRtspProtocolText(const char* ip, int svrPort, const char* userName, const char* password,
                                   int rtspPort, const char* protocol);
-    int PageLoginSpecCap(const char* ip, int svrPort, const char* userName, const char* password, int specCap);
+    int PageLoginSpecCap(const char* ip, int svrPort, const char* userName, const char* password,
+                         int specCap);
     int PageLoginToken(const char* ip, int svrPort, const char* userName, const char* password, int specCap,
                        const char* token);
-    int PageLoginRtspType(const char* ip, int svrPort, const char* userName, const char* password, int rtspPort,
-                          int procotol);
+    int PageLoginRtspType(const char* ip, int svrPort, const char* userName, const char* password,
+                          int rtspPort, int procotol);
     int PageLoginFull(const char* ip, int svrPort, const char* userName, const char* password, int rtspPort,
                       int specCap, int timeout);
     bool LogoutLatest();
@@ -65,7 +66,7 @@ public:
     bool SetConnectToken(const char* token);
     bool SetExtraDeviceInfo(unsigned int deviceID, const char* info);
 
-private:
+  private:
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     void OnRemoteDeviceExit();

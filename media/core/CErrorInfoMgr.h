@@ -11,7 +11,7 @@
 namespace Avcore {
 
 class CErrorInfoMgr {
-public:
+  public:
     explicit CErrorInfoMgr(const ComponentContext* context);
     CErrorInfoMgr(const CErrorInfoMgr&) = delete;
     CErrorInfoMgr& operator=(const CErrorInfoMgr&) = delete;
@@ -20,7 +20,7 @@ public:
     const char* GetLastError(const char* name);
     const char* GetAllErrors();
 
-private:
+  private:
     void OnInterfaceInstantiation();
 
     ComponentContext context_{};

@@ -12,7 +12,8 @@ CEventConcurrencyMgr::CEventConcurrencyMgr(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CEventConcurrencyMgr::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CEventConcurrencyMgr::OnImplComLoaded));
 }
 
 void CEventConcurrencyMgr::OnImplComLoaded() {

@@ -16,7 +16,7 @@
 namespace Avcore {
 
 class CEventConcurrencyMgr {
-public:
+  public:
     explicit CEventConcurrencyMgr(const ComponentContext* context);
     CEventConcurrencyMgr(const CEventConcurrencyMgr&) = delete;
     CEventConcurrencyMgr& operator=(const CEventConcurrencyMgr&) = delete;
@@ -26,7 +26,7 @@ public:
     void Dispatch(int windowKey, const char* group, Foundation::IWinEventHandler* sender, WinEventArgs* event,
                   int value1, int value2);
 
-private:
+  private:
     void OnImplComLoaded();
 
     ComponentContext context_{};

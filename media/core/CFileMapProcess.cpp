@@ -64,8 +64,8 @@ bool CFileMapProcess::CreateFileMemo(const std::string& name) {
     if (region_) {
         char handle[32];
         std::snprintf(handle, sizeof(handle), "%p", static_cast<void*>(region_.get()));
-        WriteLogLevel2("Foundation", std::string("CreateFileMapping handle already exist: ") + handle, __FILE__,
-                       __LINE__, "Foundation::CFileMapProcess::CreateFileMemo");
+        WriteLogLevel2("Foundation", std::string("CreateFileMapping handle already exist: ") + handle,
+                       __FILE__, __LINE__, "Foundation::CFileMapProcess::CreateFileMemo");
         return true;
     }
     region_ = platform::SharedMemory::create(name, kRegionSize);

@@ -17,7 +17,7 @@ class SharedMemory;
 namespace Foundation {
 
 class CFileMapProcess {
-public:
+  public:
     static constexpr std::size_t kRegionSize = 10485760;  // 0xA00000
 
     CFileMapProcess();
@@ -45,7 +45,7 @@ public:
     // ".exe" ending goes (programs here have none).
     static std::string ProgramPath(const std::string& exePath);
 
-private:
+  private:
     std::unique_ptr<platform::SharedMemory> region_;
     std::unique_ptr<platform::NamedMutex> mutex_;
     std::string mutexName_;

@@ -14,7 +14,8 @@ CHTTPServer::CHTTPServer(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CHTTPServer::OnImplComLoaded));
     bindings_.Connect("RemoteDevicePreLogoutSignal",
                       fastdelegate::FastDelegate1<unsigned int>(this, &CHTTPServer::OnPreLogout));
-    bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &CHTTPServer::OnLocalFuncExit));
+    bindings_.Connect("localFuncOPExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &CHTTPServer::OnLocalFuncExit));
 }
 
 void CHTTPServer::OnInterfaceInstantiation() {
@@ -30,13 +31,19 @@ void CHTTPServer::OnImplComLoaded() {
         return;
     }
     methodsRegistered_ = true;
-    bindings_.RegisterMethod("StartHttpServer", 0, Foundation::MakeComMethod(this, &CHTTPServer::StartHttpServer));
-    bindings_.RegisterMethod("StopHttpServer", 0, Foundation::MakeComMethod(this, &CHTTPServer::StopHttpServer));
+    bindings_.RegisterMethod("StartHttpServer", 0,
+                             Foundation::MakeComMethod(this, &CHTTPServer::StartHttpServer));
+    bindings_.RegisterMethod("StopHttpServer", 0,
+                             Foundation::MakeComMethod(this, &CHTTPServer::StopHttpServer));
 }
 
-void CHTTPServer::OnPreLogout(unsigned int /*deviceID*/) { StopHttpServer(); }
+void CHTTPServer::OnPreLogout(unsigned int /*deviceID*/) {
+    StopHttpServer();
+}
 
-void CHTTPServer::OnLocalFuncExit() { StopHttpServer(); }
+void CHTTPServer::OnLocalFuncExit() {
+    StopHttpServer();
+}
 
 unsigned int CHTTPServer::StartHttpServer() {
     if (serverPort_ != 0) {

@@ -11,7 +11,7 @@
 namespace Avcore {
 
 class CHTTPServer {
-public:
+  public:
     explicit CHTTPServer(const ComponentContext* context);
     CHTTPServer(const CHTTPServer&) = delete;
     CHTTPServer& operator=(const CHTTPServer&) = delete;
@@ -20,7 +20,7 @@ public:
     bool StopHttpServer();
     unsigned int getPort() { return serverPort_; }
 
-private:
+  private:
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     void OnPreLogout(unsigned int deviceID);

@@ -13,9 +13,13 @@ namespace {
 constexpr const char* kGranularityNames[3] = {"Hour", "Day", "Month"};
 constexpr const char* kRuleTypeNames[2] = {"ManNumDetection", "NumberStat"};
 
-bool IsInteger(const Json::Value& value) { return value.isInt() || value.isUInt() || value.isInt64() || value.isUInt64(); }
+bool IsInteger(const Json::Value& value) {
+    return value.isInt() || value.isUInt() || value.isInt64() || value.isUInt64();
+}
 
-const char* TextOrEmpty(const char* text) { return text == nullptr ? "" : text; }
+const char* TextOrEmpty(const char* text) {
+    return text == nullptr ? "" : text;
+}
 
 }  // namespace
 
@@ -24,23 +28,27 @@ CHumanFlowQueryServer::CHumanFlowQueryServer(const ComponentContext* context)
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CHumanFlowQueryServer::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CHumanFlowQueryServer::OnImplComLoaded));
     using C = CHumanFlowQueryServer;
     using Foundation::MakeComMethod;
     bindings_.RegisterMethod("StartTrafficDataQuery", 0,
-                             MakeComMethod(this, &C::StartTrafficDataQuery, "deviceID", "channel", "startTime",
-                                           "endTime", "ruleType", "granularity", "MinStayTime"));
-    bindings_.RegisterMethod("GetTrafficDataTotalCount", 0, MakeComMethod(this, &C::GetTrafficDataTotalCount, "token"));
+                             MakeComMethod(this, &C::StartTrafficDataQuery, "deviceID", "channel",
+                                           "startTime", "endTime", "ruleType", "granularity", "MinStayTime"));
+    bindings_.RegisterMethod("GetTrafficDataTotalCount", 0,
+                             MakeComMethod(this, &C::GetTrafficDataTotalCount, "token"));
     bindings_.RegisterMethod("QueryTrafficData", 0,
                              MakeComMethod(this, &C::QueryTrafficData, "token", "beginIndex", "count"));
-    bindings_.RegisterMethod("StopTrafficDataQuery", 0, MakeComMethod(this, &C::StopTrafficDataQuery, "token"));
+    bindings_.RegisterMethod("StopTrafficDataQuery", 0,
+                             MakeComMethod(this, &C::StopTrafficDataQuery, "token"));
 }
 
 void CHumanFlowQueryServer::OnImplComLoaded() {
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     if (!preLogoutConnected_) {
         preLogoutConnected_ = bindings_.Connect(
-            "RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(this, &CHumanFlowQueryServer::OnPreLogout));
+            "RemoteDevicePreLogoutSignal",
+            fastdelegate::FastDelegate1<unsigned int>(this, &CHumanFlowQueryServer::OnPreLogout));
     }
 }
 
@@ -48,7 +56,8 @@ const char* CHumanFlowQueryServer::Transmit(int deviceID, const Json::Value& req
     std::memset(replyBuffer_.data(), 0, replyBuffer_.size());
     if (remoteDevices_ && !remoteDevices_->TransmitInfoOf.empty()) {
         const std::string text = Foundation::WriteStyledJson(request);
-        remoteDevices_->TransmitInfoOf(deviceID, text.c_str(), replyBuffer_.data(), kReplyBufferSize - 1, 20000);
+        remoteDevices_->TransmitInfoOf(deviceID, text.c_str(), replyBuffer_.data(), kReplyBufferSize - 1,
+                                       20000);
     }
     replyBuffer_.back() = '\0';
     return replyBuffer_.data();
@@ -72,9 +81,9 @@ unsigned int CHumanFlowQueryServer::ServiceObjectOf(int deviceID, int channel) {
     return object;
 }
 
-unsigned int CHumanFlowQueryServer::StartTrafficDataQuery(unsigned int deviceID, int channel, const char* startTime,
-                                                          const char* endTime, int ruleType, int granularity,
-                                                          int MinStayTime) {
+unsigned int CHumanFlowQueryServer::StartTrafficDataQuery(unsigned int deviceID, int channel,
+                                                          const char* startTime, const char* endTime,
+                                                          int ruleType, int granularity, int MinStayTime) {
     if (static_cast<unsigned int>(granularity) > 2 || static_cast<unsigned int>(ruleType) > 1) {
         return 0;
     }

@@ -15,20 +15,20 @@
 namespace Avcore {
 
 class CHumanFlowQueryServer {
-public:
+  public:
     static constexpr int kReplyBufferSize = 512000;
 
     explicit CHumanFlowQueryServer(const ComponentContext* context);
     CHumanFlowQueryServer(const CHumanFlowQueryServer&) = delete;
     CHumanFlowQueryServer& operator=(const CHumanFlowQueryServer&) = delete;
 
-    unsigned int StartTrafficDataQuery(unsigned int deviceID, int channel, const char* startTime, const char* endTime,
-                                       int ruleType, int granularity, int MinStayTime);
+    unsigned int StartTrafficDataQuery(unsigned int deviceID, int channel, const char* startTime,
+                                       const char* endTime, int ruleType, int granularity, int MinStayTime);
     int GetTrafficDataTotalCount(unsigned int token);
     const char* QueryTrafficData(unsigned int token, int beginIndex, int count);
     bool StopTrafficDataQuery(unsigned int token);
 
-private:
+  private:
     struct Find {
         int deviceID;
         unsigned int serviceObject;

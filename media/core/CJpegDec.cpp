@@ -22,7 +22,9 @@ CJpegDec::CJpegDec(const ComponentContext* context) {
 }
 
 // A decoder left open goes with its object.
-CJpegDec::~CJpegDec() { CloseJpegDecoder(); }
+CJpegDec::~CJpegDec() {
+    CloseJpegDecoder();
+}
 
 void* CJpegDec::Resolve(const char* function) {
     return context_.ResolveFunction.empty() ? nullptr : context_.ResolveFunction(kDecoderModule, function);

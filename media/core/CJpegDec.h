@@ -9,7 +9,7 @@
 namespace Avcore {
 
 class CJpegDec {
-public:
+  public:
     explicit CJpegDec(const ComponentContext* context);
     CJpegDec(const CJpegDec&) = delete;
     CJpegDec& operator=(const CJpegDec&) = delete;
@@ -19,7 +19,7 @@ public:
     int DecodeJpeg(const unsigned char* data, int length, Partsdeck::JpegDecodeOutput* output);
     void CloseJpegDecoder();
 
-private:
+  private:
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     void* Resolve(const char* function);

@@ -18,13 +18,13 @@ constexpr auto kWriterPause = std::chrono::milliseconds(50);
 
 // Holds a Foundation::CMutex for one scope.
 class ScopedLock {
-public:
+  public:
     explicit ScopedLock(Foundation::CMutex& mutex) : mutex_(mutex) { mutex_.Lock(); }
     ~ScopedLock() { mutex_.Unlock(); }
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
 
-private:
+  private:
     Foundation::CMutex& mutex_;
 };
 
@@ -43,11 +43,13 @@ CLogOnlineBackUp::CLogOnlineBackUp(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CLogOnlineBackUp::OnImplComLoaded));
-    bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &CLogOnlineBackUp::OnLocalFuncExit));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CLogOnlineBackUp::OnImplComLoaded));
+    bindings_.Connect("localFuncOPExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &CLogOnlineBackUp::OnLocalFuncExit));
     bindings_.RegisterMethod("SubAttachLogOnlineBackUp", 0,
-                             Foundation::MakeComMethod(this, &CLogOnlineBackUp::SubAttachLogOnlineBackUp, "nemLogType",
-                                                       "nLogLevel"));
+                             Foundation::MakeComMethod(this, &CLogOnlineBackUp::SubAttachLogOnlineBackUp,
+                                                       "nemLogType", "nLogLevel"));
     bindings_.RegisterMethod("DetachLogOnlineBackUp", 0,
                              Foundation::MakeComMethod(this, &CLogOnlineBackUp::DetachLogOnlineBackUp));
 }
@@ -62,7 +64,8 @@ CLogOnlineBackUp::~CLogOnlineBackUp() {
 void CLogOnlineBackUp::OnImplComLoaded() {
     fileSystem_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     customerInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
-    logBackup_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteLogOnlineBackUpMgrSet>(&context_, "Protocol2");
+    logBackup_ =
+        Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteLogOnlineBackUpMgrSet>(&context_, "Protocol2");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
 }
@@ -72,11 +75,13 @@ bool CLogOnlineBackUp::SubAttachLogOnlineBackUp(int nemLogType, int nLogLevel) {
     logLevel_ = nLogLevel;
     bool subscribed = false;
     if (logBackup_ && !logBackup_->Subscribe.empty()) {
-        const Partsdeck::IRemoteLogOnlineBackUpMgrSet::LogTextHandler handler(this, &CLogOnlineBackUp::OnLogText);
+        const Partsdeck::IRemoteLogOnlineBackUpMgrSet::LogTextHandler handler(this,
+                                                                              &CLogOnlineBackUp::OnLogText);
         subscribed = logBackup_->Subscribe(nemLogType, nLogLevel, &handler);
     }
-    const char* stored =
-        !customerInfo_ || customerInfo_->GetStoragePath.empty() ? nullptr : customerInfo_->GetStoragePath("LogDownload");
+    const char* stored = !customerInfo_ || customerInfo_->GetStoragePath.empty()
+                             ? nullptr
+                             : customerInfo_->GetStoragePath("LogDownload");
     const std::string path = stored == nullptr ? "" : stored;
     {
         ScopedLock lock(queueLock_);

@@ -21,7 +21,7 @@
 namespace Avcore {
 
 class CLogOnlineBackUp {
-public:
+  public:
     explicit CLogOnlineBackUp(const ComponentContext* context);
     CLogOnlineBackUp(const CLogOnlineBackUp&) = delete;
     CLogOnlineBackUp& operator=(const CLogOnlineBackUp&) = delete;
@@ -34,7 +34,7 @@ public:
 
     bool WriterStarted() const { return writerRunning_.load(); }
 
-private:
+  private:
     void OnImplComLoaded();
     void OnLocalFuncExit() {}
     void WriterLoop();

@@ -11,7 +11,7 @@
 namespace Avcore {
 
 class CMessageForwardingMgr {
-public:
+  public:
     using Receiver = Partsdeck::IMessageForwardingSet::Receiver;
 
     explicit CMessageForwardingMgr(const ComponentContext* context);
@@ -21,7 +21,7 @@ public:
     bool ForwardMessage(const char* name, const char* text);
     bool AddMessageReceiver(const char* name, const Receiver* receiver);
 
-private:
+  private:
     void OnInterfaceInstantiation();
 
     ComponentContext context_{};

@@ -11,7 +11,8 @@ CMultiChannelSpecialImpl::CMultiChannelSpecialImpl(const ComponentContext* conte
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CMultiChannelSpecialImpl::OnImplComLoaded));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CMultiChannelSpecialImpl::OnImplComLoaded));
     bindings_.Connect("PluginInitializedSignal",
                       fastdelegate::FastDelegate0<>(this, &CMultiChannelSpecialImpl::OnPluginInitialized));
 }
@@ -39,8 +40,9 @@ std::string CMultiChannelSpecialImpl::DeviceText(int deviceID) {
 }
 
 int CMultiChannelSpecialImpl::ChannelOfPlayer(int playerKey) {
-    const int channel =
-        !playerManager_ || playerManager_->GetPlayChannel.empty() ? 0 : playerManager_->GetPlayChannel(playerKey);
+    const int channel = !playerManager_ || playerManager_->GetPlayChannel.empty()
+                            ? 0
+                            : playerManager_->GetPlayChannel(playerKey);
     return channel + 1;
 }
 
@@ -49,8 +51,8 @@ std::string CMultiChannelSpecialImpl::MakeFileName(int deviceID, int channel, co
     return ChannelFileName(DeviceText(deviceID), ChannelOfPlayer(channel), time, extension);
 }
 
-std::string CMultiChannelSpecialImpl::MakeChannelFileName(int deviceID, int windowIndex, const FileNameTime* time,
-                                                          const char* extension) {
+std::string CMultiChannelSpecialImpl::MakeChannelFileName(int deviceID, int windowIndex,
+                                                          const FileNameTime* time, const char* extension) {
     const char* field =
         !customerInfo_ || customerInfo_->GetProductField.empty() ? nullptr : customerInfo_->GetProductField();
     if (field != nullptr && std::strcmp(field, "ZORA") == 0) {

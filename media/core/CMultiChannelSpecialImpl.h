@@ -14,15 +14,16 @@
 namespace Avcore {
 
 class CMultiChannelSpecialImpl {
-public:
+  public:
     explicit CMultiChannelSpecialImpl(const ComponentContext* context);
     CMultiChannelSpecialImpl(const CMultiChannelSpecialImpl&) = delete;
     CMultiChannelSpecialImpl& operator=(const CMultiChannelSpecialImpl&) = delete;
 
     std::string MakeFileName(int deviceID, int channel, const FileNameTime* time, const char* extension);
-    std::string MakeChannelFileName(int deviceID, int windowIndex, const FileNameTime* time, const char* extension);
+    std::string MakeChannelFileName(int deviceID, int windowIndex, const FileNameTime* time,
+                                    const char* extension);
 
-private:
+  private:
     void OnImplComLoaded();
     void OnPluginInitialized();
     std::string DeviceText(int deviceID);

@@ -15,8 +15,12 @@ namespace {
 
 constexpr int kMaxSide = 1 << 15;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t DetectType(const uint8_t* buffer, uint32_t size) {
     if (size >= 2 && buffer[0] == 'B' && buffer[1] == 'M') {
@@ -72,10 +76,14 @@ bool CxImage::Decode(const uint8_t* buffer, uint32_t size, uint32_t imageType) {
     }
     const uint32_t type = imageType == CXIMAGE_FORMAT_UNKNOWN ? DetectType(buffer, size) : imageType;
     switch (type) {
-        case CXIMAGE_FORMAT_BMP: return DecodeBmp(buffer, size);
-        case CXIMAGE_FORMAT_JPG: return DecodeJpeg(buffer, size);
-        case CXIMAGE_FORMAT_PNG: return DecodePng(buffer, size);
-        default: return false;
+        case CXIMAGE_FORMAT_BMP:
+            return DecodeBmp(buffer, size);
+        case CXIMAGE_FORMAT_JPG:
+            return DecodeJpeg(buffer, size);
+        case CXIMAGE_FORMAT_PNG:
+            return DecodePng(buffer, size);
+        default:
+            return false;
     }
 }
 
@@ -88,10 +96,17 @@ bool CxImage::Encode(uint8_t*& buffer, int32_t& size, uint32_t imageType) const 
     std::vector<uint8_t> out;
     bool encoded = false;
     switch (imageType) {
-        case CXIMAGE_FORMAT_BMP: encoded = EncodeBmp(out); break;
-        case CXIMAGE_FORMAT_JPG: encoded = EncodeJpeg(out); break;
-        case CXIMAGE_FORMAT_PNG: encoded = EncodePng(out); break;
-        default: break;
+        case CXIMAGE_FORMAT_BMP:
+            encoded = EncodeBmp(out);
+            break;
+        case CXIMAGE_FORMAT_JPG:
+            encoded = EncodeJpeg(out);
+            break;
+        case CXIMAGE_FORMAT_PNG:
+            encoded = EncodePng(out);
+            break;
+        default:
+            break;
     }
     if (!encoded || out.empty()) {
         return false;
@@ -105,7 +120,9 @@ bool CxImage::Encode(uint8_t*& buffer, int32_t& size, uint32_t imageType) const 
     return true;
 }
 
-void CxImage::FreeMemory(void* buffer) { std::free(buffer); }
+void CxImage::FreeMemory(void* buffer) {
+    std::free(buffer);
+}
 
 bool CxImage::DecodeBmp(const uint8_t* buffer, uint32_t size) {
     if (size < static_cast<uint32_t>(Avcore::kBmpHeadersSize) || buffer[0] != 'B' || buffer[1] != 'M') {
@@ -133,7 +150,8 @@ bool CxImage::DecodeBmp(const uint8_t* buffer, uint32_t size) {
             if (bits == 16) {
                 const uint16_t pixel = Le16(source + 2 * x);
                 SetPixel(x, y, static_cast<uint8_t>(((pixel >> 10) & 0x1F) << 3),
-                         static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3), static_cast<uint8_t>((pixel & 0x1F) << 3));
+                         static_cast<uint8_t>(((pixel >> 5) & 0x1F) << 3),
+                         static_cast<uint8_t>((pixel & 0x1F) << 3));
                 continue;
             }
             const uint8_t* p = source + x * (bits / 8);
@@ -148,8 +166,10 @@ bool CxImage::EncodeBmp(std::vector<uint8_t>& out) const {
     out.assign(static_cast<std::size_t>(rowBytes) * height_ + Avcore::kBmpHeadersSize, 0);
     Avcore::WriteBmpHeaders(out.data(), width_, height_, 24);
     for (int y = 0; y < height_; ++y) {
-        uint8_t* row = out.data() + Avcore::kBmpHeadersSize + static_cast<std::size_t>(rowBytes) * (height_ - 1 - y);
-        std::memcpy(row, pixels_.data() + static_cast<std::size_t>(y) * width_ * 3, static_cast<std::size_t>(width_) * 3);
+        uint8_t* row =
+            out.data() + Avcore::kBmpHeadersSize + static_cast<std::size_t>(rowBytes) * (height_ - 1 - y);
+        std::memcpy(row, pixels_.data() + static_cast<std::size_t>(y) * width_ * 3,
+                    static_cast<std::size_t>(width_) * 3);
     }
     return true;
 }
@@ -206,7 +226,8 @@ bool CxImage::EncodeJpeg(std::vector<uint8_t>& out) const {
     jpeg_set_quality(&info, quality_, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(pixels_.data()) + static_cast<std::size_t>(info.next_scanline) * width_ * 3;
+        JSAMPROW row =
+            const_cast<uint8_t*>(pixels_.data()) + static_cast<std::size_t>(info.next_scanline) * width_ * 3;
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);

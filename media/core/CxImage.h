@@ -13,7 +13,7 @@ enum CxImageFormat {
 };
 
 class CxImage {
-public:
+  public:
     CxImage() = default;
 
     bool Decode(const uint8_t* buffer, uint32_t size, uint32_t imageType);
@@ -31,7 +31,7 @@ public:
     int GetJpegQuality() const { return quality_; }
     void SetJpegQuality(int quality) { quality_ = quality; }
 
-private:
+  private:
     bool DecodeBmp(const uint8_t* buffer, uint32_t size);
     bool DecodeJpeg(const uint8_t* buffer, uint32_t size);
     bool DecodePng(const uint8_t* buffer, uint32_t size);

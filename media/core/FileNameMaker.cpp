@@ -8,9 +8,13 @@ namespace {
 
 constexpr std::size_t kNameBufferSize = 260;
 
-FileNameTime TimeOrZero(const FileNameTime* time) { return time == nullptr ? FileNameTime{} : *time; }
+FileNameTime TimeOrZero(const FileNameTime* time) {
+    return time == nullptr ? FileNameTime{} : *time;
+}
 
-const char* TextOrEmpty(const char* text) { return text == nullptr ? "" : text; }
+const char* TextOrEmpty(const char* text) {
+    return text == nullptr ? "" : text;
+}
 
 }  // namespace
 
@@ -27,16 +31,17 @@ std::string DeviceTextForFileName(const char* address) {
 std::string PlainFileName(const std::string& device, const FileNameTime* time, const char* extension) {
     const FileNameTime t = TimeOrZero(time);
     char buffer[kNameBufferSize];
-    std::snprintf(buffer, sizeof(buffer), "%s%04d%02d%02d_%02d%02d%02d.%s", device.c_str(), t.year, t.month, t.day,
-                  t.hour, t.minute, t.second, TextOrEmpty(extension));
+    std::snprintf(buffer, sizeof(buffer), "%s%04d%02d%02d_%02d%02d%02d.%s", device.c_str(), t.year, t.month,
+                  t.day, t.hour, t.minute, t.second, TextOrEmpty(extension));
     return buffer;
 }
 
-std::string ChannelFileName(const std::string& device, int channel, const FileNameTime* time, const char* extension) {
+std::string ChannelFileName(const std::string& device, int channel, const FileNameTime* time,
+                            const char* extension) {
     const FileNameTime t = TimeOrZero(time);
     char buffer[kNameBufferSize];
-    std::snprintf(buffer, sizeof(buffer), "%s-channel%d-%04d%02d%02d-%02d%02d%02d.%s", device.c_str(), channel, t.year,
-                  t.month, t.day, t.hour, t.minute, t.second, TextOrEmpty(extension));
+    std::snprintf(buffer, sizeof(buffer), "%s-channel%d-%04d%02d%02d-%02d%02d%02d.%s", device.c_str(),
+                  channel, t.year, t.month, t.day, t.hour, t.minute, t.second, TextOrEmpty(extension));
     return buffer;
 }
 
@@ -47,8 +52,8 @@ std::string ZoraFileName(int channel, int streamType, const FileNameTime* time, 
     }
     const FileNameTime t = TimeOrZero(time);
     char buffer[kNameBufferSize];
-    std::snprintf(buffer, sizeof(buffer), "ZORA-channel%d%s-%04d%02d%02d%02d%02d%02d.%s", channel, stream, t.year,
-                  t.month, t.day, t.hour, t.minute, t.second, TextOrEmpty(extension));
+    std::snprintf(buffer, sizeof(buffer), "ZORA-channel%d%s-%04d%02d%02d%02d%02d%02d.%s", channel, stream,
+                  t.year, t.month, t.day, t.hour, t.minute, t.second, TextOrEmpty(extension));
     return buffer;
 }
 

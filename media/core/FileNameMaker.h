@@ -11,7 +11,8 @@ std::string DeviceTextForFileName(const char* address);
 // "<device><yyyymmdd>_<hhmmss>.<ext>".
 std::string PlainFileName(const std::string& device, const FileNameTime* time, const char* extension);
 // "<device>-channel<n>-<yyyymmdd>-<hhmmss>.<ext>".
-std::string ChannelFileName(const std::string& device, int channel, const FileNameTime* time, const char* extension);
+std::string ChannelFileName(const std::string& device, int channel, const FileNameTime* time,
+                            const char* extension);
 // "ZORA-channel<n><stream>-<yyyymmddhhmmss>.<ext>"; the stream word is "main" below type 2, else
 // "extra<type - 1>".
 std::string ZoraFileName(int channel, int streamType, const FileNameTime* time, const char* extension);

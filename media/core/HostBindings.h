@@ -14,7 +14,7 @@
 namespace Avcore {
 
 class HostBindings {
-public:
+  public:
     explicit HostBindings(const ComponentContext& context) : context_(context) {}
     HostBindings(const HostBindings&) = delete;
     HostBindings& operator=(const HostBindings&) = delete;
@@ -42,7 +42,7 @@ public:
     // The host owns the method from here on; it is deleted when the slot is empty.
     bool RegisterMethod(const char* name, int level, Foundation::IComInterface* method);
 
-private:
+  private:
     const ComponentContext& context_;
     std::vector<std::pair<std::string, Foundation::Any>> connections_;
     std::vector<std::pair<std::string, Foundation::ISignal*>> signals_;

@@ -7,7 +7,7 @@ struct WinEventArgs;
 namespace Foundation {
 
 class IWinEventHandler {
-public:
+  public:
     virtual ~IWinEventHandler() = default;
 
     virtual bool AcceptLButtonDown(int, WinEventArgs*, int*, int*) { return false; }

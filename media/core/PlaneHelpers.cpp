@@ -8,9 +8,13 @@ namespace Avcore {
 
 namespace {
 
-bool Usable(const void* plane, int width, int height) { return plane != nullptr && width >= 1 && height >= 1; }
+bool Usable(const void* plane, int width, int height) {
+    return plane != nullptr && width >= 1 && height >= 1;
+}
 
-std::size_t Area(int width, int height) { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+std::size_t Area(int width, int height) {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
 
 // Output row i is input column i read from the bottom row up.
 void RotateClockwiseInto(unsigned char* dst, const unsigned char* src, int width, int height) {
@@ -110,9 +114,11 @@ bool ResamplePlaneNearest(unsigned char* plane, int srcWidth, int srcHeight, int
     }
     std::vector<unsigned char> copy(plane, plane + Area(srcWidth, srcHeight));
     for (int y = 0; y < dstHeight; ++y) {
-        const int sy = std::min(srcHeight - 1, static_cast<int>(static_cast<long long>(y) * srcHeight / dstHeight));
+        const int sy =
+            std::min(srcHeight - 1, static_cast<int>(static_cast<long long>(y) * srcHeight / dstHeight));
         for (int x = 0; x < dstWidth; ++x) {
-            const int sx = std::min(srcWidth - 1, static_cast<int>(static_cast<long long>(x) * srcWidth / dstWidth));
+            const int sx =
+                std::min(srcWidth - 1, static_cast<int>(static_cast<long long>(x) * srcWidth / dstWidth));
             plane[Area(y, dstWidth) + x] = copy[Area(sy, srcWidth) + sx];
         }
     }

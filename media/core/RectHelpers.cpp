@@ -9,15 +9,21 @@ namespace {
 
 constexpr float kGridScale = 8191.0f;
 
-float Truncated(float value) { return std::trunc(value); }
+float Truncated(float value) {
+    return std::trunc(value);
+}
 
 }  // namespace
 
-float RectWidth(const wpRect& rect) { return std::fabs(rect.right - rect.left); }
-float RectHeight(const wpRect& rect) { return std::fabs(rect.bottom - rect.top); }
+float RectWidth(const wpRect& rect) {
+    return std::fabs(rect.right - rect.left);
+}
+float RectHeight(const wpRect& rect) {
+    return std::fabs(rect.bottom - rect.top);
+}
 
-bool MoveRectWithinSize(const wpPoint& point, const wpRect& rect, wpRect& out, const wpPoint& origin, float width,
-                        float height) {
+bool MoveRectWithinSize(const wpPoint& point, const wpRect& rect, wpRect& out, const wpPoint& origin,
+                        float width, float height) {
     if (!IsValidRect(rect)) {
         return false;
     }
@@ -84,8 +90,8 @@ void ClampAxis(float low, float high, float delta, float limit, float& outLow, f
 
 }  // namespace
 
-bool MoveRectClamped(const wpRect& rect, const wpPoint& point, const wpPoint& origin, wpRect& out, float width,
-                     float height) {
+bool MoveRectClamped(const wpRect& rect, const wpPoint& point, const wpPoint& origin, wpRect& out,
+                     float width, float height) {
     if (!IsValidRect(rect)) {
         return false;
     }
@@ -175,8 +181,8 @@ bool ScalePointsToRange(wpPoint* points, int count, const wpRect& rect, int rang
     return true;
 }
 
-bool ScaleSizeBetweenRects(int& width, int& height, const wpRect& fromRect, const wpRect& toRect, int minWidth,
-                           int minHeight) {
+bool ScaleSizeBetweenRects(int& width, int& height, const wpRect& fromRect, const wpRect& toRect,
+                           int minWidth, int minHeight) {
     const float fromWidth = RectWidth(fromRect);
     const float fromHeight = RectHeight(fromRect);
     if (fromWidth != 0) {

@@ -14,8 +14,8 @@ namespace {
 constexpr std::size_t kPathBufferSize = 140;
 
 uint16_t ToRgb555(platform::ColorRef color) {
-    return static_cast<uint16_t>(((platform::redOf(color) >> 3) << 10) | ((platform::greenOf(color) >> 3) << 5) |
-                                 (platform::blueOf(color) >> 3));
+    return static_cast<uint16_t>(((platform::redOf(color) >> 3) << 10) |
+                                 ((platform::greenOf(color) >> 3) << 5) | (platform::blueOf(color) >> 3));
 }
 
 }  // namespace
@@ -40,13 +40,15 @@ platform::DrawingContext* CreateCanvasDC(ReportCanvas& canvas, int width) {
 
 void SaveCanvasAsBmp(const char* path, ReportCanvas& canvas) {
     // Paths longer than the buffer are refused rather than cut to another file's name.
-    if (path != nullptr && std::strlen(path) < kPathBufferSize && canvas.pixels != nullptr && canvas.section) {
+    if (path != nullptr && std::strlen(path) < kPathBufferSize && canvas.pixels != nullptr &&
+        canvas.section) {
         FILE* file = OpenFileUtf8("wb", path);
         if (file != nullptr) {
             const int width = canvas.header.width;
             const int rowBytes = BmpRowBytes(width, 16);
             unsigned char headers[kBmpHeadersSize];
-            WriteBmpFileHeader(headers, static_cast<uint32_t>(rowBytes * kReportCanvasHeight + kBmpHeadersSize));
+            WriteBmpFileHeader(headers,
+                               static_cast<uint32_t>(rowBytes * kReportCanvasHeight + kBmpHeadersSize));
             std::memcpy(headers + 14, &canvas.header, sizeof(canvas.header));
             WriteFileBytes(file, headers, kBmpHeadersSize);
             std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);

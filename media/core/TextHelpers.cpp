@@ -21,7 +21,9 @@ char* DupWithExtraZero(const char* text) {
     return copy;
 }
 
-constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
+constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) {
+    return r | (g << 8) | (b << 16);
+}
 
 struct ColourKey {
     uint32_t colour;
@@ -29,20 +31,34 @@ struct ColourKey {
 };
 
 constexpr ColourKey kColourKeys[] = {
-    {Rgb(0, 0, 0), "com.black"},          {Rgb(128, 0, 0), "com.Maroon"},
-    {Rgb(255, 0, 0), "com.RedColor"},     {Rgb(255, 69, 0), "com.DarkOrange"},
-    {Rgb(128, 128, 0), "com.Olive"},      {Rgb(255, 215, 0), "com.Gold"},
-    {Rgb(0, 255, 0), "com.GreenColor"},   {Rgb(127, 255, 0), "com.ChartReuse"},
-    {Rgb(255, 255, 0), "com.Yellow"},     {Rgb(34, 139, 34), "com.ForestGreen"},
-    {Rgb(165, 42, 42), "com.Brown"},      {Rgb(85, 107, 47), "com.DarkOliveGreen"},
-    {Rgb(173, 255, 47), "com.GreenYellow"}, {Rgb(255, 99, 71), "com.Tomato"},
-    {Rgb(46, 138, 87), "com.SeaGreen"},   {Rgb(105, 105, 105), "com.DimGray"},
-    {Rgb(128, 0, 128), "com.Purple"},     {Rgb(128, 128, 128), "com.gray"},
-    {Rgb(144, 238, 144), "com.ShadowGreen"}, {Rgb(192, 192, 192), "ivs.ColorSliver"},
-    {Rgb(255, 192, 203), "com.Pink"},     {Rgb(148, 0, 211), "com.DarkViolet"},
-    {Rgb(255, 228, 225), "com.MistyRose"}, {Rgb(245, 245, 245), "com.WhiteSmoke"},
-    {Rgb(0, 0, 255), "com.BlueColor"},    {Rgb(0, 191, 255), "com.DeepSkyBlue"},
-    {Rgb(0, 255, 255), "com.Cyan"},       {Rgb(255, 255, 255), "com.white"},
+    {Rgb(0, 0, 0), "com.black"},
+    {Rgb(128, 0, 0), "com.Maroon"},
+    {Rgb(255, 0, 0), "com.RedColor"},
+    {Rgb(255, 69, 0), "com.DarkOrange"},
+    {Rgb(128, 128, 0), "com.Olive"},
+    {Rgb(255, 215, 0), "com.Gold"},
+    {Rgb(0, 255, 0), "com.GreenColor"},
+    {Rgb(127, 255, 0), "com.ChartReuse"},
+    {Rgb(255, 255, 0), "com.Yellow"},
+    {Rgb(34, 139, 34), "com.ForestGreen"},
+    {Rgb(165, 42, 42), "com.Brown"},
+    {Rgb(85, 107, 47), "com.DarkOliveGreen"},
+    {Rgb(173, 255, 47), "com.GreenYellow"},
+    {Rgb(255, 99, 71), "com.Tomato"},
+    {Rgb(46, 138, 87), "com.SeaGreen"},
+    {Rgb(105, 105, 105), "com.DimGray"},
+    {Rgb(128, 0, 128), "com.Purple"},
+    {Rgb(128, 128, 128), "com.gray"},
+    {Rgb(144, 238, 144), "com.ShadowGreen"},
+    {Rgb(192, 192, 192), "ivs.ColorSliver"},
+    {Rgb(255, 192, 203), "com.Pink"},
+    {Rgb(148, 0, 211), "com.DarkViolet"},
+    {Rgb(255, 228, 225), "com.MistyRose"},
+    {Rgb(245, 245, 245), "com.WhiteSmoke"},
+    {Rgb(0, 0, 255), "com.BlueColor"},
+    {Rgb(0, 191, 255), "com.DeepSkyBlue"},
+    {Rgb(0, 255, 255), "com.Cyan"},
+    {Rgb(255, 255, 255), "com.white"},
 };
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace Avcore {
 
 class WinEventHandlerTable {
-public:
+  public:
     struct Entry {
         Foundation::IWinEventHandler* handler;
         Foundation::CBigNumber sequence;
@@ -33,7 +33,7 @@ public:
     // The handlers of a window, oldest first (for tests and the owner's diagnostics).
     std::vector<Foundation::IWinEventHandler*> HandlersOf(int32_t windowKey) const;
 
-private:
+  private:
     static void SortBySequence(std::vector<Entry>& entries);
 
     std::map<int32_t, std::vector<Entry>> windows_;

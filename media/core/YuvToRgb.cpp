@@ -60,7 +60,9 @@ void ConvertRows(int lumaStride, long destRowBytes, unsigned char* dest, const u
 
 }  // namespace
 
-void InitYuvTables() { std::call_once(gTablesBuilt, BuildTables); }
+void InitYuvTables() {
+    std::call_once(gTablesBuilt, BuildTables);
+}
 
 void I420ToRgb24(int lumaStride, int destStride, unsigned char* dest, const unsigned char* y,
                  const unsigned char* u, const unsigned char* v, int chromaStride, int width, int height) {
@@ -71,7 +73,9 @@ void I420ToRgb24(int lumaStride, int destStride, unsigned char* dest, const unsi
     ConvertRows(lumaStride, static_cast<long>(destStride) * 3, dest, y, u, v, chromaStride, width, height);
 }
 
-int BmpImageSize(int width, int height) { return BmpRowBytes(width, 24) * height + kBmpHeadersSize; }
+int BmpImageSize(int width, int height) {
+    return BmpRowBytes(width, 24) * height + kBmpHeadersSize;
+}
 
 void I420ToBmpImage(int width, unsigned char* out, int* size, const unsigned char* i420, int height) {
     if (out == nullptr || i420 == nullptr || width < 1 || height < 1) {
@@ -83,8 +87,8 @@ void I420ToBmpImage(int width, unsigned char* out, int* size, const unsigned cha
     const long area = static_cast<long>(width) * height;
     const int rowBytes = BmpRowBytes(width, 24);
     std::memset(out + kBmpHeadersSize, 0, static_cast<std::size_t>(total - kBmpHeadersSize));
-    ConvertRows(width, rowBytes, out + kBmpHeadersSize, i420, i420 + area, i420 + area * 5 / 4, width / 2, width,
-                height);
+    ConvertRows(width, rowBytes, out + kBmpHeadersSize, i420, i420 + area, i420 + area * 5 / 4, width / 2,
+                width, height);
     if (size != nullptr) {
         *size = total;
     }

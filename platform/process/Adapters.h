@@ -17,7 +17,7 @@ struct AdapterInfo {
 };
 
 class Adapters {
-public:
+  public:
     static constexpr int kEthernet = 6;
     static constexpr int kLoopback = 24;
 

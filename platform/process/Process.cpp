@@ -31,7 +31,8 @@ std::string executableName(pid_t pid) {
     if (length > 0) {
         std::string name = baseName(std::string(target, static_cast<std::size_t>(length)));
         const std::string deleted = " (deleted)";
-        if (name.size() > deleted.size() && name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        if (name.size() > deleted.size() &&
+            name.compare(name.size() - deleted.size(), deleted.size(), deleted) == 0) {
             name.resize(name.size() - deleted.size());
         }
         return name;

@@ -8,7 +8,7 @@ namespace platform {
 
 // Programs started and awaited by path, and found by their executable's file name.
 class Process {
-public:
+  public:
     // Starts the program at path with no arguments beyond its own name, the process's environment
     // and folder, standard input from /dev/null; 0 on failure (missing or not executable).
     static pid_t start(const std::string& path);

@@ -10,7 +10,7 @@ namespace platform {
 // A new region reads as zeros. The handle that created the name removes it when it closes, so a
 // later create starts from zeros again; handles opened meanwhile keep their mapping.
 class SharedMemory {
-public:
+  public:
     // Creates the region, or opens it when the name exists (then `alreadyExisted` is set); null on
     // failure, with errno set.
     static std::unique_ptr<SharedMemory> create(const std::string& name, std::size_t size,
@@ -29,7 +29,7 @@ public:
     // The object name used with shm_open for a region name ("/pp-" and the name, '/' replaced).
     static std::string objectName(const std::string& name);
 
-private:
+  private:
     SharedMemory(std::string name, unsigned char* data, std::size_t size, bool owner);
 
     std::string name_;

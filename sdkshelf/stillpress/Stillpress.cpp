@@ -29,10 +29,13 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
-void ErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void ErrorExit(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
 
 // Decodes into full-resolution Y, Cb, Cr rows; false for data that is not a JPEG picture.
-bool DecodeYcc(const unsigned char* data, int length, std::vector<unsigned char>& ycc, int& width, int& height) {
+bool DecodeYcc(const unsigned char* data, int length, std::vector<unsigned char>& ycc, int& width,
+               int& height) {
     jpeg_decompress_struct info{};
     ErrorManager error{};
     info.err = jpeg_std_error(&error.manager);
@@ -59,7 +62,8 @@ bool DecodeYcc(const unsigned char* data, int length, std::vector<unsigned char>
 }
 
 // Y at full size, U and V as the mean of each 2 x 2 block.
-void WriteI420(const std::vector<unsigned char>& ycc, int width, int height, Partsdeck::JpegDecodeOutput& out) {
+void WriteI420(const std::vector<unsigned char>& ycc, int width, int height,
+               Partsdeck::JpegDecodeOutput& out) {
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
         out.planes[0][i] = ycc[i * 3];
     }
@@ -83,7 +87,9 @@ void WriteI420(const std::vector<unsigned char>& ycc, int width, int height, Par
 
 }  // namespace
 
-PP_EXPORT void JPEG_Dec_Init(int /*flags*/) { gInitCount.fetch_add(1); }
+PP_EXPORT void JPEG_Dec_Init(int /*flags*/) {
+    gInitCount.fetch_add(1);
+}
 
 PP_EXPORT Stillpress::JpegDecHandle JPEG_Dec_Open(const Stillpress::JpegDecOpenRecord* record) {
     if (record == nullptr || gInitCount.load() == 0) {
@@ -99,7 +105,8 @@ PP_EXPORT int JPEG_Dec_Decode(Stillpress::JpegDecHandle handle, const Stillpress
                               void* output) {
     auto* decoder = static_cast<Decoder*>(handle);
     auto* out = static_cast<Partsdeck::JpegDecodeOutput*>(output);
-    if (decoder == nullptr || record == nullptr || out == nullptr || record->input == nullptr || record->length <= 0) {
+    if (decoder == nullptr || record == nullptr || out == nullptr || record->input == nullptr ||
+        record->length <= 0) {
         return Stillpress::kDecodeBadArguments;
     }
     std::vector<unsigned char> ycc;
@@ -121,4 +128,6 @@ PP_EXPORT int JPEG_Dec_Decode(Stillpress::JpegDecHandle handle, const Stillpress
     return Stillpress::kDecodeOk;
 }
 
-PP_EXPORT void JPEG_Dec_Close(Stillpress::JpegDecHandle handle) { delete static_cast<Decoder*>(handle); }
+PP_EXPORT void JPEG_Dec_Close(Stillpress::JpegDecHandle handle) {
+    delete static_cast<Decoder*>(handle);
+}

@@ -14,10 +14,12 @@
 
 namespace {
 
-std::string HelperPath() { return std::string(FILEMAP_ECHO_PATH); }
+std::string HelperPath() {
+    return std::string(FILEMAP_ECHO_PATH);
+}
 
 class CFileMapProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         channel_ = "FileMapEcho-" + std::to_string(::getpid());
         ::setenv("FILEMAP_TEST_CHANNEL", channel_.c_str(), 1);

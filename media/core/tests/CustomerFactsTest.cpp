@@ -15,7 +15,7 @@ namespace {
 using MediaTesting::MediaHost;
 
 class CustomerFactsTest : public MediaHost {
-protected:
+  protected:
     void SetUp() override {
         MediaHost::SetUp();
         StartUp();
@@ -58,8 +58,10 @@ TEST_F(CustomerFactsTest, PageMethodTable) {
         {"GetStoragePath", R"({"pathKey": "Nothing"})", R"("")"},
         {"SetProductField", R"({"field": "ZORA"})", "true"},
         {"SetCustomerInfo", R"({"info": "{broken"})", "false"},
-        {"SetCustomerInfo", R"({"info": "{\"info\": {\"StreamEncrypted\": true, \"rtspPort\": 8554}}"})", "true"},
-        {"SetDeviceInfo", R"({"info": "{\"info\": {\"audios\": 2}, \"Tunnel\": {\"Enable\": true}}"})", "true"},
+        {"SetCustomerInfo", R"({"info": "{\"info\": {\"StreamEncrypted\": true, \"rtspPort\": 8554}}"})",
+         "true"},
+        {"SetDeviceInfo", R"({"info": "{\"info\": {\"audios\": 2}, \"Tunnel\": {\"Enable\": true}}"})",
+         "true"},
         {"SetAuthorityInfo", R"({"deviceID": 7, "info": "[\"a\", \"b\"]"})", "true"},
         {"SetAuthorityInfo", R"({"info": "[\"a\"]"})", "false"},  // no login yet
         {"SetKmsEncryped", R"({"bKmsEncryped": true})", "true"},
@@ -125,8 +127,9 @@ TEST_F(CustomerFactsTest, SecureStreamSettings) {
         {"SetCustomerInfo", R"({"info": {"StreamEncrypted": true, "rtspPort": 8554}})", true, 8554},
         {"SetCustomerInfo", R"({"info": {"httpsEnable": true, "httpsPort": "443"}})", false, 80},
         {"SetCustomerInfo", R"({"info": {"httpsEnable": true, "httpsPort": 4443}})", true, 4443},
-        {"SetDeviceConfig", R"({"https": {"enable": false, "port": 443}, "rtspOverTls": {"enable": true, "port": 9554}})",
-         true, 9554},
+        {"SetDeviceConfig",
+         R"({"https": {"enable": false, "port": 443}, "rtspOverTls": {"enable": true, "port": 9554}})", true,
+         9554},
         {"SetDeviceConfig", R"({"https": {"enable": true}})", false, 554},
         {"SetDeviceConfig", R"({"https": {"enable": true, "port": 8443}})", true, 8443},
     };
@@ -165,7 +168,8 @@ TEST_F(CustomerFactsTest, FilesThroughTheHostFileService) {
     EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBFplateplate");  // one byte-order mark only
 
     const std::string text = tempDir_ + "/a.txt";
-    EXPECT_EQ(Result("WriteFile", Params({{"fileName", text}, {"data", "hello"}, {"mode", "wb"}})).asInt(), 5);
+    EXPECT_EQ(Result("WriteFile", Params({{"fileName", text}, {"data", "hello"}, {"mode", "wb"}})).asInt(),
+              5);
     EXPECT_EQ(Result("ReadFile", Params({{"fileName", text}})).asString(), "hello");
     EXPECT_EQ(Result("GetFileEncoding", Params({{"fileName", text}})).asString(), "UTF-8");
     {
@@ -173,8 +177,10 @@ TEST_F(CustomerFactsTest, FilesThroughTheHostFileService) {
         gb << "\xC4\xE3\xBA\xC3";  // two characters of code page 936, not UTF-8
     }
     EXPECT_EQ(Result("GetFileEncoding", Params({{"fileName", tempDir_ + "/gb.txt"}})).asString(), "GB2312");
-    EXPECT_EQ(Result("WriteFile", Params({{"fileName", std::string(261, 'x')}, {"data", "d"}, {"mode", "wb"}})).asInt(),
-              0);
+    EXPECT_EQ(
+        Result("WriteFile", Params({{"fileName", std::string(261, 'x')}, {"data", "d"}, {"mode", "wb"}}))
+            .asInt(),
+        0);
     EXPECT_TRUE(Result("RemoveFile", Params({{"fileName", text}})).asBool());
     struct stat info {};
     EXPECT_NE(::stat(text.c_str(), &info), 0);
@@ -186,10 +192,13 @@ TEST_F(CustomerFactsTest, OnlyExistingPicturesAndFoldersAreOpened) {
     const std::string program = tempDir_ + "/tool.sh";
     std::ofstream(program) << "#!/bin/sh\n";
     ::chmod(program.c_str(), 0755);
-    EXPECT_TRUE(Result("OpenProcess", Params({{"szProcessName", "rundll32.exe"}, {"szParam", picture}})).asBool());
-    EXPECT_TRUE(Result("OpenProcess", Params({{"szProcessName", tempDir_}, {"szParam", "--anything"}})).asBool());
+    EXPECT_TRUE(
+        Result("OpenProcess", Params({{"szProcessName", "rundll32.exe"}, {"szParam", picture}})).asBool());
+    EXPECT_TRUE(
+        Result("OpenProcess", Params({{"szProcessName", tempDir_}, {"szParam", "--anything"}})).asBool());
     EXPECT_FALSE(Result("OpenProcess", Params({{"szProcessName", program}, {"szParam", ""}})).asBool());
-    EXPECT_FALSE(Result("OpenProcess", Params({{"szProcessName", "rundll32.exe"}, {"szParam", program}})).asBool());
+    EXPECT_FALSE(
+        Result("OpenProcess", Params({{"szProcessName", "rundll32.exe"}, {"szParam", program}})).asBool());
     EXPECT_TRUE(Result("OpenFolder", Params({{"directory", tempDir_}})).asBool());
     EXPECT_FALSE(Result("OpenFolder", Params({{"directory", picture}})).asBool());
     const auto log = platform::Shell::log();

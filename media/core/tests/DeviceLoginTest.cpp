@@ -9,7 +9,7 @@ namespace {
 using MediaTesting::MediaHost;
 
 class DeviceLoginTest : public MediaHost {
-protected:
+  protected:
     void SetUp() override {
         MediaHost::SetUp();
         StartUp();

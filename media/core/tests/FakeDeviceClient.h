@@ -14,7 +14,7 @@
 namespace MediaTesting {
 
 class FakeDeviceClient {
-public:
+  public:
     void Bind(Partsdeck::IRemoteDeviceMgrSet& set) {
         set.AddDevice.bind(this, &FakeDeviceClient::AddDevice);
         set.IsDeviceExist.bind(this, &FakeDeviceClient::IsDeviceExist);
@@ -76,7 +76,7 @@ public:
     std::vector<std::pair<int, std::string>> requests;
     std::deque<std::string> replies;
 
-private:
+  private:
     std::map<std::tuple<std::string, int, std::string>, int> ids_;
     int counter_ = 0;
 };

@@ -112,7 +112,7 @@ TEST(G711AEncodeTest, KnownCodes) {
 }
 
 class BmpFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/media-bmp-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -15,7 +15,7 @@ namespace {
 using MediaTesting::MediaHost;
 
 class HumanFlowTest : public MediaHost {
-protected:
+  protected:
     void SetUp() override {
         MediaHost::SetUp();
         StartUp();
@@ -85,7 +85,7 @@ TEST_F(HumanFlowTest, FindSequence) {
 
 // A provider of the subscription set that delivers log texts from its own thread.
 class FakeLogProvider {
-public:
+  public:
     bool Subscribe(int, int, const Partsdeck::IRemoteLogOnlineBackUpMgrSet::LogTextHandler* handler) {
         handler_ = *handler;
         return true;
@@ -103,7 +103,7 @@ public:
 };
 
 class LogBackupTest : public MediaHost {
-protected:
+  protected:
     void SetUp() override { MediaHost::SetUp(); }
     void SetLogPath(const std::string& path) {
         Json::Value params;

@@ -73,7 +73,7 @@ inline AvcoreLibrary& Avcore() {
 }
 
 class MediaHost : public ::testing::Test {
-protected:
+  protected:
     MediaHost() : registries_(Foundation::CPageCallDispatcher::TextSink(this, &MediaHost::OnPageText)) {}
 
     void SetUp() override {
@@ -125,7 +125,8 @@ protected:
     }
 
     void BindFileService() {
-        files_->CreateDirectoryPath.bind(&fileService_, &Foundation::HostFileService::CreateDirectoryPathWithRoot);
+        files_->CreateDirectoryPath.bind(&fileService_,
+                                         &Foundation::HostFileService::CreateDirectoryPathWithRoot);
         files_->OpenFile.bind(&fileService_, &Foundation::HostFileService::OpenFileWithRoot);
         files_->CloseFile.bind(&fileService_, &Foundation::HostFileService::CloseFile);
         files_->DeleteFile.bind(&fileService_, &Foundation::HostFileService::DeleteFile);
@@ -168,7 +169,9 @@ protected:
         }
         return Json::Value();
     }
-    Json::Value Result(const std::string& method, const Json::Value& params) { return Call(method, params)["result"]; }
+    Json::Value Result(const std::string& method, const Json::Value& params) {
+        return Call(method, params)["result"];
+    }
 
     // The component's signal registrations, in the order its objects made them.
     bool RecordSignal(const char* name, Foundation::ISignal* signal) {

@@ -13,7 +13,7 @@ namespace {
 using MediaTesting::MediaHost;
 
 class PictureServicesTest : public MediaHost {
-protected:
+  protected:
     void SetUp() override {
         MediaHost::SetUp();
         StartUp();

@@ -14,7 +14,7 @@ namespace {
 using MediaTesting::MediaHost;
 
 class ServiceObjectsTest : public MediaHost {
-protected:
+  protected:
     void SetUp() override {
         MediaHost::SetUp();
         httpSvr_->start.bind(this, &ServiceObjectsTest::StartServer);
@@ -122,7 +122,7 @@ TEST_F(ServiceObjectsTest, DeviceDetectionReportsFromTheDeviceClientThread) {
 
 // A handler of the "ptzLocate" group that takes left presses.
 class GroupHandler : public Foundation::IWinEventHandler {
-public:
+  public:
     bool AcceptLButtonDown(int, WinEventArgs*, int* value1, int*) override {
         seenValue1 = *value1;
         *value1 += 1;
@@ -190,7 +190,8 @@ TEST_F(ServiceObjectsTest, ChannelFileNamesAfterPluginInitialized) {
     Json::Value field;
     field["field"] = "ZORA";
     Result("SetProductField", field);
-    EXPECT_EQ(customerInfo_->MakeChannelFileName(1, 9, &time, "dav"), "ZORA-channel1extra2-20241201230500.dav");
+    EXPECT_EQ(customerInfo_->MakeChannelFileName(1, 9, &time, "dav"),
+              "ZORA-channel1extra2-20241201230500.dav");
     streamType_ = 1;
     EXPECT_EQ(customerInfo_->MakeChannelFileName(1, 4, &time, "dav"), "ZORA-channel3main-20241201230500.dav");
     field["field"] = "Camera";

@@ -8,7 +8,7 @@ namespace {
 
 // A handler that bids on left presses with the values a test gives it and records what it saw.
 class FakeHandler : public Foundation::IWinEventHandler {
-public:
+  public:
     FakeHandler(int bid, int rank, int action = 1, bool writes = true)
         : bid_(bid), rank_(rank), action_(action), writes_(writes) {}
 
@@ -36,7 +36,7 @@ public:
     int actionRank = -1;
     std::vector<IWinEventHandler*> takers;
 
-private:
+  private:
     int bid_;
     int rank_;
     int action_;

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string UniqueName(const char* base) { return std::string(base) + "-" + std::to_string(::getpid()); }
+std::string UniqueName(const char* base) {
+    return std::string(base) + "-" + std::to_string(::getpid());
+}
 
 TEST(SharedMemoryTest, CreateZeroFilledAndSeenByOpen) {
     const std::string name = UniqueName("shm-test");
