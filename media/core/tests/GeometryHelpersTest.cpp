@@ -59,6 +59,34 @@ TEST(RectHelpersTest, ClampOutCodeAndMoves) {
     EXPECT_FLOAT_EQ(points[0].x, 10);
 }
 
+TEST(RectHelpersTest, ClampedMovesAndCornerSnaps) {
+    wpRect out{};
+    // Past the right edge: pushed back against it; above the top: pushed to 0.
+    ASSERT_TRUE(Avcore::MoveRectClamped(wpRect{500, 10, 600, 60}, {200, -50}, {0, 0}, out, 640, 480));
+    ExpectRect(out, 540, 0, 640, 50);
+    ASSERT_TRUE(Avcore::MoveRectClamped(wpRect{10, 10, 20, 20}, {5.5f, 2}, {0, 0}, out, 640, 480));
+    ExpectRect(out, 15.5f, 12, 25.5f, 22);  // not truncated
+
+    struct Case {
+        wpPoint point;
+        wpPoint expected;
+    };
+    const wpRect bounds{0, 0, 100, 100};
+    const wpPoint anchor{50, 50};
+    for (const Case& c : {Case{{70, 80}, {70, 80}}, Case{{30, 80}, {30, 80}}, Case{{30, 20}, {30, 20}},
+                          Case{{70, 20}, {70, 20}}, Case{{150, 150}, {100, 100}}, Case{{-10, -10}, {0, 0}}}) {
+        wpPoint point = c.point;
+        EXPECT_TRUE(Avcore::SnapPointToRectCorner(point, bounds, anchor));
+        EXPECT_FLOAT_EQ(point.x, c.expected.x);
+        EXPECT_FLOAT_EQ(point.y, c.expected.y);
+    }
+
+    std::vector<wpPoint> polygon = {{10, 10}, {30, 20}};
+    EXPECT_TRUE(Avcore::MovePolygonWithinSize(polygon, {0, 0}, {100, 5}, {100, 100}));  // only y fits
+    EXPECT_FLOAT_EQ(polygon[0].x, 10);
+    EXPECT_FLOAT_EQ(polygon[0].y, 15);
+}
+
 TEST(RectHelpersTest, SegmentNormalPoints) {
     wpPoint first{}, second{};
     Avcore::SegmentNormalPoints(second, {5, 0}, {5, 10}, first);
@@ -97,6 +125,17 @@ TEST(PlaneHelpersTest, RotationsAndMirrors) {
     EXPECT_EQ(plane[1], 2);
     EXPECT_EQ(plane[2], 8);
     EXPECT_EQ(plane[3], 10);
+}
+
+TEST(PlaneHelpersTest, I420Rotation) {
+    // 2 x 2 luma, one chroma sample each.
+    const unsigned char src[] = {1, 2, 3, 4, 50, 60};
+    unsigned char dst[6] = {};
+    ASSERT_TRUE(Avcore::RotateI420Clockwise(dst, src, 2, 2));
+    EXPECT_EQ(std::vector<unsigned char>(dst, dst + 6), (std::vector<unsigned char>{3, 1, 4, 2, 50, 60}));
+    ASSERT_TRUE(Avcore::RotateI420CounterClockwise(dst, src, 2, 2));
+    EXPECT_EQ(std::vector<unsigned char>(dst, dst + 6), (std::vector<unsigned char>{2, 4, 1, 3, 50, 60}));
+    EXPECT_FALSE(Avcore::RotateI420Clockwise(nullptr, src, 2, 2));
 }
 
 TEST(G711AEncodeTest, KnownCodes) {
