@@ -10,8 +10,9 @@ CIntercomManager::CIntercomManager(const ComponentContext* context) : context_(c
     format_.encodeType = 1;
     format_.bitsPerSample = 16;
     format_.sampleRate = 8000;
-    Foundation::ConnectHostSignal(context_, "InterfaceInstantiationSignal",
-                                  fastdelegate::FastDelegate0<>(this, &CIntercomManager::OnInterfaceInstantiation));
+    Foundation::ConnectHostSignal(
+        context_, "InterfaceInstantiationSignal",
+        fastdelegate::FastDelegate0<>(this, &CIntercomManager::OnInterfaceInstantiation));
     Foundation::ConnectHostSignal(context_, "ImplComLoaded",
                                   fastdelegate::FastDelegate0<>(this, &CIntercomManager::OnImplComLoaded));
 }

@@ -36,7 +36,8 @@ class CIntercomManager {
     bool SetTransferMode(int first, bool mode);
 
     // The SDK's audio callback: flag 0 a block captured here, 1 a block from the device.
-    static void OnTalkAudio(int32_t talkHandle, const uint8_t* data, int32_t length, int32_t flag, void* user);
+    static void OnTalkAudio(int32_t talkHandle, const uint8_t* data, int32_t length, int32_t flag,
+                            void* user);
 
   private:
     void OnInterfaceInstantiation();

@@ -139,7 +139,8 @@ bool CPTZControl::Command(int deviceID, unsigned int object, int32_t command, in
     return control != nullptr && control(login, channel, command, param1, param2, param3, start ? 0 : 1) != 0;
 }
 
-CPTZControl::RectMove CPTZControl::RectParameters(const float* first, const float* second, const wpRect& window) {
+CPTZControl::RectMove CPTZControl::RectParameters(const float* first, const float* second,
+                                                  const wpRect& window) {
     const float cx = static_cast<float>((window.left + window.right) * 0.5);
     const float cy = static_cast<float>((window.top + window.bottom) * 0.5);
     const int32_t width = static_cast<int32_t>(std::fabs(static_cast<float>(window.right - window.left)));
@@ -169,13 +170,15 @@ bool CPTZControl::PositionByRect(int deviceID, unsigned int object, const float*
     return Command(deviceID, object, kPositionByRect, move.x, move.y, move.zoom, start);
 }
 
-bool CPTZControl::MoveUpperLeft(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start) {
+bool CPTZControl::MoveUpperLeft(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed,
+                                bool start) {
     return Command(deviceID, object, kUpperLeft, verticalSpeed, levelSpeed, 0, start);
 }
 bool CPTZControl::MoveUpwards(int deviceID, unsigned int object, int verticalSpeed, bool start) {
     return Command(deviceID, object, kUp, 0, verticalSpeed, 0, start);
 }
-bool CPTZControl::MoveUpperRight(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start) {
+bool CPTZControl::MoveUpperRight(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed,
+                                 bool start) {
     return Command(deviceID, object, kUpperRight, verticalSpeed, levelSpeed, 0, start);
 }
 bool CPTZControl::MoveLeft(int deviceID, unsigned int object, int levelSpeed, bool start) {
@@ -184,13 +187,15 @@ bool CPTZControl::MoveLeft(int deviceID, unsigned int object, int levelSpeed, bo
 bool CPTZControl::MoveRight(int deviceID, unsigned int object, int levelSpeed, bool start) {
     return Command(deviceID, object, kRight, 0, levelSpeed, 0, start);
 }
-bool CPTZControl::MoveLowerLeft(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start) {
+bool CPTZControl::MoveLowerLeft(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed,
+                                bool start) {
     return Command(deviceID, object, kLowerLeft, verticalSpeed, levelSpeed, 0, start);
 }
 bool CPTZControl::MoveLower(int deviceID, unsigned int object, int verticalSpeed, bool start) {
     return Command(deviceID, object, kDown, 0, verticalSpeed, 0, start);
 }
-bool CPTZControl::MoveLowerRight(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start) {
+bool CPTZControl::MoveLowerRight(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed,
+                                 bool start) {
     return Command(deviceID, object, kLowerRight, verticalSpeed, levelSpeed, 0, start);
 }
 bool CPTZControl::ControlZoom(int deviceID, unsigned int object, int multiple, int direction, bool start) {
@@ -199,7 +204,8 @@ bool CPTZControl::ControlZoom(int deviceID, unsigned int object, int multiple, i
 bool CPTZControl::ControlFocus(int deviceID, unsigned int object, int multiple, int direction, bool start) {
     return Command(deviceID, object, direction != 0 ? kFocusFirst + 1 : kFocusFirst, 0, multiple, 0, start);
 }
-bool CPTZControl::ControlAperture(int deviceID, unsigned int object, int multiple, int direction, bool start) {
+bool CPTZControl::ControlAperture(int deviceID, unsigned int object, int multiple, int direction,
+                                  bool start) {
     return Command(deviceID, object, direction != 0 ? kIrisFirst + 1 : kIrisFirst, 0, multiple, 0, start);
 }
 
@@ -213,11 +219,13 @@ Json::Value CPTZControl::Request(unsigned int object, const char* method) {
 bool CPTZControl::Send(int deviceID, const Json::Value& request, Json::Value& reply) {
     std::memset(reply_, 0, sizeof(reply_));
     const std::string text = Foundation::WriteStyledJson(request);
-    return deviceMgr_ && deviceMgr_->TransmitInfoOf(deviceID, text.c_str(), reply_, kReplySize, kCarrierWait) &&
+    return deviceMgr_ &&
+           deviceMgr_->TransmitInfoOf(deviceID, text.c_str(), reply_, kReplySize, kCarrierWait) &&
            ParseJsonText(reply_, reply);
 }
 
-bool CPTZControl::SendForResult(int deviceID, unsigned int object, const char* method, const Json::Value& params) {
+bool CPTZControl::SendForResult(int deviceID, unsigned int object, const char* method,
+                                const Json::Value& params) {
     Json::Value request = Request(object, method);
     request["params"] = params;
     Json::Value reply;

@@ -64,8 +64,8 @@ class CPTZControl {
     void OnPluginInitialized();
     void OnImplComLoaded();
     int32_t FindChannelKey(uint32_t deviceID, int32_t object) const;
-    bool Command(int deviceID, unsigned int object, int32_t command, int32_t param1, int32_t param2, int32_t param3,
-                 bool start);
+    bool Command(int deviceID, unsigned int object, int32_t command, int32_t param1, int32_t param2,
+                 int32_t param3, bool start);
     // Sends a request to the device's PTZ service; false when no reply came or it does not parse.
     bool Send(int deviceID, const Json::Value& request, Json::Value& reply);
     bool SendForResult(int deviceID, unsigned int object, const char* method, const Json::Value& params);

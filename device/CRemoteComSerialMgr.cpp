@@ -24,8 +24,9 @@ CRemoteComSerialMgr::~CRemoteComSerialMgr() {
     Foundation::DisconnectHostSignal(
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteComSerialMgr::OnInterfaceInstantiation));
-    Foundation::DisconnectHostSignal(context_, "ImplComLoaded",
-                                     fastdelegate::FastDelegate0<>(this, &CRemoteComSerialMgr::OnImplComLoaded));
+    Foundation::DisconnectHostSignal(
+        context_, "ImplComLoaded",
+        fastdelegate::FastDelegate0<>(this, &CRemoteComSerialMgr::OnImplComLoaded));
 }
 
 void CRemoteComSerialMgr::OnInterfaceInstantiation() {
@@ -43,9 +44,10 @@ void CRemoteComSerialMgr::OnImplComLoaded() {
     deviceMgr_ = Foundation::QueryInterfaceSetOf<CRemoteDeviceMgr>(context_, "Protocol2");
 }
 
-int CRemoteComSerialMgr::CreateChannel(int, int portType, int baudRate, int dataBits, int stopBits, int parity,
-                                       const SerialDataHandler* handler) {
-    const int deviceID = loginSet_ && !loginSet_->GetLastLoginResult.empty() ? loginSet_->GetLastLoginResult() : 0;
+int CRemoteComSerialMgr::CreateChannel(int, int portType, int baudRate, int dataBits, int stopBits,
+                                       int parity, const SerialDataHandler* handler) {
+    const int deviceID =
+        loginSet_ && !loginSet_->GetLastLoginResult.empty() ? loginSet_->GetLastLoginResult() : 0;
     DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(deviceID) : nullptr;
     if (device == nullptr) {
         return 0;
@@ -85,8 +87,8 @@ std::string CRemoteComSerialMgr::DataText(const uint8_t* data, int32_t length, i
     return Foundation::WriteFastJson(text);
 }
 
-void CRemoteComSerialMgr::OnSerialData(int32_t channelHandle, int32_t channel, const uint8_t* data, int32_t length,
-                                       void* user) {
+void CRemoteComSerialMgr::OnSerialData(int32_t channelHandle, int32_t channel, const uint8_t* data,
+                                       int32_t length, void* user) {
     auto* self = static_cast<CRemoteComSerialMgr*>(user);
     if (self == nullptr) {
         return;

@@ -31,7 +31,8 @@ CRemoteFileDownloadMgr::CRemoteFileDownloadMgr(const ComponentContext* context) 
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnInterfaceInstantiation));
     Foundation::ConnectHostSignal(
-        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnImplComLoaded));
+        context_, "ImplComLoaded",
+        fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnImplComLoaded));
 }
 
 CRemoteFileDownloadMgr::~CRemoteFileDownloadMgr() {
@@ -44,7 +45,8 @@ CRemoteFileDownloadMgr::~CRemoteFileDownloadMgr() {
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnInterfaceInstantiation));
     Foundation::DisconnectHostSignal(
-        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnImplComLoaded));
+        context_, "ImplComLoaded",
+        fastdelegate::FastDelegate0<>(this, &CRemoteFileDownloadMgr::OnImplComLoaded));
 }
 
 void CRemoteFileDownloadMgr::OnInterfaceInstantiation() {
@@ -92,8 +94,8 @@ int CRemoteFileDownloadMgr::DownloadMultiFile(MultiFileRequest* request, int32_t
 std::string CRemoteFileDownloadMgr::PicturePath(const Partsdeck::PictureRequest& request, int index) {
     const std::string folder(request.saveDir, strnlen(request.saveDir, sizeof(request.saveDir)));
     char path[260];
-    std::snprintf(path, sizeof(path), "%s/%" PRIdPTR "_%d_%s", folder.c_str(), reinterpret_cast<intptr_t>(&request),
-                  index, kPictureName);
+    std::snprintf(path, sizeof(path), "%s/%" PRIdPTR "_%d_%s", folder.c_str(),
+                  reinterpret_cast<intptr_t>(&request), index, kPictureName);
     return path;
 }
 
@@ -149,8 +151,8 @@ bool CRemoteFileDownloadMgr::StopMultiFile(int handle) {
 
 int CRemoteFileDownloadMgr::DownloadRecordFile(const RecordFileInfo* record, const char* savePath, int mode,
                                                const ProgressHandler* progress, int32_t* error) {
-    DeviceRecord* device = record == nullptr || savePath == nullptr || *savePath == '\0' ? nullptr
-                                                                                         : LatestLoginDevice();
+    DeviceRecord* device =
+        record == nullptr || savePath == nullptr || *savePath == '\0' ? nullptr : LatestLoginDevice();
     if (device == nullptr) {
         return 0;
     }
@@ -160,12 +162,13 @@ int CRemoteFileDownloadMgr::DownloadRecordFile(const RecordFileInfo* record, con
     // The request carries the start time in the end time too; the caller's record is read-only.
     WirelinkApi::RecordFileInfo request;
     std::memcpy(&request, record, sizeof(request));
-    std::memcpy(reinterpret_cast<uint8_t*>(&request) + 160, reinterpret_cast<const uint8_t*>(&request) + 136, 24);
+    std::memcpy(reinterpret_cast<uint8_t*>(&request) + 160, reinterpret_cast<const uint8_t*>(&request) + 136,
+                24);
     auto download = DEVLINK_SDK(context_, DownloadByRecordFile);
-    const int32_t handle =
-        download == nullptr ? 0
-                            : download(device->loginHandle, &request, savePath, &CRemoteFileDownloadMgr::OnDownloadPos,
-                                       const_cast<ProgressHandler*>(progress));
+    const int32_t handle = download == nullptr ? 0
+                                               : download(device->loginHandle, &request, savePath,
+                                                          &CRemoteFileDownloadMgr::OnDownloadPos,
+                                                          const_cast<ProgressHandler*>(progress));
     if (handle > 0) {
         return handle;
     }
@@ -178,7 +181,8 @@ int CRemoteFileDownloadMgr::DownloadRecordFile(const RecordFileInfo* record, con
 int CRemoteFileDownloadMgr::DownloadByTimeSpan(int channel, int recordType, const RecordTime* start,
                                                const RecordTime* end, const char* savePath,
                                                const ProgressHandler* progress, int32_t* error) {
-    const bool valid = channel >= 0 && start != nullptr && end != nullptr && savePath != nullptr && *savePath != '\0';
+    const bool valid =
+        channel >= 0 && start != nullptr && end != nullptr && savePath != nullptr && *savePath != '\0';
     DeviceRecord* device = valid ? LatestLoginDevice() : nullptr;
     if (device == nullptr) {
         return 0;

@@ -68,17 +68,19 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 CRemoteFileManager::CRemoteFileManager(const ComponentContext* context) : context_(context) {
-    Foundation::ConnectHostSignal(context_, "PluginInitializedSignal",
-                                  fastdelegate::FastDelegate0<>(this, &CRemoteFileManager::OnPluginInitialized));
+    Foundation::ConnectHostSignal(
+        context_, "PluginInitializedSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteFileManager::OnPluginInitialized));
     Foundation::ConnectHostSignal(context_, "ImplComLoaded",
                                   fastdelegate::FastDelegate0<>(this, &CRemoteFileManager::OnImplComLoaded));
 }
 
 CRemoteFileManager::~CRemoteFileManager() {
-    Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
-                                     fastdelegate::FastDelegate0<>(this, &CRemoteFileManager::OnPluginInitialized));
-    Foundation::DisconnectHostSignal(context_, "ImplComLoaded",
-                                     fastdelegate::FastDelegate0<>(this, &CRemoteFileManager::OnImplComLoaded));
+    Foundation::DisconnectHostSignal(
+        context_, "PluginInitializedSignal",
+        fastdelegate::FastDelegate0<>(this, &CRemoteFileManager::OnPluginInitialized));
+    Foundation::DisconnectHostSignal(
+        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteFileManager::OnImplComLoaded));
 }
 
 void CRemoteFileManager::OnPluginInitialized() {
@@ -115,14 +117,16 @@ bool CRemoteFileManager::SendWithData(int deviceID, const Json::Value& request, 
     const std::string text = Foundation::WriteStyledJson(request);
     Partsdeck::IRemoteDeviceMgrSet::TransmitBinary out{binary, binarySize};
     // The reply text is copied without a terminator: one byte of the buffer stays zero.
-    const bool sent = deviceMgrSet_->TransmitInfoExOf(deviceID, text.c_str(), reply_, kReplySize, data, length,
-                                                      binary == nullptr ? nullptr : &out, kCarrierWait);
+    const bool sent =
+        deviceMgrSet_->TransmitInfoExOf(deviceID, text.c_str(), reply_, kReplySize, data, length,
+                                        binary == nullptr ? nullptr : &out, kCarrierWait);
     binarySize = binary == nullptr ? 0 : out.size;
     return sent && ParseJsonText(reply_, reply);
 }
 
 uint32_t CRemoteFileManager::GetObjectID(int deviceID) {
-    if (auto known = fileManagerObjects_.find(deviceID); known != fileManagerObjects_.end() && known->second != 0) {
+    if (auto known = fileManagerObjects_.find(deviceID);
+        known != fileManagerObjects_.end() && known->second != 0) {
         return known->second;
     }
     Json::Value request(Json::objectValue);
@@ -297,7 +301,8 @@ int CRemoteFileManager::UploadOutcome(int deviceID, const std::string& localPath
     return sent ? 200 : 411;
 }
 
-bool CRemoteFileManager::SendPiece(int deviceID, const Json::Value& request, const uint8_t* data, int length) {
+bool CRemoteFileManager::SendPiece(int deviceID, const Json::Value& request, const uint8_t* data,
+                                   int length) {
     if (length <= 0) {
         return false;
     }

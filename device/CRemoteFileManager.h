@@ -34,7 +34,8 @@ class CRemoteFileManager {
     bool UploadFile(int deviceID, const char* localPath, const char* remoteFolder, const char* remoteName);
     bool DownloadPiece(int deviceID, const char* remotePath, const char* localPath);
     int SubcontractUploadFile(int deviceID, const char* localPath, const char* remoteFolder,
-                              const char* remoteName, unsigned int pieceSize, const ProgressHandler* progress);
+                              const char* remoteName, unsigned int pieceSize,
+                              const ProgressHandler* progress);
 
   private:
     void OnPluginInitialized();

@@ -29,7 +29,8 @@ CRemoteInfoQueryingMgr::CRemoteInfoQueryingMgr(const ComponentContext* context) 
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnInterfaceInstantiation));
     Foundation::ConnectHostSignal(
-        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnImplComLoaded));
+        context_, "ImplComLoaded",
+        fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnImplComLoaded));
 }
 
 CRemoteInfoQueryingMgr::~CRemoteInfoQueryingMgr() {
@@ -37,7 +38,8 @@ CRemoteInfoQueryingMgr::~CRemoteInfoQueryingMgr() {
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnInterfaceInstantiation));
     Foundation::DisconnectHostSignal(
-        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnImplComLoaded));
+        context_, "ImplComLoaded",
+        fastdelegate::FastDelegate0<>(this, &CRemoteInfoQueryingMgr::OnImplComLoaded));
 }
 
 void CRemoteInfoQueryingMgr::OnInterfaceInstantiation() {
@@ -75,9 +77,8 @@ const char* CRemoteInfoQueryingMgr::QueryRecordStatus(int deviceID, int channel,
     uint8_t status[96] = {};
     const WirelinkApi::RecordTime monthTime{year, month, 0, 0, 0, 0};
     auto query = DEVLINK_SDK(context_, QueryRecordStatus);
-    if (query != nullptr &&
-        query(device->loginHandle, channel, recordType, &monthTime, card == nullptr ? "" : card, status,
-              kCalendarWaitMs) != 0) {
+    if (query != nullptr && query(device->loginHandle, channel, recordType, &monthTime,
+                                  card == nullptr ? "" : card, status, kCalendarWaitMs) != 0) {
         // The text reads from the last day down to the first.
         for (int k = 0; k < kCalendarDays; ++k) {
             text[kCalendarDays - 1 - k] = status[k] == 1 ? '1' : '0';
@@ -122,11 +123,10 @@ bool CRemoteInfoQueryingMgr::QuickQueryRecordFile(int queryID, RecordFileInfo* b
     if (quickQuery == nullptr) {
         return false;
     }
-    const int32_t ok = quickQuery(query.loginHandle, query.channel, query.recordType, SdkTime(&query.startTime),
-                                  SdkTime(&query.endTime), query.card.c_str(),
-                                  reinterpret_cast<WirelinkApi::RecordFileInfo*>(buffer),
-                                  kBatchRecords * static_cast<int32_t>(sizeof(RecordFileInfo)), count,
-                                  kQueryWaitMs, 0);
+    const int32_t ok = quickQuery(
+        query.loginHandle, query.channel, query.recordType, SdkTime(&query.startTime),
+        SdkTime(&query.endTime), query.card.c_str(), reinterpret_cast<WirelinkApi::RecordFileInfo*>(buffer),
+        kBatchRecords * static_cast<int32_t>(sizeof(RecordFileInfo)), count, kQueryWaitMs, 0);
     return ok != 0 && count != nullptr && *count > 0;
 }
 
@@ -167,7 +167,8 @@ bool CRemoteInfoQueryingMgr::CancelQuery(int /*queryID*/) {
 
 bool CRemoteInfoQueryingMgr::GetFoundRecord(int queryID, int fileIndex, RecordFileInfo& record) const {
     auto found = foundRecords_.find(queryID);
-    if (found == foundRecords_.end() || static_cast<size_t>(static_cast<unsigned>(fileIndex)) >= found->second.size()) {
+    if (found == foundRecords_.end() ||
+        static_cast<size_t>(static_cast<unsigned>(fileIndex)) >= found->second.size()) {
         return false;
     }
     record = found->second[static_cast<unsigned>(fileIndex)];
@@ -180,7 +181,8 @@ int CRemoteInfoQueryingMgr::FindFile(int deviceID, int kind, void* condition, in
         return 0;
     }
     auto findFile = DEVLINK_SDK(context_, FindFileEx);
-    const int32_t handle = findFile == nullptr ? 0 : findFile(device->loginHandle, kind, condition, nullptr, waitMs);
+    const int32_t handle =
+        findFile == nullptr ? 0 : findFile(device->loginHandle, kind, condition, nullptr, waitMs);
     if (handle > 0) {
         return handle;
     }
@@ -232,7 +234,8 @@ int CRemoteInfoQueryingMgr::FindNextFile(int findHandle, int count, void* buffer
         return 0;
     }
     auto findNext = DEVLINK_SDK(context_, FindNextFileEx);
-    const int32_t result = findNext == nullptr ? 0 : findNext(findHandle, count, buffer, bufferSize, nullptr, waitMs);
+    const int32_t result =
+        findNext == nullptr ? 0 : findNext(findHandle, count, buffer, bufferSize, nullptr, waitMs);
     if (result < 1 && error != nullptr) {
         *error = MaskedLastError();
     }

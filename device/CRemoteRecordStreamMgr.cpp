@@ -25,8 +25,9 @@ void ScanTime(const char* text, RecordTime& time) {
     long fields[6] = {time.year, time.month, time.day, time.hour, time.minute, time.second};
     std::sscanf(text, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", &fields[0], &fields[1], &fields[2], &fields[3],
                 &fields[4], &fields[5]);
-    time = {static_cast<int32_t>(fields[0]), static_cast<int32_t>(fields[1]), static_cast<int32_t>(fields[2]),
-            static_cast<int32_t>(fields[3]), static_cast<int32_t>(fields[4]), static_cast<int32_t>(fields[5])};
+    time = {static_cast<int32_t>(fields[0]), static_cast<int32_t>(fields[1]),
+            static_cast<int32_t>(fields[2]), static_cast<int32_t>(fields[3]),
+            static_cast<int32_t>(fields[4]), static_cast<int32_t>(fields[5])};
 }
 
 int64_t SecondsOfMonth(const RecordTime& time) {
@@ -44,7 +45,8 @@ CRemoteRecordStreamMgr::CRemoteRecordStreamMgr(const ComponentContext* context) 
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteRecordStreamMgr::OnInterfaceInstantiation));
     Foundation::ConnectHostSignal(
-        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteRecordStreamMgr::OnImplComLoaded));
+        context_, "ImplComLoaded",
+        fastdelegate::FastDelegate0<>(this, &CRemoteRecordStreamMgr::OnImplComLoaded));
 }
 
 CRemoteRecordStreamMgr::~CRemoteRecordStreamMgr() {
@@ -52,7 +54,8 @@ CRemoteRecordStreamMgr::~CRemoteRecordStreamMgr() {
         context_, "InterfaceInstantiationSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteRecordStreamMgr::OnInterfaceInstantiation));
     Foundation::DisconnectHostSignal(
-        context_, "ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRemoteRecordStreamMgr::OnImplComLoaded));
+        context_, "ImplComLoaded",
+        fastdelegate::FastDelegate0<>(this, &CRemoteRecordStreamMgr::OnImplComLoaded));
 }
 
 void CRemoteRecordStreamMgr::OnInterfaceInstantiation() {
@@ -100,7 +103,8 @@ int32_t CRemoteRecordStreamMgr::OnData(int32_t, int32_t dataType, const uint8_t*
 }
 
 int CRemoteRecordStreamMgr::PlayBackByFileInfo(int deviceID, const char* fileInfo, const char* locateTime,
-                                               const DataHandler* data, const PositionHandler* position, int*) {
+                                               const DataHandler* data, const PositionHandler* position,
+                                               int*) {
     Json::Value info;
     if (!ParseJsonText(fileInfo, info)) {
         return 0;
@@ -147,8 +151,8 @@ int CRemoteRecordStreamMgr::PlayBackByFileInfo(int deviceID, const char* fileInf
     return play == nullptr ? 0 : play(login, channel, &request, &reply);
 }
 
-bool CRemoteRecordStreamMgr::SeekPosition(const RecordTime& start, const RecordTime& end, const RecordTime& locate,
-                                          uint32_t lengthKiB, uint32_t& position) {
+bool CRemoteRecordStreamMgr::SeekPosition(const RecordTime& start, const RecordTime& end,
+                                          const RecordTime& locate, uint32_t lengthKiB, uint32_t& position) {
     if (end.day - start.day < 0) {
         return false;
     }
@@ -174,7 +178,8 @@ int CRemoteRecordStreamMgr::PlayBackByRecordFile(int deviceID, const char* fileI
     }
     RecordFileInfo record;
     std::memset(&record, 0, sizeof(record));
-    record.channel = JsonMember(info, "Channel").isNull() ? -1 : static_cast<int32_t>(JsonUnsigned(info["Channel"]));
+    record.channel =
+        JsonMember(info, "Channel").isNull() ? -1 : static_cast<int32_t>(JsonUnsigned(info["Channel"]));
     if (info["FilePath"].isString()) {
         std::strncpy(record.filePath, info["FilePath"].asCString(), sizeof(record.filePath) - 1);
     }
@@ -214,9 +219,9 @@ int CRemoteRecordStreamMgr::PlayBackByRecordFile(int deviceID, const char* fileI
     return handle;
 }
 
-int CRemoteRecordStreamMgr::PlayBackByTime(int deviceID, int channel, const char* fileInfo, const RecordTime* start,
-                                           const RecordTime* end, const DataHandler* data,
-                                           const PositionHandler* position, int*) {
+int CRemoteRecordStreamMgr::PlayBackByTime(int deviceID, int channel, const char* fileInfo,
+                                           const RecordTime* start, const RecordTime* end,
+                                           const DataHandler* data, const PositionHandler* position, int*) {
     const int32_t login = LoginHandleOf(deviceID);
     if (login < 0) {
         return 0;

@@ -27,8 +27,8 @@ class CRemoteRecordStreamMgr {
     ~CRemoteRecordStreamMgr();
 
     // Slots of the set.
-    int PlayBackByFileInfo(int deviceID, const char* fileInfo, const char* locateTime, const DataHandler* data,
-                           const PositionHandler* position, int* ignored);
+    int PlayBackByFileInfo(int deviceID, const char* fileInfo, const char* locateTime,
+                           const DataHandler* data, const PositionHandler* position, int* ignored);
     int PlayBackByRecordFile(int deviceID, const char* fileInfo, const char* locateTime,
                              const DataHandler* data, const PositionHandler* position, int* error);
     int PlayBackByTime(int deviceID, int channel, const char* fileInfo, const RecordTime* start,
@@ -41,7 +41,8 @@ class CRemoteRecordStreamMgr {
 
     // The SDK's callbacks; the user value is the caller's delegate.
     static void OnPosition(int32_t playHandle, int32_t total, int32_t received, void* user);
-    static int32_t OnData(int32_t playHandle, int32_t dataType, const uint8_t* data, int32_t length, void* user);
+    static int32_t OnData(int32_t playHandle, int32_t dataType, const uint8_t* data, int32_t length,
+                          void* user);
 
     // The position within a file of `lengthKiB` at which the locate time lies; false when it lies
     // outside the file's times.

@@ -1,8 +1,8 @@
 #include <chrono>
 #include <mutex>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <json/json.h>
@@ -47,13 +47,15 @@ TEST_F(CIntercomManagerTest, CapturedAudioGoesToTheDeviceAndItsAnswerIsDecoded) 
         std::this_thread::sleep_for(5ms);
         echoed = lastDecoded(decoded.data(), static_cast<int32_t>(decoded.size())) ==
                      static_cast<int32_t>(decoded.size()) &&
-                 decoded[1] == WirelinkApi::MicrophoneByte(1) && decoded[600] == WirelinkApi::MicrophoneByte(600);
+                 decoded[1] == WirelinkApi::MicrophoneByte(1) &&
+                 decoded[600] == WirelinkApi::MicrophoneByte(600);
     }
     EXPECT_TRUE(echoed);
     EXPECT_TRUE(intercomSet_->SendTalkData(0, "ignored", 7));
     EXPECT_TRUE(intercomSet_->StopTalkOf(id_));
     const std::string stopped = CallLog();
-    EXPECT_LT(stopped.find("WIRELINK_RecordStop"), stopped.find("WIRELINK_StopTalkEx")) << "capture ends first";
+    EXPECT_LT(stopped.find("WIRELINK_RecordStop"), stopped.find("WIRELINK_StopTalkEx"))
+        << "capture ends first";
 }
 
 TEST_F(CIntercomManagerTest, StartingAgainClosesTheOldTalkAndFailuresLeaveNone) {

@@ -25,7 +25,9 @@ class CPTZControlTest : public DevlinkTesting::DevlinkHost {
         Foundation::ParseJson(reply, value);
         return value["params"]["status"];
     }
-    static void ClearLog() { DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")(); }
+    static void ClearLog() {
+        DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
+    }
     int id_ = 0;
 };
 
@@ -37,7 +39,8 @@ TEST_F(CPTZControlTest, ObjectIdsComeFromTheDevicePerChannelAndAreCached) {
     EXPECT_NE(first, second);
     EXPECT_EQ(ptzSet_->GetObjectID(id_, 0), first);
     const std::string log = CallLog();
-    EXPECT_EQ(log.find("method=ptz.factory.instance channel=0"), log.rfind("method=ptz.factory.instance channel=0"))
+    EXPECT_EQ(log.find("method=ptz.factory.instance channel=0"),
+              log.rfind("method=ptz.factory.instance channel=0"))
         << "asked once";
     EXPECT_NE(log.find("method=ptz.factory.instance channel=1"), std::string::npos) << "the caller's channel";
     EXPECT_EQ(ptzSet_->GetObjectID(77, 0), 1u) << "no device: a local id";
@@ -77,7 +80,8 @@ TEST_F(CPTZControlTest, CommandTableReachesTheNamedCamera) {
     const Json::Value status = Status(object);
     EXPECT_EQ(status["LastCommand"]["Code"].asInt(), 9);
     EXPECT_EQ(status["Iris"].asInt(), 48) << "opened by 2, closed by 2 twice... once stopped";
-    EXPECT_EQ(Status(ptzSet_->GetObjectID(id_, 0))["LastCommand"]["Code"].asInt(), -1) << "channel 0 untouched";
+    EXPECT_EQ(Status(ptzSet_->GetObjectID(id_, 0))["LastCommand"]["Code"].asInt(), -1)
+        << "channel 0 untouched";
 }
 
 TEST_F(CPTZControlTest, MotionsMoveTheCamera) {
@@ -127,7 +131,8 @@ TEST_F(CPTZControlTest, RectanglePositioningAndItsZoomSign) {
     const wpRect flat{0, 0, 400, 0};
     const float a[2] = {10, 10};
     const float b[2] = {20, 20};
-    EXPECT_TRUE(ptzSet_->PositionByRect(id_, object, a, b, &flat, true)) << "no height: no finite offset, no crash";
+    EXPECT_TRUE(ptzSet_->PositionByRect(id_, object, a, b, &flat, true))
+        << "no height: no finite offset, no crash";
     EXPECT_FALSE(ptzSet_->PositionByRect(id_, object, nullptr, b, &window, true));
 }
 
@@ -147,7 +152,8 @@ TEST_F(CPTZControlTest, PresetsAndToursRoundTrip) {
         int speed;
         double sent;
     };
-    for (const SpeedCase& c : {SpeedCase{4, 0.5}, SpeedCase{0, 0.125}, SpeedCase{20, 1.0}, SpeedCase{8, 1.0}}) {
+    for (const SpeedCase& c :
+         {SpeedCase{4, 0.5}, SpeedCase{0, 0.125}, SpeedCase{20, 1.0}, SpeedCase{8, 1.0}}) {
         EXPECT_TRUE(ptzSet_->GotoPreset(id_, object, 2, c.speed));
         EXPECT_EQ(Status(object)["PresetSpeed"].asDouble(), c.sent) << c.speed;
     }

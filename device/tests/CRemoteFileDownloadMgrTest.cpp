@@ -59,8 +59,8 @@ class CRemoteFileDownloadMgrTest : public DevlinkTesting::DevlinkHost {
         lastLogin_ = LoginFirstDevice();
     }
     Devlink::RecordFileInfo FirstRecord() {
-        const int query =
-            querySet_->StartRecordQuery(lastLogin_, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", "");
+        const int query = querySet_->StartRecordQuery(lastLogin_, 0, 0, 0, "2026-12-01 00:00:00",
+                                                      "2027-01-01 00:00:00", "");
         Devlink::RecordFileInfo batch[16] = {};
         int count = 0;
         EXPECT_TRUE(querySet_->QuickQueryRecordFile(query, batch, &count));
@@ -99,7 +99,8 @@ TEST_F(CRemoteFileDownloadMgrTest, TimeSpanDownloadMapsTheRecordType) {
     const Devlink::RecordTime start{2026, 12, 31, 0, 0, 0};
     const Devlink::RecordTime end{2027, 1, 1, 0, 0, 0};
     const std::string path = tempDir_ + "/span.dav";
-    const int any = downloadSet_->DownloadByTimeSpan(0, 1, &start, &end, path.c_str(), &progress.handler, &error);
+    const int any =
+        downloadSet_->DownloadByTimeSpan(0, 1, &start, &end, path.c_str(), &progress.handler, &error);
     ASSERT_GT(any, 0);
     std::string log = CallLog();
     EXPECT_NE(log.find(" mode=6 value=1\n"), std::string::npos);
@@ -180,7 +181,8 @@ TEST_F(CRemoteFileDownloadMgrTest, StopsWithHandleZeroAndWithoutALogin) {
     const Devlink::RecordFileInfo record = FirstRecord();
     lastLogin_ = 0;
     int32_t error = -1;
-    EXPECT_EQ(downloadSet_->DownloadRecordFile(&record, (tempDir_ + "/y.dav").c_str(), 0, nullptr, &error), 0);
+    EXPECT_EQ(downloadSet_->DownloadRecordFile(&record, (tempDir_ + "/y.dav").c_str(), 0, nullptr, &error),
+              0);
     EXPECT_EQ(error, -1);
 }
 

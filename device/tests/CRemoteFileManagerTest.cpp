@@ -80,8 +80,8 @@ TEST_F(CRemoteFileManagerTest, PiecewiseDownloadAsksInPiecesOf32768) {
     EXPECT_EQ(ReadAll(local), Expected70000());
     const std::string log = CallLog();
     size_t at = 0;
-    for (const char* piece : {"needLength=1 offset=0", "needLength=32768 offset=0", "needLength=32768 offset=32768",
-                              "needLength=4464 offset=65536"}) {
+    for (const char* piece : {"needLength=1 offset=0", "needLength=32768 offset=0",
+                              "needLength=32768 offset=32768", "needLength=4464 offset=65536"}) {
         at = log.find(std::string("method=FileManager.downloadPiece ") + piece, at);
         EXPECT_NE(at, std::string::npos) << piece;
     }

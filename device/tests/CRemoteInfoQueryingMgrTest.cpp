@@ -31,16 +31,20 @@ TEST_F(CRemoteInfoQueryingMgrTest, CalendarReadsFromTheLastDayDownToTheFirst) {
 
 TEST_F(CRemoteInfoQueryingMgrTest, QueryIdsCountEveryStartEvenAFailedOne) {
     const int id = LoginFirstDevice();
-    EXPECT_EQ(querySet_->StartRecordQuery(id, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", nullptr), 1);
-    EXPECT_EQ(querySet_->StartRecordQuery(99, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", nullptr), 0);
-    EXPECT_EQ(querySet_->StartRecordQuery(id, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", nullptr), 3);
+    EXPECT_EQ(querySet_->StartRecordQuery(id, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", nullptr),
+              1);
+    EXPECT_EQ(querySet_->StartRecordQuery(99, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", nullptr),
+              0);
+    EXPECT_EQ(querySet_->StartRecordQuery(id, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", nullptr),
+              3);
     EXPECT_TRUE(querySet_->CancelQuery(3));
     EXPECT_STREQ(querySet_->FindNextToJson(2, 16), "") << "the failed start has no query";
 }
 
 TEST_F(CRemoteInfoQueryingMgrTest, BatchesOf16And16And5ThenTheEnd) {
     const int id = LoginFirstDevice();
-    const int query = querySet_->StartRecordQuery(id, 0, 1, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", "");
+    const int query =
+        querySet_->StartRecordQuery(id, 0, 1, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", "");
     ASSERT_GT(query, 0);
     const int sizes[] = {16, 16, 5};
     int next = 0;
@@ -65,8 +69,7 @@ TEST_F(CRemoteInfoQueryingMgrTest, BatchesOf16And16And5ThenTheEnd) {
     }
     EXPECT_EQ(next, 37);
     EXPECT_STREQ(querySet_->FindNextToJson(query, 16), "");
-    EXPECT_NE(CallLog().find(" mode=6 value=1\n"), std::string::npos)
-        << "the query's stream type";
+    EXPECT_NE(CallLog().find(" mode=6 value=1\n"), std::string::npos) << "the query's stream type";
     Devlink::RecordFileInfo batch[16] = {};
     int count = 0;
     EXPECT_FALSE(querySet_->QuickQueryRecordFile(query, batch, &count)) << "nothing after the last record";

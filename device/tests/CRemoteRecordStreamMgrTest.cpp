@@ -48,8 +48,9 @@ TEST_F(CRemoteRecordStreamMgrTest, RecordFileWithALocateTimeSeeksThere) {
     ASSERT_GT(play, 0);
     const std::string log = CallLog();
     EXPECT_NE(log.find("window=0 length=1000\n"), std::string::npos) << "length in KiB";
-    EXPECT_NE(log.find("WIRELINK_SeekPlayBack play=" + std::to_string(play) + " time=4294967295 offset=500\n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("WIRELINK_SeekPlayBack play=" + std::to_string(play) + " time=4294967295 offset=500\n"),
+        std::string::npos)
         << "50 of 100 seconds into 1000 KiB";
     ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) {
         return !v.frames.empty() && v.frames.back().second >= 50 && v.frames.back().minute == 0;
@@ -66,10 +67,12 @@ TEST_F(CRemoteRecordStreamMgrTest, SeekPositionsFollowTheSpan) {
         const char* locate;
         const char* seek;  // expected offset text, or null for no seek
     };
-    for (const Case& c : {Case{"2026-12-02 00:00:00", " offset=0\n"}, Case{"2026-12-02 00:01:40", " offset=1000\n"},
-                          Case{"2026-12-02 00:01:41", nullptr}, Case{"2026-12-01 23:59:59", nullptr}}) {
+    for (const Case& c :
+         {Case{"2026-12-02 00:00:00", " offset=0\n"}, Case{"2026-12-02 00:01:40", " offset=1000\n"},
+          Case{"2026-12-02 00:01:41", nullptr}, Case{"2026-12-01 23:59:59", nullptr}}) {
         DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
-        const int play = playbackSet_->PlayBackByRecordFile(id_, kLongRecord, c.locate, nullptr, nullptr, nullptr);
+        const int play =
+            playbackSet_->PlayBackByRecordFile(id_, kLongRecord, c.locate, nullptr, nullptr, nullptr);
         ASSERT_GT(play, 0) << c.locate;
         const std::string log = CallLog();
         if (c.seek == nullptr) {
@@ -80,19 +83,21 @@ TEST_F(CRemoteRecordStreamMgrTest, SeekPositionsFollowTheSpan) {
         EXPECT_TRUE(playbackSet_->StopPlayBack(play));
     }
     EXPECT_EQ(playbackSet_->PlayBackByRecordFile(id_, kLongRecord, "", nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(playbackSet_->PlayBackByRecordFile(id_, R"({"Channel": 1})", "2026-12-02 00:00:00", nullptr, nullptr,
-                                                 nullptr),
+    EXPECT_EQ(playbackSet_->PlayBackByRecordFile(id_, R"({"Channel": 1})", "2026-12-02 00:00:00", nullptr,
+                                                 nullptr, nullptr),
               0)
         << "no file path";
-    EXPECT_EQ(playbackSet_->PlayBackByRecordFile(99, kLongRecord, "2026-12-02 00:00:00", nullptr, nullptr, nullptr),
-              0);
+    EXPECT_EQ(
+        playbackSet_->PlayBackByRecordFile(99, kLongRecord, "2026-12-02 00:00:00", nullptr, nullptr, nullptr),
+        0);
 }
 
 TEST_F(CRemoteRecordStreamMgrTest, LongFilesSeekWithoutOverflow) {
     // 20 hours of 4 GB: the offset times the length passes 32 bits.
     const char* record = R"({"FilePath": "/mnt/sd/1/long.dav", "Length": 4294967295,)"
                          R"( "StartTime": "2026-12-02 00:00:00", "EndTime": "2026-12-02 20:00:00"})";
-    const int play = playbackSet_->PlayBackByRecordFile(id_, record, "2026-12-02 10:00:00", nullptr, nullptr, nullptr);
+    const int play =
+        playbackSet_->PlayBackByRecordFile(id_, record, "2026-12-02 10:00:00", nullptr, nullptr, nullptr);
     ASSERT_GT(play, 0);
     EXPECT_NE(CallLog().find(" offset=2097151\n"), std::string::npos) << "half of 4194303 KiB";
     EXPECT_TRUE(playbackSet_->StopPlayBack(play));
@@ -139,7 +144,8 @@ TEST_F(CRemoteRecordStreamMgrTest, HandleZeroIsRefusedWithoutTheSdk) {
 }
 
 TEST_F(CRemoteRecordStreamMgrTest, FoundRecordPlaysOnItsChannelUnlessTheInfoNamesOne) {
-    const int query = querySet_->StartRecordQuery(id_, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", "");
+    const int query =
+        querySet_->StartRecordQuery(id_, 0, 0, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", "");
     Json::Value found;
     ASSERT_TRUE(Foundation::ParseJson(querySet_->FindNextToJson(query, 16), found));
     Json::Value info = found["infos"][1];
@@ -157,12 +163,13 @@ TEST_F(CRemoteRecordStreamMgrTest, FoundRecordPlaysOnItsChannelUnlessTheInfoName
     }
     DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
     info["Channel"] = 1;
-    playbackSet_->PlayBackByFileInfo(id_, Foundation::WriteFastJson(info).c_str(), "", nullptr, nullptr, nullptr);
+    playbackSet_->PlayBackByFileInfo(id_, Foundation::WriteFastJson(info).c_str(), "", nullptr, nullptr,
+                                     nullptr);
     EXPECT_NE(CallLog().find("WIRELINK_PlayBackByTimeEx2 login="), std::string::npos);
     EXPECT_NE(CallLog().find(" channel=1 wait=10000"), std::string::npos) << "the info's own channel";
     EXPECT_EQ(playbackSet_->PlayBackByFileInfo(id_, "{not json", nullptr, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(playbackSet_->PlayBackByFileInfo(id_, R"({"StartTime": "2026-12-01 08:00:00"})", nullptr, nullptr,
-                                               nullptr, nullptr),
+    EXPECT_EQ(playbackSet_->PlayBackByFileInfo(id_, R"({"StartTime": "2026-12-01 08:00:00"})", nullptr,
+                                               nullptr, nullptr, nullptr),
               0)
         << "no end time";
 }
@@ -172,8 +179,8 @@ TEST_F(CRemoteRecordStreamMgrTest, TimeSpanWithoutDelegatesRunsToTheEnd) {
     const Devlink::RecordTime end{2026, 12, 1, 8, 0, 2};
     PlaybackViewer viewer;
     // No data delegate: the SDK's blocks are taken as accepted and the stream moves on.
-    const int play =
-        playbackSet_->PlayBackByTime(id_, 1, R"([{"Channel": 0}])", &start, &end, nullptr, &viewer.position, nullptr);
+    const int play = playbackSet_->PlayBackByTime(id_, 1, R"([{"Channel": 0}])", &start, &end, nullptr,
+                                                  &viewer.position, nullptr);
     ASSERT_GT(play, 0) << "the array's first channel, 0, has the record";
     SkipAhead(play);
     ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) { return v.total > 0 && v.received == v.total; }));

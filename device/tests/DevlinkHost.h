@@ -39,14 +39,16 @@ inline std::string DevicesText() {
     std::string records;
     char line[160];
     for (int i = 0; i < 36; ++i) {
-        std::snprintf(line, sizeof(line),
-                      R"({"channel": 0, "start": "2026-12-01 08:%02d:%02d", "end": "2026-12-01 08:%02d:%02d"},)",
-                      i / 6, i % 6 * 10, i / 6, i % 6 * 10 + 2);
+        std::snprintf(
+            line, sizeof(line),
+            R"({"channel": 0, "start": "2026-12-01 08:%02d:%02d", "end": "2026-12-01 08:%02d:%02d"},)", i / 6,
+            i % 6 * 10, i / 6, i % 6 * 10 + 2);
         records += line;
     }
     records += R"({"channel": 0, "start": "2026-12-31 10:00:00", "end": "2026-12-31 10:00:02", "type": 2},)";
-    records += R"({"channel": 1, "start": "2026-12-02 00:00:00", "end": "2026-12-02 00:01:40", "sizeKiB": 1000,)"
-               R"( "file": "/mnt/sd/1/long.dav"})";
+    records +=
+        R"({"channel": 1, "start": "2026-12-02 00:00:00", "end": "2026-12-02 00:01:40", "sizeKiB": 1000,)"
+        R"( "file": "/mnt/sd/1/long.dav"})";
     std::string big(70000, 'x');
     for (size_t i = 0; i < big.size(); ++i) {
         big[i] = static_cast<char>('a' + i % 26);
@@ -60,8 +62,10 @@ inline std::string DevicesText() {
       "streams": {"main": {"width": 64, "height": 48, "frameRate": 50}},
       "config": {"General": {"MachineName": "Gate"}},
       "presets": [[{"Index": 1, "Name": "Door"}], []],
-      "records": [)" + records + R"(],
-      "files": {"/cfg/big.txt": ")" + big + R"(", "/cfg/small.txt": "hello"}
+      "records": [)" +
+           records + R"(],
+      "files": {"/cfg/big.txt": ")" +
+           big + R"(", "/cfg/small.txt": "hello"}
     },
     {"address": "10.1.0.6", "port": 37777, "user": "admin", "password": "other", "rights": ["Monitor_01"],
      "registration": "REG-6", "uploadRefusal": 2, "files": {"/b.txt": "bee"}}

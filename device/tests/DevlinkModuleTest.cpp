@@ -10,11 +10,11 @@ using DevlinkTesting::DevlinkHost;
 class DevlinkModuleTest : public DevlinkHost {};
 
 TEST_F(DevlinkModuleTest, LoadingRegistersTheObjectsUnderProtocol2) {
-    for (const char* type :
-         {"class Devlink::CDeviceDectorMgr", "class Devlink::CPTZControl", "class Devlink::CRealtimeStreamMgr",
-          "class Devlink::CRemoteComSerialMgr", "class Devlink::CRemoteDeviceMgr",
-          "class Devlink::CRemoteFileDownloadMgr", "class Devlink::CRemoteFileManager",
-          "class Devlink::CRemoteInfoQueryingMgr", "class Devlink::CRemoteRecordStreamMgr"}) {
+    for (const char* type : {"class Devlink::CDeviceDectorMgr", "class Devlink::CPTZControl",
+                             "class Devlink::CRealtimeStreamMgr", "class Devlink::CRemoteComSerialMgr",
+                             "class Devlink::CRemoteDeviceMgr", "class Devlink::CRemoteFileDownloadMgr",
+                             "class Devlink::CRemoteFileManager", "class Devlink::CRemoteInfoQueryingMgr",
+                             "class Devlink::CRemoteRecordStreamMgr"}) {
         EXPECT_TRUE(registries_.Interfaces().HasInterface("Protocol2", type)) << type;
         EXPECT_FALSE(registries_.Interfaces().HasInterface("", type)) << type;
     }

@@ -598,20 +598,56 @@ void SimDevice::PtzCommand(int channel, int32_t command, int32_t param1, int32_t
     int vertical = 0;
     int32_t verticalSpeed = param2;
     switch (command) {
-        case 0: vertical = 1; break;
-        case 1: vertical = -1; break;
-        case 2: horizontal = -1; break;
-        case 3: horizontal = 1; break;
-        case 32: vertical = 1; horizontal = -1; verticalSpeed = param1; break;
-        case 33: vertical = 1; horizontal = 1; verticalSpeed = param1; break;
-        case 34: vertical = -1; horizontal = -1; verticalSpeed = param1; break;
-        case 35: vertical = -1; horizontal = 1; verticalSpeed = param1; break;
-        case 4: state.zoom = std::min(kMaxZoom, state.zoom + param2); return;
-        case 5: state.zoom = std::max(1.0, state.zoom - param2); return;
-        case 6: state.focus = std::min(100, state.focus + param2); return;
-        case 7: state.focus = std::max(0, state.focus - param2); return;
-        case 8: state.iris = std::min(100, state.iris + param2); return;
-        case 9: state.iris = std::max(0, state.iris - param2); return;
+        case 0:
+            vertical = 1;
+            break;
+        case 1:
+            vertical = -1;
+            break;
+        case 2:
+            horizontal = -1;
+            break;
+        case 3:
+            horizontal = 1;
+            break;
+        case 32:
+            vertical = 1;
+            horizontal = -1;
+            verticalSpeed = param1;
+            break;
+        case 33:
+            vertical = 1;
+            horizontal = 1;
+            verticalSpeed = param1;
+            break;
+        case 34:
+            vertical = -1;
+            horizontal = -1;
+            verticalSpeed = param1;
+            break;
+        case 35:
+            vertical = -1;
+            horizontal = 1;
+            verticalSpeed = param1;
+            break;
+        case 4:
+            state.zoom = std::min(kMaxZoom, state.zoom + param2);
+            return;
+        case 5:
+            state.zoom = std::max(1.0, state.zoom - param2);
+            return;
+        case 6:
+            state.focus = std::min(100, state.focus + param2);
+            return;
+        case 7:
+            state.focus = std::max(0, state.focus - param2);
+            return;
+        case 8:
+            state.iris = std::min(100, state.iris + param2);
+            return;
+        case 9:
+            state.iris = std::max(0, state.iris - param2);
+            return;
         case 51: {
             // Offsets of 8192 reach the picture's edge; a negative zoom widens by its size.
             state.pan = WrapPan(state.pan + param1 / 8192.0 * kWideFieldH / state.zoom / 2);
@@ -623,7 +659,8 @@ void SimDevice::PtzCommand(int channel, int32_t command, int32_t param1, int32_t
             }
             return;
         }
-        default: return;
+        default:
+            return;
     }
     state.moving = true;
     state.pan = WrapPan(state.pan + horizontal * param2);
@@ -697,7 +734,8 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
     if (call == "gotoPreset") {
         const Json::ArrayIndex at = findPreset(index);
         reply["result"] = at < presets.size();
-        const Json::Value& position = at < presets.size() ? presets[at]["Position"] : Json::Value::nullSingleton();
+        const Json::Value& position =
+            at < presets.size() ? presets[at]["Position"] : Json::Value::nullSingleton();
         if (position.isArray() && position.size() == 3) {
             state.pan = position[0].asDouble();
             state.tilt = position[1].asDouble();

@@ -93,7 +93,8 @@ class SimDevice {
     std::vector<uint8_t> DevConfig(int32_t command) const;
 
     // A PTZ command of the SDK on a channel: moves, zooms, focuses or positions its camera.
-    void PtzCommand(int channel, int32_t command, int32_t param1, int32_t param2, int32_t param3, int32_t stop);
+    void PtzCommand(int channel, int32_t command, int32_t param1, int32_t param2, int32_t param3,
+                    int32_t stop);
     PtzState PtzOf(int channel) const;
 
     // Answers a parsed JSON-RPC request; the reply always is an object with "result".
@@ -144,7 +145,7 @@ class SimDevice {
     Json::Value methods_;
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;
-    std::map<int, PtzState> ptz_;  // per channel
+    std::map<int, PtzState> ptz_;                          // per channel
     std::map<std::string, std::vector<uint8_t>> files_;    // remote path -> contents
     std::map<std::string, std::vector<uint8_t>> uploads_;  // piecewise uploads not ended yet
     int nextInstance_ = 1001;

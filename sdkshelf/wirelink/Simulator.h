@@ -96,7 +96,8 @@ class Simulator {
     int32_t AudioDecode(const uint8_t* data, int32_t length);
     std::vector<uint8_t> LastDecoded();
     // The record of that path as the device stores it: one frame per recorded second.
-    int32_t RecordBytes(const std::string& ip, int32_t port, const std::string& path, std::vector<uint8_t>& bytes);
+    int32_t RecordBytes(const std::string& ip, int32_t port, const std::string& path,
+                        std::vector<uint8_t>& bytes);
     int32_t SetCapture(bool on);
     int32_t TalkCounters(int32_t talkHandle, int64_t* sent, int64_t* decoded);
     int32_t CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback,

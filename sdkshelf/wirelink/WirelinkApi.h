@@ -581,8 +581,8 @@ WIRELINK_API int32_t WIRELINK_Sim_TalkCounters(int32_t talkHandle, int64_t* sent
 WIRELINK_API int32_t WIRELINK_Sim_LastDecoded(uint8_t* buffer, int32_t size);
 // The bytes of a record as the device stores it (what a download by record file writes): copies at
 // most size bytes, answers the full length; -1 when the device has no record of that path.
-WIRELINK_API int32_t WIRELINK_Sim_RecordBytes(const char* ip, int32_t port, const char* filePath, uint8_t* buffer,
-                                              int32_t size);
+WIRELINK_API int32_t WIRELINK_Sim_RecordBytes(const char* ip, int32_t port, const char* filePath,
+                                              uint8_t* buffer, int32_t size);
 // Number of live streams running.
 WIRELINK_API int32_t WIRELINK_Sim_ActiveStreams();
 // Waits until the event thread has delivered everything queued; 1 when idle within the time.

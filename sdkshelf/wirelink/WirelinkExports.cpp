@@ -242,8 +242,9 @@ int32_t WIRELINK_TransmitInfoForWebEx(int32_t loginHandle, const WirelinkApi::Tr
                                       WirelinkApi::TransmitExOut* out, int32_t waitTime) {
     const char* const fn = __func__;
     Record(__func__, "login", loginHandle, "wait", waitTime, "method",
-           in == nullptr ? std::string("(none)") : RequestSummary(in->request, in->requestLength), "attachment",
-           in == nullptr ? 0 : in->attachmentLength, "replySize", out == nullptr ? 0 : out->bufferSize);
+           in == nullptr ? std::string("(none)") : RequestSummary(in->request, in->requestLength),
+           "attachment", in == nullptr ? 0 : in->attachmentLength, "replySize",
+           out == nullptr ? 0 : out->bufferSize);
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().TransmitEx(loginHandle, in, out); });
 }
 
@@ -472,7 +473,9 @@ int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t co
     const char* const fn = __func__;
     Record(fn, "login", loginHandle, "channel", channel, "command", command, "p1", param1, "p2", param2, "p3",
            param3, "stop", stop);
-    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Ptz(loginHandle, channel, command, param1, param2, param3, stop); });
+    return Guarded(0, [&] {
+        return Faulted(fn) ? 0 : Sim().Ptz(loginHandle, channel, command, param1, param2, param3, stop);
+    });
 }
 
 int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user) {

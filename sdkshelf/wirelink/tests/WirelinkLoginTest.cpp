@@ -193,7 +193,8 @@ TEST(WirelinkDevicesFileTest, DamagedFilesAreRefusedOrSkipped) {
         {R"({"devices": [{"address": "1.2.3.4", "port": "x"}]})", 0},
         {R"({"devices": [{"address": "1.2.3.4", "streams": 5}]})", 0},
         {R"({"devices": [{"address": "1.2.3.4", "records": "x", "rights": 3, "users": [7]}]})", 1},
-        {R"({"devices": [{"address": "1.2.3.4", "records": [{"start": "bad"}], "devConfig": {"1": "zz"}}]})", 1},
+        {R"({"devices": [{"address": "1.2.3.4", "records": [{"start": "bad"}], "devConfig": {"1": "zz"}}]})",
+         1},
         {R"({"devices": []})", 1},
     };
     for (const Case& c : cases) {

@@ -381,9 +381,11 @@ Json::Value Rpc(int32_t login, const std::string& request) {
 }
 
 TEST_F(WirelinkMediaTest, PtzCommandsAndPresetsChangeTheChannelsState) {
-    const int object = Rpc(login_, R"({"method":"ptz.factory.instance","params":{"channel":1}})")["result"].asInt();
+    const int object =
+        Rpc(login_, R"({"method":"ptz.factory.instance","params":{"channel":1}})")["result"].asInt();
     auto status = [&] {
-        return Rpc(login_, R"({"method":"ptz.getStatus","object":)" + std::to_string(object) + "}")["params"]["status"];
+        return Rpc(login_, R"({"method":"ptz.getStatus","object":)" + std::to_string(object) +
+                               "}")["params"]["status"];
     };
     EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 3, 0, 5, 0, 0), 1);  // right, speed 5
     EXPECT_EQ(status()["Position"][0].asDouble(), 5.0);
@@ -403,18 +405,22 @@ TEST_F(WirelinkMediaTest, PtzCommandsAndPresetsChangeTheChannelsState) {
 
     const std::string head = R"({"method":"ptz.)";
     const std::string tail = R"(,"object":)" + std::to_string(object) + "}";
-    EXPECT_TRUE(Rpc(login_, head + R"(setPreset","params":{"index":3,"name":"Gate"})" + tail)["result"].asBool());
+    EXPECT_TRUE(
+        Rpc(login_, head + R"(setPreset","params":{"index":3,"name":"Gate"})" + tail)["result"].asBool());
     EXPECT_EQ(WIRELINK_QVPTZControlEx(login_, 1, 2, 0, 30, 0, 0), 1);
     EXPECT_EQ(status()["Position"][0].asDouble(), 6.0);
     EXPECT_TRUE(
-        Rpc(login_, head + R"(gotoPreset","params":{"index":3,"speed":[0.5,0.5,0.5]})" + tail)["result"].asBool());
+        Rpc(login_, head + R"(gotoPreset","params":{"index":3,"speed":[0.5,0.5,0.5]})" + tail)["result"]
+            .asBool());
     EXPECT_EQ(status()["Position"][0].asDouble(), 36.0);
     EXPECT_EQ(status()["PresetSpeed"].asDouble(), 0.5);
-    EXPECT_TRUE(Rpc(login_, head + R"(start","params":{"code":"StartTour","arg1":2,"arg2":0,"arg3":0})" + tail)
-                    ["result"].asBool());
+    EXPECT_TRUE(Rpc(login_, head + R"(start","params":{"code":"StartTour","arg1":2,"arg2":0,"arg3":0})" +
+                                tail)["result"]
+                    .asBool());
     EXPECT_EQ(status()["Tour"].asInt(), 2);
-    EXPECT_TRUE(Rpc(login_, head + R"(start","params":{"code":"StopTour","arg1":2,"arg2":0,"arg3":0})" + tail)
-                    ["result"].asBool());
+    EXPECT_TRUE(Rpc(login_, head + R"(start","params":{"code":"StopTour","arg1":2,"arg2":0,"arg3":0})" +
+                                tail)["result"]
+                    .asBool());
     EXPECT_EQ(status()["Tour"].asInt(), 0);
 }
 
