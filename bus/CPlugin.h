@@ -10,14 +10,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <json/json.h>
+#include <vector>
 
 #include "bus/IPlugin.h"
 #include "bus/PluginCallbacks.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
+#include "framework/HostDialogEvents.h"
 #include "framework/HostFileService.h"
 #include "framework/SharedPtr.h"
 #include "interfaces/IAuthenticationCtrlSet.h"
@@ -108,7 +108,7 @@ class CPlugin final : public IPlugin {
     void RunFolderDialog(std::string unused);
     void RunOpenFileDialog(std::string filter, std::string unused);
     void RunSaveFileDialog(std::string defaultFileName, std::string filter, std::string unused);
-    void SendEvent(const char* event, const Json::Value& params);
+    void SendEvents(const std::vector<Foundation::HostPageEvent>& events);
 
     // Video window over the browser page.
     HWND FindChrome();

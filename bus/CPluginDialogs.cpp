@@ -7,19 +7,11 @@
 
 #include "bus/CPlugin.h"
 #include "framework/CTask.h"
+#include "framework/HostDialogEvents.h"
 #include "framework/HostFileService.h"
-#include "framework/JsonText.h"
 #include "platform/FileDialogs.h"
 
 namespace {
-
-enum DialogMode { kOpenDialog = 0, kSaveDialog = 1 };
-
-// The text after the path's last "."; the whole path when it has none.
-std::string AcceptsOf(const std::string& path) {
-    std::size_t dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(dot + 1);
-}
 
 // The size of a file opened for reading; 0 when it cannot be opened.
 Json::Int64 FileLength(const std::string& path) {
@@ -59,58 +51,30 @@ bool CPlugin::RequestSaveFileDialog(const char* defaultFileName, const char* fil
     return true;
 }
 
-void CPlugin::SendEvent(const char* event, const Json::Value& params) {
-    Json::Value text(Json::objectValue);
-    text["event"] = event;
-    text["params"] = params;
-    SendPageText(Foundation::WriteStyledJson(text).c_str());
+void CPlugin::SendEvents(const std::vector<Foundation::HostPageEvent>& events) {
+    for (const Foundation::HostPageEvent& each : events) {
+        SendPageText(Foundation::PageEventText(each.event, each.params).c_str());
+    }
 }
 
 void CPlugin::RunFolderDialog(std::string /*unused*/) {
-    std::optional<std::string> folder = platform::FileDialogs::browseFolder(VideoWindow());
-    if (folder) {
-        Json::Value selected(Json::objectValue);
-        selected["PathName"] = *folder;
-        SendEvent("SelectedDirectory", selected);
-    }
-    Json::Value done(Json::objectValue);
-    done["path"] = folder.value_or("");
-    SendEvent("DirectorySelected", done);
+    SendEvents(Foundation::FolderDialogEvents(platform::FileDialogs::browseFolder(VideoWindow())));
 }
 
 void CPlugin::RunOpenFileDialog(std::string filter, std::string /*unused*/) {
     // The mode is kept here, on the component thread, where the dialog state lives.
-    dialogMode_ = kOpenDialog;
+    dialogMode_ = Foundation::kOpenFileDialogMode;
     std::optional<std::string> file = platform::FileDialogs::openFile(VideoWindow(), filter);
     Json::Int64 length = 0;
     if (file) {
-        std::string path = Foundation::HostFileService::NormalizePath(file->c_str());
-        length = FileLength(path);
-        Json::Value info(Json::objectValue);
-        info["FileName"] = *file;
-        info["Accepts"] = AcceptsOf(*file);
-        info["mode"] = kOpenDialog;
-        info["fileLength"] = length;
-        SendEvent("SelectedFileInfo", info);
+        length = FileLength(Foundation::HostFileService::NormalizePath(file->c_str()));
     }
-    Json::Value done(Json::objectValue);
-    done["fileName"] = file.value_or("");
-    done["fileLength"] = length;
-    SendEvent("OpenFileSelected", done);
+    SendEvents(Foundation::OpenFileDialogEvents(file, length));
 }
 
 void CPlugin::RunSaveFileDialog(std::string defaultFileName, std::string filter, std::string /*unused*/) {
-    dialogMode_ = kSaveDialog;
+    dialogMode_ = Foundation::kSaveFileDialogMode;
     defaultSaveFileName_ = defaultFileName;
-    std::optional<std::string> file = platform::FileDialogs::saveFile(VideoWindow(), defaultFileName, filter);
-    if (file) {
-        Json::Value info(Json::objectValue);
-        info["FileName"] = *file;
-        info["Accepts"] = AcceptsOf(*file);
-        info["mode"] = kSaveDialog;
-        SendEvent("SelectedFileInfo", info);
-    }
-    Json::Value done(Json::objectValue);
-    done["fileName"] = file.value_or("");
-    SendEvent("SaveFileSelected", done);
+    SendEvents(Foundation::SaveFileDialogEvents(
+        platform::FileDialogs::saveFile(VideoWindow(), defaultFileName, filter)));
 }

@@ -63,7 +63,7 @@ void DebugLogTo(const std::string& path, const char* text) {
 std::string DebugLogPath() {
     std::lock_guard<std::mutex> guard(PathLock());
     if (ConfiguredPath().empty()) {
-        ConfiguredPath() = HublineSettings().BusDebugLogPath();
+        ConfiguredPath() = BusDebugLogPath(HublineSettings());
     }
     return ConfiguredPath();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The bus's debug file: one dated line per call. The file is a setting (CSettings "busDebugLog"),
+// The bus's debug file: one dated line per call. The file is a setting ("busDebugLog"),
 // by default Glasspane_WQ.log in the user's data folder.
 #include <string>
 

@@ -25,7 +25,15 @@ std::string HublineFolder() {
     return FolderOf(info.dli_fname);
 }
 
-const CSettings& HublineSettings() {
-    static const CSettings settings = CSettings::LoadFor(HublineFolder());
+const Foundation::CSettings& HublineSettings() {
+    static const Foundation::CSettings settings = Foundation::CSettings::LoadFor(HublineFolder());
     return settings;
+}
+
+std::string BusDebugLogPath(const Foundation::CSettings& settings) {
+    std::string configured = settings.GetString(kBusDebugLogKey, "");
+    if (!configured.empty()) {
+        return configured;
+    }
+    return Foundation::CSettings::UserDataFolder() + "/" + kBusDebugLogFileName;
 }

@@ -1,13 +1,14 @@
 #pragma once
-// The version text of "plugin.data": the first line holds a quoted key, a colon and a quoted value
-// ("version":"3.0.0.1"); the text is what follows the colon and the character after it, up to the
-// last quote.
-#include <optional>
-#include <string>
+// The bus's reading of the "plugin.data" version text: a first line without ":" gives no text.
+#include "framework/VersionText.h"
 
-constexpr const char* kVersionFileName = "plugin.data";
+constexpr const char* kVersionFileName = Foundation::kVersionFileName;
 
-// The text taken from one first line, as described above.
-std::string VersionFromLine(const std::string& firstLine);
-// The version text of folder/plugin.data; nothing when the file does not exist.
-std::optional<std::string> ReadVersionText(const std::string& folder);
+inline std::string VersionFromLine(const std::string& firstLine) {
+    return Foundation::VersionFromLine(firstLine, Foundation::VersionRule::kEmptyWithoutColon);
+}
+
+// Nothing when folder/plugin.data does not exist.
+inline std::optional<std::string> ReadVersionText(const std::string& folder) {
+    return Foundation::ReadVersionText(folder, Foundation::VersionRule::kEmptyWithoutColon);
+}

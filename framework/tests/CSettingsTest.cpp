@@ -1,4 +1,4 @@
-#include "bus/CSettings.h"
+#include "framework/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <fstream>
 
 namespace {
+
+using Foundation::CSettings;
 
 class CSettingsTest : public ::testing::Test {
   protected:
@@ -41,7 +43,7 @@ TEST_F(CSettingsTest, ReadsTheInstallFolderFile) {
     Write(folder_ / "settings.json", R"({"busDebugLog": "/tmp/x.log", "port": 5, "flag": true})");
     CSettings settings = CSettings::LoadFor(folder_.string());
     EXPECT_TRUE(settings.loaded());
-    EXPECT_EQ(settings.BusDebugLogPath(), "/tmp/x.log");
+    EXPECT_EQ(settings.GetString("busDebugLog", ""), "/tmp/x.log");
     EXPECT_EQ(settings.GetInt("port", 0), 5);
     EXPECT_TRUE(settings.GetBool("flag", false));
 }
@@ -69,18 +71,40 @@ TEST_F(CSettingsTest, WrongTypesFallBack) {
     EXPECT_EQ(settings.GetInt("port", 9), 9);
     EXPECT_FALSE(settings.GetBool("flag", false));
     EXPECT_EQ(settings.GetString(nullptr, "n"), "n");
-    // A debug-log path that is not a text falls back to the data-folder default.
-    EXPECT_EQ(settings.BusDebugLogPath(), CSettings::UserDataFolder() + "/Glasspane_WQ.log");
+    EXPECT_EQ(settings.GetString("busDebugLog", "d"), "d");
+    EXPECT_EQ(settings.GetStringList("busDebugLog", {"d"}), std::vector<std::string>{"d"});
 }
 
-TEST_F(CSettingsTest, DefaultDebugLogLivesInTheUserDataFolder) {
+TEST_F(CSettingsTest, StringListsKeepOnlyTheirTexts) {
+    CSettings settings = CSettings::FromText(R"({"origins": ["http://a", 3, "http://b", null], "empty": []})");
+    EXPECT_EQ(settings.GetStringList("origins", {}), (std::vector<std::string>{"http://a", "http://b"}));
+    EXPECT_TRUE(settings.GetStringList("empty", {"x"}).empty());
+    EXPECT_EQ(settings.GetStringList("absent", {"x"}), std::vector<std::string>{"x"});
+    EXPECT_TRUE(settings.Root().isMember("origins"));
+    EXPECT_TRUE(CSettings().Root().isObject());
+}
+
+TEST_F(CSettingsTest, TooDeepADocumentGivesDefaults) {
+    std::string deep = "{\"a\": " + std::string(200, '[') + std::string(200, ']') + "}";
+    CSettings settings = CSettings::FromText(deep);
+    EXPECT_FALSE(settings.loaded());
+    EXPECT_FALSE(settings.error().empty());
+}
+
+TEST_F(CSettingsTest, UserDataFolderFollowsTheEnvironment) {
     const char* savedData = std::getenv("XDG_DATA_HOME");
     std::string saved = savedData ? savedData : "";
     ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
-    EXPECT_EQ(CSettings().BusDebugLogPath(), (folder_ / "pushport" / "Glasspane_WQ.log").string());
-    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(CSettings::UserDataFolder(), (folder_ / "pushport").string());
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
+    const bool absoluteHome = home != nullptr && home[0] == '/';
+    // A relative data folder would follow the working folder: it is passed over.
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    if (absoluteHome) {
+        EXPECT_EQ(CSettings::UserDataFolder(), std::string(home) + "/.local/share/pushport");
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    if (absoluteHome) {
         EXPECT_EQ(CSettings::UserDataFolder(), std::string(home) + "/.local/share/pushport");
     }
     if (savedData) {

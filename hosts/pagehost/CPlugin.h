@@ -13,11 +13,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/CapabilityTable.h"
 #include "framework/ComponentContext.h"
+#include "framework/HostDialogEvents.h"
 #include "framework/HostFileService.h"
 #include "framework/SharedPtr.h"
 #include "hosts/pagehost/DispProvider.h"
@@ -162,7 +164,9 @@ class CPlugin final : public IPlugin,
     void RunFolderDialog();
     void RunOpenFileDialog();
     void RunSaveFileDialog();
-    void SendEvent(const char* event, const Json::Value& params);
+    void SendEvents(const std::vector<Foundation::HostPageEvent>& events);
+    // The dialog's answer as the page sees it: nothing without a "message" listener.
+    std::optional<std::string> ChosenPath(const std::optional<std::string>& path) const;
 
     std::atomic<std::uint32_t> count_{1};
     CExeModule* module_;

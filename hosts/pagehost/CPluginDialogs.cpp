@@ -2,7 +2,7 @@
 // events, the version text, the sound method and the host folder.
 #include <json/json.h>
 
-#include "framework/JsonText.h"
+#include "framework/HostDialogEvents.h"
 #include "framework/ModuleManager.h"
 #include "hosts/pagehost/CPlugin.h"
 #include "hosts/pagehost/VersionFile.h"
@@ -16,16 +16,8 @@ namespace com = platform::com;
 
 namespace {
 
-enum DialogMode { kOpenMode = 0, kSaveMode = 1 };
-
 // The dialogs' path buffers hold 260 characters with the terminator.
 constexpr std::size_t kMaxPathLength = 259;
-
-// The text after the path's last "."; the whole path when it has none.
-std::string AcceptsOf(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    return dot == std::string::npos ? path : path.substr(dot + 1);
-}
 
 std::string TextOrEmpty(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
@@ -58,7 +50,7 @@ bool CPlugin::RequestFolderDialog(const char* /*unused*/) {
 bool CPlugin::RequestOpenFileDialog(const char* filter, const char* /*unused*/) {
     {
         std::lock_guard<std::mutex> guard(stateLock_);
-        dialogMode_ = kOpenMode;
+        dialogMode_ = Foundation::kOpenFileDialogMode;
         dialogFilter_ = TextOrEmpty(filter);
     }
     PostToWindow(WM_OPENFILEDIALOG, 0);
@@ -68,7 +60,7 @@ bool CPlugin::RequestOpenFileDialog(const char* filter, const char* /*unused*/) 
 bool CPlugin::RequestSaveFileDialog(const char* defaultFileName, const char* filter, const char* /*unused*/) {
     {
         std::lock_guard<std::mutex> guard(stateLock_);
-        dialogMode_ = kSaveMode;
+        dialogMode_ = Foundation::kSaveFileDialogMode;
         // A longer name does not fit the dialog's buffer and is cut.
         defaultSaveName_ = CutUtf16(com::Utf8ToUtf16(TextOrEmpty(defaultFileName)), kMaxPathLength);
         dialogFilter_ = TextOrEmpty(filter);
@@ -84,26 +76,22 @@ const char* CPlugin::GetHostFolder() {
     return hostFolder_.c_str();
 }
 
-void CPlugin::SendEvent(const char* event, const Json::Value& params) {
-    Json::Value text(Json::objectValue);
-    text["event"] = event;
-    text["params"] = params;
-    SendPageText(Foundation::WriteStyledJson(text).c_str());
+void CPlugin::SendEvents(const std::vector<Foundation::HostPageEvent>& events) {
+    for (const Foundation::HostPageEvent& each : events) {
+        SendPageText(Foundation::PageEventText(each.event, each.params).c_str());
+    }
+}
+
+std::optional<std::string> CPlugin::ChosenPath(const std::optional<std::string>& path) const {
+    // Without a "message" listener nothing counts as chosen; a chosen path is cut to the buffer.
+    if (!path.has_value() || !static_cast<bool>(Listener("message"))) {
+        return std::nullopt;
+    }
+    return CutPath(*path);
 }
 
 void CPlugin::RunFolderDialog() {
-    std::optional<std::string> folder = platform::FileDialogs::browseFolder(window_.load());
-    const bool listening = static_cast<bool>(Listener("message"));
-    const bool chosen = folder.has_value() && listening;
-    const std::string path = chosen ? CutPath(*folder) : std::string();
-    if (chosen) {
-        Json::Value selected(Json::objectValue);
-        selected["PathName"] = path;
-        SendEvent("SelectedDirectory", selected);
-    }
-    Json::Value done(Json::objectValue);
-    done["path"] = path;
-    SendEvent("DirectorySelected", done);
+    SendEvents(Foundation::FolderDialogEvents(ChosenPath(platform::FileDialogs::browseFolder(window_.load()))));
 }
 
 void CPlugin::RunOpenFileDialog() {
@@ -113,18 +101,7 @@ void CPlugin::RunOpenFileDialog() {
         filter = dialogFilter_;
     }
     std::optional<std::string> file = platform::FileDialogs::openFile(window_.load(), filter);
-    const bool chosen = file.has_value() && static_cast<bool>(Listener("message"));
-    const std::string path = chosen ? CutPath(*file) : std::string();
-    if (chosen) {
-        Json::Value info(Json::objectValue);
-        info["FileName"] = path;
-        info["Accepts"] = AcceptsOf(path);
-        info["mode"] = kOpenMode;
-        SendEvent("SelectedFileInfo", info);
-    }
-    Json::Value done(Json::objectValue);
-    done["fileName"] = path;
-    SendEvent("OpenFileSelected", done);
+    SendEvents(Foundation::OpenFileDialogEvents(ChosenPath(file), std::nullopt));
 }
 
 void CPlugin::RunSaveFileDialog() {
@@ -137,18 +114,7 @@ void CPlugin::RunSaveFileDialog() {
     }
     std::optional<std::string> file =
         platform::FileDialogs::saveFile(window_.load(), com::Utf16ToUtf8(defaultName), filter);
-    const bool chosen = file.has_value() && static_cast<bool>(Listener("message"));
-    const std::string path = chosen ? CutPath(*file) : std::string();
-    if (chosen) {
-        Json::Value info(Json::objectValue);
-        info["FileName"] = path;
-        info["Accepts"] = AcceptsOf(path);
-        info["mode"] = kSaveMode;
-        SendEvent("SelectedFileInfo", info);
-    }
-    Json::Value done(Json::objectValue);
-    done["fileName"] = path;
-    SendEvent("SaveFileSelected", done);
+    SendEvents(Foundation::SaveFileDialogEvents(ChosenPath(file)));
 }
 
 bool CPlugin::OpenAudioFile(const char* fileName) {

@@ -1,16 +1,19 @@
 #pragma once
-// The installation's version text: the first line of "plugin.data", from the second character after
-// its first ":" (from the line's second character when it has none), cut before its last double
-// quote. So the line "version":"3.0.0.1" gives 3.0.0.1.
-#include <optional>
-#include <string>
+// The page host's reading of the "plugin.data" version text: a first line without ":" is read from
+// its second character. So the line "version":"3.0.0.1" gives 3.0.0.1.
+#include "framework/VersionText.h"
 
 namespace Pagehost {
 
-constexpr const char* kVersionFileName = "plugin.data";
+constexpr const char* kVersionFileName = Foundation::kVersionFileName;
 
-std::string VersionFromFirstLine(const std::string& line);
+inline std::string VersionFromFirstLine(const std::string& line) {
+    return Foundation::VersionFromLine(line, Foundation::VersionRule::kSecondCharacterWithoutColon);
+}
+
 // Nothing when folder/plugin.data does not exist or cannot be read.
-std::optional<std::string> ReadVersionFile(const std::string& folder);
+inline std::optional<std::string> ReadVersionFile(const std::string& folder) {
+    return Foundation::ReadVersionText(folder, Foundation::VersionRule::kSecondCharacterWithoutColon);
+}
 
 }  // namespace Pagehost

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "bus/CSettings.h"
+#include "framework/Settings.h"
 #include "hosts/pushport/CSimulatedBrowser.h"
 #include "hosts/pushport/CommandLine.h"
 #include "hosts/pushport/StopSignals.h"
@@ -72,7 +72,7 @@ int CLauncher::Run(const std::string& commandLine) {
     if (!LoadServerLibrary()) {
         return 0;
     }
-    CSimulatedBrowser::Create(CSettings::LoadFor(modules_.folder()));
+    CSimulatedBrowser::Create(Foundation::CSettings::LoadFor(modules_.folder()));
     StartServer(PortFromCommandLine(commandLine));
     RunTaskLoop();
     // Tasks that arrived before the loop ended still run (a teardown waits for its task); then the

@@ -37,7 +37,7 @@ std::string CSimulatedBrowser::DefaultDescription() {
         {"class": "Intermediate D3D Window", "title": "", "rect": [0, 80, 1280, 800]}]}]})";
 }
 
-int CSimulatedBrowser::Create(const CSettings& settings, std::string* error) {
+int CSimulatedBrowser::Create(const Foundation::CSettings& settings, std::string* error) {
     const Json::Value& described = settings.Get(kWindowsKey);
     std::string text = DefaultDescription();
     if (!described.isNull()) {

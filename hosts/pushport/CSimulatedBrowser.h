@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bus/CSettings.h"
+#include "framework/Settings.h"
 #include "platform/Types.h"
 
 class CSimulatedBrowser {
@@ -17,7 +17,7 @@ class CSimulatedBrowser {
     static constexpr const char* kTitleSuffix = " - Simulated browser";
 
     // The windows made; -1 with `error` set when the description is refused.
-    static int Create(const CSettings& settings, std::string* error = nullptr);
+    static int Create(const Foundation::CSettings& settings, std::string* error = nullptr);
     // Sets the title of every window Create made to the tab name and the suffix.
     static void FollowTabName(const char* tabName);
     // The top-level windows Create made.

@@ -6,14 +6,6 @@
 
 namespace HttpServer {
 
-int CSendingDataStatus::onInput() {
-    return code_ = CHttpClient::kCodeReceiveFailed;
-}
-
-int CSendingDataStatus::onException() {
-    return code_ = CHttpClient::kCodeReceiveFailed;
-}
-
 int CSendingDataStatus::onTimeout() {
     return code_ = CHttpClient::kCodeSendFailed;
 }
@@ -43,10 +35,6 @@ int CSendingDataStatus::onOutput() {
     }
     buffer.sent += sent;
     return CHttpClient::kCodeOk;
-}
-
-void CSendingDataStatus::reportResult(int progress) {
-    client_.report(progress, code_, "");
 }
 
 }  // namespace HttpServer

@@ -7,6 +7,7 @@
 
 namespace {
 
+using Foundation::CSettings;
 using platform::Windows;
 
 class CSimulatedBrowserTest : public ::testing::Test {
