@@ -92,6 +92,23 @@ TEST_F(CRemoteRecordStreamMgrTest, SeekPositionsFollowTheSpan) {
         0);
 }
 
+TEST_F(CRemoteRecordStreamMgrTest, OpenAndSeekFailuresReportTheMaskedError) {
+    auto failNext = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_FailNextCall)>("WIRELINK_Sim_FailNextCall");
+    int error = 0;
+    failNext("WIRELINK_PlayBackByRecordFileEx", static_cast<int32_t>(0x80000017u));
+    EXPECT_LE(
+        playbackSet_->PlayBackByRecordFile(id_, kLongRecord, "2026-12-02 00:00:50", nullptr, nullptr, &error),
+        0);
+    EXPECT_EQ(error, 0x17);
+    error = 0;
+    failNext("WIRELINK_SeekPlayBack", static_cast<int32_t>(0xC0000019u));
+    const int play =
+        playbackSet_->PlayBackByRecordFile(id_, kLongRecord, "2026-12-02 00:00:50", nullptr, nullptr, &error);
+    EXPECT_GT(play, 0) << "a failed seek keeps the stream";
+    EXPECT_EQ(error, 0x40000019);
+    EXPECT_TRUE(playbackSet_->StopPlayBack(play));
+}
+
 TEST_F(CRemoteRecordStreamMgrTest, LongFilesSeekWithoutOverflow) {
     // 20 hours of 4 GB: the offset times the length passes 32 bits.
     const char* record = R"({"FilePath": "/mnt/sd/1/long.dav", "Length": 4294967295,)"
