@@ -29,9 +29,15 @@ function(pp_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # The discovered tests' properties pass through a generated script as a flat list, where a list
+  # value would swallow the properties after it: each test carries one label, its folder's or "unit".
+  set(label unit)
+  if(ARG_LABELS)
+    list(GET ARG_LABELS 0 label)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "unit;${ARG_LABELS}" ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR}")
+    PROPERTIES ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR}" LABELS ${label})
 endfunction()
 
 # pp_test_module(<name> SOURCES ... [LIBS ...] [DIR <sub>]): a small shared library that tests load
