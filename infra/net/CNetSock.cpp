@@ -10,11 +10,11 @@
 #include "infra/net/CSock.h"
 #include "infra/net/CSockTimer.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/tools/SockFlow.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
 #include "infra/net/SEventPool.h"
+#include "infra/tools/SockFlow.h"
 
 namespace General {
 namespace NetFramework {

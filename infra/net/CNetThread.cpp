@@ -16,10 +16,10 @@
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
 #include "infra/net/SEventPool.h"
+#include "infra/net/ThreadBlockCache.h"
 #include "infra/tools/CFileThread.h"
 #include "infra/tools/CMediaStreamReceiver.h"
 #include "infra/tools/CSslDgram.h"
-#include "infra/net/ThreadBlockCache.h"
 
 namespace General {
 namespace NetFramework {

@@ -9,12 +9,12 @@
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/tools/CQ7Daemon.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/MinHeap.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
 #include "infra/net/SEventPool.h"
+#include "infra/tools/CQ7Daemon.h"
 
 namespace General {
 namespace NetFramework {

@@ -4,10 +4,10 @@
 #include "infra/net/CMultiplexer.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/tools/SockFlow.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
+#include "infra/tools/SockFlow.h"
 
 namespace General {
 namespace NetFramework {

@@ -12,13 +12,13 @@
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetSock.h"
 #include "infra/net/CNetTimer.h"
-#include "infra/tools/CDebugControl.h"
-#include "infra/tools/DebugConsole.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
 #include "infra/net/SEventPool.h"
 #include "infra/net/ThreadBlockCache.h"
+#include "infra/tools/CDebugControl.h"
+#include "infra/tools/DebugConsole.h"
 
 namespace General {
 namespace NetFramework {

@@ -1,5 +1,6 @@
 #include "infra/tools/DebugConsole.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -80,7 +81,7 @@ constexpr MeaningLine kReventLines[] = {
 };
 
 // The console the command was registered with; kept for the life of the process.
-Manager::IConsole* g_console = nullptr;
+std::atomic<Manager::IConsole*> g_console{nullptr};
 
 // A word matches a keyword by its leading characters.
 bool is(const char* word, const char* keyword) {
@@ -263,9 +264,7 @@ bool InitConsoleDebug() {
         return false;
     }
     RegisterConsoleDebugCmd(console);
-    Manager::IConsole* previous = g_console;
-    g_console = console;
-    Component::release(previous);
+    Component::release(g_console.exchange(console));
     return true;
 }
 

@@ -7,8 +7,8 @@
 #include "infra/net/CNetHandler.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/tools/CFileThread.h"
 #include "infra/net/EventBits.h"
+#include "infra/tools/CFileThread.h"
 
 using namespace General::NetFramework;
 

@@ -379,3 +379,17 @@ TEST_F(FlowTest, ThreadDumpNamesTheReactorThreads) {
     CDebugControl::DumpThreadModInfo(1);
     EXPECT_TRUE(log.contains("<NetFrameWork Debug>---- thread[1] not found\n"));
 }
+
+TEST(DebugConsoleDaemonTest, ThePoolDaemonOffersTheCommandToAConsole) {
+    General::Infra::setPrintLogLevel(3);
+    TestConsoleFactory factory;
+    ASSERT_TRUE(CComponentHelper::registerComponentFactory("Console", "Local", &factory));
+    LogCapture log;
+    ASSERT_EQ(CNetThread::CreateThreadPool(4, false), 0);
+    EXPECT_TRUE(NetTest::waitFor([&] { return log.contains("InitConsoleDebug ok! run happy.\n"); }));
+    TestConsole* console = factory.m_last.load();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->m_name, "ntf");
+    EXPECT_EQ(CNetThread::DestroyThreadPool(), 0);
+    CComponentHelper::unregisterComponentFactory("Console", "Local");
+}

@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers of the tools tests: print-log capture and a small console component.
+#include <atomic>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -123,10 +124,11 @@ class TestConsole : public General::Manager::IConsole {
 class TestConsoleFactory : public General::Manager::IConsole::IFactory {
   public:
     General::Manager::IConsole* create() override {
-        m_last = new TestConsole();
-        return m_last;
+        auto* console = new TestConsole();
+        m_last = console;
+        return console;
     }
-    TestConsole* m_last = nullptr;
+    std::atomic<TestConsole*> m_last{nullptr};
 };
 
 }  // namespace ToolsTest
