@@ -1,5 +1,6 @@
 #include "media/core/YuvToRgb.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,16 +42,22 @@ void ConvertRows(int lumaStride, long destRowBytes, unsigned char* dest, const u
                  const unsigned char* u, const unsigned char* v, int chromaStride, int width, int height) {
     const bool fromBottom = height < 0;
     const int rows = std::abs(height);
+    // With an odd width or height the last column or row has no chroma sample of its own: it shares
+    // the one before, so reads stay inside planes of (width / 2) x (height / 2) samples.
+    const int lastChromaColumn = std::max(chromaStride - 1, 0);
+    const int lastChromaRow = std::max(rows / 2 - 1, 0);
     for (int row = 0; row < rows; ++row) {
         const int sourceRow = fromBottom ? rows - 1 - row : row;
+        const int chromaRow = std::min(sourceRow / 2, lastChromaRow);
         const unsigned char* lumaRow = y + static_cast<long>(sourceRow) * lumaStride;
-        const unsigned char* uRow = u + static_cast<long>(sourceRow / 2) * chromaStride;
-        const unsigned char* vRow = v + static_cast<long>(sourceRow / 2) * chromaStride;
+        const unsigned char* uRow = u + static_cast<long>(chromaRow) * chromaStride;
+        const unsigned char* vRow = v + static_cast<long>(chromaRow) * chromaStride;
         unsigned char* out = dest + static_cast<long>(rows - 1 - row) * destRowBytes;
         for (int x = 0; x < width; ++x) {
             const int32_t luma = gTables.y[lumaRow[x]];
-            const unsigned char cu = uRow[x / 2];
-            const unsigned char cv = vRow[x / 2];
+            const int chromaColumn = std::min(x / 2, lastChromaColumn);
+            const unsigned char cu = uRow[chromaColumn];
+            const unsigned char cv = vRow[chromaColumn];
             out[3 * x] = Clamp(luma + gTables.bu[cu]);
             out[3 * x + 1] = Clamp(luma - gTables.gu[cu] - gTables.gv[cv]);
             out[3 * x + 2] = Clamp(luma + gTables.rv[cv]);
@@ -87,7 +94,9 @@ void I420ToBmpImage(int width, unsigned char* out, int* size, const unsigned cha
     const long area = static_cast<long>(width) * height;
     const int rowBytes = BmpRowBytes(width, 24);
     std::memset(out + kBmpHeadersSize, 0, static_cast<std::size_t>(total - kBmpHeadersSize));
-    ConvertRows(width, rowBytes, out + kBmpHeadersSize, i420, i420 + area, i420 + area * 5 / 4, width / 2,
+    // The chroma planes follow the luma plane, (width / 2) x (height / 2) samples each.
+    const long chromaArea = static_cast<long>(width / 2) * (height / 2);
+    ConvertRows(width, rowBytes, out + kBmpHeadersSize, i420, i420 + area, i420 + area + chromaArea, width / 2,
                 width, height);
     if (size != nullptr) {
         *size = total;
