@@ -8,6 +8,7 @@
 #include "framework/CComMethod.h"
 #include "framework/CTask.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/HostFileSetBinding.h"
 #include "framework/ModuleManager.h"
 #include "framework/TypeName.h"
 #include "interfaces/ILocalFileSystemSet.h"
@@ -101,21 +102,7 @@ CPlugin::~CPlugin() {
 
 void CPlugin::RegisterSignals() {
     Foundation::SignalRegistry& signals = registries_.Signals();
-    signals.RegisterSignal("pluginViewCreate", &pluginViewCreate_);
-    signals.RegisterSignal("pluginViewResize", &pluginViewResize_);
-    signals.RegisterSignal("RenderSignal", &render_);
-    signals.RegisterSignal("InterfaceInstantiationSignal", &interfaceInstantiation_);
-    signals.RegisterSignal("ImplComLoaded", &implComLoaded_);
-    signals.RegisterSignal("PluginInitializedSignal", &pluginInitialized_);
-    signals.RegisterSignal("BusinessThreadStopSignal", &businessThreadStop_);
-    signals.RegisterSignal("TimerStartupSignal", &timerStartup_);
-    signals.RegisterSignal("TimerStopSignal", &timerStop_);
-    signals.RegisterSignal("commonComExitSignal", &commonComExit_);
-    signals.RegisterSignal("localFuncOPExitSignal", &localFuncOPExit_);
-    signals.RegisterSignal("remoteComExitSignal", &remoteComExit_);
-    signals.RegisterSignal("remoteDeviceExitSignal", &remoteDeviceExit_);
-    signals.RegisterSignal("ImplComPreRelease", &implComPreRelease_);
-    signals.RegisterSignal("PluginMouseKeyEventSignal", &pluginMouseKeyEvent_);
+    signals_.RegisterIn(signals);
     signals.RegisterSignal("PluginPosChangedSignal", &pluginPosChanged_);
     signals.RegisterSignal("PlatformAttrSignal", &platformAttr_);
 }
@@ -231,37 +218,16 @@ bool CPlugin::Initialize(HWND videoWindow) {
     modules.InitModules(&context_);
     modules.LoadImplObjects(&context_);
     FillLocalFileSystemSet();
-    interfaceInstantiation_.Emit();
+    signals_.interfaceInstantiation.Emit();
     StartAuthentication();
-    timerStartup_.Emit();
-    implComLoaded_.Emit();
-    pluginViewCreate_.Emit(videoWindow);
+    signals_.timerStartup.Emit();
+    signals_.implComLoaded.Emit();
+    signals_.pluginViewCreate.Emit(videoWindow);
     return true;
 }
 
 void CPlugin::FillLocalFileSystemSet() {
-    const char* type = Foundation::TypeNameKey<Partsdeck::ILocalFileSystemSet>();
-    if (!context_.HasInterface("", type)) {
-        return;
-    }
-    auto set = Foundation::SharedFromAny<Partsdeck::ILocalFileSystemSet>(context_.GetInterface("", type));
-    if (!set) {
-        return;
-    }
-    Foundation::HostFileService* files = &fileService_;
-    using Foundation::HostFileService;
-    set->CreateDirectoryPath.bind(files, &HostFileService::CreateDirectoryPathWithRoot);
-    set->GetRootPath.bind(files, &HostFileService::GetRootPath);
-    set->OpenFile.bind(files, &HostFileService::OpenFileWithRoot);
-    set->CloseFile.bind(files, &HostFileService::CloseFile);
-    set->DeleteFile.bind(files, &HostFileService::DeleteFile);
-    set->WriteFile.bind(files, &HostFileService::WriteFile);
-    set->ReadAt.bind(files, &HostFileService::ReadAt);
-    set->GetFileSize.bind(files, &HostFileService::GetFileSize);
-    set->RequestFolderDialog.bind(this, &CPlugin::RequestFolderDialog);
-    set->RequestOpenFileDialog.bind(this, &CPlugin::RequestOpenFileDialog);
-    set->RequestSaveFileDialog.bind(this, &CPlugin::RequestSaveFileDialog);
-    set->GetHostFolder.bind(this, &CPlugin::GetHostFolder);
+    Foundation::FillHostFileSet<Partsdeck::ILocalFileSystemSet>(context_, fileService_, this);
 }
 
 void CPlugin::StartAuthentication() {
@@ -290,12 +256,7 @@ bool CPlugin::Uninitialize() {
     initialized_ = false;
     uninitialized_.store(true);
     registries_.Dispatcher().SetUninitialized(true);
-    businessThreadStop_.Emit();
-    commonComExit_.Emit();
-    localFuncOPExit_.Emit();
-    remoteComExit_.Emit();
-    remoteDeviceExit_.Emit();
-    implComPreRelease_.Emit();
+    signals_.EmitExits();
     registries_.ClearMethods();
     if (!registries_.Interfaces().Empty()) {
         registries_.ClearInterfaces();
@@ -309,7 +270,7 @@ void CPlugin::TearDown() {
 }
 
 void CPlugin::DestroyOnMainThread() {
-    timerStop_.Emit();
+    signals_.timerStop.Emit();
     auto state = std::make_shared<TeardownState>();
     if (IsComponentThread()) {
         CTeardownTask(this, state).Run();
@@ -344,7 +305,7 @@ void CPlugin::WaitForTeardown(CPlugin* plugin, Foundation::ITask* task,
 }
 
 bool CPlugin::NoticeInitializedSignal() {
-    pluginInitialized_.Emit();
+    signals_.pluginInitialized.Emit();
     return true;
 }
 

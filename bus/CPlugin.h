@@ -15,6 +15,7 @@
 #include "bus/IPlugin.h"
 #include "bus/PluginCallbacks.h"
 #include "framework/CHostRegistries.h"
+#include "framework/CHostSignals.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/HostDialogEvents.h"
@@ -124,21 +125,8 @@ class CPlugin final : public IPlugin {
 
     bool initialized_ = false;
 
-    Foundation::CSignal1<HWND> pluginViewCreate_;
-    Foundation::CSignal4<float, float, float, float> pluginViewResize_;
-    Foundation::CSignal0<> render_;
-    Foundation::CSignal0<> interfaceInstantiation_;
-    Foundation::CSignal0<> implComLoaded_;
-    Foundation::CSignal0<> pluginInitialized_;
-    Foundation::CSignal0<> businessThreadStop_;
-    Foundation::CSignal0<> timerStartup_;
-    Foundation::CSignal0<> timerStop_;
-    Foundation::CSignal0<> commonComExit_;
-    Foundation::CSignal0<> localFuncOPExit_;
-    Foundation::CSignal0<> remoteComExit_;
-    Foundation::CSignal0<> remoteDeviceExit_;
-    Foundation::CSignal0<> implComPreRelease_;
-    Foundation::CSignal1<WinEventArgs&> pluginMouseKeyEvent_;
+    // The signals shared with every host; the bus adds its own below.
+    Foundation::CHostSignals signals_;
     Foundation::CSignal0<> pluginPosChanged_;
     Foundation::CSignal1<char*> platformAttr_;
 

@@ -432,7 +432,7 @@ void CPlugin::WindowProc(std::uint32_t message, std::intptr_t /*wParam*/, std::i
         case platform::WM_SIZE: {
             Rect client;
             Windows::clientRect(window, client);
-            pluginViewResize_.Emit(0.0f, 0.0f, static_cast<float>(client.width()),
+            signals_.pluginViewResize.Emit(0.0f, 0.0f, static_cast<float>(client.width()),
                                    static_cast<float>(client.height()));
             Windows::bringToTop(window);
             break;

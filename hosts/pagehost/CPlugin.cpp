@@ -4,6 +4,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/HostFileSetBinding.h"
 #include "framework/ITask.h"
 #include "framework/ModuleManager.h"
 #include "framework/TypeName.h"
@@ -75,21 +76,7 @@ CPlugin::~CPlugin() {
 
 void CPlugin::RegisterSignals() {
     Foundation::SignalRegistry& signals = registries_.Signals();
-    signals.RegisterSignal("pluginViewCreate", &pluginViewCreate_);
-    signals.RegisterSignal("pluginViewResize", &pluginViewResize_);
-    signals.RegisterSignal("RenderSignal", &render_);
-    signals.RegisterSignal("InterfaceInstantiationSignal", &interfaceInstantiation_);
-    signals.RegisterSignal("ImplComLoaded", &implComLoaded_);
-    signals.RegisterSignal("PluginInitializedSignal", &pluginInitialized_);
-    signals.RegisterSignal("BusinessThreadStopSignal", &businessThreadStop_);
-    signals.RegisterSignal("TimerStartupSignal", &timerStartup_);
-    signals.RegisterSignal("TimerStopSignal", &timerStop_);
-    signals.RegisterSignal("commonComExitSignal", &commonComExit_);
-    signals.RegisterSignal("localFuncOPExitSignal", &localFuncOPExit_);
-    signals.RegisterSignal("remoteComExitSignal", &remoteComExit_);
-    signals.RegisterSignal("remoteDeviceExitSignal", &remoteDeviceExit_);
-    signals.RegisterSignal("ImplComPreRelease", &implComPreRelease_);
-    signals.RegisterSignal("PluginMouseKeyEventSignal", &pluginMouseKeyEvent_);
+    signals_.RegisterIn(signals);
 }
 
 void CPlugin::FillContext() {
@@ -388,7 +375,7 @@ bool CPlugin::RunAndReleaseTask(Foundation::ITask* task) {
 }
 
 bool CPlugin::NoticeInitializedSignal() {
-    pluginInitialized_.Emit();
+    signals_.pluginInitialized.Emit();
     return true;
 }
 
@@ -536,35 +523,14 @@ void CPlugin::Initialize() {
         std::lock_guard<std::mutex> guard(stateLock_);
         adaptor_ = adaptor;
     }
-    interfaceInstantiation_.Emit();
-    timerStartup_.Emit();
-    implComLoaded_.Emit();
-    pluginViewCreate_.Emit(window_.load());
+    signals_.interfaceInstantiation.Emit();
+    signals_.timerStartup.Emit();
+    signals_.implComLoaded.Emit();
+    signals_.pluginViewCreate.Emit(window_.load());
 }
 
 void CPlugin::FillLocalFileSystemSet() {
-    const char* type = Foundation::TypeNameKey<Partsdeck::ILocalFileSystemSet>();
-    if (!context_.HasInterface("", type)) {
-        return;
-    }
-    auto set = Foundation::SharedFromAny<Partsdeck::ILocalFileSystemSet>(context_.GetInterface("", type));
-    if (!set) {
-        return;
-    }
-    using Foundation::HostFileService;
-    HostFileService* files = &fileService_;
-    set->CreateDirectoryPath.bind(files, &HostFileService::CreateDirectoryPathWithRoot);
-    set->GetRootPath.bind(files, &HostFileService::GetRootPath);
-    set->OpenFile.bind(files, &HostFileService::OpenFileWithRoot);
-    set->CloseFile.bind(files, &HostFileService::CloseFile);
-    set->DeleteFile.bind(files, &HostFileService::DeleteFile);
-    set->WriteFile.bind(files, &HostFileService::WriteFile);
-    set->ReadAt.bind(files, &HostFileService::ReadAt);
-    set->GetFileSize.bind(files, &HostFileService::GetFileSize);
-    set->RequestFolderDialog.bind(this, &CPlugin::RequestFolderDialog);
-    set->RequestOpenFileDialog.bind(this, &CPlugin::RequestOpenFileDialog);
-    set->RequestSaveFileDialog.bind(this, &CPlugin::RequestSaveFileDialog);
-    set->GetHostFolder.bind(this, &CPlugin::GetHostFolder);
+    Foundation::FillHostFileSet<Partsdeck::ILocalFileSystemSet>(context_, fileService_, this);
 }
 
 void CPlugin::Uninitialize() {
@@ -574,13 +540,8 @@ void CPlugin::Uninitialize() {
     stopped_ = true;
     ReleaseListeners();
     dispatchTable_.Clear();
-    timerStop_.Emit();
-    businessThreadStop_.Emit();
-    commonComExit_.Emit();
-    localFuncOPExit_.Emit();
-    remoteComExit_.Emit();
-    remoteDeviceExit_.Emit();
-    implComPreRelease_.Emit();
+    signals_.timerStop.Emit();
+    signals_.EmitExits();
     registries_.ClearMethods();
     registries_.ClearInterfaces();
 }

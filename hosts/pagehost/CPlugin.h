@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
+#include "framework/CHostSignals.h"
 #include "framework/CSignal.h"
 #include "framework/CapabilityTable.h"
 #include "framework/ComponentContext.h"
@@ -171,21 +172,7 @@ class CPlugin final : public IPlugin,
     std::atomic<std::uint32_t> count_{1};
     CExeModule* module_;
 
-    Foundation::CSignal1<HWND> pluginViewCreate_;
-    Foundation::CSignal4<float, float, float, float> pluginViewResize_;
-    Foundation::CSignal0<> render_;
-    Foundation::CSignal0<> interfaceInstantiation_;
-    Foundation::CSignal0<> implComLoaded_;
-    Foundation::CSignal0<> pluginInitialized_;
-    Foundation::CSignal0<> businessThreadStop_;
-    Foundation::CSignal0<> timerStartup_;
-    Foundation::CSignal0<> timerStop_;
-    Foundation::CSignal0<> commonComExit_;
-    Foundation::CSignal0<> localFuncOPExit_;
-    Foundation::CSignal0<> remoteComExit_;
-    Foundation::CSignal0<> remoteDeviceExit_;
-    Foundation::CSignal0<> implComPreRelease_;
-    Foundation::CSignal1<WinEventArgs&> pluginMouseKeyEvent_;
+    Foundation::CHostSignals signals_;
 
     Foundation::CHostRegistries registries_;
     ComponentContext context_{};

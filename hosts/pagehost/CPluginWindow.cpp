@@ -113,7 +113,7 @@ void CPlugin::FireResize(HWND window) {
     if (!platform::Windows::clientRect(window, client)) {
         return;
     }
-    pluginViewResize_.Emit(0.0f, 0.0f, static_cast<float>(client.width()),
+    signals_.pluginViewResize.Emit(0.0f, 0.0f, static_cast<float>(client.width()),
                            static_cast<float>(client.height()));
 }
 
