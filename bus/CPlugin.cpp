@@ -6,10 +6,12 @@
 #include "bus/DebugLog.h"
 #include "bus/VersionText.h"
 #include "framework/CComMethod.h"
+#include "framework/CHeapTask.h"
 #include "framework/CTask.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileSetBinding.h"
 #include "framework/ModuleManager.h"
+#include "framework/TaskHandOff.h"
 #include "framework/TypeName.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "platform/MessageNumbers.h"
@@ -37,7 +39,7 @@ struct CPlugin::TeardownState {
 };
 
 // A page request copied into a task; it reaches the plugin only while the plugin lives.
-class CPlugin::CRequestTask final : public Foundation::ITask {
+class CPlugin::CRequestTask final : public Foundation::CHeapTask {
   public:
     CRequestTask(CPlugin* plugin, std::string request)
         : plugin_(plugin), alive_(plugin->alive_), request_(std::move(request)) {}
@@ -45,10 +47,6 @@ class CPlugin::CRequestTask final : public Foundation::ITask {
         if (alive_->load()) {
             plugin_->DispatchRequest(request_);
         }
-        return true;
-    }
-    bool Release() override {
-        delete this;
         return true;
     }
 
@@ -59,7 +57,7 @@ class CPlugin::CRequestTask final : public Foundation::ITask {
 };
 
 // The teardown: whoever claims it first runs it, then releases the waiting side.
-class CPlugin::CTeardownTask final : public Foundation::ITask {
+class CPlugin::CTeardownTask final : public Foundation::CHeapTask {
   public:
     CTeardownTask(CPlugin* plugin, std::shared_ptr<TeardownState> state)
         : plugin_(plugin), state_(std::move(state)) {}
@@ -68,10 +66,6 @@ class CPlugin::CTeardownTask final : public Foundation::ITask {
             plugin_->TearDown();
             state_->done.release();
         }
-        return true;
-    }
-    bool Release() override {
-        delete this;
         return true;
     }
 
@@ -150,43 +144,31 @@ bool CPlugin::PostToComponentThread(Foundation::ITask* task) {
                                           AsParameter(videoWindow_.load()), AsParameter(task));
 }
 
+bool CPlugin::PostOrRelease(Foundation::ITask* task) {
+    if (PostToComponentThread(task)) {
+        return true;
+    }
+    // No loop to take it: dropping it is all that is left, and the caller learns so.
+    task->Release();
+    return false;
+}
+
 int CPlugin::RunTask(Foundation::ITask* task) {
-    if (task == nullptr) {
-        return 0;
-    }
-    if (uninitialized_.load()) {
+    if (task != nullptr && uninitialized_.load()) {
         task->Release();
         return 0;
     }
-    if (IsComponentThread()) {
-        task->Run();
-        task->Release();
-        return 1;
-    }
-    if (!PostToComponentThread(task)) {
-        // No loop to take it: dropping it is all that is left, and the caller learns so.
-        task->Release();
-        return 0;
-    }
-    return 1;
+    return Foundation::RunOrPost(task, IsComponentThread(),
+                                 [this](Foundation::ITask* t) { return PostOrRelease(t); })
+               ? 1
+               : 0;
 }
 
 bool CPlugin::RunAndReleaseTask(Foundation::ITask* task) {
-    if (task == nullptr) {
-        return false;
-    }
     // Component work belongs to the component thread: from any other thread the task goes there,
     // as the page host does with its own message.
-    if (IsComponentThread()) {
-        task->Run();
-        task->Release();
-        return true;
-    }
-    if (!PostToComponentThread(task)) {
-        task->Release();
-        return false;
-    }
-    return true;
+    return Foundation::RunOrPost(task, IsComponentThread(),
+                                 [this](Foundation::ITask* t) { return PostOrRelease(t); });
 }
 
 void CPlugin::SendPageText(const char* text) {

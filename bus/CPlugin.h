@@ -100,6 +100,8 @@ class CPlugin final : public IPlugin {
     void StartAuthentication();
     // Posts a task to the component thread; false (the task untouched) when the post fails.
     bool PostToComponentThread(Foundation::ITask* task);
+    // Posts a task to the component thread; releases it when the post fails.
+    bool PostOrRelease(Foundation::ITask* task);
     // The teardown member: uninitialize, then delete the plugin.
     void TearDown();
     static void WaitForTeardown(CPlugin* plugin, Foundation::ITask* task,

@@ -124,7 +124,7 @@ bool CSettings::GetBool(const char* key, bool fallback) const {
 }
 
 std::vector<std::string> CSettings::GetStringList(const char* key,
-                                                 const std::vector<std::string>& fallback) const {
+                                                  const std::vector<std::string>& fallback) const {
     const Json::Value& value = Get(key);
     if (!value.isArray()) {
         return fallback;

@@ -76,7 +76,8 @@ TEST_F(CSettingsTest, WrongTypesFallBack) {
 }
 
 TEST_F(CSettingsTest, StringListsKeepOnlyTheirTexts) {
-    CSettings settings = CSettings::FromText(R"({"origins": ["http://a", 3, "http://b", null], "empty": []})");
+    CSettings settings =
+        CSettings::FromText(R"({"origins": ["http://a", 3, "http://b", null], "empty": []})");
     EXPECT_EQ(settings.GetStringList("origins", {}), (std::vector<std::string>{"http://a", "http://b"}));
     EXPECT_TRUE(settings.GetStringList("empty", {"x"}).empty());
     EXPECT_EQ(settings.GetStringList("absent", {"x"}), std::vector<std::string>{"x"});

@@ -26,8 +26,10 @@ TEST(VersionTextTest, RulesDifferOnlyOnALineWithoutAColon) {
         {"no colon here", "", "o colon here"},
     };
     for (const Case& each : cases) {
-        EXPECT_EQ(Foundation::VersionFromLine(each.line, VersionRule::kEmptyWithoutColon), each.bus) << each.line;
-        EXPECT_EQ(Foundation::VersionFromLine(each.line, VersionRule::kSecondCharacterWithoutColon), each.pageHost)
+        EXPECT_EQ(Foundation::VersionFromLine(each.line, VersionRule::kEmptyWithoutColon), each.bus)
+            << each.line;
+        EXPECT_EQ(Foundation::VersionFromLine(each.line, VersionRule::kSecondCharacterWithoutColon),
+                  each.pageHost)
             << each.line;
     }
 }

@@ -7,6 +7,7 @@
 #include "framework/HostFileSetBinding.h"
 #include "framework/ITask.h"
 #include "framework/ModuleManager.h"
+#include "framework/TaskHandOff.h"
 #include "framework/TypeName.h"
 #include "hosts/pagehost/CExeModule.h"
 #include "hosts/pagehost/PagehostIds.h"
@@ -350,28 +351,18 @@ bool CPlugin::RegisterMethod(const char* name, int level, Foundation::IComInterf
 }
 
 int CPlugin::RunTask(Foundation::ITask* task) {
-    if (task == nullptr) {
-        return 0;
-    }
-    if (IsUIThread()) {
-        task->Run();
-        task->Release();
-        return 1;
-    }
-    return PostTask(WM_RUNTASK, task) ? 1 : 0;
+    return Foundation::RunOrPost(task, IsUIThread(),
+                                 [this](Foundation::ITask* t) { return PostTask(WM_RUNTASK, t); })
+               ? 1
+               : 0;
 }
 
 bool CPlugin::RunAndReleaseTask(Foundation::ITask* task) {
-    if (task == nullptr) {
-        return false;
-    }
-    if (IsUIThread()) {
-        task->Run();
-        task->Release();
+    // Handed over is done, as far as the caller is concerned: a failed post has released the task.
+    return Foundation::RunOrPost(task, IsUIThread(), [this](Foundation::ITask* t) {
+        PostTask(WM_RUNANDRELEASETASK, t);
         return true;
-    }
-    PostTask(WM_RUNANDRELEASETASK, task);
-    return true;
+    });
 }
 
 bool CPlugin::NoticeInitializedSignal() {

@@ -91,7 +91,8 @@ std::optional<std::string> CPlugin::ChosenPath(const std::optional<std::string>&
 }
 
 void CPlugin::RunFolderDialog() {
-    SendEvents(Foundation::FolderDialogEvents(ChosenPath(platform::FileDialogs::browseFolder(window_.load()))));
+    SendEvents(
+        Foundation::FolderDialogEvents(ChosenPath(platform::FileDialogs::browseFolder(window_.load()))));
 }
 
 void CPlugin::RunOpenFileDialog() {
