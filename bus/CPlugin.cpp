@@ -9,6 +9,7 @@
 #include "framework/CHeapTask.h"
 #include "framework/CTask.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/ComponentLoading.h"
 #include "framework/HostFileSetBinding.h"
 #include "framework/ModuleManager.h"
 #include "framework/TaskHandOff.h"
@@ -195,10 +196,7 @@ bool CPlugin::Initialize(HWND videoWindow) {
         return true;
     }
     initialized_ = true;
-    ModuleManager& modules = ModuleManager::Instance();
-    modules.ScanModules();
-    modules.InitModules(&context_);
-    modules.LoadImplObjects(&context_);
+    Foundation::LoadComponents(context_);
     FillLocalFileSystemSet();
     signals_.interfaceInstantiation.Emit();
     StartAuthentication();

@@ -4,9 +4,9 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/ComponentLoading.h"
 #include "framework/HostFileSetBinding.h"
 #include "framework/ITask.h"
-#include "framework/ModuleManager.h"
 #include "framework/TaskHandOff.h"
 #include "framework/TypeName.h"
 #include "hosts/pagehost/CExeModule.h"
@@ -502,10 +502,7 @@ void CPlugin::Initialize() {
         return;
     }
     initialized_ = true;
-    ModuleManager& modules = ModuleManager::Instance();
-    modules.ScanModules();
-    modules.InitModules(&context_);
-    modules.LoadImplObjects(&context_);
+    Foundation::LoadComponents(context_);
     FillLocalFileSystemSet();
     const char* adaptorType = Foundation::TypeNameKey<Partsdeck::IAdaptorSet>();
     if (context_.HasInterface("", adaptorType)) {
