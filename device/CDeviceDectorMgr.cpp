@@ -1,10 +1,13 @@
 #include "device/CDeviceDectorMgr.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/Settings.h"
 #include "interfaces/ICustomerInfoSet.h"
 
 namespace Devlink {
@@ -16,15 +19,23 @@ constexpr const char* kPluginLogName = "plugin.log";
 std::mutex gLogFolderMutex;
 std::string gLogFolder;
 
-// The user's data folder: $XDG_DATA_HOME, else ~/.local/share, else the temporary folder.
+constexpr const char* kPluginLogFolderKey = "devicePluginLogFolder";
+
+// The folder of this library: the install folder, where settings.json lies.
+std::string OwnFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
+        return ".";
+    }
+    std::string path = info.dli_fname;
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// "devicePluginLogFolder" of the settings, else the logs folder below the user's data folder.
 std::string DefaultLogFolder() {
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
-        return std::string(data) + "/Pushport/logs";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
-        return std::string(home) + "/.local/share/Pushport/logs";
-    }
-    return "/tmp/Pushport/logs";
+    const Foundation::CSettings settings = Foundation::CSettings::LoadFor(OwnFolder());
+    return settings.GetString(kPluginLogFolderKey, Foundation::CSettings::UserDataFolder() + "/logs");
 }
 
 }  // namespace
