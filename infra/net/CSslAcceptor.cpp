@@ -5,12 +5,11 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
-#include <cstdio>
-
 #include "infra/net/CSockStream.h"
 #include "infra/net/CSslStream.h"
 #include "infra/net/NetErrorText.h"
 #include "infra/net/NetLog.h"
+#include "infra/net/SslContextSetup.h"
 #include "infra/net/WinsockCompat.h"
 
 namespace General {
@@ -236,11 +235,8 @@ SSL_CTX* CSslAcceptor::init_ssl_ctx() {
 
 SSL_CTX* CSslAcceptor::certificate_setup(SSL_CTX* ctx) {
     if (m_objectFlags & 1) {
-        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-        for (int i = 0; m_objects.caCertificates && i < sk_X509_num(m_objects.caCertificates); ++i) {
-            X509_STORE_add_cert(store, sk_X509_value(m_objects.caCertificates, i));
-        }
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        sslTrustCertificates(ctx, m_objects.caCertificates,
+                             SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT);
     }
     if (m_objectFlags & 2) {
         if (SSL_CTX_use_certificate(ctx, m_objects.certificate) != 1) {
@@ -258,35 +254,11 @@ SSL_CTX* CSslAcceptor::certificate_setup(SSL_CTX* ctx) {
                     NET_FN, getSslErrString().c_str());
             return nullptr;
         }
-        for (int i = 0; m_objects.chain && i < sk_X509_num(m_objects.chain); ++i) {
-            SSL_CTX_add1_chain_cert(ctx, sk_X509_value(m_objects.chain, i));
-        }
+        sslAddChain(ctx, m_objects.chain);
         return ctx;
     }
-    char certificate[128];
-    char key[128];
-    std::snprintf(certificate, sizeof(certificate), "%s/cacert.pem", m_folder.c_str());
-    std::snprintf(key, sizeof(key), "%s/privkey.pem", m_folder.c_str());
-    if (SSL_CTX_use_certificate_chain_file(ctx, certificate) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate_chain_file failed, error: %s\n",
-                static_cast<void*>(this), NET_FN, getSslErrString().c_str());
-        return nullptr;
-    }
-    if (!m_password.empty()) {
-        SSL_CTX_set_default_passwd_cb(ctx, &sslPasswordCallback);
-        SSL_CTX_set_default_passwd_cb_userdata(ctx, &m_password);
-    }
-    if (SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey_file failed, error: %s\n", static_cast<void*>(this),
-                NET_FN, getSslErrString().c_str());
-        return nullptr;
-    }
-    if (SSL_CTX_check_private_key(ctx) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_check_private_key failed, error: %s\n", static_cast<void*>(this),
-                NET_FN, getSslErrString().c_str());
-        return nullptr;
-    }
-    return ctx;
+    SslFolderFiles files(m_folder);
+    return sslUseFolderFiles(ctx, files, m_password, this, NET_FN);
 }
 
 SSL* CSslAcceptor::init_ssl(int fd) {

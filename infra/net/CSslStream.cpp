@@ -13,6 +13,7 @@
 #include "infra/net/NetErrorText.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SessionCache.h"
+#include "infra/net/SslContextSetup.h"
 #include "infra/net/WinsockCompat.h"
 
 namespace General {
@@ -222,14 +223,7 @@ int CSslStream::softOrFail(int result, const char* operation, unsigned len) {
 }
 
 int CSslStream::Send(const char* data, unsigned len) {
-    if (data == nullptr || len == 0) {
-        NET_LOG(2, "this:%p %s : send failed! buf[%p], len[%d], fd[%d]\n", static_cast<void*>(this), NET_FN,
-                static_cast<const void*>(data), static_cast<int>(len), m_sockfd);
-        return -1;
-    }
-    if (m_ssl == nullptr) {
-        NET_LOG(3, "this:%p %s : Send failed!, m_ssl:%p, fd:%d\n", static_cast<void*>(this), NET_FN,
-                static_cast<void*>(m_ssl), m_sockfd);
+    if (!sslSendArgumentsValid(this, NET_FN, data, len, m_ssl, m_sockfd)) {
         return -1;
     }
     ERR_clear_error();
@@ -292,11 +286,7 @@ SSL_CTX* CSslStream::init_ssl_ctx() {
 
 SSL_CTX* CSslStream::certificate_setup(SSL_CTX* ctx) {
     if (m_objectFlags & 1) {
-        X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-        for (int i = 0; m_objects.caCertificates && i < sk_X509_num(m_objects.caCertificates); ++i) {
-            X509_STORE_add_cert(store, sk_X509_value(m_objects.caCertificates, i));
-        }
-        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+        sslTrustCertificates(ctx, m_objects.caCertificates, SSL_VERIFY_PEER);
     }
     if (m_objectFlags & 2) {
         if (SSL_CTX_use_certificate(ctx, m_objects.certificate) != 1) {
@@ -317,41 +307,17 @@ SSL_CTX* CSslStream::certificate_setup(SSL_CTX* ctx) {
                     getSslErrString().c_str());
             return nullptr;
         }
-        for (int i = 0; m_objects.chain && i < sk_X509_num(m_objects.chain); ++i) {
-            SSL_CTX_add1_chain_cert(ctx, sk_X509_value(m_objects.chain, i));
-        }
+        sslAddChain(ctx, m_objects.chain);
     }
     if (!m_hasFolder) {
         return ctx;
     }
-    char certificate[128];
-    char key[128];
-    std::snprintf(certificate, sizeof(certificate), "%s/cacert.pem", m_folder.c_str());
-    std::snprintf(key, sizeof(key), "%s/privkey.pem", m_folder.c_str());
-    if (!Infra::accessFile(certificate, 0) || !Infra::accessFile(key, 0)) {
+    SslFolderFiles files(m_folder);
+    if (!Infra::accessFile(files.certificate, 0) || !Infra::accessFile(files.key, 0)) {
         NET_LOG(3, "this:%p cacert.pem or privkey.pem is inexistent!\n", static_cast<void*>(this));
         return ctx;
     }
-    if (SSL_CTX_use_certificate_chain_file(ctx, certificate) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_certificate_chain_file failed, error: %s\n",
-                static_cast<void*>(this), NET_FN, getSslErrString().c_str());
-        return nullptr;
-    }
-    if (!m_password.empty()) {
-        SSL_CTX_set_default_passwd_cb(ctx, &sslPasswordCallback);
-        SSL_CTX_set_default_passwd_cb_userdata(ctx, &m_password);
-    }
-    if (SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_use_PrivateKey_file failed, error: %s\n", static_cast<void*>(this),
-                NET_FN, getSslErrString().c_str());
-        return nullptr;
-    }
-    if (SSL_CTX_check_private_key(ctx) != 1) {
-        NET_LOG(2, "this:%p %s : SSL_CTX_check_private_key failed, error: %s\n", static_cast<void*>(this),
-                NET_FN, getSslErrString().c_str());
-        return nullptr;
-    }
-    return ctx;
+    return sslUseFolderFiles(ctx, files, m_password, this, NET_FN);
 }
 
 SSL* CSslStream::init_ssl(int fd) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "infra/net/NetLog.h"
+#include "infra/net/SslContextSetup.h"
 #include "infra/net/WinsockCompat.h"
 
 namespace General {
@@ -34,14 +35,7 @@ int CSslAsyncStream::SetConnection(int fd, SSL* ssl) {
 }
 
 int CSslAsyncStream::Send(const char* data, unsigned len) {
-    if (data == nullptr || len == 0) {
-        NET_LOG(2, "this:%p %s : send failed! buf[%p], len[%d], fd[%d]\n", static_cast<void*>(this), NET_FN,
-                static_cast<const void*>(data), static_cast<int>(len), m_sockfd);
-        return -1;
-    }
-    if (m_ssl == nullptr) {
-        NET_LOG(3, "this:%p %s : Send failed!, m_ssl:%p, fd:%d\n", static_cast<void*>(this), NET_FN,
-                static_cast<void*>(m_ssl), m_sockfd);
+    if (!sslSendArgumentsValid(this, NET_FN, data, len, m_ssl, m_sockfd)) {
         return -1;
     }
     unsigned chunk = len < kMaxWrite ? len : kMaxWrite;
