@@ -612,19 +612,7 @@ int32_t Simulator::SetRealDataCallback(int32_t playHandle, WirelinkApi::RealData
 }
 
 int32_t Simulator::StopRealPlay(int32_t playHandle) {
-    std::shared_ptr<LiveStream> stream;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = streams_.find(playHandle);
-        if (found == streams_.end()) {
-            SetLastError(WirelinkApi::kErrorInvalidHandle);
-            return 0;
-        }
-        stream = found->second;
-        streams_.erase(found);
-    }
-    stream->Stop();
-    return 1;
+    return StopAndErase(streams_, playHandle);
 }
 
 int64_t Simulator::Flux(int32_t loginHandle, int32_t playHandle) {

@@ -180,6 +180,10 @@ class Simulator {
     };
     // Removes the login's streams, jobs, subscriptions and channels from the tables.
     void DetachLoginLocked(int32_t loginHandle, Endings& endings);
+    // Takes the handle's entry out of its table and stops it outside the lock; 0 with the last error
+    // set for an unknown handle.
+    template <typename Table>
+    int32_t StopAndErase(Table& table, int32_t handle);
     void End(const Endings& endings);
     void DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data);
     static int64_t SerialDispatchKey(int32_t handle) { return (int64_t{3} << 32) | uint32_t(handle); }
@@ -223,5 +227,26 @@ class Simulator {
     // Declared last: destroyed first, so its thread ends before the tables it reads.
     EventDispatcher dispatcher_;
 };
+
+template <typename Table>
+int32_t Simulator::StopAndErase(Table& table, int32_t handle) {
+    typename Table::mapped_type entry;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = table.find(handle);
+        if (found == table.end()) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+        entry = found->second;
+        table.erase(found);
+    }
+    if constexpr (requires { entry.second; }) {
+        entry.second->Stop();  // a job: login, worker
+    } else {
+        entry->Stop();
+    }
+    return 1;
+}
 
 }  // namespace Wirelink

@@ -253,19 +253,7 @@ int32_t Simulator::ChangeSpeed(int32_t playHandle, bool faster) {
 }
 
 int32_t Simulator::StopPlayBack(int32_t playHandle) {
-    std::shared_ptr<PlaybackStream> stream;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = playbacks_.find(playHandle);
-        if (found == playbacks_.end()) {
-            SetLastError(WirelinkApi::kErrorInvalidHandle);
-            return 0;
-        }
-        stream = found->second;
-        playbacks_.erase(found);
-    }
-    stream->Stop();
-    return 1;
+    return StopAndErase(playbacks_, playHandle);
 }
 
 int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::RecordFileInfo* record,
@@ -436,19 +424,7 @@ int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFi
 }
 
 int32_t Simulator::StopJob(int32_t handle) {
-    std::shared_ptr<SimWorker> worker;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = jobs_.find(handle);
-        if (found == jobs_.end()) {
-            SetLastError(WirelinkApi::kErrorInvalidHandle);
-            return 0;
-        }
-        worker = found->second.second;
-        jobs_.erase(found);
-    }
-    worker->Stop();
-    return 1;
+    return StopAndErase(jobs_, handle);
 }
 
 int32_t Simulator::Ptz(int32_t loginHandle, int32_t channel, int32_t command, int32_t param1, int32_t param2,
@@ -484,19 +460,7 @@ int32_t Simulator::StartTalk(int32_t loginHandle, WirelinkApi::TalkCallback call
 }
 
 int32_t Simulator::StopTalk(int32_t talkHandle) {
-    std::shared_ptr<TalkSession> talk;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = talks_.find(talkHandle);
-        if (found == talks_.end()) {
-            SetLastError(WirelinkApi::kErrorInvalidHandle);
-            return 0;
-        }
-        talk = found->second;
-        talks_.erase(found);
-    }
-    talk->Stop();
-    return 1;
+    return StopAndErase(talks_, talkHandle);
 }
 
 int32_t Simulator::TalkSend(int32_t talkHandle, const uint8_t* data, int32_t length) {
