@@ -12,6 +12,19 @@ namespace Wirelink {
 
 namespace {
 
+// Erases the entries of one login (0: of every login), handing each to `detach` first.
+template <typename Table, typename LoginOf, typename Detach>
+void EraseOfLogin(Table& table, int32_t loginHandle, LoginOf loginOf, Detach detach) {
+    for (auto it = table.begin(); it != table.end();) {
+        if (loginHandle != 0 && loginOf(it->second) != loginHandle) {
+            ++it;
+            continue;
+        }
+        detach(*it);
+        it = table.erase(it);
+    }
+}
+
 thread_local uint32_t tLastError = 0;
 
 void DevicesFileAnchor() {}
@@ -276,58 +289,26 @@ std::shared_ptr<SimDevice> Simulator::DeviceOfLogin(int32_t loginHandle) {
 }
 
 void Simulator::DetachLoginLocked(int32_t loginHandle, Endings& endings) {
-    auto all = loginHandle == 0;  // 0: every login
-    for (auto it = streams_.begin(); it != streams_.end();) {
-        if (!all && it->second->LoginHandle() != loginHandle) {
-            ++it;
-            continue;
-        }
-        endings.stops.push_back([stream = it->second] { stream->Stop(); });
-        it = streams_.erase(it);
-    }
-    for (auto it = playbacks_.begin(); it != playbacks_.end();) {
-        if (!all && it->second->LoginHandle() != loginHandle) {
-            ++it;
-            continue;
-        }
-        endings.stops.push_back([stream = it->second] { stream->Stop(); });
-        it = playbacks_.erase(it);
-    }
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (!all && it->second.first != loginHandle) {
-            ++it;
-            continue;
-        }
-        endings.stops.push_back([job = it->second.second] { job->Stop(); });
-        it = jobs_.erase(it);
-    }
-    for (auto it = talks_.begin(); it != talks_.end();) {
-        if (!all && it->second->LoginHandle() != loginHandle) {
-            ++it;
-            continue;
-        }
-        endings.stops.push_back([talk = it->second] { talk->Stop(); });
-        it = talks_.erase(it);
-    }
-    for (auto it = subscriptions_.begin(); it != subscriptions_.end();) {
-        if (!all && it->second.loginHandle != loginHandle) {
-            ++it;
-            continue;
-        }
-        endings.dispatchKeys.push_back(SubscriptionDispatchKey(it->first));
-        it = subscriptions_.erase(it);
-    }
-    for (auto it = serials_.begin(); it != serials_.end();) {
-        if (!all && it->second.loginHandle != loginHandle) {
-            ++it;
-            continue;
-        }
-        endings.dispatchKeys.push_back(SerialDispatchKey(it->first));
-        it = serials_.erase(it);
-    }
-    for (auto it = finds_.begin(); it != finds_.end();) {
-        it = (all || it->second.loginHandle == loginHandle) ? finds_.erase(it) : std::next(it);
-    }
+    const auto loginOfStream = [](const auto& stream) { return stream->LoginHandle(); };
+    const auto loginOfChannel = [](const auto& channel) { return channel.loginHandle; };
+    const auto stopLater = [&endings](const auto& entry) {
+        endings.stops.push_back([stream = entry.second] { stream->Stop(); });
+    };
+    EraseOfLogin(streams_, loginHandle, loginOfStream, stopLater);
+    EraseOfLogin(playbacks_, loginHandle, loginOfStream, stopLater);
+    EraseOfLogin(
+        jobs_, loginHandle, [](const auto& job) { return job.first; },
+        [&endings](const auto& entry) {
+            endings.stops.push_back([job = entry.second.second] { job->Stop(); });
+        });
+    EraseOfLogin(talks_, loginHandle, loginOfStream, stopLater);
+    EraseOfLogin(subscriptions_, loginHandle, loginOfChannel, [&endings](const auto& entry) {
+        endings.dispatchKeys.push_back(SubscriptionDispatchKey(entry.first));
+    });
+    EraseOfLogin(serials_, loginHandle, loginOfChannel, [&endings](const auto& entry) {
+        endings.dispatchKeys.push_back(SerialDispatchKey(entry.first));
+    });
+    EraseOfLogin(finds_, loginHandle, loginOfChannel, [](const auto&) {});
 }
 
 void Simulator::End(const Endings& endings) {
