@@ -3,11 +3,10 @@
 #include <json/json.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
+
+#include "framework/Settings.h"
 
 namespace HttpServer {
 namespace {
@@ -47,16 +46,7 @@ std::shared_ptr<const CServiceConfig>& ConfigSlot() {
 }  // namespace
 
 std::string CServiceConfig::UserDataFolder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::string(data) + "/pushport";
-    }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return std::string(home) + "/.local/share/pushport";
-    }
-    const char* temp = std::getenv("TMPDIR");
-    return std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/pushport";
+    return Foundation::CSettings::UserDataFolder();
 }
 
 bool CServiceConfig::IsValidScrambleKey(const std::string& key) {
@@ -89,35 +79,10 @@ void CServiceConfig::ApplySettings(const Json::Value& settings) {
     ApplyTextList(settings, "pictureFolders", pictureFolders);
 }
 
-std::string CServiceConfig::SettingsFilePath(const std::string& installFolder) {
-    const char* fromEnvironment = std::getenv("PUSHPORT_SETTINGS");
-    if (fromEnvironment != nullptr && fromEnvironment[0] != '\0') {
-        return fromEnvironment;
-    }
-    return installFolder + "/settings.json";
-}
-
 CServiceConfig CServiceConfig::Load(const std::string& installFolder) {
+    const Foundation::CSettings settings = Foundation::CSettings::LoadFor(installFolder);
     CServiceConfig config;
-    std::ifstream file(SettingsFilePath(installFolder), std::ios::binary);
-    if (!file) {
-        return config;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    const std::string content = text.str();
-    try {
-        if (!reader->parse(content.data(), content.data() + content.size(), &root, &errors)) {
-            return config;
-        }
-        config.ApplySettings(root);
-    } catch (const std::exception&) {
-        return CServiceConfig();
-    }
+    config.ApplySettings(settings.Root());
     return config;
 }
 

@@ -33,14 +33,12 @@ struct CServiceConfig {
     // range are ignored (the default stays). Never throws.
     void ApplySettings(const Json::Value& settings);
 
-    // The settings file: PUSHPORT_SETTINGS when set, else settings.json in the given install folder.
-    static std::string SettingsFilePath(const std::string& installFolder);
-    // Defaults overlaid with the file, when it exists and parses.
+    // Defaults overlaid with the settings of the install folder (Foundation::CSettings), when they
+    // exist and parse.
     static CServiceConfig Load(const std::string& installFolder);
 
     static bool IsValidScrambleKey(const std::string& key);
-    // The folder for files the system writes: $XDG_DATA_HOME/pushport, else ~/.local/share/pushport,
-    // else the temporary folder's pushport folder.
+    // The folder for files the system writes (Foundation::CSettings::UserDataFolder).
     static std::string UserDataFolder();
 };
 
