@@ -1,4 +1,5 @@
 #include "sdkshelf/wirelink/LiveStream.h"
+#include "sdkshelf/wirelink/StopThread.h"
 
 #include <chrono>
 #include <ctime>
@@ -30,21 +31,7 @@ void LiveStream::SetCallback(WirelinkApi::RealDataCallback callback, void* user)
 }
 
 void LiveStream::Stop() {
-    std::thread thread;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        thread = std::move(thread_);
-    }
-    wake_.notify_all();
-    if (!thread.joinable()) {
-        return;
-    }
-    if (thread.get_id() == std::this_thread::get_id()) {
-        thread.detach();  // stopped from its own callback: the loop ends when the callback returns
-        return;
-    }
-    thread.join();
+    StopThread(mutex_, stopping_, thread_, wake_);
 }
 
 void LiveStream::Run() {

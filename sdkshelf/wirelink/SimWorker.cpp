@@ -1,4 +1,5 @@
 #include "sdkshelf/wirelink/SimWorker.h"
+#include "sdkshelf/wirelink/StopThread.h"
 
 namespace Wirelink {
 
@@ -30,21 +31,7 @@ bool SimWorker::OnWorkerThread() {
 }
 
 void SimWorker::Stop() {
-    std::thread thread;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        thread = std::move(thread_);
-    }
-    wake_.notify_all();
-    if (!thread.joinable()) {
-        return;
-    }
-    if (thread.get_id() == std::this_thread::get_id()) {
-        thread.detach();
-        return;
-    }
-    thread.join();
+    StopThread(mutex_, stopping_, thread_, wake_);
 }
 
 }  // namespace Wirelink
