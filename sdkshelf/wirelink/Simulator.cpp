@@ -624,15 +624,7 @@ int32_t Simulator::Listen(const char* ip, int32_t port, WirelinkApi::ListenCallb
 }
 
 int32_t Simulator::StopListen(int32_t listenHandle) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (listenServers_.erase(listenHandle) == 0) {
-            SetLastError(WirelinkApi::kErrorInvalidHandle);
-            return 0;
-        }
-    }
-    dispatcher_.WaitForKey(ListenDispatchKey(listenHandle));
-    return 1;
+    return EraseAndDrain(listenServers_, listenHandle, ListenDispatchKey(listenHandle));
 }
 
 void Simulator::Reset() {

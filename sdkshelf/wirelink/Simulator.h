@@ -184,6 +184,10 @@ class Simulator {
     // set for an unknown handle.
     template <typename Table>
     int32_t StopAndErase(Table& table, int32_t handle);
+    // Erases the handle's channel and waits, unlocked, until its queued callbacks have run; 0 with the
+    // last error set for an unknown handle.
+    template <typename Table>
+    int32_t EraseAndDrain(Table& table, int32_t handle, int64_t dispatchKey);
     void End(const Endings& endings);
     void DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data);
     static int64_t SerialDispatchKey(int32_t handle) { return (int64_t{3} << 32) | uint32_t(handle); }
@@ -246,6 +250,19 @@ int32_t Simulator::StopAndErase(Table& table, int32_t handle) {
     } else {
         entry->Stop();
     }
+    return 1;
+}
+
+template <typename Table>
+int32_t Simulator::EraseAndDrain(Table& table, int32_t handle, int64_t dispatchKey) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (table.erase(handle) == 0) {
+            SetLastError(WirelinkApi::kErrorInvalidHandle);
+            return 0;
+        }
+    }
+    dispatcher_.WaitForKey(dispatchKey);
     return 1;
 }
 

@@ -523,15 +523,7 @@ int32_t Simulator::CreateSerial(int32_t loginHandle, int32_t portType, WirelinkA
 }
 
 int32_t Simulator::DestroySerial(int32_t channelHandle) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (serials_.erase(channelHandle) == 0) {
-            SetLastError(WirelinkApi::kErrorInvalidHandle);
-            return 0;
-        }
-    }
-    dispatcher_.WaitForKey(SerialDispatchKey(channelHandle));
-    return 1;
+    return EraseAndDrain(serials_, channelHandle, SerialDispatchKey(channelHandle));
 }
 
 int32_t Simulator::SendSerial(int32_t channelHandle, const uint8_t* data, int32_t length) {
