@@ -633,7 +633,7 @@ int32_t WIRELINK_Sim_UnregisterDevice(const char* listenIp, int32_t listenPort, 
 int32_t WIRELINK_Sim_LastDecoded(uint8_t* buffer, int32_t size) {
     return Guarded(0, [&] {
         const std::vector<uint8_t> bytes = Sim().LastDecoded();
-        if (buffer != nullptr && size > 0) {
+        if (buffer != nullptr && size > 0 && !bytes.empty()) {
             std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<size_t>(size)));
         }
         return static_cast<int32_t>(bytes.size());
@@ -647,7 +647,7 @@ int32_t WIRELINK_Sim_RecordBytes(const char* ip, int32_t port, const char* fileP
         if (ip == nullptr || filePath == nullptr || Sim().RecordBytes(ip, port, filePath, bytes) < 0) {
             return -1;
         }
-        if (buffer != nullptr && size > 0) {
+        if (buffer != nullptr && size > 0 && !bytes.empty()) {
             std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<size_t>(size)));
         }
         return static_cast<int32_t>(bytes.size());
