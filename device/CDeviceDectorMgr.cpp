@@ -32,10 +32,14 @@ std::string OwnFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// "devicePluginLogFolder" of the settings, else the logs folder below the user's data folder.
-std::string DefaultLogFolder() {
-    const Foundation::CSettings settings = Foundation::CSettings::LoadFor(OwnFolder());
-    return settings.GetString(kPluginLogFolderKey, Foundation::CSettings::UserDataFolder() + "/logs");
+// "devicePluginLogFolder" of the settings, else the logs folder below the user's data folder; the
+// settings file is read once, not at every log line.
+const std::string& DefaultLogFolder() {
+    static const std::string folder = [] {
+        const Foundation::CSettings settings = Foundation::CSettings::LoadFor(OwnFolder());
+        return settings.GetString(kPluginLogFolderKey, Foundation::CSettings::UserDataFolder() + "/logs");
+    }();
+    return folder;
 }
 
 }  // namespace
