@@ -45,10 +45,6 @@ std::shared_ptr<const CServiceConfig>& ConfigSlot() {
 
 }  // namespace
 
-std::string CServiceConfig::UserDataFolder() {
-    return Foundation::CSettings::UserDataFolder();
-}
-
 bool CServiceConfig::IsValidScrambleKey(const std::string& key) {
     if (key.size() != kScrambleKeyLength) {
         return false;

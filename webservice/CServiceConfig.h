@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/Settings.h"
+
 namespace Json {
 class Value;
 }
@@ -27,7 +29,7 @@ struct CServiceConfig {
     size_t maxMessageBytes = 8u * 1024 * 1024;
     int sendTimeoutMs = 5000;
     std::vector<std::string> allowedOrigins;
-    std::vector<std::string> pictureFolders{UserDataFolder()};
+    std::vector<std::string> pictureFolders{Foundation::CSettings::UserDataFolder()};
 
     // Applies the keys present in a parsed settings document; values of the wrong type or out of
     // range are ignored (the default stays). Never throws.
@@ -38,8 +40,6 @@ struct CServiceConfig {
     static CServiceConfig Load(const std::string& installFolder);
 
     static bool IsValidScrambleKey(const std::string& key);
-    // The folder for files the system writes (Foundation::CSettings::UserDataFolder).
-    static std::string UserDataFolder();
 };
 
 // The process-wide configuration used by the service's handlers. Set once when a server starts

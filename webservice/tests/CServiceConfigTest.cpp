@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "framework/Settings.h"
 #include "webservice/CServiceConfig.h"
 
 namespace HttpServer {
@@ -19,16 +20,16 @@ TEST(CServiceConfigTest, DefaultsWithoutAFile) {
     EXPECT_EQ(config.maxFrameBytes, 4u << 20);
     EXPECT_TRUE(config.allowedOrigins.empty());
     ASSERT_EQ(config.pictureFolders.size(), 1u);
-    EXPECT_EQ(config.pictureFolders[0], CServiceConfig::UserDataFolder());
+    EXPECT_EQ(config.pictureFolders[0], Foundation::CSettings::UserDataFolder());
 }
 
 TEST(CServiceConfigTest, UserDataFolderFollowsTheEnvironment) {
     const char* saved = std::getenv("XDG_DATA_HOME");
     const std::string kept = saved != nullptr ? saved : "";
     ::setenv("XDG_DATA_HOME", "/srv/data", 1);
-    EXPECT_EQ(CServiceConfig::UserDataFolder(), "/srv/data/pushport");
+    EXPECT_EQ(Foundation::CSettings::UserDataFolder(), "/srv/data/pushport");
     ::setenv("XDG_DATA_HOME", "relative", 1);
-    EXPECT_NE(CServiceConfig::UserDataFolder(), "relative/pushport");
+    EXPECT_NE(Foundation::CSettings::UserDataFolder(), "relative/pushport");
     if (saved != nullptr) {
         ::setenv("XDG_DATA_HOME", kept.c_str(), 1);
     } else {
