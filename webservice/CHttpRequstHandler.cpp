@@ -5,13 +5,11 @@
 #include <utility>
 
 #include "webservice/CServiceConfig.h"
-#include "webservice/StreamSend.h"
 
 namespace HttpServer {
 
-CHttpRequstHandler::CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream,
-                                       const CServiceConfig& config)
-    : stream_(std::move(stream)), sendTimeoutMs_(config.sendTimeoutMs) {
+CHttpRequstHandler::CHttpRequstHandler(COutboundQueue& outbound, const CServiceConfig& config)
+    : outbound_(outbound) {
     pictures_.SetPictureFolders(config.pictureFolders);
 }
 
@@ -31,17 +29,18 @@ int CHttpRequstHandler::handleMsg(const char* data, int* length) {
     if (data == nullptr || length == nullptr || *length <= 0 || data[0] == '\0') {
         return 0;
     }
-    const std::string reply =
+    std::string reply =
         pictures_.Serve(std::string_view(data, static_cast<size_t>(*length)), std::time(nullptr));
-    sendData(reply.data(), static_cast<int>(reply.size()));
+    outbound_.Push(std::move(reply));
     return 0;
 }
 
 int CHttpRequstHandler::sendData(const char* reply, int length) {
-    if (!stream_ || reply == nullptr || length <= 0) {
+    if (reply == nullptr || length <= 0) {
         return -1;
     }
-    return SendAll(*stream_, reply, static_cast<size_t>(length), sendTimeoutMs_) ? length : -1;
+    const auto queued = outbound_.Push(std::string(reply, static_cast<size_t>(length)));
+    return queued == COutboundQueue::PushResult::Queued ? length : -1;
 }
 
 }  // namespace HttpServer
