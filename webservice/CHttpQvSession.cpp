@@ -1,5 +1,7 @@
 #include "webservice/CHttpQvSession.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -98,12 +100,19 @@ bool CHttpQvSession::readAvailable() {
 }
 
 bool CHttpQvSession::writeQueued() {
+    if (lingering_) {
+        return true;
+    }
     const auto result = protocol_->Send(*stream_, NowMs());
     if (result == COutboundQueue::FlushResult::Finished) {
-        // The last unit is out. What the peer sent meanwhile is read first, so that the close does
-        // not turn into a reset that could discard the reply before the peer reads it.
-        readAvailable();
-        return false;
+        // The last unit is out: end the sending side and read on (dropping it) until the peer
+        // closes or the close time limit passes. Closing at once while the peer still sends would
+        // reset the connection, and the peer could lose the reply before reading it.
+        ::shutdown(stream_->getHandle(), SHUT_WR);
+        lingering_ = true;
+        // The exchange is over for the handler: a WebSocket's plugin is unbound now, not when the
+        // peer gets round to closing.
+        protocol_->DropHandler();
     }
     return result != COutboundQueue::FlushResult::Failed;
 }

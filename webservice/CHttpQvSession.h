@@ -50,7 +50,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     void leave(bool mustClose);
     // Reads what the socket holds now into the protocol; false when the peer closed or failed.
     bool readAvailable();
-    // Writes the queue; false when the connection must end (failed, or its last unit went out).
+    // Writes the queue; false when the connection must end (the stream failed).
     bool writeQueued();
     void followInputWish();
     void armWrite(bool wanted);
@@ -65,6 +65,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     int inUse_ = 0;             // reactor events in progress; closing waits for 0
     bool handlerGone_ = false;  // set once the closing thread has deleted the handler
     bool readPaused_ = false;   // reactor event threads only
+    bool lingering_ = false;    // the last unit went out and the sending side is shut down
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;
     int managerId_;

@@ -41,13 +41,19 @@ function freePort() {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
-// service greets. Returns { port, stop }.
-async function startPushport(out) {
+// service greets. `settings`, when given, is written to a settings file of its own that the
+// launcher reads instead of the install folder's. Returns { port, stop }.
+async function startPushport(out, settings) {
   const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
+  const env = Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects });
+  if (settings) {
+    env.PUSHPORT_SETTINGS = path.join(objects, 'settings.json');
+    fs.writeFileSync(env.PUSHPORT_SETTINGS, JSON.stringify(settings));
+  }
   const base = await freePort();
   const child = childProcess.spawn(path.join(out, 'Pushport'), [String(base)], {
     cwd: out,
-    env: Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects }),
+    env,
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   let exited = false;
@@ -184,6 +190,15 @@ class RawClient {
       this.buffer = b.subarray(offset + length);
       return frame;
     }, timeoutMs);
+  }
+  // The next frame, then every frame up to the server's close frame: { frames, close }.
+  async framesUntilClose(timeoutMs = 3000) {
+    const frames = [];
+    for (;;) {
+      const frame = await this.nextFrame(timeoutMs);
+      if (frame.opcode === 0x8) { return { frames, close: frame }; }
+      frames.push(frame);
+    }
   }
   // Resolves with the bytes received until the server closes the connection.
   untilClosed(timeoutMs) { return this.waitFor(() => (this.ended ? this.buffer : undefined), timeoutMs).catch((e) => {
