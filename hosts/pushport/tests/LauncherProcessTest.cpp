@@ -114,9 +114,20 @@ class LauncherProcessTest : public ::testing::Test {
     }
 
     pid_t Launch(const std::string& argument) {
+        // The variables set below replace inherited ones: a lookup finds the first entry of a name.
+        auto setHere = [](const std::string& entry) {
+            for (const char* name : {"PP_NAMED_OBJECTS_DIR=", "FAKE_SERVER_LOG=", "PUSHPORT_SETTINGS="}) {
+                if (entry.starts_with(name)) {
+                    return true;
+                }
+            }
+            return false;
+        };
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            environment.emplace_back(*entry);
+            if (!setHere(*entry)) {
+                environment.emplace_back(*entry);
+            }
         }
         environment.push_back("PP_NAMED_OBJECTS_DIR=" + (folder_ / "objects").string());
         environment.push_back("FAKE_SERVER_LOG=" + log_.string());
@@ -176,10 +187,13 @@ class LauncherProcessTest : public ::testing::Test {
         return lines;
     }
 
-    bool WaitForLine(const std::string& line) {
+    bool WaitForLine(const std::string& line) { return WaitForLineIn(log_, line); }
+    bool WaitToSay(const std::string& line) { return WaitForLineIn(errors_, line); }
+
+    static bool WaitForLineIn(const fs::path& path, const std::string& line) {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& each : LogLines()) {
+            for (const std::string& each : LinesOf(path)) {
                 if (each == line) {
                     return true;
                 }
@@ -227,6 +241,7 @@ TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
     ASSERT_TRUE(WaitForLine(Start("Portico", port + 1, true)));
     EXPECT_EQ(LogLines().front(), Start("Portico", port, false));
     EXPECT_TRUE(Connects(port + 1));
+    ASSERT_TRUE(WaitToSay(Served(port + 1)));
     EXPECT_EQ(Said(), (std::vector<std::string>{NotTaken(port), Served(port + 1)}));
     EXPECT_EQ(Stop(child), 0);
     EXPECT_EQ(LogLines().back(), StopLine("Portico", port + 1));
