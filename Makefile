@@ -22,12 +22,12 @@ run: build
 asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE 'fuzz|bench'
+	@JOBS=$(JOBS) tools/run-tests build-asan
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
-	@ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -LE 'fuzz|bench'
+	@JOBS=$(JOBS) tools/run-tests build-tsan
 
 clean:
 	@rm -rf build build-asan build-tsan
