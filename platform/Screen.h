@@ -22,8 +22,8 @@ struct ScreenPicture {
 class Screen {
   public:
     static constexpr ColorRef kDesktopColour = rgb(58, 110, 165);
-    static constexpr ColorRef kForeignFrameColour = rgb(222, 225, 230);
-    static constexpr ColorRef kForeignSurfaceColour = rgb(255, 255, 255);
+    static constexpr ColorRef kForeignFrameColour = rgb(128, 134, 145);
+    static constexpr ColorRef kForeignSurfaceColour = rgb(200, 214, 232);
 
     // Composes the screen now.
     static Raster compose();
