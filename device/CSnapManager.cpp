@@ -315,6 +315,17 @@ Json::Value CSnapManager::SubscriptionFilter(int channel, int procType, bool wit
     return filter;
 }
 
+// Only the attach request names the client; the filters are otherwise the same.
+Json::Value CSnapManager::FileProcRequest(int deviceID, const char* method, int channel, int procType) {
+    Json::Value request;
+    const bool attach = std::strcmp(method, "snapManager.attachFileProc") == 0;
+    request["params"]["filter"] = SubscriptionFilter(channel, procType, attach);
+    request["object"] = GetSnapObjectID(deviceID);
+    request["method"] = method;
+    request["params"]["proc"] = procType;
+    return request;
+}
+
 SnapSubscription& CSnapManager::SubscriptionOf(int deviceID) {
     std::lock_guard<std::mutex> lock(consumerMutex_);
     std::unique_ptr<SnapSubscription>& subscription = subscriptions_[deviceID];
@@ -327,11 +338,7 @@ SnapSubscription& CSnapManager::SubscriptionOf(int deviceID) {
 
 int CSnapManager::AttachSnap(int deviceID, int channel, int procType, int /*reserved*/,
                              const SnapConsumer* consumer) {
-    Json::Value request;
-    request["params"]["filter"] = SubscriptionFilter(channel, procType, true);
-    request["object"] = GetSnapObjectID(deviceID);
-    request["method"] = "snapManager.attachFileProc";
-    request["params"]["proc"] = procType;
+    const Json::Value request = FileProcRequest(deviceID, "snapManager.attachFileProc", channel, procType);
     {
         std::lock_guard<std::mutex> lock(consumerMutex_);
         auto [entry, added] = consumerTable_.try_emplace(procType, ConsumerEntry{SnapConsumer(), 0});
@@ -352,11 +359,7 @@ int CSnapManager::AttachSnap(int deviceID, int channel, int procType, int /*rese
 }
 
 bool CSnapManager::DetachSnap(int deviceID, int channel, int procType) {
-    Json::Value request;
-    request["params"]["filter"] = SubscriptionFilter(channel, procType, false);
-    request["object"] = GetSnapObjectID(deviceID);
-    request["method"] = "snapManager.detachFileProc";
-    request["params"]["proc"] = procType;
+    const Json::Value request = FileProcRequest(deviceID, "snapManager.detachFileProc", channel, procType);
     {
         // The consumer stays while another subscription of its proc type is left.
         std::lock_guard<std::mutex> lock(consumerMutex_);

@@ -63,6 +63,7 @@ class CSnapManager {
     // Device requests.
     uint32_t GetSnapObjectID(int deviceID);
     Json::Value SubscriptionFilter(int channel, int procType, bool withClientID);
+    Json::Value FileProcRequest(int deviceID, const char* method, int channel, int procType);
     std::string GetClientID();
     bool GetLocalAddress(std::string& mac, std::string& ip);
     void AckUpload(int deviceID, const Json::Value& pictureID);

@@ -5,18 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interfaces/types/FileNameTime.h"
+
 namespace Partsdeck {
 
 // Year, month, day, hour, minute, second, as a device's "Time" text gives them.
-struct SnapTimeGroup {
-    int32_t year;
-    int32_t month;
-    int32_t day;
-    int32_t hour;
-    int32_t minute;
-    int32_t second;
-};
-static_assert(sizeof(SnapTimeGroup) == 24);
+using SnapTimeGroup = ::FileNameTime;
 
 // Alarm type 517: the time of a manual snapshot.
 struct SnapManualRecord {
