@@ -8,8 +8,9 @@
 
 namespace HttpServer {
 
-CHttpRequstHandler::CHttpRequstHandler(COutboundQueue& outbound, const CServiceConfig& config)
-    : outbound_(outbound) {
+CHttpRequstHandler::CHttpRequstHandler(COutboundQueue& outbound, const CServiceConfig& config,
+                                       int servicePort)
+    : outbound_(outbound), screen_(config, servicePort) {
     pictures_.SetPictureFolders(config.pictureFolders);
 }
 
@@ -29,8 +30,11 @@ int CHttpRequstHandler::handleMsg(const char* data, int* length) {
     if (data == nullptr || length == nullptr || *length <= 0 || data[0] == '\0') {
         return 0;
     }
-    std::string reply =
-        pictures_.Serve(std::string_view(data, static_cast<size_t>(*length)), std::time(nullptr));
+    const std::string_view request(data, static_cast<size_t>(*length));
+    std::string reply;
+    if (!screen_.Answer(request, reply)) {
+        reply = pictures_.Serve(request, std::time(nullptr));
+    }
     outbound_.Push(std::move(reply));
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "webservice/COutboundQueue.h"
 #include "webservice/CPictureService.h"
+#include "webservice/CScreenService.h"
 #include "webservice/IRequestHandler.h"
 
 namespace HttpServer {
@@ -14,7 +15,8 @@ struct CServiceConfig;
 
 class CHttpRequstHandler final : public IRequestHandler {
   public:
-    CHttpRequstHandler(COutboundQueue& outbound, const CServiceConfig& config);
+    // servicePort: the port the service listens on, which the Host header of screen requests names.
+    CHttpRequstHandler(COutboundQueue& outbound, const CServiceConfig& config, int servicePort = 0);
 
     bool handshake(const char* key) override { return true; }
     void sendMsg(int flag, const char* data, int* length) override;
@@ -27,6 +29,7 @@ class CHttpRequstHandler final : public IRequestHandler {
   private:
     COutboundQueue& outbound_;
     CPictureService pictures_;
+    CScreenService screen_;
 };
 
 }  // namespace HttpServer

@@ -111,7 +111,7 @@ void CSessionProtocol::receiveFirstRequest(int64_t nowMs) {
     }
     const std::string key = ParseWebSocketKey(head.c_str());
     if (key.empty()) {
-        auto http = std::make_unique<CHttpRequstHandler>(outbound_, config_);
+        auto http = std::make_unique<CHttpRequstHandler>(outbound_, config_, servicePort_);
         http->setRootPath(rootFolder_.c_str());
         handler_ = std::move(http);
         phase_.store(Phase::Http);

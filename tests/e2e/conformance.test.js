@@ -272,7 +272,7 @@ function rows(port) {
 
 async function main() {
   const out = h.requireInstall();
-  const service = await h.startPushport(out, SETTINGS);
+  const service = await h.startPushport(out, { settings: SETTINGS });
   let ok = false;
   try {
     const only = process.env.PP_E2E_ONLY;
