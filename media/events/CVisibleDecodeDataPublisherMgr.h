@@ -10,18 +10,17 @@
 #include "framework/ComponentContext.h"
 #include "framework/FastDelegate.h"
 #include "framework/TypeName.h"
-
-// Records of the play library, passed through as it gives them.
-struct FRAME_DECODE_INFO;
-struct FRAME_INFO_EX;
+#include "sdkshelf/reelcast/ReelcastApi.h"
 
 namespace Avcore {
 
 class CVisibleDecodeDataPublisherMgr {
   public:
-    // (play port, decode record, frame record); the pointers are valid only during the call.
-    using Signal = Foundation::CSignal3<long, FRAME_DECODE_INFO*, FRAME_INFO_EX*>;
-    using Publisher = fastdelegate::FastDelegate3<long, FRAME_DECODE_INFO*, FRAME_INFO_EX*>;
+    // (play port, decoded frame, frame facts) as the library gives them; valid only during the call.
+    using Signal =
+        Foundation::CSignal3<long, const ReelcastApi::DecodedFrame*, const ReelcastApi::FrameInfoEx*>;
+    using Publisher =
+        fastdelegate::FastDelegate3<long, const ReelcastApi::DecodedFrame*, const ReelcastApi::FrameInfoEx*>;
     using Handler = Publisher;
 
     explicit CVisibleDecodeDataPublisherMgr(const ComponentContext* context);
@@ -38,7 +37,7 @@ class CVisibleDecodeDataPublisherMgr {
     struct Entry {
         const ComponentContext* context;
         Signal signal;
-        void Emit(long port, FRAME_DECODE_INFO* decode, FRAME_INFO_EX* frame) {
+        void Emit(long port, const ReelcastApi::DecodedFrame* decode, const ReelcastApi::FrameInfoEx* frame) {
             signal.Emit(port, decode, frame);
         }
     };

@@ -76,7 +76,7 @@ int CPlayer::GetPictureSize(int* width, int* height) {
     }
     int w = 0;
     int h = 0;
-    if (Reel("REEL_GetPictureSize", GetPort(), &w, &h) == 0) {
+    if (Reel::GetPictureSize(context_, GetPort(), &w, &h) == 0) {
         if (width != nullptr) {
             *width = pictureWidth_;
         }
@@ -110,8 +110,8 @@ int CPlayer::QueryStreamInfo(int32_t* record) {
     int32_t* target = record != nullptr ? record : local;
     std::memset(target, 0, sizeof local);
     int returned = 0;
-    if (Reel("REEL_QueryInfo", GetPort(), 1, reinterpret_cast<char*>(target), static_cast<int>(sizeof local),
-             &returned) == 0) {
+    if (Reel::QueryInfo(context_, GetPort(), 1, reinterpret_cast<char*>(target),
+                        static_cast<int>(sizeof local), &returned) == 0) {
         return 2;
     }
     return returned > 0 ? 0 : 1;
@@ -121,15 +121,15 @@ bool CPlayer::SetAntiAliasEnable(bool enable) {
     if (!opened_.load()) {
         return true;
     }
-    return Reel("REEL_AntiAliasEnable", GetPort(), enable ? 1 : 0) != 0;
+    return Reel::AntiAliasEnable(context_, GetPort(), enable ? 1 : 0) != 0;
 }
 
 bool CPlayer::SetVerticalSyncEnable(bool enable) {
-    return Reel("REEL_VerticalSyncEnable", GetPort(), enable ? 1 : 0) != 0;
+    return Reel::VerticalSyncEnable(context_, GetPort(), enable ? 1 : 0) != 0;
 }
 
 bool CPlayer::SetPicQuality(bool high) {
-    return Reel("REEL_SetPicQuality", GetPort(), high ? 1 : 0) != 0;
+    return Reel::SetPicQuality(context_, GetPort(), high ? 1 : 0) != 0;
 }
 
 bool CPlayer::SetDecodeType(int type) {
@@ -187,14 +187,14 @@ bool CPlayer::FireDecodeInfo(long port, void* information, long reserved) {
     return true;
 }
 
-void CPlayer::OnDrawCallback(long port, HDC dc, void* user) {
+void CPlayer::OnDrawCallback(int port, void* dc, void* user) {
     auto* player = static_cast<CPlayer*>(user);
     if (player == nullptr || player->overlay_ != nullptr) {
         return;
     }
-    player->FireDraw(port, dc);
+    player->FireDraw(port, static_cast<HDC>(dc));
     if (player->overlay_ == nullptr) {
-        player->FireOverlayDraw(port, dc);
+        player->FireOverlayDraw(port, static_cast<HDC>(dc));
     }
 }
 
@@ -204,9 +204,9 @@ void CPlayer::OnIvsCallback(char* buffer, long a, long b, long c, void* d, void*
     }
 }
 
-void CPlayer::OnDecodeInfo(long port, void* information, void* user, long reserved) {
+void CPlayer::OnDecodeInfo(int port, const ReelcastApi::FrameInfo* information, void* user, int reserved) {
     if (auto* player = static_cast<CPlayer*>(user)) {
-        player->FireDecodeInfo(port, information, reserved);
+        player->FireDecodeInfo(port, const_cast<ReelcastApi::FrameInfo*>(information), reserved);
     }
 }
 

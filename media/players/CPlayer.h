@@ -13,9 +13,9 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CSoundShare.h"
+#include "media/players/PlayLibrary.h"
 #include "media/players/PlayerControlDelegates.h"
 #include "media/players/PlayerInfoDelegates.h"
-#include "media/players/ReelBridgePending.h"
 
 namespace Avcore {
 
@@ -54,18 +54,13 @@ class CPlayer {
     bool FireDecodeInfo(long port, void* information, long reserved);
 
     // Play-library callbacks, user = the player; they run on the library's threads.
-    static void OnDrawCallback(long port, HDC dc, void* user);
+    static void OnDrawCallback(int port, void* dc, void* user);
     static void OnIvsCallback(char* buffer, long a, long b, long c, void* d, void* user);
-    static void OnDecodeInfo(long port, void* information, void* user, long reserved);
+    static void OnDecodeInfo(int port, const ReelcastApi::FrameInfo* information, void* user, int reserved);
     // "ViewDrawSignal" of the display while the player is open: windows with an overlay view draw here.
     bool OnViewDraw(int windowId, HDC dc);
 
   protected:
-    // A play-library call through the host's resolver; 0 when it cannot be made.
-    template <class... A>
-    int Reel(const char* function, A... args) const {
-        return Pending::InvokeReel(context_, function, args...);
-    }
     void RegisterControls(const PlayerControlDelegates& controls);
     void AskBasePublishers();
 

@@ -8,7 +8,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "media/players/ReelBridgePending.h"
+#include "media/players/PlayLibrary.h"
 
 namespace Avcore {
 
@@ -112,7 +112,7 @@ CPlayerMgr::~CPlayerMgr() {
 }
 
 void CPlayerMgr::OnModuleInit(const ComponentContext* context) {
-    Pending::InvokeReel(context, "REEL_SetFileNameEncodeType", 1);
+    Reel::SetFileNameEncodeType(context, 1);
 }
 
 void CPlayerMgr::OnImplComLoaded() {
@@ -611,7 +611,7 @@ bool CPlayerMgr::OnStatusRelay(int windowId, int playerId, PlayerStatus status, 
     const PlayerEntry* entry = FindEntry(GetActivePlayer(windowId));
     if (entry != nullptr) {
         const int port = entry->playPort.empty() ? 0 : entry->playPort();
-        PlayGroupCall("REEL_AddToPlayGroup", port);
+        Reel::AddToPlayGroup(&context_, playGroup_, port);
     }
     return true;
 }
@@ -643,10 +643,6 @@ bool CPlayerMgr::CallSelected(fastdelegate::FastDelegate0<bool> PlayerEntry::*en
     return CallPlayer(SelectedPlayer(), entry);
 }
 
-int CPlayerMgr::PlayGroupCall(const char* function, int value) const {
-    return Pending::InvokeReel(&context_, function, playGroup_, value);
-}
-
 // --- page methods ---
 
 bool CPlayerMgr::AdjustImageParams(int region, int brightness, int contrast, int saturation, int hue) {
@@ -668,21 +664,21 @@ bool CPlayerMgr::ControlAudioOf(int playerId, bool enable) {
 
 bool CPlayerMgr::PausePlayBack() {
     if (playGroup_ != 0) {
-        return PlayGroupCall("REEL_PausePlayGroup", 1) != 0;
+        return Reel::PausePlayGroup(&context_, playGroup_, 1) != 0;
     }
     return CallSelected(&PlayerEntry::pause);
 }
 
 bool CPlayerMgr::ResumePlayBack() {
     if (playGroup_ != 0) {
-        return PlayGroupCall("REEL_PausePlayGroup", 0) != 0;
+        return Reel::PausePlayGroup(&context_, playGroup_, 0) != 0;
     }
     return CallSelected(&PlayerEntry::resume);
 }
 
 bool CPlayerMgr::StopPlayBack() {
     if (playGroup_ != 0) {
-        return PlayGroupCall("REEL_DelFromPlayGroup", GetPlayPort(SelectedPlayer())) != 0;
+        return Reel::DelFromPlayGroup(&context_, playGroup_, GetPlayPort(SelectedPlayer())) != 0;
     }
     return CallSelected(&PlayerEntry::stopPlay);
 }
@@ -702,7 +698,7 @@ bool CPlayerMgr::GroupSpeedStep(fastdelegate::FastDelegate0<bool> PlayerEntry::*
     if (!(entry->*step).empty()) {
         (entry->*step)();
     }
-    return PlayGroupCall("REEL_SetPlayGroupSpeed", entry->playSpeed()) != 0;
+    return Reel::SetPlayGroupSpeed(&context_, playGroup_, static_cast<float>(entry->playSpeed())) != 0;
 }
 
 bool CPlayerMgr::FastPlayBack() {
@@ -732,9 +728,9 @@ bool CPlayerMgr::PlayOneFrame() {
         const PlayerEntry* entry = FindEntry(playerId);
         if (playerId == playGroupBasePlayer_ && entry != nullptr) {
             const int direction = entry->playDirection.empty() ? 0 : entry->playDirection();
-            PlayGroupCall("REEL_SetPlayGroupDirection", direction);
+            Reel::SetPlayGroupDirection(&context_, playGroup_, direction);
         }
-        Pending::InvokeReel(&context_, "REEL_StepPlayGroup", playGroup_);
+        Reel::StepPlayGroup(&context_, playGroup_);
     }
     return CallPlayer(playerId, &PlayerEntry::oneFrameForward);
 }

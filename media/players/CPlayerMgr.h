@@ -177,7 +177,6 @@ class CPlayerMgr {
     int SelectedPlayer() const;
     bool CallSelected(fastdelegate::FastDelegate0<bool> PlayerEntry::*entry) const;
     bool CallPlayer(int playerId, fastdelegate::FastDelegate0<bool> PlayerEntry::*entry) const;
-    int PlayGroupCall(const char* function, int value) const;
     bool GroupSpeedStep(fastdelegate::FastDelegate0<bool> PlayerEntry::*step);
 
     bool OnStatusRelay(int windowId, int playerId, PlayerStatus status, PlayingSubState subState);

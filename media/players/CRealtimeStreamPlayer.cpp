@@ -17,10 +17,6 @@ constexpr int kDisplayBufferFrames = 12;
 constexpr int kSourceBufferBytes = 157286400;  // 150 MiB
 constexpr int kMaxFluxSamples = 10;
 
-using DrawCallback = void (*)(long, HDC, void*);
-using IvsCallback = void (*)(char*, long, long, long, void*, void*);
-using DecodeInfoCallback = void (*)(long, void*, void*, long);
-
 }  // namespace
 
 CRealtimeStreamPlayer::CRealtimeStreamPlayer(const ComponentContext* context,
@@ -87,35 +83,34 @@ CRealtimeStreamPlayer::~CRealtimeStreamPlayer() {
 
 bool CRealtimeStreamPlayer::OpenPort() {
     int port = 0;
-    Reel("REEL_GetFreePort", &port);
+    Reel::GetFreePort(context_, &port);
     if (port == 0) {
         return false;
     }
-    Reel("REEL_SetEngine", port, decodeType_, renderType_);
-    const bool prepared = Reel("REEL_SetDisplayBuf", port, kDisplayBufferFrames) != 0 &&
-                          Reel("REEL_RigisterDrawFun", port, static_cast<DrawCallback>(&CPlayer::OnDrawCallback),
-                               static_cast<void*>(static_cast<CPlayer*>(this))) != 0 &&
-                          Reel("REEL_SetStreamOpenMode", port, 0) != 0 &&
-                          Reel("REEL_OpenStream", port, 0, 1, kSourceBufferBytes) != 0 &&
-                          Reel("REEL_Play", port, noWindow_ ? static_cast<HWND>(nullptr) : window_) != 0;
+    Reel::SetEngine(context_, port, decodeType_, renderType_);
+    void* user = static_cast<CPlayer*>(this);
+    const bool prepared = Reel::SetDisplayBuf(context_, port, kDisplayBufferFrames) != 0 &&
+                          Reel::RigisterDrawFun(context_, port, &CPlayer::OnDrawCallback, user) != 0 &&
+                          Reel::SetStreamOpenMode(context_, port, ReelcastApi::kStreamModeLive) != 0 &&
+                          Reel::OpenStream(context_, port, nullptr, 1, kSourceBufferBytes) != 0 &&
+                          Reel::Play(context_, port, noWindow_ ? 0 : PlayWindow(window_)) != 0;
     if (!prepared) {
         ReleasePort(port);
         return false;
     }
     port_.store(port);
     ApplyCacheMode();
-    void* user = static_cast<CPlayer*>(this);
-    Reel("REEL_SetIVSCallBack", port, static_cast<IvsCallback>(&CPlayer::OnIvsCallback), user);
-    Reel("REEL_SetDecInfoCallBack", port, static_cast<DecodeInfoCallback>(&CPlayer::OnDecodeInfo), user);
+    Reel::SetIVSCallBack(context_, port, &CPlayer::OnIvsCallback, user);
+    Reel::SetDecInfoCallBack(context_, port, &CPlayer::OnDecodeInfo, user);
     ApplyColor();
     return true;
 }
 
 void CRealtimeStreamPlayer::ReleasePort(int port) {
-    Reel("REEL_Stop", port);
-    Reel("REEL_CloseStream", port);
-    Reel("REEL_ResetSourceBuffer", port);
-    Reel("REEL_ReleasePort", port);
+    Reel::Stop(context_, port);
+    Reel::CloseStream(context_, port);
+    Reel::ResetSourceBuffer(context_, port);
+    Reel::ReleasePort(context_, port);
 }
 
 void CRealtimeStreamPlayer::ClosePort() {
@@ -273,8 +268,8 @@ void CRealtimeStreamPlayer::OnStreamData(int /*kind*/, int /*dataType*/, unsigne
     if (playState_.load() == Connecting) {
         int32_t record[6] = {};
         int returned = 0;
-        if (Reel("REEL_QueryInfo", port, 1, reinterpret_cast<char*>(record), static_cast<int>(sizeof record),
-                 &returned) != 0) {
+        if (Reel::QueryInfo(context_, port, ReelcastApi::kQueryFrameTime, reinterpret_cast<char*>(record),
+                            static_cast<int>(sizeof record), &returned) != 0) {
             int expected = Connecting;
             if (playState_.compare_exchange_strong(expected, Playing)) {
                 if (!statusPublisher_.empty()) {
@@ -296,7 +291,7 @@ void CRealtimeStreamPlayer::OnStreamData(int /*kind*/, int /*dataType*/, unsigne
             }
         }
     }
-    Reel("REEL_InputData", port, buffer, length);
+    Reel::InputData(context_, port, reinterpret_cast<const char*>(buffer), length);
     if (!frameDataPublisher_.empty()) {
         frameDataPublisher_(playerId_, buffer, length);
     }
@@ -310,11 +305,11 @@ void CRealtimeStreamPlayer::OnFirstPicture(uint64_t /*session*/) {
 // --- pause, cache, colour, decoding ---
 
 bool CRealtimeStreamPlayer::Pause() {
-    return Reel("REEL_Pause", GetPort(), 1) != 0;
+    return Reel::Pause(context_, GetPort(), 1) != 0;
 }
 
 bool CRealtimeStreamPlayer::Resume() {
-    return Reel("REEL_Play", GetPort(), window_) != 0;
+    return Reel::Play(context_, GetPort(), PlayWindow(window_)) != 0;
 }
 
 bool CRealtimeStreamPlayer::SetCacheLevel(int* level) {
@@ -332,7 +327,7 @@ bool CRealtimeStreamPlayer::SetCacheLevel(int* level) {
 bool CRealtimeStreamPlayer::ApplyCacheMode() {
     static constexpr int kModes[4] = {2, 1, 3, 0};
     const int mode = cacheLevel_ >= 0 && cacheLevel_ <= 3 ? kModes[cacheLevel_] : 0;
-    return Reel("REEL_SetCacheMode", GetPort(), mode) != 0;
+    return Reel::SetCacheMode(context_, GetPort(), mode) != 0;
 }
 
 bool CRealtimeStreamPlayer::SetDeviceCacheLevel(int level) {
@@ -354,7 +349,7 @@ bool CRealtimeStreamPlayer::SetColor(int* values) {
 }
 
 bool CRealtimeStreamPlayer::ApplyColor() {
-    return Reel("REEL_SetColor", GetPort(), color_[0], color_[1], color_[2], color_[3], color_[4]) != 0;
+    return Reel::SetColor(context_, GetPort(), color_[0], color_[1], color_[2], color_[3], color_[4]) != 0;
 }
 
 bool CRealtimeStreamPlayer::ResetDecodeType(int type) {

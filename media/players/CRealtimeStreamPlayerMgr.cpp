@@ -53,16 +53,17 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
     };
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideoWithPort, "viewIndex", "deviceID",
                                               "port", "channel", "stream", "protocol"));
-    add("ConnectRealTimeVideo",
-        MakeComMethod(this, &C::ConnectRealTimeVideo, "viewIndex", "deviceID", "channel", "stream", "protocol"));
+    add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideo, "viewIndex", "deviceID",
+                                              "channel", "stream", "protocol"));
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectRealVideo, "deviceID", "nodeIndex", "viewIndex",
                                           "channel", "stream", "protocol"));
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectSelected, "channel", "stream", "protocol"));
-    add("ConnectRealVideo", MakeComMethod(this, &C::ConnectNodeOfLastLogin, "nodeIndex", "viewIndex", "channel",
-                                          "stream", "protocol"));
+    add("ConnectRealVideo", MakeComMethod(this, &C::ConnectNodeOfLastLogin, "nodeIndex", "viewIndex",
+                                          "channel", "stream", "protocol"));
     add("ConnectRealVideo",
         MakeComMethod(this, &C::ConnectNode, "deviceID", "nodeIndex", "channel", "stream", "protocol"));
-    add("ConnectRealVideo", MakeComMethod(this, &C::ConnectSelectedOf, "deviceID", "channel", "stream", "protocol"));
+    add("ConnectRealVideo",
+        MakeComMethod(this, &C::ConnectSelectedOf, "deviceID", "channel", "stream", "protocol"));
     add("DisConnectRealVideo", MakeComMethod(this, &C::DisConnectRealVideo, "channel"));
     add("DisConnectAllRealVideo", MakeComMethod(this, &C::DisConnectAllRealVideo));
     add("DisConnectAllChannel", MakeComMethod(this, &C::DisConnectAllRealVideo));
@@ -98,8 +99,8 @@ void CRealtimeStreamPlayerMgr::OnImplComLoaded() {
     timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
     BindStreams("Protocol3");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
-    bindings_.Connect("RemoteDevicePreLogoutSignal",
-                      fastdelegate::FastDelegate1<unsigned int>(this, &CRealtimeStreamPlayerMgr::OnDevicePreLogout));
+    bindings_.Connect("RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
+                                                         this, &CRealtimeStreamPlayerMgr::OnDevicePreLogout));
     if (timers_ && !timers_->AddTimer.empty() && fluencyTimer_ == 0) {
         Partsdeck::ITimerSet::Handler handler(this, &CRealtimeStreamPlayerMgr::OnFluencyTimer);
         fluencyTimer_ = timers_->AddTimer(kFluencyIntervalMs, &handler);
@@ -166,12 +167,16 @@ CRealtimeStreamPlayer* CRealtimeStreamPlayerMgr::PlayerFor(int windowId) {
     if (CRealtimeStreamPlayer* player = FindPlayer(windowId)) {
         return player;
     }
-    const int playerId =
-        playerMgr_ && !playerMgr_->AllocatePlayerID.empty() ? playerMgr_->AllocatePlayerID(windowId, kLiveKind) : 0;
-    HWND window = display_ && !display_->GetWindowHandle.empty() ? display_->GetWindowHandle(windowId) : nullptr;
-    HWND overlay =
-        display_ && !display_->GetTransWindowHandle.empty() ? display_->GetTransWindowHandle(windowId) : nullptr;
-    auto player = std::make_unique<CRealtimeStreamPlayer>(&context_, &streamSet_, playerId, windowId, window, overlay);
+    const int playerId = playerMgr_ && !playerMgr_->AllocatePlayerID.empty()
+                             ? playerMgr_->AllocatePlayerID(windowId, kLiveKind)
+                             : 0;
+    HWND window =
+        display_ && !display_->GetWindowHandle.empty() ? display_->GetWindowHandle(windowId) : nullptr;
+    HWND overlay = display_ && !display_->GetTransWindowHandle.empty()
+                       ? display_->GetTransWindowHandle(windowId)
+                       : nullptr;
+    auto player =
+        std::make_unique<CRealtimeStreamPlayer>(&context_, &streamSet_, playerId, windowId, window, overlay);
     player->SetCloseNotification(
         CRealtimeStreamPlayer::CloseNotification(this, &CRealtimeStreamPlayerMgr::OnPlayerClosed));
     int level = cacheLevel_;
@@ -209,7 +214,8 @@ int CRealtimeStreamPlayerMgr::Connect(int windowId, int deviceId, int channel, i
         player->SetDecodeRenderType(playerMgr_->GetDecodeType(), playerMgr_->GetRenderType());
     }
     if (player->IsOpened()) {
-        streams_.erase({player->GetDeviceId(), player->GetChannel(), player->GetStreamType(), player->GetProtocol()});
+        streams_.erase(
+            {player->GetDeviceId(), player->GetChannel(), player->GetStreamType(), player->GetProtocol()});
         player->Close();
         if (playerMgr_ && !playerMgr_->RemoveActivePlayer.empty()) {
             playerMgr_->RemoveActivePlayer(windowId);
@@ -222,7 +228,8 @@ int CRealtimeStreamPlayerMgr::Connect(int windowId, int deviceId, int channel, i
                          customerInfo_->HasDeviceAuthority(deviceId, right);
     if (!allowed) {
         if (prompts_ && !prompts_->ShowErrorPrompt.empty()) {
-            prompts_->ShowErrorPrompt(player->GetDeviceId(), playerId, windowId, Partsdeck::IPromptDisplaySet::NoPlayRight);
+            prompts_->ShowErrorPrompt(player->GetDeviceId(), playerId, windowId,
+                                      Partsdeck::IPromptDisplaySet::NoPlayRight);
         }
         StoreError("no authority");
         return -2;
@@ -256,7 +263,8 @@ bool CRealtimeStreamPlayerMgr::CloseWindowPlayer(int windowId) {
     return true;
 }
 
-void CRealtimeStreamPlayerMgr::OnPlayerClosed(int windowId, int deviceId, int channel, int stream, int protocol) {
+void CRealtimeStreamPlayerMgr::OnPlayerClosed(int windowId, int deviceId, int channel, int stream,
+                                              int protocol) {
     if (playerMgr_ && !playerMgr_->RemoveActivePlayer.empty()) {
         playerMgr_->RemoveActivePlayer(windowId);
     }
@@ -286,8 +294,8 @@ int CRealtimeStreamPlayerMgr::LastLogin() {
     return deviceManager_->GetLastLoginResult();
 }
 
-int CRealtimeStreamPlayerMgr::ConnectRealTimeVideoWithPort(int viewIndex, int deviceId, int /*port*/, int channel,
-                                                           int stream, int protocol) {
+int CRealtimeStreamPlayerMgr::ConnectRealTimeVideoWithPort(int viewIndex, int deviceId, int /*port*/,
+                                                           int channel, int stream, int protocol) {
     return ConnectRealTimeVideo(viewIndex, deviceId, channel, stream, protocol);
 }
 
@@ -296,8 +304,8 @@ int CRealtimeStreamPlayerMgr::ConnectRealTimeVideo(int viewIndex, int deviceId, 
     return Connect(WindowIdOf(viewIndex, 0), deviceId, channel, stream, protocol);
 }
 
-int CRealtimeStreamPlayerMgr::ConnectRealVideo(int deviceId, int nodeIndex, int viewIndex, int channel, int stream,
-                                               int protocol) {
+int CRealtimeStreamPlayerMgr::ConnectRealVideo(int deviceId, int nodeIndex, int viewIndex, int channel,
+                                               int stream, int protocol) {
     return Connect(WindowIdOf(nodeIndex, viewIndex), deviceId, channel, stream, protocol);
 }
 
@@ -310,7 +318,8 @@ int CRealtimeStreamPlayerMgr::ConnectNodeOfLastLogin(int nodeIndex, int viewInde
     return Connect(WindowIdOf(nodeIndex, viewIndex), LastLogin(), channel, stream, protocol);
 }
 
-int CRealtimeStreamPlayerMgr::ConnectNode(int deviceId, int nodeIndex, int channel, int stream, int protocol) {
+int CRealtimeStreamPlayerMgr::ConnectNode(int deviceId, int nodeIndex, int channel, int stream,
+                                          int protocol) {
     return Connect(WindowIdOf(nodeIndex, 0), deviceId, channel, stream, protocol);
 }
 

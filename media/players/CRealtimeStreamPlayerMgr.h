@@ -50,7 +50,8 @@ class CRealtimeStreamPlayerMgr {
     bool CloseWindowPlayer(int windowId);
 
     // Page methods.
-    int ConnectRealTimeVideoWithPort(int viewIndex, int deviceId, int port, int channel, int stream, int protocol);
+    int ConnectRealTimeVideoWithPort(int viewIndex, int deviceId, int port, int channel, int stream,
+                                     int protocol);
     int ConnectRealTimeVideo(int viewIndex, int deviceId, int channel, int stream, int protocol);
     int ConnectRealVideo(int deviceId, int nodeIndex, int viewIndex, int channel, int stream, int protocol);
     int ConnectSelected(int channel, int stream, int protocol);
