@@ -16,7 +16,8 @@ bool AudioCapture::Start(ReelcastApi::AudioRecordCallback callback, int bits, in
         return false;
     }
     stopping_ = false;
-    thread_ = std::thread([this, callback, sampleRate, samples, user] { Run(callback, sampleRate, samples, user); });
+    thread_ = std::thread(
+        [this, callback, sampleRate, samples, user] { Run(callback, sampleRate, samples, user); });
     return true;
 }
 
@@ -56,7 +57,8 @@ void AudioCapture::Run(ReelcastApi::AudioRecordCallback callback, int sampleRate
             const double phase = 2.0 * M_PI * kToneHz * static_cast<double>(sample++) / sampleRate;
             value = static_cast<int16_t>(std::lround(8000.0 * std::sin(phase)));
         }
-        callback(reinterpret_cast<const char*>(block.data()), static_cast<int>(block.size() * sizeof(int16_t)), user);
+        callback(reinterpret_cast<const char*>(block.data()),
+                 static_cast<int>(block.size() * sizeof(int16_t)), user);
         ++blocks_;
         due += blockTime;
         lock.lock();

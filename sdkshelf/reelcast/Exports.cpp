@@ -34,7 +34,8 @@ REEL_VISIBLE int REEL_EXPORT_NAME(Sim_InjectFailure)(const char* function, int e
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetPortState)(int port, ReelcastSim::PortState* state);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetLibraryState)(ReelcastSim::LibraryState* state);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownFrames)(int port, uint32_t* sequences, int capacity);
-REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownPicture)(int port, uint8_t* rgb, int size, int* width, int* height);
+REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownPicture)(int port, uint8_t* rgb, int size, int* width,
+                                                       int* height);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetGroup)(int port, int* group, int* basePort);
 }
 
@@ -118,18 +119,18 @@ int OnGroup(int group, F&& apply) {
 }  // namespace
 
 // Logs the call and answers 0 when a failure was injected for it.
-#define REEL_BEGIN(name, ...)                                             \
-    if (Lib().BeginCall("REEL_" #name, Args(__VA_ARGS__))) {             \
-        return 0;                                                         \
+#define REEL_BEGIN(name, ...)                                \
+    if (Lib().BeginCall("REEL_" #name, Args(__VA_ARGS__))) { \
+        return 0;                                            \
     }
 // The port object `p`, or 0 for a port not in use.
-#define REEL_PORT(port)          \
-    auto p = Lib().Port(port);   \
-    if (!p) {                    \
-        return 0;                \
+#define REEL_PORT(port)        \
+    auto p = Lib().Port(port); \
+    if (!p) {                  \
+        return 0;              \
     }
 // The usual body of a per-port call.
-#define REEL_ON_PORT(name, port, ...) \
+#define REEL_ON_PORT(name, port, ...)     \
     REEL_BEGIN(name, port, ##__VA_ARGS__) \
     REEL_PORT(port)
 
@@ -434,7 +435,8 @@ int REEL_EXPORT_NAME(GetPicJPEG)(int port, char* buffer, int size, int* written,
     if (!p->CurrentPicture(picture)) {
         return Done(false, kErrorNoFrame);
     }
-    return CopyOut(Streamformat::JpegCodec::Encode(picture, std::clamp(quality, 1, 100)), buffer, size, written);
+    return CopyOut(Streamformat::JpegCodec::Encode(picture, std::clamp(quality, 1, 100)), buffer, size,
+                   written);
 }
 int REEL_EXPORT_NAME(GetPicBMP)(int port, char* buffer, int size, int* written) {
     REEL_ON_PORT(GetPicBMP, port, buffer, size, written)
@@ -444,7 +446,8 @@ int REEL_EXPORT_NAME(GetPicBMP)(int port, char* buffer, int size, int* written) 
     }
     return CopyOut(Reelcast::EncodeBmp(picture), buffer, size, written);
 }
-int REEL_EXPORT_NAME(GetPicBMPEx)(int port, char* buffer, int size, int* written, int width, int height, int flag) {
+int REEL_EXPORT_NAME(GetPicBMPEx)(int port, char* buffer, int size, int* written, int width, int height,
+                                  int flag) {
     REEL_ON_PORT(GetPicBMPEx, port, buffer, size, written, width, height, flag)
     Streamformat::Picture picture;
     if (!p->CurrentPicture(picture)) {
@@ -492,7 +495,8 @@ int REEL_EXPORT_NAME(StartDataRecord)(int port, const char* path, int container)
     REEL_ON_PORT(StartDataRecord, port, path, container)
     return Done(path != nullptr && p->StartRecord(path, container), kErrorFile);
 }
-int REEL_EXPORT_NAME(StartDataRecordEx)(int port, const char* path, int container, int reserved1, int reserved2) {
+int REEL_EXPORT_NAME(StartDataRecordEx)(int port, const char* path, int container, int reserved1,
+                                        int reserved2) {
     REEL_ON_PORT(StartDataRecordEx, port, path, container, reserved1, reserved2)
     return Done(path != nullptr && p->StartRecord(path, container), kErrorFile);
 }
@@ -625,7 +629,8 @@ int REEL_EXPORT_NAME(GetDoubleRegion)(int port, int reserved, int kind, double* 
     return 1;
 }
 int REEL_EXPORT_NAME(SetStereoRotate)(int port, int reserved, float pitch, float yaw, int reserved2) {
-    REEL_ON_PORT(SetStereoRotate, port, reserved, static_cast<double>(pitch), static_cast<double>(yaw), reserved2)
+    REEL_ON_PORT(SetStereoRotate, port, reserved, static_cast<double>(pitch), static_cast<double>(yaw),
+                 reserved2)
     p->SetStereo(0, pitch);
     p->SetStereo(1, yaw);
     return 1;

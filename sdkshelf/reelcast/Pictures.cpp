@@ -58,7 +58,8 @@ I420Picture RgbToI420(const Streamformat::Picture& picture) {
     for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
             const uint8_t* p = rgb + (static_cast<size_t>(y) * out.width + x) * 3;
-            luma[static_cast<size_t>(y) * out.width + x] = Clamp((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
+            luma[static_cast<size_t>(y) * out.width + x] =
+                Clamp((77 * p[0] + 150 * p[1] + 29 * p[2] + 128) >> 8);
         }
     }
     uint8_t* u = out.Plane(1);

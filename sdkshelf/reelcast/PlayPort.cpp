@@ -466,8 +466,8 @@ bool PlayPort::TakeNextFrame(std::unique_lock<std::mutex>&, Streamformat::Frame&
 
 // Waits until the frame's time at the current speed. kRetry: speed, pause or position changed
 // meanwhile, and the frame goes back to be taken again under the new state.
-PlayPort::Due PlayPort::WaitForDueTime(std::unique_lock<std::mutex>& lock, const Streamformat::FrameHeader& header,
-                                       bool stepped) {
+PlayPort::Due PlayPort::WaitForDueTime(std::unique_lock<std::mutex>& lock,
+                                       const Streamformat::FrameHeader& header, bool stepped) {
     if (stopping_) {
         return Due::kStop;
     }
@@ -572,15 +572,16 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         info.frameRate = frame.header.frameRate;
         info.timestampMs = static_cast<uint32_t>(frame.header.timestampMs);
         ReelcastApi::DemuxExtraInfo extra{};
-        hooks.demux.function(number_, reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
-                             &info, &extra, hooks.demux.user);
+        hooks.demux.function(number_, reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<int>(bytes.size()), &info, &extra, hooks.demux.user);
     }
     if (frame.header.kind != Streamformat::kFrameVideoJpeg) {
         return;
     }
     auto shown = std::make_shared<Shown>();
     shown->header = frame.header;
-    const bool decoded = Streamformat::JpegCodec::Decode(frame.payload.data(), frame.payload.size(), shown->picture);
+    const bool decoded =
+        Streamformat::JpegCodec::Decode(frame.payload.data(), frame.payload.size(), shown->picture);
     ReportWatermark(frame, decoded, hooks);
     if (!decoded) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -675,7 +676,8 @@ void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callb
         std::copy(std::begin(secondRect_), std::end(secondRect_), secondRegion);
     }
     if (window != 0) {
-        std::unique_ptr<platform::DrawingContext> context = platform::DrawingContext::forWindow(AsWindow(window));
+        std::unique_ptr<platform::DrawingContext> context =
+            platform::DrawingContext::forWindow(AsWindow(window));
         if (context && context->target() != nullptr) {
             RenderInto(picture, region, *context->target());
             if (hooks.draw.function != nullptr) {
@@ -684,7 +686,8 @@ void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callb
         }
     }
     if (second != 0) {
-        std::unique_ptr<platform::DrawingContext> context = platform::DrawingContext::forWindow(AsWindow(second));
+        std::unique_ptr<platform::DrawingContext> context =
+            platform::DrawingContext::forWindow(AsWindow(second));
         if (context && context->target() != nullptr) {
             RenderInto(picture, secondRegion, *context->target());
             if (hooks.drawEx.function != nullptr) {
@@ -711,8 +714,8 @@ void PlayPort::ReportWatermark(const Streamformat::Frame& frame, bool decoded, c
     }
     const int type = !decoded ? 3 : (gap ? 4 : 1);
     const std::string mark = "WLF1 channel " + std::to_string(frame.header.channel);
-    hooks.waterMark.function(number_, mark.c_str(), static_cast<uint32_t>(frame.header.timestampMs / 1000), 0, 0,
-                             static_cast<int>(mark.size()), type, hooks.waterMark.user);
+    hooks.waterMark.function(number_, mark.c_str(), static_cast<uint32_t>(frame.header.timestampMs / 1000), 0,
+                             0, static_cast<int>(mark.size()), type, hooks.waterMark.user);
 }
 
 void PlayPort::AfterFileFrame(const Callbacks& hooks) {

@@ -124,7 +124,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     void ThreadMain();
     bool TakeNextFrame(std::unique_lock<std::mutex>& lock, Streamformat::Frame& frame, bool& stepped);
     enum class Due { kStop, kShow, kRetry };
-    Due WaitForDueTime(std::unique_lock<std::mutex>& lock, const Streamformat::FrameHeader& header, bool stepped);
+    Due WaitForDueTime(std::unique_lock<std::mutex>& lock, const Streamformat::FrameHeader& header,
+                       bool stepped);
     void PutBackLocked(Streamformat::Frame&& frame);
     void ShowFrame(const Streamformat::Frame& frame);
     void DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,
