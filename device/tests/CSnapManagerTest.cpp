@@ -2,8 +2,10 @@
 // how notifications are dispatched and acknowledged, the reading rules and the library operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "device/CSnapManager.h"
 #include "device/SnapReadRules.h"
 #include "device/SnapWordTables.h"
+#include "device/tests/SnapRecordSize.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentHelpers.h"
@@ -134,14 +137,15 @@ class FakeCarrier {
     }
 };
 
-// One delivery to a consumer, copied during the call.
+// One delivery to a consumer, copied during the call as the media component does.
 struct Delivery {
     void* sender;
     int alarmType;
-    std::string text;  // alarm type 1
-    Partsdeck::SnapManualRecord manual{};
-    const unsigned char* picture;
-    int length;
+    std::string text;                  // alarm type 1
+    std::vector<unsigned char> bytes;  // the record
+    std::string picture;
+    std::vector<std::string> groupNames;  // heap texts of face recognition candidates
+    std::vector<int> groupNameSizes;
 };
 
 class Consumer {
@@ -154,6 +158,15 @@ class Consumer {
         EXPECT_TRUE(Foundation::ParseJson(deliveries_.at(index).text, parsed));
         return parsed;
     }
+    // The record of a delivery; the heap-owned record type keeps large records off the stack.
+    template <class Record>
+    std::unique_ptr<Record> As(size_t index) const {
+        const Delivery& delivery = deliveries_.at(index);
+        auto record = std::make_unique<Record>();
+        EXPECT_EQ(delivery.bytes.size(), sizeof(Record)) << "alarm type " << delivery.alarmType;
+        std::memcpy(record.get(), delivery.bytes.data(), std::min(sizeof(Record), delivery.bytes.size()));
+        return record;
+    }
 
     std::vector<Delivery> deliveries_;
 
@@ -162,13 +175,23 @@ class Consumer {
                int last2) {
         EXPECT_EQ(last1, 0);
         EXPECT_EQ(last2, 0);
-        Delivery delivery{sender, alarmType, "", {}, picture, length};
+        Delivery delivery{
+            sender, alarmType, "", {}, std::string(reinterpret_cast<const char*>(picture), length), {}, {}};
         if (alarmType == Partsdeck::kSnapAlarmJsonText) {
             delivery.text = static_cast<const char*>(data);
-        } else if (alarmType == Partsdeck::kSnapAlarmManualSnap) {
-            std::memcpy(&delivery.manual, data, sizeof(delivery.manual));
         }
-        deliveries_.push_back(delivery);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        delivery.bytes.assign(bytes, bytes + SnapTesting::RecordSize(alarmType));
+        if (alarmType == Partsdeck::kSnapAlarmFaceRecognition) {
+            const auto* record = static_cast<const Partsdeck::SnapFaceRecognitionRecord*>(data);
+            for (int k = 0; k < record->candidateCount; ++k) {
+                const Partsdeck::SnapFaceCandidate& candidate = record->candidates[k];
+                delivery.groupNames.emplace_back(candidate.groupName == nullptr ? "(none)"
+                                                                                : candidate.groupName);
+                delivery.groupNameSizes.push_back(candidate.groupNameSize);
+            }
+        }
+        deliveries_.push_back(std::move(delivery));
         return 0;
     }
 };
@@ -346,12 +369,10 @@ TEST_F(CSnapManagerTest, UnknownCodeIsPassedByAndEveryNotificationIsAcknowledged
         {"Code": "FaceDetection"}])"),
                     picture_);
     ASSERT_EQ(events.deliveries_.size(), 2u);
-    EXPECT_EQ(events.Parsed(0)["Code"], "FaceRecognition");
-    EXPECT_EQ(events.Parsed(1)["Code"], "FaceDetection");
+    EXPECT_EQ(events.deliveries_[0].alarmType, 279);
+    EXPECT_EQ(events.deliveries_[1].alarmType, 26);
     EXPECT_EQ(events.deliveries_[0].sender, manager_.get());
-    EXPECT_EQ(events.deliveries_[0].length, static_cast<int>(picture_.size()));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(events.deliveries_[0].picture), picture_.size()),
-              picture_);
+    EXPECT_EQ(events.deliveries_[0].picture, picture_);
     ASSERT_EQ(carrier_.sent_.size(), 1u);
     const Sent& ack = carrier_.sent_[0];
     EXPECT_EQ(ack.slot, "TransmitInfoExOf");
@@ -372,8 +393,8 @@ TEST_F(CSnapManagerTest, UnknownCodeIsPassedByAndEveryNotificationIsAcknowledged
                     picture_);
     ASSERT_EQ(snaps.deliveries_.size(), 1u);
     EXPECT_EQ(snaps.deliveries_[0].alarmType, 517);
-    EXPECT_EQ(snaps.deliveries_[0].manual.time.year, 2023);
-    EXPECT_EQ(snaps.deliveries_[0].manual.time.second, 9);
+    EXPECT_EQ(snaps.As<Partsdeck::SnapManualRecord>(0)->time.year, 2023);
+    EXPECT_EQ(snaps.As<Partsdeck::SnapManualRecord>(0)->time.second, 9);
     EXPECT_EQ(events.deliveries_.size(), 3u);
     EXPECT_EQ(carrier_.OfMethod("snapManager.ackUpload").size(), 2u);
 
@@ -461,8 +482,22 @@ TEST_F(CSnapManagerTest, StoreFilterTypeSwitchesOnlyItsThreeCodes) {
     EXPECT_TRUE(snapSet_->SetStoreFilterType("TrafficJunction", false));
     Consumer events;
     Attach(events, 1);
-    carrier_.Notify(1, Notification(R"([{"Code": "TrafficJunction"}, {"Code": "HumanTrait"}])"), picture_);
-    EXPECT_EQ(events.deliveries_.size(), 2u);
+    const std::string notification = Notification(R"([{"Code": "TrafficJunction"}, {"Code": "HumanTrait"}])");
+    carrier_.Notify(1, notification, picture_);
+    ASSERT_EQ(events.deliveries_.size(), 2u);
+    EXPECT_EQ(events.deliveries_[0].alarmType, 23) << "restored";
+    EXPECT_EQ(events.deliveries_[1].alarmType, 533) << "a false switch before any true one changes nothing";
+
+    EXPECT_TRUE(snapSet_->SetStoreFilterType("HumanTrait", true));
+    EXPECT_TRUE(snapSet_->SetStoreFilterType("HumanTrait", true));
+    carrier_.Notify(1, notification, picture_);
+    ASSERT_EQ(events.deliveries_.size(), 4u);
+    EXPECT_EQ(events.deliveries_[3].alarmType, 1);
+    EXPECT_EQ(events.Parsed(3)["Code"], "HumanTrait");
+    EXPECT_TRUE(snapSet_->SetStoreFilterType("HumanTrait", false));
+    carrier_.Notify(1, notification, picture_);
+    ASSERT_EQ(events.deliveries_.size(), 6u);
+    EXPECT_EQ(events.deliveries_[5].alarmType, 533) << "the dedicated converter, saved once, is back";
 }
 
 TEST_F(CSnapManagerTest, SnapshotAsksTheDeviceWithItsInstance) {
