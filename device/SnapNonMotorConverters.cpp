@@ -130,14 +130,7 @@ void CSnapManager::ConvertNonMotorRetrograde(int eventIndex, const Json::Value& 
     const Json::Value& event = EventOf(root, eventIndex);
     const Json::Value& data = JsonMember(event, "Data");
     auto record = std::make_unique<Partsdeck::SnapNonMotorRetrogradeRecord>();
-    ReadTime(info, record->time);
-    ReadChannel(info, record->channel);
-    record->cutOut = static_cast<uint8_t>(ReadCutOutFlag(info));
-    ReadResolution(info, record->sceneWidth, record->sceneHeight);
-    ReadText(JsonMember(event, "Code"), record->code, sizeof(record->code));
-    if (const Json::Value& scene = JsonMember(data, "SceneImage"); IsPresent(scene)) {
-        ReadPicture(scene, record->sceneOffset, record->sceneLength);
-    }
+    ReadSceneFields(info, event, *record);
     if (const Json::Value& nonMotor = JsonMember(data, "NonMotor"); IsPresent(nonMotor)) {
         record->nonMotorFlag = 1;
         ConvertObjectAttributes(nonMotor, record->nonMotor);

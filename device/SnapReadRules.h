@@ -236,4 +236,19 @@ inline void ReadResolution(const Json::Value& info, uint16_t& width, uint16_t& h
     height = static_cast<uint16_t>(ReadArrayInt(resolution, 1));
 }
 
+// What the traffic and non-motor records share: time, channel, cut-out flag, resolution, the event's
+// code and the scene picture of its "Data".
+template <class Record>
+void ReadSceneFields(const Json::Value& info, const Json::Value& event, Record& record) {
+    ReadTime(info, record.time);
+    ReadChannel(info, record.channel);
+    record.cutOut = static_cast<decltype(record.cutOut)>(ReadCutOutFlag(info));
+    ReadResolution(info, record.sceneWidth, record.sceneHeight);
+    ReadText(Devlink::JsonMember(event, "Code"), record.code, sizeof(record.code));
+    const Json::Value& scene = Devlink::JsonMember(Devlink::JsonMember(event, "Data"), "SceneImage");
+    if (IsPresent(scene)) {
+        ReadPicture(scene, record.sceneOffset, record.sceneLength);
+    }
+}
+
 }  // namespace Sidegate

@@ -109,22 +109,15 @@ void CSnapManager::ConvertTrafficJunction(int eventIndex, const Json::Value& roo
     if (!ReadClassRule(data, record->detectMode)) {
         return;
     }
-    ReadTime(info, record->time);
-    ReadChannel(info, record->channel);
-    record->cutOut = ReadCutOutFlag(info);
+    ReadSceneFields(info, event, *record);
     record->drivingDirection = -1;
     ReadIntIfIntegral(JsonMember(data, "CarDrivingDirection"), record->drivingDirection);
     ReadText(JsonMember(data, "JunctionDirection"), record->junctionDirection,
              sizeof(record->junctionDirection));
-    ReadText(JsonMember(event, "Code"), record->code, sizeof(record->code));
     record->classCode = ClassCode(data);
-    if (const Json::Value& scene = JsonMember(data, "SceneImage"); IsPresent(scene)) {
-        ReadPicture(scene, record->sceneOffset, record->sceneLength);
-    }
     if (const Json::Value& commInfo = JsonMember(data, "CommInfo"); IsPresent(commInfo)) {
         FillCommInfo(commInfo, *record);
     }
-    ReadResolution(info, record->sceneWidth, record->sceneHeight);
     if (const Json::Value& vehicle = JsonMember(data, "Vehicle"); IsPresent(vehicle)) {
         ConvertObjectBlock(vehicle, record->vehicle, BlockMode::kVehicle);
     }
@@ -149,14 +142,7 @@ void CSnapManager::ConvertVehicleInRoute(int eventIndex, const Json::Value& root
     const Json::Value& event = EventOf(root, eventIndex);
     const Json::Value& data = JsonMember(event, "Data");
     auto record = std::make_unique<Partsdeck::SnapVehicleInRouteRecord>();
-    ReadTime(info, record->time);
-    ReadChannel(info, record->channel);
-    record->cutOut = static_cast<uint8_t>(ReadCutOutFlag(info));
-    ReadResolution(info, record->sceneWidth, record->sceneHeight);
-    ReadText(JsonMember(event, "Code"), record->code, sizeof(record->code));
-    if (const Json::Value& scene = JsonMember(data, "SceneImage"); IsPresent(scene)) {
-        ReadPicture(scene, record->sceneOffset, record->sceneLength);
-    }
+    ReadSceneFields(info, event, *record);
     if (const Json::Value& vehicle = JsonMember(data, "Vehicle"); IsPresent(vehicle)) {
         ConvertObjectBlock(vehicle, record->vehicle, BlockMode::kVehicle);
     }

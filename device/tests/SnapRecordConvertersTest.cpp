@@ -81,9 +81,10 @@ TEST_F(SnapRecordConvertersTest, TrafficClassRuleDropsAndCodes) {
 }
 
 TEST_F(SnapRecordConvertersTest, TrafficJunctionFieldsAtTheirOffsets) {
-    const Delivery* plain = Convert("TrafficJunction", R"({"Object": {"Text": "A12345"}, "SceneImage":
+    const Delivery* plain =
+        Convert("TrafficJunction", R"({"Object": {"Text": "A12345"}, "SceneImage":
         {"Offset": 10, "Length": 2}})",
-                                    R"("PluginCutOutEnable": false, "Channel": 2, )");
+                R"("PluginCutOutEnable": false, "Channel": 2, "Resolution": [1920, 1080], )");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(At<uint32_t>(*plain, 420), 65793u) << "a plate without a colour";
     EXPECT_EQ(At<int32_t>(*plain, 23952), 0) << "cut-out off";
@@ -94,6 +95,8 @@ TEST_F(SnapRecordConvertersTest, TrafficJunctionFieldsAtTheirOffsets) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(plain->bytes.data()) + 192 + 232), "A12345");
     EXPECT_EQ(At<uint32_t>(*plain, 23888), 10u);
     EXPECT_EQ(At<uint32_t>(*plain, 23892), 2u);
+    EXPECT_EQ(At<uint16_t>(*plain, 1928), 1920);
+    EXPECT_EQ(At<uint16_t>(*plain, 1930), 1080);
 
     auto record = ConvertTo<Partsdeck::SnapTrafficJunctionRecord>("TrafficJunction", R"({
         "Object": {"MainColor": [255, 0, 128], "Province": "North"},
