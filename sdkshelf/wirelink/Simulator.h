@@ -2,6 +2,7 @@
 // The state of the simulated SDK: devices, logins, live streams, subscriptions and listen servers.
 // One instance per process; every exported function forwards to it.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -117,6 +118,8 @@ class Simulator {
     int32_t InjectEvent(const std::string& ip, int32_t port, const std::string& text,
                         const std::vector<uint8_t>& attachment);
     int32_t DropDevice(const std::string& ip, int32_t port, bool drop);
+    int32_t SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
+                               const std::string& notification);
     int32_t RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
                            int32_t devicePort, const std::string& registration, bool connect);
     int32_t ActiveStreams();
@@ -142,6 +145,13 @@ class Simulator {
         uint32_t key;
         WirelinkApi::SubscriptionCallback callback;
         void* user;
+    };
+    // How attaches to a device behave (a slow device, a notification before the attach returns).
+    struct AttachBehaviour {
+        std::string ip;
+        int32_t port = 0;
+        int32_t delayMs = 0;
+        std::string notification;
     };
     struct FindState {
         int32_t loginHandle;
@@ -217,6 +227,9 @@ class Simulator {
     std::map<int32_t, LoginState> logins_;
     std::map<int32_t, std::shared_ptr<LiveStream>> streams_;
     std::map<int32_t, Subscription> subscriptions_;
+    std::vector<AttachBehaviour> attachBehaviours_;
+    uint64_t attachGeneration_ = 0;  // raised whenever the behaviours change
+    std::condition_variable attachRelease_;
     std::map<int32_t, ListenServer> listenServers_;
     std::map<int32_t, std::shared_ptr<PlaybackStream>> playbacks_;
     std::map<int32_t, std::pair<int32_t, std::shared_ptr<SimWorker>>> jobs_;  // handle -> login, worker
