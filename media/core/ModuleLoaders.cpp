@@ -20,6 +20,7 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/players/CTimer.h"
 
 namespace Avcore {
 
@@ -67,8 +68,9 @@ const LoaderEntry kLoaders[] = {
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector, CRealtimeStreamPlayerMgr,
     // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
     // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
-    // CSteroCalbrationCtrl, CSuperRegionOPCtrl, CTimer, CTrafficCloseVideoCtrl,
-    // CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl, CTransComConfig,
+    // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
+    {&LoadImplObject<CTimer>, nullptr},
+    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl, CTransComConfig,
     // CTranslationTable, CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
     // CWatermark, CWinEventManager, CWorkSuitCompare (logs), CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
