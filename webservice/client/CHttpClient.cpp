@@ -1,7 +1,6 @@
 #include "webservice/client/CHttpClient.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "infra/base/CTime.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockAddrIPv6.h"
+#include "webservice/HttpRequestHead.h"
 #include "webservice/client/DigestAuth.h"
 #include "webservice/client/HttpClientStreams.h"
 #include "webservice/client/StatusRegistry.h"
@@ -42,16 +42,8 @@ bool FitsHeaderLine(const std::string& value) {
 constexpr const char* kUserAgent = "RIRODOZ 1.0";
 
 bool IsLineNamed(std::string_view line, std::string_view name) {
-    if (line.size() <= name.size() || line[name.size()] != ':') {
-        return false;
-    }
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(line[i])) !=
-            std::tolower(static_cast<unsigned char>(name[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           EqualsIgnoreCase(line.substr(0, name.size()), name);
 }
 
 // The caller's header lines (each ending in "\r\n") without those the client writes itself.

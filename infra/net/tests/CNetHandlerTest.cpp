@@ -552,6 +552,19 @@ bool readIdleRegistration(int fd, IdleRegistration& out) {
     });
 }
 
+// Waits until every one of the poll events shows on fd (what the peer sent has arrived).
+bool waitPollEvents(int fd, short events) {
+    return waitFor([&] {
+        pollfd entry{fd, events, 0};
+        return ::poll(&entry, 1, 0) == 1 && (entry.revents & events) == events;
+    });
+}
+
+void readWaiting(ScriptedHandler& self) {
+    char buffer[16];
+    self.m_stream->Recv(buffer, sizeof(buffer));
+}
+
 void closeAndDelete(ScriptedHandler* handler, std::atomic<int>& closes) {
     handler->RemoveSock(handler->m_stream);
     handler->Close();
@@ -585,10 +598,7 @@ TEST_F(ReactorTest, AReadableSocketInTheExceptionSetCallsOnlyHandleException) {
     // Ordinary data and an urgent byte: readable and exceptional at once when the watch begins.
     ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
     ASSERT_EQ(::send(pair.client, "!", 1, MSG_OOB), 1);
-    ASSERT_TRUE(waitFor([&] {
-        pollfd entry{pair.server->GetHandle(), POLLIN | POLLPRI, 0};
-        return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) && (entry.revents & POLLPRI);
-    }));
+    ASSERT_TRUE(waitPollEvents(pair.server->GetHandle(), POLLIN | POLLPRI));
     ASSERT_EQ(handler->RegisterSock(pair.server, Read | Except, 0), 0);
     ASSERT_TRUE(waitFor([&] { return handler->GetSockCount() == 0; }));
     const auto calls = handler->calls();
@@ -602,8 +612,7 @@ TEST_F(ReactorTest, InputThenOutputOnOneWorkerAndTheOutputResultSetsTheTimeOut) 
     std::atomic<int> closes{0};
     auto* handler = new ScriptedHandler(closes, pair.server);
     handler->m_onInput = [](ScriptedHandler& self) {
-        char buffer[16];
-        self.m_stream->Recv(buffer, sizeof(buffer));
+        readWaiting(self);
         return 1000000;
     };
     handler->m_onOutput = [](ScriptedHandler& self) {
@@ -611,10 +620,7 @@ TEST_F(ReactorTest, InputThenOutputOnOneWorkerAndTheOutputResultSetsTheTimeOut) 
         return 4000000;
     };
     ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
-    ASSERT_TRUE(waitFor([&] {
-        pollfd entry{pair.server->GetHandle(), POLLIN, 0};
-        return ::poll(&entry, 1, 0) == 1;
-    }));
+    ASSERT_TRUE(waitPollEvents(pair.server->GetHandle(), POLLIN));
     // Readable and writable at once when the watch begins: one event with both bits.
     ASSERT_EQ(handler->RegisterSock(pair.server, Read | Write, 0), 0);
     ASSERT_TRUE(waitFor([&] { return handler->callCount() == 2; }));
@@ -636,8 +642,7 @@ TEST_F(ReactorTest, ARegistrationRevivedInsideItsCallbackKeepsItsTimeOut) {
     std::atomic<int> closes{0};
     auto* handler = new ScriptedHandler(closes, pair.server);
     handler->m_onInput = [](ScriptedHandler& self) {
-        char buffer[16];
-        self.m_stream->Recv(buffer, sizeof(buffer));
+        readWaiting(self);
         if (self.callCount() == 1) {
             self.RemoveSock(self.m_stream);
             self.RegisterSock(self.m_stream, Read, 3000000);
