@@ -53,9 +53,12 @@ void collectLayers(Desktop& d, const WindowData& container, Point origin, const 
 }
 
 void fillRect(Raster& screen, const Rect& area, ColorRef colour) {
+    const std::uint8_t pixel[4] = {redOf(colour), greenOf(colour), blueOf(colour), 255};
     for (int y = area.top; y < area.bottom; ++y) {
-        for (int x = area.left; x < area.right; ++x) {
-            screen.setPixel(x, y, colour);
+        std::uint8_t* to = screen.data() + static_cast<std::size_t>(y) * screen.stride() +
+                           static_cast<std::size_t>(area.left) * 4;
+        for (int x = area.left; x < area.right; ++x, to += 4) {
+            std::copy_n(pixel, 4, to);
         }
     }
 }

@@ -60,6 +60,20 @@ async function main() {
         if (!version) { throw new Error('no GetVersion reply shown: ' + (await page.textContent('#log'))); }
         if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT }); }
       }],
+      ['the video area shows the screen picture where the video window lies and forwards the mouse', async () => {
+        await page.waitForFunction(() => Number(document.getElementById('video').dataset.screenFrames) >= 2, null, { timeout: 5000 });
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        // The simulated browser's page window starts 80 pixels down the screen.
+        const centre = { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+        const screen = await h.waitForScreen(service.port, (s) => !h.nearColour(s.pixel(centre.x, centre.y + 80), [200, 214, 232]));
+        if (screen.error) { throw new Error('no video window under the video area: ' + screen.error); }
+        const sent = page.waitForRequest((r) => r.url().endsWith('/screen/input') && JSON.parse(r.postData()).type === 'down');
+        await page.mouse.click(centre.x, centre.y);
+        const action = JSON.parse((await sent).postData());
+        if (action.x !== centre.x || action.y !== centre.y + 80 || action.button !== 'left') {
+          throw new Error('the click went out as ' + JSON.stringify(action));
+        }
+      }],
     ]);
   } finally {
     if (browser) { await browser.close(); }
