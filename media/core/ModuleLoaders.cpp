@@ -20,6 +20,9 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CPlayerMgr.h"
+#include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CTimer.h"
 
 namespace Avcore {
@@ -64,8 +67,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs), CMultiVideoDisplay,
     // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
-    // CPlayerMgr (init callback: "REEL_SetFileNameEncodeType" of "Sdkshelf\Reelcast" with 1),
-    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector, CRealtimeStreamPlayerMgr,
+    {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
+    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
+    {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
     // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
@@ -87,7 +91,7 @@ const LoaderEntry kLoaders[] = {
     // CResolutionFraudProcessor, CMediaRenderCtrl, CVideoFileTransManager, ClibrarySamplesMgr,
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
-    // CVisibleDecodeDataPublisherMgr
+    {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };
 // clang-format on
 
