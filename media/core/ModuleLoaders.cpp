@@ -20,6 +20,8 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/players/CTranslationTable.h"
+#include "media/players/CWinEventManager.h"
 
 namespace Avcore {
 
@@ -69,8 +71,10 @@ const LoaderEntry kLoaders[] = {
     // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl, CTimer, CTrafficCloseVideoCtrl,
     // CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl, CTransComConfig,
-    // CTranslationTable, CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
-    // CWatermark, CWinEventManager, CWorkSuitCompare (logs), CSplitModeCtrl,
+    {&LoadImplObject<CTranslationTable>, nullptr},
+    // CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    {&LoadImplObject<CWinEventManager>, nullptr},
+    // CWorkSuitCompare (logs), CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
