@@ -2,6 +2,8 @@
 .PHONY: test run build deps asan tsan clean
 
 JOBS ?= $(shell nproc)
+# The launcher's port for `make run` (it moves up to eight ports on when this one is taken).
+PORT ?= 23400
 
 deps:
 	@tools/install-deps
@@ -10,21 +12,22 @@ build: deps
 	@cmake --preset default >/dev/null
 	@cmake --build build -j $(JOBS)
 
+# Progress, failures with their output, skipped tests with their reasons, and the summary.
 test: build
-	@ctest --test-dir build --output-on-failure -j $(JOBS) -LE 'fuzz|bench'
+	@JOBS=$(JOBS) tools/run-tests build
 
 run: build
-	@tools/run-system
+	@tools/run-system $(PORT)
 
 asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	@ctest --test-dir build-asan --output-on-failure -j $(JOBS) -LE 'fuzz|bench'
+	@JOBS=$(JOBS) tools/run-tests build-asan
 
 tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build build-tsan -j $(JOBS)
-	@ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -LE 'fuzz|bench'
+	@JOBS=$(JOBS) tools/run-tests build-tsan
 
 clean:
 	@rm -rf build build-asan build-tsan

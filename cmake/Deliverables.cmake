@@ -23,6 +23,16 @@ function(pp_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
+# Tests keep out of the user's folders: each runs with a home, data, configuration and named-object
+# folder below build/test-home/ (add_test callers pass PP_TEST_ENVIRONMENT as ENVIRONMENT).
+set(PP_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+file(MAKE_DIRECTORY ${PP_TEST_HOME}/home ${PP_TEST_HOME}/data ${PP_TEST_HOME}/config ${PP_TEST_HOME}/objects)
+set(PP_TEST_ENVIRONMENT
+  HOME=${PP_TEST_HOME}/home
+  XDG_DATA_HOME=${PP_TEST_HOME}/data
+  XDG_CONFIG_HOME=${PP_TEST_HOME}/config
+  PP_NAMED_OBJECTS_DIR=${PP_TEST_HOME}/objects)
+
 # pp_test(<name> SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest binary registered with CTest.
 function(pp_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -30,7 +40,9 @@ function(pp_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The discovered tests' properties pass through a generated script as a flat list, where a list
-  # value would swallow the properties after it: each test carries one label, its folder's or "unit".
+  # value would swallow the properties after it: each test carries one label, its folder's or "unit",
+  # and the test folders come through `env`, which runs both the listing and every test.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "env;${PP_TEST_ENVIRONMENT}")
   set(label unit)
   if(ARG_LABELS)
     list(GET ARG_LABELS 0 label)

@@ -1,6 +1,7 @@
 #include "hosts/pushport/CLauncher.h"
 
 #include <climits>
+#include <cstdio>
 
 #include "framework/Settings.h"
 #include "hosts/pushport/CSimulatedBrowser.h"
@@ -13,6 +14,16 @@
 namespace {
 
 constexpr const char* kServerLibraries[] = {"Sidegate", "Portico"};
+
+// Exit code when no port of the range could be taken: a copy without a web service serves no page
+// and, holding the single-instance lock, would make every later start end at once.
+constexpr int kNoPortExitCode = 2;
+
+// One line on standard error for the person who started the program.
+void Say(const std::string& line) {
+    std::fprintf(stderr, "Pushport: %s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -42,15 +53,27 @@ bool CLauncher::LoadServerLibrary() {
 
 int CLauncher::StartServer(int port) {
     currentPort_ = port;
-    if (start_ == nullptr || port > INT_MAX - (kPortsTried - 1)) {
+    serving_ = false;
+    if (start_ == nullptr) {
+        return currentPort_;
+    }
+    if (port > INT_MAX - (kPortsTried - 1)) {
+        Say("port " + std::to_string(port) + " leaves no room for the " + std::to_string(kPortsTried) +
+            " ports tried upwards; none was tried");
         return currentPort_;
     }
     for (int offset = 0; offset < kPortsTried; ++offset) {
         currentPort_ = port + offset;
         if (start_(kLoopbackAddress, currentPort_, 0) != 0) {
+            serving_ = true;
+            Say("serving " + modules_.folder() + " on " + kLoopbackAddress + ":" +
+                std::to_string(currentPort_) + " (" + serverName_ + ")");
             return currentPort_;
         }
+        Say("could not take port " + std::to_string(currentPort_));
     }
+    Say("none of the ports " + std::to_string(port) + " to " + std::to_string(port + kPortsTried - 1) +
+        " could be taken; stopping");
     currentPort_ = port + kPortsTried;
     return currentPort_;
 }
@@ -67,13 +90,22 @@ int CLauncher::Run(const std::string& commandLine) {
     StopSignals stopSignals(platform::ThreadMessages::currentThreadId());
     platform::ThreadMessages::ensureQueue();
     if (!AcquireSingleInstance()) {
+        Say("already running (another copy holds the lock in " + platform::NamedMutex::objectFolder() +
+            "); this copy ends");
         return 0;
     }
     if (!LoadServerLibrary()) {
+        Say("no web service library (Sidegate.so or Portico.so with StartHttpSvr and StopHttpSvr) in " +
+            modules_.folder() + "; nothing started");
         return 0;
     }
     CSimulatedBrowser::Create(Foundation::CSettings::LoadFor(modules_.folder()));
     StartServer(PortFromCommandLine(commandLine));
+    if (!serving_) {
+        StopServer();
+        instanceMutex_.reset();
+        return kNoPortExitCode;
+    }
     RunTaskLoop();
     // Tasks that arrived before the loop ended still run (a teardown waits for its task); then the
     // queue refuses new ones, so the bus tears plugins down on the thread that closes them instead of

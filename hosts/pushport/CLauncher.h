@@ -2,7 +2,7 @@
 // CLauncher: the program of the WebSocket path. It keeps one copy running, loads the web service
 // library of its own folder, starts the service on the first free port of nine, and then serves as
 // the component thread: its loop runs the tasks the bus posts and dispatches the messages of the
-// windows those tasks create.
+// windows those tasks create. It says what it does on standard error, one line each.
 #include <memory>
 #include <string>
 
@@ -20,7 +20,8 @@ class CLauncher {
 
     explicit CLauncher(std::string folder);
 
-    // The whole program: start-up, loop, shut-down; the process's exit code.
+    // The whole program: start-up, loop, shut-down; the process's exit code (0, or 2 when no port of
+    // the nine could be taken: the copy then stops instead of running without a web service).
     int Run(const std::string& commandLine);
 
     // False when another copy holds the instance mutex.
@@ -28,11 +29,14 @@ class CLauncher {
     // "Sidegate" when it loads, else "Portico"; false when neither loads or an entry is missing.
     bool LoadServerLibrary();
     // Tries port, port + 1, ..., port + 8; the current port afterwards (port + 9 when all failed,
-    // port itself when port + 8 does not fit in an int).
+    // port itself when port + 8 does not fit in an int). Says on standard error each port it could
+    // not take and the one it serves.
     int StartServer(int port);
     void StopServer();
 
     int currentPort() const { return currentPort_; }
+    // True when the last StartServer started a server.
+    bool serving() const { return serving_; }
     const std::string& serverLibraryName() const { return serverName_; }
 
   private:
@@ -42,4 +46,5 @@ class CLauncher {
     StartHttpSvrFn start_ = nullptr;
     StopHttpSvrFn stop_ = nullptr;
     int currentPort_ = 0;
+    bool serving_ = false;
 };

@@ -20,6 +20,7 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
 
@@ -69,8 +70,10 @@ const LoaderEntry kLoaders[] = {
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector, CRealtimeStreamPlayerMgr,
     // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
     // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
-    // CSteroCalbrationCtrl, CSuperRegionOPCtrl, CTimer, CTrafficCloseVideoCtrl,
-    // CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl, CTransComConfig,
+    // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
+    {&LoadImplObject<CTimer>, nullptr},
+    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
+    // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     // CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
     {&LoadImplObject<CWinEventManager>, nullptr},

@@ -1,6 +1,7 @@
 // The launcher as a process: a copy of Pushport in a test folder beside a fake web service library
 // that binds real loopback sockets and notes every start and stop.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,7 @@ class LauncherProcessTest : public ::testing::Test {
         fs::copy_file(PUSHPORT_PROGRAM, folder_ / "Pushport");
         fs::permissions(folder_ / "Pushport", fs::perms::owner_all);
         log_ = folder_ / "server.log";
+        errors_ = folder_ / "stderr.log";
     }
     void TearDown() override {
         for (pid_t child : children_) {
@@ -111,9 +114,20 @@ class LauncherProcessTest : public ::testing::Test {
     }
 
     pid_t Launch(const std::string& argument) {
+        // The variables set below replace inherited ones: a lookup finds the first entry of a name.
+        auto setHere = [](const std::string& entry) {
+            for (const char* name : {"PP_NAMED_OBJECTS_DIR=", "FAKE_SERVER_LOG=", "PUSHPORT_SETTINGS="}) {
+                if (entry.starts_with(name)) {
+                    return true;
+                }
+            }
+            return false;
+        };
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            environment.emplace_back(*entry);
+            if (!setHere(*entry)) {
+                environment.emplace_back(*entry);
+            }
         }
         environment.push_back("PP_NAMED_OBJECTS_DIR=" + (folder_ / "objects").string());
         environment.push_back("FAKE_SERVER_LOG=" + log_.string());
@@ -126,8 +140,15 @@ class LauncherProcessTest : public ::testing::Test {
         std::string program = (folder_ / "Pushport").string();
         std::string arg = argument;
         char* argv[] = {program.data(), arg.data(), nullptr};
+        // Every copy appends its standard error to one file the test reads.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors_.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
         pid_t child = 0;
-        if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
+        int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
             return -1;
         }
         children_.push_back(child);
@@ -153,8 +174,12 @@ class LauncherProcessTest : public ::testing::Test {
         return WaitExit(child);
     }
 
-    std::vector<std::string> LogLines() {
-        std::ifstream file(log_);
+    std::vector<std::string> LogLines() { return LinesOf(log_); }
+    // What the launchers said on standard error.
+    std::vector<std::string> Said() { return LinesOf(errors_); }
+
+    static std::vector<std::string> LinesOf(const fs::path& path) {
+        std::ifstream file(path);
         std::vector<std::string> lines;
         for (std::string line; std::getline(file, line);) {
             lines.push_back(line);
@@ -162,10 +187,13 @@ class LauncherProcessTest : public ::testing::Test {
         return lines;
     }
 
-    bool WaitForLine(const std::string& line) {
+    bool WaitForLine(const std::string& line) { return WaitForLineIn(log_, line); }
+    bool WaitToSay(const std::string& line) { return WaitForLineIn(errors_, line); }
+
+    static bool WaitForLineIn(const fs::path& path, const std::string& line) {
         auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
-            for (const std::string& each : LogLines()) {
+            for (const std::string& each : LinesOf(path)) {
                 if (each == line) {
                     return true;
                 }
@@ -183,7 +211,14 @@ class LauncherProcessTest : public ::testing::Test {
     }
 
     fs::path folder_;
+    std::string Served(int port) const {
+        return "Pushport: serving " + folder_.string() + " on 127.0.0.1:" + std::to_string(port) +
+               " (Portico)";
+    }
+    static std::string NotTaken(int port) { return "Pushport: could not take port " + std::to_string(port); }
+
     fs::path log_;
+    fs::path errors_;
     std::vector<pid_t> children_;
 };
 
@@ -192,6 +227,8 @@ TEST_F(LauncherProcessTest, WithoutServerLibraryEndsAtOnce) {
     ASSERT_GT(child, 0);
     EXPECT_EQ(WaitExit(child), 0);
     EXPECT_TRUE(LogLines().empty());
+    ASSERT_EQ(Said().size(), 1u);
+    EXPECT_EQ(Said()[0].rfind("Pushport: no web service library", 0), 0u) << Said()[0];
 }
 
 TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
@@ -204,21 +241,30 @@ TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
     ASSERT_TRUE(WaitForLine(Start("Portico", port + 1, true)));
     EXPECT_EQ(LogLines().front(), Start("Portico", port, false));
     EXPECT_TRUE(Connects(port + 1));
+    ASSERT_TRUE(WaitToSay(Served(port + 1)));
+    EXPECT_EQ(Said(), (std::vector<std::string>{NotTaken(port), Served(port + 1)}));
     EXPECT_EQ(Stop(child), 0);
     EXPECT_EQ(LogLines().back(), StopLine("Portico", port + 1));
 }
 
-TEST_F(LauncherProcessTest, AllNinePortsRefusedKeepsRunningAndStopsPortPlusNine) {
+// A copy without a web service would serve no page and keep later starts out: it says so and stops.
+TEST_F(LauncherProcessTest, AllNinePortsRefusedStopsPortPlusNineAndEndsWithAnError) {
     PlaceServerLibrary("Portico");
     int port = 0;
     std::vector<PortHolder> taken = HoldPortRun(port, 9);
     ASSERT_NE(port, 0);
     pid_t child = Launch(std::to_string(port));
-    ASSERT_TRUE(WaitForLine(Start("Portico", port + 8, false)));
-    EXPECT_EQ(LogLines().size(), 9u);
-    EXPECT_FALSE(WaitExit(child, 100ms).has_value()) << "the launcher stays up without a server";
-    EXPECT_EQ(Stop(child), 0);
+    EXPECT_EQ(WaitExit(child), 2);
+    EXPECT_EQ(LogLines().size(), 10u);
+    EXPECT_EQ(LogLines()[8], Start("Portico", port + 8, false));
     EXPECT_EQ(LogLines().back(), StopLine("Portico", port + 9));
+    std::vector<std::string> said = Said();
+    ASSERT_EQ(said.size(), 10u);
+    for (int offset = 0; offset < 9; ++offset) {
+        EXPECT_EQ(said[offset], NotTaken(port + offset));
+    }
+    EXPECT_EQ(said.back(), "Pushport: none of the ports " + std::to_string(port) + " to " +
+                               std::to_string(port + 8) + " could be taken; stopping");
 }
 
 TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
@@ -232,6 +278,11 @@ TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
     pid_t second = Launch(std::to_string(port + 1));
     EXPECT_EQ(WaitExit(second), 0);
     EXPECT_EQ(LogLines().size(), 1u) << "the second copy touched nothing";
+    std::vector<std::string> said = Said();
+    EXPECT_EQ(
+        std::count_if(said.begin(), said.end(),
+                      [](const std::string& line) { return line.starts_with("Pushport: already running"); }),
+        1);
     EXPECT_TRUE(Connects(port));
     EXPECT_EQ(Stop(first), 0);
 }
