@@ -20,6 +20,8 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/players/CMultiVideoDisplay.h"
+#include "media/players/CRootWindow.h"
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
@@ -64,12 +66,14 @@ const LoaderEntry kLoaders[] = {
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs), CMultiVideoDisplay,
+    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
+    {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
     // CPlayerMgr (init callback: "REEL_SetFileNameEncodeType" of "Sdkshelf\Reelcast" with 1),
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector, CRealtimeStreamPlayerMgr,
     // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
-    // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
+    {&LoadImplObject<CRootWindow>, nullptr},
+    // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,

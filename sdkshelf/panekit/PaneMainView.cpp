@@ -105,7 +105,7 @@ void PaneMainView::ApplyRect(const wpRect& rect) {
 void PaneMainView::SetRect(float x, float y, float w, float h) {
     const wpRect rect{x, y, x + std::fabs(w), y + std::fabs(h)};
     if (fullScreen_) {
-        windowedRect_ = rect;
+        // The screen decides the rectangle until full screen ends; the windowed one is kept.
         return;
     }
     ApplyRect(rect);

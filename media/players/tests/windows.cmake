@@ -4,6 +4,8 @@ pp_test(PlayersWindowsTest
   SOURCES
     tests/CWinEventManagerTest.cpp
     tests/CTranslationTableTest.cpp
+    tests/CRootWindowTest.cpp
+    tests/CMultiVideoDisplayTest.cpp
   LIBS media_players ${CMAKE_DL_LIBS}
   LABELS players)
 if(TARGET Panekit)
