@@ -1,5 +1,5 @@
 # The two commands of the README. Both are self-contained on a fresh Debian 12 machine.
-.PHONY: test run build deps asan tsan clean
+.PHONY: test run build deps asan tsan clean page-api
 
 JOBS ?= $(shell nproc)
 # The launcher's port for `make run` (it moves up to eight ports on when this one is taken).
@@ -18,6 +18,10 @@ test: build
 
 run: build
 	@tools/run-system $(PORT)
+
+# Writes docs/page-api.md from the components just built (commit it with the methods it lists).
+page-api: build
+	@cmake --build build --target page-api
 
 asan: deps
 	@cmake --preset asan >/dev/null

@@ -81,6 +81,8 @@ class CPlugin final : public IPlugin {
     void WindowProc(std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam);
 
     const ComponentContext& Context() const { return context_; }
+    // The page methods of the plugin and its components, for the page API reference.
+    const Foundation::MethodRegistry& Methods() { return registries_.Dispatcher().Methods(); }
     HWND VideoWindow() const { return videoWindow_.load(); }
     bool IsInitialized() const { return initialized_; }
     bool IsUninitialized() const { return uninitialized_.load(); }

@@ -7,8 +7,8 @@
 
 #include "bus/CPlugin.h"
 #include "bus/DebugLog.h"
-#include "bus/SimulatedBrowserLink.h"
 #include "platform/MessageNumbers.h"
+#include "platform/SimulatedBrowser.h"
 #include "platform/Windows.h"
 
 namespace {
@@ -166,7 +166,7 @@ bool CPlugin::SetTabName(const char* tabName) {
     DebugLog("CPlugin::SetTabName");
     DebugLog(tabName);
     tabName_ = tabName == nullptr ? std::string() : std::string(tabName);
-    SimulatedBrowserLink::TabNameChanged(tabName_);
+    platform::SimulatedBrowser::followTabName(tabName_);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "device/CRemoteInfoQueryingMgr.h"
 #include "device/CRemoteRecordStreamMgr.h"
 #include "device/CSdkContext.h"
+#include "device/CSnapManager.h"
 #include "device/CreateSvrObject.h"
 #include "framework/ModuleRegistrar.h"
 
@@ -32,6 +33,7 @@ bool RegisterModule() {
     registrar.AddLoader(&LoadUnderProtocol2<CRemoteFileManager>);
     registrar.AddLoader(&LoadUnderProtocol2<CRemoteInfoQueryingMgr>);
     registrar.AddLoader(&LoadUnderProtocol2<CRemoteRecordStreamMgr>);
+    registrar.AddLoader(&LoadUnderProtocol2<Sidegate::CSnapManager>);
     registrar.AddInitCallback(&InitSdkContext);
     registrar.AddInitCallback(&CRemoteDeviceMgr::SetAutoReconnect);
     registrar.AddClearCallback(&ClearSdkContext);

@@ -117,6 +117,7 @@ bool Windows::setPosition(HWND window, HWND insertAfter, int x, int y, int width
     if (!(moved || sized || reordered || shown || hidden)) {
         return true;
     }
+    screenChanged();
     std::uint32_t changed = flags;
     changed |= moved ? 0 : SWP_NOMOVE;
     changed |= sized ? 0 : SWP_NOSIZE;

@@ -48,6 +48,9 @@ void forgetThreadWindows(ThreadId thread) {
         }
         d.windows.erase(Desktop::key(each));
     }
+    if (!gone.empty()) {
+        d.changes.fetch_add(1, std::memory_order_acq_rel);
+    }
     std::erase_if(d.hooks, [&](const auto& entry) { return entry.second.installer == thread; });
 }
 
@@ -68,6 +71,10 @@ Desktop& desktopState() {
         foreign.store(2, std::memory_order_release);
     }
     return *instance;
+}
+
+void screenChanged() {
+    desktopState().changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void markInvalid(HWND window, bool withChildren) {

@@ -2,6 +2,7 @@
 
 // Shared state of the window system, for its own source files only.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,6 +62,9 @@ struct Desktop {
     HWND desktop = nullptr;
     HWND focus = nullptr;
     HWND capture = nullptr;
+    // Counts every change that can alter what the screen shows (windows made, moved, restacked,
+    // shown, hidden or destroyed, pixels written), so the screen is composed only after one.
+    std::atomic<std::uint64_t> changes{0};
 
     Desktop() {
         auto root = std::make_shared<WindowData>();
@@ -112,6 +116,8 @@ struct Desktop {
 
 // The one desktop; made on first use, with the foreign windows that $PP_FOREIGN_WINDOWS names.
 Desktop& desktopState();
+// Notes a change of what the screen shows.
+void screenChanged();
 // Hands the event to every matching hook's installing thread.
 void queueEvent(std::uint32_t event, HWND window);
 // Marks the window (and its descendants) for one WM_PAINT.

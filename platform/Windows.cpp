@@ -68,6 +68,7 @@ HWND Windows::create(const WindowSpec& spec) {
         handle = window->handle;
         procedure = window->procedure;
     }
+    screenChanged();
     CreateParams params{spec.userParam, spec.parent,        spec.x,
                         spec.y,         spec.width,         spec.height,
                         spec.style,     spec.title.c_str(), spec.className.c_str()};
@@ -135,6 +136,7 @@ HWND Windows::createForeign(const ForeignWindowSpec& spec) {
         d.windows[Desktop::key(window->handle)] = window;
         handle = window->handle;
     }
+    screenChanged();
     queueEvent(EVENT_OBJECT_CREATE, handle);
     return handle;
 }
@@ -205,6 +207,7 @@ bool Windows::destroy(HWND window) {
     for (const auto& [thread, each] : forgotten) {
         d.windows.erase(Desktop::key(each));
     }
+    screenChanged();
     return true;
 }
 
@@ -222,6 +225,7 @@ void Windows::setScreenSize(int width, int height) {
     auto& d = desktopState();
     std::lock_guard<std::mutex> guard(d.mutex);
     d.find(d.desktop)->rect = Rect{0, 0, width, height};
+    screenChanged();
 }
 
 HWND Windows::related(HWND window, std::uint32_t relation) {
@@ -292,6 +296,7 @@ HWND Windows::setParent(HWND window, HWND newParent) {
         w->container = target;
         to->children.insert(to->children.begin(), window);
     }
+    screenChanged();
     queueEvent(EVENT_OBJECT_PARENTCHANGE, window);
     return previous;
 }
@@ -381,6 +386,7 @@ bool Windows::setStyle(HWND window, std::uint32_t style) {
         return false;
     }
     w->style = style;
+    screenChanged();
     return true;
 }
 
@@ -502,6 +508,7 @@ void Windows::resetForTests() {
     d.foreignProcesses.clear();
     d.focus = nullptr;
     d.capture = nullptr;
+    screenChanged();
 }
 
 }  // namespace platform

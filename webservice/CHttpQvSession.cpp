@@ -107,7 +107,7 @@ IRequestHandler* CHttpQvSession::chooseHandler(const char* request, size_t lengt
     const CServiceConfig& config = ServiceConfig();
     const std::string key = ParseWebSocketKey(request);
     if (key.empty()) {
-        auto* http = new CHttpRequstHandler(stream_, config);
+        auto* http = new CHttpRequstHandler(stream_, config, servicePort_);
         http->setRootPath(rootFolder_.c_str());
         int bytes = static_cast<int>(length);
         http->handleMsg(request, &bytes);

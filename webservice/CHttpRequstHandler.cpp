@@ -10,8 +10,8 @@
 namespace HttpServer {
 
 CHttpRequstHandler::CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream,
-                                       const CServiceConfig& config)
-    : stream_(std::move(stream)), sendTimeoutMs_(config.sendTimeoutMs) {
+                                       const CServiceConfig& config, int servicePort)
+    : stream_(std::move(stream)), screen_(config, servicePort), sendTimeoutMs_(config.sendTimeoutMs) {
     pictures_.SetPictureFolders(config.pictureFolders);
 }
 
@@ -31,8 +31,11 @@ int CHttpRequstHandler::handleMsg(const char* data, int* length) {
     if (data == nullptr || length == nullptr || *length <= 0 || data[0] == '\0') {
         return 0;
     }
-    const std::string reply =
-        pictures_.Serve(std::string_view(data, static_cast<size_t>(*length)), std::time(nullptr));
+    const std::string_view request(data, static_cast<size_t>(*length));
+    std::string reply;
+    if (!screen_.Answer(request, reply)) {
+        reply = pictures_.Serve(request, std::time(nullptr));
+    }
     sendData(reply.data(), static_cast<int>(reply.size()));
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "framework/SharedPtr.h"
 #include "webservice/CPictureService.h"
+#include "webservice/CScreenService.h"
 #include "webservice/IHttpSteam.h"
 #include "webservice/IRequestHandler.h"
 
@@ -14,7 +15,9 @@ struct CServiceConfig;
 
 class CHttpRequstHandler final : public IRequestHandler {
   public:
-    CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream, const CServiceConfig& config);
+    // servicePort: the port the service listens on, which the Host header of screen requests names.
+    CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream, const CServiceConfig& config,
+                       int servicePort = 0);
 
     bool handshake(const char* key) override { return true; }
     void sendMsg(int flag, const char* data, int* length) override;
@@ -27,6 +30,7 @@ class CHttpRequstHandler final : public IRequestHandler {
   private:
     Foundation::CSharedPtr<IHttpSteam> stream_;
     CPictureService pictures_;
+    CScreenService screen_;
     int sendTimeoutMs_;
 };
 

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -73,12 +74,23 @@ void CServiceConfig::ApplySettings(const Json::Value& settings) {
     }
     ApplyTextList(settings, "allowedOrigins", allowedOrigins);
     ApplyTextList(settings, "pictureFolders", pictureFolders);
+    if (settings["screenPicture"].isBool()) {
+        screenPicture = settings["screenPicture"].asBool();
+    }
+    const Json::Value& rate = settings["screenPicturesPerSecond"];
+    if (rate.isInt() && rate.asInt() >= 1 && rate.asInt() <= 30) {
+        screenPicturesPerSecond = rate.asInt();
+    }
 }
 
 CServiceConfig CServiceConfig::Load(const std::string& installFolder) {
     const Foundation::CSettings settings = Foundation::CSettings::LoadFor(installFolder);
     CServiceConfig config;
     config.ApplySettings(settings.Root());
+    const char* screen = std::getenv(kScreenPictureVariable);
+    if (screen != nullptr && (std::string(screen) == "1" || std::string(screen) == "0")) {
+        config.screenPicture = std::string(screen) == "1";
+    }
     return config;
 }
 

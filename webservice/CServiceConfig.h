@@ -8,6 +8,9 @@
 //   "allowedOrigins"            list of page origins allowed to open a WebSocket; empty = any
 //   "pictureFolders"            folders besides the root from which absolute picture paths are served;
 //                               default: the folder the system writes its files (pictures) to
+//   "screenPicture"             true: GET /screen.jpg and POST /screen/input are served (default false);
+//                               the environment variable PUSHPORT_SCREEN_PICTURE ("1" or "0") overrides it
+//   "screenPicturesPerSecond"   how often at most the screen is composed anew while it changes (1..30)
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -23,6 +26,7 @@ namespace HttpServer {
 struct CServiceConfig {
     static constexpr const char* kDefaultScrambleKey = "Qv7mK2pX9sLd4RtW8nZc3HbY6jFe1GaU";
     static constexpr size_t kScrambleKeyLength = 32;
+    static constexpr const char* kScreenPictureVariable = "PUSHPORT_SCREEN_PICTURE";
 
     std::string scrambleKey = kDefaultScrambleKey;
     size_t maxFrameBytes = 4u * 1024 * 1024;
@@ -30,6 +34,8 @@ struct CServiceConfig {
     int sendTimeoutMs = 5000;
     std::vector<std::string> allowedOrigins;
     std::vector<std::string> pictureFolders{Foundation::CSettings::UserDataFolder()};
+    bool screenPicture = false;
+    int screenPicturesPerSecond = 5;
 
     // Applies the keys present in a parsed settings document; values of the wrong type or out of
     // range are ignored (the default stays). Never throws.

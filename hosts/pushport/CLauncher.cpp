@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "framework/Settings.h"
-#include "hosts/pushport/CSimulatedBrowser.h"
 #include "hosts/pushport/CommandLine.h"
 #include "hosts/pushport/StopSignals.h"
 #include "hosts/pushport/TaskLoop.h"
 #include "platform/MessageQueue.h"
+#include "platform/SimulatedBrowser.h"
 #include "platform/ThreadMessages.h"
 
 namespace {
@@ -49,6 +49,16 @@ bool CLauncher::LoadServerLibrary() {
         return start_ != nullptr && stop_ != nullptr;
     }
     return false;
+}
+
+int CLauncher::CreateBrowserWindows(const Foundation::CSettings& settings, std::string* error) {
+    std::string description;
+    if (const Json::Value& described = settings.Get(kBrowserWindowsKey); !described.isNull()) {
+        Json::StreamWriterBuilder writer;
+        description = Json::writeString(writer, described);
+    }
+    return platform::SimulatedBrowser::create(description, settings.GetBool(kBrowserTitleFollowsTabKey, true),
+                                              error);
 }
 
 int CLauncher::StartServer(int port) {
@@ -99,7 +109,11 @@ int CLauncher::Run(const std::string& commandLine) {
             modules_.folder() + "; nothing started");
         return 0;
     }
-    CSimulatedBrowser::Create(Foundation::CSettings::LoadFor(modules_.folder()));
+    std::string refused;
+    if (CreateBrowserWindows(Foundation::CSettings::LoadFor(modules_.folder()), &refused) < 0) {
+        std::fprintf(stderr, "Pushport: no browser windows, the setting %s is refused: %s\n",
+                     kBrowserWindowsKey, refused.c_str());
+    }
     StartServer(PortFromCommandLine(commandLine));
     if (!serving_) {
         StopServer();

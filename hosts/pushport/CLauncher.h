@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/Settings.h"
 #include "hosts/pushport/LoadedModuleTable.h"
 #include "platform/NamedMutex.h"
 
@@ -14,6 +15,11 @@ class CLauncher {
     static constexpr const char* kInstanceMutexName = "Pushport";
     static constexpr const char* kLoopbackAddress = "127.0.0.1";
     static constexpr int kPortsTried = 9;
+    // The browser windows of the simulated desktop (the JSON form of platform::ForeignWindows;
+    // absent: one Chrome window; an empty list: no browser) and whether their titles follow the
+    // page's tab name (default true).
+    static constexpr const char* kBrowserWindowsKey = "browserWindows";
+    static constexpr const char* kBrowserTitleFollowsTabKey = "browserTitleFollowsTab";
 
     using StartHttpSvrFn = int (*)(const char* address, int port, int tls);
     using StopHttpSvrFn = bool (*)(int port);
@@ -24,6 +30,9 @@ class CLauncher {
     // the nine could be taken: the copy then stops instead of running without a web service).
     int Run(const std::string& commandLine);
 
+    // Puts the browser windows the settings describe on the simulated desktop; the number made, or
+    // -1 with `error` set when the description is refused.
+    static int CreateBrowserWindows(const Foundation::CSettings& settings, std::string* error = nullptr);
     // False when another copy holds the instance mutex.
     bool AcquireSingleInstance();
     // "Sidegate" when it loads, else "Portico"; false when neither loads or an entry is missing.

@@ -21,7 +21,7 @@ constexpr Streamformat::Rgb kBackgrounds[] = {
 FramePainter::FramePainter(std::string address, int channel, int32_t streamType, StreamParams params)
     : address_(std::move(address)), channel_(channel), streamType_(streamType), params_(params) {}
 
-std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& local) const {
+std::vector<uint8_t> FramePainter::PaintJpeg(uint32_t sequence, const std::tm& local) const {
     const auto background = kBackgrounds[channel_ % (sizeof(kBackgrounds) / sizeof(kBackgrounds[0]))];
     Streamformat::Picture picture(params_.width, params_.height, background);
     const int scale = std::max(1, params_.width / 180);
@@ -42,7 +42,10 @@ std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, 
     const int travel = std::max(1, params_.width - barWidth);
     picture.FillRect(static_cast<int>((sequence * 4u) % static_cast<uint32_t>(travel)), params_.height / 2,
                      barWidth, std::max(2, params_.height / 20), {250, 200, 40});
+    return Streamformat::JpegCodec::Encode(picture, params_.quality);
+}
 
+std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& local) const {
     Streamformat::FrameHeader header{};
     header.kind = Streamformat::kFrameVideoJpeg;
     header.sequence = sequence;
@@ -59,8 +62,7 @@ std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, 
     header.second = static_cast<int16_t>(local.tm_sec);
     header.frameRate = static_cast<uint16_t>(params_.frameRate);
     header.flags = Streamformat::kFlagKeyFrame;  // every picture stands alone
-    return Streamformat::FrameWriter::Write(header,
-                                            Streamformat::JpegCodec::Encode(picture, params_.quality));
+    return Streamformat::FrameWriter::Write(header, PaintJpeg(sequence, local));
 }
 
 }  // namespace Wirelink

@@ -15,6 +15,8 @@ class FramePainter {
     FramePainter(std::string address, int channel, int32_t streamType, StreamParams params);
     // `shown` is the date and time the picture shows (the wall clock live, the recorded time in playback).
     std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown) const;
+    // The same picture as a JPEG file, without the frame header (a snapshot).
+    std::vector<uint8_t> PaintJpeg(uint32_t sequence, const std::tm& shown) const;
 
   private:
     std::string address_;

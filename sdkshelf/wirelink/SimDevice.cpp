@@ -165,6 +165,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
             files_[name] = std::vector<uint8_t>(text.begin(), text.end());
         }
     }
+    snap_.Load(entry);
     config_ = entry.get("config", Json::Value(Json::objectValue));
     methods_ = entry.get("methods", Json::Value(Json::objectValue));
     const Json::Value& presets = entry["presets"];
@@ -315,6 +316,21 @@ std::vector<uint8_t> SimDevice::DevConfig(int32_t command) const {
     return found == devConfig_.end() ? std::vector<uint8_t>{} : found->second;
 }
 
+std::optional<Json::Value> SimDevice::SnapScript(int index) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return snap_.Script(index);
+}
+
+int SimDevice::NextPicID() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return snap_.NextPicID();
+}
+
+Json::Value SimDevice::SnapState() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return snap_.State();
+}
+
 bool SimDevice::Offline() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return offline_;
@@ -412,6 +428,15 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
     }
     if (service == "FileManager") {
         return FileManager(call, request, attachmentIn, attachmentOut);
+    }
+    if (SnapService::Serves(service)) {
+        // Snapshots and face library changes name the instance the device handed out.
+        const bool needsInstance = method == "snapManager.snapshot" || service == "faceRecognitionServer";
+        auto instance = instances_.find(request.get("object", 0).asInt());
+        if (needsInstance && (instance == instances_.end() || instance->second.service != service)) {
+            return Error(kRpcBadObject, "Invalid object");
+        }
+        return snap_.Answer(method, request, attachmentIn, channels_);
     }
     return Error(kRpcMethodNotFound, "Method not found");
 }

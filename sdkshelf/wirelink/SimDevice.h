@@ -10,6 +10,7 @@
 
 #include <json/json.h>
 
+#include "sdkshelf/wirelink/SnapService.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace Wirelink {
@@ -103,6 +104,11 @@ class SimDevice {
     Json::Value AnswerWithAttachment(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
                                      std::vector<uint8_t>& attachmentOut);
 
+    // The event service: a scripted notification's "info", the next "PicID", what the device keeps.
+    std::optional<Json::Value> SnapScript(int index) const;
+    int NextPicID();
+    Json::Value SnapState() const;
+
     bool Offline() const;
     void SetOffline(bool offline);
     int MaxConnections() const { return maxConnections_; }
@@ -148,6 +154,7 @@ class SimDevice {
     std::map<int, PtzState> ptz_;                          // per channel
     std::map<std::string, std::vector<uint8_t>> files_;    // remote path -> contents
     std::map<std::string, std::vector<uint8_t>> uploads_;  // piecewise uploads not ended yet
+    SnapService snap_;
     int nextInstance_ = 1001;
     bool offline_ = false;
 };

@@ -1,11 +1,16 @@
 #include "sdkshelf/wirelink/Simulator.h"
 
+#include "sdkshelf/wirelink/FramePainter.h"
+#include "sdkshelf/wirelink/SnapPictures.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace Wirelink {
@@ -415,10 +420,14 @@ int32_t Simulator::Transmit(int32_t loginHandle, const char* request, int32_t re
         SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
     }
-    const std::string answer = CompactJson(device->Answer(parsed));
+    const Json::Value answered = device->Answer(parsed);
+    const std::string answer = CompactJson(answered);
     if (!WriteReply(answer, reply, replySize)) {
         SetLastError(WirelinkApi::kErrorBufferTooSmall);
         return 0;
+    }
+    if (parsed["method"] == "snapManager.snapshot" && answered["result"] == true) {
+        SendSnapshots(device, parsed["params"]["channel"].asInt(), parsed["params"]["times"].asInt());
     }
     return 1;
 }
@@ -505,7 +514,9 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
     }
     std::lock_guard<std::mutex> lock(mutex_);
     const int32_t handle = NextHandle();
-    subscriptions_[handle] = Subscription{handle, loginHandle, key, in->callback, in->user};
+    subscriptions_[handle] = Subscription{
+        handle,       loginHandle, key,
+        in->callback, in->user,    parsed["params"].isObject() ? parsed["params"]["filter"] : Json::Value()};
     return handle;
 }
 
@@ -689,6 +700,117 @@ int32_t Simulator::InjectEvent(const std::string& ip, int32_t port, const std::s
                          [this, handle, text, attachment] { DeliverNotification(handle, text, attachment); });
     }
     return static_cast<int32_t>(targets.size());
+}
+
+namespace {
+
+// A subscription's filter takes a notification of the channel with one of these codes; a filter
+// without "Channels" takes every channel.
+bool FilterTakes(const Json::Value& filter, int channel, const std::set<std::string>& codes) {
+    if (!filter.isObject() || !filter["Events"].isArray()) {
+        return false;
+    }
+    const Json::Value& channels = filter["Channels"];
+    if (channels.isArray() && std::none_of(channels.begin(), channels.end(), [channel](const Json::Value& c) {
+            return c.isInt() && c.asInt() == channel;
+        })) {
+        return false;
+    }
+    return std::any_of(filter["Events"].begin(), filter["Events"].end(), [&codes](const Json::Value& code) {
+        return code.isString() && codes.count(code.asString()) != 0;
+    });
+}
+
+std::string NowText(std::tm& local) {
+    const std::time_t now = std::time(nullptr);
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+int32_t Simulator::PostSnapNotification(const std::shared_ptr<SimDevice>& device, Json::Value info,
+                                        const std::vector<uint8_t>& attachment) {
+    info["PicID"] = device->NextPicID();
+    const int channel = info["Channel"].isInt() ? info["Channel"].asInt() : 0;
+    std::set<std::string> codes;
+    for (const Json::Value& event : info["Events"]) {
+        if (event.isObject() && event["Code"].isString()) {
+            codes.insert(event["Code"].asString());
+        }
+    }
+    Json::Value notification;
+    notification["params"]["info"] = info;
+    const std::string text = CompactJson(notification);
+    std::vector<int32_t> targets;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [handle, subscription] : subscriptions_) {
+            auto login = logins_.find(subscription.loginHandle);
+            if (login != logins_.end() && login->second.device == device &&
+                FilterTakes(subscription.filter, channel, codes)) {
+                targets.push_back(handle);
+            }
+        }
+    }
+    for (int32_t handle : targets) {
+        dispatcher_.Post(SubscriptionDispatchKey(handle),
+                         [this, handle, text, attachment] { DeliverNotification(handle, text, attachment); });
+    }
+    return static_cast<int32_t>(targets.size());
+}
+
+void Simulator::SendSnapshots(const std::shared_ptr<SimDevice>& device, int channel, int times) {
+    const StreamParams params = device->Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
+    const FramePainter painter(device->Address(), channel, WirelinkApi::kStreamMain, params);
+    for (int i = 0; i < times; ++i) {
+        std::tm local{};
+        Json::Value info;
+        info["Channel"] = channel;
+        info["Time"] = NowText(local);
+        Json::Value& event = info["Events"][0];
+        event["Code"] = "SnapManual";
+        std::vector<uint8_t> attachment;
+        SnapPictures::Append(painter.PaintJpeg(static_cast<uint32_t>(i + 1), local), params.width,
+                             params.height, event["Data"]["Image"], attachment);
+        PostSnapNotification(device, info, attachment);
+    }
+}
+
+int32_t Simulator::SendSnapEvent(const std::string& ip, int32_t port, int32_t index, const char* infoText) {
+    EnsureDevicesLoaded();
+    auto device = FindDevice(ip, port);
+    if (device == nullptr) {
+        SetLastError(WirelinkApi::kErrorNotFound);
+        return -1;
+    }
+    Json::Value info;
+    if (infoText != nullptr) {
+        if (!ParseJson(infoText, std::strlen(infoText), info) || !info.isObject()) {
+            SetLastError(WirelinkApi::kErrorBadArgument);
+            return -1;
+        }
+    } else if (auto script = device->SnapScript(index)) {
+        info = *script;
+    } else {
+        SetLastError(WirelinkApi::kErrorNotFound);
+        return -1;
+    }
+    std::vector<uint8_t> attachment;
+    SnapPictures::PaintReferences(info, attachment);
+    return PostSnapNotification(device, info, attachment);
+}
+
+bool Simulator::SnapState(const std::string& ip, int32_t port, std::string& text) {
+    EnsureDevicesLoaded();
+    auto device = FindDevice(ip, port);
+    if (device == nullptr) {
+        return false;
+    }
+    text = CompactJson(device->SnapState());
+    return true;
 }
 
 void Simulator::DeliverNotification(int32_t attachHandle, const std::string& text,

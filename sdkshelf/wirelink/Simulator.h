@@ -116,6 +116,11 @@ class Simulator {
     void Reset();
     int32_t InjectEvent(const std::string& ip, int32_t port, const std::string& text,
                         const std::vector<uint8_t>& attachment);
+    // A scripted event notification of the device (its "snapEvents" entry `index`, or the "info" text
+    // a test gives) for the subscriptions whose filter takes its channel and one of its codes.
+    int32_t SendSnapEvent(const std::string& ip, int32_t port, int32_t index, const char* infoText);
+    // What the device's event services keep; false for an unknown device.
+    bool SnapState(const std::string& ip, int32_t port, std::string& text);
     int32_t DropDevice(const std::string& ip, int32_t port, bool drop);
     int32_t RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
                            int32_t devicePort, const std::string& registration, bool connect);
@@ -142,6 +147,7 @@ class Simulator {
         uint32_t key;
         WirelinkApi::SubscriptionCallback callback;
         void* user;
+        Json::Value filter;  // "params"."filter" of the attach request
     };
     struct FindState {
         int32_t loginHandle;
@@ -196,6 +202,10 @@ class Simulator {
     void DeliverListenEvent(int32_t listenHandle, const std::string& ip, int32_t port, int32_t command,
                             const std::string& registration);
     static uint32_t SubscriptionKey(const Json::Value& request);
+    // Numbers the notification's picture set and queues it for the subscriptions that take it.
+    int32_t PostSnapNotification(const std::shared_ptr<SimDevice>& device, Json::Value info,
+                                 const std::vector<uint8_t>& attachment);
+    void SendSnapshots(const std::shared_ptr<SimDevice>& device, int channel, int times);
     static int64_t SubscriptionDispatchKey(int32_t handle) { return (int64_t{1} << 32) | uint32_t(handle); }
     static int64_t ListenDispatchKey(int32_t handle) { return (int64_t{2} << 32) | uint32_t(handle); }
 

@@ -587,6 +587,17 @@ WIRELINK_API int32_t WIRELINK_Sim_RecordBytes(const char* ip, int32_t port, cons
 WIRELINK_API int32_t WIRELINK_Sim_ActiveStreams();
 // Waits until the event thread has delivered everything queued; 1 when idle within the time.
 WIRELINK_API int32_t WIRELINK_Sim_WaitEventsIdle(int32_t timeoutMs);
+// Sends one event notification of a device to the subscriptions whose filter takes its "Channel" and
+// one of its codes: the device's "snapEvents" entry `index`, or the given "info" text. Every
+// {"Picture": {"width", "height", "colour"}} becomes a painted JPEG of the attachment ("Offset",
+// "Length", "Width", "Height"); "PicID" counts up. Answers the number of subscriptions, -1 for an
+// unknown device, script entry or text.
+WIRELINK_API int32_t WIRELINK_Sim_SendSnapEvent(const char* ip, int32_t port, int32_t index,
+                                                const char* infoText);
+// What the device's event services keep, as JSON: {"acks": {PicID: count}, "persons": [...],
+// "workSuits": [...]} (each with "PictureBytes"). Copies at most size - 1 bytes and a terminator;
+// answers the full length, -1 for an unknown device.
+WIRELINK_API int32_t WIRELINK_Sim_SnapState(const char* ip, int32_t port, char* buffer, int32_t size);
 }
 
 namespace WirelinkApi::Fn {

@@ -662,4 +662,23 @@ int32_t WIRELINK_Sim_WaitEventsIdle(int32_t timeoutMs) {
     return Guarded(0, [&] { return Sim().WaitEventsIdle(timeoutMs) ? 1 : 0; });
 }
 
+int32_t WIRELINK_Sim_SendSnapEvent(const char* ip, int32_t port, int32_t index, const char* infoText) {
+    return Guarded(-1, [&] { return ip == nullptr ? -1 : Sim().SendSnapEvent(ip, port, index, infoText); });
+}
+
+int32_t WIRELINK_Sim_SnapState(const char* ip, int32_t port, char* buffer, int32_t size) {
+    return Guarded(-1, [&] {
+        std::string text;
+        if (ip == nullptr || !Sim().SnapState(ip, port, text)) {
+            return -1;
+        }
+        if (buffer != nullptr && size > 0) {
+            const size_t count = std::min(text.size(), static_cast<size_t>(size) - 1);
+            std::memcpy(buffer, text.data(), count);
+            buffer[count] = '\0';
+        }
+        return static_cast<int32_t>(text.size());
+    });
+}
+
 }  // extern "C"

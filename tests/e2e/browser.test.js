@@ -44,6 +44,14 @@ async function main() {
     const page = await browser.newPage();
     const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + '&auto=1';
     ok = await h.runChecks([
+      ['before it connects, the page offers no call', async () => {
+        await page.goto(url.replace('&auto=1', ''));
+        for (const button of ['#window', '#call', '#login']) {
+          if (!(await page.isDisabled(button))) { throw new Error(button + ' is enabled before the page connected'); }
+        }
+        await page.click('#connect');
+        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
+      }],
       ['the page connects, calls host methods and shows the replies', async () => {
         await page.goto(url);
         await page.waitForSelector('body[data-done]', { timeout: 15000 });
@@ -58,7 +66,36 @@ async function main() {
         }
         const version = await page.$('.reply-mark[data-method="GetVersion"]');
         if (!version) { throw new Error('no GetVersion reply shown: ' + (await page.textContent('#log'))); }
+        const unknown = await page.getAttribute('.failure-mark[data-method="NoSuchMethod"]', 'data-error');
+        if (!unknown || !unknown.startsWith('ExceptionCode 1')) { throw new Error('NoSuchMethod shown as ' + unknown); }
         if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT }); }
+      }],
+      ['the video area shows the screen picture where the video window lies and forwards the mouse', async () => {
+        await page.waitForFunction(() => Number(document.getElementById('video').dataset.screenFrames) >= 2, null, { timeout: 5000 });
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        // The simulated browser's page window starts 80 pixels down the screen.
+        const centre = { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
+        const screen = await h.waitForScreen(service.port, (s) => !h.nearColour(s.pixel(centre.x, centre.y + 80), [200, 214, 232]));
+        if (screen.error) { throw new Error('no video window under the video area: ' + screen.error); }
+        const sent = page.waitForRequest((r) => r.url().endsWith('/screen/input') && JSON.parse(r.postData()).type === 'down');
+        await page.mouse.click(centre.x, centre.y);
+        const action = JSON.parse((await sent).postData());
+        if (action.x !== centre.x || action.y !== centre.y + 80 || action.button !== 'left') {
+          throw new Error('the click went out as ' + JSON.stringify(action));
+        }
+      }],
+      ['a refused login is shown as a failure with the component\'s error text', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }
+        await page.fill('#ip', '192.168.1.108');
+        await page.fill('#svrPort', '37777');
+        await page.fill('#password', 'not-the-password');
+        await page.click('#login');
+        const failure = page.locator('#log .error', { hasText: 'LoginDevice failed: -1' });
+        await failure.waitFor({ timeout: 20000 }).catch(async (error) => {
+          throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await page.textContent('#log')));
+        });
+        const text = await failure.textContent();
+        if (!text.includes('account or password error')) { throw new Error('the failure says: ' + text); }
       }],
     ]);
   } finally {

@@ -27,29 +27,11 @@ async function closeOpened() {
   await h.sleep(200);
 }
 
-// A connected `ws` client with the greeting already taken; texts are decoded.
+// A connected `ws` client with the greeting already taken, closed after the check.
 async function openClient(port) {
-  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
-  opened.push(socket);
-  const texts = [];
-  const waiters = [];
-  socket.on('message', (data) => {
-    texts.push(h.decode(Buffer.from(data)));
-    waiters.splice(0).forEach((w) => w());
-  });
-  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
-  const next = (timeoutMs = 5000) => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no message')), timeoutMs);
-    const check = () => { if (texts.length > 0) { clearTimeout(timer); resolve(texts.shift()); } else { waiters.push(check); } };
-    check();
-  });
-  const greeting = await next();
-  assert.strictEqual(greeting, h.GREETING);
-  const call = async (method, params, id) => {
-    socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    return next();
-  };
-  return { socket, next, call };
+  const client = await h.openPageClient(WebSocket, port, opened);
+  assert.strictEqual(client.greeting, h.GREETING);
+  return client;
 }
 
 // The raw payload for a request, padded after a zero byte to exactly `size` bytes.

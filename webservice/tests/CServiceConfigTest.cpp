@@ -68,6 +68,35 @@ TEST(CServiceConfigTest, FileNamedByTheEnvironment) {
     EXPECT_EQ(config.pictureFolders[0], "/srv/pics");
 }
 
+TEST(CServiceConfigTest, ScreenPictureIsOffUnlessTheSettingsOrTheEnvironmentTurnItOn) {
+    const auto path = std::filesystem::temp_directory_path() / "service-config-screen.json";
+    std::ofstream(path) << R"({"screenPicture": true, "screenPicturesPerSecond": 12})";
+    ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
+    ::unsetenv(CServiceConfig::kScreenPictureVariable);
+    const CServiceConfig fromFile = CServiceConfig::Load("/ignored");
+    ::setenv(CServiceConfig::kScreenPictureVariable, "0", 1);
+    const CServiceConfig turnedOff = CServiceConfig::Load("/ignored");
+    ::unsetenv("PUSHPORT_SETTINGS");
+    std::filesystem::remove(path);
+    ::setenv(CServiceConfig::kScreenPictureVariable, "1", 1);
+    const CServiceConfig turnedOn = CServiceConfig::Load("/nonexistent-folder");
+    ::unsetenv(CServiceConfig::kScreenPictureVariable);
+    EXPECT_FALSE(CServiceConfig().screenPicture);
+    EXPECT_EQ(CServiceConfig().screenPicturesPerSecond, 5);
+    EXPECT_TRUE(fromFile.screenPicture);
+    EXPECT_EQ(fromFile.screenPicturesPerSecond, 12);
+    EXPECT_FALSE(turnedOff.screenPicture);
+    EXPECT_TRUE(turnedOn.screenPicture);
+
+    Json::Value settings;
+    settings["screenPicture"] = "yes";
+    settings["screenPicturesPerSecond"] = 0;
+    CServiceConfig config;
+    config.ApplySettings(settings);
+    EXPECT_FALSE(config.screenPicture);
+    EXPECT_EQ(config.screenPicturesPerSecond, 5);
+}
+
 TEST(CServiceConfigTest, BrokenFileMeansDefaults) {
     const auto path = std::filesystem::temp_directory_path() / "service-config-broken.json";
     std::ofstream(path) << "{ not json";

@@ -4,6 +4,7 @@
 const childProcess = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
+const http = require('http');
 const net = require('net');
 const os = require('os');
 const path = require('path');
@@ -41,13 +42,21 @@ function freePort() {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
-// service greets. Returns { port, stop }.
-async function startPushport(out) {
+// service greets. The screen picture is on, as a person watching the video windows has it.
+// options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
+// names); options.env: more environment. Returns { port, stop }.
+async function startPushport(out, options = {}) {
   const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
+  const env = Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects, PUSHPORT_SCREEN_PICTURE: '1' },
+                            options.env || {});
+  if (options.settings) {
+    env.PUSHPORT_SETTINGS = path.join(objects, 'settings.json');
+    fs.writeFileSync(env.PUSHPORT_SETTINGS, JSON.stringify(options.settings));
+  }
   const base = await freePort();
   const child = childProcess.spawn(path.join(out, 'Pushport'), [String(base)], {
     cwd: out,
-    env: Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects }),
+    env,
     stdio: ['ignore', 'inherit', 'inherit'],
   });
   let exited = false;
@@ -193,6 +202,79 @@ class RawClient {
 }
 RawClient.open = new Set();
 
+// A page's WebSocket client (the `ws` class given) with the greeting taken; texts are decoded.
+// `call` sends one method call and answers the next text. The socket joins `opened` when given.
+async function openPageClient(WebSocket, port, opened) {
+  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
+  if (opened) { opened.push(socket); }
+  const texts = [];
+  const waiters = [];
+  socket.on('message', (data) => {
+    texts.push(decode(Buffer.from(data)));
+    waiters.splice(0).forEach((w) => w());
+  });
+  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
+  const next = (timeoutMs = 5000) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no message')), timeoutMs);
+    const check = () => { if (texts.length > 0) { clearTimeout(timer); resolve(texts.shift()); } else { waiters.push(check); } };
+    check();
+  });
+  const greeting = await next();
+  const call = async (method, params, id) => {
+    socket.send(encode(JSON.stringify({ method, params, id })), { binary: false });
+    return next();
+  };
+  return { socket, next, call, greeting };
+}
+
+// One plain HTTP request to the service: { status, headers, body (a Buffer) }.
+function httpRequest(port, { method = 'GET', path: target = '/', headers = {}, body } = {}) {
+  return new Promise((resolve, reject) => {
+    const request = http.request({ host: '127.0.0.1', port, method, path: target, headers, agent: false }, (response) => {
+      const chunks = [];
+      response.on('data', (chunk) => chunks.push(chunk));
+      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
+    });
+    request.setTimeout(5000, () => request.destroy(new Error('no reply to ' + method + ' ' + target)));
+    request.once('error', reject);
+    request.end(body);
+  });
+}
+
+// The screen picture decoded: { width, height, pixel(x, y) -> [r, g, b] }.
+async function screenPicture(port) {
+  const reply = await httpRequest(port, { path: '/screen.jpg?t=' + Date.now() });
+  if (reply.status !== 200) { throw new Error('GET /screen.jpg answered ' + reply.status); }
+  const { width, height, data } = require('jpeg-js').decode(reply.body, { useTArray: true });
+  return { width, height, pixel: (x, y) => { const i = (y * width + x) * 4; return [data[i], data[i + 1], data[i + 2]]; } };
+}
+
+// Asks for the screen picture until `test(picture)` holds (the screen is composed a few times a
+// second); the last picture otherwise, with `error` set.
+async function waitForScreen(port, test, timeoutMs = 5000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const picture = await screenPicture(port);
+    if (test(picture)) { return picture; }
+    if (Date.now() > deadline) { picture.error = 'the screen did not show it within ' + timeoutMs + ' ms'; return picture; }
+    await sleep(100);
+  }
+}
+
+// Colours compared with the room a JPEG picture needs.
+function nearColour(actual, expected, tolerance = 24) {
+  return actual.every((value, i) => Math.abs(value - expected[i]) <= tolerance);
+}
+
+// A mouse or key action on the screen, as the example page sends it: { status, json }.
+async function screenInput(port, action) {
+  const reply = await httpRequest(port, { method: 'POST', path: '/screen/input', body: JSON.stringify(action),
+                                          headers: { 'Content-Type': 'text/plain' } });
+  let json = null;
+  try { json = JSON.parse(reply.body.toString('utf8')); } catch (error) { json = null; }
+  return { status: reply.status, json };
+}
+
 // Runs named async checks in order and prints "N passed, N failed".
 async function runChecks(checks) {
   let passed = 0;
@@ -213,4 +295,5 @@ async function runChecks(checks) {
 }
 
 module.exports = { KEY, GREETING, SKIP, skip, requireInstall, startPushport, freePort, sleep, RawClient,
-                   clientFrame, encode, decode, scramble, acceptFor, runChecks };
+                   clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient,
+                   httpRequest, screenPicture, waitForScreen, nearColour, screenInput };

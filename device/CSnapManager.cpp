@@ -1,0 +1,612 @@
+#include "device/CSnapManager.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "device/JsonRead.h"
+#include "device/ProtocolName.h"
+#include "device/SnapReadRules.h"
+#include "device/SnapWordTables.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "interfaces/types/SnapEventRecords.h"
+
+namespace Sidegate {
+
+namespace {
+
+constexpr int kReplyBufferSize = 1024;
+constexpr int kReplySize = 1023;
+constexpr int kRequestWaitMs = 20000;
+constexpr int kAckWaitMs = 500;
+constexpr int kAckOutputSize = 1024;
+constexpr size_t kMacSize = 18;
+constexpr size_t kIpSize = 16;
+
+// The codes whose events reach the consumer as the event's JSON text.
+constexpr const char* kGenericCodes[] = {"TrafficParking",
+                                         "TrafficParkingB",
+                                         "TrafficParkingC",
+                                         "TrafficParkingD",
+                                         "TrafficParkingManual",
+                                         "TrafficParkingSpaceNoParking",
+                                         "TrafficParkingSpaceParking",
+                                         "ManStandDetection",
+                                         "TrafficOverLine",
+                                         "TrafficOverYellowLine",
+                                         "TrafficRetrograde",
+                                         "TrafficCrossLane",
+                                         "TrafficQueueJump",
+                                         "TrafficYellowPlateInLane",
+                                         "TrafficVehicleInBusRoute",
+                                         "TrafficOverSpeed",
+                                         "TrafficTruckforbid",
+                                         "TrafficUnderSpeed",
+                                         "TrafficWithoutSafeBelt",
+                                         "TrafficJam",
+                                         "TrafficU-Turn",
+                                         "TrafficBacking",
+                                         "TrafficPedestrainPriority",
+                                         "TrafficWrongRoute",
+                                         "TrafficPedestrain",
+                                         "TrafficRoadBlock",
+                                         "TrafficRoadConstruction",
+                                         "TrafficAccident",
+                                         "TrafficThrow",
+                                         "FogDetection",
+                                         "WorkClothesDetection",
+                                         "PresetsOperation",
+                                         "WorkStatDetection",
+                                         "SmartKitchenClothesDetection",
+                                         "TrafficManualSnap"};
+static_assert(std::size(kGenericCodes) == 35);
+
+// The codes with records of their own; they are delivered as JSON texts until their converters exist.
+constexpr const char* kRecordCodes[] = {"FaceRecognition", "FaceDetection",
+                                        "HumanTrait",      "ClassroomBehavior",
+                                        "NonMotorDetect",  "TrafficNonMotorRetrograde",
+                                        "TrafficJunction", "TrafficVehicleInRoute"};
+
+// The codes whose dedicated converter can be switched to the generic one.
+constexpr const char* kSwitchableCodes[] = {"TrafficVehicleInRoute", "TrafficJunction", "HumanTrait"};
+
+constexpr const char* kManualSnapCode = "SnapManual";
+
+bool IsSwitchable(const char* code) {
+    for (const char* switchable : kSwitchableCodes) {
+        if (std::strcmp(code, switchable) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Json::Value Names(std::initializer_list<const char*> names) {
+    Json::Value list(Json::arrayValue);
+    for (const char* name : names) {
+        list.append(name);
+    }
+    return list;
+}
+
+// A fixed-size text field of a record up to its terminator or its end.
+std::string FieldText(const char* field, size_t room) {
+    return std::string(field, strnlen(field, room));
+}
+
+const char* WordOf(uint8_t code, std::initializer_list<const char*> words) {
+    if (code == 0 || code > words.size()) {
+        return "Unknown";
+    }
+    return *(words.begin() + (code - 1));
+}
+
+bool HasPictureData(const unsigned char* data, int32_t length) {
+    return data != nullptr && length > 0;
+}
+
+Json::Value PersonOf(const Partsdeck::FaceAppendRecord& record) {
+    Json::Value person(Json::objectValue);
+    char birthday[32];
+    std::snprintf(birthday, sizeof(birthday), "%d-%d-%d", record.birthYear, record.birthMonth,
+                  record.birthDay);
+    person["Birthday"] = birthday;
+    person["CertificateType"] = WordOf(record.certificateType, {"IC", "Passport", "Military"});
+    person["Country"] = FieldText(record.countryCode, sizeof(record.countryCode));
+    person["Province"] = FieldText(record.province, sizeof(record.province));
+    person["City"] = FieldText(record.city, sizeof(record.city));
+    person["UID"] = FieldText(record.uid, sizeof(record.uid));
+    person["ID"] = FieldText(record.certificateNumber, sizeof(record.certificateNumber));
+    person["Name"] = FieldText(record.name, sizeof(record.name));
+    for (auto [key, text] :
+         {std::pair{"GroupID", record.groupID}, std::pair{"GroupName", record.groupName},
+          std::pair{"HomeAddress", record.homeAddress}, std::pair{"Comment", record.comment}}) {
+        if (text != nullptr) {
+            person[key] = text;
+        }
+    }
+    person["Sex"] = WordOf(record.sex, {"Male", "Female"});
+    person["Important"] = record.important;
+    person["IsCustomType"] = record.isCustomType;
+    person["Type"] = WordOf(record.personType, {"Normal", "Suspicion", "ArgXT", "VIP", "FateCheck", "Staff"});
+    if (HasPictureData(record.pictureData, record.pictureDataLength)) {
+        const Partsdeck::FacePicture& picture = record.pictures[0];
+        Json::Value image;
+        image["Width"] = picture.width;
+        image["Height"] = picture.height;
+        image["IsDetected"] = 0;
+        image["Length"] = picture.length;
+        image["Offset"] = picture.offset;
+        person["Image"].append(image);
+    }
+    return person;
+}
+
+Json::Value WorkSuitOf(const Partsdeck::WorkSuitAppendRecord& record) {
+    Json::Value suit(Json::objectValue);
+    for (auto [key, text] :
+         {std::pair{"GroupID", record.groupID}, std::pair{"GroupName", record.groupName},
+          std::pair{"SourceUID", record.sourceUID}, std::pair{"SourceFileName", record.sourceFileName}}) {
+        if (text != nullptr) {
+            suit[key] = text;
+        }
+    }
+    if (HasPictureData(record.pictureData, record.pictureDataLength)) {
+        Json::Value& image = suit["Image"];
+        image["Width"] = record.pictureWidth;
+        image["Height"] = record.pictureHeight;
+        image["Length"] = record.pictureLength;
+        image["Offset"] = record.pictureOffset;
+    }
+    return suit;
+}
+
+// 1 when the device accepted, its "error"."code" when it refused with one, else -1.
+int FaceReplyResult(const char* reply) {
+    Json::Value parsed;
+    if (!Foundation::ParseJson(reply, parsed)) {
+        return -1;
+    }
+    if (ReadBool(Devlink::JsonMember(parsed, "result"))) {
+        return 1;
+    }
+    const Json::Value& code = Devlink::JsonMember(Devlink::JsonMember(parsed, "error"), "code");
+    return code.isNull() ? -1 : ReadInt(code);
+}
+
+// The device's first error code when it accepted, else -1.
+int WorkSuitReplyResult(const char* reply) {
+    Json::Value parsed;
+    if (!Foundation::ParseJson(reply, parsed) || !ReadBool(Devlink::JsonMember(parsed, "result"))) {
+        return -1;
+    }
+    const Json::Value& codes = Devlink::JsonMember(Devlink::JsonMember(parsed, "params"), "ErrCode");
+    if (codes.isNull()) {
+        return -1;
+    }
+    return ReadInt(Element(codes, 0));
+}
+
+// The JSON text of a notification: up to its terminator, and never into the attachment behind it.
+std::string_view NotificationText(const char* text, const char* picture) {
+    if (picture > text) {
+        return std::string_view(text, strnlen(text, static_cast<size_t>(picture - text)));
+    }
+    return std::string_view(text);
+}
+
+}  // namespace
+
+CSnapManager::CSnapManager(const ComponentContext* context) : context_(context) {
+    Foundation::ConnectHostSignal(context_, "PluginInitializedSignal",
+                                  fastdelegate::FastDelegate0<>(this, &CSnapManager::OnPluginInitialized));
+    Foundation::ConnectHostSignal(context_, "ImplComLoaded",
+                                  fastdelegate::FastDelegate0<>(this, &CSnapManager::OnImplComLoaded));
+    FillSnapWordTables();
+    InitEventCodes();
+}
+
+// Host signals may fire after this object went: its handlers leave with it.
+CSnapManager::~CSnapManager() {
+    Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
+                                     fastdelegate::FastDelegate0<>(this, &CSnapManager::OnPluginInitialized));
+    Foundation::DisconnectHostSignal(context_, "ImplComLoaded",
+                                     fastdelegate::FastDelegate0<>(this, &CSnapManager::OnImplComLoaded));
+}
+
+void CSnapManager::OnImplComLoaded() {
+    deviceSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(context_, "");
+}
+
+void CSnapManager::OnPluginInitialized() {
+    customerSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(context_, "");
+    if (!Devlink::CustomerProtocolIs2(customerSet_)) {
+        return;
+    }
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(context_, "");
+    if (!set) {
+        return;
+    }
+    set->AttachSnap.bind(this, &CSnapManager::AttachSnap);
+    set->DetachSnap.bind(this, &CSnapManager::DetachSnap);
+    set->AppendFaces.bind(this, &CSnapManager::AppendFaces);
+    set->Snapshot.bind(this, &CSnapManager::Snapshot);
+    set->AppendWorkSuits.bind(this, &CSnapManager::AppendWorkSuits);
+    set->SetStoreFilterType.bind(this, &CSnapManager::SetStoreFilterType);
+}
+
+void CSnapManager::InitEventCodes() {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    if (!eventConverterTable_.empty()) {
+        return;
+    }
+    const Converter generic(this, &CSnapManager::ConvertGenericEvent);
+    for (const char* code : kRecordCodes) {
+        eventConverterTable_[code] = generic;
+    }
+    for (const char* code : kGenericCodes) {
+        eventConverterTable_[code] = generic;
+    }
+}
+
+uint32_t CSnapManager::GetSnapObjectID(int deviceID) {
+    if (!deviceSet_ || deviceSet_->TransmitInfoOf.empty()) {
+        return 0;
+    }
+    Json::Value request;
+    request["method"] = "snapManager.factory.instance";
+    request["params"] = Json::Value();
+    char reply[kReplyBufferSize] = {};
+    if (!deviceSet_->TransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply, kReplySize,
+                                    kRequestWaitMs)) {
+        return 0;
+    }
+    Json::Value parsed;
+    if (!Foundation::ParseJson(reply, parsed)) {
+        return 0;
+    }
+    return ReadUInt(Devlink::JsonMember(parsed, "result"));
+}
+
+bool CSnapManager::GetLocalAddress(std::string& mac, std::string& ip) {
+    if (!customerSet_ || customerSet_->GetLocalAdapterAddress.empty()) {
+        return false;
+    }
+    char macText[kMacSize] = {};
+    char ipText[kIpSize] = {};
+    if (!customerSet_->GetLocalAdapterAddress(macText, ipText)) {
+        return false;
+    }
+    mac = FieldText(macText, sizeof(macText));
+    ip = FieldText(ipText, sizeof(ipText));
+    return true;
+}
+
+std::string CSnapManager::GetClientID() {
+    std::string mac;
+    std::string ip;
+    return GetLocalAddress(mac, ip) ? mac : std::string();
+}
+
+Json::Value CSnapManager::SubscriptionFilter(int channel, int procType, bool withClientID) {
+    Json::Value filter(Json::objectValue);
+    filter["Channels"].append(channel);
+    filter["Flags"] = Names({"Event", "Manual"});
+    filter["Paths"] = Names({"LocalPath"});
+    filter["Internal"] = 1;
+    filter["Support"] = Names({"Ack"});
+    filter["Transfer"] = Names({"Realtime"});
+    if (withClientID) {
+        filter["OfflineParam"]["ClientID"] = GetClientID();
+    }
+    if (procType == kEventProc) {
+        Json::Value& events = filter["Events"] = Json::Value(Json::arrayValue);
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        for (const auto& entry : eventConverterTable_) {
+            events.append(entry.first);
+        }
+    } else if (procType == kManualSnapProc) {
+        filter["Events"] = Names({kManualSnapCode});
+    }
+    return filter;
+}
+
+// Only the attach request names the client; the filters are otherwise the same.
+Json::Value CSnapManager::FileProcRequest(int deviceID, const char* method, int channel, int procType) {
+    Json::Value request;
+    const bool attach = std::strcmp(method, "snapManager.attachFileProc") == 0;
+    request["params"]["filter"] = SubscriptionFilter(channel, procType, attach);
+    request["object"] = GetSnapObjectID(deviceID);
+    request["method"] = method;
+    request["params"]["proc"] = procType;
+    return request;
+}
+
+SnapSubscription& CSnapManager::SubscriptionOf(int deviceID) {
+    std::lock_guard<std::mutex> lock(consumerMutex_);
+    std::unique_ptr<SnapSubscription>& subscription = subscriptions_[deviceID];
+    if (!subscription) {
+        subscription = std::make_unique<SnapSubscription>(
+            deviceID, SnapSubscription::Handler(this, &CSnapManager::OnSnapEvent));
+    }
+    return *subscription;
+}
+
+int CSnapManager::AttachSnap(int deviceID, int channel, int procType, int /*reserved*/,
+                             const SnapConsumer* consumer) {
+    const Json::Value request = FileProcRequest(deviceID, "snapManager.attachFileProc", channel, procType);
+    {
+        std::lock_guard<std::mutex> lock(consumerMutex_);
+        auto [entry, added] = consumerTable_.try_emplace(procType, ConsumerEntry{SnapConsumer(), 0});
+        if (added && consumer != nullptr) {
+            entry->second.consumer = *consumer;
+        }
+        ++entry->second.subscriptions;
+    }
+    if (!deviceSet_ || deviceSet_->AttachTransmitInfoOf.empty()) {
+        return 0;
+    }
+    const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler = SubscriptionOf(deviceID).Delegate();
+    char reply[kReplyBufferSize] = {};
+    return deviceSet_->AttachTransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
+                                            kReplySize, &handler, kRequestWaitMs)
+               ? 1
+               : 0;
+}
+
+bool CSnapManager::DetachSnap(int deviceID, int channel, int procType) {
+    const Json::Value request = FileProcRequest(deviceID, "snapManager.detachFileProc", channel, procType);
+    {
+        // The consumer stays while another subscription of its proc type is left.
+        std::lock_guard<std::mutex> lock(consumerMutex_);
+        auto found = consumerTable_.find(procType);
+        if (found != consumerTable_.end() && --found->second.subscriptions <= 0) {
+            consumerTable_.erase(found);
+        }
+    }
+    if (!deviceSet_ || deviceSet_->DetachTransmitInfoOf.empty()) {
+        return false;
+    }
+    char reply[kReplyBufferSize] = {};
+    return deviceSet_->DetachTransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
+                                            kReplySize, kRequestWaitMs);
+}
+
+bool CSnapManager::Snapshot(int deviceID, int channel, int times) {
+    Json::Value request;
+    request["object"] = GetSnapObjectID(deviceID);
+    request["method"] = "snapManager.snapshot";
+    request["params"]["channel"] = channel;
+    request["params"]["times"] = times;
+    if (!deviceSet_ || deviceSet_->TransmitInfoOf.empty()) {
+        return false;
+    }
+    char reply[kReplyBufferSize] = {};
+    return deviceSet_->TransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
+                                      kReplyBufferSize, kRequestWaitMs);
+}
+
+bool CSnapManager::SetStoreFilterType(const char* code, bool passThrough) {
+    if (code == nullptr || !IsSwitchable(code)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    auto entry = eventConverterTable_.find(code);
+    if (entry == eventConverterTable_.end()) {
+        return false;
+    }
+    if (passThrough) {
+        // Saved only once, so that repeating the switch keeps the dedicated converter to restore.
+        savedConverterTable_.try_emplace(code, entry->second);
+        entry->second = Converter(this, &CSnapManager::ConvertGenericEvent);
+        return true;
+    }
+    if (auto saved = savedConverterTable_.find(code); saved != savedConverterTable_.end()) {
+        entry->second = saved->second;
+    }
+    return true;
+}
+
+void CSnapManager::OnSnapEvent(int deviceID, const char* text, const char* picture, int length) {
+    if (text == nullptr || picture == nullptr || length <= 0) {
+        return;
+    }
+    Json::Value root;
+    if (!Foundation::ParseJson(NotificationText(text, picture), root)) {
+        return;
+    }
+    const auto* attachment = reinterpret_cast<const unsigned char*>(picture);
+    const Json::Value& info = InfoOf(root);
+    const Json::Value& events = Devlink::JsonMember(info, "Events");
+    const int count = ReadCount(events);
+    for (int i = 0; i < count; ++i) {
+        const Json::Value& code = Devlink::JsonMember(events[i], "Code");
+        const std::string name = code.isString() ? code.asString() : std::string();
+        if (name == kManualSnapCode) {
+            ConvertManualSnap(root, attachment, length);
+            continue;
+        }
+        // An unknown code is passed by: the events after it still count.
+        Converter converter;
+        if (FindConverter(name, converter) && !converter.empty()) {
+            converter(i, root, attachment, length);
+        }
+    }
+    AckUpload(deviceID, Devlink::JsonMember(info, "PicID"));
+}
+
+bool CSnapManager::FindConverter(const std::string& code, Converter& converter) {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    auto found = eventConverterTable_.find(code);
+    if (found == eventConverterTable_.end()) {
+        return false;
+    }
+    converter = found->second;
+    return true;
+}
+
+void CSnapManager::AckUpload(int deviceID, const Json::Value& pictureID) {
+    std::string mac;
+    std::string ip;
+    if (!GetLocalAddress(mac, ip) || !deviceSet_ || deviceSet_->TransmitInfoExOf.empty()) {
+        return;
+    }
+    Json::Value request;
+    request["method"] = "snapManager.ackUpload";
+    Json::Value& params = request["params"];
+    params["result"] = true;
+    params["PicID"] = pictureID;
+    params["ClientID"] = mac;
+    params["ClientIP"] = ip;
+    params["EventUUID"] = "";
+    char reply[kReplyBufferSize] = {};
+    std::vector<char> output(kAckOutputSize, '\0');
+    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary binary{output.data(), kAckOutputSize};
+    deviceSet_->TransmitInfoExOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply, kReplySize,
+                                 nullptr, 0, &binary, kAckWaitMs);
+}
+
+CSnapManager::SnapConsumer CSnapManager::ConsumerOf(int procType) {
+    std::lock_guard<std::mutex> lock(consumerMutex_);
+    auto found = consumerTable_.find(procType);
+    return found == consumerTable_.end() ? SnapConsumer() : found->second.consumer;
+}
+
+void CSnapManager::Deliver(int procType, int alarmType, const void* data, const unsigned char* picture,
+                           int length) {
+    const SnapConsumer consumer = ConsumerOf(procType);
+    if (consumer.empty()) {
+        return;
+    }
+    consumer(this, alarmType, const_cast<void*>(data), const_cast<unsigned char*>(picture), length, 0, 0);
+}
+
+void CSnapManager::ConvertGenericEvent(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                                       int length) {
+    const Json::Value& info = InfoOf(root);
+    const Json::Value& event =
+        Element(Devlink::JsonMember(info, "Events"), static_cast<Json::ArrayIndex>(eventIndex));
+    // Only an object can carry the members added below.
+    if (!event.isObject()) {
+        return;
+    }
+    Json::Value copy = event;
+    copy["channel"] = Devlink::JsonMember(info, "Channel");
+    const Json::Value& time = Devlink::JsonMember(info, "Time");
+    if (time.isString()) {
+        copy["Time"] = time;
+    } else if (time.isBool()) {
+        copy["Time"] = time.asBool() ? "true" : "false";
+    } else {
+        copy["Time"] = "";
+    }
+    copy["PictureType"] = ReadUInt(Devlink::JsonMember(info, "PictureType"));
+    if (ConsumerOf(kEventProc).empty()) {
+        return;
+    }
+    const std::string text = Foundation::WriteStyledJson(copy);
+    Deliver(kEventProc, Partsdeck::kSnapAlarmJsonText, text.c_str(), picture, length);
+}
+
+void CSnapManager::ConvertManualSnap(const Json::Value& root, const unsigned char* picture, int length) {
+    Partsdeck::SnapManualRecord record{};
+    ReadTime(InfoOf(root), record.time);
+    Deliver(kManualSnapProc, Partsdeck::kSnapAlarmManualSnap, &record, picture, length);
+}
+
+bool CSnapManager::SendLibraryRequest(int deviceID, const Json::Value& request, const unsigned char* data,
+                                      int length, char* reply, int replySize) {
+    if (!deviceSet_) {
+        return false;
+    }
+    const std::string text = Foundation::WriteFastJson(request);
+    if (!HasPictureData(data, length)) {
+        return !deviceSet_->TransmitInfoOf.empty() &&
+               deviceSet_->TransmitInfoOf(deviceID, text.c_str(), reply, replySize, kRequestWaitMs);
+    }
+    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary none{nullptr, 0};
+    return !deviceSet_->TransmitInfoExOf.empty() &&
+           deviceSet_->TransmitInfoExOf(deviceID, text.c_str(), reply, replySize, data, length, &none,
+                                        kRequestWaitMs);
+}
+
+int CSnapManager::GetFaceObjectID(int deviceID) {
+    {
+        std::lock_guard<std::mutex> lock(faceMutex_);
+        if (auto known = faceObjectIDs_.find(deviceID); known != faceObjectIDs_.end()) {
+            return known->second;
+        }
+    }
+    Json::Value request;
+    request["method"] = "faceRecognitionServer.factory.instance";
+    request["params"] = Json::Value();
+    char reply[kReplyBufferSize] = {};
+    Json::Value parsed;
+    if (!SendLibraryRequest(deviceID, request, nullptr, 0, reply, kReplySize) ||
+        !Foundation::ParseJson(reply, parsed) || Devlink::JsonMember(parsed, "result").isNull()) {
+        return 0;
+    }
+    const int id = static_cast<int>(ReadUInt(parsed["result"]));
+    if (id != 0) {
+        std::lock_guard<std::mutex> lock(faceMutex_);
+        faceObjectIDs_[deviceID] = id;
+    }
+    return id;
+}
+
+int CSnapManager::SendFaceRequest(int deviceID, const Json::Value& request,
+                                  const Partsdeck::FaceAppendRecord& record) {
+    char reply[kReplyBufferSize] = {};
+    SendLibraryRequest(deviceID, request, record.pictureData, record.pictureDataLength, reply, kReplySize);
+    return FaceReplyResult(reply);
+}
+
+int CSnapManager::AppendFaces(int deviceID, const Partsdeck::FaceAppendRecord* record, void* output,
+                              int /*waitMs*/) {
+    if (record == nullptr || output == nullptr || record->size != sizeof(Partsdeck::FaceAppendRecord)) {
+        return 0;
+    }
+    const int objectID = GetFaceObjectID(deviceID);
+    if (record->operation == 3) {
+        return ModifyFace(record, deviceID);
+    }
+    if (record->operation != 1) {
+        return 0;
+    }
+    Json::Value request;
+    request["object"] = objectID;
+    request["method"] = "faceRecognitionServer.multiAppend";
+    request["params"]["person"].append(PersonOf(*record));
+    request["params"]["Info"]["Token"] = record->token;
+    return SendFaceRequest(deviceID, request, *record);
+}
+
+int CSnapManager::ModifyFace(const Partsdeck::FaceAppendRecord* record, int deviceID) {
+    Json::Value request;
+    request["object"] = GetFaceObjectID(deviceID);
+    request["method"] = "faceRecognitionServer.modify";
+    request["params"]["person"] = PersonOf(*record);
+    request["params"]["Info"]["Token"] = record->token;
+    return SendFaceRequest(deviceID, request, *record);
+}
+
+int CSnapManager::AppendWorkSuits(int deviceID, const Partsdeck::WorkSuitAppendRecord* record, void* output,
+                                  int /*waitMs*/) {
+    if (record == nullptr || output == nullptr || record->size != sizeof(Partsdeck::WorkSuitAppendRecord)) {
+        return 0;
+    }
+    Json::Value request;
+    request["method"] = "WorkSuitCompareServer.multiAppend";
+    request["params"]["WorkSuit"].append(WorkSuitOf(*record));
+    request["params"]["Info"]["Token"] = record->token;
+    request["params"]["Info"]["State"] = record->state != 0;
+    char reply[kReplyBufferSize] = {};
+    SendLibraryRequest(deviceID, request, record->pictureData, record->pictureDataLength, reply, kReplySize);
+    return WorkSuitReplyResult(reply);
+}
+
+}  // namespace Sidegate

@@ -1,0 +1,213 @@
+#include "sdkshelf/wirelink/SnapService.h"
+
+#include <algorithm>
+
+namespace Wirelink {
+
+namespace {
+
+constexpr int kRpcBadRequest = 268894210;
+constexpr int kRpcLibraryFull = 285868036;
+constexpr int kRpcNoSuchPerson = 285868037;
+constexpr int kMaxSnapshotTimes = 100;
+
+Json::Value Refusal(int code, const char* message) {
+    Json::Value reply;
+    reply["result"] = false;
+    reply["error"]["code"] = code;
+    reply["error"]["message"] = message;
+    return reply;
+}
+
+Json::Value Accepted() {
+    Json::Value reply;
+    reply["result"] = true;
+    return reply;
+}
+
+// An acknowledged "PicID" as the state lists it: a string as it stands, anything else as JSON.
+std::string PicIDKey(const Json::Value& id) {
+    if (id.isString()) {
+        return id.asString();
+    }
+    std::string text = id.toStyledString();
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+int64_t NumberOr(const Json::Value& object, const char* key, int64_t fallback) {
+    if (!object.isObject() || !object[key].isInt64()) {
+        return fallback;
+    }
+    return object[key].asInt64();
+}
+
+}  // namespace
+
+bool SnapService::Serves(const std::string& service) {
+    return service == "snapManager" || service == "faceRecognitionServer" ||
+           service == "WorkSuitCompareServer";
+}
+
+void SnapService::Load(const Json::Value& entry) {
+    if (entry["snapEvents"].isArray()) {
+        scripts_ = entry["snapEvents"];
+    }
+    const Json::Value& faces = entry["faceLibrary"];
+    freeCount_ = NumberOr(faces, "freeCount", freeCount_);
+    freeSize_ = NumberOr(faces, "freeSize", freeSize_);
+    faceErrorCode_ = static_cast<int>(NumberOr(faces, "errorCode", 0));
+    workSuitErrorCode_ = static_cast<int>(NumberOr(entry["workSuitLibrary"], "errorCode", 0));
+}
+
+std::optional<Json::Value> SnapService::Script(int index) const {
+    if (index < 0 || static_cast<Json::ArrayIndex>(index) >= scripts_.size() ||
+        !scripts_[static_cast<Json::ArrayIndex>(index)].isObject()) {
+        return std::nullopt;
+    }
+    return scripts_[static_cast<Json::ArrayIndex>(index)];
+}
+
+Json::Value SnapService::Answer(const std::string& method, const Json::Value& request,
+                                const std::vector<uint8_t>& attachmentIn, int channels) {
+    const Json::Value& params = request["params"];
+    if (method == "snapManager.snapshot") {
+        return Snapshot(params, channels);
+    }
+    if (method == "snapManager.ackUpload") {
+        if (!params.isObject()) {
+            return Refusal(kRpcBadRequest, "Invalid params");
+        }
+        ++acks_[PicIDKey(params["PicID"])];
+        return Accepted();
+    }
+    if (method == "faceRecognitionServer.multiAppend") {
+        return AppendPersons(params["person"], attachmentIn);
+    }
+    if (method == "faceRecognitionServer.modify") {
+        return ModifyPerson(params["person"], attachmentIn);
+    }
+    if (method == "WorkSuitCompareServer.multiAppend") {
+        return AppendWorkSuits(params["WorkSuit"], attachmentIn);
+    }
+    return Refusal(268894209, "Method not found");
+}
+
+Json::Value SnapService::Snapshot(const Json::Value& params, int channels) {
+    if (!params.isObject() || !params["channel"].isInt() || !params["times"].isInt()) {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    const int channel = params["channel"].asInt();
+    const int times = params["times"].asInt();
+    if (channel < 0 || channel >= channels || times < 0 || times > kMaxSnapshotTimes) {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    return Accepted();
+}
+
+bool SnapService::CutPicture(const Json::Value& image, const std::vector<uint8_t>& attachmentIn,
+                             std::vector<uint8_t>& picture) {
+    if (!image.isObject()) {
+        return true;  // no picture named
+    }
+    if (!image["Offset"].isUInt64() || !image["Length"].isUInt64()) {
+        return false;
+    }
+    const uint64_t offset = image["Offset"].asUInt64();
+    const uint64_t length = image["Length"].asUInt64();
+    if (offset > attachmentIn.size() || length > attachmentIn.size() - offset) {
+        return false;
+    }
+    picture.assign(attachmentIn.begin() + static_cast<std::ptrdiff_t>(offset),
+                   attachmentIn.begin() + static_cast<std::ptrdiff_t>(offset + length));
+    return true;
+}
+
+Json::Value SnapService::CheckFaceLibrary(size_t pictureBytes) const {
+    if (faceErrorCode_ != 0) {
+        return Refusal(faceErrorCode_, "Face library refused");
+    }
+    if (freeCount_ <= 0 || static_cast<int64_t>(pictureBytes) > freeSize_) {
+        return Refusal(kRpcLibraryFull, "Face library full");
+    }
+    return Json::Value();
+}
+
+Json::Value SnapService::AppendPersons(const Json::Value& persons, const std::vector<uint8_t>& attachmentIn) {
+    if (!persons.isArray() || persons.empty()) {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    for (const Json::Value& person : persons) {
+        Entry entry{person, {}};
+        if (!person.isObject() || !CutPicture(person["Image"][0], attachmentIn, entry.picture)) {
+            return Refusal(kRpcBadRequest, "Invalid params");
+        }
+        if (Json::Value refusal = CheckFaceLibrary(entry.picture.size()); !refusal.isNull()) {
+            return refusal;
+        }
+        --freeCount_;
+        freeSize_ -= static_cast<int64_t>(entry.picture.size());
+        persons_.push_back(std::move(entry));
+    }
+    return Accepted();
+}
+
+Json::Value SnapService::ModifyPerson(const Json::Value& person, const std::vector<uint8_t>& attachmentIn) {
+    if (!person.isObject() || !person["UID"].isString()) {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    auto found = std::find_if(persons_.begin(), persons_.end(), [&person](const Entry& entry) {
+        return entry.description["UID"] == person["UID"];
+    });
+    if (found == persons_.end()) {
+        return Refusal(kRpcNoSuchPerson, "No such person");
+    }
+    Entry entry{person, {}};
+    if (!CutPicture(person["Image"][0], attachmentIn, entry.picture)) {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    *found = std::move(entry);
+    return Accepted();
+}
+
+Json::Value SnapService::AppendWorkSuits(const Json::Value& suits, const std::vector<uint8_t>& attachmentIn) {
+    if (!suits.isArray() || suits.empty()) {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    Json::Value reply = Accepted();
+    Json::Value& codes = reply["params"]["ErrCode"] = Json::Value(Json::arrayValue);
+    for (const Json::Value& suit : suits) {
+        Entry entry{suit, {}};
+        if (!suit.isObject() || !CutPicture(suit["Image"], attachmentIn, entry.picture)) {
+            codes.append(kRpcBadRequest);
+            continue;
+        }
+        codes.append(workSuitErrorCode_);
+        if (workSuitErrorCode_ == 0) {
+            workSuits_.push_back(std::move(entry));
+        }
+    }
+    return reply;
+}
+
+Json::Value SnapService::State() const {
+    Json::Value state;
+    state["acks"] = Json::Value(Json::objectValue);
+    for (const auto& [picture, count] : acks_) {
+        state["acks"][picture] = count;
+    }
+    for (const auto& [list, entries] :
+         {std::pair{"persons", &persons_}, std::pair{"workSuits", &workSuits_}}) {
+        state[list] = Json::Value(Json::arrayValue);
+        for (const Entry& entry : *entries) {
+            Json::Value kept = entry.description;
+            kept["PictureBytes"] = static_cast<Json::UInt>(entry.picture.size());
+            state[list].append(kept);
+        }
+    }
+    return state;
+}
+
+}  // namespace Wirelink

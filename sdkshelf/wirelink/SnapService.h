@@ -1,0 +1,61 @@
+#pragma once
+// The event and library services of a simulated device: "snapManager" (snapshots, acknowledgements
+// counted per "PicID", the scripted event notifications of the devices file), "faceRecognitionServer"
+// (persons and their pictures, within the library's free count and size) and "WorkSuitCompareServer".
+// The owner serialises the calls.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+namespace Wirelink {
+
+class SnapService {
+  public:
+    // Reads "snapEvents", "faceLibrary" {"freeCount", "freeSize", "errorCode"} and
+    // "workSuitLibrary" {"errorCode"} of a devices-file entry.
+    void Load(const Json::Value& entry);
+
+    static bool Serves(const std::string& service);
+    // Answers a request of one of the three services; `channels` bounds the snapshot's channel.
+    Json::Value Answer(const std::string& method, const Json::Value& request,
+                       const std::vector<uint8_t>& attachmentIn, int channels);
+
+    // The "info" of a scripted notification, or none for an index outside the script.
+    std::optional<Json::Value> Script(int index) const;
+    // The next picture set's "PicID".
+    int NextPicID() { return nextPicID_++; }
+    // What the device keeps: {"acks": {PicID: count}, "persons": [...], "workSuits": [...]}.
+    Json::Value State() const;
+
+  private:
+    struct Entry {
+        Json::Value description;
+        std::vector<uint8_t> picture;
+    };
+
+    Json::Value Snapshot(const Json::Value& params, int channels);
+    Json::Value AppendPersons(const Json::Value& persons, const std::vector<uint8_t>& attachmentIn);
+    Json::Value ModifyPerson(const Json::Value& person, const std::vector<uint8_t>& attachmentIn);
+    Json::Value AppendWorkSuits(const Json::Value& suits, const std::vector<uint8_t>& attachmentIn);
+    // The bytes an "Image" reference names inside the attachment; false when they lie outside it.
+    static bool CutPicture(const Json::Value& image, const std::vector<uint8_t>& attachmentIn,
+                           std::vector<uint8_t>& picture);
+    // Null when the library takes the picture, else the device's refusal.
+    Json::Value CheckFaceLibrary(size_t pictureBytes) const;
+
+    Json::Value scripts_{Json::arrayValue};
+    std::map<std::string, int> acks_;  // PicID -> count
+    std::vector<Entry> persons_;
+    std::vector<Entry> workSuits_;
+    int64_t freeCount_ = 10000;
+    int64_t freeSize_ = 64LL * 1024 * 1024;
+    int faceErrorCode_ = 0;
+    int workSuitErrorCode_ = 0;
+    int nextPicID_ = 1;
+};
+
+}  // namespace Wirelink

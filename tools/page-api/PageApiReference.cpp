@@ -1,0 +1,200 @@
+#include "tools/page-api/PageApiReference.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "framework/HostDialogEvents.h"
+#include "framework/IComInterface.h"
+#include "framework/JsonText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileStem(const std::string& path) {
+    std::string file = fs::path(path).filename().string();
+    return file.substr(0, file.find('.'));
+}
+
+// The JSON type a parameter accepts, told by the default its description shows.
+std::string TypeOf(const Json::Value& defaultValue) {
+    if (defaultValue.isBool()) {
+        return "boolean";
+    }
+    if (defaultValue.isString()) {
+        return "text";
+    }
+    if (defaultValue.isNumeric()) {
+        return "number";
+    }
+    return "any";
+}
+
+bool IsLeftOut(const fs::path& path) {
+    for (const fs::path& part : path) {
+        const std::string name = part.string();
+        if (name == "tests" || name == "build" || name.rfind("build-", 0) == 0 || name == "node_modules" ||
+            (!name.empty() && name[0] == '.')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ParameterList(const std::vector<PageApiReference::Parameter>& parameters, int level) {
+    if (parameters.empty()) {
+        return "(none)";
+    }
+    std::string text;
+    for (const PageApiReference::Parameter& parameter : parameters) {
+        if (!text.empty()) {
+            text += ", ";
+        }
+        text += "`" + parameter.name + "` " + parameter.type;
+        if (level == Foundation::kIdInParamsLevel && parameter.name == "id") {
+            text += " (the request's id, put in by the bus)";
+        }
+    }
+    return text;
+}
+
+std::string KeyList(const std::vector<std::string>& keys) {
+    if (keys.empty()) {
+        return "";
+    }
+    std::string text;
+    for (const std::string& key : keys) {
+        text += (text.empty() ? "`" : ", `") + key + "`";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string PageApiReference::ComponentOf(const void* object, const std::string& hostProgram) {
+    // The object's class lives where its virtual table does: in the library that made it.
+    const void* table = *static_cast<const void* const*>(object);
+    Dl_info info{};
+    if (dladdr(table, &info) == 0 || info.dli_fname == nullptr) {
+        return "?";
+    }
+    if (fs::path(info.dli_fname).filename() == fs::path(hostProgram).filename()) {
+        return "Hubline (the bus)";
+    }
+    return FileStem(info.dli_fname);
+}
+
+std::vector<PageApiReference::Parameter> PageApiReference::ParametersOf(Foundation::IComInterface& method) {
+    const int count = method.GetParamCount();
+    std::array<char, Foundation::kParamNameBufferSize> names{};
+    std::vector<Parameter> parameters;
+    if (count <= 0 || count > Foundation::kParamNameSlots || !method.CheckParams(names.data(), count)) {
+        return parameters;
+    }
+    Json::Value description;
+    Foundation::ParseJson(method.GetParamDescription(), description);
+    for (int i = 0; i < count; ++i) {
+        const char* slot = names.data() + Foundation::kParamNameSlotSize * i;
+        std::string name(slot, strnlen(slot, Foundation::kParamNameSlotSize));
+        parameters.push_back({name, TypeOf(description.isObject() ? description[name] : Json::Value())});
+    }
+    return parameters;
+}
+
+void PageApiReference::ReadMethods(const Foundation::MethodRegistry& methods,
+                                   const std::string& hostProgram) {
+    for (const auto& [name, overloads] : methods.All()) {
+        Method method{name, {}};
+        for (const Foundation::MethodOverload& overload : overloads) {
+            method.overloads.push_back(
+                {ComponentOf(overload.method, hostProgram), overload.level, ParametersOf(*overload.method)});
+        }
+        methods_.push_back(std::move(method));
+    }
+}
+
+void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(sourceRoot, error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path relative = fs::relative(it->path(), sourceRoot);
+        if (it->is_regular_file() && it->path().extension() == ".cpp" && !IsLeftOut(relative)) {
+            files.push_back(relative);
+        }
+    }
+    std::sort(files.begin(), files.end());
+    static const std::regex kFire(R"(FirePageEvent\(\s*[^,;]+,\s*"([^"]+)\")");
+    for (const fs::path& file : files) {
+        std::ifstream in(fs::path(sourceRoot) / file);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string content = text.str();
+        for (auto match = std::sregex_iterator(content.begin(), content.end(), kFire);
+             match != std::sregex_iterator(); ++match) {
+            pageEvents_.push_back({(*match)[1].str(), file.generic_string(), {}});
+        }
+    }
+}
+
+void PageApiReference::ReadDialogEvents() {
+    const std::string chosen = "/chosen/file.txt";
+    auto add = [this](const std::vector<Foundation::HostPageEvent>& events, const std::string& dialog) {
+        for (const Foundation::HostPageEvent& event : events) {
+            dialogEvents_.push_back({event.event, dialog, event.params.getMemberNames()});
+        }
+    };
+    add(Foundation::FolderDialogEvents(chosen), "folder dialog");
+    add(Foundation::OpenFileDialogEvents(chosen, 1), "open-file dialog");
+    add(Foundation::SaveFileDialogEvents(chosen), "save-file dialog");
+}
+
+std::string PageApiReference::Markdown() const {
+    std::ostringstream out;
+    out << "# Page API reference\n\n"
+        << "Generated by `tools/page-api` from the components of the install folder, loaded as the bus "
+           "loads\n"
+        << "them for a page; do not edit by hand. After adding or changing a page method, run `make "
+           "page-api`\n"
+        << "(or `cmake --build build --target page-api`) and commit the result; the test\n"
+        << "`PageApiReference.matches` fails while this file differs from what the tool makes.\n\n"
+        << "A page sends `{\"method\": name, \"params\": {...}, \"id\": n}` and gets `{\"id\": n, "
+           "\"result\": ...}`.\n"
+        << "The bus tries a method's overloads in the order below and calls the first whose parameter names\n"
+        << "are exactly those of `params` and whose values have the listed types. An unknown method, or\n"
+        << "`params` whose names fit no overload, is answered `{\"id\": n, \"ExceptionCode\": 1}`; names "
+           "that\n"
+        << "fit but values of another type get no answer. Methods marked \"later\" receive the request's id "
+           "in\n"
+        << "their parameters and answer by themselves when their work is done. Component methods exist only\n"
+        << "once the page has called `CreatePluginWindow` (see `examples/page/README.md`).\n\n"
+        << "## Page methods\n\n"
+        << "| method | parameters | component | answer |\n|---|---|---|---|\n";
+    for (const Method& method : methods_) {
+        for (const Overload& overload : method.overloads) {
+            out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
+                << " | " << overload.component << " | "
+                << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " |\n";
+        }
+    }
+    out << "\n## Page events of the components\n\n"
+        << "Sent as `{\"event\": name, \"params\": {...}}` through the components' event helper.\n\n"
+        << "| event | sent from |\n|---|---|\n";
+    for (const Event& event : pageEvents_) {
+        out << "| `" << event.name << "` | `" << event.source << "` |\n";
+    }
+    out << "\n## Page events of the host's dialogs\n\n"
+        << "When a dialog that a page method opened (`SelectDirectory`, `SelectOpenFile`, `SelectSaveFile`,\n"
+        << "...) ends; the detail event comes only when something was chosen, the closing event always.\n\n"
+        << "| event | after | params |\n|---|---|---|\n";
+    for (const Event& event : dialogEvents_) {
+        out << "| `" << event.name << "` | " << event.source << " | " << KeyList(event.params) << " |\n";
+    }
+    return out.str();
+}

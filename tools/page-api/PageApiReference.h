@@ -1,0 +1,49 @@
+#pragma once
+// PageApiReference: the page API of the install folder as a Markdown text. It reads the page
+// methods a bus plugin holds once its components are loaded (names, overloads with their parameter
+// names and types, the component each comes from), the page events the components send (from the
+// calls of the event helper in the sources) and the host's own dialog events.
+#include <string>
+#include <vector>
+
+#include "framework/MethodRegistry.h"
+
+class PageApiReference {
+  public:
+    struct Parameter {
+        std::string name;
+        std::string type;
+    };
+    struct Overload {
+        std::string component;
+        int level = 0;
+        std::vector<Parameter> parameters;
+    };
+    struct Method {
+        std::string name;
+        std::vector<Overload> overloads;
+    };
+    struct Event {
+        std::string name;
+        std::string source;
+        std::vector<std::string> params;
+    };
+
+    // Every method of the registry; `hostProgram` is the file whose methods are the bus's own.
+    void ReadMethods(const Foundation::MethodRegistry& methods, const std::string& hostProgram);
+    // Page events sent through FirePageEvent with a literal name in the .cpp files below `sourceRoot`
+    // (tests and build folders left out), in the order of the files and lines.
+    void ScanPageEvents(const std::string& sourceRoot);
+    // The events the host sends when a file or folder dialog ends.
+    void ReadDialogEvents();
+
+    std::string Markdown() const;
+
+  private:
+    static std::string ComponentOf(const void* object, const std::string& hostProgram);
+    static std::vector<Parameter> ParametersOf(Foundation::IComInterface& method);
+
+    std::vector<Method> methods_;
+    std::vector<Event> pageEvents_;
+    std::vector<Event> dialogEvents_;
+};
