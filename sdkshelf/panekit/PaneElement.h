@@ -34,6 +34,7 @@ class PaneElement final : public IElement {
     const std::string& text() const { return text_; }
     int placement() const { return placement_; }
     const wpRect& rect() const { return rect_; }
+    bool shown() const { return shown_; }
     bool visible() const { return shown_ && rect_.right > rect_.left && rect_.bottom > rect_.top; }
 
   private:

@@ -338,6 +338,9 @@ using CreateTransView = IView* (*)();
 using DestroyView = void (*)(IView*);
 using CreateImageButton = IButton* (*)();
 using DestroyImageButton = void (*)(IButton*);
+// Test control: what an element shows.
+using TestElementText = const char* (*)(IElement*);
+using TestElementShown = bool (*)(IElement*);
 }  // namespace Fn
 
 constexpr const char* kModule = "Panekit";

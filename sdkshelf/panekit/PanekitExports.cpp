@@ -1,6 +1,7 @@
 // The exported functions of the window library.
 #include "framework/ComponentContext.h"
 #include "sdkshelf/panekit/PaneButton.h"
+#include "sdkshelf/panekit/PaneElement.h"
 #include "sdkshelf/panekit/PaneMainView.h"
 #include "sdkshelf/panekit/PaneView.h"
 
@@ -37,4 +38,13 @@ PP_EXPORT IButton* CreateImageButton() {
 
 PP_EXPORT void DestroyImageButton(IButton* button) {
     delete static_cast<Panekit::PaneButton*>(button);
+}
+
+// Test control: the text an element holds and whether it is shown.
+PP_EXPORT const char* PanekitTest_ElementText(Panekit::IElement* element) {
+    return element == nullptr ? "" : static_cast<Panekit::PaneElement*>(element)->text().c_str();
+}
+
+PP_EXPORT bool PanekitTest_ElementShown(Panekit::IElement* element) {
+    return element != nullptr && static_cast<Panekit::PaneElement*>(element)->shown();
 }

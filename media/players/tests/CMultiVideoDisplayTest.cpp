@@ -498,4 +498,125 @@ TEST_F(CMultiVideoDisplayTest, ModuleModeClearsTextsAndSignalsOnlyChanges) {
 
 // ---- Prompts and picture-in-picture ---------------------------------------------------------------
 
+TEST_F(CMultiVideoDisplayTest, StreamInformationIsWrittenByProductAndButtons) {
+    struct Case {
+        const char* field;
+        bool buttonsShown;
+        bool showResolution;
+        const char* left;
+        const char* right;
+    };
+    const Case cases[] = {
+        {"ZORA", true, true, "Front_1_4096kbps_M  1920 * 1080", ""},
+        {"Camera", false, true, "4096kbps", "1920 * 1080"},
+        {"Camera", false, false, "4096kbps", ""},
+        {"Camera", true, true, "4096kbps  1920 * 1080", ""},
+        {"Camera", true, false, "4096kbps", ""},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        facts_.productField = c.field;
+        CreateDisplay(1);
+        Json::Value params;
+        params["enable"] = c.showResolution;
+        Call("EnablDisplayResolution", params);
+        if (!c.buttonsShown) {
+            Json::Value visible;
+            visible["visible"] = false;
+            Call("SetVisibilityOfAllButtons", visible);
+        }
+        const int id = Window(0).windowId;
+        EXPECT_TRUE(prompts_->ShowStreamInfo(id, "FrontDoorCameraNumberOne", 0, 0, 4096, 1920, 1080));
+        const std::string what = std::string(c.field) + (c.buttonsShown ? " buttons" : "");
+        std::string left = c.left;
+        if (std::string(c.field) == "ZORA") {
+            left = "FrontDoorCamera_1_4096kbps_M  1920 * 1080";  // the name cut to 15 characters
+        }
+        EXPECT_EQ(TextOf(Window(0).leftText), left) << what;
+        EXPECT_EQ(TextOf(Window(0).rightText), c.right) << what;
+        EXPECT_FALSE(prompts_->ShowStreamInfo(Window(0).bottomViewId, "x", 0, 0, 1, 1, 1));
+    }
+}
+
+TEST_F(CMultiVideoDisplayTest, ErrorPromptsAreTranslatedAndCleared) {
+    CreateDisplay(2);
+    const int id = Window(1).windowId;
+    Json::Value table;
+    table["table"] = R"({"No Play right!": "Keine Rechte"})";
+    ASSERT_EQ(Call("SetTranslationTable", table), true);
+    EXPECT_TRUE(prompts_->ShowErrorPrompt(0, 0, id, Partsdeck::IPromptDisplaySet::NoPlayRight));
+    EXPECT_EQ(TextOf(Window(1).centreText), "Keine Rechte");
+    EXPECT_TRUE(prompts_->ShowErrorPrompt(0, 0, id, Partsdeck::IPromptDisplaySet::ResourcesLimited));
+    EXPECT_EQ(TextOf(Window(1).centreText), "resource is limited, open video failed!");
+    EXPECT_TRUE(
+        prompts_->ShowErrorPrompt(0, 0, id, static_cast<Partsdeck::IPromptDisplaySet::PromptErrorCode>(9)));
+    EXPECT_EQ(TextOf(Window(1).centreText), "resource is limited, open video failed!");
+    EXPECT_TRUE(prompts_->ShowErrorPrompt(0, 0, 4242, Partsdeck::IPromptDisplaySet::NoPlayRight));
+    prompts_->ShowStreamInfo(id, "a", 0, 0, 1, 2, 3);
+    EXPECT_TRUE(prompts_->ClearPrompt(id));
+    EXPECT_EQ(TextOf(Window(1).centreText), "");
+    EXPECT_EQ(TextOf(Window(1).leftText), "");
+    EXPECT_TRUE(prompts_->ClearPrompt(4242));
+}
+
+TEST_F(CMultiVideoDisplayTest, TheBackgroundPictureHidesOnlyWhileAPlayerIsActive) {
+    struct Players {
+        int active = 0;
+        int Active(int) { return active; }
+    } players;
+    players_->GetActivePlayer.bind(&players, &Players::Active);
+    CreateDisplay(1);
+    const int id = Window(0).windowId;
+    EXPECT_TRUE(display_->SetWindowPictureVisible(id, false));
+    EXPECT_TRUE(IsShown(Window(0).picture));
+    players.active = 7;
+    display_->SetWindowPictureVisible(id, false);
+    EXPECT_FALSE(IsShown(Window(0).picture));
+    display_->SetWindowPictureVisible(id, true);
+    EXPECT_TRUE(IsShown(Window(0).picture));
+    display_->SetWindowPictureVisible(Window(0).pipWindowId, false);
+    EXPECT_FALSE(IsShown(Window(0).pipFill));
+}
+
+TEST_F(CMultiVideoDisplayTest, TheSuspendedWindowTakesTheVideoAreasCorner) {
+    CreateDisplay(1, 640, 496);
+    const Avcore::DisplayWindow& w = Window(0);
+    for (int id : {w.bottomViewId, w.windowId, w.pipWindowId, w.toolbarViewId}) {
+        EXPECT_EQ(suspended_->GetSuspendedWindow(id), w.pipWindowId);
+    }
+    EXPECT_EQ(suspended_->GetSuspendedWindow(999), -1);
+    EXPECT_FALSE(suspended_->SetSuspendedWindow(999, true));
+    EXPECT_TRUE(suspended_->SetSuspendedWindow(w.toolbarViewId, true));
+    ExpectRect(RectOf(w.pipView), 440, 296, 640, 496, "PiP in the corner");
+    EXPECT_TRUE(suspended_->SetSuspendedWindow(w.windowId, false));
+    ExpectRect(RectOf(w.pipView), 0, 0, 0, 0, "PiP hidden");
+}
+
+TEST_F(CMultiVideoDisplayTest, PairedInsetsAreReportedThroughThePipSignal) {
+    std::vector<std::pair<int, bool>> changes;
+    struct Sink {
+        std::vector<std::pair<int, bool>>* changes;
+        bool OnPip(int id, bool on) {
+            changes->emplace_back(id, on);
+            return true;
+        }
+    } sink{&changes};
+    CreateDisplay(4);
+    ASSERT_TRUE(pip_->ConnectPipChange(Partsdeck::IPipWinCtrlSet::PipChangeHandler(&sink, &Sink::OnPip)));
+    Json::Value params;
+    params["viewNum"] = 4;
+    params["beginIndex"] = 0;
+    params["mode"] = 3;
+    Call("ShowViews", params);
+    EXPECT_EQ(changes,
+              (std::vector<std::pair<int, bool>>{{Window(1).windowId, true}, {Window(3).windowId, true}}));
+    EXPECT_EQ(display_->GetPairedFirstWindow(0, 0), Window(0).windowId);
+    params["mode"] = 1;
+    Call("ShowViews", params);
+    EXPECT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes.back(), (std::pair<int, bool>{Window(3).windowId, false}));
+    EXPECT_EQ(display_->GetPairedFirstWindow(0, 0), -1);
+}
+
 }  // namespace

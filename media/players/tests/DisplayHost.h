@@ -1,6 +1,7 @@
 #pragma once
 // The window model as the component loads it: window events, UI texts, the root window and the
 // multi-window display over the window library, in a 640 x 480 host video window.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,18 @@ class DisplayHost : public WindowsHost {
     void Click(std::uint32_t message, int x, int y) {
         platform::Windows::injectMouse(message, platform::Point{x, y});
         PumpMessages();
+    }
+
+    // What the window library shows in an element.
+    std::string TextOf(Panekit::IElement* element) {
+        auto text = reinterpret_cast<Panekit::Fn::TestElementText>(
+            context_.ResolveFunction(Panekit::kModule, "PanekitTest_ElementText"));
+        return text == nullptr ? "" : text(element);
+    }
+    bool IsShown(Panekit::IElement* element) {
+        auto shown = reinterpret_cast<Panekit::Fn::TestElementShown>(
+            context_.ResolveFunction(Panekit::kModule, "PanekitTest_ElementShown"));
+        return shown != nullptr && shown(element);
     }
 
     void OnCreatingButton(int node, int value) { creatingButtons_.emplace_back(node, value); }
