@@ -1,22 +1,33 @@
 #include "webservice/CHttpQvSession.h"
 
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <chrono>
 
-#include "webservice/CHttpRequstHandler.h"
+#include "infra/base/CTime.h"
+#include "infra/net/EventBits.h"
 #include "webservice/CServiceConfig.h"
-#include "webservice/CWebSocketRequestHandler.h"
-#include "webservice/HttpRequestHead.h"
-#include "webservice/StreamSend.h"
 
 namespace HttpServer {
 namespace {
 
-constexpr size_t kReadStep = 2048;
-// One handle_input reads at most this much before handling it; the rest stays readable and comes
-// with the next call, so a fast sender cannot make one read grow without bound.
-constexpr size_t kReadLimitPerCall = 1u << 20;
-constexpr char kForbidden[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-constexpr char kGreeting[] = "pushport connect ok";
+constexpr size_t kReadChunk = 64 * 1024;
+// One event reads at most this much; the rest stays readable and comes with the next event, so a
+// fast sender cannot hold a pool thread.
+constexpr size_t kReadLimitPerEvent = 1u << 20;
+
+int64_t NowMs() {
+    return static_cast<int64_t>(General::Infra::CTime::getCurrentMilliSecond());
+}
+
+// The timer checks the limits four times within the shortest of them, at most once a second.
+int64_t TimerIntervalUs(const CServiceConfig& config) {
+    const int shortest =
+        std::min({config.requestHeadTimeoutMs, config.httpIdleTimeoutMs, config.closeTimeoutMs});
+    const int64_t intervalMs = std::clamp<int64_t>(shortest / 4, 5, 1000);
+    return intervalMs * 1000;
+}
 
 }  // namespace
 
@@ -31,109 +42,125 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         return -1;
     }
     stream_ = stream;
-    return RegisterSock(stream_->getSock(), 9, 0);
+    const CServiceConfig& config = ServiceConfig();
+    protocol_ = std::make_unique<CSessionProtocol>(config, servicePort_, rootFolder_, CurrentPluginBinder());
+    protocol_->Outbound().SetWriteWakeup([this](bool wanted) { armWrite(wanted); });
+    if (RegisterSock(stream_->getSock(), General::NetFramework::Read, 0) != 0) {
+        return -1;
+    }
+    SetTimer(TimerIntervalUs(config));
+    return 0;
 }
 
-bool CHttpQvSession::readAvailable(std::vector<char>& buffer, size_t& used) {
-    buffer.assign(kReadStep, 0);
-    used = 0;
-    while (used < kReadLimitPerCall) {
-        const int free = static_cast<int>(buffer.size() - used);
-        const int got = stream_->recv(buffer.data() + used, free);
+void CHttpQvSession::armWrite(bool wanted) {
+    // Under the queue's lock, from any thread; the queue never calls this once it is closed, which
+    // happens before the socket leaves the reactor.
+    if (wanted) {
+        RegisterSock(stream_->getSock(), General::NetFramework::Write, 0);
+    } else {
+        UnregisterSock(stream_->getSock(), General::NetFramework::Write);
+    }
+}
+
+bool CHttpQvSession::enter() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (state_ == kStateClosed || !protocol_) {
+        return false;
+    }
+    ++inUse_;
+    return true;
+}
+
+void CHttpQvSession::leave(bool mustClose) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --inUse_;
+    }
+    idle_.notify_all();
+    if (mustClose) {
+        closeAndNotify();
+    }
+}
+
+bool CHttpQvSession::readAvailable() {
+    thread_local std::string chunk(kReadChunk, '\0');
+    size_t total = 0;
+    while (total < kReadLimitPerEvent) {
+        const int got = stream_->recv(chunk.data(), static_cast<int>(chunk.size()));
         if (got < 0) {
             return false;
         }
         if (got == 0) {
             break;
         }
-        used += static_cast<size_t>(got);
-        if (got == free) {
-            buffer.resize(buffer.size() + kReadStep, 0);
-        }
-    }
-    if (used == buffer.size()) {
-        buffer.push_back(0);
+        total += static_cast<size_t>(got);
+        protocol_->Received(chunk.data(), static_cast<size_t>(got), NowMs());
     }
     return true;
 }
 
-int CHttpQvSession::handle_input(int fd) {
-    if (!stream_ || fd != stream_->getHandle()) {
-        return 0;
+bool CHttpQvSession::writeQueued() {
+    if (lingering_) {
+        return true;
     }
-    std::vector<char> buffer;
-    size_t used = 0;
-    if (!readAvailable(buffer, used)) {
-        closeAndNotify();
-        return 0;
+    const auto result = protocol_->Send(*stream_, NowMs());
+    if (result == COutboundQueue::FlushResult::Finished) {
+        // The last unit is out: end the sending side and read on (dropping it) until the peer
+        // closes or the close time limit passes. Closing at once while the peer still sends would
+        // reset the connection, and the peer could lose the reply before reading it.
+        ::shutdown(stream_->getHandle(), SHUT_WR);
+        lingering_ = true;
+        // The exchange is over for the handler: a WebSocket's plugin is unbound now, not when the
+        // peer gets round to closing.
+        protocol_->DropHandler();
     }
-    if (used == 0) {
-        return 0;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (state_ == kStateClosed) {
-        return 0;
-    }
-    const bool first = state_ == kStateNew;
-    ++inUse_;
-    IRequestHandler* handler = handler_.get();
-    lock.unlock();
+    return result != COutboundQueue::FlushResult::Failed;
+}
 
-    if (first) {
-        handler = chooseHandler(buffer.data(), used);
+void CHttpQvSession::followInputWish() {
+    const bool wanted = protocol_->WantsInput();
+    if (wanted == !readPaused_) {
+        return;
+    }
+    readPaused_ = !wanted;
+    if (wanted) {
+        RegisterSock(stream_->getSock(), General::NetFramework::Read, 0);
     } else {
-        int length = static_cast<int>(used);
-        handler->handleMsg(buffer.data(), &length);
+        UnregisterSock(stream_->getSock(), General::NetFramework::Read);
     }
+}
 
-    lock.lock();
-    if (first && handler != nullptr) {
-        handler_.reset(handler);
-        if (state_ == kStateNew) {
-            state_ = kStateChosen;
-        }
+int CHttpQvSession::handle_input(int fd) {
+    if (!stream_ || fd != stream_->getHandle() || !enter()) {
+        return 0;
     }
-    --inUse_;
-    const bool close = closeRequested_ || (first && handler == nullptr);
-    lock.unlock();
-    idle_.notify_all();
-    if (close) {
-        closeAndNotify();
+    const bool open = readAvailable() && writeQueued();
+    if (open) {
+        followInputWish();
     }
+    leave(!open);
     return 0;
 }
 
-IRequestHandler* CHttpQvSession::chooseHandler(const char* request, size_t length) {
-    const CServiceConfig& config = ServiceConfig();
-    const std::string key = ParseWebSocketKey(request);
-    if (key.empty()) {
-        auto* http = new CHttpRequstHandler(stream_, config, servicePort_);
-        http->setRootPath(rootFolder_.c_str());
-        int bytes = static_cast<int>(length);
-        http->handleMsg(request, &bytes);
-        return http;
+int CHttpQvSession::handle_output(int fd) {
+    if (!stream_ || fd != stream_->getHandle() || !enter()) {
+        return 0;
     }
-    const std::string_view head(request, length);
-    const auto host = FindHeaderValue(head, "Host");
-    if (!host || !IsLoopbackHostForPort(*host, servicePort_) ||
-        !IsAllowedOrigin(FindHeaderValue(head, "Origin"), config.allowedOrigins)) {
-        SendAll(*stream_, kForbidden, sizeof(kForbidden) - 1, config.sendTimeoutMs);
-        return nullptr;
+    const bool open = writeQueued();
+    if (open) {
+        followInputWish();
     }
-    auto* socket =
-        new CWebSocketRequestHandler(fastdelegate::MakeDelegate(this, &CHttpQvSession::onHandlerClose),
-                                     stream_, config, CurrentPluginBinder());
-    socket->handshake(key.c_str());
-    int greetingLength = static_cast<int>(sizeof(kGreeting) - 1);
-    socket->sendMsg(0, kGreeting, &greetingLength);
-    socket->setRootPath(rootFolder_.c_str());
-    return socket;
+    leave(!open);
+    return 0;
 }
 
-void CHttpQvSession::onHandlerClose() {
-    // Called from inside the handler's handleMsg: the session ends once that call has returned.
-    std::lock_guard<std::mutex> lock(mutex_);
-    closeRequested_ = true;
+int64_t CHttpQvSession::handle_timer(int timerId) {
+    if (!enter()) {
+        return -1;
+    }
+    const bool expired = protocol_->Expired(NowMs());
+    leave(expired);
+    return expired ? -1 : 0;
 }
 
 void CHttpQvSession::closeSession() {
@@ -147,12 +174,16 @@ void CHttpQvSession::closeSession() {
     }
     state_ = kStateClosed;
     idle_.wait(lock, [this] { return inUse_ == 0; });
-    std::unique_ptr<IRequestHandler> handler = std::move(handler_);
     lock.unlock();
+    if (protocol_) {
+        protocol_->Outbound().Close();
+    }
     if (stream_) {
         RemoveSock(stream_->getSock());
     }
-    handler.reset();
+    if (protocol_) {
+        protocol_->DropHandler();
+    }
     lock.lock();
     handlerGone_ = true;
     lock.unlock();

@@ -1,16 +1,18 @@
 #pragma once
-// One accepted connection after its first data: the first request decides between a WebSocket and
-// a picture request; every later read goes to the chosen handler.
+// One accepted connection after its first data, on the reactor: reads go to the connection's
+// protocol (CSessionProtocol), and its outbound queue is written here, on the reactor's threads,
+// whenever the socket is writable, so no other thread ever waits for the peer. A handler timer
+// enforces the time limits.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "framework/SharedPtr.h"
 #include "infra/net/CNetHandler.h"
+#include "webservice/CSessionProtocol.h"
 #include "webservice/IHttpSteam.h"
-#include "webservice/IRequestHandler.h"
 
 namespace HttpServer {
 
@@ -21,41 +23,51 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     CHttpQvSession(int managerId, std::string rootFolder, int servicePort);
     ~CHttpQvSession() override;
 
-    // Takes the stream and registers its socket for reading; -1 (and the session closed) without one.
+    // Takes the stream, registers its socket for reading and starts the time-limit timer; -1 (and
+    // the session closed) without a stream.
     int start(Foundation::CSharedPtr<IHttpSteam> stream);
 
     int handle_input(int fd) override;
+    int handle_output(int fd) override;
     int handle_exception(int fd) override;
     int handle_input_timeout(int fd) override;
     int handle_output_timeout(int fd) override;
     int handle_other(int value) override;
+    int64_t handle_timer(int timerId) override;
     int handle_close(General::NetFramework::CNetHandler* handler) override;
 
-    // Ends the session once: no more reads, the handler deleted (for a WebSocket this unbinds the
-    // bus plugin), the handler closed. Waits for a read in progress on another thread to finish.
+    // Ends the session once: nothing more is sent or read, the handler deleted (for a WebSocket
+    // this unbinds the bus plugin), the handler closed. Waits for an event in progress on another
+    // thread to finish.
     void closeSession();
     // closeSession, then tells the manager (message 1) so that it drops the session from its list.
     void closeAndNotify();
 
   private:
-    // Reads what the socket holds now; false when the peer closed or the read failed.
-    bool readAvailable(std::vector<char>& buffer, size_t& used);
-    IRequestHandler* chooseHandler(const char* request, size_t length);
-    void onHandlerClose();
+    // Begins a reactor event; false when the session is closed.
+    bool enter();
+    // Ends it; closes the session when the event found it must end.
+    void leave(bool mustClose);
+    // Reads what the socket holds now into the protocol; false when the peer closed or failed.
+    bool readAvailable();
+    // Writes the queue; false when the connection must end (the stream failed).
+    bool writeQueued();
+    void followInputWish();
+    void armWrite(bool wanted);
 
-    static constexpr int kStateNew = 0;
-    static constexpr int kStateChosen = 1;
+    static constexpr int kStateOpen = 1;
     static constexpr int kStateClosed = 3;
+    static constexpr int kCloseWaitMs = 5000;
 
     std::mutex mutex_;
     std::condition_variable idle_;
-    int state_ = kStateNew;
-    int inUse_ = 0;  // handler calls in progress; closing waits for 0
-    bool closeRequested_ = false;
+    int state_ = kStateOpen;
+    int inUse_ = 0;             // reactor events in progress; closing waits for 0
     bool handlerGone_ = false;  // set once the closing thread has deleted the handler
-    static constexpr int kCloseWaitMs = 5000;
+    bool readPaused_ = false;   // reactor event threads only
+    bool lingering_ = false;    // the last unit went out and the sending side is shut down
     Foundation::CSharedPtr<IHttpSteam> stream_;
-    std::unique_ptr<IRequestHandler> handler_;
+    std::unique_ptr<CSessionProtocol> protocol_;
     int managerId_;
     std::string rootFolder_;
     int servicePort_;

@@ -1,6 +1,10 @@
 #include "webservice/CHttpQvSvrManager.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "webservice/CHttpQvSession.h"
+#include "webservice/CServiceConfig.h"
 
 namespace HttpServer {
 
@@ -26,7 +30,8 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     const int fd = stream->getHandle();
     pending_[fd] = stream;
-    if (RegisterSock(stream->getSock(), 1, kFirstDataTimeoutMicroseconds) != 0) {
+    const int64_t timeoutUs = static_cast<int64_t>(ServiceConfig().requestHeadTimeoutMs) * 1000;
+    if (RegisterSock(stream->getSock(), 1, static_cast<int>(std::min<int64_t>(timeoutUs, INT_MAX))) != 0) {
         pending_.erase(fd);
         return -1;
     }

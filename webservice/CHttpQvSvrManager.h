@@ -1,6 +1,7 @@
 #pragma once
 // The sessions of one listening server: accepted streams wait here for their first data (at most
-// 10 s), then become sessions; at most 20 sessions live at once.
+// the request-head time limit, 10 s by default), then become sessions; at most 20 sessions live at
+// once.
 #include <atomic>
 #include <list>
 #include <map>
@@ -19,7 +20,6 @@ class CHttpQvSession;
 class CHttpQvSvrManager final : public General::NetFramework::CNetHandler {
   public:
     static constexpr size_t kSessionLimit = 20;
-    static constexpr int kFirstDataTimeoutMicroseconds = 10'000'000;
 
     explicit CHttpQvSvrManager(int serverId);
 

@@ -5,13 +5,12 @@
 #include <utility>
 
 #include "webservice/CServiceConfig.h"
-#include "webservice/StreamSend.h"
 
 namespace HttpServer {
 
-CHttpRequstHandler::CHttpRequstHandler(Foundation::CSharedPtr<IHttpSteam> stream,
-                                       const CServiceConfig& config, int servicePort)
-    : stream_(std::move(stream)), screen_(config, servicePort), sendTimeoutMs_(config.sendTimeoutMs) {
+CHttpRequstHandler::CHttpRequstHandler(COutboundQueue& outbound, const CServiceConfig& config,
+                                       int servicePort)
+    : outbound_(outbound), screen_(config, servicePort) {
     pictures_.SetPictureFolders(config.pictureFolders);
 }
 
@@ -36,15 +35,16 @@ int CHttpRequstHandler::handleMsg(const char* data, int* length) {
     if (!screen_.Answer(request, reply)) {
         reply = pictures_.Serve(request, std::time(nullptr));
     }
-    sendData(reply.data(), static_cast<int>(reply.size()));
+    outbound_.Push(std::move(reply));
     return 0;
 }
 
 int CHttpRequstHandler::sendData(const char* reply, int length) {
-    if (!stream_ || reply == nullptr || length <= 0) {
+    if (reply == nullptr || length <= 0) {
         return -1;
     }
-    return SendAll(*stream_, reply, static_cast<size_t>(length), sendTimeoutMs_) ? length : -1;
+    const auto queued = outbound_.Push(std::string(reply, static_cast<size_t>(length)));
+    return queued == COutboundQueue::PushResult::Queued ? length : -1;
 }
 
 }  // namespace HttpServer

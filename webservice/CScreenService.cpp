@@ -135,8 +135,9 @@ bool CScreenService::Answer(std::string_view request, std::string& reply) const 
     if (line.path != kPicturePath && line.path != kInputPath) {
         return false;
     }
-    const auto host = FindHeaderValue(request, "Host");
-    if (!host || !IsLoopbackHostForPort(*host, servicePort_)) {
+    // The session admits every request this way before it gets here; the screen checks again so
+    // that it stays safe wherever it is called from.
+    if (!AdmitRequest(request, servicePort_, allowedOrigins_)) {
         reply = TextReply("403 Forbidden", "");
         return true;
     }
@@ -162,9 +163,6 @@ std::string CScreenService::ServePicture(std::string_view) const {
 }
 
 std::string CScreenService::TakeInput(std::string_view request) const {
-    if (!IsAllowedOrigin(FindHeaderValue(request, "Origin"), allowedOrigins_)) {
-        return TextReply("403 Forbidden", "");
-    }
     const size_t headEnd = request.find("\r\n\r\n");
     if (headEnd == std::string_view::npos) {
         return TextReply("400 Bad Request", "the request head has no end");

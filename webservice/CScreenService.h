@@ -5,8 +5,8 @@
 //   {"type": "down" | "up" | "move" | "dblclick", "x": 412, "y": 300, "button": "left" | "right" | "middle"}
 //   {"type": "wheel", "x": 412, "y": 300, "delta": -120}
 //   {"type": "key", "key": "Enter", "x": 412, "y": 300}   (x and y optional for keys)
-// x and y are screen pixels. The Host header must name this service on a loopback address; input
-// also needs an allowed Origin, as the WebSocket handshake does.
+// x and y are screen pixels. Requests are admitted as every request of the service is
+// (AdmitRequest: the Host names this service on a loopback address, an Origin must be allowed).
 #include <optional>
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,15 @@ void ApplySize(const Json::Value& settings, const char* key, size_t& target) {
         return;
     }
     target = static_cast<size_t>(value.asLargestUInt());
+}
+
+// A positive integer count of units, stored as milliseconds; a value that does not fit is ignored.
+void ApplyMilliseconds(const Json::Value& settings, const char* key, int unitMs, int& target) {
+    const Json::Value& value = settings[key];
+    if (!value.isInt() || value.asInt() <= 0 || value.asInt() > INT_MAX / unitMs) {
+        return;
+    }
+    target = value.asInt() * unitMs;
 }
 
 void ApplyTextList(const Json::Value& settings, const char* key, std::vector<std::string>& target) {
@@ -68,10 +78,9 @@ void CServiceConfig::ApplySettings(const Json::Value& settings) {
     }
     ApplySize(settings, "webSocketMaxFrameBytes", maxFrameBytes);
     ApplySize(settings, "webSocketMaxMessageBytes", maxMessageBytes);
-    const Json::Value& timeout = settings["webSocketSendTimeoutMs"];
-    if (timeout.isInt() && timeout.asInt() > 0) {
-        sendTimeoutMs = timeout.asInt();
-    }
+    ApplySize(settings, "sessionQueueLimitBytes", sessionQueueLimitBytes);
+    ApplyMilliseconds(settings, "requestHeadTimeoutMs", 1, requestHeadTimeoutMs);
+    ApplyMilliseconds(settings, "httpIdleTimeoutSeconds", 1000, httpIdleTimeoutMs);
     ApplyTextList(settings, "allowedOrigins", allowedOrigins);
     ApplyTextList(settings, "pictureFolders", pictureFolders);
     if (settings["screenPicture"].isBool()) {

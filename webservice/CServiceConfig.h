@@ -4,8 +4,12 @@
 //   "webSocketScrambleKey"      text of exactly 32 ASCII letters and digits, shared with the page
 //   "webSocketMaxFrameBytes"    largest payload of one received frame
 //   "webSocketMaxMessageBytes"  largest accumulated message (all fragments together)
-//   "webSocketSendTimeoutMs"    how long one outgoing frame may wait for a slow reader
-//   "allowedOrigins"            list of page origins allowed to open a WebSocket; empty = any
+//   "sessionQueueLimitBytes"    bytes a connection may have waiting to go out; a page past it is closed
+//   "requestHeadTimeoutMs"      time for the first data after the accept, and for a whole request head
+//                               after its first byte (the opening handshake included)
+//   "httpIdleTimeoutSeconds"    an HTTP connection with no request in progress closes after this
+//   "allowedOrigins"            page origins allowed besides this machine's and the devices' own
+//                               (loopback, private-network and link-local addresses); "*" = any
 //   "pictureFolders"            folders besides the root from which absolute picture paths are served;
 //                               default: the folder the system writes its files (pictures) to
 //   "screenPicture"             true: GET /screen.jpg and POST /screen/input are served (default false);
@@ -31,7 +35,13 @@ struct CServiceConfig {
     std::string scrambleKey = kDefaultScrambleKey;
     size_t maxFrameBytes = 4u * 1024 * 1024;
     size_t maxMessageBytes = 8u * 1024 * 1024;
-    int sendTimeoutMs = 5000;
+    size_t sessionQueueLimitBytes = 4u * 1024 * 1024;
+    int requestHeadTimeoutMs = 10'000;
+    int httpIdleTimeoutMs = 30'000;
+    // How long a closing connection may take to send its last bytes and hear the peer close.
+    int closeTimeoutMs = 5'000;
+    size_t maxRequestHeadBytes = 16u * 1024;
+    size_t maxRequestBodyBytes = 1u * 1024 * 1024;
     std::vector<std::string> allowedOrigins;
     std::vector<std::string> pictureFolders{Foundation::CSettings::UserDataFolder()};
     bool screenPicture = false;

@@ -3,21 +3,24 @@
 #include <utility>
 
 #include "webservice/CServiceConfig.h"
-#include "webservice/StreamSend.h"
 #include "webservice/WebSocketAccept.h"
 #include "webservice/WebSocketFrame.h"
 
 namespace HttpServer {
+namespace {
 
-CWebSocketRequestHandler::CWebSocketRequestHandler(CloseDelegate onClose,
-                                                   Foundation::CSharedPtr<IHttpSteam> stream,
-                                                   const CServiceConfig& config, IPluginBinder& binder)
-    : stream_(std::move(stream)),
-      onClose_(onClose),
+std::string AsText(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+CWebSocketRequestHandler::CWebSocketRequestHandler(COutboundQueue& outbound, const CServiceConfig& config,
+                                                   IPluginBinder& binder)
+    : outbound_(outbound),
       binder_(binder),
       scrambler_(config.scrambleKey),
-      reader_(config.maxFrameBytes, config.maxMessageBytes),
-      sendTimeoutMs_(config.sendTimeoutMs) {
+      reader_(config.maxFrameBytes, config.maxMessageBytes) {
     PluginCallbacks callbacks;
     callbacks.send = fastdelegate::MakeDelegate(this, &CWebSocketRequestHandler::pluginSend);
     plugin_ = binder_.bind(callbacks);
@@ -30,18 +33,16 @@ CWebSocketRequestHandler::~CWebSocketRequestHandler() {
 }
 
 bool CWebSocketRequestHandler::handshake(const char* key) {
-    if (!stream_ || key == nullptr) {
+    if (key == nullptr) {
         return false;
     }
-    const std::string reply =
-        "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nSec-WebSocket-Accept: " +
-        ComputeWebSocketAccept(key) + "\r\nUpgrade: websocket\r\n\r\n";
-    std::lock_guard<std::mutex> lock(sendMutex_);
-    return SendAll(*stream_, reply.data(), reply.size(), sendTimeoutMs_);
+    std::string reply = "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nSec-WebSocket-Accept: " +
+                        ComputeWebSocketAccept(key) + "\r\nUpgrade: websocket\r\n\r\n";
+    return outbound_.Push(std::move(reply)) == COutboundQueue::PushResult::Queued;
 }
 
 void CWebSocketRequestHandler::sendMsg(int flag, const char* data, int* length) {
-    if (!stream_ || data == nullptr || length == nullptr || *length < 0) {
+    if (data == nullptr || length == nullptr || *length < 0) {
         return;
     }
     const std::vector<uint8_t> payload =
@@ -50,12 +51,13 @@ void CWebSocketRequestHandler::sendMsg(int flag, const char* data, int* length) 
     frame.reserve(payload.size() + 10);
     AppendFrameHeader(frame, flag == 0 ? kOpText : kOpBinary, payload.size());
     frame.insert(frame.end(), payload.begin(), payload.end());
-    sendFrame(frame);
+    queueFrame(std::move(frame));
 }
 
-void CWebSocketRequestHandler::sendFrame(const std::vector<uint8_t>& frame) {
-    std::lock_guard<std::mutex> lock(sendMutex_);
-    SendAll(*stream_, reinterpret_cast<const char*>(frame.data()), frame.size(), sendTimeoutMs_);
+void CWebSocketRequestHandler::queueFrame(std::vector<uint8_t> frame) {
+    if (outbound_.Push(AsText(frame)) == COutboundQueue::PushResult::Overflow) {
+        outbound_.PushLast(AsText(CloseFrame(kClosePolicyViolation)));
+    }
 }
 
 int CWebSocketRequestHandler::handleMsg(const char* data, int* length) {
@@ -64,13 +66,8 @@ int CWebSocketRequestHandler::handleMsg(const char* data, int* length) {
     }
     const auto result =
         reader_.Feed(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(*length), *this);
-    if (result == CWebSocketReader::Result::Continue) {
-        return 0;
-    }
-    // The delegate may end this handler: nothing below may touch a member.
-    CloseDelegate onClose = onClose_;
-    if (!onClose.empty()) {
-        onClose();
+    if (result != CWebSocketReader::Result::Continue) {
+        outbound_.PushLast(AsText(CloseFrame(reader_.CloseCode())));
     }
     return 0;
 }
@@ -84,11 +81,11 @@ void CWebSocketRequestHandler::OnMessage(bool isBinary, const uint8_t* payload, 
     plugin_->PostMessage(isBinary ? 1 : 0, decoded.c_str(), &decodedLength);
 }
 
-void CWebSocketRequestHandler::OnPing() {
-    if (!stream_) {
-        return;
-    }
-    sendFrame({0x8A, 0x00});
+void CWebSocketRequestHandler::OnPing(const uint8_t* payload, size_t length) {
+    std::vector<uint8_t> pong;
+    AppendFrameHeader(pong, kOpPong, length);
+    pong.insert(pong.end(), payload, payload + length);
+    queueFrame(std::move(pong));
 }
 
 }  // namespace HttpServer

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "webservice/PayloadBase64.h"
+
 namespace HttpServer {
 namespace {
 
@@ -77,6 +79,63 @@ bool IsLoopbackName(std::string_view name) {
     return (ntohl(address.s_addr) >> 24) == 127;
 }
 
+// An IPv4 literal in 10/8, 172.16/12, 192.168/16 or the link-local 169.254/16.
+bool IsPrivateIPv4(std::string_view name) {
+    const std::string text(name);
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1) {
+        return false;
+    }
+    const uint32_t value = ntohl(address.s_addr);
+    return (value >> 24) == 10 || (value >> 20) == ((172u << 4) | 1) ||
+           (value >> 16) == ((192u << 8) | 168) || (value >> 16) == ((169u << 8) | 254);
+}
+
+// A bracketed IPv6 literal that is loopback, unique-local (fc00::/7) or link-local (fe80::/10).
+bool IsLocalIPv6(std::string_view name) {
+    if (name.size() < 3 || name.front() != '[' || name.back() != ']') {
+        return false;
+    }
+    std::string text(name.substr(1, name.size() - 2));
+    const size_t zone = text.find('%');
+    if (zone != std::string::npos) {
+        text.resize(zone);
+    }
+    in6_addr address{};
+    if (inet_pton(AF_INET6, text.c_str(), &address) != 1) {
+        return false;
+    }
+    const uint8_t* bytes = address.s6_addr;
+    const bool loopback = IN6_IS_ADDR_LOOPBACK(&address);
+    return loopback || (bytes[0] & 0xFE) == 0xFC || (bytes[0] == 0xFE && (bytes[1] & 0xC0) == 0x80);
+}
+
+// The host of an origin "scheme://host[:port]", or nothing when the text has no such form.
+std::optional<std::string_view> OriginHost(std::string_view origin) {
+    const size_t scheme = origin.find("://");
+    if (scheme == std::string_view::npos || scheme == 0) {
+        return std::nullopt;
+    }
+    std::string_view host = origin.substr(scheme + 3);
+    if (host.find('/') != std::string_view::npos || host.find('@') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const size_t bracket = host.rfind(']');
+    const size_t colon = host.rfind(':');
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+        host = host.substr(0, colon);
+    }
+    if (host.empty()) {
+        return std::nullopt;
+    }
+    return host;
+}
+
+bool IsLocalOrigin(std::string_view origin) {
+    const auto host = OriginHost(origin);
+    return host && (IsLoopbackName(*host) || IsPrivateIPv4(*host) || IsLocalIPv6(*host));
+}
+
 }  // namespace
 
 std::string ParseWebSocketKey(const char* request) {
@@ -85,7 +144,7 @@ std::string ParseWebSocketKey(const char* request) {
     }
     std::string key;
     ForEachHeader(std::string_view(request), [&key](std::string_view name, std::string_view value) {
-        if (name != "Sec-WebSocket-Key") {
+        if (!EqualsIgnoreCase(name, "Sec-WebSocket-Key")) {
             return false;
         }
         key = std::string(value);
@@ -126,18 +185,80 @@ bool IsLoopbackHostForPort(std::string_view host, int port) {
 }
 
 bool IsAllowedOrigin(const std::optional<std::string>& origin, const std::vector<std::string>& allowed) {
-    if (allowed.empty()) {
+    if (!origin) {
+        return allowed.empty();
+    }
+    if (IsLocalOrigin(*origin)) {
         return true;
     }
-    if (!origin) {
-        return false;
-    }
     for (const std::string& candidate : allowed) {
-        if (EqualsIgnoreCase(*origin, candidate)) {
+        if (candidate == "*" || EqualsIgnoreCase(*origin, candidate)) {
             return true;
         }
     }
     return false;
+}
+
+bool AdmitRequest(std::string_view head, int servicePort, const std::vector<std::string>& allowedOrigins) {
+    const auto host = FindHeaderValue(head, "Host");
+    if (!host || !IsLoopbackHostForPort(*host, servicePort)) {
+        return false;
+    }
+    return IsAllowedOrigin(FindHeaderValue(head, "Origin"), allowedOrigins);
+}
+
+HandshakeCheck CheckWebSocketHandshake(std::string_view head, std::string_view key) {
+    if (head.substr(0, 4) != "GET ") {
+        return HandshakeCheck::BadRequest;
+    }
+    const bool sixteenBytes = key.size() == 24 && key.substr(22) == "==" &&
+                              Base64AlphabetPrefix(key.data(), key.size()) == 22 &&
+                              Base64Decode(key).size() == 16;
+    if (!sixteenBytes) {
+        return HandshakeCheck::BadRequest;
+    }
+    const auto version = FindHeaderValue(head, "Sec-WebSocket-Version");
+    if (!version || *version != "13") {
+        return HandshakeCheck::VersionUnsupported;
+    }
+    return HandshakeCheck::Ok;
+}
+
+RequestExtent MeasureRequest(std::string_view received, size_t maxHeadBytes, size_t maxBodyBytes) {
+    RequestExtent extent;
+    const size_t end = received.substr(0, maxHeadBytes).find("\r\n\r\n");
+    if (end == std::string_view::npos) {
+        if (received.size() >= maxHeadBytes) {
+            extent.status = RequestExtent::Status::HeadTooLarge;
+        }
+        return extent;
+    }
+    extent.headLength = end + 4;
+    const std::string_view head = received.substr(0, extent.headLength);
+    size_t bodyLength = 0;
+    if (FindHeaderValue(head, "Transfer-Encoding")) {
+        extent.status = RequestExtent::Status::BadRequest;
+        return extent;
+    }
+    if (const auto length = FindHeaderValue(head, "Content-Length")) {
+        const char* first = length->data();
+        const char* last = first + length->size();
+        auto [stop, error] = std::from_chars(first, last, bodyLength);
+        if (length->empty() || error != std::errc() || stop != last) {
+            extent.status = RequestExtent::Status::BadRequest;
+            return extent;
+        }
+        if (bodyLength > maxBodyBytes) {
+            extent.status = RequestExtent::Status::BodyTooLarge;
+            return extent;
+        }
+    }
+    if (received.size() - extent.headLength < bodyLength) {
+        return extent;
+    }
+    extent.totalLength = extent.headLength + bodyLength;
+    extent.status = RequestExtent::Status::Complete;
+    return extent;
 }
 
 }  // namespace HttpServer

@@ -1,5 +1,6 @@
 #pragma once
-// Reading the head of the first request of a connection.
+// Reading request heads: the WebSocket key and other headers, the admission of a request by its
+// Host and Origin, the opening-handshake checks, and where one request ends in received bytes.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,7 +8,7 @@
 
 namespace HttpServer {
 
-// The value of the header "Sec-WebSocket-Key" (name matched exactly, letter case included), or "".
+// The value of the header "Sec-WebSocket-Key" (name matched without regard to letter case), or "".
 // The request line must end with a carriage return; header lines are read up to the empty line, and
 // a line that lacks its carriage return or a ": " is skipped.
 std::string ParseWebSocketKey(const char* request);
@@ -20,8 +21,41 @@ std::optional<std::string> FindHeaderValue(std::string_view request, std::string
 // 127.0.0.0/8, "[::1]") followed by the service's own port. A missing port means 80.
 bool IsLoopbackHostForPort(std::string_view host, int port);
 
-// Origin check: with no allowed origins every origin (and a missing one) passes; otherwise the
-// origin must equal one of them, compared without regard to letter case.
+// Origin check. Pages of this machine (a loopback host) and pages served by devices (a host that is
+// a private-network or link-local IP literal) pass; any other origin passes only when `allowed`
+// lists it (compared without regard to letter case) or holds "*". A request without Origin comes
+// from no browser page and passes, unless `allowed` lists origins (then it is refused).
 bool IsAllowedOrigin(const std::optional<std::string>& origin, const std::vector<std::string>& allowed);
+
+// The one admission check of every request on the service (pictures, WebSocket handshakes and any
+// other endpoint): the Host names this machine's loopback with the service's port, and the Origin,
+// when there is one, is allowed. A refused request gets kForbiddenReply and its connection closes.
+bool AdmitRequest(std::string_view head, int servicePort, const std::vector<std::string>& allowedOrigins);
+inline constexpr std::string_view kForbiddenReply =
+    "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+// The opening-handshake checks of a request that carries a WebSocket key: the method GET, the
+// version 13 and a key that is the base64 text of 16 bytes.
+enum class HandshakeCheck { Ok, BadRequest, VersionUnsupported };
+HandshakeCheck CheckWebSocketHandshake(std::string_view head, std::string_view key);
+inline constexpr std::string_view kBadRequestReply =
+    "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+inline constexpr std::string_view kUpgradeRequiredReply =
+    "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\n"
+    "Connection: close\r\n\r\n";
+
+// Where the first request in received bytes ends: its head (up to the empty line, at most
+// maxHeadBytes including it) and the body its Content-Length announces (at most maxBodyBytes).
+struct RequestExtent {
+    enum class Status { Incomplete, Complete, HeadTooLarge, BodyTooLarge, BadRequest };
+    Status status = Status::Incomplete;
+    size_t headLength = 0;   // bytes of the head, the empty line included
+    size_t totalLength = 0;  // head and body
+};
+RequestExtent MeasureRequest(std::string_view received, size_t maxHeadBytes, size_t maxBodyBytes);
+inline constexpr std::string_view kHeadTooLargeReply =
+    "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+inline constexpr std::string_view kBodyTooLargeReply =
+    "HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 
 }  // namespace HttpServer

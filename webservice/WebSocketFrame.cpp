@@ -8,6 +8,7 @@ WebSocketFrameHeader ParseFrameHeader(const uint8_t* data, size_t size, uint64_t
         return header;
     }
     header.fin = (data[0] & 0x80) != 0;
+    header.reserved = (data[0] >> 4) & 0x07;
     header.opcode = data[0] & 0x0F;
     header.masked = (data[1] & 0x80) != 0;
     const uint8_t shortLength = data[1] & 0x7F;
@@ -56,6 +57,23 @@ void AppendFrameHeader(std::vector<uint8_t>& out, uint8_t opcode, uint64_t paylo
     for (int shift = 56; shift >= 0; shift -= 8) {
         out.push_back(static_cast<uint8_t>(payloadLength >> shift));
     }
+}
+
+bool IsValidCloseCode(uint16_t code) {
+    if (code >= 3000 && code <= 4999) {
+        return true;
+    }
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014);
+}
+
+std::vector<uint8_t> CloseFrame(uint16_t code) {
+    std::vector<uint8_t> frame;
+    AppendFrameHeader(frame, kOpClose, code == 0 ? 0 : 2);
+    if (code != 0) {
+        frame.push_back(static_cast<uint8_t>(code >> 8));
+        frame.push_back(static_cast<uint8_t>(code));
+    }
+    return frame;
 }
 
 }  // namespace HttpServer

@@ -22,6 +22,7 @@ struct WebSocketFrameHeader {
 
     Status status = Status::NeedMore;
     bool fin = false;
+    uint8_t reserved = 0;  // the three RSV bits
     uint8_t opcode = 0;
     bool masked = false;
     uint8_t mask[4] = {0, 0, 0, 0};
@@ -36,5 +37,18 @@ WebSocketFrameHeader ParseFrameHeader(const uint8_t* data, size_t size, uint64_t
 // Appends an unmasked header with FIN set: 7-bit length up to 125, 16-bit up to 65535, else the
 // 64-bit form (whose upper four bytes are zero for payloads below 4 GiB).
 void AppendFrameHeader(std::vector<uint8_t>& out, uint8_t opcode, uint64_t payloadLength);
+
+// Close status codes the service sends.
+constexpr uint16_t kCloseNormal = 1000;
+constexpr uint16_t kCloseProtocolError = 1002;
+constexpr uint16_t kCloseInvalidData = 1007;
+constexpr uint16_t kClosePolicyViolation = 1008;
+constexpr uint16_t kCloseTooBig = 1009;
+
+// A close code a peer may send in a close frame (RFC 6455 section 7.4).
+bool IsValidCloseCode(uint16_t code);
+
+// An unmasked close frame carrying the code, or no payload at all for code 0.
+std::vector<uint8_t> CloseFrame(uint16_t code);
 
 }  // namespace HttpServer

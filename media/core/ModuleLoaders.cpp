@@ -20,7 +20,10 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CMultiVideoDisplay.h"
+#include "media/players/CPlayerMgr.h"
+#include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CRootWindow.h"
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
@@ -69,8 +72,9 @@ const LoaderEntry kLoaders[] = {
     // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
-    // CPlayerMgr (init callback: "REEL_SetFileNameEncodeType" of "Sdkshelf\Reelcast" with 1),
-    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector, CRealtimeStreamPlayerMgr,
+    {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
+    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
+    {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
     {&LoadImplObject<CRootWindow>, nullptr},
     // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
@@ -96,7 +100,7 @@ const LoaderEntry kLoaders[] = {
     // CResolutionFraudProcessor, CMediaRenderCtrl, CVideoFileTransManager, ClibrarySamplesMgr,
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
-    // CVisibleDecodeDataPublisherMgr
+    {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };
 // clang-format on
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -141,6 +143,27 @@ TEST_F(ScreenTest, PixelsWrittenThroughARasterLockCountAsAChange) {
     ScreenPicture after = Screen::newest(5, start + std::chrono::seconds(1));
     EXPECT_GT(after.number, before);
     EXPECT_EQ(after.raster->pixel(10, 10), kBlue);
+}
+
+TEST_F(ScreenTest, ComposingWhileAnotherThreadPaintsAndMovesItsWindows) {
+    std::atomic<bool> stop{false};
+    std::thread painter([&] {
+        HWND window = painted(kRed, Rect{0, 0, 100, 100});
+        for (int i = 0; !stop.load(); ++i) {
+            Windows::move(window, i % 200, 10, 50 + i % 50, 60, true);
+            Windows::lockRaster(window)->raster().fill(i % 2 == 0 ? kGreen : kBlue);
+            ScreenTest::drain();
+        }
+        Windows::destroy(window);
+    });
+    for (int i = 0; i < 40; ++i) {
+        const Raster screen = Screen::compose();
+        EXPECT_EQ(screen.width(), 640);
+        Screen::newest(1000, later());
+    }
+    stop = true;
+    painter.join();
+    EXPECT_EQ(Screen::compose().pixel(20, 20), Screen::kDesktopColour);
 }
 
 using Delivered = std::tuple<HWND, std::uint32_t, std::intptr_t, int, int>;

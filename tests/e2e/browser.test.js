@@ -79,10 +79,13 @@ async function main() {
         if (screen.error) { throw new Error('no video window under the video area: ' + screen.error); }
         const sent = page.waitForRequest((r) => r.url().endsWith('/screen/input') && JSON.parse(r.postData()).type === 'down');
         await page.mouse.click(centre.x, centre.y);
-        const action = JSON.parse((await sent).postData());
+        const request = await sent;
+        const action = JSON.parse(request.postData());
         if (action.x !== centre.x || action.y !== centre.y + 80 || action.button !== 'left') {
           throw new Error('the click went out as ' + JSON.stringify(action));
         }
+        const response = await request.response();
+        if (!response || response.status() !== 200) { throw new Error('the service answered ' + (response && response.status())); }
       }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }

@@ -84,24 +84,23 @@ async function main() {
         assert.deepStrictEqual(reply, { ExceptionCode: 1, id: 17 });
         client.socket.close();
       }],
-      ['a ping gets the two bytes 0x8A 0x00', async () => {
+      ['a ping gets a pong echoing its payload', async () => {
         const raw = new h.RawClient(port);
         await raw.handshake();
         await raw.nextFrame();
         raw.write(h.clientFrame(0x9, Buffer.from('are you there')));
         const pong = await raw.nextFrame();
         assert.strictEqual(pong.first, 0x8a);
-        assert.strictEqual(pong.payload.length, 0);
-        assert.strictEqual(pong.headerLength, 2);
+        assert.strictEqual(pong.payload.toString('latin1'), 'are you there');
         raw.destroy();
       }],
-      ['a close frame ends the session without a reply', async () => {
+      ['a close frame is answered with a close frame echoing its code, then the session ends', async () => {
         const raw = new h.RawClient(port);
         await raw.handshake();
         await raw.nextFrame();
         raw.write(h.clientFrame(0x8, Buffer.from([0x03, 0xe8])));
         const rest = await raw.untilClosed(3000);
-        assert.strictEqual(rest.length, 0);
+        assert.deepStrictEqual([...rest], [0x88, 0x02, 0x03, 0xe8]);
       }],
       ['payloads of 125, 126, 65535 and 65536 bytes are parsed', async () => {
         const raw = new h.RawClient(port);

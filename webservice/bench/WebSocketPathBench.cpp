@@ -17,7 +17,7 @@ using namespace HttpServer;
 
 struct NullSink : CWebSocketReader::ISink {
     void OnMessage(bool, const uint8_t*, size_t length) override { bytes += length; }
-    void OnPing() override {}
+    void OnPing(const uint8_t*, size_t) override {}
     size_t bytes = 0;
 };
 

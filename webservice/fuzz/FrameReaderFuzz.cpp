@@ -15,7 +15,7 @@ struct CollectingSink : HttpServer::CWebSocketReader::ISink {
     void OnMessage(bool isBinary, const uint8_t* payload, size_t length) override {
         messages.push_back(scrambler.Decode(payload, length));
     }
-    void OnPing() override { ++pings; }
+    void OnPing(const uint8_t*, size_t) override { ++pings; }
     HttpServer::CPayloadScrambler scrambler{HttpServer::CServiceConfig::kDefaultScrambleKey};
     std::vector<std::string> messages;
     int pings = 0;
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (splitResult == CWebSocketReader::Result::Continue) {
         splitResult = splitReader.Feed(data + cut, size - cut, split);
     }
-    if (wholeResult != splitResult || whole.messages != split.messages || whole.pings != split.pings) {
+    if (wholeResult != splitResult || whole.messages != split.messages || whole.pings != split.pings ||
+        wholeReader.CloseCode() != splitReader.CloseCode()) {
         __builtin_trap();
     }
     if (wholeReader.BufferedBytes() > size || wholeReader.AccumulatedBytes() > kMessageLimit) {

@@ -1,4 +1,4 @@
-// The HTTP handler: one reply per read, over a fake stream.
+// The HTTP handler: one reply per request, queued on the connection's outbound queue.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -18,16 +18,16 @@ TEST(CHttpRequstHandlerTest, ServesFromTheRootAndIgnoresEmptyInput) {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::filesystem::path root = pattern;
     std::ofstream(root / "a.jpg", std::ios::binary) << "IMG";
-    auto* raw = new FakeHttpStream;
-    Foundation::CSharedPtr<IHttpSteam> stream(raw);
-    CHttpRequstHandler handler(stream, CServiceConfig());
+    FakeHttpStream raw;
+    COutboundQueue queue(1u << 20);
+    CHttpRequstHandler handler(queue, CServiceConfig());
     EXPECT_TRUE(handler.handshake("ignored"));
     EXPECT_TRUE(handler.setRootPath(root.c_str()));
 
     const std::string request = "GET /a.jpg HTTP/1.1\r\n\r\n";
     int length = static_cast<int>(request.size());
     handler.handleMsg(request.c_str(), &length);
-    const std::string reply = raw->Take();
+    const std::string reply = raw.FlushAndTake(queue);
     EXPECT_EQ(reply.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
     EXPECT_EQ(reply.substr(reply.size() - 7), "\r\n\r\nIMG");
 
@@ -36,12 +36,15 @@ TEST(CHttpRequstHandlerTest, ServesFromTheRootAndIgnoresEmptyInput) {
     int one = 1;
     handler.handleMsg("\0", &one);
     handler.handleMsg(nullptr, &length);
-    EXPECT_TRUE(raw->Take().empty());
+    EXPECT_TRUE(raw.FlushAndTake(queue).empty());
     std::filesystem::remove_all(root);
 }
 
-TEST(CHttpRequstHandlerTest, SendDataWithoutStreamFails) {
-    CHttpRequstHandler handler{Foundation::CSharedPtr<IHttpSteam>(), CServiceConfig()};
+TEST(CHttpRequstHandlerTest, SendDataFailsOnceTheQueueIsClosed) {
+    COutboundQueue queue(1u << 20);
+    CHttpRequstHandler handler(queue, CServiceConfig());
+    EXPECT_EQ(handler.sendData("x", 1), 1);
+    queue.Close();
     EXPECT_EQ(handler.sendData("x", 1), -1);
 }
 

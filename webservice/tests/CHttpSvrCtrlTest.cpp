@@ -62,7 +62,7 @@ TEST(CHttpSvrCtrlTest, FillsTheSetAndRunsServersThroughIt) {
         EXPECT_EQ(host.set_->setRootPath(port, "/tmp"), 1);
         EXPECT_EQ(host.set_->setRootPath(port + 1, "/tmp"), 0);
         TestClient client(port);
-        client.Send(std::string("GET /missing.jpg HTTP/1.1\r\n\r\n"));
+        client.Send("GET /missing.jpg HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n");
         auto head = client.ReadUntil("\r\n\r\n");
         ASSERT_TRUE(head);
         EXPECT_EQ(head->rfind("HTTP/1.1 404 Resource Not Found", 0), 0u);

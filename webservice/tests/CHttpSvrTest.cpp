@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "infra/net/CNetThread.h"
+#include "webservice/CPayloadScrambler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/IPluginBinder.h"
 #include "webservice/ServerControl.h"
@@ -50,8 +51,16 @@ class CountingBinder final : public IPluginBinder {
   public:
     IPlugin* bind(const PluginCallbacks& callbacks) override {
         ++binds;
+        std::lock_guard<std::mutex> lock(mutex);
+        bound.push_back(callbacks);
         return new EchoPlugin(callbacks);
     }
+    PluginCallbacks Bound(size_t index) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return bound.at(index);
+    }
+    std::mutex mutex;
+    std::vector<PluginCallbacks> bound;
     void unbind(IPlugin* plugin) override {
         ++unbinds;
         delete plugin;
@@ -127,11 +136,11 @@ TEST_F(CHttpSvrTest, PingAndCloseFrames) {
     ASSERT_TRUE(pong);
     EXPECT_EQ(pong->first, 0x8A);
     EXPECT_EQ(pong->headerLength, 2u);
-    EXPECT_TRUE(pong->payload.empty());
+    EXPECT_EQ(pong->payload, std::string("\x01\x02\x03"));
     client->SendFrame(kOpClose, {0x03, 0xE8});
     std::string rest;
     EXPECT_TRUE(client->WaitClosed(3000, &rest));
-    EXPECT_TRUE(rest.empty());
+    EXPECT_EQ(rest, std::string("\x88\x02\x03\xE8", 4));
     EXPECT_TRUE(Eventually([&] { return binder_.unbinds.load() == 1; }));
 }
 
@@ -152,27 +161,40 @@ TEST_F(CHttpSvrTest, ForeignHostGetsForbidden) {
     EXPECT_EQ(binder_.binds.load(), 0);
 }
 
-TEST_F(CHttpSvrTest, OriginCheckedOnlyWhenOriginsAreListed) {
+TEST_F(CHttpSvrTest, ForeignOriginsAreRefusedUnlessListed) {
+    struct Case {
+        const char* origin;
+        const char* status;
+    };
+    const Case byDefault[] = {
+        {"http://evil.example", "HTTP/1.1 403"},
+        {"http://192.168.1.108", "HTTP/1.1 101"},
+        {"http://localhost:8080", "HTTP/1.1 101"},
+    };
+    for (const Case& c : byDefault) {
+        TestClient client(port_);
+        auto head = client.Handshake(Host(), std::string("Origin: ") + c.origin + "\r\n");
+        ASSERT_TRUE(head) << c.origin;
+        EXPECT_EQ(head->rfind(c.status, 0), 0u) << c.origin;
+    }
     CServiceConfig listed;
-    listed.allowedOrigins = {"http://127.0.0.1:8000"};
+    listed.allowedOrigins = {"https://vms.example.net"};
     SetServiceConfig(listed);
-    TestClient foreign(port_);
-    auto refused = foreign.Handshake(Host(), "Origin: http://evil.example\r\n");
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->rfind("HTTP/1.1 403", 0), 0u);
     TestClient allowed(port_);
-    auto accepted = allowed.Handshake(Host(), "Origin: http://127.0.0.1:8000\r\n");
+    auto accepted = allowed.Handshake(Host(), "Origin: https://vms.example.net\r\n");
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->rfind("HTTP/1.1 101", 0), 0u);
 }
 
-TEST_F(CHttpSvrTest, OversizedFrameClosesTheSession) {
+TEST_F(CHttpSvrTest, OversizedFrameClosesWith1009) {
     CServiceConfig small;
     small.maxFrameBytes = 1000;
     SetServiceConfig(small);
     auto client = OpenWebSocket();
     client->SendFrame(kOpText, std::vector<uint8_t>(1001, 'A'));
-    EXPECT_TRUE(client->WaitClosed(3000));
+    std::string rest;
+    EXPECT_TRUE(client->WaitClosed(3000, &rest));
+    EXPECT_EQ(rest, std::string("\x88\x02\x03\xF1", 4));
 }
 
 TEST_F(CHttpSvrTest, TwentyFirstSessionIsRefusedUntilOneEnds) {
@@ -202,12 +224,15 @@ TEST_F(CHttpSvrTest, StopClosesEverySessionAndUnbindsEveryPlugin) {
     EXPECT_TRUE(NoServerRuns());
 }
 
-TEST_F(CHttpSvrTest, SilentConnectionIsClosedAfterTenSeconds) {
+TEST_F(CHttpSvrTest, SilentConnectionIsClosedAfterTheHeadTimeLimit) {
+    CServiceConfig quick;
+    quick.requestHeadTimeoutMs = 300;
+    SetServiceConfig(quick);
     TestClient silent(port_);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_TRUE(silent.WaitClosed(13000));
+    EXPECT_TRUE(silent.WaitClosed(3000));
     const auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(elapsed, 9500ms);
+    EXPECT_GE(elapsed, 250ms);
 }
 
 TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
@@ -240,7 +265,7 @@ TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
     };
     for (const Case& c : cases) {
         TestClient client(port_);
-        client.Send("GET " + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        client.Send("GET " + c.path + " HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n");
         auto head = client.ReadUntil("\r\n\r\n");
         ASSERT_TRUE(head) << c.path;
         EXPECT_EQ(head->rfind(c.status, 0), 0u) << c.path << ": " << *head;
@@ -250,6 +275,189 @@ TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
         }
     }
     std::filesystem::remove_all(base);
+}
+
+TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
+    CServiceConfig limited;
+    limited.sessionQueueLimitBytes = 256 * 1024;
+    SetServiceConfig(limited);
+    auto stuck = OpenWebSocket();
+    auto other = OpenWebSocket();
+    const PluginCallbacks stuckSend = binder_.Bound(0);
+    std::atomic<bool> flooding{true};
+    std::atomic<long long> slowestUs{0};
+    std::atomic<int> answered{0};
+    std::thread caller([&] {
+        for (int id = 1; flooding.load(); ++id) {
+            const auto sent = std::chrono::steady_clock::now();
+            other->SendMessage(R"({"method":"M","params":{},"id":)" + std::to_string(id) + "}");
+            if (!other->ReadMessage(5000)) {
+                break;
+            }
+            const auto us =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - sent)
+                    .count();
+            slowestUs.store(std::max<long long>(slowestUs.load(), us));
+            ++answered;
+        }
+    });
+    // The component thread's side: 10,000 replies due to a page that reads nothing. No send waits.
+    const std::string reply(2000, 'r');
+    const auto floodStarted = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10000; ++i) {
+        int length = static_cast<int>(reply.size());
+        stuckSend.send(0, reply.c_str(), &length);
+    }
+    const auto floodTook = std::chrono::steady_clock::now() - floodStarted;
+    std::this_thread::sleep_for(200ms);
+    flooding.store(false);
+    caller.join();
+    EXPECT_LT(floodTook, 2000ms);
+    EXPECT_GT(answered.load(), 0);
+    EXPECT_LT(slowestUs.load(), 1'000'000) << "slowest answer to the other page";
+    // The stuck page reads again: whole frames, then the close frame with 1008, then the end.
+    int frames = 0;
+    for (;;) {
+        auto frame = stuck->ReadFrame(3000);
+        ASSERT_TRUE(frame) << "after " << frames << " frames";
+        if (frame->first == 0x88) {
+            EXPECT_EQ(frame->payload, std::string("\x03\xF0", 2));
+            break;
+        }
+        ASSERT_EQ(frame->first, 0x81);
+        const std::string text =
+            CPayloadScrambler(CServiceConfig::kDefaultScrambleKey)
+                .Decode(reinterpret_cast<const uint8_t*>(frame->payload.data()), frame->payload.size());
+        ASSERT_EQ(text, reply) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_LT(frames, 10000);
+    EXPECT_TRUE(stuck->WaitClosed(3000));
+}
+
+TEST_F(CHttpSvrTest, StalledHeadsAndHalfHandshakesAreClosedAndAPageGetsIn) {
+    CServiceConfig quick;
+    quick.requestHeadTimeoutMs = 400;
+    SetServiceConfig(quick);
+    std::vector<std::unique_ptr<TestClient>> stalled;
+    for (int i = 0; i < 20; ++i) {
+        stalled.push_back(std::make_unique<TestClient>(port_));
+        stalled.back()->Send("GET /");
+        stalled.push_back(std::make_unique<TestClient>(port_));
+        stalled.back()->Send("GET / HTTP/1.1\r\nHost: " + Host() +
+                             "\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n");
+    }
+    const auto started = std::chrono::steady_clock::now();
+    bool connected = false;
+    while (!connected && std::chrono::steady_clock::now() - started < 3000ms) {
+        TestClient page(port_);
+        auto head = page.Handshake(Host());
+        connected = head && head->rfind("HTTP/1.1 101", 0) == 0 && page.ReadMessage().has_value();
+    }
+    EXPECT_TRUE(connected);
+    for (auto& client : stalled) {
+        EXPECT_TRUE(client->WaitClosed(3000));
+    }
+}
+
+TEST_F(CHttpSvrTest, HandshakeChecks) {
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* status;
+    };
+    const std::string host = "Host: " + Host() + "\r\n";
+    const Case cases[] = {
+        {"lower-case header names",
+         "GET / HTTP/1.1\r\nhost: " + Host() +
+             "\r\nsec-websocket-key: dGhlIHNhbXBsZSBub25jZQ==\r\nsec-websocket-version: 13\r\n\r\n",
+         "HTTP/1.1 101 Switching Protocols\r\n"},
+        {"version 8",
+         "GET / HTTP/1.1\r\n" + host +
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n\r\n",
+         "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\n"},
+        {"POST",
+         "POST / HTTP/1.1\r\n" + host +
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n"},
+        {"short key",
+         "GET / HTTP/1.1\r\n" + host + "Sec-WebSocket-Key: a2V5\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n"},
+    };
+    for (const Case& c : cases) {
+        TestClient client(port_);
+        client.Send(c.request);
+        auto head = client.ReadUntil("\r\n\r\n");
+        ASSERT_TRUE(head) << c.name;
+        EXPECT_EQ(head->rfind(c.status, 0), 0u) << c.name << ": " << *head;
+    }
+    EXPECT_EQ(binder_.binds.load(), 1);
+}
+
+TEST_F(CHttpSvrTest, HttpRequestsAreFramedAcrossReadsAndAnsweredInOrder) {
+    char pattern[] = "/tmp/http-svr-framing-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    std::ofstream(root / "a.jpg", std::ios::binary) << "AAAA";
+    std::ofstream(root / "b.jpg", std::ios::binary) << "BBBBBB";
+    EXPECT_EQ(SetServerRootPath(port_, root.c_str()), 1);
+    const std::string get = "GET /a.jpg HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n";
+    const std::string getB = "GET /b.jpg HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n";
+    {
+        TestClient split(port_);
+        split.Send(get.substr(0, 10));
+        std::this_thread::sleep_for(50ms);
+        split.Send(get.substr(10));
+        EXPECT_EQ(split.ReadUntil("AAAA").value_or("").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    }
+    {
+        TestClient two(port_);
+        two.Send(get + getB);
+        EXPECT_EQ(two.ReadUntil("AAAA").value_or("").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+        const auto second = two.ReadUntil("BBBBBB").value_or("");
+        EXPECT_EQ(second.rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+        EXPECT_NE(second.find("Content-Length: 6\r\n"), std::string::npos);
+    }
+    {
+        TestClient huge(port_);
+        huge.Send("GET /a.jpg HTTP/1.1\r\nHost: " + Host() + "\r\nX-Big: " + std::string(2 << 20, 'h') +
+                  "\r\n\r\n");
+        std::string all;
+        EXPECT_TRUE(huge.WaitClosed(3000, &all));
+        EXPECT_EQ(all.rfind("HTTP/1.1 431 ", 0), 0u);
+        EXPECT_EQ(all.find("HTTP/1.1", 1), std::string::npos) << "one reply only";
+    }
+    {
+        TestClient rebound(port_);
+        rebound.Send("GET /a.jpg HTTP/1.1\r\nHost: rebound.example:" + std::to_string(port_) + "\r\n\r\n");
+        std::string all;
+        EXPECT_TRUE(rebound.WaitClosed(3000, &all));
+        EXPECT_EQ(all.rfind("HTTP/1.1 403 Forbidden\r\n", 0), 0u);
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST_F(CHttpSvrTest, IdlePictureConnectionsAndSlowHeadsAreClosed) {
+    CServiceConfig quick;
+    quick.httpIdleTimeoutMs = 300;
+    quick.requestHeadTimeoutMs = 600;
+    SetServiceConfig(quick);
+    TestClient idle(port_);
+    idle.Send("GET /none.jpg HTTP/1.1\r\nHost: " + Host() + "\r\n\r\n");
+    EXPECT_TRUE(idle.ReadUntil("\r\n\r\n").has_value());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(idle.WaitClosed(3000));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 250ms);
+    // A head that trickles in byte by byte keeps the connection busy, but not beyond the head limit.
+    TestClient trickle(port_);
+    const auto trickleStarted = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (int i = 0; i < 40 && !closed; ++i) {
+        trickle.Send("X");
+        closed = trickle.WaitClosed(50);
+    }
+    EXPECT_TRUE(closed || trickle.WaitClosed(1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - trickleStarted, 1900ms);
 }
 
 TEST(ServerControlTest, PortsAndFailures) {

@@ -181,13 +181,13 @@ TEST_F(CScreenServiceTest, WrongMethodsAreRefusedAndOtherPathsAreLeftToThePictur
 }
 
 TEST_F(CScreenServiceTest, TheHttpHandlerServesTheScreen) {
-    auto* raw = new FakeHttpStream;
-    Foundation::CSharedPtr<IHttpSteam> stream(raw);
-    CHttpRequstHandler handler(stream, config_, kPort);
+    FakeHttpStream raw;
+    COutboundQueue queue(1u << 20);
+    CHttpRequstHandler handler(queue, config_, kPort);
     const std::string request = Get("/screen.jpg");
     int length = static_cast<int>(request.size());
     handler.handleMsg(request.c_str(), &length);
-    EXPECT_EQ(Status(raw->Take()), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Status(raw.FlushAndTake(queue)), "HTTP/1.1 200 OK");
 }
 
 }  // namespace

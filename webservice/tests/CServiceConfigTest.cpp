@@ -58,12 +58,14 @@ TEST(CServiceConfigTest, ValidValuesApplyAndInvalidOnesKeepTheDefault) {
 
 TEST(CServiceConfigTest, FileNamedByTheEnvironment) {
     const auto path = std::filesystem::temp_directory_path() / "service-config-test.json";
-    std::ofstream(path) << R"({"webSocketSendTimeoutMs": 250, "pictureFolders": ["/srv/pics"]})";
+    std::ofstream(path)
+        << R"({"httpIdleTimeoutSeconds": 7, "requestHeadTimeoutMs": 250, "pictureFolders": ["/srv/pics"]})";
     ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
     const CServiceConfig config = CServiceConfig::Load("/ignored");
     ::unsetenv("PUSHPORT_SETTINGS");
     std::filesystem::remove(path);
-    EXPECT_EQ(config.sendTimeoutMs, 250);
+    EXPECT_EQ(config.httpIdleTimeoutMs, 7000);
+    EXPECT_EQ(config.requestHeadTimeoutMs, 250);
     ASSERT_EQ(config.pictureFolders.size(), 1u);
     EXPECT_EQ(config.pictureFolders[0], "/srv/pics");
 }
@@ -104,7 +106,8 @@ TEST(CServiceConfigTest, BrokenFileMeansDefaults) {
     const CServiceConfig config = CServiceConfig::Load("/ignored");
     ::unsetenv("PUSHPORT_SETTINGS");
     std::filesystem::remove(path);
-    EXPECT_EQ(config.sendTimeoutMs, 5000);
+    EXPECT_EQ(config.requestHeadTimeoutMs, 10000);
+    EXPECT_EQ(config.httpIdleTimeoutMs, 30000);
 }
 
 }  // namespace

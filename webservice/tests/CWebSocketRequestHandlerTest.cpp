@@ -1,6 +1,7 @@
 // The WebSocket handler over a fake stream and a fake bus binder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,11 +45,6 @@ class FakeBinder final : public IPluginBinder {
     IPlugin* unbound = nullptr;
     PluginCallbacks callbacks;
     RecordingPlugin plugin;
-};
-
-struct CloseCounter {
-    void OnClose() { ++closes; }
-    int closes = 0;
 };
 
 // Client frames carrying the scrambled base64 of a text, the payload split after splitAt bytes
@@ -105,29 +101,26 @@ std::vector<std::string> DecodeServerFrames(const std::string& wire) {
 
 class CWebSocketRequestHandlerTest : public ::testing::Test {
   protected:
-    CWebSocketRequestHandlerTest() : raw_(new FakeHttpStream), stream_(raw_) {}
-
     std::unique_ptr<CWebSocketRequestHandler> Make() {
-        return std::make_unique<CWebSocketRequestHandler>(
-            fastdelegate::MakeDelegate(&closer_, &CloseCounter::OnClose), stream_, config_, binder_);
+        return std::make_unique<CWebSocketRequestHandler>(queue_, config_, binder_);
     }
+    std::string Sent() { return raw_.FlushAndTake(queue_); }
     static int Feed(CWebSocketRequestHandler& handler, const std::vector<uint8_t>& bytes) {
         int length = static_cast<int>(bytes.size());
         return handler.handleMsg(reinterpret_cast<const char*>(bytes.data()), &length);
     }
 
-    FakeHttpStream* raw_;
-    Foundation::CSharedPtr<IHttpSteam> stream_;
+    FakeHttpStream raw_;
+    COutboundQueue queue_{1u << 20};
     CServiceConfig config_;
     FakeBinder binder_;
-    CloseCounter closer_;
 };
 
 TEST_F(CWebSocketRequestHandlerTest, HandshakeReplyForTheSampleKey) {
     auto handler = Make();
     EXPECT_EQ(binder_.binds, 1);
     EXPECT_TRUE(handler->handshake("dGhlIHNhbXBsZSBub25jZQ=="));
-    EXPECT_EQ(raw_->Take(),
+    EXPECT_EQ(Sent(),
               "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\n"
               "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\nUpgrade: websocket\r\n\r\n");
 }
@@ -139,7 +132,7 @@ TEST_F(CWebSocketRequestHandlerTest, GreetingAndPluginTextsGoOutAsScrambledFrame
     const std::string reply = "{\n   \"id\" : 3,\n   \"result\" : true\n}\n";
     int replyLength = static_cast<int>(reply.size());
     binder_.callbacks.send(0, reply.c_str(), &replyLength);
-    const std::string wire = raw_->Take();
+    const std::string wire = Sent();
     EXPECT_EQ(static_cast<uint8_t>(wire[0]), 0x81);
     const auto messages = DecodeServerFrames(wire);
     ASSERT_EQ(messages.size(), 2u);
@@ -151,7 +144,7 @@ TEST_F(CWebSocketRequestHandlerTest, BinaryFlagGivesABinaryFrame) {
     auto handler = Make();
     int length = 3;
     handler->sendMsg(1, "abc", &length);
-    EXPECT_EQ(static_cast<uint8_t>(raw_->Take()[0]), 0x82);
+    EXPECT_EQ(static_cast<uint8_t>(Sent()[0]), 0x82);
 }
 
 TEST_F(CWebSocketRequestHandlerTest, CompleteMessagesReachThePluginDecoded) {
@@ -168,26 +161,53 @@ TEST_F(CWebSocketRequestHandlerTest, CompleteMessagesReachThePluginDecoded) {
     EXPECT_EQ(binder_.plugin.posts[0].text, request);
 }
 
-TEST_F(CWebSocketRequestHandlerTest, PingGetsTheEmptyPong) {
+TEST_F(CWebSocketRequestHandlerTest, PingGetsAPongEchoingItsPayload) {
     auto handler = Make();
     std::vector<uint8_t> ping = {0x89, 0x80 | 2, 1, 2, 3, 4, 'h' ^ 1, 'i' ^ 2};
     Feed(*handler, ping);
-    EXPECT_EQ(raw_->Take(), std::string("\x8A\x00", 2));
+    EXPECT_EQ(Sent(), std::string("\x8A\x02hi", 4));
 }
 
-TEST_F(CWebSocketRequestHandlerTest, CloseFrameCallsTheDelegateAndSendsNothing) {
+TEST_F(CWebSocketRequestHandlerTest, CloseFrameIsEchoedAsTheLastFrame) {
     auto handler = Make();
-    Feed(*handler, {0x88, 0x80, 0, 0, 0, 0});
-    EXPECT_EQ(closer_.closes, 1);
-    EXPECT_TRUE(raw_->Take().empty());
+    Feed(*handler, {0x88, 0x82, 0, 0, 0, 0, 0x03, 0xE8});
+    EXPECT_TRUE(queue_.HasLast());
+    EXPECT_EQ(Sent(), std::string("\x88\x02\x03\xE8", 4));
+    int length = 2;
+    handler->sendMsg(0, "{}", &length);
+    EXPECT_TRUE(Sent().empty());
 }
 
-TEST_F(CWebSocketRequestHandlerTest, OversizedFrameClosesTheSession) {
+TEST_F(CWebSocketRequestHandlerTest, OversizedFrameClosesWith1009) {
     config_.maxFrameBytes = 100;
     auto handler = Make();
     Feed(*handler, ClientFrame(std::string(200, 'x')));
-    EXPECT_EQ(closer_.closes, 1);
+    EXPECT_EQ(Sent(), std::string("\x88\x02\x03\xF1", 4));
     EXPECT_TRUE(binder_.plugin.posts.empty());
+}
+
+TEST_F(CWebSocketRequestHandlerTest, AQueuePastItsLimitClosesWith1008AndFinishesTheStartedFrame) {
+    COutboundQueue small(1000);
+    CWebSocketRequestHandler handler(small, config_, binder_);
+    raw_.budget = 100;  // the page reads the first 100 bytes, then stops
+    const std::string text(600, 'q');
+    int length = static_cast<int>(text.size());
+    handler.sendMsg(0, text.data(), &length);
+    EXPECT_EQ(small.Flush(raw_), COutboundQueue::FlushResult::Blocked);
+    for (int i = 0; i < 5; ++i) {
+        handler.sendMsg(0, text.data(), &length);
+    }
+    EXPECT_TRUE(small.Overflowed());
+    EXPECT_TRUE(small.HasLast());
+    raw_.budget = -1;
+    const std::string wire = raw_.FlushAndTake(small);
+    // The first frame whole, then the close frame with 1008; the frames that had not started are gone.
+    const std::string closing("\x88\x02\x03\xF0", 4);
+    ASSERT_GE(wire.size(), closing.size());
+    EXPECT_EQ(wire.substr(wire.size() - closing.size()), closing);
+    const auto messages = DecodeServerFrames(wire.substr(0, wire.size() - closing.size()));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], text);
 }
 
 TEST_F(CWebSocketRequestHandlerTest, DestructionUnbindsThePlugin) {
@@ -206,23 +226,30 @@ TEST_F(CWebSocketRequestHandlerTest, WithoutBusTheGreetingStillGoesOut) {
     handler->sendMsg(0, "pushport connect ok", &length);
     Feed(*handler, ClientFrame("{}"));
     EXPECT_TRUE(binder_.plugin.posts.empty());
-    EXPECT_FALSE(raw_->Take().empty());
+    EXPECT_FALSE(Sent().empty());
 }
 
 TEST_F(CWebSocketRequestHandlerTest, PartialSendsAreCompleted) {
-    raw_->maxChunk = 7;
+    raw_.maxChunk = 7;
     auto handler = Make();
     const std::string text(70000, 'z');
     int length = static_cast<int>(text.size());
     handler->sendMsg(0, text.data(), &length);
-    const auto messages = DecodeServerFrames(raw_->Take());
+    const auto messages = DecodeServerFrames(Sent());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], text);
 }
 
 TEST_F(CWebSocketRequestHandlerTest, FramesFromSeveralThreadsNeverInterleave) {
-    raw_->maxChunk = 5;
+    raw_.maxChunk = 5;
     auto handler = Make();
+    std::atomic<bool> sending{true};
+    std::string wire;
+    std::thread writer([&] {
+        while (sending.load()) {
+            wire += Sent();
+        }
+    });
     std::vector<std::thread> senders;
     for (int t = 0; t < 4; ++t) {
         senders.emplace_back([&handler, t] {
@@ -236,7 +263,10 @@ TEST_F(CWebSocketRequestHandlerTest, FramesFromSeveralThreadsNeverInterleave) {
     for (auto& sender : senders) {
         sender.join();
     }
-    const auto messages = DecodeServerFrames(raw_->Take());
+    sending.store(false);
+    writer.join();
+    wire += Sent();
+    const auto messages = DecodeServerFrames(wire);
     ASSERT_EQ(messages.size(), 100u);
     for (const std::string& message : messages) {
         ASSERT_EQ(message.size(), 300u + static_cast<size_t>(message[0] - 'a'));

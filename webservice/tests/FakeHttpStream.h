@@ -1,8 +1,10 @@
 #pragma once
 // An in-memory stream for handler tests: records what is sent, can refuse or split sends.
+#include <algorithm>
 #include <mutex>
 #include <string>
 
+#include "webservice/COutboundQueue.h"
 #include "webservice/IHttpSteam.h"
 
 namespace HttpServer {
@@ -21,7 +23,14 @@ class FakeHttpStream final : public IHttpSteam {
         if (failSends) {
             return -1;
         }
-        const int taken = maxChunk > 0 && length > maxChunk ? maxChunk : length;
+        int taken = maxChunk > 0 && length > maxChunk ? maxChunk : length;
+        if (budget >= 0) {
+            taken = std::min(taken, budget);
+            budget -= taken;
+            if (taken == 0) {
+                return 0;
+            }
+        }
         sent.append(data, static_cast<size_t>(taken));
         ++sendCalls;
         return taken;
@@ -37,7 +46,14 @@ class FakeHttpStream final : public IHttpSteam {
         return all;
     }
 
+    // Writes what the queue holds into this stream and takes everything sent so far.
+    std::string FlushAndTake(COutboundQueue& queue) {
+        queue.Flush(*this);
+        return Take();
+    }
+
     bool failSends = false;
+    int budget = -1;  // bytes taken before send returns 0 ("would block"); -1: no end
     int maxChunk = 0;
     int sendCalls = 0;
 

@@ -21,9 +21,10 @@ class ServiceObjectsTest : public MediaHost {
         httpSvr_->stop.bind(this, &ServiceObjectsTest::StopServer);
         detector_->StartListen.bind(this, &ServiceObjectsTest::StartListen);
         detector_->StopListen.bind(this, &ServiceObjectsTest::StopListen);
+        StartUp();
+        // After the player manager filled its set: these two stand for players the test has none of.
         players_->GetPlayChannel.bind(this, &ServiceObjectsTest::PlayChannel);
         players_->GetPlayStreamType.bind(this, &ServiceObjectsTest::PlayStreamType);
-        StartUp();
     }
 
     int StartServer(const char* ip, int port) {

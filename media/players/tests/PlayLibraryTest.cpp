@@ -42,8 +42,8 @@ TEST_F(PlayLibraryTest, MissingResolverOrFunctionAnswersZero) {
     ComponentContext empty{};
     EXPECT_EQ(Avcore::Reel::OpenStream(&empty, 3, nullptr, 1, 100), 0);
     EXPECT_EQ(Avcore::Reel::OpenStream(static_cast<const ComponentContext*>(nullptr), 3, nullptr, 1, 100), 0);
-    EXPECT_EQ(Avcore::Reel::Stop(&context_, 3), 0);  // not exported by the fake
-    EXPECT_FALSE(Avcore::Reel::Stop.Available(context_.ResolveFunction));
+    EXPECT_EQ(Avcore::Reel::Fast(&context_, 3), 0);  // not exported by the fake
+    EXPECT_FALSE(Avcore::Reel::Fast.Available(context_.ResolveFunction));
     EXPECT_TRUE(Avcore::Reel::OpenStream.Available(context_.ResolveFunction));
     EXPECT_TRUE(PlayLibraryFake::Instance().Calls().empty());
 }

@@ -5,3 +5,10 @@ pp_test(PlayLibraryBridgeTest
 pp_test(CTimerTest
   SOURCES tests/CTimerTest.cpp
   LIBS media_players)
+# Against the play library and device SDK stand-ins, loaded by module name from the install folder.
+pp_test(PlayLibraryLiveTest
+  SOURCES tests/PlayLibraryLiveTest.cpp
+  LIBS media_players reelcast_api wirelink_api streamformat platform)
+if(TARGET Reelcast AND TARGET Wirelink)
+  add_dependencies(PlayLibraryLiveTest Reelcast Wirelink)
+endif()

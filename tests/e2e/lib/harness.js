@@ -194,6 +194,15 @@ class RawClient {
       return frame;
     }, timeoutMs);
   }
+  // The next frame, then every frame up to the server's close frame: { frames, close }.
+  async framesUntilClose(timeoutMs = 3000) {
+    const frames = [];
+    for (;;) {
+      const frame = await this.nextFrame(timeoutMs);
+      if (frame.opcode === 0x8) { return { frames, close: frame }; }
+      frames.push(frame);
+    }
+  }
   // Resolves with the bytes received until the server closes the connection.
   untilClosed(timeoutMs) { return this.waitFor(() => (this.ended ? this.buffer : undefined), timeoutMs).catch((e) => {
     if (this.ended) { return this.buffer; } throw e; }); }

@@ -1,0 +1,972 @@
+#include "sdkshelf/reelcast/PlayPort.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/DrawingContext.h"
+#include "sdkshelf/streamformat/FrameWriter.h"
+#include "sdkshelf/streamformat/JpegCodec.h"
+
+namespace Reelcast {
+
+namespace {
+
+constexpr int64_t kSmallestBuffer = 64 * 1024;
+constexpr size_t kHistoryFrames = 64;
+constexpr size_t kShownSequencesKept = 4096;
+constexpr float kSlowest = 1.0f / 64;
+constexpr float kFastest = 64.0f;
+// A frame later than this behind its time starts a new pace instead of rushing to catch up.
+constexpr auto kLateLimit = std::chrono::milliseconds(500);
+// Longest wait for one frame: a stamp far ahead is shown after this.
+constexpr auto kLongestFrameWait = std::chrono::milliseconds(2000);
+
+bool NoWindow(intptr_t window) {
+    return window == 0 || window == -1;
+}
+
+HWND AsWindow(intptr_t window) {
+    return reinterpret_cast<HWND>(window);
+}
+
+std::vector<uint8_t> FrameBytes(const Streamformat::Frame& frame) {
+    return Streamformat::FrameWriter::Write(frame.header, frame.payload);
+}
+
+ReelcastApi::FrameInfo InfoOf(const Streamformat::FrameHeader& header, int width, int height) {
+    ReelcastApi::FrameInfo info{};
+    info.width = width;
+    info.height = height;
+    info.timestampMs = static_cast<uint32_t>(header.timestampMs);
+    info.type = ReelcastApi::kPictureI420;
+    info.frameRate = header.frameRate;
+    return info;
+}
+
+void FillDecodedFrame(const I420Picture& yuv, const Streamformat::FrameHeader& header,
+                      ReelcastApi::DecodedFrame& frame) {
+    frame.size = sizeof(ReelcastApi::DecodedFrame);
+    frame.frameType = ReelcastApi::kPictureI420;
+    for (int i = 0; i < 3; ++i) {
+        frame.planes[i] = const_cast<uint8_t*>(yuv.Plane(i));
+        frame.pitches[i] = yuv.Pitch(i);
+        frame.widths[i] = yuv.Pitch(i);
+        frame.heights[i] = yuv.PlaneHeight(i);
+    }
+    frame.year = header.year;
+    frame.month = header.month;
+    frame.day = header.day;
+    frame.hour = header.hour;
+    frame.minute = header.minute;
+    frame.second = header.second;
+    frame.timestampMs = static_cast<uint32_t>(header.timestampMs);
+}
+
+ReelcastApi::FrameInfoEx InfoExOf(const Streamformat::FrameHeader& header, int width, int height) {
+    ReelcastApi::FrameInfoEx info{};
+    info.size = sizeof(info);
+    info.frameType = ReelcastApi::kPictureI420;
+    info.width = width;
+    info.height = height;
+    info.frameRate = header.frameRate;
+    info.timestampMs = static_cast<uint32_t>(header.timestampMs);
+    info.sequence = header.sequence;
+    info.year = header.year;
+    info.month = header.month;
+    info.day = header.day;
+    info.hour = header.hour;
+    info.minute = header.minute;
+    info.second = header.second;
+    return info;
+}
+
+}  // namespace
+
+PlayPort::~PlayPort() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    StopThreadLocked(lock);
+    if (record_ != nullptr) {
+        std::fclose(record_);
+    }
+}
+
+bool PlayPort::SetStreamOpenMode(int mode) {
+    if (mode != ReelcastApi::kStreamModeLive && mode != ReelcastApi::kStreamModeFile) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    streamMode_ = mode;
+    return true;
+}
+
+bool PlayPort::OpenStream(int bufferBytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (streamOpen_ || fileOpen_ || bufferBytes < 0) {
+        return false;
+    }
+    streamOpen_ = true;
+    capacity_ = std::max<int64_t>(bufferBytes, kSmallestBuffer);
+    parser_.Reset();
+    queue_.clear();
+    queuedBytes_ = 0;
+    return true;
+}
+
+int64_t PlayPort::QueuedBytesLocked() const {
+    return queuedBytes_ + static_cast<int64_t>(parser_.PendingBytes());
+}
+
+int PlayPort::InputData(const uint8_t* data, size_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!streamOpen_ || data == nullptr) {
+        return -1;
+    }
+    const int64_t queued = QueuedBytesLocked();
+    if (queued > 0 && queued + static_cast<int64_t>(length) > capacity_) {
+        return 0;
+    }
+    parser_.Feed(data, length);
+    Streamformat::Frame frame;
+    while (parser_.Next(frame)) {
+        RecordFrameLocked(frame);
+        queuedBytes_ += static_cast<int64_t>(frame.payload.size()) + Streamformat::kFrameHeaderSize;
+        queue_.push_back(std::move(frame));
+        frame = Streamformat::Frame();
+    }
+    changed_.notify_all();
+    return 1;
+}
+
+void PlayPort::RecordFrameLocked(const Streamformat::Frame& frame) {
+    if (record_ == nullptr) {
+        return;
+    }
+    const std::vector<uint8_t> bytes = FrameBytes(frame);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), record_) == bytes.size()) {
+        ++recordedFrames_;
+    }
+}
+
+int64_t PlayPort::BufferValue(int kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kind == ReelcastApi::kBufferSourceBytes) {
+        return QueuedBytesLocked();
+    }
+    if (kind == ReelcastApi::kBufferDecodedFrames) {
+        return 0;  // frames are shown as soon as they are decoded
+    }
+    return -1;
+}
+
+bool PlayPort::ResetSourceBuffer() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    parser_.Reset();
+    queue_.clear();
+    queuedBytes_ = 0;
+    paceValid_ = false;
+    changed_.notify_all();
+    return true;
+}
+
+bool PlayPort::CloseStream() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!streamOpen_) {
+        return false;
+    }
+    StopThreadLocked(lock);
+    streamOpen_ = false;
+    parser_.Reset();
+    queue_.clear();
+    queuedBytes_ = 0;
+    history_.clear();
+    return true;
+}
+
+bool PlayPort::OpenFile(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    Streamformat::FrameParser parser;
+    std::vector<uint8_t> chunk(64 * 1024);
+    std::vector<Streamformat::Frame> frames;
+    size_t count = 0;
+    while ((count = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+        parser.Feed(chunk.data(), count);
+        Streamformat::Frame frame;
+        while (parser.Next(frame)) {
+            frames.push_back(std::move(frame));
+            frame = Streamformat::Frame();
+        }
+    }
+    std::fclose(file);
+    const bool hasVideo = std::any_of(frames.begin(), frames.end(), [](const Streamformat::Frame& frame) {
+        return frame.header.kind == Streamformat::kFrameVideoJpeg;
+    });
+    if (!hasVideo) {
+        return false;  // not a file of our container
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (streamOpen_ || fileOpen_) {
+        return false;
+    }
+    fileOpen_ = true;
+    filePath_ = path;
+    fileFrames_ = std::move(frames);
+    fileIndex_ = 0;
+    fileEndReported_ = false;
+    fileRefReported_ = false;
+    lastPercent_ = -1;
+    paceValid_ = false;
+    return true;
+}
+
+bool PlayPort::CloseFile() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!fileOpen_) {
+        return false;
+    }
+    StopThreadLocked(lock);
+    fileOpen_ = false;
+    fileFrames_.clear();
+    fileIndex_ = 0;
+    filePath_.clear();
+    return true;
+}
+
+int64_t PlayPort::FileDurationMsLocked() const {
+    if (fileFrames_.empty()) {
+        return 0;
+    }
+    const auto& first = fileFrames_.front().header;
+    const auto& last = fileFrames_.back().header;
+    const int64_t frameMs = last.frameRate > 0 ? 1000 / last.frameRate : 40;
+    return static_cast<int64_t>(last.timestampMs - first.timestampMs) + frameMs;
+}
+
+int PlayPort::FileTimeSeconds() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!fileOpen_) {
+        return -1;
+    }
+    return static_cast<int>((FileDurationMsLocked() + 500) / 1000);
+}
+
+int PlayPort::PlayedTimeMs() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!shown_ || !haveFirstStamp_) {
+        return 0;
+    }
+    return static_cast<int>(shown_->header.timestampMs - firstStamp_);
+}
+
+size_t PlayPort::FileIndexForTimeLocked(int64_t milliseconds) const {
+    const uint64_t first = fileFrames_.front().header.timestampMs;
+    for (size_t i = 0; i < fileFrames_.size(); ++i) {
+        if (static_cast<int64_t>(fileFrames_[i].header.timestampMs - first) >= milliseconds) {
+            return i;
+        }
+    }
+    return fileFrames_.size() - 1;
+}
+
+bool PlayPort::SetPlayedTimeMs(int64_t milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!fileOpen_ || milliseconds < 0) {
+        return false;
+    }
+    fileIndex_ = FileIndexForTimeLocked(milliseconds);
+    fileEndReported_ = false;
+    paceValid_ = false;
+    changed_.notify_all();
+    return true;
+}
+
+bool PlayPort::SetPlayPosition(float position) {
+    if (!(position >= 0.0f && position <= 1.0f)) {
+        return false;
+    }
+    int64_t target = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!fileOpen_) {
+            return false;
+        }
+        target = static_cast<int64_t>(std::llround(position * static_cast<double>(FileDurationMsLocked())));
+    }
+    return SetPlayedTimeMs(target);
+}
+
+bool PlayPort::Play(intptr_t window) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!streamOpen_ && !fileOpen_) {
+        return false;
+    }
+    window_ = NoWindow(window) ? 0 : window;
+    paused_ = false;
+    paceValid_ = false;
+    if (playing_) {
+        changed_.notify_all();
+        return true;
+    }
+    if (thread_.joinable()) {
+        thread_.detach();  // an earlier thread ended from its own callback
+    }
+    playing_ = true;
+    stopping_ = false;
+    thread_ = std::thread([self = shared_from_this()] { self->ThreadMain(); });
+    threadId_ = thread_.get_id();
+    return true;
+}
+
+void PlayPort::StopThreadLocked(std::unique_lock<std::mutex>& lock) {
+    playing_ = false;
+    stopping_ = true;
+    changed_.notify_all();
+    if (!thread_.joinable()) {
+        return;
+    }
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();  // from a callback: the loop ends when it returns
+        return;
+    }
+    std::thread thread = std::move(thread_);
+    lock.unlock();
+    thread.join();
+    lock.lock();
+}
+
+bool PlayPort::Stop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    StopThreadLocked(lock);
+    paused_ = false;
+    stepsForward_ = 0;
+    stepsBack_ = 0;
+    return true;
+}
+
+bool PlayPort::Pause(bool pause) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = pause;
+    paceValid_ = false;
+    changed_.notify_all();
+    return true;
+}
+
+bool PlayPort::SetSpeed(float speed) {
+    if (!(speed >= kSlowest && speed <= kFastest)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    speed_ = speed;
+    paceValid_ = false;
+    changed_.notify_all();
+    return true;
+}
+
+float PlayPort::Speed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return speed_;
+}
+
+bool PlayPort::Step(bool backwards) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!streamOpen_ && !fileOpen_) {
+        return false;
+    }
+    paused_ = true;
+    if (backwards) {
+        ++stepsBack_;
+    } else {
+        ++stepsForward_;
+    }
+    changed_.notify_all();
+    return true;
+}
+
+bool PlayPort::SetDirection(int direction) {
+    if (direction != 0 && direction != 1) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    direction_ = direction;
+    fileEndReported_ = false;
+    paceValid_ = false;
+    changed_.notify_all();
+    return true;
+}
+
+void PlayPort::SetDisplayRegion(int region, const int* rect, intptr_t window, bool enable) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int* target = region == 0 ? region0_ : secondRect_;
+    for (int i = 0; i < 4; ++i) {
+        target[i] = rect != nullptr ? rect[i] : 0;
+    }
+    if (region != 0) {
+        secondWindow_ = enable && !NoWindow(window) ? window : 0;
+    }
+}
+
+// The next frame to show, by direction and single steps; false when there is none now.
+bool PlayPort::TakeNextFrame(std::unique_lock<std::mutex>&, Streamformat::Frame& frame, bool& stepped) {
+    stepped = false;
+    if (paused_ && stepsForward_ == 0 && stepsBack_ == 0) {
+        return false;
+    }
+    const bool back = stepsBack_ > 0 || (!paused_ && direction_ == 1);
+    if (fileOpen_) {
+        if (fileFrames_.empty()) {
+            return false;
+        }
+        if (back) {
+            if (fileIndex_ < 2) {
+                stepsBack_ = 0;
+                return false;
+            }
+            fileIndex_ -= 2;  // the index is one past the frame shown
+        } else if (fileIndex_ >= fileFrames_.size()) {
+            stepsForward_ = 0;
+            return false;
+        }
+        frame = fileFrames_[fileIndex_++];
+    } else if (back) {
+        if (history_.size() < 2) {
+            stepsBack_ = 0;
+            return false;
+        }
+        queue_.push_front(std::move(history_.back()));  // the frame shown goes back to the queue
+        history_.pop_back();
+        frame = history_.back();
+        history_.pop_back();
+    } else {
+        if (queue_.empty()) {
+            return false;
+        }
+        frame = std::move(queue_.front());
+        queue_.pop_front();
+        queuedBytes_ -= static_cast<int64_t>(frame.payload.size()) + Streamformat::kFrameHeaderSize;
+    }
+    if (!fileOpen_) {
+        history_.push_back(frame);
+        if (history_.size() > kHistoryFrames) {
+            history_.pop_front();
+        }
+    }
+    if (stepsBack_ > 0) {
+        --stepsBack_;
+        stepped = true;
+    } else if (stepsForward_ > 0) {
+        --stepsForward_;
+        stepped = true;
+    }
+    return true;
+}
+
+// Waits until the frame's time at the current speed. kRetry: speed, pause or position changed
+// meanwhile, and the frame goes back to be taken again under the new state.
+PlayPort::Due PlayPort::WaitForDueTime(std::unique_lock<std::mutex>& lock,
+                                       const Streamformat::FrameHeader& header, bool stepped) {
+    if (stopping_) {
+        return Due::kStop;
+    }
+    if (stepped || header.kind != Streamformat::kFrameVideoJpeg) {
+        return Due::kShow;
+    }
+    const Clock::time_point now = Clock::now();
+    const auto stamp = header.timestampMs;
+    const bool backwards = direction_ == 1;
+    if (!paceValid_ || (backwards ? stamp > paceStamp_ : stamp < paceStamp_)) {
+        paceValid_ = true;
+        paceWall_ = now;
+        paceStamp_ = stamp;
+        return Due::kShow;
+    }
+    const double streamMs =
+        backwards ? static_cast<double>(paceStamp_ - stamp) : static_cast<double>(stamp - paceStamp_);
+    auto due = paceWall_ + std::chrono::microseconds(static_cast<int64_t>(streamMs * 1000.0 / speed_));
+    if (due + kLateLimit < now) {
+        paceWall_ = now;
+        paceStamp_ = stamp;
+        return Due::kShow;
+    }
+    due = std::min(due, now + kLongestFrameWait);
+    changed_.wait_until(lock, due, [&] { return stopping_ || !paceValid_; });
+    if (stopping_) {
+        return Due::kStop;
+    }
+    return paceValid_ ? Due::kShow : Due::kRetry;
+}
+
+void PlayPort::PutBackLocked(Streamformat::Frame&& frame) {
+    if (fileOpen_) {
+        if (fileIndex_ > 0) {
+            --fileIndex_;
+        }
+        return;
+    }
+    if (!history_.empty()) {
+        history_.pop_back();
+    }
+    queuedBytes_ += static_cast<int64_t>(frame.payload.size()) + Streamformat::kFrameHeaderSize;
+    queue_.push_front(std::move(frame));
+}
+
+void PlayPort::ThreadMain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (fileOpen_ && !fileRefReported_ && hooks_.fileRef.function != nullptr) {
+        fileRefReported_ = true;
+        const auto hook = hooks_.fileRef;
+        lock.unlock();
+        {
+            std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+            hook.function(number_, 1, hook.user);
+        }
+        lock.lock();
+    }
+    while (!stopping_) {
+        Streamformat::Frame frame;
+        bool stepped = false;
+        if (!TakeNextFrame(lock, frame, stepped)) {
+            if (fileOpen_ && fileIndex_ >= fileFrames_.size() && !fileEndReported_ && direction_ == 0) {
+                fileEndReported_ = true;
+                const Callbacks hooks = hooks_;
+                lock.unlock();
+                AfterFileFrame(hooks);
+                lock.lock();
+                continue;
+            }
+            changed_.wait(lock);
+            continue;
+        }
+        const Due due = WaitForDueTime(lock, frame.header, stepped);
+        if (due == Due::kStop) {
+            break;
+        }
+        if (due == Due::kRetry && direction_ == 0) {
+            PutBackLocked(std::move(frame));
+            continue;
+        }
+        lock.unlock();
+        ShowFrame(frame);
+        lock.lock();
+    }
+}
+
+void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
+    Callbacks hooks;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hooks = hooks_;
+    }
+    std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+    if (hooks.demux.function != nullptr) {
+        const std::vector<uint8_t> bytes = FrameBytes(frame);
+        ReelcastApi::DemuxFrameInfo info{};
+        info.kind = frame.header.kind == Streamformat::kFrameVideoJpeg ? 1 : 2;
+        info.sequence = static_cast<int32_t>(frame.header.sequence);
+        info.encoding = 2;
+        info.width = frame.header.width;
+        info.height = frame.header.height;
+        info.frameRate = frame.header.frameRate;
+        info.timestampMs = static_cast<uint32_t>(frame.header.timestampMs);
+        ReelcastApi::DemuxExtraInfo extra{};
+        hooks.demux.function(number_, reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<int>(bytes.size()), &info, &extra, hooks.demux.user);
+    }
+    if (frame.header.kind != Streamformat::kFrameVideoJpeg) {
+        return;
+    }
+    auto shown = std::make_shared<Shown>();
+    shown->header = frame.header;
+    const bool decoded =
+        Streamformat::JpegCodec::Decode(frame.payload.data(), frame.payload.size(), shown->picture);
+    ReportWatermark(frame, decoded, hooks);
+    if (!decoded) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++decodeFailures_;
+        return;
+    }
+    bool sizeChanged = false;
+    bool sendFisheyeInfo = false;
+    bool fromFile = false;
+    int installKind = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        sizeChanged = shown_ && (shown_->picture.Width() != shown->picture.Width() ||
+                                 shown_->picture.Height() != shown->picture.Height());
+        if (!haveFirstStamp_) {
+            haveFirstStamp_ = true;
+            firstStamp_ = fileOpen_ && !fileFrames_.empty() ? fileFrames_.front().header.timestampMs
+                                                            : frame.header.timestampMs;
+        }
+        stampInterval_ = shown_ ? static_cast<int64_t>(frame.header.timestampMs - previousStamp_) : 0;
+        previousStamp_ = frame.header.timestampMs;
+        shown_ = shown;
+        ++framesDecoded_;
+        ++framesShown_;
+        lastSequence_ = frame.header.sequence;
+        haveLastSequence_ = true;
+        if (shownSequences_.size() < kShownSequencesKept) {
+            shownSequences_.push_back(frame.header.sequence);
+        }
+        sendFisheyeInfo = !fisheyeInfoSent_ && hooks.fishEyeInfo.function != nullptr;
+        fisheyeInfoSent_ = fisheyeInfoSent_ || sendFisheyeInfo;
+        fromFile = fileOpen_;
+        installKind = fisheyeInstall_;
+    }
+    const int width = shown->picture.Width();
+    const int height = shown->picture.Height();
+    if (sizeChanged && hooks.encTypeChange.function != nullptr) {
+        hooks.encTypeChange.function(number_, hooks.encTypeChange.user);
+    }
+    if (sizeChanged && hooks.encTypeChangeEx.function != nullptr) {
+        hooks.encTypeChangeEx.function(number_, hooks.encTypeChangeEx.user, width, height);
+    }
+    if (sendFisheyeInfo) {
+        hooks.fishEyeInfo.function(number_, 1, 0, 0, 0, width, height, 0, 0,
+                                   static_cast<uint8_t>(installKind), hooks.fishEyeInfo.user);
+    }
+    DeliverDecoded(frame.header, shown->picture, hooks);
+    RenderToWindows(shown->picture, hooks);
+    if (fromFile) {
+        AfterFileFrame(hooks);
+    }
+}
+
+void PlayPort::DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,
+                              const Callbacks& hooks) {
+    const bool wantsYuv = hooks.decode.function != nullptr || hooks.visibleDecode.function != nullptr ||
+                          hooks.visibleDec.function != nullptr;
+    const ReelcastApi::FrameInfo info = InfoOf(header, picture.Width(), picture.Height());
+    if (hooks.decodeInfo.function != nullptr) {
+        hooks.decodeInfo.function(number_, &info, hooks.decodeInfo.user, 0);
+    }
+    if (!wantsYuv) {
+        return;
+    }
+    const I420Picture yuv = RgbToI420(picture);
+    const auto* bytes = reinterpret_cast<const char*>(yuv.bytes.data());
+    const int size = static_cast<int>(yuv.bytes.size());
+    if (hooks.decode.function != nullptr) {
+        hooks.decode.function(number_, bytes, size, &info, nullptr, 0);
+    }
+    if (hooks.visibleDec.function != nullptr) {
+        hooks.visibleDec.function(number_, bytes, size, &info, hooks.visibleDec.user, 0);
+    }
+    if (hooks.visibleDecode.function != nullptr) {
+        ReelcastApi::DecodedFrame decoded{};
+        FillDecodedFrame(yuv, header, decoded);
+        const ReelcastApi::FrameInfoEx infoEx = InfoExOf(header, picture.Width(), picture.Height());
+        hooks.visibleDecode.function(number_, &decoded, &infoEx, hooks.visibleDecode.user);
+    }
+}
+
+void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callbacks& hooks) {
+    intptr_t window = 0;
+    intptr_t second = 0;
+    int region[4];
+    int secondRegion[4];
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        window = window_;
+        second = secondWindow_;
+        std::copy(std::begin(region0_), std::end(region0_), region);
+        std::copy(std::begin(secondRect_), std::end(secondRect_), secondRegion);
+    }
+    if (window != 0) {
+        std::unique_ptr<platform::DrawingContext> context =
+            platform::DrawingContext::forWindow(AsWindow(window));
+        if (context && context->target() != nullptr) {
+            RenderInto(picture, region, *context->target());
+            if (hooks.draw.function != nullptr) {
+                hooks.draw.function(number_, context->handle(), hooks.draw.user);
+            }
+        }
+    }
+    if (second != 0) {
+        std::unique_ptr<platform::DrawingContext> context =
+            platform::DrawingContext::forWindow(AsWindow(second));
+        if (context && context->target() != nullptr) {
+            RenderInto(picture, secondRegion, *context->target());
+            if (hooks.drawEx.function != nullptr) {
+                hooks.drawEx.function(number_, context->handle(), nullptr, hooks.drawEx.user);
+            }
+        }
+    }
+}
+
+// Every video frame is checked for its sequence and its picture: a gap is a frame-number error
+// (4), a damaged picture a frame-data error (3), anything else a found mark (1).
+void PlayPort::ReportWatermark(const Streamformat::Frame& frame, bool decoded, const Callbacks& hooks) {
+    if (hooks.waterMark.function == nullptr) {
+        return;
+    }
+    bool gap = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gap = haveLastSequence_ && frame.header.sequence != lastSequence_ + 1 && direction_ == 0;
+        if (!decoded) {
+            lastSequence_ = frame.header.sequence;
+            haveLastSequence_ = true;
+        }
+    }
+    const int type = !decoded ? 3 : (gap ? 4 : 1);
+    const std::string mark = "WLF1 channel " + std::to_string(frame.header.channel);
+    hooks.waterMark.function(number_, mark.c_str(), static_cast<uint32_t>(frame.header.timestampMs / 1000), 0,
+                             0, static_cast<int>(mark.size()), type, hooks.waterMark.user);
+}
+
+void PlayPort::AfterFileFrame(const Callbacks& hooks) {
+    int percent = 0;
+    bool atEnd = false;
+    bool reportEnd = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const size_t count = fileFrames_.size();
+        percent = count == 0 ? 100 : static_cast<int>(fileIndex_ * 100 / count);
+        atEnd = fileIndex_ >= count;
+        if (percent == lastPercent_) {
+            percent = -1;
+        } else {
+            lastPercent_ = percent;
+        }
+        reportEnd = atEnd && fileEndReported_;
+    }
+    std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+    if (percent >= 0 && hooks.percent.function != nullptr) {
+        hooks.percent.function(number_, percent, hooks.percent.user);
+    }
+    if (reportEnd && hooks.fileEnd.function != nullptr) {
+        hooks.fileEnd.function(number_, hooks.fileEnd.user);
+    }
+}
+
+bool PlayPort::HasFrame() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_ != nullptr;
+}
+
+bool PlayPort::QueryInfo(int kind, char* buffer, int size, int* returned) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!shown_ || buffer == nullptr) {
+        return false;
+    }
+    const auto& header = shown_->header;
+    int32_t values[6] = {};
+    int count = 0;
+    switch (kind) {
+        case ReelcastApi::kQueryFrameTime:
+            values[0] = header.year;
+            values[1] = header.month;
+            values[2] = header.day;
+            values[3] = header.hour;
+            values[4] = header.minute;
+            values[5] = header.second;
+            count = 6;
+            break;
+        case ReelcastApi::kQueryStampInterval:
+            values[0] = static_cast<int32_t>(stampInterval_);
+            count = 1;
+            break;
+        case ReelcastApi::kQueryPictureSize:
+            values[0] = shown_->picture.Width();
+            values[1] = shown_->picture.Height();
+            count = 2;
+            break;
+        case ReelcastApi::kQueryFrameStamp:
+            values[0] = static_cast<int32_t>(header.timestampMs);
+            count = 1;
+            break;
+        default:
+            return false;
+    }
+    const int bytes = count * static_cast<int>(sizeof(int32_t));
+    if (size < bytes) {
+        return false;
+    }
+    std::memcpy(buffer, values, static_cast<size_t>(bytes));
+    if (returned != nullptr) {
+        *returned = bytes;
+    }
+    return true;
+}
+
+bool PlayPort::PictureSize(int* width, int* height) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!shown_ || width == nullptr || height == nullptr) {
+        return false;
+    }
+    *width = shown_->picture.Width();
+    *height = shown_->picture.Height();
+    return true;
+}
+
+int PlayPort::FrameRate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_ ? shown_->header.frameRate : 0;
+}
+
+bool PlayPort::CurrentPicture(Streamformat::Picture& picture) {
+    std::shared_ptr<const Shown> shown;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shown = shown_;
+    }
+    if (!shown) {
+        return false;
+    }
+    picture = shown->picture;
+    return true;
+}
+
+bool PlayPort::LastYuvFrame(ReelcastApi::DecodedFrame& frame) {
+    std::shared_ptr<const Shown> shown;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shown = shown_;
+    }
+    if (!shown) {
+        return false;
+    }
+    I420Picture yuv = RgbToI420(shown->picture);
+    std::lock_guard<std::mutex> lock(mutex_);
+    yuvCopy_ = std::move(yuv);
+    FillDecodedFrame(yuvCopy_, shown->header, frame);
+    return true;
+}
+
+bool PlayPort::StartRecord(const std::string& path, int container) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (record_ != nullptr) {
+        std::fclose(record_);
+    }
+    record_ = file;
+    recordPath_ = path;
+    recordContainer_ = container;
+    recordedFrames_ = 0;
+    return true;
+}
+
+bool PlayPort::StopRecord() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (record_ == nullptr) {
+        return false;
+    }
+    std::fclose(record_);
+    record_ = nullptr;
+    return true;
+}
+
+void PlayPort::SetInt32(int key, int value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (key == ReelcastApi::kInt32RecordFrameRate) {
+        recordFrameRate_ = value;
+    } else if (key == ReelcastApi::kInt32RecordAudioRate) {
+        recordAudioRate_ = value;
+    }
+}
+
+void PlayPort::SetSoundShared(bool shared) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    soundShared_ = shared;
+}
+
+bool PlayPort::SoundShared() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return soundShared_;
+}
+
+void PlayPort::ChooseAudio(int channel, bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    channels_[channel == 0 ? 0 : 1] = on;
+}
+
+void PlayPort::SetVolume(int volume) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    volume_ = volume;
+}
+
+void PlayPort::SetSplit(int mode, const int* record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (record == nullptr) {
+        splitMode_ = mode;
+        return;
+    }
+    std::copy(record, record + 8, splitRecord_);
+}
+
+void PlayPort::SetFisheye(bool started, int mode, int kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fisheyeStarted_ = started;
+    fisheyeMode_ = mode;
+    fisheyeKind_ = kind;
+}
+
+void PlayPort::SetStereo(int kind, double value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (kind >= 0 && kind < 3) {
+        stereo_[kind] = value;
+    }
+}
+
+double PlayPort::Stereo(int kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return kind >= 0 && kind < 3 ? stereo_[kind] : 0.0;
+}
+
+void PlayPort::SetFisheyeInstall(int installMode, int displayCode) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fisheyeInstall_ = installMode;
+    fisheyeDisplay_ = displayCode;
+}
+
+ReelcastSim::PortState PlayPort::State() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ReelcastSim::PortState state{};
+    state.exists = 1;
+    state.streamMode = streamMode_;
+    state.streamOpen = streamOpen_;
+    state.fileOpen = fileOpen_;
+    state.playing = playing_;
+    state.paused = paused_;
+    state.speed = speed_;
+    state.direction = direction_;
+    state.window = window_;
+    state.recording = record_ != nullptr;
+    state.recordedFrames = recordedFrames_;
+    state.framesShown = framesShown_;
+    state.framesDecoded = framesDecoded_;
+    state.decodeFailures = decodeFailures_;
+    state.queuedBytes = QueuedBytesLocked();
+    state.width = shown_ ? shown_->picture.Width() : 0;
+    state.height = shown_ ? shown_->picture.Height() : 0;
+    state.lastSequence = lastSequence_;
+    state.lastStampMs = shown_ ? shown_->header.timestampMs : 0;
+    state.soundShared = soundShared_;
+    state.leftChannel = channels_[0];
+    state.rightChannel = channels_[1];
+    state.volume = volume_;
+    state.splitMode = splitMode_;
+    std::copy(std::begin(splitRecord_), std::end(splitRecord_), state.splitRecord);
+    state.fisheyeStarted = fisheyeStarted_;
+    state.fisheyeMode = fisheyeMode_;
+    state.fisheyeInstall = fisheyeInstall_;
+    std::copy(std::begin(region0_), std::end(region0_), state.displayRegion);
+    state.secondWindow = secondWindow_;
+    state.recordFrameRate = recordFrameRate_;
+    state.recordAudioRate = recordAudioRate_;
+    return state;
+}
+
+std::vector<uint32_t> PlayPort::ShownSequences() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shownSequences_;
+}
+
+}  // namespace Reelcast

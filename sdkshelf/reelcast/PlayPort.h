@@ -1,0 +1,237 @@
+#pragma once
+// One port of the play library: its source (a bounded stream buffer or an opened file), the decode
+// thread that shows its frames at the stream's pace into a platform window, its callbacks, its
+// last picture, its recording and its sound state.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "sdkshelf/reelcast/Pictures.h"
+#include "sdkshelf/reelcast/ReelcastApi.h"
+#include "sdkshelf/reelcast/ReelcastSim.h"
+#include "sdkshelf/streamformat/FrameParser.h"
+
+namespace Reelcast {
+
+template <class Function>
+struct Hook {
+    Function function = nullptr;
+    void* user = nullptr;
+};
+
+class PlayPort : public std::enable_shared_from_this<PlayPort> {
+  public:
+    struct Callbacks {
+        Hook<ReelcastApi::DrawCallback> draw;
+        Hook<ReelcastApi::DrawCallbackEx> drawEx;
+        Hook<ReelcastApi::DecodeInfoCallback> decodeInfo;
+        Hook<ReelcastApi::IvsCallback> ivs;
+        Hook<ReelcastApi::DecodeCallback> decode;
+        Hook<ReelcastApi::DisplayCallback> display;
+        Hook<ReelcastApi::DemuxCallback> demux;
+        Hook<ReelcastApi::EncTypeChangeCallback> encTypeChange;
+        Hook<ReelcastApi::EncTypeChangeCallbackEx> encTypeChangeEx;
+        Hook<ReelcastApi::FileEndCallback> fileEnd;
+        Hook<ReelcastApi::PercentCallback> percent;
+        Hook<ReelcastApi::WaterMarkCallback> waterMark;
+        Hook<ReelcastApi::FileRefCallback> fileRef;
+        Hook<ReelcastApi::VisibleDecodeCallback> visibleDecode;
+        Hook<ReelcastApi::VisibleDecCallback> visibleDec;
+        Hook<ReelcastApi::FishEyeInfoCallback> fishEyeInfo;
+    };
+
+    explicit PlayPort(int number) : number_(number) {}
+    ~PlayPort();
+    PlayPort(const PlayPort&) = delete;
+    PlayPort& operator=(const PlayPort&) = delete;
+
+    int Number() const { return number_; }
+
+    // Source.
+    bool SetStreamOpenMode(int mode);
+    bool OpenStream(int bufferBytes);
+    // 0 when the buffer is full, -1 when no stream is open, 1 when taken.
+    int InputData(const uint8_t* data, size_t length);
+    int64_t BufferValue(int kind);
+    bool ResetSourceBuffer();
+    bool CloseStream();
+    bool OpenFile(const std::string& path);
+    bool CloseFile();
+    int FileTimeSeconds();
+    int PlayedTimeMs();
+    bool SetPlayedTimeMs(int64_t milliseconds);
+    bool SetPlayPosition(float position);
+
+    // Playing. Play and Stop may be called from any thread; Stop returns once no callback of
+    // this port runs any more (called from one of them, it ends the thread after it returns).
+    bool Play(intptr_t window);
+    bool Stop();
+    bool Pause(bool pause);
+    bool SetSpeed(float speed);
+    float Speed();
+    bool Step(bool backwards);
+    bool SetDirection(int direction);
+    void SetDisplayRegion(int region, const int* rect, intptr_t window, bool enable);
+
+    // Callbacks: set under the port's lock; clearing one waits for a call of it in progress.
+    template <class Function>
+    void SetHook(Hook<Function> Callbacks::*member, Function function, void* user);
+
+    // Pictures and facts of the frame shown.
+    bool HasFrame();
+    bool QueryInfo(int kind, char* buffer, int size, int* returned);
+    bool PictureSize(int* width, int* height);
+    int FrameRate();
+    // The current picture, or false before the first.
+    bool CurrentPicture(Streamformat::Picture& picture);
+    bool LastYuvFrame(ReelcastApi::DecodedFrame& frame);
+
+    // Recording of the received stream.
+    bool StartRecord(const std::string& path, int container);
+    bool StopRecord();
+    void SetInt32(int key, int value);
+
+    // Sound, fisheye and split state.
+    void SetSoundShared(bool shared);
+    bool SoundShared();
+    void ChooseAudio(int channel, bool on);
+    void SetVolume(int volume);
+    void SetSplit(int mode, const int* record);
+    void SetFisheye(bool started, int mode, int kind);
+    void SetStereo(int kind, double value);
+    double Stereo(int kind);
+    void SetFisheyeInstall(int installMode, int displayCode);
+
+    // Test view.
+    ReelcastSim::PortState State();
+    std::vector<uint32_t> ShownSequences();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Shown {
+        Streamformat::FrameHeader header{};
+        Streamformat::Picture picture;
+    };
+
+    void ThreadMain();
+    bool TakeNextFrame(std::unique_lock<std::mutex>& lock, Streamformat::Frame& frame, bool& stepped);
+    enum class Due { kStop, kShow, kRetry };
+    Due WaitForDueTime(std::unique_lock<std::mutex>& lock, const Streamformat::FrameHeader& header,
+                       bool stepped);
+    void PutBackLocked(Streamformat::Frame&& frame);
+    void ShowFrame(const Streamformat::Frame& frame);
+    void DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,
+                        const Callbacks& hooks);
+    void RenderToWindows(const Streamformat::Picture& picture, const Callbacks& hooks);
+    void ReportWatermark(const Streamformat::Frame& frame, bool decoded, const Callbacks& hooks);
+    void AfterFileFrame(const Callbacks& hooks);
+    void StopThreadLocked(std::unique_lock<std::mutex>& lock);
+    int64_t QueuedBytesLocked() const;
+    int64_t FileDurationMsLocked() const;
+    size_t FileIndexForTimeLocked(int64_t milliseconds) const;
+    void RecordFrameLocked(const Streamformat::Frame& frame);
+
+    const int number_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::recursive_mutex callbackGate_;  // held by the decode thread while it calls back
+    std::thread thread_;
+    std::thread::id threadId_;
+    bool stopping_ = false;
+
+    // Source.
+    int streamMode_ = ReelcastApi::kStreamModeLive;
+    bool streamOpen_ = false;
+    int64_t capacity_ = 0;
+    Streamformat::FrameParser parser_;
+    std::deque<Streamformat::Frame> queue_;
+    int64_t queuedBytes_ = 0;
+    std::deque<Streamformat::Frame> history_;  // frames shown, for single steps back
+    bool fileOpen_ = false;
+    std::string filePath_;
+    std::vector<Streamformat::Frame> fileFrames_;
+    size_t fileIndex_ = 0;
+    bool fileEndReported_ = false;
+    bool fileRefReported_ = false;
+    int lastPercent_ = -1;
+
+    // Playing.
+    bool playing_ = false;
+    intptr_t window_ = 0;
+    bool paused_ = false;
+    int stepsForward_ = 0;
+    int stepsBack_ = 0;
+    float speed_ = 1.0f;
+    int direction_ = 0;
+    bool paceValid_ = false;
+    Clock::time_point paceWall_{};
+    uint64_t paceStamp_ = 0;
+    int region0_[4] = {0, 0, 0, 0};
+    intptr_t secondWindow_ = 0;
+    int secondRect_[4] = {0, 0, 0, 0};
+
+    Callbacks hooks_;
+
+    // The frame shown.
+    std::shared_ptr<const Shown> shown_;
+    uint64_t firstStamp_ = 0;
+    bool haveFirstStamp_ = false;
+    uint64_t previousStamp_ = 0;
+    int64_t stampInterval_ = 0;
+    uint64_t framesShown_ = 0;
+    uint64_t framesDecoded_ = 0;
+    uint64_t decodeFailures_ = 0;
+    std::vector<uint32_t> shownSequences_;
+    uint32_t lastSequence_ = 0;
+    bool haveLastSequence_ = false;
+    I420Picture yuvCopy_;  // what GetLastYUVFrame points into
+    bool fisheyeInfoSent_ = false;
+
+    // Recording.
+    FILE* record_ = nullptr;
+    std::string recordPath_;
+    int recordContainer_ = 0;
+    uint64_t recordedFrames_ = 0;
+    int recordFrameRate_ = 0;
+    int recordAudioRate_ = 0;
+
+    // Sound, split, fisheye.
+    bool soundShared_ = false;
+    bool channels_[2] = {false, false};
+    int volume_ = 0;
+    int splitMode_ = 0;
+    int splitRecord_[8] = {};
+    bool fisheyeStarted_ = false;
+    int fisheyeMode_ = 0;
+    int fisheyeKind_ = 0;
+    int fisheyeInstall_ = 0;
+    int fisheyeDisplay_ = 0;
+    double stereo_[3] = {0, 0, 0};
+};
+
+template <class Function>
+void PlayPort::SetHook(Hook<Function> Callbacks::*member, Function function, void* user) {
+    if (function == nullptr) {
+        // A call in progress ends before the hook is cleared (the gate is free on the decode
+        // thread itself, where a callback may clear its own hook).
+        std::lock_guard<std::recursive_mutex> gate(callbackGate_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        hooks_.*member = Hook<Function>{};
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    hooks_.*member = Hook<Function>{function, user};
+    if constexpr (std::is_same_v<Function, ReelcastApi::FishEyeInfoCallback>) {
+        fisheyeInfoSent_ = false;
+    }
+}
+
+}  // namespace Reelcast

@@ -1,0 +1,470 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "platform/DrawingContext.h"
+#include "sdkshelf/reelcast/tests/ReelcastFixture.h"
+
+namespace {
+
+using namespace ReelcastTesting;
+using namespace std::chrono_literals;
+
+class ReelcastTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(lib_.Loaded()) << dlerror();
+        lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
+        char pattern[] = "/tmp/reelcast-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        lib_.Get<ReelcastSim::ResetFn>("Sim_Reset")();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    int OpenStreamPort(int bufferBytes = 4 * 1024 * 1024, int mode = ReelcastApi::kStreamModeFile) {
+        int port = 0;
+        EXPECT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+        EXPECT_EQ(REEL(lib_, SetStreamOpenMode)(port, mode), 1);
+        EXPECT_EQ(REEL(lib_, OpenStream)(port, nullptr, 0, bufferBytes), 1);
+        return port;
+    }
+    int Feed(int port, const std::vector<uint8_t>& bytes) {
+        return REEL(lib_, InputData)(port, reinterpret_cast<const char*>(bytes.data()),
+                                     static_cast<int>(bytes.size()));
+    }
+    // Frames 1..count, 40 ms apart.
+    void FeedFrames(int port, int count, int width = 64, int height = 48) {
+        for (int i = 1; i <= count; ++i) {
+            ASSERT_EQ(Feed(port, VideoFrame(i, 1000 + 40 * (i - 1), width, height)), 1) << i;
+        }
+    }
+    bool WaitShown(int port, uint64_t frames) {
+        return WaitUntil([&] { return lib_.State(port).framesShown >= frames; });
+    }
+
+    ReelLibrary lib_{"Sdkshelf/Reelcast.so", "MEDIA_"};
+    std::string dir_;
+};
+
+TEST_F(ReelcastTest, FreePortsNeverIncludeTheFixedPorts) {
+    std::set<int> ports;
+    int port = 0;
+    while (REEL(lib_, GetFreePort)(&port) == 1) {
+        ports.insert(port);
+    }
+    EXPECT_EQ(ports.count(ReelcastApi::kTalkbackPort), 0u);
+    EXPECT_EQ(ports.count(ReelcastApi::kWatermarkPort), 0u);
+    EXPECT_EQ(ports.size(), static_cast<size_t>(ReelcastApi::kMaxPort - 2));
+    EXPECT_EQ(*ports.begin(), 1);
+    EXPECT_EQ(REEL(lib_, ReleasePort)(5), 1);
+    EXPECT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+    EXPECT_EQ(port, 5);
+    EXPECT_EQ(REEL(lib_, OpenStream)(ReelcastApi::kTalkbackPort, nullptr, 0, 102400), 1)
+        << "used without asking";
+}
+
+TEST_F(ReelcastTest, UnknownPortsAndInjectedFailuresAnswerZeroWithTheirCode) {
+    EXPECT_EQ(REEL(lib_, Play)(600, 0), 0);
+    EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorBadPort);
+    lib_.Get<ReelcastSim::InjectFailureFn>("Sim_InjectFailure")("REEL_GetFreePort", 77);
+    int port = 0;
+    EXPECT_EQ(REEL(lib_, GetFreePort)(&port), 0);
+    EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), 77);
+    EXPECT_EQ(REEL(lib_, GetFreePort)(&port), 1) << "one failure per injection";
+    const std::string log = lib_.CallLog();
+    EXPECT_NE(log.find("REEL_Play(600,0)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("REEL_GetFreePort("), std::string::npos) << log;
+}
+
+TEST_F(ReelcastTest, FullSourceBufferRefusesDataAndReportsWhatIsQueued) {
+    const int port = OpenStreamPort(64 * 1024);
+    const std::vector<uint8_t> frame = VideoFrame(1, 0);
+    int taken = 0;
+    while (Feed(port, frame) == 1) {
+        ++taken;
+        ASSERT_LT(taken, 10000);
+    }
+    EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorBufferFull);
+    EXPECT_EQ(REEL(lib_, GetBufferValue)(port, ReelcastApi::kBufferSourceBytes),
+              static_cast<int>(taken * frame.size()));
+    // A partial frame counts as queued too; a reset empties the buffer.
+    EXPECT_EQ(REEL(lib_, ResetSourceBuffer)(port), 1);
+    EXPECT_EQ(Feed(port, std::vector<uint8_t>(frame.begin(), frame.begin() + 30)), 1);
+    EXPECT_EQ(REEL(lib_, GetBufferValue)(port, ReelcastApi::kBufferSourceBytes), 30);
+    EXPECT_EQ(REEL(lib_, GetBufferValue)(port, ReelcastApi::kBufferDecodedFrames), 0);
+}
+
+TEST_F(ReelcastTest, DecodedFrameGivesTimeSizeAndDrainsTheBuffer) {
+    const int port = OpenStreamPort();
+    char buffer[24] = {};
+    int returned = 0;
+    EXPECT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryFrameTime, buffer, 24, &returned), 0)
+        << "no frame decoded yet";
+    int width = 0;
+    int height = 0;
+    EXPECT_EQ(REEL(lib_, GetPictureSize)(port, &width, &height), 0);
+    FeedFrames(port, 3, 80, 60);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitShown(port, 3));
+    ASSERT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryFrameTime, buffer, 24, &returned), 1);
+    ReelcastApi::FrameTime time{};
+    std::memcpy(&time, buffer, sizeof(time));
+    EXPECT_EQ(returned, 24);
+    EXPECT_EQ(time.year, 2026);
+    EXPECT_EQ(time.month, 12);
+    EXPECT_EQ(time.day, 17);
+    EXPECT_EQ(time.second, 1);
+    ASSERT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryPictureSize, buffer, 24, &returned), 1);
+    int32_t size[2];
+    std::memcpy(size, buffer, sizeof(size));
+    EXPECT_EQ(size[0], 80);
+    EXPECT_EQ(size[1], 60);
+    EXPECT_EQ(REEL(lib_, GetPictureSize)(port, &width, &height), 1);
+    EXPECT_EQ(width, 80);
+    EXPECT_EQ(height, 60);
+    EXPECT_EQ(REEL(lib_, GetBufferValue)(port, ReelcastApi::kBufferSourceBytes) +
+                  REEL(lib_, GetBufferValue)(port, ReelcastApi::kBufferDecodedFrames),
+              0);
+    EXPECT_EQ(REEL(lib_, GetCurrentFrameRate)(port), 25);
+}
+
+TEST_F(ReelcastTest, DamagedPictureIsCountedNotShown) {
+    const int port = OpenStreamPort();
+    std::vector<uint8_t> bad = VideoFrame(1, 1000);
+    std::fill(bad.begin() + Streamformat::kFrameHeaderSize + 2, bad.end(), 0x11);
+    ASSERT_EQ(Feed(port, bad), 1);
+    FeedFrames(port, 1);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitShown(port, 1));
+    EXPECT_EQ(lib_.State(port).decodeFailures, 1u);
+}
+
+TEST_F(ReelcastTest, PlayDrawsScaledFramesIntoTheWindowAndTheDrawCallbackDrawsOver) {
+    TestWindow window(128, 96);
+    ASSERT_NE(window.handle, nullptr);
+    const int port = OpenStreamPort();
+    struct Drawn {
+        std::atomic<int> calls{0};
+    } drawn;
+    auto onDraw = [](int, void* deviceContext, void* user) {
+        auto* context = platform::DrawingContext::fromHandle(static_cast<HDC>(deviceContext));
+        context->fillRect(platform::Rect{0, 0, 4, 4}, platform::Brush{false, platform::rgb(1, 2, 3)});
+        ++static_cast<Drawn*>(user)->calls;
+    };
+    ASSERT_EQ(REEL(lib_, RigisterDrawFun)(port, onDraw, &drawn), 1);
+    FeedFrames(port, 2);
+    ASSERT_EQ(REEL(lib_, Play)(port, window.AsPlayWindow()), 1);
+    ASSERT_TRUE(WaitShown(port, 2));
+    ASSERT_EQ(REEL(lib_, Stop)(port), 1);
+    EXPECT_EQ(drawn.calls, 2);
+
+    Streamformat::Picture expected;
+    const std::vector<uint8_t> last = VideoFrame(2, 1040);
+    ASSERT_TRUE(Streamformat::JpegCodec::Decode(last.data() + Streamformat::kFrameHeaderSize,
+                                                last.size() - Streamformat::kFrameHeaderSize, expected));
+    const platform::Raster raster = platform::Windows::rasterCopy(window.handle);
+    for (auto [x, y] : {std::pair{10, 10}, std::pair{100, 20}, std::pair{20, 80}, std::pair{120, 90}}) {
+        const Streamformat::Rgb want = expected.PixelAt(x / 2, y / 2);
+        EXPECT_EQ(raster.pixel(x, y), platform::rgb(want.r, want.g, want.b)) << x << "," << y;
+    }
+    EXPECT_EQ(raster.pixel(1, 1), platform::rgb(1, 2, 3)) << "the overlay lies over the video";
+}
+
+TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
+    const int port = OpenStreamPort();
+    struct Probe {
+        std::atomic<bool> inside{false};
+        std::atomic<int> calls{0};
+    } probe;
+    auto onDecoded = [](int, const ReelcastApi::FrameInfo*, void* user, int) {
+        auto* p = static_cast<Probe*>(user);
+        p->inside = true;
+        std::this_thread::sleep_for(30ms);
+        ++p->calls;
+        p->inside = false;
+    };
+    ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, onDecoded, &probe), 1);
+    FeedFrames(port, 50);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitUntil([&] { return probe.inside.load(); }));
+    ASSERT_EQ(REEL(lib_, Stop)(port), 1);
+    EXPECT_FALSE(probe.inside);
+    const int calls = probe.calls;
+    ASSERT_EQ(REEL(lib_, CloseStream)(port), 1);
+    EXPECT_EQ(probe.calls, calls);
+}
+
+TEST_F(ReelcastTest, SnapshotsAreRealPictures) {
+    const int port = OpenStreamPort();
+    std::vector<char> buffer(1 << 20);
+    int written = 0;
+    EXPECT_EQ(REEL(lib_, GetPicJPEG)(port, buffer.data(), static_cast<int>(buffer.size()), &written, 100), 0);
+    FeedFrames(port, 1, 70, 50);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitShown(port, 1));
+
+    ASSERT_EQ(REEL(lib_, GetPicJPEG)(port, buffer.data(), static_cast<int>(buffer.size()), &written, 70), 1);
+    Streamformat::Picture picture;
+    ASSERT_TRUE(Streamformat::JpegCodec::Decode(reinterpret_cast<uint8_t*>(buffer.data()), written, picture));
+    EXPECT_EQ(picture.Width(), 70);
+    EXPECT_EQ(picture.Height(), 50);
+
+    ASSERT_EQ(REEL(lib_, GetPicBMP)(port, buffer.data(), static_cast<int>(buffer.size()), &written), 1);
+    EXPECT_EQ(buffer[0], 'B');
+    EXPECT_EQ(written, 54 + 212 * 50) << "rows padded to 4 bytes";
+    EXPECT_EQ(REEL(lib_, GetPicBMPEx)(port, buffer.data(), 54 + 32 * 20 * 3 - 1, &written, 32, 20, 1), 0);
+    EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorBufferTooSmall);
+    EXPECT_EQ(REEL(lib_, GetPicBMPEx)(port, buffer.data(), 54 + 32 * 20 * 3, &written, 32, 20, 1), 1);
+
+    ReelcastApi::DecodedFrame frame{};
+    ASSERT_EQ(REEL(lib_, GetLastYUVFrame)(port, &frame), 1);
+    EXPECT_EQ(frame.widths[0], 70);
+    EXPECT_EQ(frame.heights[0], 50);
+    EXPECT_EQ(frame.pitches[1], 35);
+    EXPECT_EQ(frame.year, 2026);
+    EXPECT_EQ(frame.timestampMs, 1000u);
+    const std::string jpegPath = dir_ + "/snap.jpg";
+    const std::string bmpPath = dir_ + "/snap.bmp";
+    ASSERT_EQ(REEL(lib_, ConvertToJpegFile)(reinterpret_cast<const char*>(frame.planes[0]), 70, 50, 3, 100,
+                                            jpegPath.c_str()),
+              1);
+    std::ifstream jpegFile(jpegPath, std::ios::binary);
+    const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(jpegFile)),
+                                    std::istreambuf_iterator<char>());
+    ASSERT_TRUE(Streamformat::JpegCodec::Decode(jpeg.data(), jpeg.size(), picture));
+    const Streamformat::Rgb corner = picture.PixelAt(60, 45);
+    EXPECT_NEAR(corner.r, 240, 12);  // the light quarter survives YUV and JPEG
+    ASSERT_EQ(REEL(lib_, ConvertToBmpFile)(reinterpret_cast<const char*>(frame.planes[0]),
+                                           70 * 50 * 3 / 2 + 100, 70, 50, 3, bmpPath.c_str()),
+              1);
+    std::ifstream bmp(bmpPath, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(static_cast<int>(bmp.tellg()), 54 + 212 * 50);
+    EXPECT_EQ(REEL(lib_, ConvertToBmpFile)(reinterpret_cast<const char*>(frame.planes[0]), 10, 70, 50, 3,
+                                           bmpPath.c_str()),
+              0)
+        << "a buffer shorter than the planes is refused";
+}
+
+struct FileEvents {
+    std::mutex mutex;
+    std::vector<int> percents;
+    std::atomic<int> ends{0};
+    std::atomic<int> indexed{0};
+};
+
+TEST_F(ReelcastTest, RecordingPlaysBackThroughOpenFileToItsEnd) {
+    const int live = OpenStreamPort();
+    const std::string path = dir_ + "/clip.dav";
+    ASSERT_EQ(REEL(lib_, StartDataRecord)(live, path.c_str(), ReelcastApi::kContainerDav), 1);
+    FeedFrames(live, 10);
+    ASSERT_EQ(REEL(lib_, StopDataRecord)(live), 1);
+    EXPECT_EQ(lib_.State(live).recordedFrames, 10u);
+
+    int port = 0;
+    ASSERT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+    FileEvents events;
+    auto onPercent = [](int, int percent, void* user) {
+        auto* e = static_cast<FileEvents*>(user);
+        std::lock_guard<std::mutex> lock(e->mutex);
+        e->percents.push_back(percent);
+    };
+    auto onEnd = [](int, void* user) { ++static_cast<FileEvents*>(user)->ends; };
+    auto onIndex = [](int, int success, void* user) { static_cast<FileEvents*>(user)->indexed += success; };
+    ASSERT_EQ(REEL(lib_, SetPercentCallBack)(port, 0, 0, onPercent, &events), 1);
+    ASSERT_EQ(REEL(lib_, SetFileEndCallBack)(port, onEnd, &events), 1);
+    ASSERT_EQ(REEL(lib_, SetFileRefCallBackEx)(port, onIndex, &events), 1);
+    EXPECT_EQ(REEL(lib_, OpenFile)(port, (dir_ + "/missing.dav").c_str()), 0);
+    ASSERT_EQ(REEL(lib_, OpenFile)(port, path.c_str()), 1);
+    EXPECT_EQ(REEL(lib_, GetFileTime)(port), 0) << "400 ms round to 0 s";
+    ASSERT_EQ(REEL(lib_, SetPlaySpeed)(port, 8.0f), 1);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitUntil([&] { return events.ends == 1; }));
+    EXPECT_EQ(events.indexed, 1);
+    EXPECT_EQ(lib_.State(port).framesShown, 10u);
+    EXPECT_EQ(REEL(lib_, GetPlayedTimeEx)(port), 360);
+    {
+        std::lock_guard<std::mutex> lock(events.mutex);
+        ASSERT_FALSE(events.percents.empty());
+        EXPECT_EQ(events.percents.back(), 100);
+        EXPECT_TRUE(std::is_sorted(events.percents.begin(), events.percents.end()));
+    }
+    std::vector<uint32_t> shown(10);
+    EXPECT_EQ(lib_.Get<ReelcastSim::GetShownFramesFn>("Sim_GetShownFrames")(port, shown.data(), 10), 10);
+    EXPECT_EQ(shown, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // A new position plays on from there and ends again.
+    ASSERT_EQ(REEL(lib_, SetPlayPos)(port, 0.5f), 1);
+    ASSERT_TRUE(WaitUntil([&] { return events.ends == 2; }));
+    EXPECT_EQ(lib_.State(port).framesShown, 15u);
+    EXPECT_EQ(REEL(lib_, Stop)(port), 1);
+    EXPECT_EQ(REEL(lib_, CloseFile)(port), 1);
+}
+
+TEST_F(ReelcastTest, SingleStepsGoForwardAndBack) {
+    const int port = OpenStreamPort();
+    FeedFrames(port, 5);
+    ASSERT_EQ(REEL(lib_, Pause)(port, 1), 1);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_EQ(REEL(lib_, Pause)(port, 1), 1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(REEL(lib_, OneByOne)(port), 1);
+    }
+    ASSERT_TRUE(WaitShown(port, 3));
+    ASSERT_EQ(REEL(lib_, OneByOneBack)(port), 1);
+    ASSERT_TRUE(WaitShown(port, 4));
+    EXPECT_EQ(lib_.State(port).lastSequence, 2u);
+    EXPECT_EQ(lib_.State(port).paused, 1);
+}
+
+TEST_F(ReelcastTest, PlayGroupMembersFollowTheGroup) {
+    const int a = OpenStreamPort();
+    const int b = OpenStreamPort();
+    const int group = REEL(lib_, OpenPlayGroup)();
+    ASSERT_NE(group, 0);
+    ASSERT_EQ(REEL(lib_, AddToPlayGroup)(group, a), 1);
+    ASSERT_EQ(REEL(lib_, AddToPlayGroup)(group, b), 1);
+    ASSERT_EQ(REEL(lib_, SetPlayGroupBaseChannel)(b), 1);
+    int member = 0;
+    int base = 0;
+    ASSERT_EQ(lib_.Get<ReelcastSim::GetGroupFn>("Sim_GetGroup")(a, &member, &base), 1);
+    EXPECT_EQ(member, group);
+    EXPECT_EQ(base, b);
+    ASSERT_EQ(REEL(lib_, SetPlayGroupSpeed)(group, 4.0f), 1);
+    ASSERT_EQ(REEL(lib_, SetPlayGroupDirection)(group, 1), 1);
+    ASSERT_EQ(REEL(lib_, PausePlayGroup)(group, 1), 1);
+    for (int port : {a, b}) {
+        const ReelcastSim::PortState state = lib_.State(port);
+        EXPECT_FLOAT_EQ(state.speed, 4.0f);
+        EXPECT_EQ(state.direction, 1);
+        EXPECT_EQ(state.paused, 1);
+        EXPECT_EQ(state.group, group);
+    }
+    ASSERT_EQ(REEL(lib_, SetPlayGroupDirection)(group, 0), 1);
+    FeedFrames(a, 2);
+    FeedFrames(b, 2);
+    ASSERT_EQ(REEL(lib_, Play)(a, 0), 1);
+    ASSERT_EQ(REEL(lib_, Play)(b, 0), 1);
+    ASSERT_EQ(REEL(lib_, PausePlayGroup)(group, 1), 1);
+    ASSERT_EQ(REEL(lib_, StepPlayGroup)(group), 1);
+    EXPECT_TRUE(WaitShown(a, 1) && WaitShown(b, 1));
+    ASSERT_EQ(REEL(lib_, DelFromPlayGroup)(group, a), 1);
+    EXPECT_EQ(REEL(lib_, DelFromPlayGroup)(group, a), 0);
+    ASSERT_EQ(REEL(lib_, ClosePlayGroup)(group), 1);
+    EXPECT_EQ(REEL(lib_, PausePlayGroup)(group, 0), 0);
+    EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorNoGroup);
+}
+
+TEST_F(ReelcastTest, SoundStateIsKeptPerPort) {
+    int port = 0;
+    ASSERT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+    EXPECT_EQ(REEL(lib_, StopSoundShare)(port), 0) << "not shared yet";
+    ASSERT_EQ(REEL(lib_, PlaySoundShare)(port), 1);
+    ASSERT_EQ(REEL(lib_, ChooseAudio)(port, 1, 1), 1);
+    ASSERT_EQ(REEL(lib_, AdjustWaveAudio)(port, -37), 1);
+    EXPECT_EQ(REEL(lib_, AdjustWaveAudio)(port, -101), 0);
+    EXPECT_EQ(REEL(lib_, ChooseAudio)(port, 2, 1), 0);
+    ReelcastSim::PortState state = lib_.State(port);
+    EXPECT_EQ(state.soundShared, 1);
+    EXPECT_EQ(state.leftChannel, 0);
+    EXPECT_EQ(state.rightChannel, 1);
+    EXPECT_EQ(state.volume, -37);
+    ASSERT_EQ(REEL(lib_, StopSoundShare)(port), 1);
+    EXPECT_EQ(lib_.State(port).soundShared, 0);
+}
+
+TEST_F(ReelcastTest, AudioRecordDeliversToneBlocksUntilClosed) {
+    struct Capture {
+        std::mutex mutex;
+        std::vector<int> sizes;
+        int peak = 0;
+    } capture;
+    auto onBlock = [](const char* samples, int bytes, void* user) {
+        auto* c = static_cast<Capture*>(user);
+        std::lock_guard<std::mutex> lock(c->mutex);
+        c->sizes.push_back(bytes);
+        for (int i = 0; i < bytes / 2; ++i) {
+            int16_t value;
+            std::memcpy(&value, samples + 2 * i, 2);
+            c->peak = std::max(c->peak, static_cast<int>(value));
+        }
+    };
+    ASSERT_EQ(REEL(lib_, OpenAudioRecord)(onBlock, 16, 8000, 1024, 0, &capture), 1);
+    EXPECT_EQ(REEL(lib_, OpenAudioRecord)(onBlock, 16, 8000, 1024, 0, &capture), 0)
+        << "one capture at a time";
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(capture.mutex);
+        return capture.sizes.size() >= 2;
+    }));
+    ASSERT_EQ(REEL(lib_, CloseAudioRecord)(), 1);
+    std::lock_guard<std::mutex> lock(capture.mutex);
+    const size_t blocks = capture.sizes.size();
+    EXPECT_EQ(capture.sizes.front(), 2048);
+    EXPECT_GT(capture.peak, 7000) << "a tone, not silence";
+    EXPECT_EQ(REEL(lib_, CloseAudioRecord)(), 0);
+    EXPECT_EQ(capture.sizes.size(), blocks);
+}
+
+TEST_F(ReelcastTest, FileNameEncodingAndSplitRecordsAreKeptForTests) {
+    ASSERT_EQ(REEL(lib_, SetFileNameEncodeType)(1), 1);
+    ReelcastSim::LibraryState library{};
+    lib_.Get<ReelcastSim::GetLibraryStateFn>("Sim_GetLibraryState")(&library);
+    EXPECT_EQ(library.fileNameEncodeType, 1);
+    int port = 0;
+    ASSERT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+    ASSERT_EQ(REEL(lib_, SplitProc)(port, 3), 1);
+    const int record[8] = {10, 20, 30, 40, 0, 0, 14, 40};
+    ASSERT_EQ(REEL(lib_, SplitProcUpdate)(port, record), 1);
+    const ReelcastSim::PortState state = lib_.State(port);
+    EXPECT_EQ(state.splitMode, 3);
+    EXPECT_TRUE(std::equal(std::begin(record), std::end(record), state.splitRecord));
+}
+
+TEST(ReelguardTest, ExportsPlainNamesAndChecksFramesOnTheWatermarkPort) {
+    ReelLibrary guard("Reelguard.so", "");
+    ASSERT_TRUE(guard.Loaded()) << dlerror();
+    EXPECT_EQ(dlsym(dlopen((OutDir() + "/Reelguard.so").c_str(), RTLD_NOW | RTLD_NOLOAD), "MEDIA_REEL_Play"),
+              nullptr);
+    guard.Get<ReelcastSim::ResetFn>("Sim_Reset")();
+    const int port = ReelcastApi::kWatermarkPort;
+    struct Marks {
+        std::mutex mutex;
+        std::vector<int> types;
+    } marks;
+    auto onMark = [](int, const char*, uint32_t, int, int, int, int type, void* user) {
+        auto* m = static_cast<Marks*>(user);
+        std::lock_guard<std::mutex> lock(m->mutex);
+        m->types.push_back(type);
+        return 0;
+    };
+    ASSERT_EQ(REEL(guard, SetStreamOpenMode)(port, 1), 1);
+    ASSERT_EQ(REEL(guard, OpenStream)(port, nullptr, 0, 102400), 1);
+    ASSERT_EQ(REEL(guard, SetDisplayCallBack)(port, nullptr, nullptr), 1);
+    ASSERT_EQ(REEL(guard, SetDecCallBack)(port, nullptr), 1);
+    ASSERT_EQ(REEL(guard, Play)(port, 0), 1);
+    ASSERT_EQ(REEL(guard, SetWaterMarkCallBackEx)(port, onMark, &marks), 1);
+    for (uint32_t sequence : {1u, 2u, 4u}) {  // 3 is missing
+        const std::vector<uint8_t> frame = VideoFrame(sequence, sequence * 40);
+        ASSERT_EQ(REEL(guard, InputData)(port, reinterpret_cast<const char*>(frame.data()),
+                                         static_cast<int>(frame.size())),
+                  1);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(marks.mutex);
+        return marks.types.size() == 3;
+    }));
+    ASSERT_EQ(REEL(guard, Stop)(port), 1);
+    ASSERT_EQ(REEL(guard, CloseStream)(port), 1);
+    std::lock_guard<std::mutex> lock(marks.mutex);
+    EXPECT_EQ(marks.types, (std::vector<int>{1, 1, 4}));
+    guard.Get<ReelcastSim::ResetFn>("Sim_Reset")();
+}
+
+}  // namespace

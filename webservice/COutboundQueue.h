@@ -1,0 +1,71 @@
+#pragma once
+// The bytes waiting to go out on one connection, as whole units (one WebSocket frame, one HTTP
+// reply). Any thread may queue; only the connection's reactor event writes, so units never
+// interleave and a unit is never cut: one that has started going out is always finished before
+// the next, and dropping the queue never drops a started unit.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace HttpServer {
+
+class IHttpSteam;
+
+class COutboundQueue {
+  public:
+    enum class PushResult {
+        Queued,
+        Overflow,  // the limit was passed: nothing more is taken but a last unit (PushLast)
+        Refused,   // the queue is closed, or its last unit was queued already
+    };
+    enum class FlushResult {
+        Drained,   // everything went out; the queue takes more
+        Blocked,   // the stream takes no more now; the write wake-up stays armed
+        Finished,  // the last unit went out: the connection may be shut down
+        Failed,    // the stream failed, or the queue was closed
+    };
+
+    explicit COutboundQueue(size_t limitBytes);
+
+    // Called, under the queue's lock, with true when bytes wait and no writer is due (arm the socket
+    // for writing) and with false once the queue is drained. Must not call back into the queue.
+    void SetWriteWakeup(std::function<void(bool wanted)> wakeup);
+
+    // Queues one unit. A unit that would take the queue past its limit while other units wait is
+    // refused with Overflow, and from then on only PushLast is taken.
+    PushResult Push(std::string unit);
+    // Queues the connection's last unit (a close frame, an error reply): the units that have not
+    // started are dropped first. False when the queue is closed or has its last unit already.
+    bool PushLast(std::string unit);
+
+    // Writes what the stream takes now. The caller is the connection's only writer.
+    FlushResult Flush(IHttpSteam& stream);
+
+    // Drops every unit and takes nothing more; the write wake-up is never called again.
+    void Close();
+
+    bool HasLast();
+    bool Overflowed();
+    size_t QueuedBytes();
+
+  private:
+    void dropUnstartedLocked();
+    void armSocketLocked(bool wanted);
+
+    std::mutex mutex_;
+    std::deque<std::string> units_;
+    size_t frontSent_ = 0;  // bytes of the front unit already written
+    size_t queuedBytes_ = 0;
+    size_t limitBytes_;
+    bool writing_ = false;      // the writer sends from the front unit outside the lock
+    bool writerDue_ = false;    // the socket is armed, or the writer is running
+    bool socketArmed_ = false;  // the wake-up was last called with true
+    bool last_ = false;
+    bool overflowed_ = false;
+    bool closed_ = false;
+    std::function<void(bool)> wakeup_;
+};
+
+}  // namespace HttpServer

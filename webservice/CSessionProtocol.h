@@ -1,0 +1,73 @@
+#pragma once
+// What one connection does with the bytes it receives, apart from the socket: the first request
+// head is collected across reads (bounded and time-limited), admitted by its Host and Origin, and
+// chooses a WebSocket (opening-handshake checks, handler, greeting) or plain HTTP (whole requests
+// handed to the picture handler one at a time, in order, the next only once the reply before it
+// has gone out). Replies go into the connection's outbound queue; a refused or broken request
+// queues its error reply as the last unit, after which the connection only finishes sending.
+// The session feeds it from the reactor; tests and the fuzz target feed it directly.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "webservice/COutboundQueue.h"
+#include "webservice/CServiceConfig.h"
+#include "webservice/IPluginBinder.h"
+#include "webservice/IRequestHandler.h"
+
+namespace HttpServer {
+
+class CSessionProtocol {
+  public:
+    enum class Phase { FirstRequest, Http, WebSocket, Closing };
+
+    CSessionProtocol(const CServiceConfig& config, int servicePort, std::string rootFolder,
+                     IPluginBinder& binder);
+    // Deletes the handler (for a WebSocket this unbinds the bus plugin).
+    ~CSessionProtocol();
+
+    COutboundQueue& Outbound() { return outbound_; }
+
+    // Bytes received on the connection, in order; nowMs is the caller's monotonic clock.
+    void Received(const char* data, size_t size, int64_t nowMs);
+    // Writes what the stream takes now; HTTP requests held back behind a reply go on once it is
+    // out. Finished: the last unit went out and the connection may be shut down.
+    COutboundQueue::FlushResult Send(IHttpSteam& stream, int64_t nowMs);
+    // False while HTTP requests wait behind a reply and the buffer is full: stop reading.
+    bool WantsInput() const { return wantsInput_.load(); }
+    // True once a time limit has passed: no whole head in time, an idle HTTP connection, or a
+    // closing connection that did not finish. Safe from any thread.
+    bool Expired(int64_t nowMs);
+
+    Phase phase() const { return phase_.load(); }
+    // Deletes the handler now (the destructor does it otherwise); later bytes are dropped.
+    void DropHandler();
+
+  private:
+    void receiveFirstRequest(int64_t nowMs);
+    void startWebSocket(std::string_view head, const std::string& key);
+    void serveHttpRequests(int64_t nowMs);
+    // Queues an error reply as the connection's last unit.
+    void refuse(std::string_view reply);
+    void enterClosingIfLast(int64_t nowMs);
+    void skipBlankLines();
+
+    CServiceConfig config_;
+    int servicePort_;
+    std::string rootFolder_;
+    IPluginBinder& binder_;
+    COutboundQueue outbound_;
+    std::unique_ptr<IRequestHandler> handler_;
+    std::string input_;
+    std::atomic<Phase> phase_{Phase::FirstRequest};
+    std::atomic<bool> wantsInput_{true};
+    // Monotonic times in ms; -1 when not running.
+    std::atomic<int64_t> headStartedMs_{-1};
+    std::atomic<int64_t> lastActivityMs_{-1};
+    std::atomic<int64_t> closingSinceMs_{-1};
+};
+
+}  // namespace HttpServer
