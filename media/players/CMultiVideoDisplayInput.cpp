@@ -8,6 +8,7 @@
 #include "framework/CTask.h"
 #include "framework/ComponentHelpers.h"
 #include "media/players/CMultiVideoDisplay.h"
+#include "media/players/ProductField.h"
 
 namespace Avcore {
 namespace {
@@ -107,11 +108,7 @@ bool CMultiVideoDisplay::UnregisterWinEventHandler(int windowId, Foundation::IWi
 }
 
 bool CMultiVideoDisplay::IsZoraProduct() {
-    if (!customer_ || customer_->GetProductField.empty()) {
-        return false;
-    }
-    const char* field = customer_->GetProductField();
-    return field != nullptr && std::strcmp(field, "ZORA") == 0;
+    return IsProductField(customer_.get(), "ZORA");
 }
 
 bool CMultiVideoDisplay::CallFullScreen(bool enter) {

@@ -9,6 +9,7 @@
 #include "framework/CTask.h"
 #include "framework/ComponentHelpers.h"
 #include "media/players/PanekitLibrary.h"
+#include "media/players/ProductField.h"
 
 namespace Avcore {
 namespace {
@@ -138,11 +139,7 @@ void CRootWindow::OnMainViewLayout(wpRect* rect) {
 }
 
 bool CRootWindow::IsZoraProduct() {
-    if (!customer_ || customer_->GetProductField.empty()) {
-        return false;
-    }
-    const char* field = customer_->GetProductField();
-    return field != nullptr && std::strcmp(field, "ZORA") == 0;
+    return IsProductField(customer_.get(), "ZORA");
 }
 
 void CRootWindow::OnPluginViewResize(float x, float y, float w, float h) {

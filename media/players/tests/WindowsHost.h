@@ -31,25 +31,14 @@
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "interfaces/IWinEventManagerSet.h"
+#include "media/core/tests/MediaHost.h"
 #include "platform/MessageNumbers.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
 
 namespace WindowsTesting {
 
-inline std::string OutDir() {
-    const char* dir = std::getenv("PP_OUT_DIR");
-    return dir == nullptr ? "." : dir;
-}
-
-inline ModuleManager& Modules() {
-    static ModuleManager* modules = [] {
-        auto* manager = new ModuleManager();
-        manager->SetHostFolder(OutDir());
-        return manager;
-    }();
-    return *modules;
-}
+using MediaTesting::Modules;
 
 // Runs the window messages the calling thread has waiting (mouse input, paints).
 inline void PumpMessages() {

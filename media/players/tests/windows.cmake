@@ -6,6 +6,7 @@ pp_test(PlayersWindowsTest
     tests/CTranslationTableTest.cpp
     tests/CRootWindowTest.cpp
     tests/CMultiVideoDisplayTest.cpp
+    tests/CTrafficInfoShowTaskTest.cpp
   LIBS media_players ${CMAKE_DL_LIBS}
   LABELS players)
 if(TARGET Panekit)
