@@ -136,6 +136,24 @@ async function main() {
         shown = await h.waitForScreen(service.port, (s) => greenAt(s, ...frame3) && !greenAt(s, ORIGIN[0], ORIGIN[1] + 60));
         assert.ok(!shown.error, shown.error + ': ' + shown.pixel(...frame3) + ' / ' + shown.pixel(ORIGIN[0], ORIGIN[1] + 60));
       }],
+      ['a double click takes the selected window to full screen and Escape brings it back', async () => {
+        const page = await openDisplay(service.port, opened, 4);
+        let shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 2, 2));
+        assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 2, 2));
+        const { video } = cellPoints(0, 2, 2);
+        assert.deepStrictEqual((await h.screenInput(service.port, { type: 'dblclick', x: video[0], y: video[1] })).json,
+                               { delivered: true });
+        await page.event('VideoShowMode', (p) => p.videoShowMode === 'fullScreen');
+        // The selected window alone covers the screen: its strip along the top, its video below.
+        const fullScreen = (s) => h.nearColour(s.pixel(960, 8), STRIP) && h.nearColour(s.pixel(960, 540), VIDEO);
+        shown = await h.waitForScreen(service.port, fullScreen);
+        assert.ok(!shown.error, shown.error + ': ' + shown.pixel(960, 8) + ' / ' + shown.pixel(960, 540));
+        assert.deepStrictEqual((await h.screenInput(service.port, { type: 'key', key: 'Escape', x: 960, y: 540 })).json,
+                               { delivered: true });
+        await page.event('VideoShowMode', (p) => p.videoShowMode === 'exitFullScreen');
+        shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 2, 2));
+        assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 2, 2));
+      }],
     ];
     ok = await h.runChecks(checks.map(([name, check]) => [name, async () => {
       try { await check(); } finally { opened.splice(0).forEach((socket) => socket.terminate()); await h.sleep(200); }
