@@ -21,6 +21,7 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPlayerCloseCtrl.h"
 #include "media/players/CPlayerMgr.h"
@@ -65,7 +66,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl, CLocalPlayerMrg,
+    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
+    {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     // CLocalServerCtrl (logs)
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
