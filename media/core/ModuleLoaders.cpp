@@ -23,6 +23,7 @@
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiVideoDisplay.h"
+#include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/CPlayerCloseCtrl.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
@@ -75,7 +76,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
-    // CPicturePlayerCtrl, CPipVideoWindowCtrl,
+    {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
+    // CPipVideoWindowCtrl,
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,

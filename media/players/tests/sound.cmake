@@ -5,3 +5,11 @@ pp_test(LocalPlayerTest
 if(TARGET Reelcast)
   add_dependencies(LocalPlayerTest Reelcast)
 endif()
+# The picture player over the display and the window library stand-in.
+pp_test(PicturePlayerTest
+  SOURCES tests/CPicturePlayerTest.cpp
+  LIBS media_players ${CMAKE_DL_LIBS}
+  LABELS players)
+if(TARGET Panekit)
+  add_dependencies(PicturePlayerTest Panekit)
+endif()
