@@ -21,9 +21,14 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CMultiVideoDisplay.h"
+#include "media/players/CPlayerCloseCtrl.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
+#include "media/players/CRootWindow.h"
 #include "media/players/CTimer.h"
+#include "media/players/CTranslationTable.h"
+#include "media/players/CWinEventManager.h"
 
 namespace Avcore {
 
@@ -65,18 +70,24 @@ const LoaderEntry kLoaders[] = {
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs), CMultiVideoDisplay,
-    // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
+    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
+    {&LoadImplObject<CMultiVideoDisplay>, nullptr},
+    // CPicturePlayerCtrl, CPipVideoWindowCtrl,
+    {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
-    // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
+    {&LoadImplObject<CRootWindow>, nullptr},
+    // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
     {&LoadImplObject<CTimer>, nullptr},
-    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl, CTransComConfig,
-    // CTranslationTable, CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
-    // CWatermark, CWinEventManager, CWorkSuitCompare (logs), CSplitModeCtrl,
+    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
+    // CTransComConfig,
+    {&LoadImplObject<CTranslationTable>, nullptr},
+    // CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    {&LoadImplObject<CWinEventManager>, nullptr},
+    // CWorkSuitCompare (logs), CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
