@@ -29,6 +29,7 @@
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
+#include "media/recording/CRecordVideoCtrl.h"
 
 namespace Avcore {
 
@@ -77,7 +78,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
-    // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
+    {&LoadImplObject<CRecordVideoCtrl>, nullptr},
+    // CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
     {&LoadImplObject<CRootWindow>, nullptr},
     // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,

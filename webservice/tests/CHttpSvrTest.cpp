@@ -61,10 +61,14 @@ class CountingBinder final : public IPluginBinder {
     }
     std::mutex mutex;
     std::vector<PluginCallbacks> bound;
+    // As the bus's DestroyPlugin does, waits until the component thread (here: whoever holds
+    // componentThread) no longer sends through the plugin.
     void unbind(IPlugin* plugin) override {
+        std::lock_guard<std::mutex> waitForComponentThread(componentThread);
         ++unbinds;
         delete plugin;
     }
+    std::mutex componentThread;
     std::atomic<int> binds{0};
     std::atomic<int> unbinds{0};
 };
@@ -280,6 +284,7 @@ TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
 TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
     CServiceConfig limited;
     limited.sessionQueueLimitBytes = 256 * 1024;
+    limited.closeTimeoutMs = 30'000;  // the stuck page reads again well before, even under a sanitizer
     SetServiceConfig(limited);
     auto stuck = OpenWebSocket();
     auto other = OpenWebSocket();
@@ -304,9 +309,12 @@ TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
     // The component thread's side: 10,000 replies due to a page that reads nothing. No send waits.
     const std::string reply(2000, 'r');
     const auto floodStarted = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10000; ++i) {
-        int length = static_cast<int>(reply.size());
-        stuckSend.send(0, reply.c_str(), &length);
+    {
+        std::lock_guard<std::mutex> componentThread(binder_.componentThread);
+        for (int i = 0; i < 10000; ++i) {
+            int length = static_cast<int>(reply.size());
+            stuckSend.send(0, reply.c_str(), &length);
+        }
     }
     const auto floodTook = std::chrono::steady_clock::now() - floodStarted;
     std::this_thread::sleep_for(200ms);
