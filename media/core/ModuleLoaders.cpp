@@ -24,6 +24,8 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CTimer.h"
+#include "media/recording/CRemoteFileInforInquiryMgr.h"
+#include "media/recording/CRemoteRecordPlaybackCtrl.h"
 
 namespace Avcore {
 
@@ -70,7 +72,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
-    // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
+    // CRecordVideoCtrl, CRegionClipper,
+    {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
+    {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
     {&LoadImplObject<CTimer>, nullptr},
