@@ -146,14 +146,17 @@ void CRemoteRecordPlayer::ClosePort() {
 
 bool CRemoteRecordPlayer::StartDeviceStream(unsigned int deviceId, const Json::Value& record,
                                             const char* locateTime) {
-    if (streams_.PlayBackByRecordFile.empty()) {
+    // A record of the device's record search names no file: the device finds it again by its query
+    // and index. A record with a file path is played from that file.
+    const bool byFile = record.isObject() && record.isMember("FilePath");
+    const auto& open = byFile ? streams_.PlayBackByRecordFile : streams_.PlayBackByFileInfo;
+    if (open.empty()) {
         return false;
     }
     const std::string text = Foundation::WriteFastJson(record);
     int error = 0;
-    const int handle = streams_.PlayBackByRecordFile(static_cast<int>(deviceId), text.c_str(),
-                                                     locateTime == nullptr ? "" : locateTime, &dataHandler_,
-                                                     &positionHandler_, &error);
+    const int handle = open(static_cast<int>(deviceId), text.c_str(), locateTime == nullptr ? "" : locateTime,
+                            &dataHandler_, &positionHandler_, &error);
     // The device client answers a negative handle for a refused stream.
     if (handle <= 0) {
         return false;

@@ -92,6 +92,22 @@ TEST_F(CRemoteRecordPlayerTest, OpensAFileModePortAndTheDeviceStream) {
     EXPECT_EQ(Statuses(), std::vector<std::string>{"100 " + std::to_string(playerId_) + " 1"});
 }
 
+// A record as the device's search returns it names no file: the device finds it by query and index.
+TEST_F(CRemoteRecordPlayerTest, AFoundRecordWithoutFilePlaysByItsQueryAndIndex) {
+    Json::Value found;
+    found["Channel"] = 0;
+    found["DeviceID"] = 3;
+    found["QueryID"] = 3;
+    found["FileIndex"] = 1;
+    found["StartTime"] = "2026-03-14 12:00:00";
+    found["EndTime"] = "2026-03-14 12:10:00";
+    ASSERT_TRUE(player_->Open(7, found, "2026-03-14 12:00:00"));
+    EXPECT_EQ(streams_.Log(), (std::vector<std::string>{"found record", "play 7 2026-03-14 12:00:00"}));
+    EXPECT_TRUE(Open());
+    EXPECT_EQ(streams_.Log().back(), "play 7 2026-03-14 10:00:00");
+    EXPECT_NE(streams_.Log()[streams_.Log().size() - 2], "found record");
+}
+
 TEST_F(CRemoteRecordPlayerTest, FirstReportableBlockSwitchesToFlowingOnce) {
     ASSERT_TRUE(Open());
     FeedUntilFlowing();

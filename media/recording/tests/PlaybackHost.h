@@ -95,6 +95,14 @@ struct StreamFake {
         streams[++nextHandle] = {*data, *position, deviceId, fileInfo, locateTime};
         return nextHandle;
     }
+    int PlayBackByFileInfo(int deviceId, const char* fileInfo, const char* locateTime, const Set::DataHandler* data,
+                           const Set::PositionHandler* position, int* error) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            log.push_back("found record");
+        }
+        return PlayBackByRecordFile(deviceId, fileInfo, locateTime, data, position, error);
+    }
     bool FastPlayBackEx(int handle, int step) {
         std::lock_guard<std::mutex> lock(mutex);
         log.push_back("speed " + std::to_string(handle) + " " + std::to_string(step));
@@ -143,6 +151,7 @@ class PlaybackHost : public PlayersTesting::LiveHost {
         context_.ResolveFunction.bind(&Modules(), &ModuleManager::ResolveFunction);
         Sim<ReelcastSim::ResetFn>("REEL_Sim_Reset")();
         auto streams = RegisterEmpty<Partsdeck::IRemoteFileStreamMgrSet>("Protocol2");
+        streams->PlayBackByFileInfo.bind(&streams_, &StreamFake::PlayBackByFileInfo);
         streams->PlayBackByRecordFile.bind(&streams_, &StreamFake::PlayBackByRecordFile);
         streams->FastPlayBackEx.bind(&streams_, &StreamFake::FastPlayBackEx);
         streams->StopPlayBack.bind(&streams_, &StreamFake::StopPlayBack);
