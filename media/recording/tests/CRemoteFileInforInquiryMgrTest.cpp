@@ -110,7 +110,7 @@ class CRemoteFileInforInquiryMgrTest : public PlaybackTesting::PlaybackHost {
 TEST_F(CRemoteFileInforInquiryMgrTest, UnderTheDefaultProtocolEveryQueryAnswersItsDefault) {
     NoticeInitialized("Protocol3");
     EXPECT_EQ(Bitmap(), "");
-    EXPECT_EQ(Start(3), 0u);
+    EXPECT_EQ(Start(3).asUInt(), 0u);
     EXPECT_EQ(Next(41), "");
     EXPECT_EQ(Stop(41), false);
     EXPECT_TRUE(fake_.log.empty());
@@ -120,7 +120,7 @@ TEST_F(CRemoteFileInforInquiryMgrTest, AfterProtocol2TheQueriesReachTheDeviceCli
     NoticeInitialized("Protocol2");
     EXPECT_EQ(Bitmap(), "1001");
     const Json::Value handle = Start(3);
-    EXPECT_EQ(handle, 41u);
+    EXPECT_EQ(handle.asUInt(), 41u);
     EXPECT_EQ(Next(handle.asUInt()), R"({"found": 1})");
     EXPECT_EQ(Stop(handle.asUInt()), true);
     EXPECT_EQ(fake_.log, (std::vector<std::string>{
@@ -141,7 +141,7 @@ TEST_F(CRemoteFileInforInquiryMgrTest, ExitCancelsEveryStartedQueryByItsHandle) 
     NoticeInitialized("Protocol2");
     const unsigned int first = Start(3).asUInt();
     const unsigned int second = Start(5).asUInt();
-    EXPECT_EQ(Start(0), 0u);  // refused: not kept
+    EXPECT_EQ(Start(0).asUInt(), 0u);  // refused: not kept
     Stop(first);
     fake_.log.clear();
     RemoteComExit();

@@ -15,6 +15,7 @@ namespace {
 
 using PlaybackTesting::RecordFrame;
 using PlaybackTesting::WaitUntil;
+using namespace std::chrono_literals;
 using PlayersTesting::FakeWindowId;
 
 Json::Value Record(int channel = 1) {
@@ -105,7 +106,8 @@ TEST_F(CRemoteRecordPlaybackCtrlTest, RecordsThatCannotPlayAnswerZero) {
     Json::Value textChannel = Record();
     textChannel["Channel"] = "2";
     EXPECT_EQ(Play(textChannel), 0);
-    EXPECT_EQ(Play(Json::Value("not an object")), Json::Value());  // no overload takes it
+    EXPECT_EQ(Play(Json::Value(Json::arrayValue)), Json::Value());  // no overload takes an array
+    EXPECT_EQ(Play(Json::Value("[1]")), 0);                        // a text that is no record
     Json::Value params;
     params["fileInfo"] = "{broken";
     params["locateTime"] = "";

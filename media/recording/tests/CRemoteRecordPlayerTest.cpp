@@ -13,6 +13,8 @@ namespace {
 using Avcore::CRemoteRecordPlayer;
 using PlaybackTesting::RecordFrame;
 using PlaybackTesting::WaitUntil;
+using PlaybackTesting::StreamFake;
+using namespace std::chrono_literals;
 
 constexpr int kWindow = 100;
 
