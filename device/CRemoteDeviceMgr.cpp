@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace Devlink {
 namespace {
 
 constexpr int32_t kLoginInternalError = 15;
+// The attach handle of a subscription whose attach has not returned yet (the SDK never hands out 0).
+constexpr int32_t kPendingAttach = 0;
 constexpr int32_t kDefaultTlsType = 3;
 constexpr int32_t kTransmitWaitMs = 40000;
 constexpr int32_t kSecuritySpecCap = 40;
@@ -463,18 +466,24 @@ bool CRemoteDeviceMgr::AttachTransmitInfoOf(int deviceID, const char* request, c
     out.size = sizeof(out);
     out.reply = reply;
     out.replySize = replySize;
-    // The record's mutex is held across the attach, so that a first notification waits until the
-    // subscription is listed.
-    std::lock_guard<std::mutex> lock(record->mutex);
+    // The subscription is listed as pending before the call, under a short lock: a notification that
+    // comes before the attach returns finds it, and the device's other notifications do not wait for
+    // an attach that may take the SDK's whole wait.
+    std::list<DeviceSubscription>::iterator pending;
+    {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        pending = record->subscriptions.insert(
+            record->subscriptions.end(),
+            DeviceSubscription{kPendingAttach, SubscriptionKey(parsed),
+                               consumer != nullptr ? *consumer : NotificationHandler()});
+    }
     const int32_t handle = attach(record->loginHandle, &in, &out, kTransmitWaitMs);
+    std::lock_guard<std::mutex> lock(record->mutex);
     if (handle == 0) {
+        record->subscriptions.erase(pending);
         return false;
     }
-    DeviceSubscription subscription{handle, SubscriptionKey(parsed), {}};
-    if (consumer != nullptr) {
-        subscription.consumer = *consumer;
-    }
-    record->subscriptions.push_back(subscription);
+    pending->attachHandle = handle;
     return true;
 }
 
@@ -500,8 +509,10 @@ bool CRemoteDeviceMgr::DetachTransmitInfoOf(int deviceID, const char* request, c
     }
     const uint32_t key = SubscriptionKey(parsed);
     std::lock_guard<std::mutex> lock(record->mutex);
-    auto found = std::find_if(record->subscriptions.begin(), record->subscriptions.end(),
-                              [key](const DeviceSubscription& s) { return s.key == key; });
+    // A pending attach is not a subscription yet; its own call ends it.
+    auto found = std::find_if(
+        record->subscriptions.begin(), record->subscriptions.end(),
+        [key](const DeviceSubscription& s) { return s.key == key && s.attachHandle != kPendingAttach; });
     if (found != record->subscriptions.end()) {
         record->subscriptions.erase(found);
     }
@@ -515,15 +526,22 @@ int32_t CRemoteDeviceMgr::OnSubscriptionData(int32_t attachHandle,
         return 0;
     }
     std::lock_guard<std::mutex> lock(record->mutex);
-    for (const DeviceSubscription& subscription : record->subscriptions) {
-        if (subscription.attachHandle != attachHandle) {
-            continue;
+    auto found =
+        std::find_if(record->subscriptions.begin(), record->subscriptions.end(),
+                     [attachHandle](const DeviceSubscription& s) { return s.attachHandle == attachHandle; });
+    if (found == record->subscriptions.end()) {
+        // A handle the SDK has not yet returned belongs to the attach in flight (attaches run on the
+        // component thread, one at a time): the pending subscription takes it.
+        found = std::find_if(record->subscriptions.begin(), record->subscriptions.end(),
+                             [](const DeviceSubscription& s) { return s.attachHandle == kPendingAttach; });
+        if (found == record->subscriptions.end() || attachHandle == kPendingAttach) {
+            return 0;
         }
-        if (!subscription.consumer.empty()) {
-            subscription.consumer(notification->data, notification->data + notification->textLength,
-                                  notification->attachmentLength);
-        }
-        break;
+        found->attachHandle = attachHandle;
+    }
+    if (!found->consumer.empty()) {
+        found->consumer(notification->data, notification->data + notification->textLength,
+                        notification->attachmentLength);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "device/CSdkContext.h"
 
 #include <cstring>
+#include <memory>
 
 #include "device/SdkBinding.h"
 
@@ -12,10 +13,17 @@ constexpr int32_t kSdkInitVersion = 22;
 constexpr WirelinkApi::NetworkParam kModuleNetworkParam = {
     {0, 3000, 2, 0, 0, 2097152, 5000, 8000, 0, 0, 0, 0}};
 
+// Constant-initialised, so it is destroyed after every other static object of this library: the
+// context outlives everything that may still use it, and is freed when the library unloads.
+std::unique_ptr<CSdkContext> g_instance;
+
 }  // namespace
 
 CSdkContext& CSdkContext::Instance() {
-    static CSdkContext* instance = new CSdkContext();  // outlives every object that may still use it
+    static CSdkContext* instance = [] {
+        g_instance.reset(new CSdkContext());
+        return g_instance.get();
+    }();
     return *instance;
 }
 

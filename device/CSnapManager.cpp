@@ -244,10 +244,16 @@ void CSnapManager::InitEventCodes() {
     if (!eventConverterTable_.empty()) {
         return;
     }
+    eventConverterTable_["FaceRecognition"] = Converter(this, &CSnapManager::ConvertFaceRecognition);
+    eventConverterTable_["FaceDetection"] = Converter(this, &CSnapManager::ConvertFaceDetection);
+    eventConverterTable_["HumanTrait"] = Converter(this, &CSnapManager::ConvertHumanTrait);
+    eventConverterTable_["ClassroomBehavior"] = Converter(this, &CSnapManager::ConvertClassroomBehavior);
+    eventConverterTable_["NonMotorDetect"] = Converter(this, &CSnapManager::ConvertNonMotorEvent);
+    eventConverterTable_["TrafficNonMotorRetrograde"] =
+        Converter(this, &CSnapManager::ConvertNonMotorRetrograde);
+    eventConverterTable_["TrafficJunction"] = Converter(this, &CSnapManager::ConvertTrafficJunction);
+    eventConverterTable_["TrafficVehicleInRoute"] = Converter(this, &CSnapManager::ConvertVehicleInRoute);
     const Converter generic(this, &CSnapManager::ConvertGenericEvent);
-    for (const char* code : kRecordCodes) {
-        eventConverterTable_[code] = generic;
-    }
     for (const char* code : kGenericCodes) {
         eventConverterTable_[code] = generic;
     }
@@ -488,8 +494,7 @@ void CSnapManager::Deliver(int procType, int alarmType, const void* data, const 
 void CSnapManager::ConvertGenericEvent(int eventIndex, const Json::Value& root, const unsigned char* picture,
                                        int length) {
     const Json::Value& info = InfoOf(root);
-    const Json::Value& event =
-        Element(Devlink::JsonMember(info, "Events"), static_cast<Json::ArrayIndex>(eventIndex));
+    const Json::Value& event = EventOf(root, eventIndex);
     // Only an object can carry the members added below.
     if (!event.isObject()) {
         return;

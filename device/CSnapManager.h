@@ -85,6 +85,21 @@ class CSnapManager {
     void ConvertGenericEvent(int eventIndex, const Json::Value& root, const unsigned char* picture,
                              int length);
     void ConvertManualSnap(const Json::Value& root, const unsigned char* picture, int length);
+    void ConvertTrafficJunction(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                                int length);
+    void ConvertVehicleInRoute(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                               int length);
+    void ConvertFaceRecognition(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                                int length);
+    void ConvertFaceDetection(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                              int length);
+    void ConvertNonMotorRetrograde(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                                   int length);
+    void ConvertNonMotorEvent(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                              int length);
+    void ConvertHumanTrait(int eventIndex, const Json::Value& root, const unsigned char* picture, int length);
+    void ConvertClassroomBehavior(int eventIndex, const Json::Value& root, const unsigned char* picture,
+                                  int length);
 
     const ComponentContext* context_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> deviceSet_;

@@ -41,6 +41,14 @@ inline void ReadIntIfIntegral(const Json::Value& value, int32_t& field) {
     }
 }
 
+// "int if integral" into a field of another width: the value cut to the field.
+template <typename Field>
+void ReadIntegralInto(const Json::Value& value, Field& field) {
+    int32_t read = static_cast<int32_t>(field);
+    ReadIntIfIntegral(value, read);
+    field = static_cast<Field>(read);
+}
+
 inline void ReadUIntIfIntegral(const Json::Value& value, uint32_t& field) {
     if (value.isUInt() && !value.isBool()) {
         field = value.asUInt();
@@ -92,9 +100,102 @@ inline int32_t ReadArrayInt(const Json::Value& value, Json::ArrayIndex index) {
     return ReadInt(Element(value, index));
 }
 
+// A key that exists and is not null.
+inline bool IsPresent(const Json::Value& value) {
+    return !value.isNull();
+}
+
+// "word (table)" marked "any value": a present value that is no text reads as an empty word.
+template <typename Field>
+void ReadAnyWord(const Json::Value& value, const std::map<std::string, int>& table, Field& field) {
+    if (!IsPresent(value)) {
+        return;
+    }
+    auto found = value.isString() ? table.find(value.asString()) : table.end();
+    field = static_cast<Field>(found == table.end() ? 0 : found->second);
+}
+
+// A present value by the rule "uint".
+inline void ReadPresentUInt(const Json::Value& value, uint32_t& field) {
+    if (IsPresent(value)) {
+        field = ReadUInt(value);
+    }
+}
+
+// "array" of a bounding box: four elements by the rule "int", missing ones 0; only for an array.
+inline void ReadBox(const Json::Value& value, int32_t (&box)[4]) {
+    if (!value.isArray()) {
+        return;
+    }
+    for (Json::ArrayIndex i = 0; i < 4; ++i) {
+        box[i] = ReadArrayInt(value, i);
+    }
+}
+
+// A packed colour: elements 0, 1 and 2 cut to 8 bits from the lowest byte up, the fourth byte 0.
+inline uint32_t PackedColour(const Json::Value& value) {
+    uint32_t colour = 0;
+    for (Json::ArrayIndex i = 0; i < 3; ++i) {
+        colour |= (static_cast<uint32_t>(ReadArrayInt(value, i)) & 0xFFu) << (8 * i);
+    }
+    return colour;
+}
+
+// The number of list elements that fit a record's room.
+inline uint32_t ClampedCount(int64_t count, uint32_t room) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(count, 0, room));
+}
+
+// A picture reference: offset and length by the rule "uint".
+inline void ReadPicture(const Json::Value& image, uint32_t& offset, uint32_t& length) {
+    offset = ReadUInt(Devlink::JsonMember(image, "Offset"));
+    length = ReadUInt(Devlink::JsonMember(image, "Length"));
+}
+
+// The same with the picture's size, when the reference is present.
+inline void ReadSizedPicture(const Json::Value& image, uint32_t& offset, uint32_t& length, uint32_t& width,
+                             uint32_t& height) {
+    if (!IsPresent(image)) {
+        return;
+    }
+    ReadPicture(image, offset, length);
+    width = ReadUInt(Devlink::JsonMember(image, "Width"));
+    height = ReadUInt(Devlink::JsonMember(image, "Height"));
+}
+
+// The picture rule of the "int" records: both fields only when "Offset" and "Length" are integral.
+inline void ReadIntegralPicture(const Json::Value& image, int32_t& offset, int32_t& length) {
+    const Json::Value& imageOffset = Devlink::JsonMember(image, "Offset");
+    const Json::Value& imageLength = Devlink::JsonMember(image, "Length");
+    if (imageOffset.isInt() && !imageOffset.isBool() && imageLength.isInt() && !imageLength.isBool()) {
+        offset = imageOffset.asInt();
+        length = imageLength.asInt();
+    }
+}
+
+// The class rule of traffic and person events: the detect mode of an "ObjectDetect" event (0 for any
+// other class). False when the event is to be dropped (detect mode 1 or 3).
+inline bool ReadClassRule(const Json::Value& data, uint32_t& detectMode) {
+    const Json::Value& analysisClass = Devlink::JsonMember(data, "Class");
+    if (!IsPresent(analysisClass)) {
+        return true;
+    }
+    if (!analysisClass.isString() || analysisClass.asString() != "ObjectDetect") {
+        detectMode = 0;
+        return true;
+    }
+    detectMode = ReadUInt(Devlink::JsonMember(data, "DetectMode"));
+    return detectMode != 1 && detectMode != 3;
+}
+
 // The notification's "info" object.
 inline const Json::Value& InfoOf(const Json::Value& root) {
     return Devlink::JsonMember(Devlink::JsonMember(root, "params"), "info");
+}
+
+// Element `eventIndex` of the notification's "Events".
+inline const Json::Value& EventOf(const Json::Value& root, int eventIndex) {
+    return Element(Devlink::JsonMember(InfoOf(root), "Events"), static_cast<Json::ArrayIndex>(eventIndex));
 }
 
 // time: a "Time" text with a "-", "%d-%d-%d %d:%d:%d", filled from the first field on.
@@ -133,6 +234,21 @@ inline void ReadResolution(const Json::Value& info, uint16_t& width, uint16_t& h
     }
     width = static_cast<uint16_t>(ReadArrayInt(resolution, 0));
     height = static_cast<uint16_t>(ReadArrayInt(resolution, 1));
+}
+
+// What the traffic and non-motor records share: time, channel, cut-out flag, resolution, the event's
+// code and the scene picture of its "Data".
+template <class Record>
+void ReadSceneFields(const Json::Value& info, const Json::Value& event, Record& record) {
+    ReadTime(info, record.time);
+    ReadChannel(info, record.channel);
+    record.cutOut = static_cast<decltype(record.cutOut)>(ReadCutOutFlag(info));
+    ReadResolution(info, record.sceneWidth, record.sceneHeight);
+    ReadText(Devlink::JsonMember(event, "Code"), record.code, sizeof(record.code));
+    const Json::Value& scene = Devlink::JsonMember(Devlink::JsonMember(event, "Data"), "SceneImage");
+    if (IsPresent(scene)) {
+        ReadPicture(scene, record.sceneOffset, record.sceneLength);
+    }
 }
 
 }  // namespace Sidegate

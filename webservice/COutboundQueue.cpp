@@ -25,7 +25,7 @@ void COutboundQueue::armSocketLocked(bool wanted) {
     }
 }
 
-COutboundQueue::PushResult COutboundQueue::Push(std::string unit) {
+COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || last_ || overflowed_) {
         return closed_ || last_ ? PushResult::Refused : PushResult::Overflow;
@@ -38,7 +38,7 @@ COutboundQueue::PushResult COutboundQueue::Push(std::string unit) {
         return PushResult::Overflow;
     }
     queuedBytes_ += unit.size();
-    units_.push_back(std::move(unit));
+    units_.push_back(Unit{std::move(unit), kept});
     if (!writerDue_) {
         writerDue_ = true;
         armSocketLocked(true);
@@ -47,14 +47,13 @@ COutboundQueue::PushResult COutboundQueue::Push(std::string unit) {
 }
 
 void COutboundQueue::dropUnstartedLocked() {
-    const bool frontStarted = !units_.empty() && (frontSent_ > 0 || writing_);
-    const size_t keep = frontStarted ? 1 : 0;
-    while (units_.size() > keep) {
-        queuedBytes_ -= units_.back().size();
-        units_.pop_back();
-    }
-    if (keep == 0) {
-        frontSent_ = 0;
+    const bool frontStarted = frontSent_ > 0 || writing_;
+    for (size_t i = frontStarted ? 1 : 0; i < units_.size(); ++i) {
+        Unit& unit = units_[i];
+        if (!unit.kept && !unit.dropped) {
+            unit.dropped = true;
+            queuedBytes_ -= unit.bytes.size() - (i == 0 ? frontSent_ : 0);
+        }
     }
 }
 
@@ -66,7 +65,7 @@ bool COutboundQueue::PushLast(std::string unit) {
     dropUnstartedLocked();
     last_ = true;
     queuedBytes_ += unit.size();
-    units_.push_back(std::move(unit));
+    units_.push_back(Unit{std::move(unit), true});
     if (!writerDue_) {
         writerDue_ = true;
         armSocketLocked(true);
@@ -81,6 +80,10 @@ COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
         if (closed_) {
             return FlushResult::Failed;
         }
+        while (!units_.empty() && units_.front().dropped) {
+            units_.pop_front();
+            frontSent_ = 0;
+        }
         if (units_.empty()) {
             writerDue_ = false;
             armSocketLocked(false);
@@ -88,7 +91,7 @@ COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
         }
         // Deque elements stay in place while others are pushed behind them, and the front is not
         // dropped while writing_ is set, so it can be sent outside the lock.
-        const std::string& front = units_.front();
+        const std::string& front = units_.front().bytes;
         const char* data = front.data() + frontSent_;
         const int length = static_cast<int>(std::min<size_t>(front.size() - frontSent_, INT_MAX));
         writing_ = true;
@@ -110,7 +113,7 @@ COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
         }
         frontSent_ += static_cast<size_t>(sent);
         queuedBytes_ -= static_cast<size_t>(sent);
-        if (frontSent_ == units_.front().size()) {
+        if (frontSent_ == units_.front().bytes.size()) {
             units_.pop_front();
             frontSent_ = 0;
         }

@@ -35,7 +35,8 @@ class COutboundQueue {
 
     // Queues one unit. A unit that would take the queue past its limit while other units wait is
     // refused with Overflow, and from then on only PushLast is taken.
-    PushResult Push(std::string unit);
+    // A kept unit (the handshake reply) is never dropped: what follows it depends on it.
+    PushResult Push(std::string unit, bool kept = false);
     // Queues the connection's last unit (a close frame, an error reply): the units that have not
     // started are dropped first. False when the queue is closed or has its last unit already.
     bool PushLast(std::string unit);
@@ -55,7 +56,12 @@ class COutboundQueue {
     void armSocketLocked(bool wanted);
 
     std::mutex mutex_;
-    std::deque<std::string> units_;
+    struct Unit {
+        std::string bytes;
+        bool kept;
+        bool dropped = false;  // left in place, so the unit being written never moves
+    };
+    std::deque<Unit> units_;
     size_t frontSent_ = 0;  // bytes of the front unit already written
     size_t queuedBytes_ = 0;
     size_t limitBytes_;

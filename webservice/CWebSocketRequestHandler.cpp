@@ -38,7 +38,7 @@ bool CWebSocketRequestHandler::handshake(const char* key) {
     }
     std::string reply = "HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nSec-WebSocket-Accept: " +
                         ComputeWebSocketAccept(key) + "\r\nUpgrade: websocket\r\n\r\n";
-    return outbound_.Push(std::move(reply)) == COutboundQueue::PushResult::Queued;
+    return outbound_.Push(std::move(reply), true) == COutboundQueue::PushResult::Queued;
 }
 
 void CWebSocketRequestHandler::sendMsg(int flag, const char* data, int* length) {

@@ -8,6 +8,9 @@
 
 namespace HttpServer {
 
+// Header names compare without regard to letter case (ASCII).
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
 // The value of the header "Sec-WebSocket-Key" (name matched without regard to letter case), or "".
 // The request line must end with a carriage return; header lines are read up to the empty line, and
 // a line that lacks its carriage return or a ": " is skipped.

@@ -184,4 +184,96 @@ TEST_F(CRemoteDeviceMgrTest, DetachRemovesOnlyTheEarlierOfTwoEqualKeys) {
     EXPECT_TRUE(first.texts.empty());
 }
 
+// An attach the device holds back (the SDK may wait 40 s for its answer), run on a thread of its own
+// as the component thread would; the device lets it go when the test ends the behaviour.
+class HeldAttach {
+  public:
+    HeldAttach(Partsdeck::IRemoteDeviceMgrSet& set, int id, std::string request, Consumer& consumer)
+        : handler_(&consumer, &Consumer::OnNotification) {
+        thread_ = std::thread([this, &set, id, request = std::move(request)] {
+            char reply[256];
+            attached_ = set.AttachTransmitInfoOf(id, request.c_str(), reply, 255, &handler_, 0);
+        });
+    }
+    ~HeldAttach() { Release(); }
+    bool Release() {
+        if (thread_.joinable()) {
+            SetBehaviour(0, nullptr);
+            thread_.join();
+        }
+        return attached_;
+    }
+    static int SetBehaviour(int delayMs, const char* notification) {
+        return DevlinkTesting::Sim<decltype(&WIRELINK_Sim_SetAttachBehaviour)>(
+            "WIRELINK_Sim_SetAttachBehaviour")("10.1.0.5", 37777, delayMs, notification);
+    }
+
+  private:
+    Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler_;
+    std::atomic<bool> attached_{false};
+    std::thread thread_;
+};
+
+// Polls until the condition holds, for at most 10 s.
+template <class Condition>
+bool PollUntil(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+int AttachCalls(const std::string& log) {
+    int count = 0;
+    for (size_t at = log.find("WIRELINK_AttachTransmitInfo"); at != std::string::npos;
+         at = log.find("WIRELINK_AttachTransmitInfo", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+constexpr int kHeldMs = 60000;
+
+TEST_F(CRemoteDeviceMgrTest, ASlowAttachDoesNotHoldBackTheDevicesOtherNotifications) {
+    const int id = LoginFirstDevice();
+    Consumer first;
+    const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler(&first, &Consumer::OnNotification);
+    char reply[256];
+    ASSERT_TRUE(deviceSet_->AttachTransmitInfoOf(id, R"({"method":"a.attach","params":{"proc":1}})", reply,
+                                                 255, &handler, 0));
+    ASSERT_EQ(HeldAttach::SetBehaviour(kHeldMs, nullptr), 1);
+    Consumer second;
+    HeldAttach held(*deviceSet_, id, R"({"method":"b.attach","params":{"proc":2}})", second);
+    ASSERT_TRUE(PollUntil([] { return AttachCalls(CallLog()) == 2; }));
+
+    auto inject = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_InjectEvent)>("WIRELINK_Sim_InjectEvent");
+    ASSERT_EQ(inject("10.1.0.5", 37777, R"({"params":{"proc":1}})", nullptr, 0), 1);
+    // Delivered while the second attach is still in the SDK.
+    EXPECT_TRUE(first.WaitFor(1));
+    EXPECT_TRUE(held.Release());
+    ASSERT_EQ(inject("10.1.0.5", 37777, R"({"params":{"proc":2}})", nullptr, 0), 1);
+    EXPECT_TRUE(second.WaitFor(1));
+}
+
+TEST_F(CRemoteDeviceMgrTest, ANotificationBeforeTheAttachReturnsIsNotLost) {
+    const int id = LoginFirstDevice();
+    const char* early = R"({"method":"client.notifyEventStream","params":{"code":"first"}})";
+    ASSERT_EQ(HeldAttach::SetBehaviour(kHeldMs, early), 1);
+    Consumer consumer;
+    HeldAttach held(*deviceSet_, id, R"({"method":"eventManager.attach","params":{"proc":7}})", consumer);
+    // The device's first notification comes while its attach is still waiting for the answer.
+    ASSERT_TRUE(consumer.WaitFor(1));
+    EXPECT_TRUE(held.Release());
+    // The subscription lives on under the handle the attach returned.
+    auto inject = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_InjectEvent)>("WIRELINK_Sim_InjectEvent");
+    ASSERT_EQ(inject("10.1.0.5", 37777, R"({"params":{"proc":7}})", nullptr, 0), 1);
+    ASSERT_TRUE(consumer.WaitFor(2));
+    std::lock_guard<std::mutex> lock(consumer.mutex);
+    EXPECT_EQ(consumer.texts.front(), early);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include "device/tests/DevlinkHost.h"
+#include "device/tests/SnapRecordSize.h"
 #include "framework/JsonText.h"
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/types/SnapEventRecords.h"
@@ -44,8 +45,8 @@ class RecordingConsumer {
         Received received{alarmType, "", std::string(reinterpret_cast<const char*>(picture), length)};
         if (alarmType == Partsdeck::kSnapAlarmJsonText) {
             received.data = static_cast<const char*>(data);
-        } else if (alarmType == Partsdeck::kSnapAlarmManualSnap) {
-            received.data.assign(static_cast<const char*>(data), sizeof(Partsdeck::SnapManualRecord));
+        } else {
+            received.data.assign(static_cast<const char*>(data), SnapTesting::RecordSize(alarmType));
         }
         std::lock_guard<std::mutex> lock(mutex_);
         received_.push_back(std::move(received));
@@ -117,35 +118,45 @@ TEST_F(CSnapManagerDeviceTest, ScriptedFaceDetectionArrivesWithItsPaintedPicture
     RecordingConsumer consumer;
     ASSERT_EQ(Attach(consumer, 0, 1), 1);
     const char* info = R"({"Channel": 0, "Time": "2026-12-17 08:30:00", "PictureType": 2,
-        "Events": [{"Code": "FaceDetection", "Data": {
+        "Events": [{"Code": "FaceDetection", "Data": {"Sex": "Man", "Age": 34,
             "Object": {"ObjectID": 12, "Image": {"Picture": {"width": 40, "height": 56, "colour": [200, 30, 30]}}},
-            "SceneImage": {"Picture": {"width": 96, "height": 64, "colour": [30, 30, 200]}}}}]})";
+            "SceneImage": {"Picture": {"width": 96, "height": 64, "colour": [30, 30, 200]}}}},
+            {"Code": "FogDetection", "Data": {"SceneImage": {"Picture": {"width": 32, "height": 24}}}}]})";
     EXPECT_EQ(SendSnapEvent("10.1.0.5", -1, info), 1);
     EXPECT_EQ(SendSnapEvent("10.1.0.5", -1, R"({"Channel": 1, "Events": [{"Code": "FaceDetection"}]})"), 0)
         << "another channel than the subscription's";
 
     const auto received = consumer.Take();
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].alarmType, 1);
+    ASSERT_EQ(received.size(), 2u);
+    ASSERT_EQ(received[0].alarmType, 26);
+    Partsdeck::SnapFaceDetectionRecord face;
+    std::memcpy(&face, received[0].data.data(), sizeof(face));
+    EXPECT_EQ(face.objectID, 12u);
+    EXPECT_EQ(face.pictureType, 2);
+    EXPECT_EQ(face.sex, 1);
+    EXPECT_EQ(face.age, 34u);
+    EXPECT_EQ(face.time.minute, 30);
+
+    // The generic event of the same notification names all three painted pictures.
+    ASSERT_EQ(received[1].alarmType, 1);
+    EXPECT_EQ(received[1].attachment, received[0].attachment);
     Json::Value text;
-    ASSERT_TRUE(Foundation::ParseJson(received[0].data.c_str(), text));
-    EXPECT_EQ(text["Code"], "FaceDetection");
-    EXPECT_EQ(text["Time"], "2026-12-17 08:30:00");
-    EXPECT_EQ(text["PictureType"], 2);
-    const Json::Value& face = text["Data"]["Object"]["Image"];
-    EXPECT_FALSE(face.isMember("Picture"));
-    EXPECT_EQ(face["Width"], 40);
-    const Streamformat::Picture facePicture = PictureAt(face, received[0].attachment);
-    EXPECT_EQ(facePicture.Width(), 40);
-    EXPECT_EQ(facePicture.Height(), 56);
-    EXPECT_GT(facePicture.PixelAt(30, 40).r, 150);
-    const Streamformat::Picture scene = PictureAt(text["Data"]["SceneImage"], received[0].attachment);
-    EXPECT_EQ(scene.Width(), 96);
-    EXPECT_GT(scene.PixelAt(80, 50).b, 150);
+    ASSERT_TRUE(Foundation::ParseJson(received[1].data.c_str(), text));
+    EXPECT_EQ(text["Code"], "FogDetection");
+    const Json::Value& fog = text["Data"]["SceneImage"];
+    EXPECT_FALSE(fog.isMember("Picture"));
+    EXPECT_EQ(fog["Width"], 32);
+    EXPECT_EQ(PictureAt(fog, received[1].attachment).Height(), 24);
+    Streamformat::Picture first;
+    ASSERT_TRUE(
+        Streamformat::JpegCodec::Decode(reinterpret_cast<const uint8_t*>(received[0].attachment.data()),
+                                        received[0].attachment.size(), first));
+    EXPECT_EQ(first.Width(), 40) << "the face picture comes first";
+    EXPECT_GT(first.PixelAt(30, 40).r, 150);
 
     const Json::Value acks = SnapState("10.1.0.5")["acks"];
     EXPECT_EQ(acks.size(), 1u) << acks.toStyledString();
-    EXPECT_EQ(acks["1"], 1) << "the first picture set of the device";
+    EXPECT_EQ(acks["1"], 1) << "one acknowledgement for the first picture set of the device";
 }
 
 TEST_F(CSnapManagerDeviceTest, SnapshotTimesTwoGivesTwoManualDeliveries) {
@@ -208,6 +219,42 @@ TEST_F(CSnapManagerDeviceTest, FaceLibraryKeepsThePersonAndItsPicture) {
     EXPECT_EQ(state["workSuits"][0]["GroupID"], "suits");
 }
 
+// Where a record says its scene picture lies, by alarm type.
+std::pair<uint32_t, uint32_t> ScenePicture(int alarmType, const std::string& data) {
+    auto read = [&data](auto record) {
+        std::memcpy(record.get(), data.data(), sizeof(*record));
+        return std::pair<uint32_t, uint32_t>(record->sceneOffset, record->sceneLength);
+    };
+    switch (alarmType) {
+        case Partsdeck::kSnapAlarmTrafficJunction:
+            return read(std::make_unique<Partsdeck::SnapTrafficJunctionRecord>());
+        case Partsdeck::kSnapAlarmVehicleInRoute:
+            return read(std::make_unique<Partsdeck::SnapVehicleInRouteRecord>());
+        case Partsdeck::kSnapAlarmNonMotorRetrograde:
+            return read(std::make_unique<Partsdeck::SnapNonMotorRetrogradeRecord>());
+        case Partsdeck::kSnapAlarmHumanTrait: {
+            auto record = std::make_unique<Partsdeck::SnapHumanTraitRecord>();
+            std::memcpy(record.get(), data.data(), sizeof(*record));
+            return {static_cast<uint32_t>(record->sceneOffset), static_cast<uint32_t>(record->sceneLength)};
+        }
+        case Partsdeck::kSnapAlarmClassroom:
+            return read(std::make_unique<Partsdeck::SnapClassroomRecord>());
+        case Partsdeck::kSnapAlarmFaceRecognition: {
+            auto record = std::make_unique<Partsdeck::SnapFaceRecognitionRecord>();
+            std::memcpy(record.get(), data.data(), sizeof(*record));
+            return {static_cast<uint32_t>(record->faceImageOffset),
+                    static_cast<uint32_t>(record->faceImageLength)};
+        }
+        case Partsdeck::kSnapAlarmNonMotorDetection: {
+            Partsdeck::SnapNonMotorDetectionRecord record;
+            std::memcpy(&record, data.data(), sizeof(record));
+            return {static_cast<uint32_t>(record.imageOffset), static_cast<uint32_t>(record.imageLength)};
+        }
+        default:
+            return {0, 0};
+    }
+}
+
 TEST_F(CSnapManagerDeviceTest, ShippedDevicesFileScriptsEveryEventKind) {
     auto setFile = Sim<decltype(&WIRELINK_Sim_SetDevicesFile)>("WIRELINK_Sim_SetDevicesFile");
     ASSERT_EQ(setFile((DevlinkTesting::OutDir() + "/Sdkshelf/devices.json").c_str()), 1);
@@ -217,21 +264,34 @@ TEST_F(CSnapManagerDeviceTest, ShippedDevicesFileScriptsEveryEventKind) {
     const auto delegate = consumer.Delegate();
     ASSERT_EQ(snapSet_->AttachSnap(id, 0, 1, 0, &delegate), 1);
     ASSERT_EQ(snapSet_->AttachSnap(id, 1, 1, 0, &delegate), 1);
-    for (int index = 0; index < 4; ++index) {
-        EXPECT_EQ(SendSnapEvent("192.168.1.108", index, nullptr), 1) << index;
+    const std::vector<int> alarmTypes = {26, 279, 23, 1, 283, 808, 574, 533, 618};
+    for (size_t index = 0; index < alarmTypes.size(); ++index) {
+        EXPECT_EQ(SendSnapEvent("192.168.1.108", static_cast<int>(index), nullptr), 1) << index;
     }
-    EXPECT_EQ(SendSnapEvent("192.168.1.108", 4, nullptr), -1);
+    EXPECT_EQ(SendSnapEvent("192.168.1.108", static_cast<int>(alarmTypes.size()), nullptr), -1);
     const auto received = consumer.Take();
-    ASSERT_EQ(received.size(), 4u);
-    std::vector<std::string> codes;
-    for (const auto& event : received) {
-        Json::Value text;
-        ASSERT_TRUE(Foundation::ParseJson(event.data.c_str(), text));
-        codes.push_back(text["Code"].asString());
-        PictureAt(text["Data"]["SceneImage"], event.attachment);
+    ASSERT_EQ(received.size(), alarmTypes.size());
+    for (size_t i = 0; i < received.size(); ++i) {
+        const auto& event = received[i];
+        EXPECT_EQ(event.alarmType, alarmTypes[i]) << i;
+        if (event.alarmType == Partsdeck::kSnapAlarmJsonText) {
+            Json::Value text;
+            ASSERT_TRUE(Foundation::ParseJson(event.data.c_str(), text));
+            EXPECT_EQ(text["Code"], "TrafficOverSpeed");
+            PictureAt(text["Data"]["SceneImage"], event.attachment);
+            continue;
+        }
+        EXPECT_EQ(event.data.size(), SnapTesting::RecordSize(event.alarmType));
+        if (event.alarmType == Partsdeck::kSnapAlarmFaceDetection) {
+            continue;  // the record names no picture
+        }
+        const auto [offset, length] = ScenePicture(event.alarmType, event.data);
+        Json::Value reference;
+        reference["Offset"] = offset;
+        reference["Length"] = length;
+        EXPECT_GT(length, 0u) << event.alarmType;
+        PictureAt(reference, event.attachment);
     }
-    EXPECT_EQ(codes, (std::vector<std::string>{"FaceDetection", "FaceRecognition", "TrafficJunction",
-                                               "TrafficOverSpeed"}));
 }
 
 }  // namespace

@@ -3,242 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <json/json.h>
 
-#include "device/CSnapManager.h"
 #include "device/SnapReadRules.h"
 #include "device/SnapWordTables.h"
-#include "framework/CHostRegistries.h"
-#include "framework/CSignal.h"
-#include "framework/ComponentHelpers.h"
+#include "device/tests/SnapManagerFixture.h"
 #include "framework/JsonText.h"
-#include "interfaces/ICustomerInfoSet.h"
-#include "interfaces/IRemoteDeviceMgrSet.h"
-#include "interfaces/ISnapManagerSet.h"
 
 namespace {
 
-using NotificationHandler = Partsdeck::IRemoteDeviceMgrSet::NotificationHandler;
-using TransmitBinary = Partsdeck::IRemoteDeviceMgrSet::TransmitBinary;
-
-// One request the carrier was given.
-struct Sent {
-    std::string slot;
-    int device = 0;
-    Json::Value request;
-    int replySize = 0;
-    int waitMs = 0;
-    std::vector<unsigned char> data;
-    bool hasOutput = false;
-    int outputSize = 0;
-};
-
-// The device client's carrier: records every request, answers from a table by method, and keeps the
-// subscription delegates so that a test can push notifications through them.
-class FakeCarrier {
-  public:
-    void Bind(Partsdeck::IRemoteDeviceMgrSet& set) {
-        set.TransmitInfoOf.bind(this, &FakeCarrier::TransmitInfoOf);
-        set.TransmitInfoExOf.bind(this, &FakeCarrier::TransmitInfoExOf);
-        set.AttachTransmitInfoOf.bind(this, &FakeCarrier::AttachTransmitInfoOf);
-        set.DetachTransmitInfoOf.bind(this, &FakeCarrier::DetachTransmitInfoOf);
-    }
-
-    // Pushes a notification through the first subscription of the device, text and attachment in one
-    // buffer as the device client hands them on.
-    void Notify(int device, const std::string& text, const std::string& attachment) {
-        std::string data = text + attachment;
-        for (const auto& [subscribed, handler] : handlers_) {
-            if (subscribed == device) {
-                handler(data.data(), data.data() + text.size(), static_cast<int>(attachment.size()));
-                return;
-            }
-        }
-    }
-
-    std::vector<Sent> OfMethod(const std::string& method) const {
-        std::vector<Sent> found;
-        for (const Sent& sent : sent_) {
-            if (sent.request["method"].asString() == method) {
-                found.push_back(sent);
-            }
-        }
-        return found;
-    }
-
-    std::vector<Sent> sent_;
-    std::map<std::string, std::string> replies_;  // method -> reply text
-    std::set<std::string> failing_;               // methods whose carrier call fails
-    std::vector<std::pair<int, NotificationHandler>> handlers_;
-
-  private:
-    bool Answer(Sent sent, char* reply, int replySize) {
-        const std::string method = sent.request["method"].asString();
-        sent_.push_back(std::move(sent));
-        if (failing_.count(method) != 0) {
-            return false;
-        }
-        std::string text = R"({"result": true})";
-        if (auto canned = replies_.find(method); canned != replies_.end()) {
-            text = canned->second;
-        } else if (method.find(".factory.instance") != std::string::npos) {
-            text = R"({"result": 77})";
-        }
-        std::memset(reply, 0, static_cast<size_t>(replySize));
-        std::strncpy(reply, text.c_str(), static_cast<size_t>(replySize) - 1);
-        return true;
-    }
-
-    static Sent Record(const char* slot, int device, const char* request, int replySize, int waitMs) {
-        Sent sent;
-        sent.slot = slot;
-        sent.device = device;
-        EXPECT_TRUE(Foundation::ParseJson(request, sent.request)) << request;
-        sent.replySize = replySize;
-        sent.waitMs = waitMs;
-        return sent;
-    }
-
-    bool TransmitInfoOf(int device, const char* request, char* reply, int replySize, int waitMs) {
-        return Answer(Record("TransmitInfoOf", device, request, replySize, waitMs), reply, replySize);
-    }
-
-    bool TransmitInfoExOf(int device, const char* request, char* reply, int replySize, const void* data,
-                          int length, TransmitBinary* out, int waitMs) {
-        Sent sent = Record("TransmitInfoExOf", device, request, replySize, waitMs);
-        if (data != nullptr && length > 0) {
-            const auto* bytes = static_cast<const unsigned char*>(data);
-            sent.data.assign(bytes, bytes + length);
-        }
-        sent.hasOutput = out != nullptr && out->buffer != nullptr;
-        sent.outputSize = out == nullptr ? -1 : out->size;
-        return Answer(std::move(sent), reply, replySize);
-    }
-
-    bool AttachTransmitInfoOf(int device, const char* request, char* reply, int replySize,
-                              const NotificationHandler* handler, int waitMs) {
-        if (Answer(Record("AttachTransmitInfoOf", device, request, replySize, waitMs), reply, replySize)) {
-            handlers_.emplace_back(device, *handler);
-            return true;
-        }
-        return false;
-    }
-
-    bool DetachTransmitInfoOf(int device, const char* request, char* reply, int replySize, int waitMs) {
-        return Answer(Record("DetachTransmitInfoOf", device, request, replySize, waitMs), reply, replySize);
-    }
-};
-
-// One delivery to a consumer, copied during the call.
-struct Delivery {
-    void* sender;
-    int alarmType;
-    std::string text;  // alarm type 1
-    Partsdeck::SnapManualRecord manual{};
-    const unsigned char* picture;
-    int length;
-};
-
-class Consumer {
-  public:
-    Partsdeck::ISnapManagerSet::SnapConsumer Delegate() {
-        return Partsdeck::ISnapManagerSet::SnapConsumer(this, &Consumer::OnSnap);
-    }
-    Json::Value Parsed(size_t index) const {
-        Json::Value parsed;
-        EXPECT_TRUE(Foundation::ParseJson(deliveries_.at(index).text, parsed));
-        return parsed;
-    }
-
-    std::vector<Delivery> deliveries_;
-
-  private:
-    int OnSnap(void* sender, int alarmType, void* data, unsigned char* picture, int length, int last1,
-               int last2) {
-        EXPECT_EQ(last1, 0);
-        EXPECT_EQ(last2, 0);
-        Delivery delivery{sender, alarmType, "", {}, picture, length};
-        if (alarmType == Partsdeck::kSnapAlarmJsonText) {
-            delivery.text = static_cast<const char*>(data);
-        } else if (alarmType == Partsdeck::kSnapAlarmManualSnap) {
-            std::memcpy(&delivery.manual, data, sizeof(delivery.manual));
-        }
-        deliveries_.push_back(delivery);
-        return 0;
-    }
-};
-
-class CSnapManagerTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        registries_.FillContext(context_);
-        registries_.Signals().RegisterSignal("ImplComLoaded", &implComLoaded_);
-        registries_.Signals().RegisterSignal("PluginInitializedSignal", &pluginInitialized_);
-        deviceSet_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
-        carrier_.Bind(*deviceSet_);
-        auto customer = RegisterEmpty<Partsdeck::ICustomerInfoSet>();
-        customer->GetNetProtocolType.bind(this, &CSnapManagerTest::Protocol);
-        customer->GetLocalAdapterAddress.bind(this, &CSnapManagerTest::LocalAddress);
-        snapSet_ = RegisterEmpty<Partsdeck::ISnapManagerSet>();
-        manager_ = std::make_unique<Sidegate::CSnapManager>(&context_);
-    }
-
-    void TearDown() override {
-        manager_.reset();
-        registries_.ClearInterfaces();
-    }
-
-    void StartUp(const char* protocol) {
-        protocol_ = protocol;
-        implComLoaded_.Emit();
-        pluginInitialized_.Emit();
-    }
-
-    template <class Set>
-    Foundation::CSharedPtr<Set> RegisterEmpty() {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Set>(), &holder);
-        return set;
-    }
-
-    const char* Protocol() { return protocol_.c_str(); }
-    bool LocalAddress(char* mac, char* ip) {
-        if (!adapterReadable_) {
-            return false;
-        }
-        std::strcpy(mac, "0A:1B:2C:3D:4E:5F");
-        std::strcpy(ip, "192.0.2.7");
-        return true;
-    }
-
-    // Subscribes the consumer under the proc type on the device.
-    void Attach(Consumer& consumer, int proc, int device = 1) {
-        const auto delegate = consumer.Delegate();
-        ASSERT_EQ(snapSet_->AttachSnap(device, 0, proc, 0, &delegate), 1);
-    }
-
-    static std::string Notification(const std::string& events, const std::string& extra = "") {
-        return R"({"params": {"info": {)" + extra + R"("PicID": 41, "Events": )" + events + "}}}";
-    }
-
-    Foundation::CHostRegistries registries_;
-    ComponentContext context_{};
-    Foundation::CSignal0<> implComLoaded_;
-    Foundation::CSignal0<> pluginInitialized_;
-    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> deviceSet_;
-    Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
-    FakeCarrier carrier_;
-    std::string protocol_ = "Protocol3";
-    bool adapterReadable_ = true;
-    std::unique_ptr<Sidegate::CSnapManager> manager_;
-    const std::string picture_ = std::string("\xFF\xD8 scene \xFF\xD9", 12);
-};
+using SnapTesting::Consumer;
+using SnapTesting::CSnapManagerTest;
+using SnapTesting::Sent;
 
 TEST_F(CSnapManagerTest, SetIsFilledOnlyUnderProtocol2) {
     StartUp("Protocol3");
@@ -346,12 +125,10 @@ TEST_F(CSnapManagerTest, UnknownCodeIsPassedByAndEveryNotificationIsAcknowledged
         {"Code": "FaceDetection"}])"),
                     picture_);
     ASSERT_EQ(events.deliveries_.size(), 2u);
-    EXPECT_EQ(events.Parsed(0)["Code"], "FaceRecognition");
-    EXPECT_EQ(events.Parsed(1)["Code"], "FaceDetection");
+    EXPECT_EQ(events.deliveries_[0].alarmType, 279);
+    EXPECT_EQ(events.deliveries_[1].alarmType, 26);
     EXPECT_EQ(events.deliveries_[0].sender, manager_.get());
-    EXPECT_EQ(events.deliveries_[0].length, static_cast<int>(picture_.size()));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(events.deliveries_[0].picture), picture_.size()),
-              picture_);
+    EXPECT_EQ(events.deliveries_[0].picture, picture_);
     ASSERT_EQ(carrier_.sent_.size(), 1u);
     const Sent& ack = carrier_.sent_[0];
     EXPECT_EQ(ack.slot, "TransmitInfoExOf");
@@ -372,8 +149,8 @@ TEST_F(CSnapManagerTest, UnknownCodeIsPassedByAndEveryNotificationIsAcknowledged
                     picture_);
     ASSERT_EQ(snaps.deliveries_.size(), 1u);
     EXPECT_EQ(snaps.deliveries_[0].alarmType, 517);
-    EXPECT_EQ(snaps.deliveries_[0].manual.time.year, 2023);
-    EXPECT_EQ(snaps.deliveries_[0].manual.time.second, 9);
+    EXPECT_EQ(snaps.As<Partsdeck::SnapManualRecord>(0)->time.year, 2023);
+    EXPECT_EQ(snaps.As<Partsdeck::SnapManualRecord>(0)->time.second, 9);
     EXPECT_EQ(events.deliveries_.size(), 3u);
     EXPECT_EQ(carrier_.OfMethod("snapManager.ackUpload").size(), 2u);
 
@@ -461,8 +238,22 @@ TEST_F(CSnapManagerTest, StoreFilterTypeSwitchesOnlyItsThreeCodes) {
     EXPECT_TRUE(snapSet_->SetStoreFilterType("TrafficJunction", false));
     Consumer events;
     Attach(events, 1);
-    carrier_.Notify(1, Notification(R"([{"Code": "TrafficJunction"}, {"Code": "HumanTrait"}])"), picture_);
-    EXPECT_EQ(events.deliveries_.size(), 2u);
+    const std::string notification = Notification(R"([{"Code": "TrafficJunction"}, {"Code": "HumanTrait"}])");
+    carrier_.Notify(1, notification, picture_);
+    ASSERT_EQ(events.deliveries_.size(), 2u);
+    EXPECT_EQ(events.deliveries_[0].alarmType, 23) << "restored";
+    EXPECT_EQ(events.deliveries_[1].alarmType, 533) << "a false switch before any true one changes nothing";
+
+    EXPECT_TRUE(snapSet_->SetStoreFilterType("HumanTrait", true));
+    EXPECT_TRUE(snapSet_->SetStoreFilterType("HumanTrait", true));
+    carrier_.Notify(1, notification, picture_);
+    ASSERT_EQ(events.deliveries_.size(), 4u);
+    EXPECT_EQ(events.deliveries_[3].alarmType, 1);
+    EXPECT_EQ(events.Parsed(3)["Code"], "HumanTrait");
+    EXPECT_TRUE(snapSet_->SetStoreFilterType("HumanTrait", false));
+    carrier_.Notify(1, notification, picture_);
+    ASSERT_EQ(events.deliveries_.size(), 6u);
+    EXPECT_EQ(events.deliveries_[5].alarmType, 533) << "the dedicated converter, saved once, is back";
 }
 
 TEST_F(CSnapManagerTest, SnapshotAsksTheDeviceWithItsInstance) {

@@ -13,6 +13,8 @@ namespace Avcore {
 
 namespace {
 
+constexpr int kInternalErrorCode = 15;
+
 constexpr const char* kLoginResultTexts[16] = {
     "login successd",
     "account or password error",
@@ -173,7 +175,8 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
         deviceID = devices == nullptr || devices->AddDevice.empty()
                        ? 0
                        : devices->AddDevice(ip, port, rtspPort, user, password);
-        if (loginTable_.find(deviceID) == loginTable_.end()) {
+        // ID 0 is what an empty or refusing device client gives: nothing was entered, so no record.
+        if (deviceID != 0 && loginTable_.find(deviceID) == loginTable_.end()) {
             auto record = std::make_unique<LoginRecord>();
             record->remoteDevices = devices;
             record->deviceID = deviceID;
@@ -193,21 +196,16 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
     }
     lastLoginResult_ = deviceID;
     LoginRecord* record = Find(deviceID);
-    int code = 15;
-    if (record != nullptr) {
-        code = record->remoteDevices == nullptr || record->remoteDevices->LoginDevice.empty()
-                   ? 0
-                   : record->remoteDevices->LoginDevice(deviceID, password, specCap, timeout);
+    // A device client that cannot log the device in has not logged it in: internal error.
+    int code = kInternalErrorCode;
+    if (record != nullptr && record->remoteDevices != nullptr &&
+        !record->remoteDevices->LoginDevice.empty()) {
+        code = record->remoteDevices->LoginDevice(deviceID, password, specCap, timeout);
     }
     WriteLoginError(LoginResultText(code));
     if (code != 0) {
         return -code;
     }
-    // The record follows the latest successful login, so later device calls use what works now.
-    record->userName = user;
-    record->password = password;
-    record->port = port;
-    record->rtspPort = rtspPort;
     reconnectSignal_.Emit(static_cast<unsigned int>(deviceID));
     return deviceID;
 }

@@ -190,7 +190,7 @@ bool CRealtimeStreamPlayer::Close() {
     Foundation::DisconnectHostSignal(context_, "ViewDrawSignal",
                                      fastdelegate::FastDelegate2<int, HDC, bool>(this, &CPlayer::OnViewDraw));
     if (!statusPublisher_.empty()) {
-        statusPublisher_(windowId_, playerId_, static_cast<Set::PlayerStatus>(4), Set::SubStateNone);
+        statusPublisher_(windowId_, playerId_, Set::PlayerClosed, Set::SubStateNone);
     }
     if (!closeNotification_.empty()) {
         closeNotification_(windowId_, deviceId_, channel_, stream_, protocol_);

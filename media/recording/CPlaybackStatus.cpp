@@ -4,8 +4,8 @@
 
 namespace Avcore {
 
-void CPlaybackStatus::SetDelegates(const PortGetter& port, const WindowGetter& window, const SpeedNotice& speed,
-                                   const SwitchState& switchState) {
+void CPlaybackStatus::SetDelegates(const PortGetter& port, const WindowGetter& window,
+                                   const SpeedNotice& speed, const SwitchState& switchState) {
     getPort_ = port;
     getWindow_ = window;
     speedNotice_ = speed;

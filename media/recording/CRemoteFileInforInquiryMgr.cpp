@@ -37,8 +37,8 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
-    add("SubcontractUploadFile", MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath",
-                                               "RemoteFileName", "size"));
+    add("SubcontractUploadFile",
+        MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
     add("SubcontractDownloadFile",
         MakeComMethod(this, &C::SubcontractDownloadFile, "RemotePath", "LocalPath"));
 }
@@ -83,12 +83,14 @@ void CRemoteFileInforInquiryMgr::OnRemoteComExit() {
 
 // --- record queries ---
 
-const char* CRemoteFileInforInquiryMgr::QueryRecordFileBitmap(unsigned int deviceID, int channel, int recordType,
-                                                              int year, int month, const char* cardInfo) {
+const char* CRemoteFileInforInquiryMgr::QueryRecordFileBitmap(unsigned int deviceID, int channel,
+                                                              int recordType, int year, int month,
+                                                              const char* cardInfo) {
     if (querySlots_.QueryRecordStatus.empty()) {
         return "";
     }
-    return querySlots_.QueryRecordStatus(static_cast<int>(deviceID), channel, recordType, year, month, cardInfo);
+    return querySlots_.QueryRecordStatus(static_cast<int>(deviceID), channel, recordType, year, month,
+                                         cardInfo);
 }
 
 unsigned int CRemoteFileInforInquiryMgr::StartRecordInfoQuerying(unsigned int deviceID, int channel,
@@ -151,7 +153,8 @@ int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const char* localPath, con
     }
     // No progress is asked for.
     const Partsdeck::IRemoteFileManagerSet::ProgressHandler noProgress;
-    return files->SubcontractUploadFile(LastLogin(), localPath, remotePath, remoteFileName, size, &noProgress);
+    return files->SubcontractUploadFile(LastLogin(), localPath, remotePath, remoteFileName, size,
+                                        &noProgress);
 }
 
 int CRemoteFileInforInquiryMgr::SubcontractDownloadFile(const char* remotePath, const char* localPath) {

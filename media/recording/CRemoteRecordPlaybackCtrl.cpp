@@ -52,7 +52,8 @@ void CRemoteRecordPlaybackCtrl::RegisterMethods() {
         bindings_.RegisterMethod(name, 0, method);
     };
     const char* play = "PlaybackRemoteRecord";
-    add(play, MakeComMethod(this, &C::PlayInNodeText, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
+    add(play,
+        MakeComMethod(this, &C::PlayInNodeText, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
     add(play,
         MakeComMethod(this, &C::PlayInNodeObject, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlaySelectedText, "deviceID", "port", "fileInfo", "locateTime"));
@@ -61,7 +62,8 @@ void CRemoteRecordPlaybackCtrl::RegisterMethods() {
     add(play, MakeComMethod(this, &C::PlayRecordText, "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayRecordObject, "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayNodeWindowText, "viewIndex", "deviceID", "fileInfo", "locateTime"));
-    add(play, MakeComMethod(this, &C::PlayNodeWindowObject, "viewIndex", "deviceID", "fileInfo", "locateTime"));
+    add(play,
+        MakeComMethod(this, &C::PlayNodeWindowObject, "viewIndex", "deviceID", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayTimeSpan, "viewIndex", "deviceID", "fileInfo"));
     add("GetPlayTime", MakeComMethod(this, &C::GetPlayTime));
     add("GetPlaybackTime", MakeComMethod(this, &C::GetPlayTime));
@@ -79,8 +81,9 @@ void CRemoteRecordPlaybackCtrl::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     nameFormats_ = Foundation::QueryInterfaceSetOf<Partsdeck::INameFormatConfigMgrSet>(&context_, "");
     CopyStreamSlots();
-    bindings_.Connect("RemoteDeviceDisconnectSignal", fastdelegate::FastDelegate1<unsigned int>(
-                                                          this, &CRemoteRecordPlaybackCtrl::OnDeviceDisconnect));
+    bindings_.Connect(
+        "RemoteDeviceDisconnectSignal",
+        fastdelegate::FastDelegate1<unsigned int>(this, &CRemoteRecordPlaybackCtrl::OnDeviceDisconnect));
 }
 
 void CRemoteRecordPlaybackCtrl::OnPluginInitialized() {
@@ -116,7 +119,8 @@ void CRemoteRecordPlaybackCtrl::OnDeviceDisconnect(unsigned int deviceId) {
 
 // --- the overloads of "PlaybackRemoteRecord" ---
 
-bool CRemoteRecordPlaybackCtrl::ParseRecord(const char* fileInfo, const char* locateTime, Json::Value& record) {
+bool CRemoteRecordPlaybackCtrl::ParseRecord(const char* fileInfo, const char* locateTime,
+                                            Json::Value& record) {
     if (TooLong(fileInfo, kMaxFileInfoLength) || TooLong(locateTime, kMaxLocateTimeLength)) {
         return false;
     }
@@ -153,7 +157,8 @@ int CRemoteRecordPlaybackCtrl::PlaySelectedText(int, int, const char* fileInfo, 
     return PlayRecordText(fileInfo, locateTime);
 }
 
-int CRemoteRecordPlaybackCtrl::PlaySelectedObject(int, int, const Json::Value& fileInfo, const char* locateTime) {
+int CRemoteRecordPlaybackCtrl::PlaySelectedObject(int, int, const Json::Value& fileInfo,
+                                                  const char* locateTime) {
     return PlayInSelectedWindow(fileInfo, locateTime);
 }
 
@@ -199,7 +204,8 @@ int CRemoteRecordPlaybackCtrl::PlayTimeSpan(int viewIndex, int deviceID, const c
     if (!Foundation::ParseJson(fileInfo, info)) {
         return -2;
     }
-    if (!info.isObject() || !info.isMember("Channel") || !info.isMember("UTC") || !info.isMember("TimeSpan")) {
+    if (!info.isObject() || !info.isMember("Channel") || !info.isMember("UTC") ||
+        !info.isMember("TimeSpan")) {
         return -3;
     }
     const Json::Value& channelValue = info["Channel"];
@@ -215,7 +221,8 @@ int CRemoteRecordPlaybackCtrl::PlayTimeSpan(int viewIndex, int deviceID, const c
         return -3;
     }
     const Partsdeck::INameFormatConfigMgrSet* formats = nameFormats_ ? nameFormats_.get() : nullptr;
-    const char* base = formats != nullptr && !formats->FormatUtcTime.empty() ? formats->FormatUtcTime(utc) : "";
+    const char* base =
+        formats != nullptr && !formats->FormatUtcTime.empty() ? formats->FormatUtcTime(utc) : "";
     const int half = static_cast<int>(span / 2);
     auto shifted = [&](int seconds) -> std::string {
         if (formats == nullptr || formats->ShiftTimeText.empty()) {
@@ -252,7 +259,8 @@ int CRemoteRecordPlaybackCtrl::PlayInSelectedWindow(const Json::Value& fileInfo,
     if (!fileInfo.isObject() && !fileInfo.isNull()) {
         return 0;
     }
-    const int windowId = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const int windowId =
+        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
     const int device = deviceManager_ && !deviceManager_->GetLastLoginResult.empty()
                            ? deviceManager_->GetLastLoginResult()
                            : 0;
@@ -284,10 +292,13 @@ CRemoteRecordPlayer& CRemoteRecordPlaybackCtrl::PlayerOfWindow(int windowId) {
     const int playerId = playerMgr_ && !playerMgr_->AllocatePlayerID.empty()
                              ? playerMgr_->AllocatePlayerID(windowId, CRemoteRecordPlayer::kKind)
                              : 0;
-    HWND window = display_ && !display_->GetWindowHandle.empty() ? display_->GetWindowHandle(windowId) : nullptr;
-    HWND overlay =
-        display_ && !display_->GetTransWindowHandle.empty() ? display_->GetTransWindowHandle(windowId) : nullptr;
-    auto player = std::make_unique<CRemoteRecordPlayer>(&context_, streamSlots_, playerId, windowId, window, overlay);
+    HWND window =
+        display_ && !display_->GetWindowHandle.empty() ? display_->GetWindowHandle(windowId) : nullptr;
+    HWND overlay = display_ && !display_->GetTransWindowHandle.empty()
+                       ? display_->GetTransWindowHandle(windowId)
+                       : nullptr;
+    auto player =
+        std::make_unique<CRemoteRecordPlayer>(&context_, streamSlots_, playerId, windowId, window, overlay);
     CRemoteRecordPlayer& made = *player;
     players_[windowId] = std::move(player);
     return made;
@@ -295,7 +306,8 @@ CRemoteRecordPlayer& CRemoteRecordPlaybackCtrl::PlayerOfWindow(int windowId) {
 
 int CRemoteRecordPlaybackCtrl::OpenInWindow(const Json::Value& fileInfo, unsigned int deviceId, int windowId,
                                             const char* locateTime) {
-    const Json::Value& channelValue = fileInfo.isObject() ? fileInfo["Channel"] : Json::Value::nullSingleton();
+    const Json::Value& channelValue =
+        fileInfo.isObject() ? fileInfo["Channel"] : Json::Value::nullSingleton();
     if (!IsJsonInteger(channelValue)) {
         return 0;
     }
@@ -309,7 +321,8 @@ int CRemoteRecordPlaybackCtrl::OpenInWindow(const Json::Value& fileInfo, unsigne
     }
     CRemoteRecordPlayer* existing = FindPlayer(windowId);
     const int ownId = existing != nullptr ? existing->GetPlayerId() : 0;
-    const int active = playerMgr_ && !playerMgr_->GetActivePlayer.empty() ? playerMgr_->GetActivePlayer(windowId) : 0;
+    const int active =
+        playerMgr_ && !playerMgr_->GetActivePlayer.empty() ? playerMgr_->GetActivePlayer(windowId) : 0;
     if (active > 0 && active != ownId && !playerMgr_->ClosePlayer.empty()) {
         playerMgr_->ClosePlayer(active);
     }
@@ -323,7 +336,8 @@ int CRemoteRecordPlaybackCtrl::OpenInWindow(const Json::Value& fileInfo, unsigne
 // --- play time ---
 
 const char* CRemoteRecordPlaybackCtrl::GetPlayTime() {
-    const int windowId = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const int windowId =
+        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
     CRemoteRecordPlayer* player = FindPlayer(windowId);
     if (player == nullptr || !player->IsOpened()) {
         timeText_.clear();

@@ -45,7 +45,8 @@ class CRemoteRecordPlaybackCtrl {
     int PlayRecordText(const char* fileInfo, const char* locateTime);
     int PlayRecordObject(const Json::Value& fileInfo, const char* locateTime);
     int PlayNodeWindowText(int viewIndex, int deviceID, const char* fileInfo, const char* locateTime);
-    int PlayNodeWindowObject(int viewIndex, int deviceID, const Json::Value& fileInfo, const char* locateTime);
+    int PlayNodeWindowObject(int viewIndex, int deviceID, const Json::Value& fileInfo,
+                             const char* locateTime);
     int PlayTimeSpan(int viewIndex, int deviceID, const char* fileInfo);
     const char* GetPlayTime();
     bool SetPlayRefWin(int nWinID, bool enable);
@@ -64,7 +65,8 @@ class CRemoteRecordPlaybackCtrl {
     void SelectNode(int viewIndex);
     int WindowOfNode(int viewIndex);
     int PlayInSelectedWindow(const Json::Value& fileInfo, const char* locateTime);
-    int OpenInWindow(const Json::Value& fileInfo, unsigned int deviceId, int windowId, const char* locateTime);
+    int OpenInWindow(const Json::Value& fileInfo, unsigned int deviceId, int windowId,
+                     const char* locateTime);
     bool HasReplayRight(unsigned int deviceId, int channel);
     CRemoteRecordPlayer& PlayerOfWindow(int windowId);
     CRemoteRecordPlayer* FindPlayer(int windowId);

@@ -205,7 +205,8 @@ bool CRemoteRecordPlayer::Open(unsigned int deviceId, const Json::Value& record,
 bool CRemoteRecordPlayer::Close() {
     const bool wasOpen = opened_.exchange(false);
     if (wasOpen) {
-        Foundation::DisconnectHostSignal(context_, "ViewDrawSignal", ViewDrawHandler(this, &CPlayer::OnViewDraw));
+        Foundation::DisconnectHostSignal(context_, "ViewDrawSignal",
+                                         ViewDrawHandler(this, &CPlayer::OnViewDraw));
     }
     session_->fetch_add(1);
     ReportStatus(4, 0);
@@ -328,7 +329,8 @@ CPlaybackStatus* CRemoteRecordPlayer::SwitchState(int id) {
 
 bool CRemoteRecordPlayer::NoticeSpeed(int step) {
     if (step < 1 || step == deviceSpeedStep_) {
-        const char* field = customer_ && !customer_->GetProductField.empty() ? customer_->GetProductField() : "";
+        const char* field =
+            customer_ && !customer_->GetProductField.empty() ? customer_->GetProductField() : "";
         if (!IsSpeedProduct(field)) {
             return false;
         }
@@ -380,7 +382,8 @@ uint8_t CRemoteRecordPlayer::GetPlayDirection() {
 // slower level has no whole speed and answers 0, which the play library refuses.
 int CRemoteRecordPlayer::GetGroupSpeed() {
     const int level = current_->GetSpeedLevel();
-    return level >= CPlaybackStatus::kNormalSpeedLevel ? 1 << (level - CPlaybackStatus::kNormalSpeedLevel) : 0;
+    return level >= CPlaybackStatus::kNormalSpeedLevel ? 1 << (level - CPlaybackStatus::kNormalSpeedLevel)
+                                                       : 0;
 }
 
 // --- decoding ---

@@ -14,7 +14,8 @@ class PositionRing {
     // Writer side.
     void Put(int total, int position) {
         const uint8_t write = writeIndex_.load(std::memory_order_relaxed);
-        uint8_t next = (write == kNone || write == 1) ? 0 : (write == 5 ? 4 : static_cast<uint8_t>(write + 1));
+        uint8_t next =
+            (write == kNone || write == 1) ? 0 : (write == 5 ? 4 : static_cast<uint8_t>(write + 1));
         if (next == readIndex_.load(std::memory_order_acquire)) {
             next = next <= 2 ? 4 : 0;
         }

@@ -69,6 +69,11 @@ std::string Text(T* value) {
     return text;
 }
 
+// Binary data is logged by its address, never read as text.
+const void* Bytes(const char* data) {
+    return data;
+}
+
 template <class... A>
 std::string Args(const A&... values) {
     std::string text;
@@ -150,11 +155,11 @@ int REEL_EXPORT_NAME(SetStreamOpenMode)(int port, int mode) {
     return Done(p->SetStreamOpenMode(mode), kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(OpenStream)(int port, const char* header, int headerLength, int bufferBytes) {
-    REEL_ON_PORT(OpenStream, port, header, headerLength, bufferBytes)
+    REEL_ON_PORT(OpenStream, port, Bytes(header), headerLength, bufferBytes)
     return Done(p->OpenStream(bufferBytes));
 }
 int REEL_EXPORT_NAME(InputData)(int port, const char* data, int length) {
-    REEL_ON_PORT(InputData, port, data, length)
+    REEL_ON_PORT(InputData, port, Bytes(data), length)
     if (data == nullptr || length <= 0) {
         return Done(false, kErrorBadArgument);
     }
@@ -468,7 +473,7 @@ int REEL_EXPORT_NAME(GetLastYUVFrame)(int port, DecodedFrame* frame) {
 }
 int REEL_EXPORT_NAME(ConvertToJpegFile)(const char* data, int width, int height, int type, int quality,
                                         const char* path) {
-    REEL_BEGIN(ConvertToJpegFile, data, width, height, type, quality, path)
+    REEL_BEGIN(ConvertToJpegFile, Bytes(data), width, height, type, quality, path)
     Streamformat::Picture picture;
     if (type != kPictureI420 || path == nullptr || width <= 0 || height <= 0 ||
         !Reelcast::I420ToRgb(reinterpret_cast<const uint8_t*>(data),
@@ -480,7 +485,7 @@ int REEL_EXPORT_NAME(ConvertToJpegFile)(const char* data, int width, int height,
 }
 int REEL_EXPORT_NAME(ConvertToBmpFile)(const char* data, int size, int width, int height, int type,
                                        const char* path) {
-    REEL_BEGIN(ConvertToBmpFile, data, size, width, height, type, path)
+    REEL_BEGIN(ConvertToBmpFile, Bytes(data), size, width, height, type, path)
     Streamformat::Picture picture;
     if (type != kPictureI420 || path == nullptr || size < 0 ||
         !Reelcast::I420ToRgb(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size), width, height,

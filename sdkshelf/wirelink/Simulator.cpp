@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -512,12 +513,49 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
     if (out->reply != nullptr && out->replySize > 0) {
         WriteReply(CompactJson(answer), out->reply, out->replySize);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    AttachBehaviour behaviour;
+    uint64_t generation = 0;
     const int32_t handle = NextHandle();
-    subscriptions_[handle] = Subscription{
-        handle,       loginHandle, key,
-        in->callback, in->user,    parsed["params"].isObject() ? parsed["params"]["filter"] : Json::Value()};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        subscriptions_[handle] =
+            Subscription{handle,   loginHandle,
+                         key,      in->callback,
+                         in->user, parsed["params"].isObject() ? parsed["params"]["filter"] : Json::Value()};
+        for (const AttachBehaviour& entry : attachBehaviours_) {
+            if (device->Matches(entry.ip, entry.port)) {
+                behaviour = entry;
+            }
+        }
+        generation = attachGeneration_;
+    }
+    if (!behaviour.notification.empty()) {
+        dispatcher_.Post(SubscriptionDispatchKey(handle), [this, handle, text = behaviour.notification] {
+            DeliverNotification(handle, text, {});
+        });
+    }
+    if (behaviour.delayMs > 0) {
+        // A slow device; setting the behaviour again (or a reset) lets a waiting attach return.
+        std::unique_lock<std::mutex> lock(mutex_);
+        attachRelease_.wait_for(lock, std::chrono::milliseconds(behaviour.delayMs),
+                                [&] { return attachGeneration_ != generation; });
+    }
     return handle;
+}
+
+int32_t Simulator::SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
+                                      const std::string& notification) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto matched = std::count_if(devices_.begin(), devices_.end(),
+                                       [&](const auto& device) { return device->Matches(ip, port); });
+    std::erase_if(attachBehaviours_,
+                  [&](const AttachBehaviour& entry) { return entry.ip == ip && entry.port == port; });
+    if (matched > 0) {
+        attachBehaviours_.push_back(AttachBehaviour{ip, port, std::max(delayMs, 0), notification});
+    }
+    ++attachGeneration_;
+    attachRelease_.notify_all();
+    return static_cast<int32_t>(matched);
 }
 
 int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, WirelinkApi::DetachOut* out) {
@@ -646,6 +684,9 @@ void Simulator::Reset() {
     std::string origin;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        attachBehaviours_.clear();
+        ++attachGeneration_;
+        attachRelease_.notify_all();
         if (!devicesLoaded_) {
             return;
         }

@@ -2,6 +2,7 @@
 // The state of the simulated SDK: devices, logins, live streams, subscriptions and listen servers.
 // One instance per process; every exported function forwards to it.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -122,6 +123,8 @@ class Simulator {
     // What the device's event services keep; false for an unknown device.
     bool SnapState(const std::string& ip, int32_t port, std::string& text);
     int32_t DropDevice(const std::string& ip, int32_t port, bool drop);
+    int32_t SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
+                               const std::string& notification);
     int32_t RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
                            int32_t devicePort, const std::string& registration, bool connect);
     int32_t ActiveStreams();
@@ -148,6 +151,13 @@ class Simulator {
         WirelinkApi::SubscriptionCallback callback;
         void* user;
         Json::Value filter;  // "params"."filter" of the attach request
+    };
+    // How attaches to a device behave (a slow device, a notification before the attach returns).
+    struct AttachBehaviour {
+        std::string ip;
+        int32_t port = 0;
+        int32_t delayMs = 0;
+        std::string notification;
     };
     struct FindState {
         int32_t loginHandle;
@@ -227,6 +237,9 @@ class Simulator {
     std::map<int32_t, LoginState> logins_;
     std::map<int32_t, std::shared_ptr<LiveStream>> streams_;
     std::map<int32_t, Subscription> subscriptions_;
+    std::vector<AttachBehaviour> attachBehaviours_;
+    uint64_t attachGeneration_ = 0;  // raised whenever the behaviours change
+    std::condition_variable attachRelease_;
     std::map<int32_t, ListenServer> listenServers_;
     std::map<int32_t, std::shared_ptr<PlaybackStream>> playbacks_;
     std::map<int32_t, std::pair<int32_t, std::shared_ptr<SimWorker>>> jobs_;  // handle -> login, worker

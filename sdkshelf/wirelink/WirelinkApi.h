@@ -553,6 +553,13 @@ WIRELINK_API void WIRELINK_Sim_Reset();
 // number of subscriptions it was queued for; delivery follows on the SDK's event thread.
 WIRELINK_API int32_t WIRELINK_Sim_InjectEvent(const char* ip, int32_t port, const char* text,
                                               const uint8_t* attachment, int32_t attachmentLength);
+// From now on every WIRELINK_AttachTransmitInfo to the device (port 0: any port) returns only after
+// delayMs, with its subscription already in place; with a notification text, that text is also sent
+// to the new subscription on the event thread as soon as it is in place (null or "": none). Setting
+// the behaviour again, or WIRELINK_Sim_Reset, ends it and lets waiting attaches return at once.
+// Answers the number of devices matched.
+WIRELINK_API int32_t WIRELINK_Sim_SetAttachBehaviour(const char* ip, int32_t port, int32_t delayMs,
+                                                     const char* notification);
 // Cuts every login to the device (streams and subscriptions end, connection callbacks fire) and keeps
 // the device unreachable until WIRELINK_Sim_RestoreDevice.
 WIRELINK_API int32_t WIRELINK_Sim_DropDevice(const char* ip, int32_t port);

@@ -573,6 +573,15 @@ int32_t WIRELINK_Sim_InjectEvent(const char* ip, int32_t port, const char* text,
     });
 }
 
+int32_t WIRELINK_Sim_SetAttachBehaviour(const char* ip, int32_t port, int32_t delayMs,
+                                        const char* notification) {
+    return Guarded(0, [&] {
+        return ip == nullptr
+                   ? 0
+                   : Sim().SetAttachBehaviour(ip, port, delayMs, notification == nullptr ? "" : notification);
+    });
+}
+
 int32_t WIRELINK_Sim_DropDevice(const char* ip, int32_t port) {
     return Guarded(0, [&] { return ip == nullptr ? 0 : Sim().DropDevice(ip, port, true); });
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "infra/base/CTime.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockAddrIPv6.h"
+#include "webservice/HttpRequestHead.h"
 #include "webservice/client/DigestAuth.h"
 #include "webservice/client/HttpClientStreams.h"
 #include "webservice/client/StatusRegistry.h"
@@ -30,6 +32,35 @@ std::string Text(const char* text) {
 // A value that goes into a quoted header field must not end the quote or the line.
 bool FitsQuotedField(const std::string& value) {
     return value.find_first_of("\"\r\n") == std::string::npos;
+}
+
+// A value that goes into a header line must not end the line.
+bool FitsHeaderLine(const std::string& value) {
+    return value.find_first_of("\r\n") == std::string::npos;
+}
+
+constexpr const char* kUserAgent = "RIRODOZ 1.0";
+
+bool IsLineNamed(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           EqualsIgnoreCase(line.substr(0, name.size()), name);
+}
+
+// The caller's header lines (each ending in "\r\n") without those the client writes itself.
+std::string OtherHeaderLines(const std::string& lines) {
+    std::string kept;
+    size_t position = 0;
+    while (position < lines.size()) {
+        const size_t end = lines.find("\r\n", position);
+        const size_t next = end == std::string::npos ? lines.size() : end + 2;
+        const std::string_view line(lines.data() + position, next - position);
+        if (!IsLineNamed(line, "Host") && !IsLineNamed(line, "Authorization") &&
+            !IsLineNamed(line, "User-Agent") && line != "\r\n") {
+            kept.append(line);
+        }
+        position = next;
+    }
+    return kept;
 }
 
 std::unique_ptr<General::NetFramework::CSockAddr> MakeAddress(const char* ip, int port) {
@@ -68,6 +99,7 @@ bool CHttpClient::connect(const char* ip, int port) {
         return false;
     }
     address_ = ip;
+    host_ = ip;
     return connectLocked(ip, port);
 }
 
@@ -93,12 +125,13 @@ bool CHttpClient::connectLocked(const char* ip, int port) {
 }
 
 bool CHttpClient::setRequest(const char* user, const char* password, const char* uri, const char* host) {
-    // The host text is not needed: a resent request keeps the caller's own Host line, and a
-    // reconnect goes to the address the caller connected to.
+    // The host names the device in the authenticated request; a reconnect still goes to the address
+    // the caller connected to.
     Lock lock(mutex_);
     user_ = Text(user);
     password_ = Text(password);
     uri_ = Text(uri);
+    host_ = Text(host);
     return true;
 }
 
@@ -173,8 +206,7 @@ int CHttpClient::readRequestBytes(int offset, char* buffer, int capacity) {
     return callerSource(sourceResume_ + (offset - requestLength_), buffer, capacity);
 }
 
-std::string CHttpClient::authorizationLine(const std::string& method, const std::string& target) {
-    const std::string uri = uri_.empty() ? target : uri_;
+std::string CHttpClient::authorizationLine(const std::string& method, const std::string& uri) {
     const std::string realm = ChallengeField(challenge_, "realm");
     const std::string nonce = ChallengeField(challenge_, "nonce");
     const std::string cnonce = MakeClientNonce();
@@ -219,22 +251,30 @@ int CHttpClient::buildResendRequest() {
     if (headerEnd == std::string::npos) {
         return -1;
     }
-    const std::string requestLine = head.substr(0, head.find("\r\n"));
+    const size_t requestLineEnd = head.find("\r\n");
+    const std::string requestLine = head.substr(0, requestLineEnd);
     const size_t methodEnd = requestLine.find(' ');
     const size_t targetEnd =
         methodEnd == std::string::npos ? std::string::npos : requestLine.find(' ', methodEnd + 1);
     if (methodEnd == 0 || targetEnd == std::string::npos || targetEnd == methodEnd + 1) {
         return -1;
     }
-    const std::string authorization = authorizationLine(
-        requestLine.substr(0, methodEnd), requestLine.substr(methodEnd + 1, targetEnd - methodEnd - 1));
-    if (authorization.empty()) {
+    const std::string method = requestLine.substr(0, methodEnd);
+    // The uri names the resource without its leading "/"; without one of its own it is the target of
+    // the caller's request line.
+    std::string uri = uri_.empty() ? requestLine.substr(methodEnd + 1, targetEnd - methodEnd - 1) : uri_;
+    uri.erase(0, uri.find_first_not_of('/'));
+    const std::string host = host_.empty() ? address_ : host_;
+    const std::string authorization = authorizationLine(method, uri);
+    if (authorization.empty() || !FitsHeaderLine(host) || !FitsHeaderLine(uri)) {
         return -1;
     }
-    // The Authorization joins the caller's header lines; the caller's bytes after the head follow
-    // from its own source.
-    const size_t lastLineEnd = headerEnd + 2;
-    const std::string request = head.substr(0, lastLineEnd) + authorization + "\r\n";
+    // The device's usual request, with the caller's method; the caller's other header lines follow
+    // it and its bytes after the head come from its own source.
+    const std::string request =
+        method + " /" + uri + " HTTP/1.0\r\nHost: " + host + "\r\n" + authorization +
+        "User-Agent: " + kUserAgent + "\r\n" +
+        OtherHeaderLines(head.substr(requestLineEnd + 2, headerEnd - requestLineEnd)) + "\r\n";
     if (request.size() > kBufferSize) {
         return -1;
     }

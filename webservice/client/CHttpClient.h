@@ -84,8 +84,9 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     // -1 still connecting, -2 failed, anything else connected.
     int connectStatus();
     int runPrepare();
-    // Builds what a reconnect sends ahead of the caller's remaining bytes: the caller's request head
-    // with a Digest Authorization when a challenge is pending, nothing otherwise; negative on failure.
+    // Builds what a reconnect sends ahead of the caller's remaining bytes when a Digest challenge is
+    // pending: the device's request line, Host, Authorization and User-Agent lines with the caller's
+    // method, then the caller's other header lines; nothing otherwise; negative on failure.
     int buildResendRequest();
     // The request as sent: the client's rebuilt head, then the caller's bytes that follow it.
     int readRequestBytes(int offset, char* buffer, int capacity);
@@ -109,7 +110,7 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     IHttpStatus* currentState();
     bool ownsEvent(int fd);
     int callerSource(int offset, char* buffer, int capacity);
-    std::string authorizationLine(const std::string& method, const std::string& target);
+    std::string authorizationLine(const std::string& method, const std::string& uri);
 
     std::recursive_mutex mutex_;
     int socketType_;
@@ -132,6 +133,8 @@ class CHttpClient final : public Partsdeck::IHttpClient, public General::NetFram
     std::string user_;
     std::string password_;
     std::string uri_;
+    // The "Host:" of an authenticated request: the latest of connect()'s address and setRequest()'s host.
+    std::string host_;
     // The address connect() was given; reconnects go there.
     std::string address_;
     int port_ = 80;

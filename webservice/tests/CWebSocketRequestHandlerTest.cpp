@@ -178,6 +178,18 @@ TEST_F(CWebSocketRequestHandlerTest, CloseFrameIsEchoedAsTheLastFrame) {
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(CWebSocketRequestHandlerTest, AClosingBeforeAnythingWentOutKeepsTheHandshakeReply) {
+    auto handler = Make();
+    handler->handshake("dGhlIHNhbXBsZSBub25jZQ==");
+    int length = 19;
+    handler->sendMsg(0, "pushport connect ok", &length);
+    Feed(*handler, ClientFrame("{}", 0) /* a text frame */);
+    Feed(*handler, {0x81, 0x82, 0, 0, 0, 0, 0xC3, 0x28});  // not UTF-8
+    const std::string wire = Sent();
+    EXPECT_EQ(wire.rfind("HTTP/1.1 101 Switching Protocols\r\n", 0), 0u);
+    EXPECT_EQ(wire.substr(wire.size() - 4), std::string("\x88\x02\x03\xEF", 4));
+}
+
 TEST_F(CWebSocketRequestHandlerTest, OversizedFrameClosesWith1009) {
     config_.maxFrameBytes = 100;
     auto handler = Make();

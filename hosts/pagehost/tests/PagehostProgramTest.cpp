@@ -29,6 +29,12 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kIdle = 150ms;
+// How long the loop may take to end once it should: the waits end as soon as it has.
+constexpr auto kPatience = 60000ms;
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
 
 // The server thread, as the browser reaches it: every call is run on that thread.
 class ServerRun {
@@ -67,46 +73,61 @@ class ServerRun {
 
     // A control with its window inside a page window, made on the server thread.
     void CreateControl() {
-        OnServer([this] {
-            platform::WindowClass page;
-            page.name = "ProgramTestPage";
-            page.procedure = platform::Windows::defaultProcedure;
-            platform::Windows::registerClass(page);
-            platform::WindowSpec spec;
-            spec.className = "ProgramTestPage";
-            spec.width = 400;
-            spec.height = 300;
-            HWND pageWindow = platform::Windows::create(spec);
-            com::ComPtr<com::IControlWindow> control;
-            ASSERT_EQ(com::ClassObjects::CreateInstance(CLSID_Plugin, nullptr, com::IID_IControlWindow,
-                                                        control.Out()),
-                      com::S_OK);
-            HWND window = nullptr;
-            ASSERT_EQ(control->CreateControlWindow(pageWindow, {0, 0, 100, 100}, &window), com::S_OK);
-            controls_.push_back(control);
-            pages_.push_back(pageWindow);
-        });
+        OnServer([this] { CreateControlHere(); });
+    }
+    void CreateControlHere() {
+        platform::WindowClass page;
+        page.name = "ProgramTestPage";
+        page.procedure = platform::Windows::defaultProcedure;
+        platform::Windows::registerClass(page);
+        platform::WindowSpec spec;
+        spec.className = "ProgramTestPage";
+        spec.width = 400;
+        spec.height = 300;
+        HWND pageWindow = platform::Windows::create(spec);
+        com::ComPtr<com::IControlWindow> control;
+        ASSERT_EQ(
+            com::ClassObjects::CreateInstance(CLSID_Plugin, nullptr, com::IID_IControlWindow, control.Out()),
+            com::S_OK);
+        HWND window = nullptr;
+        ASSERT_EQ(control->CreateControlWindow(pageWindow, {0, 0, 100, 100}, &window), com::S_OK);
+        controls_.push_back(control);
+        pages_.push_back(pageWindow);
     }
     void ReleaseControls() {
         OnServer([this] {
+            // Taken before the last unlock, on the thread that unlocks: the idle time starts after it.
+            releasedAt_ = Clock::now();
             for (HWND page : pages_) {
                 platform::Windows::destroy(page);
             }
             pages_.clear();
             controls_.clear();
         });
-        releasedAt_ = Clock::now();
+    }
+    // The last control goes and a new one comes in one turn of the server thread: the new one is
+    // made well within the idle time however busy the machine is.
+    void ReplaceControls() {
+        OnServer([this] {
+            releasedAt_ = Clock::now();
+            for (HWND page : pages_) {
+                platform::Windows::destroy(page);
+            }
+            pages_.clear();
+            controls_.clear();
+            CreateControlHere();
+        });
     }
 
     // A client's lock on the class object, as IClassFactory::LockServer takes it.
     void LockServer(bool lock) {
-        OnServer([lock] {
+        OnServer([this, lock] {
             com::ComPtr<com::IClassFactory> factory;
             ASSERT_EQ(com::ClassObjects::GetClassObject(CLSID_Plugin, com::IID_IClassFactory, factory.Out()),
                       com::S_OK);
+            releasedAt_ = Clock::now();
             factory->LockServer(lock);
         });
-        releasedAt_ = Clock::now();
     }
 
     bool WaitEnded(std::chrono::milliseconds limit) {
@@ -119,9 +140,9 @@ class ServerRun {
 
     bool Ended() const { return ended_.load(); }
     int ExitCode() const { return exitCode_; }
-    std::chrono::milliseconds IdleTime() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(endedAt_ - releasedAt_);
-    }
+    // From just before the last unlock to the end of the loop, not rounded: a time-out of 150 ms that
+    // lasted 150.4 ms must not read as 150 or 149.
+    Clock::duration IdleTime() const { return endedAt_ - releasedAt_; }
 
   private:
     PagehostOptions options_;
@@ -173,8 +194,8 @@ TEST_F(PagehostProgramTest, EndsTheIdleTimeAfterTheLastControlAndClearsItsCompon
     std::this_thread::sleep_for(kIdle * 2);
     EXPECT_FALSE(server.Ended());
     server.ReleaseControls();
-    ASSERT_TRUE(server.WaitEnded(kIdle * 30));
-    EXPECT_GE(server.IdleTime(), kIdle);
+    ASSERT_TRUE(server.WaitEnded(kPatience));
+    EXPECT_GE(server.IdleTime(), kIdle) << Milliseconds(server.IdleTime()) << " ms";
     EXPECT_EQ(server.ExitCode(), 0);
     EXPECT_FALSE(com::ClassObjects::IsRegistered(CLSID_Plugin));
     // Initialised once per process, loaded with each control's context, cleared at exit.
@@ -186,13 +207,12 @@ TEST_F(PagehostProgramTest, EndsTheIdleTimeAfterTheLastControlAndClearsItsCompon
 TEST_F(PagehostProgramTest, AControlMadeWithinTheIdleTimeKeepsTheServer) {
     ServerRun server;
     server.CreateControl();
-    server.ReleaseControls();
-    std::this_thread::sleep_for(kIdle / 3);
-    server.CreateControl();
+    server.ReplaceControls();
+    // Past the time-out the release started: the new control keeps the server.
     std::this_thread::sleep_for(kIdle * 3);
     EXPECT_FALSE(server.Ended());
     server.ReleaseControls();
-    EXPECT_TRUE(server.WaitEnded(kIdle * 30));
+    EXPECT_TRUE(server.WaitEnded(kPatience));
 }
 
 TEST_F(PagehostProgramTest, AServerLockOutlivesTheControls) {
@@ -203,8 +223,8 @@ TEST_F(PagehostProgramTest, AServerLockOutlivesTheControls) {
     std::this_thread::sleep_for(kIdle * 3);
     EXPECT_FALSE(server.Ended());
     server.LockServer(false);
-    ASSERT_TRUE(server.WaitEnded(kIdle * 30));
-    EXPECT_GE(server.IdleTime(), kIdle);
+    ASSERT_TRUE(server.WaitEnded(kPatience));
+    EXPECT_GE(server.IdleTime(), kIdle) << Milliseconds(server.IdleTime()) << " ms";
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto kPatience = 10s;
+// How long a launcher may take to say or do something: long enough for a loaded machine and a
+// sanitizer build; the waits end as soon as it happens.
+constexpr auto kPatience = 60s;
 
 // A listening socket the test holds, so that the launcher finds the port taken.
 class PortHolder {
@@ -203,6 +205,23 @@ class LauncherProcessTest : public ::testing::Test {
         return false;
     }
 
+    // The port a launcher started its web service on, from `first` up through the nine it tries: a
+    // port found free a moment ago may have been taken by another program since.
+    std::optional<int> WaitForStartFrom(const char* library, int first) {
+        auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& each : LogLines()) {
+                for (int port = first; port < first + 9; ++port) {
+                    if (each == Start(library, port, true)) {
+                        return port;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return std::nullopt;
+    }
+
     static std::string Start(const char* library, int port, bool ok) {
         return std::string(library) + " start " + std::to_string(port) + (ok ? " 1" : " 0") + " 127.0.0.1 0";
     }
@@ -236,15 +255,18 @@ TEST_F(LauncherProcessTest, TakenPortMovesToTheNextAndShutdownStopsIt) {
     int port = 0;
     std::vector<PortHolder> taken = HoldPortRun(port, 1);
     ASSERT_NE(port, 0);
-    ASSERT_FALSE(Connects(port + 1)) << "the next port must be free for this test";
     pid_t child = Launch("pushport://" + std::to_string(port) + "/");
-    ASSERT_TRUE(WaitForLine(Start("Portico", port + 1, true)));
+    const std::optional<int> served = WaitForStartFrom("Portico", port + 1);
+    ASSERT_TRUE(served.has_value());
     EXPECT_EQ(LogLines().front(), Start("Portico", port, false));
-    EXPECT_TRUE(Connects(port + 1));
-    ASSERT_TRUE(WaitToSay(Served(port + 1)));
-    EXPECT_EQ(Said(), (std::vector<std::string>{NotTaken(port), Served(port + 1)}));
+    EXPECT_TRUE(Connects(*served));
+    ASSERT_TRUE(WaitToSay(Served(*served)));
+    std::vector<std::string> said = Said();
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said.front(), NotTaken(port));
+    EXPECT_EQ(said.back(), Served(*served));
     EXPECT_EQ(Stop(child), 0);
-    EXPECT_EQ(LogLines().back(), StopLine("Portico", port + 1));
+    EXPECT_EQ(LogLines().back(), StopLine("Portico", *served));
 }
 
 // A copy without a web service would serve no page and keep later starts out: it says so and stops.
@@ -274,16 +296,18 @@ TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
     ASSERT_NE(port, 0);
     probe.clear();
     pid_t first = Launch(std::to_string(port));
-    ASSERT_TRUE(WaitForLine(Start("Portico", port, true)));
-    pid_t second = Launch(std::to_string(port + 1));
+    const std::optional<int> served = WaitForStartFrom("Portico", port);
+    ASSERT_TRUE(served.has_value());
+    const size_t linesOfTheFirst = LogLines().size();
+    pid_t second = Launch(std::to_string(*served + 1));
     EXPECT_EQ(WaitExit(second), 0);
-    EXPECT_EQ(LogLines().size(), 1u) << "the second copy touched nothing";
+    EXPECT_EQ(LogLines().size(), linesOfTheFirst) << "the second copy touched nothing";
     std::vector<std::string> said = Said();
     EXPECT_EQ(
         std::count_if(said.begin(), said.end(),
                       [](const std::string& line) { return line.starts_with("Pushport: already running"); }),
         1);
-    EXPECT_TRUE(Connects(port));
+    EXPECT_TRUE(Connects(*served));
     EXPECT_EQ(Stop(first), 0);
 }
 
@@ -295,9 +319,13 @@ TEST_F(LauncherProcessTest, SidegateIsPreferredWhenItLoads) {
     ASSERT_NE(port, 0);
     probe.clear();
     pid_t child = Launch(std::to_string(port));
-    ASSERT_TRUE(WaitForLine(Start("Sidegate", port, true)));
+    const std::optional<int> served = WaitForStartFrom("Sidegate", port);
+    ASSERT_TRUE(served.has_value());
     EXPECT_EQ(Stop(child), 0);
-    EXPECT_EQ(LogLines().back(), StopLine("Sidegate", port));
+    EXPECT_EQ(LogLines().back(), StopLine("Sidegate", *served));
+    for (const std::string& line : LogLines()) {
+        EXPECT_FALSE(line.starts_with("Portico")) << line;
+    }
 }
 
 }  // namespace

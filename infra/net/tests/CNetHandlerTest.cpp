@@ -1,7 +1,11 @@
+#include <poll.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "infra/net/CSockAcceptor.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockStream.h"
+#include "infra/net/CSockTimer.h"
 #include "infra/net/CThreadPool.h"
 #include "infra/net/EventBits.h"
 
@@ -479,4 +484,184 @@ TEST_F(ReactorTest, HandleInputResultSetsTheNextTimeout) {
     handler->Close();
     ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
     delete handler;
+}
+
+namespace {
+
+// A handler whose slots run what the test gives them and record which ran, in order, on which thread.
+class ScriptedHandler : public CountingHandler {
+  public:
+    using Slot = std::function<int(ScriptedHandler&)>;
+    ScriptedHandler(std::atomic<int>& closes, CSockStream* stream)
+        : CountingHandler(closes), m_stream(stream) {}
+    ~ScriptedHandler() override { delete m_stream; }
+
+    int handle_input(int) override { return run("input", m_onInput); }
+    int handle_output(int) override { return run("output", m_onOutput); }
+    int handle_exception(int) override { return run("exception", m_onException); }
+    int handle_input_timeout(int) override { return run("input timeout", nullptr); }
+
+    struct Call {
+        std::string slot;
+        int thread;
+    };
+    std::vector<Call> calls() {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        return m_calls;
+    }
+    size_t callCount() { return calls().size(); }
+
+    CSockStream* m_stream;
+    Slot m_onInput;
+    Slot m_onOutput;
+    Slot m_onException;
+
+  private:
+    int run(const char* slot, const Slot& body) {
+        {
+            std::lock_guard<std::mutex> hold(m_mutex);
+            m_calls.push_back({slot, General::Infra::CThread::currentThreadId()});
+        }
+        return body ? body(*this) : 0;
+    }
+    std::mutex m_mutex;
+    std::vector<Call> m_calls;
+};
+
+// Reads the registration of fd once it is idle again (not in flight): mask, registered time-out,
+// whether the socket timer holds it. False when it never becomes idle.
+struct IdleRegistration {
+    unsigned mask = 0;
+    int setTimeMs = 0;
+    int64_t deadline = 0;
+    bool timerArmed = false;
+};
+bool readIdleRegistration(int fd, IdleRegistration& out) {
+    CThreadPool* pool = CNetThread::GetPool(0);
+    return waitFor([&] {
+        auto* record = static_cast<SEvent*>(pool->GetSockMap().Find(fd));
+        if (record == nullptr) {
+            return false;
+        }
+        const bool idle = record->revents() == 0;
+        if (idle) {
+            out = {record->eventMask(), record->setTime(), record->timeOut(), CSockTimer::IsArmed(record)};
+        }
+        record->lock.leave();
+        return idle;
+    });
+}
+
+// Waits until every one of the poll events shows on fd (what the peer sent has arrived).
+bool waitPollEvents(int fd, short events) {
+    return waitFor([&] {
+        pollfd entry{fd, events, 0};
+        return ::poll(&entry, 1, 0) == 1 && (entry.revents & events) == events;
+    });
+}
+
+void readWaiting(ScriptedHandler& self) {
+    char buffer[16];
+    self.m_stream->Recv(buffer, sizeof(buffer));
+}
+
+void closeAndDelete(ScriptedHandler* handler, std::atomic<int>& closes) {
+    handler->RemoveSock(handler->m_stream);
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+}
+
+}  // namespace
+
+TEST_F(ReactorTest, ATimeOutBelowOneMillisecondArmsNoTimer) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new ScriptedHandler(closes, pair.server);
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read, 999), 0);
+    IdleRegistration registration;
+    ASSERT_TRUE(readIdleRegistration(pair.server->GetHandle(), registration));
+    EXPECT_EQ(registration.setTimeMs, 0);
+    EXPECT_FALSE(registration.timerArmed);
+    EXPECT_EQ(registration.deadline, 0);
+    closeAndDelete(handler, closes);
+}
+
+TEST_F(ReactorTest, AReadableSocketInTheExceptionSetCallsOnlyHandleException) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new ScriptedHandler(closes, pair.server);
+    handler->m_onException = [](ScriptedHandler& self) {
+        self.RemoveSock(self.m_stream);  // the urgent byte stays unread
+        return 0;
+    };
+    // Ordinary data and an urgent byte: readable and exceptional at once when the watch begins.
+    ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
+    ASSERT_EQ(::send(pair.client, "!", 1, MSG_OOB), 1);
+    ASSERT_TRUE(waitPollEvents(pair.server->GetHandle(), POLLIN | POLLPRI));
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read | Except, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return handler->GetSockCount() == 0; }));
+    const auto calls = handler->calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].slot, "exception");
+    closeAndDelete(handler, closes);
+}
+
+TEST_F(ReactorTest, InputThenOutputOnOneWorkerAndTheOutputResultSetsTheTimeOut) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new ScriptedHandler(closes, pair.server);
+    handler->m_onInput = [](ScriptedHandler& self) {
+        readWaiting(self);
+        return 1000000;
+    };
+    handler->m_onOutput = [](ScriptedHandler& self) {
+        self.UnregisterSock(self.m_stream, Write);  // written enough: only reading from now on
+        return 4000000;
+    };
+    ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
+    ASSERT_TRUE(waitPollEvents(pair.server->GetHandle(), POLLIN));
+    // Readable and writable at once when the watch begins: one event with both bits.
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read | Write, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return handler->callCount() == 2; }));
+    IdleRegistration registration;
+    ASSERT_TRUE(readIdleRegistration(pair.server->GetHandle(), registration));
+    const auto calls = handler->calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].slot, "input");
+    EXPECT_EQ(calls[1].slot, "output");
+    EXPECT_EQ(calls[0].thread, calls[1].thread);
+    EXPECT_EQ(registration.setTimeMs, 4000);
+    EXPECT_TRUE(registration.timerArmed);
+    EXPECT_EQ(registration.mask, static_cast<unsigned>(Read));
+    closeAndDelete(handler, closes);
+}
+
+TEST_F(ReactorTest, ARegistrationRevivedInsideItsCallbackKeepsItsTimeOut) {
+    LoopbackPair pair;
+    std::atomic<int> closes{0};
+    auto* handler = new ScriptedHandler(closes, pair.server);
+    handler->m_onInput = [](ScriptedHandler& self) {
+        readWaiting(self);
+        if (self.callCount() == 1) {
+            self.RemoveSock(self.m_stream);
+            self.RegisterSock(self.m_stream, Read, 3000000);
+        }
+        return -1;  // would stop the timer of a registration that was not revived
+    };
+    ASSERT_EQ(handler->RegisterSock(pair.server, Read, 0), 0);
+    ASSERT_EQ(::send(pair.client, "x", 1, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return handler->callCount() == 1; }));
+    IdleRegistration registration;
+    ASSERT_TRUE(readIdleRegistration(pair.server->GetHandle(), registration));
+    EXPECT_EQ(handler->GetSockCount(), 1);
+    EXPECT_EQ(registration.mask, static_cast<unsigned>(Read));
+    EXPECT_EQ(registration.setTimeMs, 3000);
+    EXPECT_TRUE(registration.timerArmed);
+    EXPECT_NE(registration.deadline, 0);
+    EXPECT_TRUE(CNetThread::GetPool(0)->GetMultiplexer().inSets(pair.server->GetHandle()));
+    // The descriptor is watched again: the next byte reaches the handler.
+    ASSERT_EQ(::send(pair.client, "y", 1, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return handler->callCount() == 2; }));
+    closeAndDelete(handler, closes);
 }

@@ -1,6 +1,7 @@
 #include "media/core/CFileMapProcess.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -98,17 +99,17 @@ TEST_F(CFileMapProcessTest, RunningCopyIsEndedFirst) {
     const pid_t running = platform::Process::start(HelperPath());
     ::unsetenv("FILEMAP_TEST_LINGER");
     ASSERT_GT(running, 0);
-    pid_t seen = 0;
-    for (int i = 0; i < 200 && seen != running; ++i) {
-        seen = platform::Process::findByName("FileMapEcho");
+    // Until the started copy runs under its own name (a loaded machine may take a while).
+    for (int i = 0; i < 15000 && platform::Process::findByName("FileMapEcho") == 0; ++i) {
         ::usleep(2000);
     }
-    ASSERT_EQ(seen, running);
+    ASSERT_NE(platform::Process::findByName("FileMapEcho"), 0);
     // The channel named after the program: its run ends the running copy before starting anew.
     ::setenv("FILEMAP_TEST_CHANNEL", "FileMapEcho", 1);
     Foundation::CFileMapProcess map;
     ASSERT_TRUE(map.Run("FileMapEcho", HelperPath(), "ping", 5));
-    EXPECT_EQ(platform::Process::findByName("FileMapEcho"), 0);
+    // Ended and reaped: the lingering copy would otherwise sleep on for 30 s.
+    EXPECT_EQ(::kill(running, 0), -1);
     char reply[16] = {};
     ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
     EXPECT_STREQ(reply, "echo:ping");

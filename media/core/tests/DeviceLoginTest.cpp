@@ -88,18 +88,63 @@ TEST_F(DeviceLoginTest, FailuresGiveMinusCodeAndText) {
     EXPECT_TRUE(reconnects_.empty());
 }
 
-TEST_F(DeviceLoginTest, SecondLoginLogsOutFirstAndRecordFollowsSuccess) {
+TEST_F(DeviceLoginTest, WithoutTheDeviceClientsLoginTheLoginFailsWithInternalError) {
+    struct Case {
+        const char* name;
+        void (*unfill)(Partsdeck::IRemoteDeviceMgrSet&);
+    };
+    const std::vector<Case> cases = {
+        {"set not filled", [](Partsdeck::IRemoteDeviceMgrSet& set) { set = {}; }},
+        {"login slot empty", [](Partsdeck::IRemoteDeviceMgrSet& set) { set.LoginDevice.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        *remoteDevices_ = {};
+        devices_.Bind(*remoteDevices_);
+        c.unfill(*remoteDevices_);
+        // A wrong password must not pass either.
+        EXPECT_EQ(Login("admin", "wrong").asInt(), -15);
+        EXPECT_EQ(LastLoginError()["error"].asString(), "internal error");
+    }
+    EXPECT_TRUE(reconnects_.empty());
+}
+
+TEST_F(DeviceLoginTest, SecondLoginLogsOutFirstAndKeepsTheFirstRecord) {
     const int id = Login("admin", "secret1").asInt();
     devices_.goodPassword = "secret2";
     EXPECT_EQ(Login("admin", "secret2").asInt(), id);
     EXPECT_EQ(preLogouts_, std::vector<unsigned int>{static_cast<unsigned int>(id)});
-    // Later device HTTP uses the credentials of the latest successful login.
-    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2");
+    // The device client checked the new password; the record keeps the texts of its first login.
+    EXPECT_EQ(devices_.calls.back(), "LoginDevice:" + std::to_string(id) + ":-1:10");
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
     EXPECT_EQ(Login("admin", "wrong").asInt(), -1);
-    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2");
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
     EXPECT_EQ(deviceManager_->GetDeviceAddress(id), std::string("10.1.0.5"));
     EXPECT_EQ(deviceManager_->GetDevicePort(id), 37777);
     EXPECT_EQ(deviceManager_->GetLastLoginResult(), id);
+}
+
+TEST_F(DeviceLoginTest, DeviceExitLogsEveryDeviceOutWithoutSignals) {
+    const int first = Login("admin", "secret1").asInt();
+    const int second = Result("LoginDevice",
+                              [] {
+                                  Json::Value params;
+                                  params["ip"] = "10.1.0.6";
+                                  params["svrPort"] = 37777;
+                                  params["userName"] = "admin";
+                                  params["password"] = "secret1";
+                                  params["specCap"] = 0;
+                                  return params;
+                              }())
+                           .asInt();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, first);
+    devices_.calls.clear();
+    preLogouts_.clear();
+    remoteDeviceExit_.Emit();
+    EXPECT_EQ(devices_.calls, (std::vector<std::string>{"LogoutDevice:" + std::to_string(first),
+                                                        "LogoutDevice:" + std::to_string(second)}));
+    EXPECT_TRUE(preLogouts_.empty());
 }
 
 TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {
@@ -119,8 +164,6 @@ TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {
     known["deviceID"] = id;
     EXPECT_EQ(Result("GetChannelTotal", known).asInt(), 4);
     EXPECT_TRUE(Result("LogoutDevice", none).asBool());
-    EXPECT_EQ(devices_.calls.back(), "LogoutDevice:" + std::to_string(id));
-    remoteDeviceExit_.Emit();
     EXPECT_EQ(devices_.calls.back(), "LogoutDevice:" + std::to_string(id));
 }
 

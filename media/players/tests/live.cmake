@@ -2,3 +2,10 @@
 pp_test(LivePlayersTest
   SOURCES tests/CPlayerMgrTest.cpp tests/CRealtimeStreamPlayerMgrTest.cpp
   LIBS media_players)
+# The live road against the play library stand-in, loaded by module name from the install folder.
+pp_test(LiveRoadTest
+  SOURCES tests/LiveRoadTest.cpp
+  LIBS media_players reelcast_api streamformat)
+if(TARGET Reelcast)
+  add_dependencies(LiveRoadTest Reelcast)
+endif()

@@ -12,3 +12,8 @@ pp_test(PlayLibraryLiveTest
 if(TARGET Reelcast AND TARGET Wirelink)
   add_dependencies(PlayLibraryLiveTest Reelcast Wirelink)
 endif()
+# The timer service as the component loads it.
+pp_test(AvcoreTimerTest
+  SOURCES tests/AvcoreTimerTest.cpp
+  LIBS media_core ${CMAKE_DL_LIBS})
+add_dependencies(AvcoreTimerTest Avcore)

@@ -18,13 +18,15 @@ struct SearchFake {
     std::string page = R"({"found": 1})";
     const char* QueryRecordStatus(int device, int channel, int type, int year, int month, const char* card) {
         log.push_back("bitmap " + std::to_string(device) + " " + std::to_string(channel) + " " +
-                      std::to_string(type) + " " + std::to_string(year) + " " + std::to_string(month) + " " + card);
+                      std::to_string(type) + " " + std::to_string(year) + " " + std::to_string(month) + " " +
+                      card);
         return "1001";
     }
     int StartRecordQuery(int device, int channel, int stream, int type, const char* start, const char* end,
                          const char* card) {
         log.push_back("start " + std::to_string(device) + " " + std::to_string(channel) + " " +
-                      std::to_string(stream) + " " + std::to_string(type) + " " + start + " " + end + " " + card);
+                      std::to_string(stream) + " " + std::to_string(type) + " " + start + " " + end + " " +
+                      card);
         return device == 0 ? 0 : ++nextHandle;
     }
     const char* FindNextToJson(int handle, int count) {
@@ -145,8 +147,8 @@ TEST_F(CRemoteFileInforInquiryMgrTest, ExitCancelsEveryStartedQueryByItsHandle) 
     Stop(first);
     fake_.log.clear();
     RemoteComExit();
-    EXPECT_EQ(fake_.log,
-              (std::vector<std::string>{"cancel " + std::to_string(first), "cancel " + std::to_string(second)}));
+    EXPECT_EQ(fake_.log, (std::vector<std::string>{"cancel " + std::to_string(first),
+                                                   "cancel " + std::to_string(second)}));
     fake_.log.clear();
     RemoteComExit();
     EXPECT_TRUE(fake_.log.empty());

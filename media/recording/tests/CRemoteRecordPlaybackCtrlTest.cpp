@@ -107,7 +107,7 @@ TEST_F(CRemoteRecordPlaybackCtrlTest, RecordsThatCannotPlayAnswerZero) {
     textChannel["Channel"] = "2";
     EXPECT_EQ(Play(textChannel), 0);
     EXPECT_EQ(Play(Json::Value(Json::arrayValue)), Json::Value());  // no overload takes an array
-    EXPECT_EQ(Play(Json::Value("[1]")), 0);                        // a text that is no record
+    EXPECT_EQ(Play(Json::Value("[1]")), 0);                         // a text that is no record
     Json::Value params;
     params["fileInfo"] = "{broken";
     params["locateTime"] = "";

@@ -12,8 +12,8 @@ namespace {
 
 using Avcore::CRemoteRecordPlayer;
 using PlaybackTesting::RecordFrame;
-using PlaybackTesting::WaitUntil;
 using PlaybackTesting::StreamFake;
+using PlaybackTesting::WaitUntil;
 using namespace std::chrono_literals;
 
 constexpr int kWindow = 100;
@@ -23,7 +23,8 @@ class CRemoteRecordPlayerTest : public PlaybackTesting::PlaybackHost {
     void SetUp() override {
         StartUpWithStatus();
         NoticeInitialized("Protocol2");
-        MakePlayer(*Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileStreamMgrSet>(&context_, "Protocol2"));
+        MakePlayer(
+            *Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileStreamMgrSet>(&context_, "Protocol2"));
     }
     void TearDown() override { player_.reset(); }
 
@@ -135,7 +136,8 @@ struct EndCase {
     bool ends;
 };
 
-class CRemoteRecordPlayerEndTest : public CRemoteRecordPlayerTest, public ::testing::WithParamInterface<EndCase> {};
+class CRemoteRecordPlayerEndTest : public CRemoteRecordPlayerTest,
+                                   public ::testing::WithParamInterface<EndCase> {};
 
 // The end counts once the library's buffers ran empty, not before.
 TEST_P(CRemoteRecordPlayerEndTest, EndNeedsTheDeviceEndAndDrainedBuffers) {
@@ -192,7 +194,8 @@ TEST_F(CRemoteRecordPlayerTest, ControlsOfAClosedPlayerAnswerFalse) {
 
 // Back from a faster step the device hears of normal speed only on the products that steer it.
 TEST_F(CRemoteRecordPlayerTest, NormalSpeedIsToldToCamerasOnly) {
-    for (const auto& [field, told] : {std::pair{"Camera", true}, std::pair{"ZORA", true}, std::pair{"", false}}) {
+    for (const auto& [field, told] :
+         {std::pair{"Camera", true}, std::pair{"ZORA", true}, std::pair{"", false}}) {
         productField_ = field;
         ASSERT_TRUE(Open());
         const std::string normal = "speed " + std::to_string(streams_.Newest()) + " 0";
@@ -229,7 +232,8 @@ TEST_F(CRemoteRecordPlayerTest, NewDecodeTypeReopensThePortUnderTheSameStream) {
     EXPECT_TRUE(player_->ChangeDecodeType(2));
     EXPECT_NE(player_->GetPort(), 0);
     const auto calls = ReelCalls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "REEL_ReleasePort(" + std::to_string(before) + ")"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "REEL_ReleasePort(" + std::to_string(before) + ")"),
+              calls.end());
     EXPECT_EQ(PortsInUse(), 1);
     EXPECT_EQ(streams_.Log().size(), streamCalls);
     EXPECT_FALSE(player_->ChangeDecodeType(2));

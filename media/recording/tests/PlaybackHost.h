@@ -85,8 +85,8 @@ struct StreamFake {
     int nextHandle = 900;
     int answer = 0;  // a handle to answer instead of a new one when nonzero
 
-    int PlayBackByRecordFile(int deviceId, const char* fileInfo, const char* locateTime, const Set::DataHandler* data,
-                             const Set::PositionHandler* position, int*) {
+    int PlayBackByRecordFile(int deviceId, const char* fileInfo, const char* locateTime,
+                             const Set::DataHandler* data, const Set::PositionHandler* position, int*) {
         std::lock_guard<std::mutex> lock(mutex);
         log.push_back("play " + std::to_string(deviceId) + " " + locateTime);
         if (answer != 0) {
@@ -95,8 +95,8 @@ struct StreamFake {
         streams[++nextHandle] = {*data, *position, deviceId, fileInfo, locateTime};
         return nextHandle;
     }
-    int PlayBackByFileInfo(int deviceId, const char* fileInfo, const char* locateTime, const Set::DataHandler* data,
-                           const Set::PositionHandler* position, int* error) {
+    int PlayBackByFileInfo(int deviceId, const char* fileInfo, const char* locateTime,
+                           const Set::DataHandler* data, const Set::PositionHandler* position, int* error) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             log.push_back("found record");
@@ -131,7 +131,8 @@ struct StreamFake {
         Stream stream = Find(handle);
         bool accepted = false;
         std::thread([&] {
-            accepted = !stream.data.empty() && stream.data(1, 0, block.data(), static_cast<int>(block.size()));
+            accepted =
+                !stream.data.empty() && stream.data(1, 0, block.data(), static_cast<int>(block.size()));
         }).join();
         return accepted;
     }
@@ -216,7 +217,8 @@ class PlaybackHost : public PlayersTesting::LiveHost {
         int count = 0;
         const std::string tail = " " + std::to_string(status);
         for (const std::string& line : Statuses()) {
-            count += line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+            count +=
+                line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
         }
         return count;
     }

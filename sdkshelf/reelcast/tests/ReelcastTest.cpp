@@ -93,6 +93,9 @@ TEST_F(ReelcastTest, FullSourceBufferRefusesDataAndReportsWhatIsQueued) {
         ASSERT_LT(taken, 10000);
     }
     EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorBufferFull);
+    const std::string log = lib_.CallLog();
+    EXPECT_NE(log.find("REEL_InputData(" + std::to_string(port) + ",0x"), std::string::npos)
+        << "data is logged by its address, not read as text";
     EXPECT_EQ(REEL(lib_, GetBufferValue)(port, ReelcastApi::kBufferSourceBytes),
               static_cast<int>(taken * frame.size()));
     // A partial frame counts as queued too; a reset empties the buffer.

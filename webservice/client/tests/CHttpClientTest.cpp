@@ -64,6 +64,17 @@ std::map<std::string, std::string> AuthorizationFields(const std::string& reques
     return fields;
 }
 
+// The Authorization line the client writes for these fields, in its field order.
+std::string AuthorizationLine(const std::map<std::string, std::string>& fields) {
+    const auto field = [&fields](const char* name) {
+        auto found = fields.find(name);
+        return found == fields.end() ? std::string("?") : found->second;
+    };
+    return "Authorization: Digest username=\"" + field("username") + "\", realm=\"" + field("realm") +
+           "\", nonce=\"" + field("nonce") + "\", uri=\"" + field("uri") + "\", response=\"" +
+           field("response") + "\", qop=auth, nc=00000001, cnonce=\"" + field("cnonce") + "\"\r\n";
+}
+
 // A device that asks for Digest credentials and checks them as a server does: the response is
 // computed from the request's own method and the Authorization's uri.
 class DigestDevice {
@@ -166,11 +177,15 @@ TEST_F(CHttpClientTest, ChallengeIsAnsweredWithTheCallersOwnRequest) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], post);
     const std::string& second = requests[1];
-    EXPECT_EQ(
-        second.rfind("POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n", 0), 0u);
-    EXPECT_NE(second.find("\r\nX-Caller: kept\r\n"), std::string::npos);
-    EXPECT_EQ(second.substr(second.find("\r\n\r\n") + 4), body);
     const auto fields = AuthorizationFields(second);
+    // The device's usual header lines in their order, with the caller's method, then the caller's
+    // other lines and its body.
+    EXPECT_EQ(second.substr(0, second.find("\r\n\r\n") + 4),
+              "POST /cgi-bin/configManager.cgi?action=import HTTP/1.0\r\nHost: 127.0.0.1\r\n" +
+                  AuthorizationLine(fields) +
+                  "User-Agent: RIRODOZ 1.0\r\nX-Caller: kept\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n");
+    EXPECT_EQ(second.substr(second.find("\r\n\r\n") + 4), body);
     EXPECT_EQ(fields.at("username"), "admin");
     EXPECT_EQ(fields.at("realm"), DigestDevice::kRealm);
     EXPECT_EQ(fields.at("nonce"), device.nonce());
@@ -194,9 +209,14 @@ TEST_F(CHttpClientTest, EveryAnswerCarriesAFreshClientNonce) {
         client->close();
         ASSERT_TRUE(result.has_value());
         ASSERT_EQ(result->code, 0);
-        // Without a uri of its own the Digest names the request's target.
+        // Without a uri of its own the Digest names the request's target; the caller's Host line
+        // gives way to the client's own.
         const auto fields = AuthorizationFields(server.requests().at(1));
-        EXPECT_EQ(fields.at("uri"), "/cgi-bin/magicBox.cgi?action=getSystemInfo");
+        EXPECT_EQ(server.requests().at(1),
+                  "GET /cgi-bin/magicBox.cgi?action=getSystemInfo HTTP/1.0\r\n"
+                  "Host: 127.0.0.1\r\n" +
+                      AuthorizationLine(fields) + "User-Agent: RIRODOZ 1.0\r\n\r\n");
+        EXPECT_EQ(fields.at("uri"), "cgi-bin/magicBox.cgi?action=getSystemInfo");
         cnonce = fields.at("cnonce");
     }
     EXPECT_NE(cnonces[0], cnonces[1]);

@@ -1,0 +1,137 @@
+// Live video on the example page: the set-up sequence a page runs before its first device call, a
+// list of logged-in devices with their channels, and a grid of the display's windows. A click on a
+// channel starts its live video in the selected window; "Close" ends it. The windows' states come
+// from the page events "RealTimeVideoStateChanged" (0 closed, 1 playing, 2 the device stream
+// failed) and "CloseWindow" (the window's own close button).
+(function (global) {
+  'use strict';
+
+  const STATE_TEXT = { 0: 'closed', 1: 'playing', 2: 'device stream failed', connecting: 'connecting' };
+
+  class LiveView {
+    // elements: {devices, windows, windowCount, ip, svrPort, userName, password}; page: {call,
+    // createPluginWindow}: the page's own call (shows and marks the reply) and window set-up.
+    constructor(elements, page) {
+      this.elements = elements;
+      this.page = page;
+      this.selected = 0;
+      this.players = new Map();  // node index -> player id
+      this.cells = [];
+    }
+
+    // Listens to the events of a newly connected client.
+    attach(client) {
+      client.on('RealTimeVideoStateChanged', (params) => this.showState(params.nodeIndex, params.state));
+      client.on('CloseWindow', (params) => {
+        // The close button's event carries the player id it closed.
+        for (const [node, player] of this.players) {
+          if (player === params.nodeIndex) { this.players.delete(node); this.showState(node, 0); }
+        }
+      });
+    }
+
+    // The order the components need: the plugin window (which loads them), the protocol, the
+    // page's "initialized" notice, then the display (a login before it would make a one-window
+    // display of its own), then the login.
+    async runSequence() {
+      const window = await this.page.createPluginWindow();
+      if (!window || window.result !== true) { return null; }
+      await this.page.call('SetNetProtocolType', { protocol: 'Protocol2' });
+      await this.page.call('NoticeInitializedSignal', {});
+      const count = Math.max(1, Number(this.elements.windowCount.value) || 4);
+      const display = await this.page.call('CreateMultiNodeDisplay', { num: count });
+      this.buildGrid(count);
+      if (!display || display.result !== true) { return null; }
+      return this.login();
+    }
+
+    async login() {
+      const e = this.elements;
+      const reply = await this.page.call('LoginDevice', {
+        ip: e.ip.value, svrPort: Number(e.svrPort.value), userName: e.userName.value,
+        password: e.password.value, rtspPort: 554, protocol: 'TCP',
+      });
+      if (reply && typeof reply.result === 'number' && reply.result > 0) {
+        this.addDevice(reply.result, e.ip.value, Number(e.channels.value) || 4);
+      }
+      return reply;
+    }
+
+    buildGrid(count) {
+      const grid = this.elements.windows;
+      grid.textContent = '';
+      this.cells = [];
+      for (let node = 0; node < count; ++node) {
+        const cell = document.createElement('div');
+        cell.className = 'window-cell';
+        cell.dataset.node = String(node);
+        cell.dataset.state = '0';
+        const label = document.createElement('span');
+        const close = document.createElement('button');
+        close.textContent = 'Close';
+        close.className = 'close-window';
+        close.onclick = (event) => { event.stopPropagation(); this.closeWindow(node); };
+        cell.append(label, close);
+        cell.onclick = () => this.select(node);
+        grid.appendChild(cell);
+        this.cells.push({ cell, label });
+        this.showState(node, 0);
+      }
+      this.select(0);
+    }
+
+    select(node) {
+      this.selected = node;
+      this.cells.forEach(({ cell }, index) => cell.classList.toggle('selected', index === node));
+    }
+
+    addDevice(deviceId, address, channels) {
+      const row = document.createElement('div');
+      row.className = 'device';
+      row.dataset.device = String(deviceId);
+      row.append(address + ' (device ' + deviceId + '): ');
+      for (let channel = 0; channel < channels; ++channel) {
+        const button = document.createElement('button');
+        button.textContent = 'CH' + (channel + 1);
+        button.className = 'channel';
+        button.dataset.channel = String(channel);
+        button.onclick = () => this.openChannel(deviceId, channel);
+        row.appendChild(button);
+      }
+      this.elements.devices.appendChild(row);
+    }
+
+    // Live video of the channel in the selected window; the window moves on to the next one.
+    async openChannel(deviceId, channel) {
+      const node = this.selected;
+      this.showState(node, 'connecting');
+      const reply = await this.page.call('ConnectRealVideo', {
+        deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: channel, stream: 1, protocol: 0,
+      });
+      if (!reply || typeof reply.result !== 'number' || reply.result <= 0) {
+        this.showState(node, reply && reply.result === -4 ? 2 : 0);
+        return reply;
+      }
+      this.players.set(node, reply.result);
+      if (this.cells.length > 0) { this.select((node + 1) % this.cells.length); }
+      return reply;
+    }
+
+    async closeWindow(node) {
+      const player = this.players.get(node);
+      if (player === undefined) { return null; }
+      const reply = await this.page.call('ClosePlayer', { playerID: player });
+      if (reply && reply.result === true) { this.players.delete(node); }
+      return reply;
+    }
+
+    showState(node, state) {
+      const entry = this.cells[node];
+      if (!entry) { return; }
+      entry.cell.dataset.state = String(state);
+      entry.label.textContent = 'Window ' + (node + 1) + ': ' + (STATE_TEXT[state] || 'state ' + state);
+    }
+  }
+
+  global.LiveView = LiveView;
+})(typeof window !== 'undefined' ? window : globalThis);

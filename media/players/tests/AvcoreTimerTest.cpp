@@ -1,0 +1,20 @@
+// The component loads its timer service: the object is registered under its type name and fills
+// the timer set when the host instantiates the interfaces.
+#include <gtest/gtest.h>
+
+#include "interfaces/ITimerSet.h"
+#include "media/core/tests/MediaHost.h"
+
+namespace {
+
+class AvcoreTimerTest : public MediaTesting::MediaHost {};
+
+TEST_F(AvcoreTimerTest, TimerServiceIsLoadedAndFillsTheTimerSet) {
+    EXPECT_TRUE(registries_.Interfaces().HasInterface("", "class Avcore::CTimer"));
+    auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
+    StartUp();
+    EXPECT_FALSE(timers->AddTimer.empty());
+    EXPECT_FALSE(timers->KillTimer.empty());
+}
+
+}  // namespace

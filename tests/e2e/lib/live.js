@@ -1,0 +1,37 @@
+// What the live-video tests share: the simulated device's frame colours and where a window of a
+// 2 x 2 display shows them on the screen picture.
+'use strict';
+const h = require('./harness');
+
+// One background per channel (sdkshelf/wirelink/FramePainter.cpp).
+const CHANNEL_COLOURS = [[24, 64, 120], [110, 40, 40], [30, 100, 50], [100, 80, 20]];
+const DEVICE = { ip: '192.168.1.108', svrPort: 37777, userName: 'admin', password: 'admin123', rtspPort: 554, protocol: 'TCP' };
+
+// The share of sample points of window `node` of a 2 x 2 grid laid over `area` (screen pixels:
+// left, top, width, height) whose colour is near `colour`. The text and the moving bar of the
+// frames cover the rest.
+function shareOfColour(screen, area, node, colour) {
+  const cellWidth = area.width / 2;
+  const cellHeight = area.height / 2;
+  const left = area.left + (node % 2) * cellWidth;
+  const top = area.top + Math.floor(node / 2) * cellHeight;
+  let near = 0;
+  let all = 0;
+  for (let fy = 0.3; fy < 0.95; fy += 0.1) {
+    for (let fx = 0.1; fx < 0.95; fx += 0.1) {
+      ++all;
+      const pixel = screen.pixel(Math.round(left + fx * cellWidth), Math.round(top + fy * cellHeight));
+      if (h.nearColour(pixel, colour, 30)) { ++near; }
+    }
+  }
+  return near / all;
+}
+
+// Waits until every window of the 2 x 2 grid shows its channel's colour; the shares otherwise.
+async function waitForChannelPictures(port, area, timeoutMs = 10000) {
+  const shares = (s) => [0, 1, 2, 3].map((n) => shareOfColour(s, area, n, CHANNEL_COLOURS[n]));
+  const screen = await h.waitForScreen(port, (s) => shares(s).every((share) => share > 0.4), timeoutMs);
+  return { error: screen.error, shares: shares(screen).map((share) => share.toFixed(2)) };
+}
+
+module.exports = { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures };
