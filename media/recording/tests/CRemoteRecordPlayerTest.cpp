@@ -129,6 +129,17 @@ TEST_F(CRemoteRecordPlayerTest, FirstReportableBlockSwitchesToFlowingOnce) {
     EXPECT_EQ(std::vector<int32_t>(time, time + 6), (std::vector<int32_t>{2026, 3, 14, 10, 0, 6}));
 }
 
+// A block the library refuses is refused to the device, which offers it again; nothing is kept here.
+TEST_F(CRemoteRecordPlayerTest, ABlockTheLibraryRefusesIsRefusedToTheDevice) {
+    ASSERT_TRUE(Open());
+    const int handle = streams_.Newest();
+    Sim<ReelcastSim::InjectFailureFn>("REEL_Sim_InjectFailure")("REEL_InputData", 1);
+    const std::vector<uint8_t> block = RecordFrame(0, 10, 0, 1);
+    EXPECT_FALSE(streams_.Feed(handle, block));
+    EXPECT_EQ(PortState(player_->GetPort()).queuedBytes, 0);
+    EXPECT_TRUE(streams_.Feed(handle, block));
+}
+
 struct EndCase {
     const char* name;
     int total;
