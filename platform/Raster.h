@@ -46,6 +46,8 @@ class Raster {
 
     // False when the file cannot be written.
     bool savePng(const std::string& path) const;
+    // Reads a PNG file (any colour type, as RGBA); false, with `out` unchanged, when it cannot.
+    static bool loadPng(const std::string& path, Raster& out);
 
   private:
     int width_ = 0;

@@ -109,7 +109,11 @@ TEST_F(CRealtimeStreamMgrTest, ConsumerWithoutObjectReceivesNothingWhileTheStrea
     const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler empty;
     const int play = streamSet_->StartRealPlay(id, 1, 1, 0, &empty, nullptr);
     ASSERT_GT(play, 0);
-    std::this_thread::sleep_for(50ms);
+    // The stream runs (its bytes are counted) however long the first frame takes on a busy machine.
+    const auto patience = std::chrono::steady_clock::now() + 30s;
+    while (streamSet_->GetFlux(play) == 0 && std::chrono::steady_clock::now() < patience) {
+        std::this_thread::sleep_for(5ms);
+    }
     EXPECT_GT(streamSet_->GetFlux(play), 0);
     EXPECT_TRUE(streamSet_->StopRealPlay(play));
 }

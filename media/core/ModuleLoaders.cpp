@@ -21,9 +21,13 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
+#include "media/players/CRootWindow.h"
 #include "media/players/CTimer.h"
+#include "media/players/CTranslationTable.h"
+#include "media/players/CWinEventManager.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
 
@@ -67,7 +71,8 @@ const LoaderEntry kLoaders[] = {
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs), CMultiVideoDisplay,
+    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
+    {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
@@ -75,12 +80,16 @@ const LoaderEntry kLoaders[] = {
     // CRecordVideoCtrl, CRegionClipper,
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
-    // CRootWindow, CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
+    {&LoadImplObject<CRootWindow>, nullptr},
+    // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
     {&LoadImplObject<CTimer>, nullptr},
-    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl, CTransComConfig,
-    // CTranslationTable, CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
-    // CWatermark, CWinEventManager, CWorkSuitCompare (logs), CSplitModeCtrl,
+    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
+    // CTransComConfig,
+    {&LoadImplObject<CTranslationTable>, nullptr},
+    // CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    {&LoadImplObject<CWinEventManager>, nullptr},
+    // CWorkSuitCompare (logs), CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),

@@ -364,7 +364,7 @@ class LiveHost : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::IRealtimeStreamPlayerSet> livePlayerSet_;
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
     Foundation::CSignal2<int, HDC, bool> viewDraw_;
-    Foundation::CSignal2<int, int, bool> creatingButton_;
+    Foundation::CSignal2<int, int> creatingButton_;
     Foundation::CSignal1<unsigned int> preLogout_;
     Foundation::CSignal0<> commonComExit_;
     Foundation::CSignal0<> remoteComExit_;

@@ -11,7 +11,10 @@ const h = require('../../../../tests/e2e/lib/harness');
 const DEVICES = {
   devices: [{
     address: '10.20.0.5', port: 37777, channels: 2,
-    users: [{ name: 'admin', password: 'e2e-secret', rights: ['Monitor_01'] }],
+    users: [
+      { name: 'admin', password: 'e2e-secret', rights: ['Monitor_01'] },
+      { name: 'locked', password: 'locked-secret', locked: true },
+    ],
   }],
 };
 
@@ -45,6 +48,15 @@ async function openPage(port) {
   return { socket, call, event, events };
 }
 
+// One login as the page makes it, with the "error" of the component's GetLastError record.
+async function login(page, params) {
+  const reply = await page.call('LoginDevice', {
+    ip: '10.20.0.5', svrPort: 37777, rtspPort: 554, protocol: 'TCP', ...params,
+  });
+  const error = await page.call('GetLastError', { svrName: 'LoginDevice' });
+  return { result: reply.message.result, error: JSON.parse(error.message.result).error };
+}
+
 async function main() {
   const out = h.requireInstall();
   for (const file of ['Avcore.so', 'Devlink.so', 'Partsdeck.so', 'Sdkshelf/Wirelink.so']) {
@@ -71,18 +83,35 @@ async function main() {
         // The customer facts exist only from the window on: choose the protocol again.
         const protocol = await page.call('SetNetProtocolType', { protocol: 'Protocol2' });
         assert.strictEqual(protocol.message.result, true);
+      }],
+      ['before NoticeInitializedSignal the device client cannot log in: internal error, even for the right password', async () => {
+        const early = await login(page, { userName: 'admin', password: 'e2e-secret' });
+        assert.deepStrictEqual(early, { result: -15, error: 'internal error' });
         const initialized = await page.call('NoticeInitializedSignal', {});
         assert.strictEqual(initialized.message.result, true);
       }],
-      ['LoginDevice answers the device ID and the error text says so', async () => {
-        const login = await page.call('LoginDevice', {
-          ip: '10.20.0.5', svrPort: 37777, userName: 'admin', password: 'e2e-secret', rtspPort: 554, protocol: 'TCP',
-        });
-        assert.ok(Number.isInteger(login.message.result) && login.message.result > 0, login.text);
+      ['the login table: each login gives its result and its GetLastError text', async () => {
+        const table = [
+          ['admin', { userName: 'admin', password: 'e2e-secret' }, 'ok', 'login successd'],
+          ['wrong password', { userName: 'admin', password: 'nope' }, -1, 'account or password error'],
+          ['unknown user', { userName: 'nobody', password: 'e2e-secret' }, -2, 'no user name'],
+          ['locked user', { userName: 'locked', password: 'locked-secret' }, -5, 'account lockout'],
+          ['unknown address', { ip: '10.20.0.99', userName: 'admin', password: 'e2e-secret' }, -3, 'login timeout'],
+        ];
+        for (const [name, params, expected, text] of table) {
+          const outcome = await login(page, params);
+          if (expected === 'ok') {
+            assert.ok(Number.isInteger(outcome.result) && outcome.result > 0, name + ': ' + JSON.stringify(outcome));
+          } else {
+            assert.strictEqual(outcome.result, expected, name + ': ' + JSON.stringify(outcome));
+          }
+          assert.strictEqual(outcome.error, text, name);
+        }
+        // The text is the component's styled JSON record.
+        await login(page, { userName: 'admin', password: 'e2e-secret' });
         const error = await page.call('GetLastError', { svrName: 'LoginDevice' });
         assert.strictEqual(error.message.result,
           '{\n   "error" : "login successd",\n   "method" : "LoginDevice"\n}\n');
-        assert.deepStrictEqual(JSON.parse(error.message.result), { error: 'login successd', method: 'LoginDevice' });
       }],
       ['a wrong password and an over-long user name give their codes and texts', async () => {
         const wrong = await page.call('LoginDevice', {

@@ -1,0 +1,150 @@
+// The multi-window display seen from the page: a Node.js `ws` client makes the plugin window and a
+// display of video windows, arranges and selects them, and reads the screen picture to see them.
+'use strict';
+const assert = require('assert');
+const h = require('../../../../tests/e2e/lib/harness');
+
+let WebSocket;
+try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+
+// The video window lies at the page's (10, 20) inside the simulated browser's page, which starts
+// 80 pixels down the screen.
+const ORIGIN = [10, 100];
+const AREA = [640, 480];
+const STRIP = [65, 65, 65];
+const VIDEO = [4, 4, 4];
+
+// A connected page: replies matched by id, events kept in order.
+async function openPage(port, opened) {
+  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
+  opened.push(socket);
+  const replies = new Map();
+  const events = [];
+  const waiters = [];
+  socket.on('message', (data) => {
+    let message = null;
+    try { message = JSON.parse(h.decode(Buffer.from(data))); } catch (e) { message = null; }
+    if (message && message.id !== undefined) { replies.set(message.id, message); }
+    if (message && message.event !== undefined) { events.push(message); }
+    waiters.splice(0).forEach((w) => w());
+  });
+  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
+  const waitFor = (test, what, timeoutMs = 5000) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no ' + what)), timeoutMs);
+    const check = () => {
+      const found = test();
+      if (found !== undefined) { clearTimeout(timer); resolve(found); } else { waiters.push(check); }
+    };
+    check();
+  });
+  let nextId = 0;
+  const call = async (method, params) => {
+    const id = ++nextId;
+    socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
+    const reply = await waitFor(() => replies.get(id), 'reply to ' + method);
+    assert.ok('result' in reply, method + ': ' + JSON.stringify(reply));
+    return reply.result;
+  };
+  const event = (name, test = () => true) =>
+    waitFor(() => events.find((e) => e.event === name && test(e.params)), 'event ' + name);
+  return { call, event, events };
+}
+
+// The centre of the strip and of the video area of cell `index` in a grid of `columns`.
+function cellPoints(index, columns, rows) {
+  const w = AREA[0] / columns;
+  const hgt = AREA[1] / rows;
+  const left = ORIGIN[0] + Math.trunc(w * (index % columns));
+  const top = ORIGIN[1] + Math.trunc(hgt * Math.trunc(index / columns));
+  return { strip: [left + Math.trunc(w / 2), top + 10], video: [left + Math.trunc(w / 2), top + Math.trunc(hgt / 2) + 8] };
+}
+
+function showsGrid(screen, columns, rows) {
+  for (let i = 0; i < columns * rows; ++i) {
+    const { strip, video } = cellPoints(i, columns, rows);
+    if (!h.nearColour(screen.pixel(...strip), STRIP) || !h.nearColour(screen.pixel(...video), VIDEO)) { return false; }
+  }
+  return true;
+}
+
+function describeGrid(screen, columns, rows) {
+  const seen = [];
+  for (let i = 0; i < columns * rows; ++i) {
+    const { strip, video } = cellPoints(i, columns, rows);
+    seen.push(i + ': strip ' + screen.pixel(...strip) + ' video ' + screen.pixel(...video));
+  }
+  return seen.join('; ');
+}
+
+async function openDisplay(port, opened, count) {
+  const page = await openPage(port, opened);
+  assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+  assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 10, top: 20, width: AREA[0], height: AREA[1] }), true);
+  assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: count }), true);
+  return page;
+}
+
+async function main() {
+  const out = h.requireInstall();
+  const service = await h.startPushport(out, {});
+  const opened = [];
+  let ok = false;
+  try {
+    const checks = [
+      ['four windows: distinct ids, a second request refused, drawn at the layout\'s places', async () => {
+        const page = await openDisplay(service.port, opened, 4);
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), false);
+        const ids = [];
+        for (let node = 0; node < 4; ++node) {
+          ids.push(await page.call('GetWinID', { nodeIndex: node, viewIndex: 0 }));
+          ids.push(await page.call('GetWinID', { nodeIndex: node, viewIndex: 1 }));
+        }
+        assert.strictEqual(new Set(ids).size, 8, 'ids ' + ids);
+        assert.ok(ids.every((id) => id > 0), 'ids ' + ids);
+        assert.strictEqual(await page.call('GetSelectedWinID', {}), ids[0]);
+        const shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 2, 2));
+        assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 2, 2));
+        assert.ok(h.nearColour(shown.pixel(ORIGIN[0] + AREA[0] + 40, 300), [200, 214, 232]), 'page beside the display');
+      }],
+      ['nine windows shown, then four again; a click selects a window and the screen follows', async () => {
+        const page = await openDisplay(service.port, opened, 9);
+        let shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 3, 3));
+        assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 3, 3));
+        assert.strictEqual(await page.call('ShowViews', { viewNum: 4, beginIndex: 0, mode: 1 }), true);
+        shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 2, 2));
+        assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 2, 2));
+        assert.strictEqual(await page.call('ShowViews', { viewNum: 9, beginIndex: 0, mode: 1 }), true);
+        shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 3, 3));
+        assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 3, 3));
+        assert.strictEqual(await page.call('SetVisibleViews', { viewNum: 4, beginIndex: 0 }), true);
+        shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 2, 2));
+        assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 2, 2));
+
+        // A press in window 3's video area selects it, as the page hears.
+        const { video } = cellPoints(3, 2, 2);
+        assert.deepStrictEqual((await h.screenInput(service.port, { type: 'down', x: video[0], y: video[1], button: 'left' })).json,
+                               { delivered: true });
+        await h.screenInput(service.port, { type: 'up', x: video[0], y: video[1], button: 'left' });
+        const selected = await page.event('SelectedView', (p) => p.nodeIndex === 3);
+        assert.strictEqual(selected.params.preNodeIndex, 0);
+        await page.event('ViewSelected', (p) => p.curIndex === 3);
+        const id3 = await page.call('GetWinID', { nodeIndex: 3, viewIndex: 0 });
+        assert.strictEqual(await page.call('GetSelectedWinID', {}), id3);
+        // The selection frame is green along the selected cell's left edge, no more along window 0's.
+        const greenAt = (s, x, y) => { const [r, g, b] = s.pixel(x, y); return g > r + 60 && g > b + 60; };
+        const frame3 = [ORIGIN[0] + AREA[0] / 2, ORIGIN[1] + AREA[1] / 2 + 60];
+        shown = await h.waitForScreen(service.port, (s) => greenAt(s, ...frame3) && !greenAt(s, ORIGIN[0], ORIGIN[1] + 60));
+        assert.ok(!shown.error, shown.error + ': ' + shown.pixel(...frame3) + ' / ' + shown.pixel(ORIGIN[0], ORIGIN[1] + 60));
+      }],
+    ];
+    ok = await h.runChecks(checks.map(([name, check]) => [name, async () => {
+      try { await check(); } finally { opened.splice(0).forEach((socket) => socket.terminate()); await h.sleep(200); }
+    }]));
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

@@ -1,0 +1,31 @@
+#include <png.h>
+
+#include <memory>
+
+#include "platform/Raster.h"
+
+namespace platform {
+
+bool Raster::loadPng(const std::string& path, Raster& out) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    constexpr png_uint_32 kMaxSide = 16384;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+        png_image_free(&image);
+        return false;
+    }
+    Raster picture(static_cast<int>(image.width), static_cast<int>(image.height));
+    if (png_image_finish_read(&image, nullptr, picture.data(), static_cast<png_int_32>(picture.stride()),
+                              nullptr) == 0) {
+        png_image_free(&image);
+        return false;
+    }
+    out = std::move(picture);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,312 @@
+#include "sdkshelf/panekit/PaneRender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sdkshelf/panekit/PictureFiles.h"
+
+namespace Panekit {
+namespace {
+
+std::uint8_t Channel(float value) {
+    return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 255.0f));
+}
+
+int Whole(float value) {
+    return static_cast<int>(value);
+}
+
+platform::Pen PenOf(float width, platform::ColorRef color) {
+    platform::Pen pen;
+    pen.width = std::max(1, Whole(width));
+    pen.color = color;
+    return pen;
+}
+
+platform::ColorRef PenColor(const wpPen* pen) {
+    if (pen == nullptr) {
+        return platform::rgb(255, 255, 255);
+    }
+    return platform::rgb(Channel(pen->red), Channel(pen->green), Channel(pen->blue));
+}
+
+void Outline(platform::DrawingContext& dc, int left, int top, int right, int bottom) {
+    dc.moveTo(left, top);
+    dc.lineTo(right, top);
+    dc.lineTo(right, bottom);
+    dc.lineTo(left, bottom);
+    dc.lineTo(left, top);
+}
+
+// An off-screen image of its own raster.
+class VirtualImage final : public IVirtualImage {
+  public:
+    VirtualImage(int width, int height)
+        : bitmap_(platform::DrawingContext::createBitmap(width, height)), dc_(bitmap_) {}
+
+    void DrawText(wpPoint point, const wpPen* pen, const char* text, int /*flag*/) override {
+        if (text == nullptr) {
+            return;
+        }
+        dc_.setBackgroundMode(platform::TRANSPARENT);
+        dc_.setTextColor(PenColor(pen));
+        dc_.textOut(Whole(point.x), Whole(point.y), text);
+    }
+    bool DrawImage(const char* path, wpRect destination, int* /*sourceX*/, int* /*sourceY*/) override {
+        auto picture = PictureFiles::Load(path == nullptr ? "" : path);
+        if (!picture) {
+            return false;
+        }
+        DrawPicture(dc_, *picture, Whole(destination.left), Whole(destination.top),
+                    Whole(destination.right - destination.left), Whole(destination.bottom - destination.top));
+        return true;
+    }
+    bool PaintTo(HDC dc) override {
+        auto* target = platform::DrawingContext::fromHandle(dc);
+        return target != nullptr &&
+               target->bitBlt(0, 0, dc_.width(), dc_.height(), &dc_, 0, 0, platform::SRCCOPY);
+    }
+    bool SaveToFile(const char* path, int /*width*/, int /*height*/) override {
+        return path != nullptr && bitmap_->savePng(path);
+    }
+    void MeasureText(const wpPen* /*pen*/, const char* text, float* width, float* height) override {
+        platform::Size size = dc_.textExtent(text == nullptr ? "" : text);
+        if (width != nullptr) {
+            *width = static_cast<float>(size.cx);
+        }
+        if (height != nullptr) {
+            *height = static_cast<float>(size.cy);
+        }
+    }
+    void DrawRectangle(wpPoint corner, wpPoint opposite, int width, float /*reserved*/,
+                       wpColor color) override {
+        dc_.selectPen(PenOf(static_cast<float>(width), PaneRender::ColorOf(color)));
+        Outline(dc_, Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y));
+    }
+
+  private:
+    std::shared_ptr<platform::Raster> bitmap_;
+    platform::DrawingContext dc_;
+};
+
+}  // namespace
+
+platform::ColorRef PaneRender::ColorOf(const wpColor& color) {
+    return platform::rgb(Channel(color.red), Channel(color.green), Channel(color.blue));
+}
+
+template <class Draw>
+void PaneRender::With(HDC dc, Draw draw) {
+    if (dc != nullptr) {
+        draw(*platform::DrawingContext::fromHandle(dc));
+        return;
+    }
+    if (window_ == nullptr) {
+        return;
+    }
+    auto own = platform::DrawingContext::forWindow(window_);
+    if (own) {
+        draw(*own);
+    }
+}
+
+void PaneRender::DrawRectangle(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite,
+                               int /*style*/, float width, wpColor color) {
+    With(dc, [&](platform::DrawingContext& c) {
+        c.selectPen(PenOf(width, ColorOf(color)));
+        Outline(c, Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y));
+    });
+}
+
+void PaneRender::DrawLine(HDC dc, const wpRect* /*clip*/, wpPoint from, wpPoint to, int /*style*/,
+                          float width, wpColor color) {
+    With(dc, [&](platform::DrawingContext& c) {
+        c.selectPen(PenOf(width, ColorOf(color)));
+        c.moveTo(Whole(from.x), Whole(from.y));
+        c.lineTo(Whole(to.x), Whole(to.y));
+    });
+}
+
+void PaneRender::DrawPointMark(HDC dc, wpPoint point, int size, float width, wpColor color,
+                               int /*reserved*/) {
+    With(dc, [&](platform::DrawingContext& c) {
+        c.selectPen(PenOf(width, ColorOf(color)));
+        const int x = Whole(point.x);
+        const int y = Whole(point.y);
+        c.moveTo(x - size, y);
+        c.lineTo(x + size + 1, y);
+        c.moveTo(x, y - size);
+        c.lineTo(x, y + size + 1);
+    });
+}
+
+void PaneRender::FillTwoColours(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite, wpColor a,
+                                wpColor b) {
+    With(dc, [&](platform::DrawingContext& c) {
+        const int middle = (Whole(corner.y) + Whole(opposite.y)) / 2;
+        platform::Brush upper{false, ColorOf(a)};
+        platform::Brush lower{false, ColorOf(b)};
+        c.fillRect(platform::Rect{Whole(corner.x), Whole(corner.y), Whole(opposite.x), middle}, upper);
+        c.fillRect(platform::Rect{Whole(corner.x), middle, Whole(opposite.x), Whole(opposite.y)}, lower);
+    });
+}
+
+void PaneRender::FillRectangle(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite,
+                               wpColor color) {
+    With(dc, [&](platform::DrawingContext& c) {
+        platform::Brush brush{false, ColorOf(color)};
+        c.fillRect(platform::Rect{Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y)},
+                   brush);
+    });
+}
+
+bool PaneRender::MeasureText(HDC dc, const wpRect* /*rect*/, const wpPen* /*pen*/, const char* text,
+                             float* width, float* height) {
+    if (text == nullptr) {
+        return false;
+    }
+    platform::DrawingContext measuring;
+    platform::DrawingContext* c = dc != nullptr ? platform::DrawingContext::fromHandle(dc) : &measuring;
+    platform::Size size = c->textExtent(text);
+    if (width != nullptr) {
+        *width = static_cast<float>(size.cx);
+    }
+    if (height != nullptr) {
+        *height = static_cast<float>(size.cy);
+    }
+    return true;
+}
+
+void PaneRender::DrawTextInBox(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite,
+                               const wpPen* pen, const char* text, int alignment, int /*reserved*/,
+                               int /*flag*/) {
+    if (text == nullptr) {
+        return;
+    }
+    With(dc, [&](platform::DrawingContext& c) {
+        platform::Rect box{Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y)};
+        c.setBackgroundMode(platform::TRANSPARENT);
+        c.setTextColor(PenColor(pen));
+        const std::uint32_t align = alignment == 2   ? platform::DT_RIGHT
+                                    : alignment == 1 ? platform::DT_CENTER
+                                                     : platform::DT_LEFT;
+        c.drawText(text, box, align | platform::DT_SINGLELINE | platform::DT_VCENTER);
+    });
+}
+
+void PaneRender::DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const char* text, int /*reserved*/,
+                            int /*flag*/) {
+    if (text == nullptr) {
+        return;
+    }
+    With(dc, [&](platform::DrawingContext& c) {
+        c.setBackgroundMode(platform::TRANSPARENT);
+        c.setTextColor(PenColor(pen));
+        c.textOut(Whole(topLeft.x), Whole(topLeft.y), text);
+    });
+}
+
+void PaneRender::DrawEllipse(HDC dc, float left, float top, float right, float bottom, float width,
+                             wpColor color) {
+    With(dc, [&](platform::DrawingContext& c) {
+        c.selectPen(PenOf(width, ColorOf(color)));
+        platform::Brush hollow;
+        hollow.hollow = true;
+        c.selectBrush(hollow);
+        c.ellipse(Whole(left), Whole(top), Whole(right), Whole(bottom));
+    });
+}
+
+void PaneRender::DrawBox(HDC dc, float left, float top, float right, float bottom, float width,
+                         wpColor color) {
+    DrawRectangle(dc, nullptr, wpPoint{left, top}, wpPoint{right, bottom}, 0, width, color);
+}
+
+void PaneRender::DrawPolygonLabel(HDC dc, int /*style*/, const char* text, const wpPoint* points, int count,
+                                  int size, float red, float green, float blue, float alpha, int /*a*/,
+                                  int /*b*/) {
+    if (points == nullptr || count <= 0) {
+        return;
+    }
+    const wpColor color{red, green, blue, alpha};
+    With(dc, [&](platform::DrawingContext& c) {
+        c.selectPen(PenOf(static_cast<float>(std::max(size, 1)), ColorOf(color)));
+        c.moveTo(Whole(points[0].x), Whole(points[0].y));
+        for (int i = 1; i <= count; ++i) {
+            const wpPoint& p = points[i % count];
+            c.lineTo(Whole(p.x), Whole(p.y));
+        }
+        if (text != nullptr) {
+            c.setBackgroundMode(platform::TRANSPARENT);
+            c.setTextColor(ColorOf(color));
+            c.textOut(Whole(points[0].x), Whole(points[0].y), text);
+        }
+    });
+}
+
+void PaneRender::DrawArrow(HDC dc, wpPoint from, wpPoint to, float width, wpColor color) {
+    With(dc, [&](platform::DrawingContext& c) {
+        c.selectPen(PenOf(width, ColorOf(color)));
+        c.moveTo(Whole(from.x), Whole(from.y));
+        c.lineTo(Whole(to.x), Whole(to.y));
+        const double angle = std::atan2(to.y - from.y, to.x - from.x);
+        constexpr double kHead = 8.0;
+        constexpr double kSpread = 0.5;
+        for (double side : {-kSpread, kSpread}) {
+            c.moveTo(Whole(to.x), Whole(to.y));
+            c.lineTo(Whole(static_cast<float>(to.x - kHead * std::cos(angle + side))),
+                     Whole(static_cast<float>(to.y - kHead * std::sin(angle + side))));
+        }
+    });
+}
+
+bool PaneRender::DrawImageFile(HDC dc, const char* path, float left, float top, float right, float bottom,
+                               float sourceLeft, float sourceTop) {
+    auto picture = PictureFiles::Load(path == nullptr ? "" : path);
+    if (!picture) {
+        return false;
+    }
+    With(dc, [&](platform::DrawingContext& c) {
+        const int w = Whole(right - left);
+        const int h = Whole(bottom - top);
+        const int sx = Whole(sourceLeft);
+        const int sy = Whole(sourceTop);
+        if (c.target() == nullptr) {
+            return;
+        }
+        platform::Raster& target = *c.target();
+        for (int row = 0; row < h && sy + row < picture->height(); ++row) {
+            for (int column = 0; column < w && sx + column < picture->width(); ++column) {
+                target.setPixel(Whole(left) + column, Whole(top) + row,
+                                picture->pixel(sx + column, sy + row));
+            }
+        }
+    });
+    return true;
+}
+
+bool PaneRender::GetImageSize(const char* path, int* width, int* height) {
+    auto picture = PictureFiles::Load(path == nullptr ? "" : path);
+    if (!picture) {
+        return false;
+    }
+    if (width != nullptr) {
+        *width = picture->width();
+    }
+    if (height != nullptr) {
+        *height = picture->height();
+    }
+    return true;
+}
+
+bool PaneRender::CreateVirtualImage(std::shared_ptr<IVirtualImage>* out, int width, int height) {
+    if (out == nullptr || width <= 0 || height <= 0) {
+        return false;
+    }
+    *out = std::make_shared<VirtualImage>(width, height);
+    return true;
+}
+
+}  // namespace Panekit

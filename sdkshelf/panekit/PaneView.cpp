@@ -1,0 +1,164 @@
+#include "sdkshelf/panekit/PaneView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace Panekit {
+
+PaneView::PaneView(std::string kind, bool transparent) : kind_(std::move(kind)), transparent_(transparent) {}
+
+PaneView::~PaneView() = default;
+
+void PaneView::SetDrawHandler(DrawHandler handler) {
+    drawHandler_ = handler;
+    Invalidate();
+}
+
+void PaneView::Place(float x, float y, float w, float h) {
+    PlaceAt(x, y, w, h);
+}
+
+void PaneView::FollowParent() {
+    HWND parent = window() == nullptr ? nullptr : platform::Windows::parent(window());
+    platform::Rect area;
+    if (parent == nullptr || !platform::Windows::clientRect(parent, area)) {
+        return;
+    }
+    PlaceAt(0, 0, static_cast<float>(area.width()), static_cast<float>(area.height()));
+}
+
+wpRect* PaneView::GetRect(wpRect* out) {
+    if (out != nullptr) {
+        *out = rect();
+    }
+    return out;
+}
+
+wpRect* PaneView::GetClientRect(wpRect* out) {
+    if (out != nullptr) {
+        *out = wpRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())};
+    }
+    return out;
+}
+
+IElement* PaneView::CreateElement(const char* kind) {
+    std::unique_ptr<PaneElement> element = PaneElement::Make(*this, kind);
+    if (!element) {
+        return nullptr;
+    }
+    elements_.push_back(std::move(element));
+    return elements_.back().get();
+}
+
+bool PaneView::OfferInput(WinEventArgs* event, wpRect* /*rect*/) {
+    if (event == nullptr || window() == nullptr || !platform::Windows::isVisible(window())) {
+        return false;
+    }
+    // The record's point is in the host window's coordinates.
+    platform::Point point{event->x, event->y};
+    HWND host = window();
+    while (platform::Windows::parent(host) != nullptr &&
+           Pane::Of(platform::Windows::parent(host)) != nullptr) {
+        host = platform::Windows::parent(host);
+    }
+    if (platform::Windows::parent(host) != nullptr) {
+        host = platform::Windows::parent(host);
+    }
+    platform::Windows::clientToScreen(host, point);
+    platform::Windows::screenToClient(window(), point);
+    if (point.x < 0 || point.y < 0 || point.x >= Width() || point.y >= Height()) {
+        return false;
+    }
+    WinEventArgs local = MakeEvent(event->kind, point.x, point.y);
+    local.wheelDelta = event->wheelDelta;
+    local.keyCode = event->keyCode;
+    return OnMouse(local);
+}
+
+void PaneView::Redraw(bool /*all*/) {
+    Paint();
+}
+
+IWindowRender* PaneView::GetRenderer(HDC context) {
+    renderer_.SetDefaultWindow(window());
+    (void)context;
+    return &renderer_;
+}
+
+bool PaneView::SetViewState(int value, int /*flag*/) {
+    viewState_ = value;
+    Invalidate();
+    return true;
+}
+
+void PaneView::Commit() {
+    Paint();
+}
+
+IntPair PaneView::GetSize(int /*value*/) {
+    return IntPair{Width(), Height()};
+}
+
+bool PaneView::Reattach(HWND target, bool /*fullScreen*/) {
+    if (!AttachUnder(target, identifier())) {
+        return false;
+    }
+    FollowParent();
+    return true;
+}
+
+HDC PaneView::CreateDC(int /*kind*/, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    contexts_.push_back(
+        std::make_unique<platform::DrawingContext>(platform::DrawingContext::createBitmap(width, height)));
+    return reinterpret_cast<HDC>(contexts_.back()->handle());
+}
+
+void PaneView::ResetCache(bool /*clear*/) {
+    contexts_.clear();
+    midContext_.reset();
+}
+
+bool PaneView::CopyToMidDC(int width, int height) {
+    if (width <= 0 || height <= 0 || window() == nullptr) {
+        return false;
+    }
+    midContext_ =
+        std::make_unique<platform::DrawingContext>(platform::DrawingContext::createBitmap(width, height));
+    auto source = platform::DrawingContext::forWindow(window());
+    return source && midContext_->bitBlt(0, 0, width, height, source.get(), 0, 0, platform::SRCCOPY);
+}
+
+void PaneView::PaintCache(HDC context, int width, int height) {
+    auto* source = platform::DrawingContext::fromHandle(reinterpret_cast<platform::HDC>(context));
+    if (source == nullptr || window() == nullptr) {
+        return;
+    }
+    auto target = platform::DrawingContext::forWindow(window());
+    if (target) {
+        target->bitBlt(0, 0, width, height, source, 0, 0, platform::SRCCOPY);
+    }
+}
+
+void PaneView::PaintContent(platform::DrawingContext& dc) {
+    const float originX = elementsFromOrigin_ ? 0 : rect().left;
+    const float originY = elementsFromOrigin_ ? 0 : rect().top;
+    for (const auto& element : elements_) {
+        element->Draw(dc, originX, originY);
+    }
+    if (!drawHandler_.empty()) {
+        drawHandler_(identifier(), reinterpret_cast<HDC>(dc.handle()));
+    }
+}
+
+bool PaneView::OnMouse(WinEventArgs& event) {
+    if (eventHandler_.empty()) {
+        return false;
+    }
+    return eventHandler_(&event, 0);
+}
+
+}  // namespace Panekit

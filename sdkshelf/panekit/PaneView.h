@@ -1,0 +1,70 @@
+#pragma once
+// A view: a child window that draws its elements in creation order and hands its mouse events to
+// the owner's event handler. Transparent views lie over the view they are attached under and draw
+// only what their owner's draw handler draws.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/DrawingContext.h"
+#include "sdkshelf/panekit/Pane.h"
+#include "sdkshelf/panekit/PaneElement.h"
+#include "sdkshelf/panekit/PaneRender.h"
+
+namespace Panekit {
+
+class PaneView final : public Pane, public IView {
+  public:
+    PaneView(std::string kind, bool transparent);
+    ~PaneView() override;
+
+    ILayoutItem* GetLayoutItem() override { return &layoutNode(); }
+    HWND GetNativeWindow() override { return window(); }
+    void SetDrawHandler(DrawHandler handler) override;
+    void SetActiveTest(ActiveTest test) override { activeTest_ = test; }
+    void SetEventHandler(EventHandler handler) override { eventHandler_ = handler; }
+    void Place(float x, float y, float w, float h) override;
+    void FollowParent() override;
+    wpRect* GetRect(wpRect* out) override;
+    wpRect* GetClientRect(wpRect* out) override;
+    IElement* CreateElement(const char* kind) override;
+    bool OfferInput(WinEventArgs* event, wpRect* rect) override;
+    void Redraw(bool all) override;
+    void RedrawPart(bool all) override { Redraw(all); }
+    IWindowRender* GetRenderer(HDC context) override;
+    bool SetViewState(int value, int flag) override;
+    void Commit() override;
+    IntPair GetSize(int value) override;
+    bool Reattach(HWND window, bool fullScreen) override;
+    HDC CreateDC(int kind, int width, int height) override;
+    void ResetCache(bool clear) override;
+    bool CopyToMidDC(int width, int height) override;
+    void PaintCache(HDC context, int width, int height) override;
+
+    const std::string& kind() const { return kind_; }
+    bool transparent() const { return transparent_; }
+    int viewState() const { return viewState_; }
+    const std::vector<std::unique_ptr<PaneElement>>& elements() const { return elements_; }
+    // The root view of a main view draws its elements from (0, 0) of its own area.
+    void SetElementsFromOrigin(bool fromOrigin) { elementsFromOrigin_ = fromOrigin; }
+    bool IsActive() const { return activeTest_.empty() || activeTest_(); }
+
+  protected:
+    void PaintContent(platform::DrawingContext& dc) override;
+    bool OnMouse(WinEventArgs& event) override;
+
+  private:
+    std::string kind_;
+    bool transparent_;
+    bool elementsFromOrigin_ = false;
+    std::vector<std::unique_ptr<PaneElement>> elements_;
+    EventHandler eventHandler_;
+    DrawHandler drawHandler_;
+    ActiveTest activeTest_;
+    PaneRender renderer_;
+    int viewState_ = 0;
+    std::vector<std::unique_ptr<platform::DrawingContext>> contexts_;
+    std::unique_ptr<platform::DrawingContext> midContext_;
+};
+
+}  // namespace Panekit

@@ -1,0 +1,348 @@
+#pragma once
+// The window library "Panekit": the main view inside a host window, its views, drawing elements,
+// layout items, image buttons and drawing objects, shared by the library and its callers. Callers
+// never link the library: they resolve the exported functions by name (`Panekit::Fn`) and use the
+// objects through their virtual operations. The operations keep the slot numbers the callers are
+// written with; slots nobody uses are placeholders. Objects are freed only through the Destroy*
+// functions, never with delete.
+#include <cstdint>
+#include <memory>
+
+#include "framework/FastDelegate.h"
+#include "interfaces/types/WinTypes.h"
+#include "interfaces/types/wpRect.h"
+#include "media/core/WinEventArgs.h"
+
+namespace Panekit {
+
+class IView;
+class IElement;
+class ILayoutItem;
+class IButton;
+class IWindowRender;
+class IVirtualImage;
+
+// A point of two floats in window pixels.
+struct wpPoint {
+    float x;
+    float y;
+};
+// Red, green, blue 0..255 and alpha 0..1.
+struct wpColor {
+    float red;
+    float green;
+    float blue;
+    float alpha;
+};
+// Text and pen style; the caller's pen record is laid out the same way.
+struct wpPen {
+    float red;
+    float green;
+    float blue;
+    float alpha;
+    float size;  // font size in pixels for texts, line width for lines
+    char font[256];
+};
+
+// The main view's new rectangle, after every size change.
+using LayoutCallback = fastdelegate::FastDelegate1<wpRect*>;
+// Key events (kind 15) of the main view.
+using KeyCallback = fastdelegate::FastDelegate1<WinEventArgs*, bool>;
+// Mouse events of a view: (record, value); true when taken.
+using EventHandler = fastdelegate::FastDelegate2<WinEventArgs*, int, bool>;
+// A view asks its owner to draw: (view identifier, device context) -> drawn.
+using DrawHandler = fastdelegate::FastDelegate2<int, HDC, bool>;
+// Whether the view's owner is active.
+using ActiveTest = fastdelegate::FastDelegate0<bool>;
+// (button ID, value, current state) -> state to show.
+using ButtonClickHandler = fastdelegate::FastDelegate3<int, int, int, int>;
+using TipProvider = fastdelegate::FastDelegate0<const char*>;
+
+// Two ints answered by value.
+struct IntPair {
+    int32_t first;
+    int32_t second;
+};
+
+class ILayoutItem {
+  public:
+    virtual void Slot0() {}
+    // 1: under `parent` with the kind (4: a view) and the identifier its events carry.
+    virtual bool Attach(ILayoutItem* parent, int kind, int identifier) = 0;
+    // 2
+    virtual bool AddChild(ILayoutItem* child) = 0;
+
+  protected:
+    ~ILayoutItem() = default;
+};
+
+class IElement {
+  public:
+    virtual void Slot0() {}
+    virtual void Slot1() {}
+    virtual void Slot2() {}
+    // 3
+    virtual void SetColor(float red, float green, float blue, float opacity) = 0;
+    // 4: the picture file of an "ImageShape" (a path, or a file name in the library's folder).
+    virtual bool SetImage(const char* file) = 0;
+    virtual void Slot5() {}
+    // 6: the text of a "TextEle"; placement 0 left, 1 centre, 2 right.
+    virtual void SetText(const char* text, int placement, int flag) = 0;
+    // 7: (0, 0, 0, 0) hides it.
+    virtual void Place(float x, float y, float w, float h) = 0;
+    // 8
+    virtual void Show(bool show) = 0;
+    virtual void Slot9() {}
+    virtual void Slot10() {}
+    virtual void Slot11() {}
+    virtual void Slot12() {}
+    virtual void Slot13() {}
+    // 14: text style (4: left-aligned single line over the whole strip).
+    virtual void SetTextStyle(int style) = 0;
+
+  protected:
+    ~IElement() = default;
+};
+
+class IView {
+  public:
+    virtual void Slot0() {}
+    // 1
+    virtual ILayoutItem* GetLayoutItem() = 0;
+    // 2: its native window, null before the view is attached.
+    virtual HWND GetNativeWindow() = 0;
+    // 3
+    virtual void SetDrawHandler(DrawHandler handler) = 0;
+    // 4
+    virtual void SetActiveTest(ActiveTest test) = 0;
+    // 5
+    virtual void SetEventHandler(EventHandler handler) = 0;
+    // 6: in the coordinates of the view it is attached under.
+    virtual void Place(float x, float y, float w, float h) = 0;
+    // 7: a transparent view takes the whole area of the view it is attached under.
+    virtual void FollowParent() = 0;
+    // 8: where the view is (left, top, right, bottom) in its parent's coordinates.
+    virtual wpRect* GetRect(wpRect* out) = 0;
+    // 9: its own area, from (0, 0).
+    virtual wpRect* GetClientRect(wpRect* out) = 0;
+    // 10: "FilledRegShape", "FrameRegShape", "ImageShape", "TextEle"; null for other kinds.
+    virtual IElement* CreateElement(const char* kind) = 0;
+    virtual void Slot11() {}
+    // 12: host input; true when the point lies in the view and its handler took it.
+    virtual bool OfferInput(WinEventArgs* event, wpRect* rect) = 0;
+    virtual void Slot13() {}
+    virtual void Slot14() {}
+    // 15 repaint all, 16 repaint a part.
+    virtual void Redraw(bool all) = 0;
+    virtual void RedrawPart(bool all) = 0;
+    // 17: the drawing object for a device context (the view's window when it is null).
+    virtual IWindowRender* GetRenderer(HDC context) = 0;
+    // 18
+    virtual bool SetViewState(int value, int flag) = 0;
+    virtual void Slot19() {}
+    virtual void Slot20() {}
+    // 21: the placement takes effect on screen now.
+    virtual void Commit() = 0;
+    // 22: (value) -> the view's width and height.
+    virtual IntPair GetSize(int value) = 0;
+    // 23: re-attach a transparent view to another native window.
+    virtual bool Reattach(HWND window, bool fullScreen) = 0;
+    virtual void Slot24() {}
+    // 25: (0 memory or 1 cached, width, height) -> device context or null.
+    virtual HDC CreateDC(int kind, int width, int height) = 0;
+    // 26
+    virtual void ResetCache(bool clear) = 0;
+    // 27
+    virtual bool CopyToMidDC(int width, int height) = 0;
+    // 28
+    virtual void PaintCache(HDC context, int width, int height) = 0;
+
+  protected:
+    ~IView() = default;
+};
+
+class IMainView {
+  public:
+    enum ArrangeMent : int { Auto = 0, Grid = 1, Paired = 3, UserDefined = 4 };
+
+    virtual void Slot0() {}
+    // 1: the rectangle of one cell of `cellCount` cells of the arrangement in `display`.
+    virtual void GetCellRect(const wpRect* display, int cellCount, wpRect* out, int cellIndex, int reserved,
+                             ArrangeMent arrangement) = 0;
+    // 2: moved by dx, dy.
+    virtual void ShiftRect(wpRect* out, const wpRect* in, float dx, float dy) = 0;
+    // 3
+    virtual void AdjustRect(wpRect* out, const wpRect* in, float dLeft, float dTop, float dRight,
+                            float dBottom) = 0;
+    // 4
+    virtual void SetLayoutCallback(LayoutCallback callback) = 0;
+    // 5
+    virtual void SetKeyCallback(KeyCallback callback) = 0;
+    // 6
+    virtual IView* GetRootView() = 0;
+    virtual void Slot7() {}
+    // 8: the main view covers the screen, or returns into the host window.
+    virtual void SetFullScreen(bool fullScreen) = 0;
+    // 9: every view repaints.
+    virtual void Refresh() = 0;
+    virtual void Slot10() {}
+    // 11: a key event for the key callback.
+    virtual bool HandleKeyEvent(WinEventArgs* event) = 0;
+    // 12: in the host window.
+    virtual void SetRect(float x, float y, float w, float h) = 0;
+    // 13
+    virtual void SetPointerState(int state) = 0;
+    virtual void Slot14() {}
+    // 15
+    virtual wpRect* GetRect(wpRect* out) = 0;
+    virtual void Slot16() {}
+    virtual void Slot17() {}
+    virtual void Slot18() {}
+    virtual void Slot19() {}
+    virtual void Slot20() {}
+    virtual void Slot21() {}
+    // 22: 1 while the main view covers the screen, else 0.
+    virtual int QueryState() = 0;
+
+  protected:
+    ~IMainView() = default;
+};
+
+class IButton {
+  public:
+    virtual void Slot0() {}
+    // 1
+    virtual ILayoutItem* GetLayoutItem() = 0;
+    // 2
+    virtual int GetId() = 0;
+    // 3: called on a click; its answer is the state to show.
+    virtual void SetClickHandler(const ButtonClickHandler* handler) = 0;
+    // 4: (0, 0, 0, 0) takes it off the strip.
+    virtual void Place(float x, float y, float w, float h) = 0;
+    // 5
+    virtual void SetBackground(float red, float green, float blue, float opacity) = 0;
+    // 6
+    virtual void SetTipProvider(TipProvider provider) = 0;
+    // 7: the pictures of state 1 (disabled), 2 (released) or 3 (pressed); false when the picture
+    // cannot be read.
+    virtual bool SetPictures(int state, const char* picture, const char* hoverPicture, const char* mask) = 0;
+    // 8
+    virtual void SetState(int state) = 0;
+    virtual void Slot9() {}
+    // 10
+    virtual void Show(bool show) = 0;
+    virtual void Slot11() {}
+    // 12: host input; true when the point lies on the button and it took the click.
+    virtual bool OfferInput(WinEventArgs* event, wpRect* rect) = 0;
+    // 13
+    virtual bool IsVisible() = 0;
+    // 14
+    virtual int GetState() = 0;
+
+  protected:
+    ~IButton() = default;
+};
+
+// Draws into a device context; points and rectangles in window pixels.
+class IWindowRender {
+  public:
+    virtual void Slot0() {}
+    virtual void Slot1() {}
+    // 2: outline of the rectangle between two corners.
+    virtual void DrawRectangle(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, int style,
+                               float width, wpColor color) = 0;
+    // 3
+    virtual void DrawLine(HDC dc, const wpRect* clip, wpPoint from, wpPoint to, int style, float width,
+                          wpColor color) = 0;
+    // 4: a cross.
+    virtual void DrawPointMark(HDC dc, wpPoint point, int size, float width, wpColor color, int reserved) = 0;
+    virtual void Slot5() {}
+    // 6: the upper half in colour A, the lower in colour B.
+    virtual void FillTwoColours(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, wpColor a,
+                                wpColor b) = 0;
+    // 7
+    virtual void FillRectangle(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite,
+                               wpColor color) = 0;
+    // 8
+    virtual bool MeasureText(HDC dc, const wpRect* rect, const wpPen* pen, const char* text, float* width,
+                             float* height) = 0;
+    // 9: alignment 0 left, 1 centre, 2 right.
+    virtual void DrawTextInBox(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, const wpPen* pen,
+                               const char* text, int alignment, int reserved, int flag) = 0;
+    // 10
+    virtual void DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const char* text, int reserved,
+                            int flag) = 0;
+    // 11
+    virtual void DrawEllipse(HDC dc, float left, float top, float right, float bottom, float width,
+                             wpColor color) = 0;
+    // 12
+    virtual void DrawBox(HDC dc, float left, float top, float right, float bottom, float width,
+                         wpColor color) = 0;
+    virtual void Slot13() {}
+    virtual void Slot14() {}
+    virtual void Slot15() {}
+    // 16: a closed polygon with a text at its first point.
+    virtual void DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count,
+                                  int size, float red, float green, float blue, float alpha, int a,
+                                  int b) = 0;
+    // 17: arrowhead at `to`.
+    virtual void DrawArrow(HDC dc, wpPoint from, wpPoint to, float width, wpColor color) = 0;
+    virtual void Slot18() {}
+    virtual void Slot19() {}
+    virtual void Slot20() {}
+    // 21: the picture's part from (sourceLeft, sourceTop) into the rectangle.
+    virtual bool DrawImageFile(HDC dc, const char* path, float left, float top, float right, float bottom,
+                               float sourceLeft, float sourceTop) = 0;
+    virtual void Slot22() {}
+    virtual void Slot23() {}
+    // 24
+    virtual bool GetImageSize(const char* path, int* width, int* height) = 0;
+    // 25: an off-screen image of that size.
+    virtual bool CreateVirtualImage(std::shared_ptr<IVirtualImage>* out, int width, int height) = 0;
+
+  protected:
+    ~IWindowRender() = default;
+};
+
+// An off-screen image; freed when its last shared pointer goes.
+class IVirtualImage {
+  public:
+    virtual void Slot0() {}
+    // 1
+    virtual void DrawText(wpPoint point, const wpPen* pen, const char* text, int flag) = 0;
+    virtual void Slot2() {}
+    // 3
+    virtual bool DrawImage(const char* path, wpRect destination, int* sourceX, int* sourceY) = 0;
+    // 4
+    virtual bool PaintTo(HDC dc) = 0;
+    // 5
+    virtual bool SaveToFile(const char* path, int width, int height) = 0;
+    // 6
+    virtual void MeasureText(const wpPen* pen, const char* text, float* width, float* height) = 0;
+    virtual void Slot7() {}
+    virtual void Slot8() {}
+    // 9
+    virtual void DrawRectangle(wpPoint corner, wpPoint opposite, int width, float reserved,
+                               wpColor color) = 0;
+
+  protected:
+    ~IVirtualImage() = default;
+};
+
+// The exported functions, by name.
+namespace Fn {
+using CreateMainView = IMainView* (*)(HWND hostWindow, int viewIdBase);
+using DestroyMainView = void (*)(IMainView*);
+using CreateView = IView* (*)(const char* kind);
+using CreateTransView = IView* (*)();
+using DestroyView = void (*)(IView*);
+using CreateImageButton = IButton* (*)();
+using DestroyImageButton = void (*)(IButton*);
+// Test control: what an element shows.
+using TestElementText = const char* (*)(IElement*);
+using TestElementShown = bool (*)(IElement*);
+}  // namespace Fn
+
+constexpr const char* kModule = "Panekit";
+
+}  // namespace Panekit

@@ -1,0 +1,312 @@
+// The window library through its exported functions: views as child windows of the host window,
+// elements drawn into their rasters, input reaching the event handlers, buttons and full screen.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/DynamicLibrary.h"
+#include "platform/MessageNumbers.h"
+#include "platform/ThreadMessages.h"
+#include "platform/Windows.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace {
+
+using platform::Windows;
+
+struct Library {
+    platform::DynamicLibrary library;
+    Panekit::Fn::CreateMainView createMainView = nullptr;
+    Panekit::Fn::DestroyMainView destroyMainView = nullptr;
+    Panekit::Fn::CreateView createView = nullptr;
+    Panekit::Fn::CreateTransView createTransView = nullptr;
+    Panekit::Fn::DestroyView destroyView = nullptr;
+    Panekit::Fn::CreateImageButton createButton = nullptr;
+    Panekit::Fn::DestroyImageButton destroyButton = nullptr;
+};
+
+Library& Panekit() {
+    static Library lib = [] {
+        Library l;
+        const char* dir = std::getenv("PP_OUT_DIR");
+        l.library = platform::DynamicLibrary::load(std::string(dir == nullptr ? "." : dir) + "/Panekit.so");
+        l.createMainView = l.library.function<Panekit::Fn::CreateMainView>("CreateMainView");
+        l.destroyMainView = l.library.function<Panekit::Fn::DestroyMainView>("DestroyMainView");
+        l.createView = l.library.function<Panekit::Fn::CreateView>("CreateView");
+        l.createTransView = l.library.function<Panekit::Fn::CreateTransView>("CreateTransView");
+        l.destroyView = l.library.function<Panekit::Fn::DestroyView>("DestroyView");
+        l.createButton = l.library.function<Panekit::Fn::CreateImageButton>("CreateImageButton");
+        l.destroyButton = l.library.function<Panekit::Fn::DestroyImageButton>("DestroyImageButton");
+        return l;
+    }();
+    return lib;
+}
+
+void Pump() {
+    platform::Message message;
+    while (platform::ThreadMessages::peek(message, platform::PeekMode::Remove)) {
+        platform::ThreadMessages::dispatch(message);
+    }
+}
+
+class PanekitTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Panekit().library.loaded()) << Panekit().library.error();
+        ASSERT_NE(Panekit().library.symbol("CreateMainView"), nullptr);
+        EXPECT_EQ(Panekit().library.symbol("CheckModule"), nullptr);
+        Windows::setScreenSize(1280, 720);
+        platform::WindowClass host;
+        host.name = "TestHost";
+        host.procedure = &Windows::defaultProcedure;
+        Windows::registerClass(host);
+        platform::WindowSpec spec;
+        spec.className = "TestHost";
+        spec.style = platform::WS_POPUP | platform::WS_VISIBLE;
+        spec.x = 100;
+        spec.y = 50;
+        spec.width = 400;
+        spec.height = 300;
+        host_ = Windows::create(spec);
+        ASSERT_NE(host_, nullptr);
+        mainView_ = Panekit().createMainView(host_, 0);
+        ASSERT_NE(mainView_, nullptr);
+    }
+    void TearDown() override {
+        for (Panekit::IButton* button : buttons_) {
+            Panekit().destroyButton(button);
+        }
+        for (Panekit::IView* view : views_) {
+            Panekit().destroyView(view);
+        }
+        Panekit().destroyMainView(mainView_);
+        Windows::resetForTests();
+    }
+
+    Panekit::IView* AttachedView(const char* kind, int id) {
+        Panekit::IView* view = Panekit().createView(kind);
+        views_.push_back(view);
+        EXPECT_TRUE(view->GetLayoutItem()->Attach(mainView_->GetRootView()->GetLayoutItem(), 4, id));
+        mainView_->GetRootView()->GetLayoutItem()->AddChild(view->GetLayoutItem());
+        return view;
+    }
+
+  public:
+    bool OnEvent(WinEventArgs* event, int /*value*/) {
+        events_.push_back(*event);
+        return true;
+    }
+    void OnLayout(wpRect* rect) { layouts_.push_back(*rect); }
+    int OnClick(int id, int /*value*/, int state) {
+        clicks_.push_back(id);
+        return state == 2 ? 3 : 2;
+    }
+
+  protected:
+    HWND host_ = nullptr;
+    Panekit::IMainView* mainView_ = nullptr;
+    std::vector<Panekit::IView*> views_;
+    std::vector<Panekit::IButton*> buttons_;
+    std::vector<WinEventArgs> events_;
+    std::vector<wpRect> layouts_;
+    std::vector<int> clicks_;
+};
+
+TEST_F(PanekitTest, MainViewFillsTheHostAndReportsSizeChanges) {
+    wpRect rect{};
+    mainView_->GetRect(&rect);
+    EXPECT_EQ(rect.right, 400);
+    EXPECT_EQ(rect.bottom, 300);
+    mainView_->SetLayoutCallback(Panekit::LayoutCallback(this, &PanekitTest::OnLayout));
+    mainView_->SetRect(0, 0, 400, 300);
+    EXPECT_TRUE(layouts_.empty());
+    mainView_->SetRect(0, 0, 320, 240);
+    ASSERT_EQ(layouts_.size(), 1u);
+    EXPECT_EQ(layouts_[0].right, 320);
+    EXPECT_EQ(layouts_[0].bottom, 240);
+}
+
+TEST_F(PanekitTest, ElementsAreDrawnInCreationOrderAtTheirPlaces) {
+    Panekit::IView* view = AttachedView("buttomview", 1);
+    view->Place(10, 20, 100, 80);
+    Panekit::IElement* fill = view->CreateElement("FilledRegShape");
+    Panekit::IElement* frame = view->CreateElement("FrameRegShape");
+    ASSERT_TRUE(fill && frame);
+    EXPECT_EQ(view->CreateElement("NoSuchShape"), nullptr);
+    fill->SetColor(0, 0, 255, 1);
+    fill->Place(10, 20, 100, 80);
+    frame->SetColor(0, 255, 0, 1);
+    frame->Place(10, 20, 99, 79);
+    view->Redraw(true);
+
+    platform::Raster raster = Windows::rasterCopy(view->GetNativeWindow());
+    ASSERT_EQ(raster.width(), 100);
+    EXPECT_EQ(raster.pixel(50, 40), platform::rgb(0, 0, 255));
+    EXPECT_EQ(raster.pixel(0, 0), platform::rgb(0, 255, 0));
+    EXPECT_EQ(raster.pixel(98, 78), platform::rgb(0, 255, 0));
+    EXPECT_EQ(raster.pixel(99, 79), platform::rgb(0, 0, 255));
+    // The view is a child of the main view's window at its place in the host.
+    platform::Rect screen;
+    Windows::windowRect(view->GetNativeWindow(), screen);
+    EXPECT_EQ(screen, (platform::Rect{110, 70, 210, 150}));
+
+    frame->Place(0, 0, 0, 0);
+    view->Redraw(true);
+    EXPECT_EQ(Windows::rasterCopy(view->GetNativeWindow()).pixel(0, 0), platform::rgb(0, 0, 255));
+}
+
+TEST_F(PanekitTest, InjectedMouseReachesTheEventHandlerWithTheViewIdentifier) {
+    Panekit::IView* bottom = AttachedView("buttomview", 7);
+    bottom->Place(0, 0, 200, 150);
+    Panekit::IView* video = AttachedView("videoview", 8);
+    video->Place(10, 26, 180, 110);
+    video->SetEventHandler(Panekit::EventHandler(this, &PanekitTest::OnEvent));
+
+    struct Case {
+        std::uint32_t message;
+        int kind;
+    };
+    const Case cases[] = {{platform::WM_LBUTTONDOWN, 5},   {platform::WM_LBUTTONUP, 6},
+                          {platform::WM_LBUTTONDBLCLK, 7}, {platform::WM_RBUTTONDOWN, 8},
+                          {platform::WM_RBUTTONUP, 9},     {platform::WM_MOUSEMOVE, 10}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Windows::injectMouse(c.message, platform::Point{100 + 50, 50 + 40}));
+    }
+    Pump();
+    ASSERT_EQ(events_.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(events_[i].kind, cases[i].kind);
+        EXPECT_EQ(events_[i].viewId, 8);
+        EXPECT_EQ(events_[i].x, 40);
+        EXPECT_EQ(events_[i].y, 14);
+        EXPECT_EQ(events_[i].windowRect.right, 180);
+    }
+}
+
+TEST_F(PanekitTest, KeysReachTheMainViewKeyCallback) {
+    Panekit::IView* video = AttachedView("videoview", 2);
+    video->Place(0, 0, 100, 100);
+    std::vector<int> keys;
+    struct Sink {
+        std::vector<int>* keys;
+        bool OnKey(WinEventArgs* event) {
+            keys->push_back(event->kind * 1000 + event->keyCode);
+            return true;
+        }
+    } sink{&keys};
+    mainView_->SetKeyCallback(Panekit::KeyCallback(&sink, &Sink::OnKey));
+    Windows::injectMouse(platform::WM_LBUTTONDOWN, platform::Point{110, 60});
+    Pump();
+    Windows::injectKey(platform::WM_KEYDOWN, 27);
+    Pump();
+    EXPECT_EQ(keys, std::vector<int>{15027});
+}
+
+TEST_F(PanekitTest, GridCellsDivideTheDisplay) {
+    const wpRect display{0, 0, 1000, 800};
+    struct Case {
+        int count;
+        int index;
+        wpRect expected;
+    };
+    const Case cases[] = {{1, 0, {0, 0, 1000, 800}},  {4, 1, {500, 0, 1000, 400}},
+                          {4, 2, {0, 400, 500, 800}}, {9, 4, {333, 266, 666, 533}},
+                          {4, 4, {0, 0, 0, 0}},       {0, 0, {0, 0, 0, 0}}};
+    for (const Case& c : cases) {
+        wpRect out{};
+        mainView_->GetCellRect(&display, c.count, &out, c.index, 0, Panekit::IMainView::Grid);
+        EXPECT_EQ(out.left, c.expected.left) << c.count << "/" << c.index;
+        EXPECT_EQ(out.top, c.expected.top) << c.count << "/" << c.index;
+        EXPECT_EQ(out.right, c.expected.right) << c.count << "/" << c.index;
+        EXPECT_EQ(out.bottom, c.expected.bottom) << c.count << "/" << c.index;
+    }
+}
+
+TEST_F(PanekitTest, ButtonPicturesComeFromPngFilesAndClicksAskTheOwner) {
+    char folder[] = "/tmp/panekit-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string prefix = std::string(folder) + "/Close";
+    platform::Raster picture(12, 16);
+    picture.fill(platform::rgb(200, 0, 0));
+    ASSERT_TRUE(picture.savePng(prefix + "_InActive.png"));
+    ASSERT_TRUE(picture.savePng(prefix + "_Hover.png"));
+
+    Panekit::IButton* button = Panekit().createButton();
+    buttons_.push_back(button);
+    ASSERT_TRUE(button->GetLayoutItem()->Attach(mainView_->GetRootView()->GetLayoutItem(), 4, 42));
+    EXPECT_EQ(button->GetId(), 42);
+    EXPECT_TRUE(button->SetPictures(2, (prefix + "_InActive.png").c_str(), (prefix + "_Hover.png").c_str(),
+                                    (prefix + "_Mask.png").c_str()));
+    EXPECT_FALSE(button->SetPictures(3, (prefix + "_Active.png").c_str(), (prefix + "_Active.png").c_str(),
+                                     (prefix + "_Mask.png").c_str()));
+    Panekit::ButtonClickHandler click(this, &PanekitTest::OnClick);
+    button->SetClickHandler(&click);
+    button->Place(160, 0, 12, 16);
+    HWND buttonWindow = Windows::children(mainView_->GetRootView()->GetNativeWindow()).front();
+    EXPECT_EQ(Windows::rasterCopy(buttonWindow).pixel(5, 5), platform::rgb(200, 0, 0));
+
+    ASSERT_TRUE(Windows::injectMouse(platform::WM_LBUTTONDOWN, platform::Point{100 + 165, 50 + 5}));
+    Pump();
+    EXPECT_EQ(clicks_, std::vector<int>{42});
+    EXPECT_EQ(button->GetState(), 3);
+
+    button->Show(false);
+    EXPECT_FALSE(button->IsVisible());
+    Windows::injectMouse(platform::WM_LBUTTONDOWN, platform::Point{100 + 165, 50 + 5});
+    Pump();
+    EXPECT_EQ(clicks_.size(), 1u);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
+TEST_F(PanekitTest, FullScreenMovesTheViewsOntoTheScreenAndBack) {
+    Panekit::IView* video = AttachedView("videoview", 2);
+    video->Place(0, 0, 50, 50);
+    mainView_->SetLayoutCallback(Panekit::LayoutCallback(this, &PanekitTest::OnLayout));
+    mainView_->SetFullScreen(true);
+    EXPECT_EQ(mainView_->QueryState(), 1);
+    ASSERT_EQ(layouts_.size(), 1u);
+    EXPECT_EQ(layouts_[0].right, 1280);
+    EXPECT_EQ(layouts_[0].bottom, 720);
+    platform::Rect screen;
+    Windows::windowRect(video->GetNativeWindow(), screen);
+    EXPECT_EQ(screen.left, 0);
+
+    mainView_->SetFullScreen(false);
+    EXPECT_EQ(mainView_->QueryState(), 0);
+    ASSERT_EQ(layouts_.size(), 2u);
+    EXPECT_EQ(layouts_[1].right, 400);
+    Windows::windowRect(video->GetNativeWindow(), screen);
+    EXPECT_EQ(screen.left, 100);
+}
+
+TEST_F(PanekitTest, TransparentViewLiesOverItsVideoViewAndDrawsThroughItsOwner) {
+    Panekit::IView* video = AttachedView("videoview", 2);
+    video->Place(20, 20, 160, 90);
+    Panekit::IView* trans = Panekit().createTransView();
+    views_.push_back(trans);
+    ASSERT_TRUE(trans->GetLayoutItem()->Attach(video->GetLayoutItem(), 4, 2));
+    trans->FollowParent();
+    wpRect rect{};
+    trans->GetRect(&rect);
+    EXPECT_EQ(rect.right, 160);
+    EXPECT_EQ(rect.bottom, 90);
+    struct Drawer {
+        int calls = 0;
+        bool Draw(int id, HDC dc) {
+            ++calls;
+            return id == 2 && dc != nullptr;
+        }
+    } drawer;
+    trans->SetDrawHandler(Panekit::DrawHandler(&drawer, &Drawer::Draw));
+    trans->Redraw(true);
+    EXPECT_GE(drawer.calls, 1);
+    Panekit::IWindowRender* render = trans->GetRenderer(nullptr);
+    ASSERT_NE(render, nullptr);
+    render->FillRectangle(nullptr, nullptr, Panekit::wpPoint{0, 0}, Panekit::wpPoint{10, 10},
+                          Panekit::wpColor{255, 255, 0, 1});
+    EXPECT_EQ(Windows::rasterCopy(trans->GetNativeWindow()).pixel(5, 5), platform::rgb(255, 255, 0));
+}
+
+}  // namespace
