@@ -49,10 +49,12 @@ async function startPage(port) {
   await page.call('NoticeInitializedSignal', {});
   // Unknown methods answer with an exception code rather than not at all.
   await page.call('ConfirmSupportCapability', { capability: 'MethodCallExceptionCode' });
+  // Four windows when the multi-window display is installed (an exception code without it).
+  const display = await page.call('CreateMultiNodeDisplay', { num: 4 });
   const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
                                                   password: 'admin123', rtspPort: 554, protocol: 'TCP' });
   assert.ok(typeof device === 'number' && device > 0, 'login: ' + JSON.stringify(device));
-  return { page, device };
+  return { page, device, display };
 }
 
 // The records of channel 0 on the day, two to a page.
@@ -115,11 +117,10 @@ async function main() {
         assert.strictEqual(await page.call('StopPlayBack'), true);
       }],
       ['two windows in one play group', async () => {
-        const { page, device } = await startPage(service.port);
-        const records = await searchDay(page, device);
         // With the multi-window display the two records play in nodes 0 and 1; without it every
         // playback lands in the one window there is.
-        const display = await page.call('CreateMultiNodeDisplay', { num: 4 });
+        const { page, device, display } = await startPage(service.port);
+        const records = await searchDay(page, device);
         const windows = [];
         const players = [];
         for (const node of [0, 1]) {
@@ -129,6 +130,7 @@ async function main() {
           players.push(player);
           windows.push(display === true ? await page.call('GetWinID', { nodeIndex: node, viewIndex: 0 }) : 0);
         }
+        console.log('     display ' + JSON.stringify(display) + ', grouped windows ' + JSON.stringify(windows) + ', players ' + JSON.stringify(players));
         if (display === true) { assert.notStrictEqual(players[0], players[1]); }
         assert.strictEqual(await page.call('setPlayRefWin', { nWinID: windows[0], enable: true }), true);
         await waitFor(() => page.call('GetPlayTime'), (t) => t.startsWith(DAY), 'grouped play time');
