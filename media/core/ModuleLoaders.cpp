@@ -22,12 +22,14 @@
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CMultiVideoDisplay.h"
+#include "media/players/CPlayerCloseCtrl.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CRootWindow.h"
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
+#include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
 
@@ -73,11 +75,13 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
-    // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
+    // CPicturePlayerCtrl, CPipVideoWindowCtrl,
+    {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
-    // CRecordVideoCtrl, CRegionClipper,
+    {&LoadImplObject<CRecordVideoCtrl>, nullptr},
+    // CRegionClipper,
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
