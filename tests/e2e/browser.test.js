@@ -64,6 +64,23 @@ async function main() {
         const response = await request.response();
         if (!response || response.status() !== 200) { throw new Error('the service answered ' + (response && response.status())); }
       }],
+      ['the page searches a day, plays a record in a window, steers it and groups two windows', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
+        await page.goto(url + '&playback=1');
+        await page.waitForSelector('body[data-done]', { timeout: 60000 });
+        const playback = await page.getAttribute('body', 'data-playback');
+        if (playback !== '1') { throw new Error('the sample playback failed: ' + (await page.textContent('#log'))); }
+        const player = Number(await page.getAttribute('.reply-mark[data-method="PlaybackRemoteRecord"]', 'data-result'));
+        if (!(player > 0)) { throw new Error('PlaybackRemoteRecord shown as ' + player); }
+        for (const method of ['PausePlayBack', 'FastPlayBack', 'SlowPlayBack', 'StopPlayBack', 'setPlayRefWin']) {
+          const result = await page.getAttribute('.reply-mark[data-method="' + method + '"]', 'data-result');
+          if (result !== 'true') { throw new Error(method + ' shown as ' + result + ': ' + (await page.textContent('#log'))); }
+        }
+        const times = await page.$$eval('.reply-mark[data-method="GetPlayTime"]', (marks) => marks.map((m) => JSON.parse(m.dataset.result)));
+        if (!times.some((t) => t.startsWith('2026-12-14 08:0'))) { throw new Error('play times shown: ' + JSON.stringify(times)); }
+        const records = await page.$$eval('#records option', (options) => options.length);
+        if (records < 3) { throw new Error('records listed: ' + records); }
+      }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }
         await page.fill('#ip', '192.168.1.108');
