@@ -32,6 +32,8 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
 #include "media/recording/CRecordVideoCtrl.h"
+#include "media/recording/CRemoteFileInforInquiryMgr.h"
+#include "media/recording/CRemoteRecordPlaybackCtrl.h"
 
 namespace Avcore {
 
@@ -83,7 +85,9 @@ const LoaderEntry kLoaders[] = {
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
-    // CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
+    // CRegionClipper,
+    {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
+    {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
     // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
