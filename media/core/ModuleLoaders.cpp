@@ -22,6 +22,7 @@
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/CPlayerCloseCtrl.h"
@@ -30,6 +31,7 @@
 #include "media/players/CRootWindow.h"
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
+#include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
@@ -76,7 +78,8 @@ const LoaderEntry kLoaders[] = {
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
+    // CMultiPtzLocate, CMultiSuperGridCtrl,
+    {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
     // CPipVideoWindowCtrl,
@@ -95,7 +98,8 @@ const LoaderEntry kLoaders[] = {
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
-    // CVideoAudioCtrl, CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    {&LoadImplObject<CVideoAudioCtrl>, nullptr},
+    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
     {&LoadImplObject<CWinEventManager>, nullptr},
     // CWorkSuitCompare (logs), CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,

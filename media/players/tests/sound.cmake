@@ -13,3 +13,7 @@ pp_test(PicturePlayerTest
 if(TARGET Panekit)
   add_dependencies(PicturePlayerTest Panekit)
 endif()
+# The audio buttons over the player manager.
+pp_test(AudioControlsTest
+  SOURCES tests/AudioControlsTest.cpp
+  LIBS media_players)
