@@ -29,6 +29,9 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
 #include "media/recording/CRecordVideoCtrl.h"
+#include "media/recording/CSerialGrabCtrl.h"
+#include "media/recording/CSingleGrabCtrl.h"
+#include "media/recording/CSnapSet.h"
 
 namespace Avcore {
 
@@ -79,7 +82,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
     // CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
     {&LoadImplObject<CRootWindow>, nullptr},
-    // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
+    {&LoadImplObject<CSerialGrabCtrl>, nullptr},
+    {&LoadImplObject<CSingleGrabCtrl>, nullptr},
+    {&LoadImplObject<::CSnapSet>, nullptr},
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
