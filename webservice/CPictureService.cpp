@@ -207,20 +207,22 @@ std::string CPictureService::Serve(std::string_view request, std::time_t now) co
     if (size <= 0) {
         return ErrorReply("404 file invalid", date);
     }
-    std::string body(static_cast<size_t>(size), '\0');
+    // The header first, then the file read straight behind it: one buffer, no copy of the bytes.
+    std::string reply = "HTTP/1.0 200 OK\r\nDate: " + date +
+                        "\r\nAccept-Ranges: byte\r\nContent-Length: " + std::to_string(size) +
+                        "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
+                        "\r\nContent-Type: " + *contentType + "\r\n\r\n";
+    const size_t headerLength = reply.size();
+    reply.resize(headerLength + static_cast<size_t>(size));
     size_t done = 0;
-    while (done < body.size()) {
-        const size_t got = std::fread(body.data() + done, 1, body.size() - done, file.get());
+    while (done < static_cast<size_t>(size)) {
+        const size_t got =
+            std::fread(reply.data() + headerLength + done, 1, static_cast<size_t>(size) - done, file.get());
         if (got == 0) {
             return ErrorReply("404 file read failed", date);
         }
         done += got;
     }
-    std::string reply = "HTTP/1.0 200 OK\r\nDate: " + date +
-                        "\r\nAccept-Ranges: byte\r\nContent-Length: " + std::to_string(size) +
-                        "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
-                        "\r\nContent-Type: " + *contentType + "\r\n\r\n";
-    reply += body;
     return reply;
 }
 

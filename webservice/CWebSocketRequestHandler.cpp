@@ -47,15 +47,17 @@ void CWebSocketRequestHandler::sendMsg(int flag, const char* data, int* length) 
     }
     const std::vector<uint8_t> payload =
         scrambler_.Encode(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(*length));
-    std::vector<uint8_t> frame;
-    frame.reserve(payload.size() + 10);
-    AppendFrameHeader(frame, flag == 0 ? kOpText : kOpBinary, payload.size());
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    std::vector<uint8_t> header;
+    AppendFrameHeader(header, flag == 0 ? kOpText : kOpBinary, payload.size());
+    std::string frame;
+    frame.reserve(header.size() + payload.size());
+    frame.append(header.begin(), header.end());
+    frame.append(payload.begin(), payload.end());
     queueFrame(std::move(frame));
 }
 
-void CWebSocketRequestHandler::queueFrame(std::vector<uint8_t> frame) {
-    if (outbound_.Push(AsText(frame)) == COutboundQueue::PushResult::Overflow) {
+void CWebSocketRequestHandler::queueFrame(std::string frame) {
+    if (outbound_.Push(std::move(frame)) == COutboundQueue::PushResult::Overflow) {
         outbound_.PushLast(AsText(CloseFrame(kClosePolicyViolation)));
     }
 }
@@ -85,7 +87,7 @@ void CWebSocketRequestHandler::OnPing(const uint8_t* payload, size_t length) {
     std::vector<uint8_t> pong;
     AppendFrameHeader(pong, kOpPong, length);
     pong.insert(pong.end(), payload, payload + length);
-    queueFrame(std::move(pong));
+    queueFrame(AsText(pong));
 }
 
 }  // namespace HttpServer

@@ -39,7 +39,8 @@ class CWebSocketRequestHandler final : public IRequestHandler, private CWebSocke
   private:
     void OnMessage(bool isBinary, const uint8_t* payload, size_t length) override;
     void OnPing(const uint8_t* payload, size_t length) override;
-    void queueFrame(std::vector<uint8_t> frame);
+    // Queues a whole frame; a queue past its limit gets the 1008 close as its last frame instead.
+    void queueFrame(std::string frame);
     void pluginSend(int isBinary, const char* text, int* length) { sendMsg(isBinary, text, length); }
 
     COutboundQueue& outbound_;

@@ -22,6 +22,7 @@
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CMultiVideoDisplay.h"
+#include "media/players/CPlayerCloseCtrl.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CRootWindow.h"
@@ -75,7 +76,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
-    // CPicturePlayerCtrl, CPipVideoWindowCtrl, CPlayerCloseCtrl,
+    // CPicturePlayerCtrl, CPipVideoWindowCtrl,
+    {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},

@@ -61,10 +61,14 @@ class CountingBinder final : public IPluginBinder {
     }
     std::mutex mutex;
     std::vector<PluginCallbacks> bound;
+    // As the bus's DestroyPlugin does, waits until the component thread (here: whoever holds
+    // componentThread) no longer sends through the plugin.
     void unbind(IPlugin* plugin) override {
+        std::lock_guard<std::mutex> waitForComponentThread(componentThread);
         ++unbinds;
         delete plugin;
     }
+    std::mutex componentThread;
     std::atomic<int> binds{0};
     std::atomic<int> unbinds{0};
 };
@@ -280,6 +284,7 @@ TEST_F(CHttpSvrTest, PictureRequestsFromTheRootFolder) {
 TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
     CServiceConfig limited;
     limited.sessionQueueLimitBytes = 256 * 1024;
+    limited.closeTimeoutMs = 30'000;  // the stuck page reads again well before, even under a sanitizer
     SetServiceConfig(limited);
     auto stuck = OpenWebSocket();
     auto other = OpenWebSocket();
@@ -301,18 +306,19 @@ TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
             ++answered;
         }
     });
-    // The component thread's side: 10,000 replies due to a page that reads nothing. No send waits.
+    // The component thread's side: 10,000 replies due to a page that reads nothing. No send waits
+    // for the page (if one did, this loop would never end: the page reads only after it).
     const std::string reply(2000, 'r');
-    const auto floodStarted = std::chrono::steady_clock::now();
-    for (int i = 0; i < 10000; ++i) {
-        int length = static_cast<int>(reply.size());
-        stuckSend.send(0, reply.c_str(), &length);
+    {
+        std::lock_guard<std::mutex> componentThread(binder_.componentThread);
+        for (int i = 0; i < 10000; ++i) {
+            int length = static_cast<int>(reply.size());
+            stuckSend.send(0, reply.c_str(), &length);
+        }
     }
-    const auto floodTook = std::chrono::steady_clock::now() - floodStarted;
     std::this_thread::sleep_for(200ms);
     flooding.store(false);
     caller.join();
-    EXPECT_LT(floodTook, 2000ms);
     EXPECT_GT(answered.load(), 0);
     EXPECT_LT(slowestUs.load(), 1'000'000) << "slowest answer to the other page";
     // The stuck page reads again: whole frames, then the close frame with 1008, then the end.

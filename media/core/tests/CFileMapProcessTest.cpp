@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,24 +96,31 @@ TEST_F(CFileMapProcessTest, OperationsWithoutChannelFail) {
 }
 
 TEST_F(CFileMapProcessTest, RunningCopyIsEndedFirst) {
+    // A copy of the helper under a name of this test run's own, so that ending "any running copy"
+    // meets no other run's helper.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / channel_;
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / channel_;
+    std::filesystem::copy_file(HelperPath(), program, std::filesystem::copy_options::overwrite_existing);
     ::setenv("FILEMAP_TEST_LINGER", "1", 1);
-    const pid_t running = platform::Process::start(HelperPath());
+    const pid_t running = platform::Process::start(program.string());
     ::unsetenv("FILEMAP_TEST_LINGER");
     ASSERT_GT(running, 0);
     // Until the started copy runs under its own name (a loaded machine may take a while).
-    for (int i = 0; i < 15000 && platform::Process::findByName("FileMapEcho") == 0; ++i) {
+    for (int i = 0; i < 15000 && platform::Process::findByName(channel_) != running; ++i) {
         ::usleep(2000);
     }
-    ASSERT_NE(platform::Process::findByName("FileMapEcho"), 0);
+    ASSERT_EQ(platform::Process::findByName(channel_), running);
     // The channel named after the program: its run ends the running copy before starting anew.
-    ::setenv("FILEMAP_TEST_CHANNEL", "FileMapEcho", 1);
     Foundation::CFileMapProcess map;
-    ASSERT_TRUE(map.Run("FileMapEcho", HelperPath(), "ping", 5));
+    ASSERT_TRUE(map.Run(channel_, program.string(), "ping", 5));
     // Ended and reaped: the lingering copy would otherwise sleep on for 30 s.
     EXPECT_EQ(::kill(running, 0), -1);
+    EXPECT_EQ(platform::Process::findByName(channel_), 0);
     char reply[16] = {};
     ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
     EXPECT_STREQ(reply, "echo:ping");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ProgramPathTest, WindowsFormBecomesProgramPath) {

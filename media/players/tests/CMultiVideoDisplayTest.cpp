@@ -460,7 +460,15 @@ TEST_F(CMultiVideoDisplayTest, ShowOneButtonChecksItsIndexAndTheToolbarGivesItsS
         EXPECT_EQ(Call("ShowOneButton", params), false);
     }
     params["buttonIndex"] = 4;
+    EXPECT_EQ(Call("ShowOneButton", params), true) << "an empty place";
+    Panekit::IButton* button = display_->CreateImageButton(0, 0, "Audio", {}, nullptr, 4);
+    ASSERT_NE(button, nullptr);
+    params["bShow"] = false;
     EXPECT_EQ(Call("ShowOneButton", params), true);
+    EXPECT_FALSE(button->IsVisible());
+    params["bShow"] = true;
+    EXPECT_EQ(Call("ShowOneButton", params), true);
+    EXPECT_TRUE(button->IsVisible());
     params["nodeIndex"] = 5;
     EXPECT_EQ(Call("ShowOneButton", params), false);
 
