@@ -30,6 +30,8 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
 #include "media/recording/CRecordVideoCtrl.h"
+#include "media/recording/CRemoteFileInforInquiryMgr.h"
+#include "media/recording/CRemoteRecordPlaybackCtrl.h"
 #include "media/recording/CSerialGrabCtrl.h"
 #include "media/recording/CSingleGrabCtrl.h"
 #include "media/recording/CSnapSet.h"
@@ -82,7 +84,9 @@ const LoaderEntry kLoaders[] = {
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
-    // CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
+    // CRegionClipper,
+    {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
+    {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},

@@ -100,6 +100,12 @@ class PlayLibraryOpsLiveTest : public ::testing::Test {
                                           static_cast<int>(frame.size())),
                   1);
     }
+    // The port counts a frame as shown before it paints it: wait for the last pixel painted.
+    static bool WaitForPixel(HWND window, int x, int y, const Streamformat::Rgb& want) {
+        return WaitUntil([&] {
+            return platform::Windows::rasterCopy(window).pixel(x, y) == platform::rgb(want.r, want.g, want.b);
+        });
+    }
     static Streamformat::Picture Decoded(uint32_t sequence) {
         const std::vector<uint8_t> frame = VideoFrame(sequence, 1000 + 40 * (sequence - 1));
         Streamformat::Picture picture;
@@ -130,8 +136,8 @@ TEST_F(PlayLibraryOpsLiveTest, OwnWindowShowsOnlyTheRegionScaledToFillIt) {
 
     Feed(port, 1);
     ASSERT_EQ(Avcore::Reel::Play(&context_, port, window.AsPlayWindow()), 1);
-    ASSERT_TRUE(WaitUntil([&] { return FramesShown(port) >= 1; }));
     const Streamformat::Picture expected = Decoded(1);
+    ASSERT_TRUE(WaitForPixel(window.handle, 127, 95, expected.PixelAt(32 + 127 / 4, 24 + 95 / 4)));
     const platform::Raster raster = platform::Windows::rasterCopy(window.handle);
     for (auto [x, y] : {std::pair{0, 0}, std::pair{64, 48}, std::pair{127, 95}, std::pair{10, 90}}) {
         const Streamformat::Rgb want = expected.PixelAt(32 + x / 4, 24 + y / 4);
@@ -161,8 +167,8 @@ TEST_F(PlayLibraryOpsLiveTest, SecondWindowShowsThePictureWhileEnabled) {
               1);
     Feed(port, 1);
     ASSERT_EQ(Avcore::Reel::Play(&context_, port, own.AsPlayWindow()), 1);
-    ASSERT_TRUE(WaitUntil([&] { return FramesShown(port) >= 1; }));
     const Streamformat::Picture expected = Decoded(1);
+    ASSERT_TRUE(WaitForPixel(second.handle, 31, 23, expected.PixelAt(31, 23)));
     const platform::Raster shown = platform::Windows::rasterCopy(second.handle);
     const Streamformat::Rgb want = expected.PixelAt(20, 20);
     EXPECT_EQ(shown.pixel(20, 20), platform::rgb(want.r, want.g, want.b));
