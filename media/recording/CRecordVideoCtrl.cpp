@@ -11,7 +11,7 @@
 #include "interfaces/IAVOperationSet.h"
 #include "media/overlays/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
-#include "media/recording/ToolbarTip.h"
+#include "media/recording/ToolbarButtons.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

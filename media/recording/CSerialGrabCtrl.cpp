@@ -15,7 +15,7 @@
 #include "media/players/PlayLibrary.h"
 #include "media/recording/RecordingPaths.h"
 #include "media/recording/SnapshotFormat.h"
-#include "media/recording/ToolbarTip.h"
+#include "media/recording/ToolbarButtons.h"
 #include "platform/Shell.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -306,14 +306,9 @@ const char* CSerialGrabCtrl::ButtonTip() {
 }
 
 bool CSerialGrabCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
-    Panekit::IButton* button =
-        AddToolbarButton(display_.get(), nodeIndex, viewIndex, "3CapturePic", click_, kButtonPlace,
-                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSerialGrabCtrl::ButtonTip));
-    if (button == nullptr) {
-        return false;
-    }
-    buttons_[button->GetId()] = nodeIndex;
-    return true;
+    return AddNodeButton(display_, nodeIndex, viewIndex, "3CapturePic", click_, kButtonPlace,
+                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSerialGrabCtrl::ButtonTip),
+                         buttons_);
 }
 
 int CSerialGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {

@@ -13,7 +13,7 @@
 #include "media/overlays/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
 #include "media/recording/SnapshotFormat.h"
-#include "media/recording/ToolbarTip.h"
+#include "media/recording/ToolbarButtons.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
@@ -209,14 +209,9 @@ const char* CSingleGrabCtrl::ButtonTip() {
 }
 
 bool CSingleGrabCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
-    Panekit::IButton* button =
-        AddToolbarButton(display_.get(), nodeIndex, viewIndex, "CapturePic", click_, kButtonPlace,
-                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSingleGrabCtrl::ButtonTip));
-    if (button == nullptr) {
-        return false;
-    }
-    buttons_[button->GetId()] = nodeIndex;
-    return true;
+    return AddNodeButton(display_, nodeIndex, viewIndex, "CapturePic", click_, kButtonPlace,
+                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSingleGrabCtrl::ButtonTip),
+                         buttons_);
 }
 
 int CSingleGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
