@@ -21,7 +21,9 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiVideoDisplay.h"
+#include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/CPlayerCloseCtrl.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
@@ -70,7 +72,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl, CLocalPlayerMrg,
+    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
+    {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     // CLocalServerCtrl (logs)
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
@@ -78,7 +81,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate, CMultiSuperGridCtrl, CMultiTrackAudioCtrl (logs),
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
-    // CPicturePlayerCtrl, CPipVideoWindowCtrl,
+    {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
+    // CPipVideoWindowCtrl,
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,

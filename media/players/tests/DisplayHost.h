@@ -22,6 +22,7 @@ class DisplayHost : public WindowsHost {
         Load<Avcore::CTranslationTable>();
         root_ = Load<Avcore::CRootWindow>();
         display_obj_ = Load<Avcore::CMultiVideoDisplay>();
+        LoadObjects();
         StartUp();
         Foundation::ConnectHostSignal(
             &context_, "UserCreatingButtonSignal",
@@ -33,6 +34,9 @@ class DisplayHost : public WindowsHost {
             &context_, "videoPlayWinRegionChangeSignal",
             fastdelegate::FastDelegate2<int, const wpRect&>(this, &DisplayHost::OnRegion));
     }
+
+    // Further objects of a test, loaded before the host's start-up signals.
+    virtual void LoadObjects() {}
 
     // The page's plugin window, then the display of `count` windows.
     void CreateDisplay(int count, int width = 640, int height = 480) {

@@ -1,0 +1,222 @@
+#include "media/players/CLocalPlayerMrg.h"
+
+#include <json/json.h>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "interfaces/ILocalPlayMrgSet.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kLocalKind = "locolRecord";
+constexpr uint64_t kTickIntervalMs = 1000;
+
+}  // namespace
+
+CLocalPlayerMrg::CLocalPlayerMrg(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CLocalPlayerMrg;
+    using Handler = fastdelegate::FastDelegate0<>;
+    tick_.bind(this, &C::OnTick);
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
+    bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("PlayLocalFile", 0, MakeComMethod(this, &C::PlayLocalFile, "filePath"));
+    bindings_.RegisterMethod("StopLocalFile", 0, MakeComMethod(this, &C::StopLocalFile));
+    bindings_.RegisterMethod("PauseLocalFile", 0, MakeComMethod(this, &C::PauseLocalFile));
+    bindings_.RegisterMethod("ResumeLocalFile", 0, MakeComMethod(this, &C::ResumeLocalFile));
+    bindings_.RegisterMethod("FastLocalFile", 0, MakeComMethod(this, &C::FastLocalFile));
+    bindings_.RegisterMethod("SlowLocalFile", 0, MakeComMethod(this, &C::SlowLocalFile));
+    bindings_.RegisterMethod("SingleFrameLocalFile", 0, MakeComMethod(this, &C::SingleFrameLocalFile));
+    bindings_.RegisterMethod("SetLocalPlayTime", 0,
+                             MakeComMethod(this, &C::SetLocalPlayTime, "offset", "total"));
+}
+
+CLocalPlayerMrg::~CLocalPlayerMrg() {
+    bindings_.Release();
+    // The players go without telling anyone; their ports are given back so that no library
+    // callback reaches a player that is gone.
+    players_.clear();
+    retired_.clear();
+    timers_.reset();
+    display_.reset();
+    playerMgr_.reset();
+}
+
+void CLocalPlayerMrg::OnImplComLoaded() {
+    playerMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+}
+
+void CLocalPlayerMrg::OnInterfaceInstantiation() {
+    using C = CLocalPlayerMrg;
+    if (auto set = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalPlayMrgSet>(&context_, "")) {
+        set->PlayLocalFile.bind(this, &C::PlayLocalFile);
+        set->StopLocalFile.bind(this, &C::StopLocalFile);
+        set->PauseLocalFile.bind(this, &C::PauseLocalFile);
+        set->ResumeLocalFile.bind(this, &C::ResumeLocalFile);
+        set->FastLocalFile.bind(this, &C::FastLocalFile);
+        set->SlowLocalFile.bind(this, &C::SlowLocalFile);
+        set->SetLocalPlayTime.bind(this, &C::SetLocalPlayTime);
+    }
+}
+
+void CLocalPlayerMrg::OnCommonComExit() {
+    StopLocalFile();
+    if (timerId_ != 0) {
+        if (timers_ && !timers_->KillTimer.empty()) {
+            timers_->KillTimer(timerId_);
+        }
+        timerId_ = 0;
+    }
+}
+
+CLocalPlayer* CLocalPlayerMrg::SelectedPlayer() {
+    if (!display_ || display_->GetSelectedWindowId.empty()) {
+        return nullptr;
+    }
+    auto found = players_.find(display_->GetSelectedWindowId());
+    return found == players_.end() ? nullptr : found->second.get();
+}
+
+int CLocalPlayerMrg::NodeIndexOf(int windowId) {
+    return display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(windowId)
+                                                               : -1;
+}
+
+void CLocalPlayerMrg::FireStateChanged(int windowId, int state) {
+    Json::Value params;
+    params["channel"] = 0;
+    params["state"] = state;
+    params["nodeIndex"] = NodeIndexOf(windowId);
+    params["streamtype"] = -1;
+    Foundation::FirePageEvent(&context_, "StateChanged", params);
+}
+
+void CLocalPlayerMrg::OnPlayerClosed(int windowId) {
+    if (playerMgr_ && !playerMgr_->RemoveActivePlayer.empty()) {
+        playerMgr_->RemoveActivePlayer(windowId);
+    }
+}
+
+void CLocalPlayerMrg::OnPlayerState(int windowId, int playTime, int totalTime, int open) {
+    Json::Value params;
+    params["playTime"] = playTime;
+    params["totalTime"] = totalTime;
+    params["nodeIndex"] = NodeIndexOf(windowId);
+    params["open"] = open;
+    Foundation::FirePageEvent(&context_, "ReturnLocalState", params);
+}
+
+CLocalPlayer* CLocalPlayerMrg::MakePlayer(int windowId) {
+    const int playerId = playerMgr_ && !playerMgr_->AllocatePlayerID.empty()
+                             ? playerMgr_->AllocatePlayerID(windowId, kLocalKind)
+                             : 0;
+    HWND window =
+        display_ && !display_->GetWindowHandle.empty() ? display_->GetWindowHandle(windowId) : nullptr;
+    auto player = std::make_unique<CLocalPlayer>(&context_, playerId, windowId, window);
+    player->SetClosedDelegate(CLocalPlayer::ClosedDelegate(this, &CLocalPlayerMrg::OnPlayerClosed));
+    player->SetStateDelegate(CLocalPlayer::StateDelegate(this, &CLocalPlayerMrg::OnPlayerState));
+    if (playerMgr_ && !playerMgr_->SetPlayerCloseHandler.empty()) {
+        Partsdeck::IPlayerMgrSet::CloseHandler close(player.get(), &CLocalPlayer::Close);
+        playerMgr_->SetPlayerCloseHandler(playerId, &close);
+    }
+    // The new player has taken over every delegate the manager held of the old one.
+    retired_.erase(windowId);
+    CLocalPlayer* made = player.get();
+    players_[windowId] = std::move(player);
+    return made;
+}
+
+bool CLocalPlayerMrg::PlayLocalFile(const char* filePath) {
+    const int windowId =
+        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    if (windowId == 0 || filePath == nullptr || *filePath == '\0') {
+        return false;
+    }
+    StopLocalFile();
+    auto found = players_.find(windowId);
+    CLocalPlayer* player = found == players_.end() ? MakePlayer(windowId) : found->second.get();
+    if (playerMgr_ && !playerMgr_->GetDecodeType.empty() && !playerMgr_->GetRenderType.empty()) {
+        player->SetDecodeRenderType(playerMgr_->GetDecodeType(), playerMgr_->GetRenderType());
+    }
+    if (!player->Open(filePath)) {
+        return false;
+    }
+    FireStateChanged(windowId, 1);
+    if (timerId_ == 0 && timers_ && !timers_->AddTimer.empty()) {
+        timerId_ = timers_->AddTimer(kTickIntervalMs, &tick_);
+    }
+    return true;
+}
+
+bool CLocalPlayerMrg::StopLocalFile() {
+    const int windowId =
+        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    auto found = players_.find(windowId);
+    if (found == players_.end()) {
+        return false;
+    }
+    const bool closed = found->second->Close();
+    retired_[windowId] = std::move(found->second);
+    players_.erase(found);
+    if (display_ && !display_->SetWindowPictureVisible.empty()) {
+        display_->SetWindowPictureVisible(windowId, true);
+    }
+    FireStateChanged(windowId, 0);
+    return closed;
+}
+
+bool CLocalPlayerMrg::PauseLocalFile() {
+    CLocalPlayer* player = SelectedPlayer();
+    return player != nullptr && player->Pause();
+}
+
+bool CLocalPlayerMrg::ResumeLocalFile() {
+    CLocalPlayer* player = SelectedPlayer();
+    return player != nullptr && player->Resume();
+}
+
+bool CLocalPlayerMrg::FastLocalFile() {
+    CLocalPlayer* player = SelectedPlayer();
+    return player != nullptr && player->Fast();
+}
+
+bool CLocalPlayerMrg::SlowLocalFile() {
+    CLocalPlayer* player = SelectedPlayer();
+    return player != nullptr && player->Slow();
+}
+
+bool CLocalPlayerMrg::SingleFrameLocalFile() {
+    CLocalPlayer* player = SelectedPlayer();
+    return player != nullptr && player->SingleFrame();
+}
+
+bool CLocalPlayerMrg::SetLocalPlayTime(int offset, int total) {
+    CLocalPlayer* player = SelectedPlayer();
+    return player != nullptr && player->SetPlayTime(offset, total);
+}
+
+int CLocalPlayerMrg::OnTick(uint64_t /*timerId*/) {
+    CLocalPlayer* player = SelectedPlayer();
+    if (player == nullptr || player->GetState() == CLocalPlayer::Closed) {
+        return 1;
+    }
+    const int playTime = player->GetPlayedTime() / 1000 + 1;
+    const int total = player->GetFileTime();
+    if (total != 0 && total != -1 && playTime < total) {
+        OnPlayerState(player->GetWindowId(), playTime, total, 1);
+        int width = 0;
+        int height = 0;
+        player->GetPictureSize(&width, &height);
+    }
+    return 1;
+}
+
+}  // namespace Avcore

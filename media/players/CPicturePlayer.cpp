@@ -1,0 +1,156 @@
+#include "media/players/CPicturePlayer.h"
+
+#include "framework/ComponentHelpers.h"
+#include "media/core/utils/CCodeConverter.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kPictureKind = "picture";
+
+}  // namespace
+
+CPicturePlayer::CPicturePlayer(const ComponentContext* context, int windowId) : windowId_(windowId) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    playerMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    if (playerMgr_ && !playerMgr_->AllocatePlayerID.empty()) {
+        playerId_ = playerMgr_->AllocatePlayerID(windowId_, kPictureKind);
+    }
+    if (playerMgr_ && !playerMgr_->SetPlayerCloseHandler.empty()) {
+        Partsdeck::IPlayerMgrSet::CloseHandler close(this, &CPicturePlayer::Hide);
+        playerMgr_->SetPlayerCloseHandler(playerId_, &close);
+    }
+    if (display_ && !display_->GetWindowView.empty()) {
+        view_ = display_->GetWindowView(windowId_);
+    }
+    if (playerMgr_ && !playerMgr_->GetDrawPublisher.empty()) {
+        playerMgr_->GetDrawPublisher(playerId_, &drawPublisher_);
+    }
+    source_ = ClientRect();
+}
+
+CPicturePlayer::~CPicturePlayer() {
+    if (shown_ && view_ != nullptr) {
+        view_->SetDrawHandler(Panekit::DrawHandler());
+        view_->SetActiveTest(Panekit::ActiveTest());
+    }
+}
+
+wpRect CPicturePlayer::ClientRect() const {
+    if (!display_ || display_->GetWindowClientRect.empty()) {
+        return wpRect{0, 0, 0, 0};
+    }
+    return display_->GetWindowClientRect(windowId_);
+}
+
+std::string CPicturePlayer::AnsiPath() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CCodeConverter converter;
+    const char* ansi = converter.Utf8ToAnsi(path_.c_str());
+    return ansi == nullptr ? path_ : ansi;
+}
+
+bool CPicturePlayer::Show(const char* path) {
+    if (!shown_) {
+        if (playerMgr_ && !playerMgr_->SetActivePlayer.empty()) {
+            playerMgr_->SetActivePlayer(windowId_, playerId_);
+        }
+        if (view_ != nullptr) {
+            view_->SetActiveTest(Panekit::ActiveTest(this, &CPicturePlayer::IsShown));
+            view_->SetDrawHandler(Panekit::DrawHandler(this, &CPicturePlayer::OnDraw));
+        }
+        shown_ = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        path_ = path == nullptr ? "" : path;
+    }
+    Redraw();
+    return true;
+}
+
+bool CPicturePlayer::Hide() {
+    if (shown_) {
+        if (playerMgr_ && !playerMgr_->RemoveActivePlayer.empty()) {
+            playerMgr_->RemoveActivePlayer(windowId_);
+        }
+        if (view_ != nullptr) {
+            view_->SetActiveTest(Panekit::ActiveTest());
+            view_->SetDrawHandler(Panekit::DrawHandler());
+        }
+        shown_ = false;
+        Redraw();
+    }
+    return true;
+}
+
+bool CPicturePlayer::Redraw() {
+    if (view_ == nullptr) {
+        return false;
+    }
+    view_->Redraw(true);
+    return true;
+}
+
+bool CPicturePlayer::SetSourceRegion(const wpRect& region) {
+    const wpRect client = ClientRect();
+    std::lock_guard<std::mutex> lock(mutex_);
+    source_ = region;
+    regionWidth_ = static_cast<int>(client.right - client.left);
+    regionHeight_ = static_cast<int>(client.bottom - client.top);
+    return true;
+}
+
+bool CPicturePlayer::MapRect(int imageWidth, int imageHeight, wpRect* source) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (imageWidth == 0 || imageHeight == 0 || regionWidth_ == 0 || regionHeight_ == 0 || source == nullptr) {
+        return false;
+    }
+    const float sx = static_cast<float>(imageWidth) / static_cast<float>(regionWidth_);
+    const float sy = static_cast<float>(imageHeight) / static_cast<float>(regionHeight_);
+    source->left = static_cast<float>(static_cast<int>(source_.left * sx));
+    source->top = static_cast<float>(static_cast<int>(source_.top * sy));
+    source->right = static_cast<float>(static_cast<int>(source_.right * sx));
+    source->bottom = static_cast<float>(static_cast<int>(source_.bottom * sy));
+    return true;
+}
+
+bool CPicturePlayer::OnDraw(int /*viewId*/, HDC dc) {
+    Panekit::IWindowRender* renderer = display_ && !display_->GetWindowRenderer.empty()
+                                           ? display_->GetWindowRenderer(windowId_, dc)
+                                           : nullptr;
+    const wpRect client = ClientRect();
+    const std::string path = AnsiPath();
+    if (renderer != nullptr) {
+        const float width = client.right - client.left;
+        const float height = client.bottom - client.top;
+        if (placement_ == CentredBox) {
+            const float left = width * 0.5f - kBoxWidth / 2;
+            const float top = height * 0.5f - kBoxHeight / 2;
+            renderer->DrawImageFile(dc, path.c_str(), left, top, left + kBoxWidth, top + kBoxHeight, 0, 0);
+        } else if (placement_ == Enlarged) {
+            int imageWidth = 0;
+            int imageHeight = 0;
+            wpRect source{};
+            if (renderer->GetImageSize(path.c_str(), &imageWidth, &imageHeight) &&
+                MapRect(imageWidth, imageHeight, &source)) {
+                renderer->DrawImageFile(dc, path.c_str(), 0, client.top, width, client.bottom, source.left,
+                                        source.top);
+            }
+        } else {
+            renderer->DrawImageFile(dc, path.c_str(), client.left, client.top, client.right, client.bottom, 0,
+                                    0);
+        }
+    }
+    if (drawPublisher_) {
+        drawPublisher_(windowId_, 0, dc);
+    }
+    return true;
+}
+
+}  // namespace Avcore

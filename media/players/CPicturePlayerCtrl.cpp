@@ -1,0 +1,103 @@
+#include "media/players/CPicturePlayerCtrl.h"
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+
+namespace Avcore {
+
+CPicturePlayerCtrl::CPicturePlayerCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CPicturePlayerCtrl;
+    using Handler = fastdelegate::FastDelegate0<>;
+    bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("ShowPictureOnWnd", 0,
+                             MakeComMethod(this, &C::ShowPictureOnWnd, "node", "mode", "path"));
+    bindings_.RegisterMethod("UnShowPictureOnWnd", 0, MakeComMethod(this, &C::UnShowPictureOnWnd, "node"));
+}
+
+CPicturePlayerCtrl::~CPicturePlayerCtrl() {
+    bindings_.Release();
+    players_.clear();
+    display_.reset();
+    playerMgr_.reset();
+}
+
+void CPicturePlayerCtrl::OnImplComLoaded() {
+    playerMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+}
+
+int CPicturePlayerCtrl::WindowOfNode(int nodeIndex) {
+    return display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
+}
+
+CPicturePlayer* CPicturePlayerCtrl::PlayerOf(int windowId) {
+    auto found = players_.find(windowId);
+    return found == players_.end() ? nullptr : found->second.get();
+}
+
+CPicturePlayer* CPicturePlayerCtrl::MakePlayer(int windowId) {
+    auto& player = players_[windowId];
+    if (!player) {
+        player = std::make_unique<CPicturePlayer>(&context_, windowId);
+    }
+    return player.get();
+}
+
+int CPicturePlayerCtrl::ShowPictureOnWnd(int node, int mode, const char* path) {
+    if (node < 0 || path == nullptr || (*path == '\0' && mode != 0)) {
+        return 0;
+    }
+    OpenPictureWindow(WindowOfNode(node), mode);
+    return ShowPicture(node, path) ? 1 : 0;
+}
+
+int CPicturePlayerCtrl::UnShowPictureOnWnd(int node) {
+    if (node < 0) {
+        return 0;
+    }
+    HidePicture(node);
+    return 1;
+}
+
+bool CPicturePlayerCtrl::OpenPictureWindow(int windowId, int mode) {
+    if (windowId < 0) {
+        return false;
+    }
+    MakePlayer(windowId)->SetPlacement(mode);
+    return true;
+}
+
+bool CPicturePlayerCtrl::ShowPicture(int nodeIndex, const char* path) {
+    const int windowId = WindowOfNode(nodeIndex);
+    if (windowId < 0) {
+        return false;
+    }
+    CPicturePlayer* own = PlayerOf(windowId);
+    const int active =
+        playerMgr_ && !playerMgr_->GetActivePlayer.empty() ? playerMgr_->GetActivePlayer(windowId) : 0;
+    if (active > 0 && (own == nullptr || active != own->GetPlayerId()) && !playerMgr_->ClosePlayer.empty()) {
+        playerMgr_->ClosePlayer(active);
+    }
+    return MakePlayer(windowId)->Show(path);
+}
+
+bool CPicturePlayerCtrl::HidePicture(int nodeIndex) {
+    CPicturePlayer* player = PlayerOf(WindowOfNode(nodeIndex));
+    return player != nullptr && player->Hide();
+}
+
+bool CPicturePlayerCtrl::RedrawPictureOfNode(int nodeIndex) {
+    return RedrawPictureOfWindow(WindowOfNode(nodeIndex));
+}
+
+bool CPicturePlayerCtrl::RedrawPictureOfWindow(int windowId) {
+    CPicturePlayer* player = PlayerOf(windowId);
+    return player != nullptr && player->Redraw();
+}
+
+}  // namespace Avcore

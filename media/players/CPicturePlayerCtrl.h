@@ -1,0 +1,51 @@
+#pragma once
+// The picture players of the view windows: one per window, made on its first picture and kept for
+// the control's life; the page shows and hides pictures through two methods.
+#include <map>
+#include <memory>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "media/core/HostBindings.h"
+#include "media/players/CPicturePlayer.h"
+
+namespace Avcore {
+
+class CPicturePlayerCtrl {
+  public:
+    explicit CPicturePlayerCtrl(const ComponentContext* context);
+    CPicturePlayerCtrl(const CPicturePlayerCtrl&) = delete;
+    CPicturePlayerCtrl& operator=(const CPicturePlayerCtrl&) = delete;
+    ~CPicturePlayerCtrl();
+
+    // Page methods.
+    int ShowPictureOnWnd(int node, int mode, const char* path);
+    int UnShowPictureOnWnd(int node);
+
+    bool ShowPicture(int nodeIndex, const char* path);
+    bool HidePicture(int nodeIndex);
+    bool OpenPictureWindow(int windowId, int mode);
+    bool RedrawPictureOfNode(int nodeIndex);
+    bool RedrawPictureOfWindow(int windowId);
+    // The window's picture player, null when it has none.
+    CPicturePlayer* PlayerOf(int windowId);
+
+  private:
+    void OnImplComLoaded();
+    void OnInterfaceInstantiation() {}
+    int WindowOfNode(int nodeIndex);
+    CPicturePlayer* MakePlayer(int windowId);
+
+    ComponentContext context_{};
+    std::map<int, std::unique_ptr<CPicturePlayer>> players_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerMgr_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CPicturePlayerCtrl);
