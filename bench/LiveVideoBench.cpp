@@ -9,11 +9,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +33,7 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/PlayLibrary.h"
+#include "media/players/tests/TimerHost.h"
 #include "platform/Windows.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
@@ -134,49 +133,12 @@ class Device {
     std::atomic<uint64_t> sent_{0};
 };
 
-// The component thread of the run: tasks from other threads wait here until it runs them.
-class ComponentThread {
-  public:
-    ComponentThread() : thread_([this] { Loop(); }) {}
-    ~ComponentThread() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quitting_ = true;
-        }
-        posted_.notify_all();
-        thread_.join();
-    }
-    bool Post(Foundation::ITask* task) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            tasks_.push_back(task);
-        }
-        posted_.notify_all();
-        return true;
-    }
-    int PostTask(Foundation::ITask* task) { return Post(task) ? 1 : 0; }
-
-  private:
-    void Loop() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            posted_.wait(lock, [this] { return quitting_ || !tasks_.empty(); });
-            if (tasks_.empty()) {
-                return;
-            }
-            Foundation::ITask* task = tasks_.front();
-            tasks_.pop_front();
-            lock.unlock();
-            task->Run();
-            task->Release();
-            lock.lock();
-        }
-    }
-    std::mutex mutex_;
-    std::condition_variable posted_;
-    std::deque<Foundation::ITask*> tasks_;
-    bool quitting_ = false;
-    std::thread thread_;
+// The component thread of the run (the players' tests' own): tasks from other threads wait there.
+using PlayersTesting::ComponentThread;
+// RunTask answers an int.
+struct TaskPoster {
+    ComponentThread* thread;
+    int Post(Foundation::ITask* task) { return thread->Post(task) ? 1 : 0; }
 };
 
 std::vector<HWND> MakeWindows() {
@@ -269,10 +231,11 @@ Figures RunLivePlayers(ModuleManager& modules, double seconds) {
         std::exit(1);
     }
     ComponentThread componentThread;
+    TaskPoster poster{&componentThread};
     Foundation::CHostRegistries registries;
     ComponentContext context{};
     registries.FillContext(context, &modules);
-    context.RunTask.bind(&componentThread, &ComponentThread::PostTask);
+    context.RunTask.bind(&poster, &TaskPoster::Post);
     context.RunAndReleaseTask.bind(&componentThread, &ComponentThread::Post);
     Foundation::CSignal0<> interfaceInstantiation;
     Foundation::CSignal0<> implComLoaded;

@@ -71,6 +71,13 @@ struct TextParam {
     static Json::Value Default() { return Json::Value(""); }
 };
 
+// JSON objects accept an object or null; the argument refers into the parsed parameters.
+struct ObjectParam {
+    static bool Accepts(const Json::Value& value) { return value.isObject() || value.isNull(); }
+    static const Json::Value& Read(const Json::Value& value) { return value; }
+    static Json::Value Default() { return Json::Value(Json::objectValue); }
+};
+
 template <class T, class = void>
 struct ParamTraits;
 template <>
@@ -91,6 +98,8 @@ template <>
 struct ParamTraits<const char*> : TextParam {};
 template <>
 struct ParamTraits<std::string> : TextParam {};
+template <>
+struct ParamTraits<Json::Value> : ObjectParam {};
 
 // Parameter types are read by their plain type (const and references dropped).
 template <class T>

@@ -29,6 +29,12 @@
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CWinEventManager.h"
+#include "media/recording/CRecordVideoCtrl.h"
+#include "media/recording/CRemoteFileInforInquiryMgr.h"
+#include "media/recording/CRemoteRecordPlaybackCtrl.h"
+#include "media/recording/CSerialGrabCtrl.h"
+#include "media/recording/CSingleGrabCtrl.h"
+#include "media/recording/CSnapSet.h"
 
 namespace Avcore {
 
@@ -77,9 +83,14 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
-    // CRecordVideoCtrl, CRegionClipper, CRemoteFileInforInquiryMgr, CRemoteRecordPlaybackCtrl,
+    {&LoadImplObject<CRecordVideoCtrl>, nullptr},
+    // CRegionClipper,
+    {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
+    {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
-    // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
+    {&LoadImplObject<CSerialGrabCtrl>, nullptr},
+    {&LoadImplObject<CSingleGrabCtrl>, nullptr},
+    {&LoadImplObject<::CSnapSet>, nullptr},
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,

@@ -17,15 +17,7 @@ CPlayer::CPlayer(const ComponentContext* context, int playerId, int windowId, HW
     if (auto set = Foundation::QueryInterfaceSetOf<Set>(context_, "")) {
         playerMgr_ = *set;
     }
-    PlayerControlDelegates controls{};
-    controls.startSound.bind(&soundShare_, &CSoundShare::Start);
-    controls.chooseSoundChannel.bind(&soundShare_, &CSoundShare::ChooseChannels);
-    controls.stopSound.bind(&soundShare_, &CSoundShare::Stop);
-    controls.setVolume.bind(&soundShare_, &CSoundShare::SetVolume);
-    controls.antiAlias.bind(this, &CPlayer::SetAntiAliasEnable);
-    controls.setDecodeType.bind(this, &CPlayer::SetDecodeType);
-    controls.getDecodeType.bind(this, &CPlayer::GetDecodeType);
-    RegisterControls(controls);
+    RegisterControls(BaseControls());
     AskBasePublishers();
 
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(context_, "");
@@ -44,6 +36,18 @@ CPlayer::~CPlayer() {
     analysis_.reset();
     display_.reset();
     soundShare_.StopIfStarted();
+}
+
+PlayerControlDelegates CPlayer::BaseControls() {
+    PlayerControlDelegates controls{};
+    controls.startSound.bind(&soundShare_, &CSoundShare::Start);
+    controls.chooseSoundChannel.bind(&soundShare_, &CSoundShare::ChooseChannels);
+    controls.stopSound.bind(&soundShare_, &CSoundShare::Stop);
+    controls.setVolume.bind(&soundShare_, &CSoundShare::SetVolume);
+    controls.antiAlias.bind(this, &CPlayer::SetAntiAliasEnable);
+    controls.setDecodeType.bind(this, &CPlayer::SetDecodeType);
+    controls.getDecodeType.bind(this, &CPlayer::GetDecodeType);
+    return controls;
 }
 
 void CPlayer::RegisterControls(const PlayerControlDelegates& controls) {

@@ -61,6 +61,8 @@ class CPlayer {
     bool OnViewDraw(int windowId, HDC dc);
 
   protected:
+    // The controls every window player lends: its sound share, anti-aliasing and decode type.
+    PlayerControlDelegates BaseControls();
     void RegisterControls(const PlayerControlDelegates& controls);
     void AskBasePublishers();
 

@@ -38,16 +38,9 @@ CRealtimeStreamPlayer::CRealtimeStreamPlayer(const ComponentContext* context,
         playerMgr_.GetStreamDataPublisher(playerId_, &decodeInfoPublisher_);
     }
 
-    PlayerControlDelegates controls{};
-    controls.startSound.bind(&soundShare_, &CSoundShare::Start);
-    controls.chooseSoundChannel.bind(&soundShare_, &CSoundShare::ChooseChannels);
-    controls.stopSound.bind(&soundShare_, &CSoundShare::Stop);
-    controls.setVolume.bind(&soundShare_, &CSoundShare::SetVolume);
+    PlayerControlDelegates controls = BaseControls();
     controls.pause.bind(this, &CRealtimeStreamPlayer::Pause);
     controls.resume.bind(this, &CRealtimeStreamPlayer::Resume);
-    controls.antiAlias.bind(this, &CPlayer::SetAntiAliasEnable);
-    controls.setDecodeType.bind(this, &CPlayer::SetDecodeType);
-    controls.getDecodeType.bind(this, &CPlayer::GetDecodeType);
     RegisterControls(controls);
 
     PlayerInfoDelegates info{};

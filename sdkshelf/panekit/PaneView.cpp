@@ -147,11 +147,58 @@ void PaneView::PaintContent(platform::DrawingContext& dc) {
     const float originX = elementsFromOrigin_ ? 0 : rect().left;
     const float originY = elementsFromOrigin_ ? 0 : rect().top;
     for (const auto& element : elements_) {
-        element->Draw(dc, originX, originY);
+        if (element->kind() != PaneElement::Kind::Text) {
+            element->Draw(dc, originX, originY);
+        }
     }
     if (!drawHandler_.empty()) {
         drawHandler_(identifier(), reinterpret_cast<HDC>(dc.handle()));
     }
+    UpdateTextLayer();
+}
+
+bool PaneView::HasTexts() const {
+    for (const auto& element : elements_) {
+        if (element->kind() == PaneElement::Kind::Text && element->visible() && !element->text().empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PaneView::UpdateTextLayer() {
+    if (!textLayer_ && !HasTexts()) {
+        return;
+    }
+    if (!textLayer_) {
+        textLayer_ = std::make_unique<PaneTextLayer>(*this);
+        if (!textLayer_->AttachUnder(window(), identifier())) {
+            textLayer_.reset();
+            return;
+        }
+    }
+    const wpRect& area = textLayer_->rect();
+    if (area.right - area.left != static_cast<float>(Width()) ||
+        area.bottom - area.top != static_cast<float>(Height())) {
+        textLayer_->PlaceAt(0, 0, static_cast<float>(Width()), static_cast<float>(Height()));
+        return;
+    }
+    textLayer_->Paint();
+}
+
+void PaneView::PaintTexts(platform::DrawingContext& dc) {
+    const float originX = elementsFromOrigin_ ? 0 : rect().left;
+    const float originY = elementsFromOrigin_ ? 0 : rect().top;
+    for (const auto& element : elements_) {
+        if (element->kind() == PaneElement::Kind::Text) {
+            element->Draw(dc, originX, originY);
+        }
+    }
+}
+
+bool PaneView::TakeMouse(WinEventArgs& event) {
+    event.viewId = identifier();
+    return OnMouse(event);
 }
 
 bool PaneView::OnMouse(WinEventArgs& event) {

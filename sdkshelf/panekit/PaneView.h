@@ -10,6 +10,7 @@
 #include "sdkshelf/panekit/Pane.h"
 #include "sdkshelf/panekit/PaneElement.h"
 #include "sdkshelf/panekit/PaneRender.h"
+#include "sdkshelf/panekit/PaneTextLayer.h"
 
 namespace Panekit {
 
@@ -48,12 +49,18 @@ class PaneView final : public Pane, public IView {
     // The root view of a main view draws its elements from (0, 0) of its own area.
     void SetElementsFromOrigin(bool fromOrigin) { elementsFromOrigin_ = fromOrigin; }
     bool IsActive() const { return activeTest_.empty() || activeTest_(); }
+    // The text layer's two jobs: drawing the texts, and handing its mouse events to the view.
+    void PaintTexts(platform::DrawingContext& dc);
+    bool TakeMouse(WinEventArgs& event);
 
   protected:
     void PaintContent(platform::DrawingContext& dc) override;
     bool OnMouse(WinEventArgs& event) override;
 
   private:
+    bool HasTexts() const;
+    void UpdateTextLayer();
+
     std::string kind_;
     bool transparent_;
     bool elementsFromOrigin_ = false;
@@ -65,6 +72,7 @@ class PaneView final : public Pane, public IView {
     int viewState_ = 0;
     std::vector<std::unique_ptr<platform::DrawingContext>> contexts_;
     std::unique_ptr<platform::DrawingContext> midContext_;
+    std::unique_ptr<PaneTextLayer> textLayer_;
 };
 
 }  // namespace Panekit

@@ -37,6 +37,7 @@ REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownFrames)(int port, uint32_t* sequen
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownPicture)(int port, uint8_t* rgb, int size, int* width,
                                                        int* height);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetGroup)(int port, int* group, int* basePort);
+REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetDisplayRegion)(int port, int region, ReelcastSim::DisplayRegion* out);
 }
 
 namespace {
@@ -731,6 +732,14 @@ int REEL_EXPORT_NAME(Sim_GetGroup)(int port, int* group, int* basePort) {
     }
     Lib().GroupOf(port, group, basePort);
     return *group != 0;
+}
+int REEL_EXPORT_NAME(Sim_GetDisplayRegion)(int port, int region, ReelcastSim::DisplayRegion* out) {
+    auto p = Lib().Port(port);
+    if (out == nullptr || !p || (region != 0 && region != 1)) {
+        return 0;
+    }
+    *out = p->DisplayRegionOf(region);
+    return 1;
 }
 
 }  // extern "C"

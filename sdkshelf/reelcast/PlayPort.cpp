@@ -407,6 +407,16 @@ void PlayPort::SetDisplayRegion(int region, const int* rect, intptr_t window, bo
     if (region != 0) {
         secondWindow_ = enable && !NoWindow(window) ? window : 0;
     }
+    ReelcastSim::DisplayRegion& call = regionCalls_[region == 0 ? 0 : 1];
+    call.set = 1;
+    std::copy(target, target + 4, call.rect);
+    call.window = window;
+    call.enable = enable ? 1 : 0;
+}
+
+ReelcastSim::DisplayRegion PlayPort::DisplayRegionOf(int region) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return regionCalls_[region == 0 ? 0 : 1];
 }
 
 // The next frame to show, by direction and single steps; false when there is none now.

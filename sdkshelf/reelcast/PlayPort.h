@@ -79,6 +79,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool Step(bool backwards);
     bool SetDirection(int direction);
     void SetDisplayRegion(int region, const int* rect, intptr_t window, bool enable);
+    // What the last SetDisplayRegion of region 0 or 1 was given.
+    ReelcastSim::DisplayRegion DisplayRegionOf(int region);
 
     // Callbacks: set under the port's lock; clearing one waits for a call of it in progress.
     template <class Function>
@@ -177,6 +179,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     int region0_[4] = {0, 0, 0, 0};
     intptr_t secondWindow_ = 0;
     int secondRect_[4] = {0, 0, 0, 0};
+    ReelcastSim::DisplayRegion regionCalls_[2] = {};
 
     Callbacks hooks_;
 

@@ -43,6 +43,14 @@ struct PortState {
     int32_t recordAudioRate;
 };
 
+// The last REEL_SetDisplayRegion of one region of a port, as the caller gave it.
+struct DisplayRegion {
+    int32_t set;  // 0 until the region was set
+    int32_t rect[4];
+    intptr_t window;
+    int32_t enable;
+};
+
 // Library-wide state.
 struct LibraryState {
     int32_t fileNameEncodeType;  // -1 until REEL_SetFileNameEncodeType
@@ -69,6 +77,8 @@ using GetShownFramesFn = int (*)(int port, uint32_t* sequences, int capacity);
 using GetShownPictureFn = int (*)(int port, uint8_t* rgb, int size, int* width, int* height);
 // The group a port belongs to (0 for none) and the group's base port.
 using GetGroupFn = int (*)(int port, int* group, int* basePort);
+// The display region (0 or 1) of a port; false for an unknown port or region.
+using GetDisplayRegionFn = int (*)(int port, int region, DisplayRegion* out);
 }
 
 }  // namespace ReelcastSim

@@ -2,25 +2,9 @@
 // "Protocol2" and shows replies from the bus.
 'use strict';
 const fs = require('fs');
-const http = require('http');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-
-const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
-const PAGE_DIR = path.resolve(__dirname, '../../examples/page');
-
-function servePage() {
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
-  const server = http.createServer((request, response) => {
-    const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname) || 'index.html';
-    const file = path.join(PAGE_DIR, name);
-    if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
+const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
 
 async function main() {
   const out = h.requireInstall();
@@ -30,18 +14,11 @@ async function main() {
 
   const service = await h.startPushport(out);
   const pageServer = await servePage();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-chromium-'));
-  let browser;
+  let chromiumRun;
   let ok = false;
   try {
-    // A fresh profile folder: the persistent-context launch hands it to Chromium as --user-data-dir.
-    browser = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync'],
-    });
-    const page = await browser.newPage();
+    chromiumRun = await launchChromium(chromium);
+    const page = await chromiumRun.browser.newPage();
     const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + '&auto=1';
     ok = await h.runChecks([
       ['before it connects, the page offers no call', async () => {
@@ -87,6 +64,23 @@ async function main() {
         const response = await request.response();
         if (!response || response.status() !== 200) { throw new Error('the service answered ' + (response && response.status())); }
       }],
+      ['the page searches a day, plays a record in a window, steers it and groups two windows', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
+        await page.goto(url + '&playback=1');
+        await page.waitForSelector('body[data-done]', { timeout: 60000 });
+        const playback = await page.getAttribute('body', 'data-playback');
+        if (playback !== '1') { throw new Error('the sample playback failed: ' + (await page.textContent('#log'))); }
+        const player = Number(await page.getAttribute('.reply-mark[data-method="PlaybackRemoteRecord"]', 'data-result'));
+        if (!(player > 0)) { throw new Error('PlaybackRemoteRecord shown as ' + player); }
+        for (const method of ['PausePlayBack', 'FastPlayBack', 'SlowPlayBack', 'StopPlayBack', 'setPlayRefWin']) {
+          const result = await page.getAttribute('.reply-mark[data-method="' + method + '"]', 'data-result');
+          if (result !== 'true') { throw new Error(method + ' shown as ' + result + ': ' + (await page.textContent('#log'))); }
+        }
+        const times = await page.$$eval('.reply-mark[data-method="GetPlayTime"]', (marks) => marks.map((m) => JSON.parse(m.dataset.result)));
+        if (!times.some((t) => t.startsWith('2026-12-14 08:0'))) { throw new Error('play times shown: ' + JSON.stringify(times)); }
+        const records = await page.$$eval('#records option', (options) => options.length);
+        if (records < 3) { throw new Error('records listed: ' + records); }
+      }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }
         await page.fill('#ip', '192.168.1.108');
@@ -102,10 +96,9 @@ async function main() {
       }],
     ]);
   } finally {
-    if (browser) { await browser.close(); }
+    if (chromiumRun) { await chromiumRun.close(); }
     pageServer.close();
     await service.stop();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
   process.exit(ok ? 0 : 1);
 }

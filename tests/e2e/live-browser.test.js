@@ -3,27 +3,12 @@
 // the page's video area, and the windows' close buttons.
 'use strict';
 const fs = require('fs');
-const http = require('http');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, waitForChannelPictures } = require('./lib/live');
+const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
 
-const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
-const PAGE_DIR = path.resolve(__dirname, '../../examples/page');
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
-
-function servePage() {
-  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
-  const server = http.createServer((request, response) => {
-    const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname) || 'index.html';
-    const file = path.join(PAGE_DIR, name);
-    if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 async function main() {
   const out = h.requireInstall();
@@ -36,17 +21,11 @@ async function main() {
 
   const service = await h.startPushport(out);
   const pageServer = await servePage();
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-chromium-'));
-  let browser;
+  let chromiumRun;
   let ok = false;
   try {
-    browser = await chromium.launchPersistentContext(profile, {
-      executablePath: CHROMIUM,
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync'],
-    });
-    const page = await browser.newPage();
+    chromiumRun = await launchChromium(chromium);
+    const page = await chromiumRun.browser.newPage();
     const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
     const log = async () => page.textContent('#log');
     const cellState = (node, state) => '.window-cell[data-node="' + node + '"][data-state="' + state + '"]';
@@ -89,10 +68,9 @@ async function main() {
       }],
     ]);
   } finally {
-    if (browser) { await browser.close(); }
+    if (chromiumRun) { await chromiumRun.close(); }
     pageServer.close();
     await service.stop();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
   process.exit(ok ? 0 : 1);
 }

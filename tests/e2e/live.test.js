@@ -81,6 +81,8 @@ async function main() {
         assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
         assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
         await page.call('NoticeInitializedSignal', {});
+        // Windows made from here on get a close button on their tool bar.
+        assert.strictEqual(await page.call('SetCloseBtnEnble', { state: true }), true);
         assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
         deviceId = await page.call('LoginDevice', DEVICE);
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
@@ -116,14 +118,32 @@ async function main() {
         players[1] = moved;
         players[0] = 0;
       }],
+      ['a window\'s close button closes its player and the page hears of it', async () => {
+        // Window 3 takes the bottom-right quarter; its close button is the tool bar's rightmost, a
+        // 12 x 16 button 2 pixels in from the window's right edge.
+        const right = VIDEO.left + VIDEO.width;
+        const top = PAGE_TOP + VIDEO.top + VIDEO.height / 2;
+        let closed;
+        for (const x of [right - 9, right - 11, right - 7, right - 13]) {
+          for (const type of ['down', 'up']) {
+            await h.screenInput(service.port, { type, x, y: top + 8, button: 'left' });
+          }
+          closed = await page.until(() => page.events.find((e) => e.event === 'CloseWindow') || undefined, 1000, 'CloseWindow').catch(() => undefined);
+          if (closed) { break; }
+        }
+        assert.ok(closed, 'no "CloseWindow" after clicks on the close button');
+        assert.strictEqual(closed.params.nodeIndex, players[3], 'the event carries the closed player id');
+        await page.waitState(3, 0);
+        players[3] = 0;
+      }],
       ['closing the windows ends the device streams', async () => {
         const before = streamCalls(logFile, 'WIRELINK_StopRealPlay').length;
         for (const player of players.filter((p) => p > 0)) {
           assert.strictEqual(await page.call('ClosePlayer', { playerID: player }), true);
         }
-        for (const node of [1, 2, 3]) { await page.waitState(node, 0); }
+        for (const node of [1, 2]) { await page.waitState(node, 0); }
         const stops = streamCalls(logFile, 'WIRELINK_StopRealPlay').length - before;
-        assert.strictEqual(stops, 3, 'StopRealPlay calls after the closes: ' + stops);
+        assert.strictEqual(stops, 2, 'StopRealPlay calls after the closes: ' + stops);
         assert.strictEqual(streamCalls(logFile, 'WIRELINK_StopRealPlay').length, streamCalls(logFile, 'WIRELINK_RealPlayEx').length,
                            'every device stream that started was stopped');
       }],

@@ -33,6 +33,9 @@ std::string TypeOf(const Json::Value& defaultValue) {
     if (defaultValue.isNumeric()) {
         return "number";
     }
+    if (defaultValue.isObject()) {
+        return "object";
+    }
     return "any";
 }
 

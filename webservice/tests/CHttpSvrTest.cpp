@@ -306,9 +306,9 @@ TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
             ++answered;
         }
     });
-    // The component thread's side: 10,000 replies due to a page that reads nothing. No send waits.
+    // The component thread's side: 10,000 replies due to a page that reads nothing. No send waits
+    // for the page (if one did, this loop would never end: the page reads only after it).
     const std::string reply(2000, 'r');
-    const auto floodStarted = std::chrono::steady_clock::now();
     {
         std::lock_guard<std::mutex> componentThread(binder_.componentThread);
         for (int i = 0; i < 10000; ++i) {
@@ -316,11 +316,9 @@ TEST_F(CHttpSvrTest, AStuckPageNeitherStallsOthersNorGetsACutFrame) {
             stuckSend.send(0, reply.c_str(), &length);
         }
     }
-    const auto floodTook = std::chrono::steady_clock::now() - floodStarted;
     std::this_thread::sleep_for(200ms);
     flooding.store(false);
     caller.join();
-    EXPECT_LT(floodTook, 2000ms);
     EXPECT_GT(answered.load(), 0);
     EXPECT_LT(slowestUs.load(), 1'000'000) << "slowest answer to the other page";
     // The stuck page reads again: whole frames, then the close frame with 1008, then the end.

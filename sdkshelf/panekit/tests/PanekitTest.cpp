@@ -8,6 +8,7 @@
 
 #include "platform/DynamicLibrary.h"
 #include "platform/MessageNumbers.h"
+#include "platform/Screen.h"
 #include "platform/ThreadMessages.h"
 #include "platform/Windows.h"
 #include "sdkshelf/panekit/PanekitApi.h"
@@ -155,6 +156,37 @@ TEST_F(PanekitTest, ElementsAreDrawnInCreationOrderAtTheirPlaces) {
     frame->Place(0, 0, 0, 0);
     view->Redraw(true);
     EXPECT_EQ(Windows::rasterCopy(view->GetNativeWindow()).pixel(0, 0), platform::rgb(0, 0, 255));
+}
+
+TEST_F(PanekitTest, TextsStayOverWhatOthersDrawIntoTheView) {
+    Panekit::IView* video = AttachedView("videoview", 3);
+    video->Place(0, 0, 120, 40);
+    video->SetEventHandler(Panekit::EventHandler(this, &PanekitTest::OnEvent));
+    Panekit::IElement* text = video->CreateElement("TextEle");
+    text->Place(0, 0, 120, 40);
+    text->SetText("PROMPT", 1, 0);
+    video->Redraw(true);
+    // A picture drawn into the view's window, as a player does.
+    Windows::withRaster(video->GetNativeWindow(),
+                        [](platform::Raster& r) { r.fill(platform::rgb(0, 0, 200)); });
+    const platform::Raster screen = platform::Screen::compose();
+    int white = 0;
+    for (int y = 50; y < 90; ++y) {
+        for (int x = 100; x < 220; ++x) {
+            white += screen.pixel(x, y) == platform::rgb(255, 255, 255) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 20) << "the text lies over the picture";
+    // Its layer takes no input of its own: the view's handler gets it, with the view's identifier.
+    ASSERT_TRUE(Windows::injectMouse(platform::WM_LBUTTONDOWN, platform::Point{100 + 60, 50 + 20}));
+    Pump();
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].viewId, 3);
+    text->SetText("", 1, 0);
+    video->Redraw(true);
+    Windows::withRaster(video->GetNativeWindow(),
+                        [](platform::Raster& r) { r.fill(platform::rgb(0, 0, 200)); });
+    EXPECT_EQ(platform::Screen::compose().pixel(160, 70), platform::rgb(0, 0, 200)) << "the text went";
 }
 
 TEST_F(PanekitTest, InjectedMouseReachesTheEventHandlerWithTheViewIdentifier) {

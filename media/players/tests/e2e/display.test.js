@@ -3,6 +3,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
+const { CHANNEL_COLOURS, DEVICE } = require('../../../../tests/e2e/lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -153,6 +154,38 @@ async function main() {
         await page.event('VideoShowMode', (p) => p.videoShowMode === 'exitFullScreen');
         shown = await h.waitForScreen(service.port, (s) => showsGrid(s, 2, 2));
         assert.ok(!shown.error, shown.error + ': ' + describeGrid(shown, 2, 2));
+      }],
+      ['a text shows over a playing window and goes', async () => {
+        const page = await openPage(service.port, opened);
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 10, top: 20, width: AREA[0], height: AREA[1] }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
+        const deviceId = await page.call('LoginDevice', DEVICE);
+        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        await page.event('RealTimeVideoStateChanged', (p) => p.nodeIndex === 0 && p.state === 1);
+        // Window 0's video area: (2, 18) - (318, 238) of the display, its middle band.
+        const band = { left: ORIGIN[0] + 100, right: ORIGIN[0] + 220, top: ORIGIN[1] + 120, bottom: ORIGIN[1] + 136 };
+        const bright = (s) => {
+          let count = 0;
+          for (let y = band.top; y < band.bottom; ++y) {
+            for (let x = band.left; x < band.right; ++x) { const [r, g, b] = s.pixel(x, y); if (r + g + b > 540) { ++count; } }
+          }
+          return count;
+        };
+        const playing = (s) => h.nearColour(s.pixel(ORIGIN[0] + 160, ORIGIN[1] + 200), CHANNEL_COLOURS[0], 30);
+        let shown = await h.waitForScreen(service.port, (s) => playing(s) && bright(s) === 0, 15000);
+        assert.ok(!shown.error, shown.error + ': ' + shown.pixel(ORIGIN[0] + 160, ORIGIN[1] + 200) + ', bright ' + bright(shown));
+        assert.strictEqual(await page.call('SetVideoWindowText', { nodeIndex: 0, text: 'PROMPT OVER THE PICTURE' }), true);
+        shown = await h.waitForScreen(service.port, (s) => playing(s) && bright(s) > 10, 15000);
+        assert.ok(!shown.error, shown.error + ': bright ' + bright(shown));
+        assert.strictEqual(await page.call('SetVideoWindowText', { nodeIndex: 0, text: '' }), true);
+        shown = await h.waitForScreen(service.port, (s) => playing(s) && bright(s) === 0, 15000);
+        assert.ok(!shown.error, shown.error + ': bright ' + bright(shown));
+        assert.strictEqual(await page.call('ClosePlayer', { playerID: player }), true);
       }],
     ];
     ok = await h.runChecks(checks.map(([name, check]) => [name, async () => {

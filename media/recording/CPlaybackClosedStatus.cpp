@@ -1,0 +1,10 @@
+#include "media/recording/CPlaybackClosedStatus.h"
+
+namespace Avcore {
+
+bool CPlaybackClosedStatus::Reset() {
+    applied_ = 0;
+    return false;
+}
+
+}  // namespace Avcore

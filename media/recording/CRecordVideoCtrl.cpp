@@ -1,0 +1,421 @@
+#include "media/recording/CRecordVideoCtrl.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <new>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
+#include "interfaces/IAVOperationSet.h"
+#include "media/overlays/AddToolbarButton.h"
+#include "media/recording/CRecordTranscoderFactory.h"
+#include "media/recording/ToolbarTip.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+
+namespace {
+
+// Format indices of the integer methods, the set slot and the button: transcoder name and extension.
+constexpr const char* kFormats[] = {"dav", "avi", "asf", "mp4", "ps", "ts"};
+constexpr size_t kMaxPathLength = 260;
+constexpr int kKeyFrameWaitMs = 20000;
+constexpr int kButtonPlace = 5;
+constexpr int kButtonFormat = 3;
+constexpr int kNotRecording = 2;
+constexpr int kRecording = 3;
+constexpr const char* kKeyFrameRequest = R"({"method":"devVideoEncode.setIFrame","params":null})";
+
+const char* FormatOf(int index) {
+    if (index < 0 || index >= static_cast<int>(sizeof kFormats / sizeof kFormats[0])) {
+        return nullptr;
+    }
+    return kFormats[index];
+}
+
+bool IsEmpty(const char* text) {
+    return text == nullptr || text[0] == '\0';
+}
+
+}  // namespace
+
+// --- the owner the player's signal keeps ---
+
+CRecordVideoCtrl::CDestructor::CDestructor(IRecordTranscoder* transcoder, HolderState holder)
+    : transcoder_(transcoder), holder_(std::move(holder)) {
+    holder_->store(Holder::Signal);
+}
+
+CRecordVideoCtrl::CDestructor::~CDestructor() {
+    // Dropped by a signal that did not keep it: the control holds the transcoder again.
+    if (transcoder_ != nullptr) {
+        holder_->store(Holder::Control);
+    }
+}
+
+void CRecordVideoCtrl::CDestructor::Notify() {
+    delete transcoder_;
+    transcoder_ = nullptr;
+    holder_->store(Holder::Deleted);
+}
+
+// --- life ---
+
+CRecordVideoCtrl::CRecordVideoCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    click_.bind(this, &CRecordVideoCtrl::OnButtonClick);
+    using Handler = fastdelegate::FastDelegate0<>;
+    using C = CRecordVideoCtrl;
+    bindings_.Connect("localFuncOPExitSignal", Handler(this, &C::OnLocalFuncExit));
+    bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    RegisterMethods();
+}
+
+CRecordVideoCtrl::~CRecordVideoCtrl() {
+    bindings_.Release();
+    OnLocalFuncExit();
+}
+
+void CRecordVideoCtrl::RegisterMethods() {
+    using Foundation::MakeComMethod;
+    using C = CRecordVideoCtrl;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
+    add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
+    add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
+    add("ControlRecordingVideo",
+        MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
+    add("ControlRecordingOfAllVideo",
+        MakeComMethod(this, &C::ControlRecordingOfAllVideo, "enable", "format", "path"));
+}
+
+void CRecordVideoCtrl::OnInterfaceInstantiation() {
+    if (auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IAVOperationSet>(&context_, "")) {
+        set->ControlLiveRecord.bind(this, &CRecordVideoCtrl::ControlLiveRecord);
+    }
+}
+
+void CRecordVideoCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    playerMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    customerInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    livePlayers_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
+    bindings_.Connect("UserCreatingButtonSignal", fastdelegate::FastDelegate2<int, int, bool>(
+                                                      this, &CRecordVideoCtrl::OnUserCreatingButton));
+}
+
+void CRecordVideoCtrl::OnLocalFuncExit() {
+    while (!recordings_.empty()) {
+        StopRecording(recordings_.begin()->first);
+    }
+}
+
+// --- starting and stopping ---
+
+const char* CRecordVideoCtrl::StoragePath(const char* key) {
+    if (!customerInfo_ || customerInfo_->GetStoragePath.empty()) {
+        return nullptr;
+    }
+    return customerInfo_->GetStoragePath(key);
+}
+
+int CRecordVideoCtrl::ResolveDirectory(const std::string& path, std::string& directory) {
+    const char* stored = nullptr;
+    if (path.empty()) {
+        stored = StoragePath("LiveRecord");
+    } else if (customerInfo_ && !customerInfo_->HasStoragePath.empty() &&
+               customerInfo_->HasStoragePath(path.c_str())) {
+        stored = StoragePath("szDir");
+    } else {
+        stored = path.c_str();
+    }
+    // Without the customer facts there is no folder to record into.
+    if (IsEmpty(stored)) {
+        return -2;
+    }
+    directory = Foundation::HostFileService::NormalizePath(stored);
+    if (!files_ || files_->CreateDirectoryPath.empty() ||
+        !files_->CreateDirectoryPath(path.c_str(), directory.c_str())) {
+        return -2;
+    }
+    return 0;
+}
+
+bool CRecordVideoCtrl::QueryPictureTime(int playerId, FileNameTime& time) {
+    time = FileNameTime{};
+    if (!playerMgr_ || playerMgr_->QueryPlayInfo.empty()) {
+        return true;
+    }
+    return playerMgr_->QueryPlayInfo(playerId, reinterpret_cast<int32_t*>(&time)) == 0;
+}
+
+void CRecordVideoCtrl::RequestKeyFrame(int playerId) {
+    // The request goes to the device whose stream is recorded.
+    const int deviceId =
+        playerMgr_ && !playerMgr_->GetPlayDeviceID.empty() ? playerMgr_->GetPlayDeviceID(playerId) : 0;
+    if (deviceId == 0 || !remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
+        return;
+    }
+    std::memset(reply_, 0, sizeof reply_);
+    remoteDevices_->TransmitInfoOf(deviceId, kKeyFrameRequest, reply_, sizeof reply_ - 1, kKeyFrameWaitMs);
+}
+
+int CRecordVideoCtrl::StartRecording(int formatIndex, int playerId, const char* path) {
+    if (path == nullptr || std::strlen(path) > kMaxPathLength) {
+        return -1;
+    }
+    lastPath_ = path;
+    // An index outside the table starts nothing and says so.
+    const char* format = FormatOf(formatIndex);
+    if (format == nullptr) {
+        return -1;
+    }
+    return Start(format, playerId, path);
+}
+
+int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) {
+    if (path == nullptr || std::strlen(path) > kMaxPathLength || IsEmpty(format)) {
+        return -1;
+    }
+    std::string directory;
+    const int resolved = ResolveDirectory(path, directory);
+    if (resolved != 0) {
+        return resolved;
+    }
+    const int deviceId =
+        playerMgr_ && !playerMgr_->GetPlayDeviceID.empty() ? playerMgr_->GetPlayDeviceID(playerId) : 0;
+    FileNameTime time{};
+    if (!QueryPictureTime(playerId, time)) {
+        return -1;
+    }
+    if (!customerInfo_ || customerInfo_->MakeChannelFileName.empty()) {
+        return -1;
+    }
+    const std::string fileName = customerInfo_->MakeChannelFileName(deviceId, playerId, &time, format);
+    if (fileName.empty()) {
+        return -1;
+    }
+    StopRecording(playerId);
+    IRecordTranscoder* transcoder = CRecordTranscoderFactory().Create(format, &context_, playerId);
+    if (transcoder == nullptr) {
+        return -1;
+    }
+    Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control)};
+    recordings_[playerId] = recording;
+    RequestKeyFrame(playerId);
+    const int port = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId) : -1;
+    if (!transcoder->Start(port, path, directory.c_str(), fileName.c_str())) {
+        recordings_.erase(playerId);
+        delete transcoder;
+        return -1;
+    }
+    if (!playerMgr_->ConnectPlayerStatus.empty()) {
+        playerMgr_->ConnectPlayerStatus(
+            playerId, Partsdeck::IPlayerMgrSet::StatusHandler(this, &CRecordVideoCtrl::OnPlayerStatus));
+    }
+    if (!playerMgr_->ConnectFrameData.empty()) {
+        auto* owner = new (std::nothrow) CDestructor(transcoder, recording.holder);
+        if (owner != nullptr) {
+            playerMgr_->ConnectFrameData(playerId, transcoder->FrameHandler(), owner);
+        }
+    }
+    return 0;
+}
+
+void CRecordVideoCtrl::Release(const Recording& recording) {
+    // Only a transcoder that no signal took is the control's to delete.
+    if (recording.holder->load() == Holder::Control) {
+        delete recording.transcoder;
+    }
+}
+
+bool CRecordVideoCtrl::StopRecording(int playerId) {
+    auto found = recordings_.find(playerId);
+    if (found == recordings_.end()) {
+        return true;
+    }
+    const Recording recording = found->second;
+    recordings_.erase(found);
+    if (recording.holder->load() != Holder::Deleted) {
+        recording.transcoder->Stop();
+    }
+    if (playerMgr_ && !playerMgr_->DisconnectPlayerStatus.empty()) {
+        playerMgr_->DisconnectPlayerStatus(
+            playerId, Partsdeck::IPlayerMgrSet::StatusHandler(this, &CRecordVideoCtrl::OnPlayerStatus));
+    }
+    if (playerMgr_ && !playerMgr_->DisconnectFrameData.empty()) {
+        playerMgr_->DisconnectFrameData(playerId, recording.transcoder->FrameHandler());
+    }
+    Release(recording);
+    return true;
+}
+
+bool CRecordVideoCtrl::OnPlayerStatus(int windowId, int playerId,
+                                      Partsdeck::IPlayerMgrSet::PlayerStatus status,
+                                      Partsdeck::IPlayerMgrSet::PlayingSubState /*subState*/) {
+    if (status != Partsdeck::IPlayerMgrSet::PlayerClosed) {
+        return true;
+    }
+    StopRecording(playerId);
+    auto window = windowButtons_.find(windowId);
+    if (window == windowButtons_.end()) {
+        return false;
+    }
+    auto button = buttons_.find(window->second);
+    if (button == buttons_.end()) {
+        return false;
+    }
+    button->second.button->SetState(kNotRecording);
+    FireRecordVideoEvent(button->second.nodeIndex, kNotRecording);
+    return true;
+}
+
+// --- the tool-bar button ---
+
+const char* CRecordVideoCtrl::ButtonTip() {
+    return ToolbarTip(translations_, "w_Recordschedule", "med.Record");
+}
+
+bool CRecordVideoCtrl::IsProductField(const char* field) {
+    const char* current =
+        customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
+    return current != nullptr && std::strcmp(current, field) == 0;
+}
+
+void CRecordVideoCtrl::FireRecordVideoEvent(int nodeIndex, int buttonStatus) {
+    Json::Value params;
+    params["Path"] = lastPath_;
+    params["Index"] = nodeIndex;
+    params["BtStatus"] = buttonStatus;
+    Foundation::FirePageEvent(&context_, "RecordVideoEvent", params);
+}
+
+bool CRecordVideoCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
+    Panekit::IButton* button =
+        AddToolbarButton(display_.get(), nodeIndex, viewIndex, "LocalRecord", click_, kButtonPlace,
+                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CRecordVideoCtrl::ButtonTip));
+    if (button == nullptr) {
+        return false;
+    }
+    const int buttonId = button->GetId();
+    buttons_[buttonId] = Button{nodeIndex, 0, button};
+    if (!display_->GetWindowId.empty()) {
+        windowButtons_[display_->GetWindowId(nodeIndex, viewIndex)] = buttonId;
+    }
+    return true;
+}
+
+int CRecordVideoCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
+    auto found = buttons_.find(buttonId);
+    if (found == buttons_.end()) {
+        return state;
+    }
+    const int nodeIndex = found->second.nodeIndex;
+    const int windowId =
+        display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
+    const int player = PlayerOf(nodeIndex, 0);
+    if (state == kNotRecording) {
+        if (livePlayers_ && !livePlayers_->RequestIFrame.empty()) {
+            livePlayers_->RequestIFrame(windowId);
+        }
+        const char* path = StoragePath("LiveRecord");
+        const int next = StartRecording(kButtonFormat, player, path == nullptr ? "" : path) == 0
+                             ? kRecording
+                             : kNotRecording;
+        if (IsProductField("ZORA")) {
+            FireRecordVideoEvent(nodeIndex, next);
+        }
+        return next;
+    }
+    if (state == kRecording) {
+        StopRecording(player);
+        FireRecordVideoEvent(nodeIndex, kNotRecording);
+        return kNotRecording;
+    }
+    return state;
+}
+
+// --- windows and players ---
+
+int CRecordVideoCtrl::SelectedPlayer() {
+    if (!display_ || display_->GetSelectedWindowId.empty() || !playerMgr_ ||
+        playerMgr_->GetActivePlayer.empty()) {
+        return 0;
+    }
+    return playerMgr_->GetActivePlayer(display_->GetSelectedWindowId());
+}
+
+int CRecordVideoCtrl::PlayerOf(int nodeIndex, int viewIndex) {
+    if (!display_ || display_->GetWindowId.empty() || !playerMgr_ || playerMgr_->GetActivePlayer.empty()) {
+        return 0;
+    }
+    return playerMgr_->GetActivePlayer(display_->GetWindowId(nodeIndex, viewIndex));
+}
+
+// --- page methods and the set slot ---
+
+bool CRecordVideoCtrl::OpenVideoRecording(const char* format, const char* path) {
+    return Start(format, SelectedPlayer(), path) == 0;
+}
+
+bool CRecordVideoCtrl::CloseVideoRecording() {
+    return StopRecording(SelectedPlayer());
+}
+
+bool CRecordVideoCtrl::ControlRecordingVideo(int format, bool enable) {
+    const char* path = StoragePath("LiveRecord");
+    return ControlRecordingVideoIn(path == nullptr ? "" : path, format, enable);
+}
+
+bool CRecordVideoCtrl::ControlRecordingVideoIn(const char* path, int format, bool enable) {
+    const int player = SelectedPlayer();
+    if (!enable) {
+        return StopRecording(player);
+    }
+    return StartRecording(format, player, path) == 0;
+}
+
+bool CRecordVideoCtrl::ControlRecordingOfAllVideo(bool enable, int format, const char* path) {
+    if (!display_ || display_->GetVisibleCount.empty() || display_->IsDisplayReady.empty()) {
+        return true;
+    }
+    const int visible = display_->GetVisibleCount();
+    const int views = display_->IsDisplayReady();
+    for (int node = 0; node < visible; ++node) {
+        for (int view = 0; view < views; ++view) {
+            const int player = PlayerOf(node, view);
+            if (player == 0) {
+                continue;
+            }
+            if (enable) {
+                StartRecording(format, player, path);
+            } else {
+                StopRecording(player);
+            }
+        }
+    }
+    return true;
+}
+
+bool CRecordVideoCtrl::ControlLiveRecord(int nodeIndex, int viewIndex, const char* pathKey, int formatIndex,
+                                         bool enable) {
+    const int player = PlayerOf(nodeIndex, viewIndex);
+    if (!enable) {
+        return StopRecording(player);
+    }
+    const char* path = IsEmpty(pathKey) ? nullptr : StoragePath(pathKey);
+    return StartRecording(formatIndex, player, path == nullptr ? "" : path) == 0;
+}
+
+}  // namespace Avcore

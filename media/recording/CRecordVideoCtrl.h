@@ -1,0 +1,120 @@
+#pragma once
+// Local recording of live video: the page's "OpenVideoRecording", "ControlRecordingVideo" and their
+// kin, slot 3 of Partsdeck::IAVOperationSet. For each recording one transcoder made by format name
+// records the play port of the window's active player; the player's frame-data signal owns it from
+// the start on.
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/ISignal.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IRealtimeStreamPlayerSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/ITranslationTableSet.h"
+#include "media/core/HostBindings.h"
+#include "media/recording/IRecordTranscoder.h"
+
+namespace Avcore {
+
+class CRecordVideoCtrl {
+  public:
+    // Who holds a transcoder: the control until the player's signal took it, then the signal, which
+    // deletes it when the connection goes.
+    enum class Holder : int { Control = 0, Signal = 1, Deleted = 2 };
+    using HolderState = std::shared_ptr<std::atomic<Holder>>;
+
+    // The owner the player's frame-data signal keeps; it deletes the transcoder when notified.
+    class CDestructor final : public Foundation::ISignal::IDestructor {
+      public:
+        CDestructor(IRecordTranscoder* transcoder, HolderState holder);
+        ~CDestructor() override;
+        void Notify() override;
+
+      private:
+        IRecordTranscoder* transcoder_;
+        HolderState holder_;
+    };
+
+    explicit CRecordVideoCtrl(const ComponentContext* context);
+    CRecordVideoCtrl(const CRecordVideoCtrl&) = delete;
+    CRecordVideoCtrl& operator=(const CRecordVideoCtrl&) = delete;
+    ~CRecordVideoCtrl();
+
+    // 0 started, -1 rejected or failed, -2 the directory could not be made.
+    int StartRecording(int formatIndex, int playerId, const char* path);
+    bool StopRecording(int playerId);
+    bool IsRecording(int playerId) const { return recordings_.count(playerId) != 0; }
+
+    // Page methods.
+    bool OpenVideoRecording(const char* format, const char* path);
+    bool CloseVideoRecording();
+    bool ControlRecordingVideo(int format, bool enable);
+    bool ControlRecordingVideoIn(const char* path, int format, bool enable);
+    bool ControlRecordingOfAllVideo(bool enable, int format, const char* path);
+
+    // Slot 3 of IAVOperationSet.
+    bool ControlLiveRecord(int nodeIndex, int viewIndex, const char* pathKey, int formatIndex, bool enable);
+
+    bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
+                        Partsdeck::IPlayerMgrSet::PlayingSubState subState);
+    // The "LocalRecord" tool-bar button of every window.
+    bool OnUserCreatingButton(int nodeIndex, int viewIndex);
+    int OnButtonClick(int buttonId, int value, int state);
+
+  private:
+    struct Recording {
+        IRecordTranscoder* transcoder;
+        HolderState holder;
+    };
+    struct Button {
+        int nodeIndex;
+        int viewIndex;
+        Panekit::IButton* button;
+    };
+
+    void OnInterfaceInstantiation();
+    void OnImplComLoaded();
+    void OnLocalFuncExit();
+    void RegisterMethods();
+    int Start(const char* format, int playerId, const char* path);
+    int ResolveDirectory(const std::string& path, std::string& directory);
+    bool QueryPictureTime(int playerId, FileNameTime& time);
+    void RequestKeyFrame(int playerId);
+    int SelectedPlayer();
+    int PlayerOf(int nodeIndex, int viewIndex);
+    const char* StoragePath(const char* key);
+    static void Release(const Recording& recording);
+    void FireRecordVideoEvent(int nodeIndex, int buttonStatus);
+    const char* ButtonTip();
+    bool IsProductField(const char* field);
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerMgr_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Foundation::CSharedPtr<Partsdeck::IRealtimeStreamPlayerSet> livePlayers_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
+    std::map<int, Recording> recordings_;
+    std::map<int, Button> buttons_;
+    std::map<int, int> windowButtons_;
+    Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
+    Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
+    char reply_[1024] = {};
+    std::string lastPath_;
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CRecordVideoCtrl);

@@ -1,0 +1,168 @@
+#include "media/recording/CRemoteFileInforInquiryMgr.h"
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "interfaces/ICustomerInfoSet.h"
+
+namespace Avcore {
+
+CRemoteFileInforInquiryMgr::CRemoteFileInforInquiryMgr(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using Handler = fastdelegate::FastDelegate0<>;
+    using C = CRemoteFileInforInquiryMgr;
+    bindings_.Connect("remoteComExitSignal", Handler(this, &C::OnRemoteComExit));
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    bindings_.Connect("PluginInitializedSignal", Handler(this, &C::OnPluginInitialized));
+    RegisterMethods();
+}
+
+CRemoteFileInforInquiryMgr::~CRemoteFileInforInquiryMgr() {
+    bindings_.Release();
+}
+
+void CRemoteFileInforInquiryMgr::RegisterMethods() {
+    using Foundation::MakeComMethod;
+    using C = CRemoteFileInforInquiryMgr;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("QueryRecordFileBitmap", MakeComMethod(this, &C::QueryRecordFileBitmap, "deviceID", "channel",
+                                               "recordType", "year", "month", "cardInfo"));
+    add("StartRecordInfoQuerying",
+        MakeComMethod(this, &C::StartRecordInfoQuerying, "deviceID", "channel", "streamType", "recordType",
+                      "startTime", "endTime", "cardInfo"));
+    add("FindNextRecordInfo", MakeComMethod(this, &C::FindNextRecordInfo, "handle", "count"));
+    add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
+    add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
+    add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
+    add("SubcontractUploadFile",
+        MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
+    add("SubcontractDownloadFile",
+        MakeComMethod(this, &C::SubcontractDownloadFile, "RemotePath", "LocalPath"));
+}
+
+// --- signals ---
+
+void CRemoteFileInforInquiryMgr::OnImplComLoaded() {
+    CopyQuerySlots("Protocol3");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    fileManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "");
+}
+
+// The page chose its protocol before it announced its initialisation; later changes do not count.
+void CRemoteFileInforInquiryMgr::OnPluginInitialized() {
+    auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    if (!customer || customer->GetNetProtocolType.empty()) {
+        return;
+    }
+    const char* name = customer->GetNetProtocolType();
+    if (name != nullptr && name[0] != '\0') {
+        CopyQuerySlots(name);
+    }
+}
+
+void CRemoteFileInforInquiryMgr::CopyQuerySlots(const char* objectName) {
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteInfoQueryingSet>(&context_, objectName);
+    querySlots_ = set ? *set : Partsdeck::IRemoteInfoQueryingSet{};
+}
+
+// Every query started here is cancelled on the device, stopped ones again.
+void CRemoteFileInforInquiryMgr::OnRemoteComExit() {
+    for (const auto& [handle, deviceId] : openQueries_) {
+        if (!querySlots_.CancelQuery.empty()) {
+            querySlots_.CancelQuery(static_cast<int>(handle));
+        }
+        if (!querySlots_.Slot5.empty()) {
+            querySlots_.Slot5(static_cast<int>(handle));
+        }
+    }
+    openQueries_.clear();
+}
+
+// --- record queries ---
+
+const char* CRemoteFileInforInquiryMgr::QueryRecordFileBitmap(unsigned int deviceID, int channel,
+                                                              int recordType, int year, int month,
+                                                              const char* cardInfo) {
+    if (querySlots_.QueryRecordStatus.empty()) {
+        return "";
+    }
+    return querySlots_.QueryRecordStatus(static_cast<int>(deviceID), channel, recordType, year, month,
+                                         cardInfo);
+}
+
+unsigned int CRemoteFileInforInquiryMgr::StartRecordInfoQuerying(unsigned int deviceID, int channel,
+                                                                 int streamType, int recordType,
+                                                                 const char* startTime, const char* endTime,
+                                                                 const char* cardInfo) {
+    if (querySlots_.StartRecordQuery.empty()) {
+        return 0;
+    }
+    const auto handle = static_cast<uint32_t>(querySlots_.StartRecordQuery(
+        static_cast<int>(deviceID), channel, streamType, recordType, startTime, endTime, cardInfo));
+    if (handle != 0) {
+        openQueries_[handle] = deviceID;
+    }
+    return handle;
+}
+
+const char* CRemoteFileInforInquiryMgr::FindNextRecordInfo(unsigned int handle, int count) {
+    if (querySlots_.FindNextToJson.empty()) {
+        return "";
+    }
+    return querySlots_.FindNextToJson(static_cast<int>(handle), count);
+}
+
+bool CRemoteFileInforInquiryMgr::StopRecordInfoQuerying(unsigned int handle) {
+    return !querySlots_.CancelQuery.empty() && querySlots_.CancelQuery(static_cast<int>(handle));
+}
+
+// --- files of the device logged in last ---
+
+int CRemoteFileInforInquiryMgr::LastLogin() const {
+    if (!deviceManager_ || deviceManager_->GetLastLoginResult.empty()) {
+        return 0;
+    }
+    return deviceManager_->GetLastLoginResult();
+}
+
+const Partsdeck::IRemoteFileManagerSet* CRemoteFileInforInquiryMgr::Files() const {
+    return fileManager_ ? fileManager_.get() : nullptr;
+}
+
+bool CRemoteFileInforInquiryMgr::DownloadFile(const char* remotePath, const char* localPath) {
+    const auto* files = Files();
+    return files != nullptr && !files->DownloadFile.empty() &&
+           files->DownloadFile(LastLogin(), remotePath, localPath);
+}
+
+bool CRemoteFileInforInquiryMgr::UploadFile(const char* localPath, const char* remotePath,
+                                            const char* remoteFileName) {
+    const auto* files = Files();
+    return files != nullptr && !files->UploadFile.empty() &&
+           files->UploadFile(LastLogin(), localPath, remotePath, remoteFileName);
+}
+
+int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const char* localPath, const char* remotePath,
+                                                      const char* remoteFileName, unsigned int size) {
+    const auto* files = Files();
+    if (files == nullptr || files->SubcontractUploadFile.empty()) {
+        return 0;
+    }
+    // No progress is asked for.
+    const Partsdeck::IRemoteFileManagerSet::ProgressHandler noProgress;
+    return files->SubcontractUploadFile(LastLogin(), localPath, remotePath, remoteFileName, size,
+                                        &noProgress);
+}
+
+int CRemoteFileInforInquiryMgr::SubcontractDownloadFile(const char* remotePath, const char* localPath) {
+    const auto* files = Files();
+    if (files == nullptr || files->DownloadPiece.empty()) {
+        return 0;
+    }
+    return files->DownloadPiece(LastLogin(), remotePath, localPath) ? 1 : 0;
+}
+
+}  // namespace Avcore

@@ -1,0 +1,59 @@
+#pragma once
+// The page's record search on a device: a month's overview of the days with recordings, paged
+// record queries (start, next page, stop), and single files moved to and from the device that was
+// logged in last. Queries go to the device client's record-query set of the page's protocol, files
+// to its file set; this class adds no device work of its own.
+#include <cstdint>
+#include <map>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/IRemoteInfoQueryingSet.h"
+#include "media/core/HostBindings.h"
+
+namespace Avcore {
+
+class CRemoteFileInforInquiryMgr {
+  public:
+    explicit CRemoteFileInforInquiryMgr(const ComponentContext* context);
+    CRemoteFileInforInquiryMgr(const CRemoteFileInforInquiryMgr&) = delete;
+    CRemoteFileInforInquiryMgr& operator=(const CRemoteFileInforInquiryMgr&) = delete;
+    ~CRemoteFileInforInquiryMgr();
+
+    // Page methods.
+    const char* QueryRecordFileBitmap(unsigned int deviceID, int channel, int recordType, int year, int month,
+                                      const char* cardInfo);
+    unsigned int StartRecordInfoQuerying(unsigned int deviceID, int channel, int streamType, int recordType,
+                                         const char* startTime, const char* endTime, const char* cardInfo);
+    const char* FindNextRecordInfo(unsigned int handle, int count);
+    bool StopRecordInfoQuerying(unsigned int handle);
+    bool DownloadFile(const char* remotePath, const char* localPath);
+    bool UploadFile(const char* localPath, const char* remotePath, const char* remoteFileName);
+    int SubcontractUploadFile(const char* localPath, const char* remotePath, const char* remoteFileName,
+                              unsigned int size);
+    int SubcontractDownloadFile(const char* remotePath, const char* localPath);
+
+  private:
+    void RegisterMethods();
+    void OnImplComLoaded();
+    void OnPluginInitialized();
+    void OnRemoteComExit();
+    void CopyQuerySlots(const char* objectName);
+    int LastLogin() const;
+    const Partsdeck::IRemoteFileManagerSet* Files() const;
+
+    ComponentContext context_{};
+    // Query handle -> the device that started it; kept until the component's exit cancels them all.
+    std::map<uint32_t, uint32_t> openQueries_;
+    Partsdeck::IRemoteInfoQueryingSet querySlots_{};
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> fileManager_;
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CRemoteFileInforInquiryMgr);

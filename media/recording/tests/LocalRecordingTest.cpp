@@ -1,0 +1,368 @@
+// Local recording of a live window: the page's methods, the names of the files, the transcoder's
+// ownership and the file that plays back through the play library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "interfaces/IAVOperationSet.h"
+#include "media/core/CCustomerInfor.h"
+#include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CPlayerMgr.h"
+#include "media/players/CRealtimeStreamPlayerMgr.h"
+#include "media/recording/CRecordVideoCtrl.h"
+#include "media/recording/tests/RecordingHost.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* AddressOf(int) {
+    return "10.0.0.7";
+}
+
+// The display's tool-bar button maker: one button per call, keeping the click handler and state.
+class FakeButton final : public Panekit::IButton {
+  public:
+    explicit FakeButton(int id) : id_(id) {}
+    Panekit::ILayoutItem* GetLayoutItem() override { return nullptr; }
+    int GetId() override { return id_; }
+    void SetClickHandler(const Panekit::ButtonClickHandler*) override {}
+    void Place(float, float, float, float) override {}
+    void SetBackground(float, float, float, float) override {}
+    void SetTipProvider(Panekit::TipProvider) override {}
+    bool SetPictures(int, const char*, const char*, const char*) override { return true; }
+    void SetState(int state) override { state_ = state; }
+    void Show(bool) override {}
+    bool OfferInput(WinEventArgs*, wpRect*) override { return false; }
+    bool IsVisible() override { return true; }
+    int GetState() override { return state_; }
+    // A click as the window library passes it on.
+    void Click() { state_ = click_(id_, 0, state_); }
+    Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
+    Partsdeck::IMultiNodeDisplayMgrSet::TipProvider tip_;
+    std::string name_;
+
+  private:
+    int id_;
+    int state_ = 2;
+};
+
+struct FakeToolbar {
+    std::vector<std::unique_ptr<FakeButton>> buttons;
+    Panekit::IButton* CreateImageButton(int, int, const char* name,
+                                        Partsdeck::IMultiNodeDisplayMgrSet::TipProvider tip,
+                                        const Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler* click,
+                                        int) {
+        buttons.push_back(std::make_unique<FakeButton>(900 + static_cast<int>(buttons.size())));
+        buttons.back()->click_ = *click;
+        buttons.back()->tip_ = tip;
+        buttons.back()->name_ = name;
+        return buttons.back().get();
+    }
+    FakeButton* Named(const std::string& name) {
+        for (auto& button : buttons) {
+            if (button->name_ == name) {
+                return button.get();
+            }
+        }
+        return nullptr;
+    }
+};
+
+class LocalRecordingTest : public RecordingTesting::RecordingHost {
+  protected:
+    void SetUp() override {
+        RecordingHost::SetUp();
+        avOperations_ = RegisterEmpty<Partsdeck::IAVOperationSet>("");
+        auto logins = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+        logins->GetDeviceAddress.bind(&AddressOf);
+        // Before the page's initialisation the live view takes the streams of "Protocol3".
+        auto early =
+            Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamMgrSet>(&context_, "Protocol3");
+        early->StartRealPlay.bind(&fakes_, &PlayersTesting::LiveFakes::StartRealPlay);
+        early->StopRealPlay.bind(&fakes_, &PlayersTesting::LiveFakes::StopRealPlay);
+        early->GetFlux.bind(&fakes_, &PlayersTesting::LiveFakes::GetFlux);
+        RegisterObject(new Avcore::CCustomerInfor(&context_));
+        RegisterObject(new Avcore::CMultiChannelSpecialImpl(&context_));
+        RegisterObject(new Avcore::CPlayerMgr(&context_));
+        RegisterObject(new Avcore::CVisibleDecodeDataPublisherMgr(&context_));
+        RegisterObject(new Avcore::CRealtimeStreamPlayerMgr(&context_));
+        display_->CreateImageButton.bind(&toolbar_, &FakeToolbar::CreateImageButton);
+        recorder_ = new Avcore::CRecordVideoCtrl(&context_);
+        RegisterObject(recorder_);
+        StartUp();
+        customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+        customer_->SetNetProtocolType("Protocol2");
+        customer_->SetStoragePath("LiveRecord", (folder_ / "live").c_str());
+        livePlayerSet_->SetPlayWithoutWindow(1);
+    }
+    void TearDown() override {
+        Call("DisConnectAllRealVideo", Json::Value(Json::objectValue));
+        Pump();
+        RecordingHost::TearDown();
+    }
+
+    // A live player in the selected window with pictures decoded.
+    int ConnectLive() {
+        Json::Value params;
+        params["deviceID"] = 1;
+        params["nodeIndex"] = 0;
+        params["viewIndex"] = 0;
+        params["channel"] = 0;
+        params["stream"] = 0;
+        params["protocol"] = 0;
+        const int playerId = Call("ConnectRealVideo", params).asInt();
+        EXPECT_GT(playerId, 0);
+        handle_ = fakes_.nextHandle;
+        EXPECT_TRUE(FeedLive(3));
+        return playerId;
+    }
+    // Frames from the device until the live port decoded `count` more.
+    bool FeedLive(uint64_t count) {
+        const int port =
+            playerSet_->GetPlayPort(playerSet_->GetActivePlayer(PlayersTesting::FakeWindowId(0, 0)));
+        const uint64_t target = PortState(port).framesDecoded + count;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            Pump();
+            if (PortState(port).framesDecoded >= target) {
+                return true;
+            }
+            const std::vector<uint8_t> frame = RecordingTesting::StreamFrame(++sequence_);
+            Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
+            {
+                std::lock_guard<std::mutex> lock(fakes_.mutex);
+                data = fakes_.streams[handle_];
+            }
+            std::thread([&] {
+                data(1, 0, const_cast<unsigned char*>(frame.data()), static_cast<int>(frame.size()));
+            }).join();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    std::vector<fs::path> Files(const fs::path& folder) {
+        std::vector<fs::path> files;
+        if (fs::exists(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                files.push_back(entry.path());
+            }
+        }
+        return files;
+    }
+    Json::Value Control(int format, bool enable) {
+        Json::Value params;
+        params["format"] = format;
+        params["enable"] = enable;
+        return Call("ControlRecordingVideo", params);
+    }
+
+    Foundation::CSharedPtr<Partsdeck::IAVOperationSet> avOperations_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Avcore::CRecordVideoCtrl* recorder_ = nullptr;
+    FakeToolbar toolbar_;
+    int handle_ = 0;
+    uint32_t sequence_ = 0;
+};
+
+TEST_F(LocalRecordingTest, AfterThePagesInitialisationADavRecordingIsNamedByChannelAndPlaysBack) {
+    NoticeInitialized("Protocol2");
+    const int player = ConnectLive();
+    EXPECT_EQ(Control(0, true), Json::Value(true));
+    EXPECT_TRUE(recorder_->IsRecording(player));
+    ASSERT_TRUE(FeedLive(4));
+    EXPECT_EQ(Control(0, false), Json::Value(true));
+    EXPECT_FALSE(recorder_->IsRecording(player));
+
+    const std::vector<fs::path> files = Files(folder_ / "live");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(std::regex_match(files[0].filename().string(),
+                                 std::regex(R"(10\.0\.0\.7-channel1-20261217-020304\.dav)")))
+        << files[0];
+    EXPECT_GT(PlayBackFrames(files[0]), 0);
+    // The key frame was asked of the recorded player's own device.
+    ASSERT_FALSE(fakes_.deviceCalls.empty());
+    EXPECT_EQ(fakes_.deviceCalls.back(),
+              std::string("1 ") + R"({"method":"devVideoEncode.setIFrame","params":null})");
+}
+
+// The names of the customer facts by product field and by the page's initialisation.
+struct NameCase {
+    const char* productField;
+    bool initialised;
+    int format;
+    const char* name;
+};
+
+class LocalRecordingNameTest : public LocalRecordingTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(LocalRecordingNameTest, TheFileNameFollowsTheProductAndTheInitialisation) {
+    const NameCase& c = GetParam();
+    Json::Value field;
+    field["field"] = c.productField;
+    Call("SetProductField", field);
+    if (c.initialised) {
+        NoticeInitialized("Protocol2");
+    }
+    ConnectLive();
+    ASSERT_EQ(Control(c.format, true), Json::Value(true));
+    Control(c.format, false);
+    const std::vector<fs::path> files = Files(folder_ / "live");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename().string(), c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LocalRecordingNameTest,
+    ::testing::Values(NameCase{"", false, 0, "10.0.0.720261217_020304.dav"},
+                      NameCase{"", true, 0, "10.0.0.7-channel1-20261217-020304.dav"},
+                      NameCase{"Camera", false, 3, "10.0.0.7-channel1-20261217-020304.mp4"},
+                      NameCase{"ZORA", false, 1, "ZORA-channel1main-20261217020304.avi"},
+                      NameCase{"ZORA", true, 5, "ZORA-channel1main-20261217020304.ts"},
+                      NameCase{"Other", true, 4, "10.0.0.7-channel1-20261217-020304.ps"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) {
+        return std::string(info.param.productField[0] == '\0' ? "NoField" : info.param.productField) +
+               (info.param.initialised ? "Initialised" : "Early") + std::to_string(info.param.format);
+    });
+
+TEST_F(LocalRecordingTest, AnAsfOrUnknownFormatAnswersFalseAndLeavesNoEntry) {
+    const int player = ConnectLive();
+    for (int format : {2, 6, -1}) {
+        EXPECT_EQ(Control(format, true), Json::Value(false)) << format;
+        EXPECT_FALSE(recorder_->IsRecording(player));
+    }
+    EXPECT_TRUE(Files(folder_ / "live").empty());
+}
+
+TEST_F(LocalRecordingTest, OpenVideoRecordingTakesTheLiveRecordFolderForAnEmptyPathAndRefusesLongOnes) {
+    const int player = ConnectLive();
+    Json::Value tooLong;
+    tooLong["format"] = "dav";
+    tooLong["path"] = (folder_ / std::string(261, 'a')).string().substr(0, 261);
+    EXPECT_EQ(Call("OpenVideoRecording", tooLong), Json::Value(false));
+    EXPECT_FALSE(recorder_->IsRecording(player));
+
+    Json::Value empty;
+    empty["format"] = "avi";
+    empty["path"] = "";
+    EXPECT_EQ(Call("OpenVideoRecording", empty), Json::Value(true));
+    EXPECT_TRUE(recorder_->IsRecording(player));
+    EXPECT_EQ(Call("CloseVideoRecording", Json::Value(Json::objectValue)), Json::Value(true));
+    ASSERT_EQ(Files(folder_ / "live").size(), 1u);
+    EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".avi");
+}
+
+TEST_F(LocalRecordingTest, APagePathWithBackslashesIsAFolderOfThisMachine) {
+    const int player = ConnectLive();
+    Json::Value params;
+    params["path"] = (folder_.string() + "\\clips\\day");
+    params["format"] = 0;
+    params["enable"] = true;
+    EXPECT_EQ(Call("ControlRecordingVideo", params), Json::Value(true));
+    recorder_->StopRecording(player);
+    EXPECT_EQ(Files(folder_ / "clips" / "day").size(), 1u);
+}
+
+TEST_F(LocalRecordingTest, ASecondStartOfARecordingPlayerEndsTheFirstFile) {
+    const int player = ConnectLive();
+    ASSERT_EQ(recorder_->StartRecording(0, player, (folder_ / "first").c_str()), 0);
+    ASSERT_TRUE(FeedLive(3));
+    ASSERT_EQ(recorder_->StartRecording(0, player, (folder_ / "second").c_str()), 0);
+    const std::vector<fs::path> first = Files(folder_ / "first");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GT(PlayBackFrames(first[0]), 0);
+    recorder_->StopRecording(player);
+}
+
+TEST_F(LocalRecordingTest, ClosingTheRecordingPlayerStopsItsRecording) {
+    const int player = ConnectLive();
+    ASSERT_EQ(recorder_->StartRecording(0, player, ""), 0);
+    EXPECT_TRUE(playerSet_->ClosePlayer(player));
+    Pump();
+    EXPECT_FALSE(recorder_->IsRecording(player));
+    const int port = playerSet_->GetPlayPort(player);
+    EXPECT_EQ(PortState(port).recording, 0);
+}
+
+TEST_F(LocalRecordingTest, RecordingOfAllVideoAnswersTrueWithNoWindowPlaying) {
+    display_->GetVisibleCount.bind(+[]() { return 4; });
+    display_->IsDisplayReady.bind(+[]() { return 1; });
+    EXPECT_EQ(Call("ControlRecordingOfAllVideo",
+                   [] {
+                       Json::Value p;
+                       p["enable"] = true;
+                       p["format"] = 0;
+                       p["path"] = "";
+                       return p;
+                   }()),
+              Json::Value(true));
+    EXPECT_TRUE(Files(folder_ / "live").empty());
+}
+
+struct ButtonCase {
+    const char* productField;
+    size_t eventsOnStart;
+};
+
+class LocalRecordingButtonTest : public LocalRecordingTest,
+                                 public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(LocalRecordingButtonTest, TheButtonRecordsAndReportsItsStop) {
+    Json::Value field;
+    field["field"] = GetParam().productField;
+    Call("SetProductField", field);
+    const int player = ConnectLive();
+    creatingButton_.Emit(0, 0);
+    FakeButton* button = toolbar_.Named("LocalRecord");
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    EXPECT_EQ(button->GetState(), 3);
+    EXPECT_TRUE(recorder_->IsRecording(player));
+    EXPECT_EQ(Events("RecordVideoEvent").size(), GetParam().eventsOnStart);
+    ASSERT_EQ(Files(folder_ / "live").size(), 1u);
+    EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".mp4");
+    button->Click();
+    EXPECT_EQ(button->GetState(), 2);
+    EXPECT_FALSE(recorder_->IsRecording(player));
+    const std::vector<Json::Value> events = Events("RecordVideoEvent");
+    ASSERT_EQ(events.size(), GetParam().eventsOnStart + 1);
+    EXPECT_EQ(events.back()["params"]["BtStatus"], 2);
+    EXPECT_EQ(events.back()["params"]["Index"], 0);
+    EXPECT_EQ(events.back()["params"]["Path"].asString(), (folder_ / "live").string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, LocalRecordingButtonTest,
+                         ::testing::Values(ButtonCase{"ZORA", 1}, ButtonCase{"Camera", 0}),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) {
+                             return std::string(info.param.productField);
+                         });
+
+TEST_F(LocalRecordingTest, ClosingARecordingWindowResetsItsButton) {
+    const int player = ConnectLive();
+    creatingButton_.Emit(0, 0);
+    FakeButton* button = toolbar_.Named("LocalRecord");
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    ASSERT_EQ(button->GetState(), 3);
+    EXPECT_TRUE(playerSet_->ClosePlayer(player));
+    Pump();
+    EXPECT_EQ(button->GetState(), 2);
+    ASSERT_FALSE(Events("RecordVideoEvent").empty());
+    EXPECT_EQ(Events("RecordVideoEvent").back()["params"]["BtStatus"], 2);
+}
+
+TEST_F(LocalRecordingTest, TheSetSlotRecordsTheWindowGivenByNodeAndView) {
+    const int player = ConnectLive();
+    customer_->SetStoragePath("VideoClips", (folder_ / "clips").c_str());
+    EXPECT_TRUE(avOperations_->ControlLiveRecord(0, 0, "VideoClips", 1, true));
+    EXPECT_TRUE(recorder_->IsRecording(player));
+    EXPECT_TRUE(avOperations_->ControlLiveRecord(0, 0, "VideoClips", 1, false));
+    EXPECT_FALSE(recorder_->IsRecording(player));
+    EXPECT_EQ(Files(folder_ / "clips").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+# Local recording and snapshots: the product tables, the record writers, local recording, serial
+# and single snapshots.
+pp_test(RecordingFactoryTest
+  SOURCES tests/CNamedFactoryTest.cpp
+  LIBS media_recording)
+# The writers and controls against the play library stand-in, loaded by module name.
+pp_test(RecordingWritersTest
+  SOURCES tests/RecordWritersTest.cpp
+  LIBS media_recording reelcast_api streamformat)
+if(TARGET Reelcast)
+  add_dependencies(RecordingWritersTest Reelcast)
+endif()
+# Local recording of a live window through the player manager and the live view.
+pp_test(LocalRecordingTest
+  SOURCES tests/LocalRecordingTest.cpp
+  LIBS media_recording reelcast_api streamformat)
+if(TARGET Reelcast)
+  add_dependencies(LocalRecordingTest Reelcast)
+endif()
+# Serial and single snapshots of a playing port.
+pp_test(SnapshotTest
+  SOURCES tests/SnapshotTest.cpp
+  LIBS media_recording reelcast_api streamformat)
+if(TARGET Reelcast)
+  add_dependencies(SnapshotTest Reelcast)
+endif()

@@ -1,0 +1,36 @@
+// The example page for the browser tests: served from examples/page/ on a free loopback port, and
+// a headless Chromium with a fresh profile to open it.
+'use strict';
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+
+const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
+const PAGE_DIR = path.resolve(__dirname, '../../../examples/page');
+
+function servePage() {
+  const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
+  const server = http.createServer((request, response) => {
+    const name = path.basename(new URL(request.url, 'http://127.0.0.1').pathname) || 'index.html';
+    const file = path.join(PAGE_DIR, name);
+    if (!fs.existsSync(file)) { response.writeHead(404); response.end(); return; }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// A fresh profile folder: the persistent-context launch hands it to Chromium as --user-data-dir.
+async function launchChromium(chromium) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-chromium-'));
+  const browser = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
+}
+
+module.exports = { CHROMIUM, PAGE_DIR, servePage, launchChromium };
