@@ -227,6 +227,11 @@ bool PollUntil(Condition condition) {
     return true;
 }
 
+void WaitEventsIdle() {
+    auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
+    EXPECT_EQ(idle(60000), 1);
+}
+
 int AttachCalls(const std::string& log) {
     int count = 0;
     for (size_t at = log.find("WIRELINK_AttachTransmitInfo"); at != std::string::npos;
@@ -257,6 +262,7 @@ TEST_F(CRemoteDeviceMgrTest, ASlowAttachDoesNotHoldBackTheDevicesOtherNotificati
     EXPECT_TRUE(held.Release());
     ASSERT_EQ(inject("10.1.0.5", 37777, R"({"params":{"proc":2}})", nullptr, 0), 1);
     EXPECT_TRUE(second.WaitFor(1));
+    WaitEventsIdle();  // no callback still running into the consumers as they go
 }
 
 TEST_F(CRemoteDeviceMgrTest, ANotificationBeforeTheAttachReturnsIsNotLost) {
@@ -272,6 +278,7 @@ TEST_F(CRemoteDeviceMgrTest, ANotificationBeforeTheAttachReturnsIsNotLost) {
     auto inject = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_InjectEvent)>("WIRELINK_Sim_InjectEvent");
     ASSERT_EQ(inject("10.1.0.5", 37777, R"({"params":{"proc":7}})", nullptr, 0), 1);
     ASSERT_TRUE(consumer.WaitFor(2));
+    WaitEventsIdle();  // no callback still running into the consumer as it goes
     std::lock_guard<std::mutex> lock(consumer.mutex);
     EXPECT_EQ(consumer.texts.front(), early);
 }

@@ -36,6 +36,9 @@
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
+#include "media/recording/CSerialGrabCtrl.h"
+#include "media/recording/CSingleGrabCtrl.h"
+#include "media/recording/CSnapSet.h"
 
 namespace Avcore {
 
@@ -92,7 +95,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
-    // CSerialGrabCtrl, CSingleGrabCtrl, CSnapSet (global namespace),
+    {&LoadImplObject<CSerialGrabCtrl>, nullptr},
+    {&LoadImplObject<CSingleGrabCtrl>, nullptr},
+    {&LoadImplObject<::CSnapSet>, nullptr},
     // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,

@@ -1,5 +1,7 @@
 #include "media/recording/CRecordVideoCtrl.h"
 
+#include <json/json.h>
+
 #include <cstring>
 #include <new>
 
@@ -7,7 +9,10 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "interfaces/IAVOperationSet.h"
+#include "media/overlays/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
+#include "media/recording/ToolbarButtons.h"
+#include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
 
@@ -17,6 +22,10 @@ namespace {
 constexpr const char* kFormats[] = {"dav", "avi", "asf", "mp4", "ps", "ts"};
 constexpr size_t kMaxPathLength = 260;
 constexpr int kKeyFrameWaitMs = 20000;
+constexpr int kButtonPlace = 5;
+constexpr int kButtonFormat = 3;
+constexpr int kNotRecording = 2;
+constexpr int kRecording = 3;
 constexpr const char* kKeyFrameRequest = R"({"method":"devVideoEncode.setIFrame","params":null})";
 
 const char* FormatOf(int index) {
@@ -58,6 +67,7 @@ CRecordVideoCtrl::CRecordVideoCtrl(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
+    click_.bind(this, &CRecordVideoCtrl::OnButtonClick);
     using Handler = fastdelegate::FastDelegate0<>;
     using C = CRecordVideoCtrl;
     bindings_.Connect("localFuncOPExitSignal", Handler(this, &C::OnLocalFuncExit));
@@ -101,6 +111,8 @@ void CRecordVideoCtrl::OnImplComLoaded() {
     livePlayers_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
+    bindings_.Connect("UserCreatingButtonSignal", fastdelegate::FastDelegate2<int, int, bool>(
+                                                      this, &CRecordVideoCtrl::OnUserCreatingButton));
 }
 
 void CRecordVideoCtrl::OnLocalFuncExit() {
@@ -249,14 +261,89 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
     return true;
 }
 
-bool CRecordVideoCtrl::OnPlayerStatus(int /*windowId*/, int playerId,
+bool CRecordVideoCtrl::OnPlayerStatus(int windowId, int playerId,
                                       Partsdeck::IPlayerMgrSet::PlayerStatus status,
                                       Partsdeck::IPlayerMgrSet::PlayingSubState /*subState*/) {
     if (status != Partsdeck::IPlayerMgrSet::PlayerClosed) {
         return true;
     }
     StopRecording(playerId);
-    return false;
+    auto window = windowButtons_.find(windowId);
+    if (window == windowButtons_.end()) {
+        return false;
+    }
+    auto button = buttons_.find(window->second);
+    if (button == buttons_.end()) {
+        return false;
+    }
+    button->second.button->SetState(kNotRecording);
+    FireRecordVideoEvent(button->second.nodeIndex, kNotRecording);
+    return true;
+}
+
+// --- the tool-bar button ---
+
+const char* CRecordVideoCtrl::ButtonTip() {
+    return ToolbarTip(translations_, "w_Recordschedule", "med.Record");
+}
+
+bool CRecordVideoCtrl::IsProductField(const char* field) {
+    const char* current =
+        customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
+    return current != nullptr && std::strcmp(current, field) == 0;
+}
+
+void CRecordVideoCtrl::FireRecordVideoEvent(int nodeIndex, int buttonStatus) {
+    Json::Value params;
+    params["Path"] = lastPath_;
+    params["Index"] = nodeIndex;
+    params["BtStatus"] = buttonStatus;
+    Foundation::FirePageEvent(&context_, "RecordVideoEvent", params);
+}
+
+bool CRecordVideoCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
+    Panekit::IButton* button =
+        AddToolbarButton(display_.get(), nodeIndex, viewIndex, "LocalRecord", click_, kButtonPlace,
+                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CRecordVideoCtrl::ButtonTip));
+    if (button == nullptr) {
+        return false;
+    }
+    const int buttonId = button->GetId();
+    buttons_[buttonId] = Button{nodeIndex, 0, button};
+    if (!display_->GetWindowId.empty()) {
+        windowButtons_[display_->GetWindowId(nodeIndex, viewIndex)] = buttonId;
+    }
+    return true;
+}
+
+int CRecordVideoCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
+    auto found = buttons_.find(buttonId);
+    if (found == buttons_.end()) {
+        return state;
+    }
+    const int nodeIndex = found->second.nodeIndex;
+    const int windowId =
+        display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
+    const int player = PlayerOf(nodeIndex, 0);
+    if (state == kNotRecording) {
+        if (livePlayers_ && !livePlayers_->RequestIFrame.empty()) {
+            livePlayers_->RequestIFrame(windowId);
+        }
+        const char* path = StoragePath("LiveRecord");
+        const int next = StartRecording(kButtonFormat, player, path == nullptr ? "" : path) == 0
+                             ? kRecording
+                             : kNotRecording;
+        if (IsProductField("ZORA")) {
+            FireRecordVideoEvent(nodeIndex, next);
+        }
+        return next;
+    }
+    if (state == kRecording) {
+        StopRecording(player);
+        FireRecordVideoEvent(nodeIndex, kNotRecording);
+        return kNotRecording;
+    }
+    return state;
 }
 
 // --- windows and players ---

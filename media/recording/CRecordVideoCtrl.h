@@ -66,11 +66,19 @@ class CRecordVideoCtrl {
 
     bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                         Partsdeck::IPlayerMgrSet::PlayingSubState subState);
+    // The "LocalRecord" tool-bar button of every window.
+    bool OnUserCreatingButton(int nodeIndex, int viewIndex);
+    int OnButtonClick(int buttonId, int value, int state);
 
   private:
     struct Recording {
         IRecordTranscoder* transcoder;
         HolderState holder;
+    };
+    struct Button {
+        int nodeIndex;
+        int viewIndex;
+        Panekit::IButton* button;
     };
 
     void OnInterfaceInstantiation();
@@ -85,6 +93,9 @@ class CRecordVideoCtrl {
     int PlayerOf(int nodeIndex, int viewIndex);
     const char* StoragePath(const char* key);
     static void Release(const Recording& recording);
+    void FireRecordVideoEvent(int nodeIndex, int buttonStatus);
+    const char* ButtonTip();
+    bool IsProductField(const char* field);
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
@@ -95,6 +106,9 @@ class CRecordVideoCtrl {
     Foundation::CSharedPtr<Partsdeck::IRealtimeStreamPlayerSet> livePlayers_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
     std::map<int, Recording> recordings_;
+    std::map<int, Button> buttons_;
+    std::map<int, int> windowButtons_;
+    Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
     Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
     char reply_[1024] = {};
     std::string lastPath_;

@@ -14,6 +14,7 @@
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/tests/RecordingHost.h"
+#include "sdkshelf/panekit/PanekitApi.h"
 
 namespace {
 
@@ -22,6 +23,55 @@ namespace fs = std::filesystem;
 const char* AddressOf(int) {
     return "10.0.0.7";
 }
+
+// The display's tool-bar button maker: one button per call, keeping the click handler and state.
+class FakeButton final : public Panekit::IButton {
+  public:
+    explicit FakeButton(int id) : id_(id) {}
+    Panekit::ILayoutItem* GetLayoutItem() override { return nullptr; }
+    int GetId() override { return id_; }
+    void SetClickHandler(const Panekit::ButtonClickHandler*) override {}
+    void Place(float, float, float, float) override {}
+    void SetBackground(float, float, float, float) override {}
+    void SetTipProvider(Panekit::TipProvider) override {}
+    bool SetPictures(int, const char*, const char*, const char*) override { return true; }
+    void SetState(int state) override { state_ = state; }
+    void Show(bool) override {}
+    bool OfferInput(WinEventArgs*, wpRect*) override { return false; }
+    bool IsVisible() override { return true; }
+    int GetState() override { return state_; }
+    // A click as the window library passes it on.
+    void Click() { state_ = click_(id_, 0, state_); }
+    Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler click_;
+    Partsdeck::IMultiNodeDisplayMgrSet::TipProvider tip_;
+    std::string name_;
+
+  private:
+    int id_;
+    int state_ = 2;
+};
+
+struct FakeToolbar {
+    std::vector<std::unique_ptr<FakeButton>> buttons;
+    Panekit::IButton* CreateImageButton(int, int, const char* name,
+                                        Partsdeck::IMultiNodeDisplayMgrSet::TipProvider tip,
+                                        const Partsdeck::IMultiNodeDisplayMgrSet::ButtonClickHandler* click,
+                                        int) {
+        buttons.push_back(std::make_unique<FakeButton>(900 + static_cast<int>(buttons.size())));
+        buttons.back()->click_ = *click;
+        buttons.back()->tip_ = tip;
+        buttons.back()->name_ = name;
+        return buttons.back().get();
+    }
+    FakeButton* Named(const std::string& name) {
+        for (auto& button : buttons) {
+            if (button->name_ == name) {
+                return button.get();
+            }
+        }
+        return nullptr;
+    }
+};
 
 class LocalRecordingTest : public RecordingTesting::RecordingHost {
   protected:
@@ -41,6 +91,7 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
         RegisterObject(new Avcore::CPlayerMgr(&context_));
         RegisterObject(new Avcore::CVisibleDecodeDataPublisherMgr(&context_));
         RegisterObject(new Avcore::CRealtimeStreamPlayerMgr(&context_));
+        display_->CreateImageButton.bind(&toolbar_, &FakeToolbar::CreateImageButton);
         recorder_ = new Avcore::CRecordVideoCtrl(&context_);
         RegisterObject(recorder_);
         StartUp();
@@ -113,6 +164,7 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
     Foundation::CSharedPtr<Partsdeck::IAVOperationSet> avOperations_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Avcore::CRecordVideoCtrl* recorder_ = nullptr;
+    FakeToolbar toolbar_;
     int handle_ = 0;
     uint32_t sequence_ = 0;
 };
@@ -249,6 +301,58 @@ TEST_F(LocalRecordingTest, RecordingOfAllVideoAnswersTrueWithNoWindowPlaying) {
                    }()),
               Json::Value(true));
     EXPECT_TRUE(Files(folder_ / "live").empty());
+}
+
+struct ButtonCase {
+    const char* productField;
+    size_t eventsOnStart;
+};
+
+class LocalRecordingButtonTest : public LocalRecordingTest,
+                                 public ::testing::WithParamInterface<ButtonCase> {};
+
+TEST_P(LocalRecordingButtonTest, TheButtonRecordsAndReportsItsStop) {
+    Json::Value field;
+    field["field"] = GetParam().productField;
+    Call("SetProductField", field);
+    const int player = ConnectLive();
+    creatingButton_.Emit(0, 0);
+    FakeButton* button = toolbar_.Named("LocalRecord");
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    EXPECT_EQ(button->GetState(), 3);
+    EXPECT_TRUE(recorder_->IsRecording(player));
+    EXPECT_EQ(Events("RecordVideoEvent").size(), GetParam().eventsOnStart);
+    ASSERT_EQ(Files(folder_ / "live").size(), 1u);
+    EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".mp4");
+    button->Click();
+    EXPECT_EQ(button->GetState(), 2);
+    EXPECT_FALSE(recorder_->IsRecording(player));
+    const std::vector<Json::Value> events = Events("RecordVideoEvent");
+    ASSERT_EQ(events.size(), GetParam().eventsOnStart + 1);
+    EXPECT_EQ(events.back()["params"]["BtStatus"], 2);
+    EXPECT_EQ(events.back()["params"]["Index"], 0);
+    EXPECT_EQ(events.back()["params"]["Path"].asString(), (folder_ / "live").string());
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, LocalRecordingButtonTest,
+                         ::testing::Values(ButtonCase{"ZORA", 1}, ButtonCase{"Camera", 0}),
+                         [](const ::testing::TestParamInfo<ButtonCase>& info) {
+                             return std::string(info.param.productField);
+                         });
+
+TEST_F(LocalRecordingTest, ClosingARecordingWindowResetsItsButton) {
+    const int player = ConnectLive();
+    creatingButton_.Emit(0, 0);
+    FakeButton* button = toolbar_.Named("LocalRecord");
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    ASSERT_EQ(button->GetState(), 3);
+    EXPECT_TRUE(playerSet_->ClosePlayer(player));
+    Pump();
+    EXPECT_EQ(button->GetState(), 2);
+    ASSERT_FALSE(Events("RecordVideoEvent").empty());
+    EXPECT_EQ(Events("RecordVideoEvent").back()["params"]["BtStatus"], 2);
 }
 
 TEST_F(LocalRecordingTest, TheSetSlotRecordsTheWindowGivenByNodeAndView) {

@@ -28,7 +28,8 @@ constexpr int kFrameWidth = 176;
 constexpr int kFrameHeight = 144;
 
 // One frame of the stream format: a key frame with a JPEG picture, stamped 40 ms apart by default.
-inline std::vector<uint8_t> StreamFrame(uint32_t sequence, uint32_t stampStepMs = 40) {
+// With `clock` the picture's time runs with the stamps (second 4 at stamp 0).
+inline std::vector<uint8_t> StreamFrame(uint32_t sequence, uint32_t stampStepMs = 40, bool clock = false) {
     Streamformat::Picture picture(kFrameWidth, kFrameHeight, {30, 100, 50});
     Streamformat::FrameHeader header{};
     header.kind = Streamformat::kFrameVideoJpeg;
@@ -42,6 +43,11 @@ inline std::vector<uint8_t> StreamFrame(uint32_t sequence, uint32_t stampStepMs 
     header.hour = 2;
     header.minute = 3;
     header.second = 4;
+    if (clock) {
+        const uint32_t seconds = 4 + sequence * stampStepMs / 1000;
+        header.minute = static_cast<int16_t>(3 + seconds / 60);
+        header.second = static_cast<int16_t>(seconds % 60);
+    }
     header.frameRate = 25;
     header.flags = Streamformat::kFlagKeyFrame;
     return Streamformat::FrameWriter::Write(header, Streamformat::JpegCodec::Encode(picture, 80));

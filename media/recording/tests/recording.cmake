@@ -17,3 +17,10 @@ pp_test(LocalRecordingTest
 if(TARGET Reelcast)
   add_dependencies(LocalRecordingTest Reelcast)
 endif()
+# Serial and single snapshots of a playing port.
+pp_test(SnapshotTest
+  SOURCES tests/SnapshotTest.cpp
+  LIBS media_recording reelcast_api streamformat)
+if(TARGET Reelcast)
+  add_dependencies(SnapshotTest Reelcast)
+endif()

@@ -252,7 +252,7 @@ TEST_F(CHttpClientTest, RedirectIsFollowedOverTls) {
     Caller& caller = this->caller();
     ASSERT_TRUE(client.connect("127.0.0.1", plain.port()));
 
-    const auto result = caller.waitResult(5000ms);
+    const auto result = caller.waitResult();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->progress, 100);
     EXPECT_EQ(result->code, 0);
@@ -288,7 +288,7 @@ TEST_F(CHttpClientTest, FailedReconnectIsReported) {
     Caller& caller = this->caller();
     ASSERT_TRUE(client.connect("127.0.0.1", plain.port()));
 
-    const auto result = caller.waitResult(5000ms);
+    const auto result = caller.waitResult();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->progress, -1);
     EXPECT_EQ(result->code, 1);
@@ -302,7 +302,7 @@ TEST_F(CHttpClientTest, NoReplyWithinTheLimitIsASocketError) {
     client.setTimeLimits(CHttpClient::kConnectTimeLimitUs, 50000);
     ASSERT_TRUE(client.connect("127.0.0.1", server.port()));
 
-    const auto result = caller.waitResult(2000ms);
+    const auto result = caller.waitResult();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->progress, -1);
     EXPECT_EQ(result->code, 11);

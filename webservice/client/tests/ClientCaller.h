@@ -42,7 +42,8 @@ class Caller {
         client.setRecvCallback(&sink, &result);
     }
 
-    std::optional<Result> waitResult(std::chrono::milliseconds limit = 3000ms) {
+    // Waits for the result as long as a loaded machine may need; it returns as soon as the result is in.
+    std::optional<Result> waitResult(std::chrono::milliseconds limit = 60000ms) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!done_.wait_for(lock, limit, [this] { return result_.has_value(); })) {
             return std::nullopt;

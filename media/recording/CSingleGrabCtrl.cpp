@@ -1,0 +1,245 @@
+#include "media/recording/CSingleGrabCtrl.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
+#include "interfaces/IAVOperationSet.h"
+#include "media/overlays/AddToolbarButton.h"
+#include "media/players/PlayLibrary.h"
+#include "media/recording/SnapshotFormat.h"
+#include "media/recording/ToolbarButtons.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kPlaybackKind = "netPlayback";
+constexpr int kButtonPlace = 3;
+constexpr int kBmpFormat = 0;
+constexpr int kJpegBestFormat = 1;
+constexpr int kPictureSlack = 4096;
+
+}  // namespace
+
+CSingleGrabCtrl::CSingleGrabCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    click_.bind(this, &CSingleGrabCtrl::OnButtonClick);
+    using Handler = fastdelegate::FastDelegate0<>;
+    using C = CSingleGrabCtrl;
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("CrabOnePicture", 0, MakeComMethod(this, &C::CrabOnePicture, "format", "open"));
+    bindings_.RegisterMethod("CrabOnePicture", 0,
+                             MakeComMethod(this, &C::CrabOnePictureIn, "format", "path", "open"));
+    bindings_.RegisterMethod("CrabOnePictureByName", 0,
+                             MakeComMethod(this, &C::CrabOnePictureByName, "format", "path", "open"));
+    bindings_.RegisterMethod("CrabPicturesOfAllVideos", 0,
+                             MakeComMethod(this, &C::CrabPicturesOfAllVideos, "format", "path"));
+}
+
+CSingleGrabCtrl::~CSingleGrabCtrl() {
+    bindings_.Release();
+}
+
+void CSingleGrabCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    playerMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    customerInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
+    snapshotSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISerialCrabPicSet>(&context_, "");
+    bindings_.Connect("UserCreatingButtonSignal", fastdelegate::FastDelegate2<int, int, bool>(
+                                                      this, &CSingleGrabCtrl::OnUserCreatingButton));
+}
+
+void CSingleGrabCtrl::OnInterfaceInstantiation() {
+    if (auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IAVOperationSet>(&context_, "")) {
+        set->SnapPlaybackWindow.bind(this, &CSingleGrabCtrl::CrabOnePictureIn);
+    }
+}
+
+// --- windows, players and paths ---
+
+int CSingleGrabCtrl::SelectedWindow() {
+    return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : -1;
+}
+
+int CSingleGrabCtrl::ActivePlayer(int windowId) {
+    return playerMgr_ && !playerMgr_->GetActivePlayer.empty() ? playerMgr_->GetActivePlayer(windowId) : 0;
+}
+
+bool CSingleGrabCtrl::IsPlaybackPlayer(int windowId, int playerId) {
+    return playerId != 0 && playerMgr_ && !playerMgr_->GetPlayerID.empty() &&
+           playerMgr_->GetPlayerID(windowId, kPlaybackKind) == playerId;
+}
+
+std::string CSingleGrabCtrl::StoragePathOf(bool playback) {
+    if (!customerInfo_ || customerInfo_->GetStoragePath.empty()) {
+        return "";
+    }
+    const char* path = customerInfo_->GetStoragePath(playback ? "PlaybackSnapshot" : "LiveSnapshot");
+    return path == nullptr ? "" : path;
+}
+
+bool CSingleGrabCtrl::HandToEngine(int windowId, int playerId, int format, const char* path, bool open) {
+    if (!snapshotSet_) {
+        return false;
+    }
+    auto& engine =
+        IsPlaybackPlayer(windowId, playerId) ? snapshotSet_->crabPicture2 : snapshotSet_->crabPicture;
+    return !engine.empty() && engine(playerId, 1, format, path == nullptr ? "" : path, open);
+}
+
+// --- page methods ---
+
+bool CSingleGrabCtrl::CrabOnePicture(int format, bool open) {
+    const int windowId = SelectedWindow();
+    const int player = ActivePlayer(windowId);
+    const std::string path = StoragePathOf(IsPlaybackPlayer(windowId, player));
+    return HandToEngine(windowId, player, format, path.c_str(), open);
+}
+
+bool CSingleGrabCtrl::CrabOnePictureIn(int format, const char* path, bool open) {
+    const int windowId = SelectedWindow();
+    return HandToEngine(windowId, ActivePlayer(windowId), format, path, open);
+}
+
+bool CSingleGrabCtrl::CrabPicturesOfAllVideos(int format, const char* path) {
+    if (!display_ || display_->GetVisibleCount.empty() || display_->IsDisplayReady.empty() ||
+        display_->GetWindowId.empty()) {
+        return true;
+    }
+    const int visible = display_->GetVisibleCount();
+    const int views = display_->IsDisplayReady();
+    for (int node = 0; node < visible; ++node) {
+        for (int view = 0; view < views; ++view) {
+            const int windowId = display_->GetWindowId(node, view);
+            const int player = ActivePlayer(windowId);
+            if (player != 0) {
+                HandToEngine(windowId, player, format, path, false);
+            }
+        }
+    }
+    return true;
+}
+
+int CSingleGrabCtrl::CrabOnePictureByName(int format, const char* path, bool /*open*/) {
+    const int player = ActivePlayer(SelectedWindow());
+    const std::string given = path == nullptr ? "" : path;
+    // The page names the file with "\" as on its own system, or with "/".
+    const std::string normalised = Foundation::HostFileService::NormalizePath(given.c_str());
+    const size_t split = normalised.find_last_of('/');
+    if (split == std::string::npos || split == 0) {
+        return kNoDirectory;
+    }
+    const std::string directory = normalised.substr(0, split);
+    const std::string name = normalised.substr(split + 1);
+    if (name.empty() || !files_ || files_->CreateDirectoryPath.empty() ||
+        !files_->CreateDirectoryPath("", directory.c_str())) {
+        return kNoDirectory;
+    }
+    const int port = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(player) : -1;
+    const int result = WritePicture(port, format, directory, name);
+    if (result == kWritten) {
+        Json::Value params;
+        params["name"] = given;
+        Foundation::FirePageEvent(&context_, "SnapOnePictureResult", params);
+    }
+    return result;
+}
+
+int CSingleGrabCtrl::WritePicture(int port, int format, const std::string& directory,
+                                  const std::string& name) {
+    int32_t size[6] = {};
+    int returned = 0;
+    if (Reel::QueryInfo(&context_, port, ReelcastApi::kQueryPictureSize, reinterpret_cast<char*>(size),
+                        static_cast<int>(sizeof size), &returned) == 0 ||
+        size[0] <= 0 || size[1] <= 0) {
+        return kNoPictureSize;
+    }
+    const size_t bytes = static_cast<size_t>(size[0]) * static_cast<size_t>(size[1]) * 4 + kPictureSlack;
+    std::vector<char> buffer;
+    try {
+        buffer.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    }
+    int written = 0;
+    const int ok = IsJpegSnapshotFormat(format)
+                       ? Reel::GetPicJPEG(&context_, port, buffer.data(), static_cast<int>(bytes), &written,
+                                          JpegSnapshotQuality(format))
+                       : Reel::GetPicBMP(&context_, port, buffer.data(), static_cast<int>(bytes), &written);
+    if (ok == 0 || written <= 0) {
+        return kNoPicture;
+    }
+    if (files_->OpenFile.empty() || files_->WriteFile.empty() || files_->CloseFile.empty()) {
+        return kNotOpened;
+    }
+    FILE* file = files_->OpenFile("", directory.c_str(), name.c_str(), "wb+");
+    if (file == nullptr) {
+        return kNotOpened;
+    }
+    // A short write or a failed close leaves no usable picture: say so, and remove what is there.
+    const int count = files_->WriteFile(file, buffer.data(), 1, written);
+    const int closed = files_->CloseFile(file);
+    if (count != written || closed != 0) {
+        if (!files_->DeleteFile.empty()) {
+            files_->DeleteFile((directory + "/" + name).c_str());
+        }
+        return kNotWritten;
+    }
+    return kWritten;
+}
+
+// --- the button ---
+
+const char* CSingleGrabCtrl::ButtonTip() {
+    return ToolbarTip(translations_, "w_Snap", "med.Snap");
+}
+
+bool CSingleGrabCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
+    return AddNodeButton(display_, nodeIndex, viewIndex, "CapturePic", click_, kButtonPlace,
+                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSingleGrabCtrl::ButtonTip),
+                         buttons_);
+}
+
+int CSingleGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {
+    auto found = buttons_.find(buttonId);
+    if (found == buttons_.end()) {
+        return 2;
+    }
+    if (!display_ || display_->GetWindowId.empty() || !snapshotSet_) {
+        return state;
+    }
+    const int windowId = display_->GetWindowId(found->second, 0);
+    const int player = ActivePlayer(windowId);
+    const bool playback = IsPlaybackPlayer(windowId, player);
+    const std::string path = StoragePathOf(playback);
+    if (playback) {
+        if (!snapshotSet_->crabPicture2.empty()) {
+            snapshotSet_->crabPicture2(player, 1, kBmpFormat, path.c_str(), true);
+        }
+        return state;
+    }
+    const char* field =
+        customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
+    const bool jpeg =
+        field != nullptr && (std::strcmp(field, "Camera") == 0 || std::strcmp(field, "ZORA") == 0);
+    if (!snapshotSet_->crabPicture.empty()) {
+        snapshotSet_->crabPicture(player, 1, jpeg ? kJpegBestFormat : kBmpFormat, path.c_str(), true);
+    }
+    return state;
+}
+
+}  // namespace Avcore

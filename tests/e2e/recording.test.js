@@ -1,0 +1,110 @@
+// Local files of a live window, as a page makes them over the WebSocket: a single snapshot and a
+// local recording of a simulated device's live video, written under the names the customer facts
+// make, and decodable (the snapshot as JPEG, the recording's first frame as the device's picture).
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./lib/harness');
+const { DEVICE } = require('./lib/live');
+
+let WebSocket;
+let jpeg;
+try { WebSocket = require('ws'); jpeg = require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+
+// Replies by id, events kept in order.
+function pageOf(client) {
+  const replies = new Map();
+  const events = [];
+  let nextId = 1;
+  client.socket.on('message', (data) => {
+    const message = JSON.parse(h.decode(Buffer.from(data)));
+    if (typeof message.event === 'string') { events.push(message); } else { replies.set(message.id, message); }
+  });
+  async function waitFor(test, timeoutMs, what) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const value = test();
+      if (value !== undefined) { return value; }
+      if (Date.now() > end) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
+      await h.sleep(20);
+    }
+  }
+  async function call(method, params) {
+    const id = nextId++;
+    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
+    const reply = await waitFor(() => replies.get(id), 15000, method);
+    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
+    return reply.result;
+  }
+  return { call, waitFor, events };
+}
+
+function filesOf(folder) {
+  return fs.existsSync(folder) ? fs.readdirSync(folder) : [];
+}
+
+async function main() {
+  const out = h.requireInstall();
+  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
+    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'recording-e2e-'));
+  const service = await h.startPushport(out, {});
+  const opened = [];
+  let ok = false;
+  try {
+    const page = pageOf(await h.openPageClient(WebSocket, service.port, opened));
+    const address = DEVICE.ip;
+    ok = await h.runChecks([
+      ['a live window of a logged-in device plays', async () => {
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: path.join(folder, 'snaps') }), true);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveRecord', path: path.join(folder, 'records') }), true);
+        const deviceId = await page.call('LoginDevice', DEVICE);
+        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        await page.waitFor(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
+        // The snapshot engine counts a player as playing from its status relay on.
+        await h.sleep(300);
+      }],
+      ['a snapshot of the window is a JPEG picture under the channel name', async () => {
+        assert.strictEqual(await page.call('CrabOnePicture', { format: 1, open: false }), true);
+        const name = await page.waitFor(() => filesOf(path.join(folder, 'snaps'))[0], 5000, 'the snapshot file');
+        assert.match(name, new RegExp('^' + address.replace(/\./g, '\\.') + '-channel1-\\d{8}-\\d{6}\\.jpg$'));
+        await h.sleep(200);
+        const picture = jpeg.decode(fs.readFileSync(path.join(folder, 'snaps', name)));
+        assert.ok(picture.width > 0 && picture.height > 0, 'decoded ' + picture.width + ' x ' + picture.height);
+        assert.ok(page.events.find((e) => e.event === 'CrabPicture'), 'the page heard "CrabPicture"');
+      }],
+      ['a local recording of the window is a dav file whose frames decode', async () => {
+        assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: true }), true);
+        await h.sleep(1500);
+        assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: false }), true);
+        const names = filesOf(path.join(folder, 'records'));
+        assert.strictEqual(names.length, 1, 'files: ' + names);
+        assert.match(names[0], new RegExp('^' + address.replace(/\./g, '\\.') + '-channel1-\\d{8}-\\d{6}\\.dav$'));
+        const bytes = fs.readFileSync(path.join(folder, 'records', names[0]));
+        assert.ok(bytes.length > 48, 'recorded ' + bytes.length + ' bytes');
+        // The first frame: a 48-byte header whose payload length sits at byte 12, then the picture.
+        const length = bytes.readUInt32LE(12);
+        const picture = jpeg.decode(bytes.subarray(48, 48 + length));
+        assert.ok(picture.width > 0 && picture.height > 0, 'the first frame decoded');
+        assert.strictEqual(await page.call('ControlRecordingVideo', { format: 2, enable: true }), false);
+      }],
+    ]);
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });
