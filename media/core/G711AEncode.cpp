@@ -46,10 +46,8 @@ int G711AEncode(int byteCount, int* outLength, const short* samples, unsigned ch
     }
     for (int i = 0; i < count; ++i) {
         const int sample = samples[i];
-        int magnitude = sample < 0 ? -sample : sample;
-        if (magnitude > 32767) {
-            magnitude = 32767;
-        }
+        // A negative sample's magnitude is its ones' complement (-sample - 1), as G.711 has it.
+        const int magnitude = sample < 0 ? ~sample : sample;
         const unsigned char code = kALaw[static_cast<std::size_t>(magnitude >> 4)];
         out[i] = static_cast<unsigned char>(sample >= 0 ? (code & 0xFF) : (code & 0x7F));
     }

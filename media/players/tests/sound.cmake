@@ -17,3 +17,10 @@ endif()
 pp_test(AudioControlsTest
   SOURCES tests/AudioControlsTest.cpp
   LIBS media_players)
+# The talkback against the play library stand-in.
+pp_test(TalkbackTest
+  SOURCES tests/CG711ATalkbackTest.cpp
+  LIBS media_players reelcast_api)
+if(TARGET Reelcast)
+  add_dependencies(TalkbackTest Reelcast)
+endif()
