@@ -269,18 +269,7 @@ void CRealtimeStreamPlayer::OnStreamData(int /*kind*/, int /*dataType*/, unsigne
                     statusPublisher_(windowId_, playerId_, Set::PlayerPlaying, Set::SubStateNone);
                 }
                 // The page hears of the first picture from the component thread.
-                const uint64_t session = session_->load();
-                auto token = session_;
-                auto firstPicture = [this, token, session] {
-                    if (token->load() == session) {
-                        OnFirstPicture(session);
-                    }
-                };
-                if (context_ != nullptr && !context_->RunAndReleaseTask.empty()) {
-                    context_->RunAndReleaseTask(Foundation::MakeClosureTask(firstPicture));
-                } else {
-                    firstPicture();
-                }
+                RunInSession(context_, session_, [this](uint64_t session) { OnFirstPicture(session); });
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "interfaces/IPromptDisplaySet.h"
 #include "interfaces/IRealtimeStreamMgrSet.h"
 #include "media/players/CPlayer.h"
+#include "media/players/SessionTask.h"
 
 namespace Avcore {
 
@@ -83,7 +84,7 @@ class CRealtimeStreamPlayer : public CPlayer {
     bool noWindow_ = false;
     // Each open starts a new session; work handed to the component thread for an older session (or
     // for a player that went) finds another number and does nothing.
-    std::shared_ptr<std::atomic<uint64_t>> session_ = std::make_shared<std::atomic<uint64_t>>(0);
+    SessionCounter session_ = MakeSessionCounter();
     // Held while the device thread feeds the port and while the port is swapped under a running stream.
     std::mutex portLock_;
 };

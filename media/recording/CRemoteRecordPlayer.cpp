@@ -265,18 +265,7 @@ bool CRemoteRecordPlayer::OnData(int /*dataType*/, int /*reserved*/, unsigned ch
             int expected = Waiting;
             if (playState_.compare_exchange_strong(expected, Flowing)) {
                 // The window's picture and the status go from the component thread.
-                const uint64_t session = session_->load();
-                auto token = session_;
-                auto firstData = [this, token, session] {
-                    if (token->load() == session) {
-                        OnFirstData(session);
-                    }
-                };
-                if (context_ != nullptr && !context_->RunAndReleaseTask.empty()) {
-                    context_->RunAndReleaseTask(Foundation::MakeClosureTask(firstData));
-                } else {
-                    firstData();
-                }
+                RunInSession(context_, session_, [this](uint64_t session) { OnFirstData(session); });
             }
         }
     }

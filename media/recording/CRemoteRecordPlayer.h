@@ -12,6 +12,7 @@
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "media/players/CPlayer.h"
+#include "media/players/SessionTask.h"
 #include "media/recording/CPlaybackStatus.h"
 #include "media/recording/PositionRing.h"
 
@@ -84,7 +85,7 @@ class CRemoteRecordPlayer : public CPlayer {
     std::mutex portLock_;
     // Each open is a session; the first-data report handed to the component thread for an older
     // session, or for a player that went, does nothing.
-    std::shared_ptr<std::atomic<uint64_t>> session_ = std::make_shared<std::atomic<uint64_t>>(0);
+    SessionCounter session_ = MakeSessionCounter();
 };
 
 }  // namespace Avcore
