@@ -16,6 +16,7 @@
 #include "media/players/CTalkbackOPFactory.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
+#include "media/players/tests/ReelcastStandIn.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 
 namespace {
@@ -83,10 +84,7 @@ struct Intercom {
 class TalkbackTest : public PlayersTesting::LiveHost {
   protected:
     void SetUp() override {
-        const char* out = std::getenv("PP_OUT_DIR");
-        modules_.SetHostFolder(out == nullptr ? "." : out);
-        context_.ResolveFunction.bind(&modules_, &ModuleManager::ResolveFunction);
-        Sim<ReelcastSim::ResetFn>("REEL_Sim_Reset")();
+        library_.Bind(context_);
         auto set = RegisterEmpty<Partsdeck::IIntercomConnectionMgrSet>("Protocol2");
         set->StartTalk.bind(&intercom_, &Intercom::StartTalk);
         set->SendTalkData.bind(&intercom_, &Intercom::Send);
@@ -96,7 +94,7 @@ class TalkbackTest : public PlayersTesting::LiveHost {
     }
     void TearDown() override {
         talk_.reset();
-        Sim<ReelcastSim::ResetFn>("REEL_Sim_Reset")();
+        library_.Reset();
     }
     void Make(bool local) {
         if (local) {
@@ -105,26 +103,13 @@ class TalkbackTest : public PlayersTesting::LiveHost {
         }
         talk_.reset(CTalkbackOPFactory().Create("G.711A", &context_));
         ASSERT_NE(talk_, nullptr);
-        Sim<ReelcastSim::ClearCallLogFn>("REEL_Sim_ClearCallLog")();
+        library_.ClearCallLog();
     }
     static Avcore::TalkbackOPFactory& CTalkbackOPFactory() { return Avcore::CTalkbackOPFactory(); }
-    template <class Fn>
-    Fn Sim(const char* name) {
-        return reinterpret_cast<Fn>(modules_.ResolveFunction(Avcore::kPlayLibraryModule, name));
-    }
-    std::string CallLog() {
-        std::string log(1 << 16, '\0');
-        const int length = Sim<ReelcastSim::GetCallLogFn>("REEL_Sim_GetCallLog")(log.data(), 1 << 16);
-        log.resize(static_cast<size_t>(std::min(length, (1 << 16) - 1)));
-        return log;
-    }
-    ReelcastSim::PortState Port99() {
-        ReelcastSim::PortState state{};
-        Sim<ReelcastSim::GetPortStateFn>("REEL_Sim_GetPortState")(99, &state);
-        return state;
-    }
+    std::string CallLog() { return library_.CallLog(); }
+    ReelcastSim::PortState Port99() { return library_.PortOf(99); }
 
-    ModuleManager modules_;
+    PlayersTesting::ReelcastStandIn library_;
     Intercom intercom_;
     Foundation::CSharedPtr<Partsdeck::IIntercomConnectionMgrSet> localSlot_;
     std::unique_ptr<Avcore::ITalkbackOP> talk_;
@@ -199,7 +184,7 @@ TEST_F(TalkbackTest, LocalAudioCapturesSendsAndPlaysOnPort99) {
 
     EXPECT_TRUE(talk_->Stop());
     ReelcastSim::LibraryState library{};
-    Sim<ReelcastSim::GetLibraryStateFn>("REEL_Sim_GetLibraryState")(&library);
+    library_.Sim<ReelcastSim::GetLibraryStateFn>("REEL_Sim_GetLibraryState")(&library);
     EXPECT_EQ(library.audioRecordOpen, 0);
     EXPECT_EQ(Port99().streamOpen, 0);
     EXPECT_EQ(Port99().soundShared, 0);
@@ -209,7 +194,8 @@ TEST_F(TalkbackTest, AFailingLocalStepUndoesTheTalkWithTheDevice) {
     Make(true);
     for (const char* function :
          {"REEL_OpenStream", "REEL_Play", "REEL_PlaySoundShare", "REEL_OpenAudioRecord"}) {
-        Sim<ReelcastSim::InjectFailureFn>("REEL_Sim_InjectFailure")(function, ReelcastApi::kErrorInjected);
+        library_.Sim<ReelcastSim::InjectFailureFn>("REEL_Sim_InjectFailure")(function,
+                                                                             ReelcastApi::kErrorInjected);
         intercom_.calls.clear();
         EXPECT_EQ(talk_->Start(6, 0, 8000, 16), 0) << function;
         EXPECT_EQ(intercom_.Calls(), (std::vector<std::string>{"start 6 0 8000 16 2", "stop 6"})) << function;

@@ -15,6 +15,7 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
+#include "media/players/tests/ReelcastStandIn.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
@@ -57,10 +58,7 @@ bool WaitUntil(Condition condition) {
 class LocalPlayerTest : public PlayersTesting::LiveHost {
   protected:
     void SetUp() override {
-        const char* out = std::getenv("PP_OUT_DIR");
-        modules_.SetHostFolder(out == nullptr ? "." : out);
-        context_.ResolveFunction.bind(&modules_, &ModuleManager::ResolveFunction);
-        Sim<ReelcastSim::ResetFn>("REEL_Sim_Reset")();
+        library_.Bind(context_);
         localSet_ = RegisterEmpty<Partsdeck::ILocalPlayMrgSet>("");
         RegisterObject(new Avcore::CPlayerMgr(&context_));
         RegisterObject(new Avcore::CLocalPlayerMrg(&context_));
@@ -70,14 +68,10 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
     }
     void TearDown() override {
         Call("StopLocalFile", Json::Value(Json::objectValue));
-        Sim<ReelcastSim::ResetFn>("REEL_Sim_Reset")();
+        library_.Reset();
         std::remove(path_.c_str());
     }
 
-    template <class Fn>
-    Fn Sim(const char* name) {
-        return reinterpret_cast<Fn>(modules_.ResolveFunction(Avcore::kPlayLibraryModule, name));
-    }
     // A local recording as the library writes it from a device's stream.
     void Record(int frames) {
         int port = 0;
@@ -108,18 +102,9 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
         params["total"] = total;
         return Call("SetLocalPlayTime", params).asBool();
     }
-    ReelcastSim::PortState PortOf(int port) {
-        ReelcastSim::PortState state{};
-        Sim<ReelcastSim::GetPortStateFn>("REEL_Sim_GetPortState")(port, &state);
-        return state;
-    }
+    ReelcastSim::PortState PortOf(int port) { return library_.PortOf(port); }
     int Port() { return playerSet_->GetPlayPort(playerSet_->GetActivePlayer(fakes_.selectedWindow)); }
-    std::string CallLog() {
-        std::string log(1 << 16, '\0');
-        const int length = Sim<ReelcastSim::GetCallLogFn>("REEL_Sim_GetCallLog")(log.data(), 1 << 16);
-        log.resize(static_cast<size_t>(std::min(length, (1 << 16) - 1)));
-        return log;
-    }
+    std::string CallLog() { return library_.CallLog(); }
     std::vector<double> Speeds() {
         std::vector<double> speeds;
         for (const Json::Value& event : Events("LocalPlaySpeedChange")) {
@@ -128,7 +113,7 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
         return speeds;
     }
 
-    ModuleManager modules_;
+    PlayersTesting::ReelcastStandIn library_;
     Foundation::CSharedPtr<Partsdeck::ILocalPlayMrgSet> localSet_;
     std::string path_;
 };
@@ -239,7 +224,7 @@ TEST_F(LocalPlayerTest, PauseAndResumeInTheirOwnStateCallNothingAndSeekNeedsATot
     Record(26);
     ASSERT_TRUE(Play(path_));
     ASSERT_TRUE(Do("PauseLocalFile"));
-    Sim<ReelcastSim::ClearCallLogFn>("REEL_Sim_ClearCallLog")();
+    library_.ClearCallLog();
     EXPECT_TRUE(Do("PauseLocalFile"));
     EXPECT_TRUE(Do("ResumeLocalFile"));
     EXPECT_TRUE(Do("ResumeLocalFile"));
