@@ -8,10 +8,7 @@ namespace Avcore {
 
 CLocalPlayer::CLocalPlayer(const ComponentContext* context, int playerId, int windowId, HWND window)
     : CPlayer(context, playerId, windowId, window, nullptr) {
-    AskBasePublishers();
-    if (!playerMgr_.GetDecodedFramePublisher.empty()) {
-        playerMgr_.GetDecodedFramePublisher(playerId_, &ivsPublisher_);
-    }
+    AskAnalysisPublishers(false);
     PlayerInfoDelegates info{};
     info.pictureSize.bind(this, &CPlayer::GetPictureSize);
     info.streamInfo.bind(this, &CPlayer::QueryStreamInfo);

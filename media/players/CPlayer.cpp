@@ -74,6 +74,15 @@ void CPlayer::AskBasePublishers() {
     }
 }
 
+void CPlayer::AskAnalysisPublishers(bool streamData) {
+    if (!playerMgr_.GetDecodedFramePublisher.empty()) {
+        playerMgr_.GetDecodedFramePublisher(playerId_, &ivsPublisher_);
+    }
+    if (streamData && !playerMgr_.GetStreamDataPublisher.empty()) {
+        playerMgr_.GetStreamDataPublisher(playerId_, &decodeInfoPublisher_);
+    }
+}
+
 int CPlayer::GetPictureSize(int* width, int* height) {
     if (!opened_.load()) {
         return 1;

@@ -65,6 +65,9 @@ class CPlayer {
     PlayerControlDelegates BaseControls();
     void RegisterControls(const PlayerControlDelegates& controls);
     void AskBasePublishers();
+    // The decoded-frame publisher, and with streamData the stream-data publisher, of players that
+    // publish analysis data (the base constructor has asked the base publishers already).
+    void AskAnalysisPublishers(bool streamData);
 
     const ComponentContext* context_;
     Set playerMgr_{};

@@ -30,13 +30,7 @@ CRealtimeStreamPlayer::CRealtimeStreamPlayer(const ComponentContext* context,
         Set::CloseHandler close(this, &CRealtimeStreamPlayer::Close);
         playerMgr_.SetPlayerCloseHandler(playerId_, &close);
     }
-    AskBasePublishers();
-    if (!playerMgr_.GetDecodedFramePublisher.empty()) {
-        playerMgr_.GetDecodedFramePublisher(playerId_, &ivsPublisher_);
-    }
-    if (!playerMgr_.GetStreamDataPublisher.empty()) {
-        playerMgr_.GetStreamDataPublisher(playerId_, &decodeInfoPublisher_);
-    }
+    AskAnalysisPublishers(true);
 
     PlayerControlDelegates controls = BaseControls();
     controls.pause.bind(this, &CRealtimeStreamPlayer::Pause);

@@ -40,13 +40,7 @@ CRemoteRecordPlayer::CRemoteRecordPlayer(const ComponentContext* context,
         Set::CloseHandler close(this, &C::Close);
         playerMgr_.SetPlayerCloseHandler(playerId_, &close);
     }
-    AskBasePublishers();
-    if (!playerMgr_.GetDecodedFramePublisher.empty()) {
-        playerMgr_.GetDecodedFramePublisher(playerId_, &ivsPublisher_);
-    }
-    if (!playerMgr_.GetStreamDataPublisher.empty()) {
-        playerMgr_.GetStreamDataPublisher(playerId_, &decodeInfoPublisher_);
-    }
+    AskAnalysisPublishers(true);
 
     PlayerControlDelegates controls{};
     controls.startSound.bind(&soundShare_, &CSoundShare::Start);
