@@ -94,6 +94,30 @@ async function main() {
         const text = await failure.textContent();
         if (!text.includes('account or password error')) { throw new Error('the failure says: ' + text); }
       }],
+      ['each login of the form adds a row with its result and its error text', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }
+        const cases = [
+          // [row, address, user, password, result, "GetLastError" text]
+          ['admin', '192.168.1.108', 'admin', 'admin123', 'device', 'login successd'],
+          ['wrong password', '192.168.1.108', 'admin', 'not-the-password', '-1', 'account or password error'],
+          ['unknown user', '192.168.1.108', 'nobody', 'admin123', '-2', 'no user name'],
+          ['locked user', '192.168.1.108', 'blocked', 'blocked123', '-5', 'account lockout'],
+          ['unknown address', '10.20.0.99', 'admin', 'admin123', '-3', 'login timeout'],
+        ];
+        for (const [name, ip, user, password, result, text] of cases) {
+          const before = await page.$$eval('#logins tr.login-row', (rows) => rows.length);
+          await page.fill('#ip', ip);
+          await page.fill('#svrPort', '37777');
+          await page.fill('#userName', user);
+          await page.fill('#password', password);
+          await page.click('#login');
+          await page.waitForFunction((n) => document.querySelectorAll('#logins tr.login-row').length > n, before, { timeout: 20000 });
+          const cells = await page.$$eval('#logins tr.login-row', (rows) => [...rows[rows.length - 1].cells].map((c) => c.textContent));
+          const shown = cells[2];
+          const resultOk = result === 'device' ? Number(shown) > 0 : shown === result;
+          if (!resultOk || cells[3] !== text) { throw new Error(name + ': the row shows ' + JSON.stringify(cells)); }
+        }
+      }],
     ]);
   } finally {
     if (chromiumRun) { await chromiumRun.close(); }
