@@ -33,6 +33,8 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/recording/CDownloadMgr.h"
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
@@ -113,8 +115,11 @@ const LoaderEntry kLoaders[] = {
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
     // CIVSFrameAnalyCtrl (init callback: "SKETCH_SetStringEncodeType" of "Sdkshelf\Sketchlay"
     // with 1),
-    // CCGIDownloadRemoteRecordCtrl, CDownloadMgr, CDownloadMultiRecordCtrl,
-    // CDownloadRemotePictureCtrl, CDownloadRemoteRecordCtrl, CLinkRequest,
+    // CCGIDownloadRemoteRecordCtrl,
+    {&LoadImplObject<CDownloadMgr>, nullptr},
+    // CDownloadMultiRecordCtrl, CDownloadRemotePictureCtrl,
+    {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
+    // CLinkRequest,
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
     // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
