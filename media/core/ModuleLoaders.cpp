@@ -34,6 +34,7 @@
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
 #include "media/recording/CDownloadMgr.h"
+#include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
@@ -117,7 +118,9 @@ const LoaderEntry kLoaders[] = {
     // with 1),
     // CCGIDownloadRemoteRecordCtrl,
     {&LoadImplObject<CDownloadMgr>, nullptr},
-    // CDownloadMultiRecordCtrl, CDownloadRemotePictureCtrl,
+    // Before the stand-alone record downloads, whose page methods then replace its base part's.
+    {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
+    // CDownloadRemotePictureCtrl,
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     // CLinkRequest,
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
