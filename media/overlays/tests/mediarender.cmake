@@ -7,3 +7,10 @@ pp_test(MediaRenderItemsTest
 if(TARGET Panekit)
   add_dependencies(MediaRenderItemsTest Panekit)
 endif()
+pp_test(MediaRenderCtrlTest
+  SOURCES tests/CMediaRenderCtrlTest.cpp
+  LIBS media_overlays media_players ${CMAKE_DL_LIBS}
+  LABELS overlays)
+if(TARGET Panekit)
+  add_dependencies(MediaRenderCtrlTest Panekit)
+endif()
