@@ -106,6 +106,7 @@ async function main() {
         } finally {
           fs.rmSync(folder, { recursive: true, force: true });
         }
+      }],
       ['the page turns the video window into a picture wall and shows the pane a click selects', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so'))) { return; }
         await page.goto(url + '&wall=1');
