@@ -23,6 +23,7 @@
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -129,7 +130,8 @@ const LoaderEntry kLoaders[] = {
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
-    // CVideoFileTransManager, ClibrarySamplesMgr,
+    // CVideoFileTransManager,
+    {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
