@@ -10,6 +10,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
+const { facePictures, faceDevicesFile } = require('./lib/events');
 
 let WebSocket;
 let jpeg;
@@ -43,35 +44,6 @@ function pageOf(client) {
   return { call, waitFor, events, event };
 }
 
-function writeJpeg(file, width, height, colour) {
-  const data = Buffer.alloc(width * height * 4);
-  for (let i = 0; i < width * height; ++i) { data.set([...colour, 255], i * 4); }
-  fs.writeFileSync(file, jpeg.encode({ width, height, data }, 85).data);
-  return fs.readFileSync(file);
-}
-
-// The simulated devices with the gate camera showing a face detection and a face recognition,
-// whose pictures are the given files, to every new event subscription.
-function devicesFile(out, folder, pictures) {
-  const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
-  const gate = devices.devices.find((d) => d.address === DEVICE.ip);
-  gate.snapEventsOnAttach = true;
-  gate.snapEvents = [
-    { Channel: 0, Time: '2026-12-17 08:30:00', PictureType: 2,
-      Events: [{ Code: 'FaceDetection', Data: { Name: 'FaceDetection', Sex: 'Man', Age: 34, Feature: ['WearGlasses', 'Smile'],
-        Object: { ObjectID: 12, RelativeID: 3, Image: { Picture: { file: pictures.face } } } } }] },
-    { Channel: 0, Time: '2026-12-17 08:31:10', PictureType: 0,
-      Events: [{ Code: 'FaceRecognition', Data: { Name: 'FaceRecognition',
-        Object: { ObjectID: 13, SerialUUID: 'face-13', Image: { Picture: { file: pictures.recognised } } },
-        Face: { Sex: 'Woman', Age: 29, Feature: ['NoGlasses'] },
-        Candidates: [{ Similarity: 92, Person: { Name: 'Ann Lee', Sex: 'Female', Birthday: '1985-07-21', GroupName: 'Staff list',
-          Image: [{ Picture: { file: pictures.candidate } }] } }] } }] },
-  ];
-  const file = path.join(folder, 'devices.json');
-  fs.writeFileSync(file, JSON.stringify(devices));
-  return file;
-}
-
 async function fetchPicture(url) {
   const parsed = new URL(url);
   // The URL's own target, as a browser sends it ("//name" included).
@@ -85,13 +57,8 @@ async function main() {
     if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
   }
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-e2e-'));
-  const pictures = { face: path.join(folder, 'face.jpg'), recognised: path.join(folder, 'recognised.jpg'), candidate: path.join(folder, 'candidate.jpg') };
-  const bytes = {
-    face: writeJpeg(pictures.face, 96, 120, [200, 160, 130]),
-    recognised: writeJpeg(pictures.recognised, 80, 100, [210, 170, 140]),
-    candidate: writeJpeg(pictures.candidate, 64, 80, [180, 150, 120]),
-  };
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile(out, folder, pictures) } });
+  const { files: pictures, bytes } = facePictures(jpeg, folder);
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
   const opened = [];
   let ok = false;
   try {
