@@ -35,6 +35,9 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/recording/CDownloadMgr.h"
+#include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
@@ -117,8 +120,13 @@ const LoaderEntry kLoaders[] = {
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
     // CIVSFrameAnalyCtrl (init callback: "SKETCH_SetStringEncodeType" of "Sdkshelf\Sketchlay"
     // with 1),
-    // CCGIDownloadRemoteRecordCtrl, CDownloadMgr, CDownloadMultiRecordCtrl,
-    // CDownloadRemotePictureCtrl, CDownloadRemoteRecordCtrl, CLinkRequest,
+    // CCGIDownloadRemoteRecordCtrl,
+    {&LoadImplObject<CDownloadMgr>, nullptr},
+    // Before the stand-alone record downloads, whose page methods then replace its base part's.
+    {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
+    // CDownloadRemotePictureCtrl,
+    {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
+    // CLinkRequest,
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
     // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
