@@ -81,6 +81,20 @@ async function main() {
         const records = await page.$$eval('#records option', (options) => options.length);
         if (records < 3) { throw new Error('records listed: ' + records); }
       }],
+      ['the page turns the video window into a picture wall and shows the pane a click selects', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so'))) { return; }
+        await page.goto(url + '&wall=1');
+        await page.waitForSelector('body[data-done]', { timeout: 15000 });
+        const wall = await page.getAttribute('body', 'data-wall');
+        if (wall !== '1') { throw new Error('the wall was not set up: ' + (await page.textContent('#log'))); }
+        await page.waitForFunction(() => Number(document.getElementById('video').dataset.screenFrames) >= 2, null, { timeout: 5000 });
+        // A 2 x 2 wall over the video area: below the window's 16-pixel title strip, the panes share
+        // 85 % of its height; the top right pane is pane 1.
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        await page.mouse.click(Math.round(box.left + box.width * 0.75), Math.round(box.top + 16 + box.height * 0.15));
+        await page.waitForFunction(() => document.getElementById('wallSelected').textContent === 'pane 1 selected', null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#wallSelected')) + '": ' + (await page.textContent('#log'))); });
+      }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }
         await page.fill('#ip', '192.168.1.108');
