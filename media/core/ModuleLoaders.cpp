@@ -20,6 +20,8 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/events/CGrabFromDevCtrl.h"
+#include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
@@ -74,14 +76,16 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDeviceMgr>, nullptr},
     {&LoadImplObject<CErrorInfoMgr>, nullptr},
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
-    // CFocusAssistCtrl (logs), CGrabFromDevCtrl, CGridShapeDisplay
+    // CFocusAssistCtrl (logs)
+    {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
+    // CGridShapeDisplay
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
     // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
-    // CLocalServerCtrl (logs)
+    {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},

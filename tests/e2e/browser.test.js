@@ -81,6 +81,32 @@ async function main() {
         const records = await page.$$eval('#records option', (options) => options.length);
         if (records < 3) { throw new Error('records listed: ' + records); }
       }],
+      ['the page downloads a found record by file and a span by time, each with its progress bar', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
+        const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'pushport-page-downloads-'));
+        try {
+          await page.goto(url + '&download=1&product=XVR&folder=' + encodeURIComponent(folder));
+          await page.waitForSelector('body[data-done]', { timeout: 60000 });
+          const download = await page.getAttribute('body', 'data-download');
+          if (download !== '1') { throw new Error('the sample download failed: ' + (await page.textContent('#log'))); }
+          const rows = await page.$$eval('#downloads tr.download-row', (all) => all.map((row) => ({
+            request: Number(row.dataset.request), state: row.dataset.state, file: row.cells[1].textContent,
+            bar: row.querySelector('progress').value })));
+          if (rows.length !== 3) { throw new Error('download rows: ' + JSON.stringify(rows)); }
+          for (const row of rows.slice(0, 2)) {
+            if (!(row.request > 0) || row.state !== 'done' || row.bar !== 1000) { throw new Error('row ' + JSON.stringify(row)); }
+            if (!fs.existsSync(path.join(folder, row.file)) || fs.statSync(path.join(folder, row.file)).size === 0) {
+              throw new Error(row.file + ' was not written');
+            }
+          }
+          if (rows[2].state !== 'failed') { throw new Error('a download that did not start shows ' + JSON.stringify(rows[2])); }
+          // The by-file bar moved with the progress events before it ended.
+          const positions = await page.$$eval('#log .event', (lines) => lines.filter((l) => l.textContent.includes('"DownloadPos"')).length);
+          if (positions < 2) { throw new Error('progress events shown: ' + positions); }
+        } finally {
+          fs.rmSync(folder, { recursive: true, force: true });
+        }
+      }],
       ['the page turns the video window into a picture wall and shows the pane a click selects', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so'))) { return; }
         await page.goto(url + '&wall=1');
