@@ -1,0 +1,8 @@
+# Motion-detection grids and their page control, over small fakes of the display and players and the
+# window library stand-in (loaded by module name from the install folder).
+pp_test(MotionGridTest
+  SOURCES tests/MotionGridTest.cpp
+  LIBS media_overlays panekit_api platform ${CMAKE_DL_LIBS})
+if(TARGET Panekit)
+  add_dependencies(MotionGridTest Panekit)
+endif()
