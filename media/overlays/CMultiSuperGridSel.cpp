@@ -11,6 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/core/RectHelpers.h"
+#include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
@@ -94,7 +95,7 @@ void CMultiSuperGridSel::Attach() {
         players_->ConnectDecodedFrame(playerId_, dataHandler_);
     }
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal",
                                   RegionHandler(this, &CMultiSuperGridSel::OnWindowRegionChanged));
@@ -108,7 +109,7 @@ void CMultiSuperGridSel::Unattach() {
         players_->DisconnectDecodedFrame(playerId_, dataHandler_);
     }
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     Foundation::DisconnectHostSignal(&context_, "videoPlayWinRegionChangeSignal",
                                      RegionHandler(this, &CMultiSuperGridSel::OnWindowRegionChanged));

@@ -11,6 +11,7 @@
 #include "framework/JsonText.h"
 #include "media/core/CTextPen.h"
 #include "media/overlays/ClampPointToRect.h"
+#include "media/overlays/WinEventKey.h"
 #include "media/players/ProductField.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -113,7 +114,7 @@ bool CSuperArea::Enable() {
     }
     enabled_ = true;
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     if (players_ && !players_->ConnectDraw.empty()) {
         players_->ConnectDraw(playerId_, drawHandler_, nullptr);
@@ -144,7 +145,7 @@ bool CSuperArea::Disable() {
     Foundation::DisconnectHostSignal(&context_, "videoPlaChangeSignal",
                                      ZoomHandler(this, &CSuperArea::OnZoomChanged));
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
+#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 
@@ -54,7 +55,7 @@ bool CSuperAreaList::CreateRegions(int count) {
         regions_[static_cast<size_t>(index)]->Enable();
     }
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
         joined_ = true;
     }
     return true;
@@ -162,7 +163,7 @@ bool CSuperAreaList::DisableAll() {
     }
     deletable_ = false;
     if (joined_ && display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     joined_ = false;
     return true;
