@@ -24,6 +24,7 @@
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
@@ -37,6 +38,7 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
@@ -90,7 +92,8 @@ const LoaderEntry kLoaders[] = {
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl,
+    // CMultiPtzLocate,
+    {&LoadImplObject<CMultiSuperGridCtrl>, nullptr},
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
@@ -107,7 +110,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
+    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
     // CTransComConfig,
