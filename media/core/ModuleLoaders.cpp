@@ -26,6 +26,7 @@
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/ptz/CWorkSuitCompare.h"
 #include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
@@ -119,7 +120,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
     // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
     {&LoadImplObject<CWinEventManager>, nullptr},
-    // CWorkSuitCompare (logs), CSplitModeCtrl,
+    {&LoadLogged<CWorkSuitCompare>, nullptr},
+    // CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
