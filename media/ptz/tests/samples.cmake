@@ -1,7 +1,7 @@
-# The sample library upload against the device client and the simulated device.
+# The sample library upload and the work-suit registration against the device client and the simulated device.
 if(TARGET Devlink)
   pp_test(SampleLibraryTest
-    SOURCES tests/ClibrarySamplesMgrTest.cpp
+    SOURCES tests/ClibrarySamplesMgrTest.cpp tests/CWorkSuitCompareTest.cpp
     LIBS media_ptz wirelink_api ${CMAKE_DL_LIBS}
     LABELS ptz)
   add_dependencies(SampleLibraryTest Devlink)
