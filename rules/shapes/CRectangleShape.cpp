@@ -47,7 +47,8 @@ bool ReadRectangleData(const char* data, wpPoint& first, wpPoint& second) {
 }
 
 PointList CornersOf(const wpRect& rect) {
-    return PointList{{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
+    return PointList{
+        {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
 }
 
 Json::Value GridPoint(const wpPoint& point, int width, int height) {
@@ -151,7 +152,8 @@ void CRectangleShape::NotifyState(int eventType, int preState, int curState, wpR
         params["curState"] = curState;
         if (points_.size() >= 3) {
             const wpRect& bound = rect != nullptr ? *rect : drawState_.videoRect;
-            params["data"] = GridCorners(static_cast<int>(RectWidth(bound)), static_cast<int>(RectHeight(bound)));
+            params["data"] =
+                GridCorners(static_cast<int>(RectWidth(bound)), static_cast<int>(RectHeight(bound)));
         }
     }
     SendVideoAnalyzeConfig(&hostContext_, params);
@@ -180,12 +182,12 @@ bool CRectangleShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
             corner = state.anchorPoint;
         }
         if (corner.x > -1 && corner.y > -1) {
-            renderer->DrawRectangle(dc, &state.videoRect, ToPane(state.anchorPoint), ToPane(corner), state.penStyle,
-                                    thickness, color);
+            renderer->DrawRectangle(dc, &state.videoRect, ToPane(state.anchorPoint), ToPane(corner),
+                                    state.penStyle, thickness, color);
         }
     } else if (points.size() >= 4) {
-        renderer->DrawRectangle(dc, &state.videoRect, ToPane(points[0]), ToPane(points[2]), state.penStyle, thickness,
-                                color);
+        renderer->DrawRectangle(dc, &state.videoRect, ToPane(points[0]), ToPane(points[2]), state.penStyle,
+                                thickness, color);
     }
     if (state.editState >= 9 && state.canAdjust) {
         DrawHandles(points, *renderer, dc, state, color, kHandleHalfSize, kHandleThickness);
@@ -195,8 +197,9 @@ bool CRectangleShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
         for (size_t i = 0; i < points.size() && i < static_cast<size_t>(kMaxLabelPoints); ++i) {
             label.push_back(ToPane(points[i]));
         }
-        renderer->DrawPolygonLabel(dc, 0, state.showName.c_str(), label.data(), static_cast<int>(label.size()),
-                                   kLabelFontSize, color.red, color.green, color.blue, color.alpha, 1, 0);
+        renderer->DrawPolygonLabel(dc, 0, state.showName.c_str(), label.data(),
+                                   static_cast<int>(label.size()), kLabelFontSize, color.red, color.green,
+                                   color.blue, color.alpha, 1, 0);
     }
     return true;
 }
@@ -240,7 +243,8 @@ bool CRectangleShape::AcceptDrawPoint(wpRect* videoRect, wpPoint anchor, wpPoint
     return hooks_.DrawVetoHook.empty() || hooks_.DrawVetoHook(this, videoRect, points_, anchor, point) != 1;
 }
 
-bool CRectangleShape::MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor, wpPoint point) {
+bool CRectangleShape::MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor,
+                                wpPoint point) {
     if (!hooks_.MoveVetoHook.empty() && hooks_.MoveVetoHook(shape, videoRect, points, anchor, point) == 1) {
         return false;
     }
@@ -261,7 +265,8 @@ bool CRectangleShape::MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& 
     }
     PointList corners = CornersOf(rect);
     wpPoint target = point;
-    if (!hooks_.ResizeVetoHook.empty() && hooks_.ResizeVetoHook(shape, videoRect, corners, anchor, target) == 1) {
+    if (!hooks_.ResizeVetoHook.empty() &&
+        hooks_.ResizeVetoHook(shape, videoRect, corners, anchor, target) == 1) {
         return false;
     }
     points = corners;

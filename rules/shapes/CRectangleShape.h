@@ -23,7 +23,8 @@ class CRectangleShape : public CTwoPtShape {
     bool HitTest(wpPoint point, const PointList& points) override;
     wpPoint GetHandlePoint(int index, const PointList& points) override;
     bool AcceptDrawPoint(wpRect* videoRect, wpPoint anchor, wpPoint point) override;
-    bool MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor, wpPoint point) override;
+    bool MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor,
+                   wpPoint point) override;
     bool MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int handleIndex, wpPoint anchor,
                     wpPoint point) override;
     int FinishDrawing(wpRect* videoRect, wpPoint anchor, wpPoint point) override;

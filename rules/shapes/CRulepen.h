@@ -49,7 +49,8 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
     // (shape) after a point was added while drawing; the answer is ignored
     using ShapeHook = fastdelegate::FastDelegate1<CRulepen*, int>;
     // OnEventTaken's arguments
-    using TakenHook = fastdelegate::FastDelegate4<Foundation::IWinEventHandler*, WinEventArgs*, int, int, bool>;
+    using TakenHook =
+        fastdelegate::FastDelegate4<Foundation::IWinEventHandler*, WinEventArgs*, int, int, bool>;
     // The container's tip over the window: (shape, text, colour); an empty text removes it.
     using TipSink = fastdelegate::FastDelegate3<CRulepen*, const char*, const Color&, bool>;
 
@@ -196,8 +197,9 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
     int functionSelect_ = -1;
 
   private:
-    using RegionHandler = fastdelegate::FastDelegate2<int, const wpRect&>;  // "videoPlayWinRegionChangeSignal"
-    using ZoomHandler = fastdelegate::FastDelegate2<int, wpRect>;           // "videoPlaChangeSignal"
+    using RegionHandler =
+        fastdelegate::FastDelegate2<int, const wpRect&>;           // "videoPlayWinRegionChangeSignal"
+    using ZoomHandler = fastdelegate::FastDelegate2<int, wpRect>;  // "videoPlaChangeSignal"
 
     void OnVideoRegionChanged(int node, const wpRect& rect);
     void OnEnlargeRegionChanged(int node, wpRect region);

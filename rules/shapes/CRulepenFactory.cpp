@@ -19,7 +19,8 @@ CRulepenFactory::CRulepenFactory(const ComponentContext* context) {
     }
     Foundation::ConnectHostSignal(&context_, "InterfaceInstantiationSignal",
                                   Signal0Handler(this, &CRulepenFactory::OnInterfaceInstantiation));
-    Foundation::ConnectHostSignal(&context_, "ImplComLoaded", Signal0Handler(this, &CRulepenFactory::OnImplComLoaded));
+    Foundation::ConnectHostSignal(&context_, "ImplComLoaded",
+                                  Signal0Handler(this, &CRulepenFactory::OnImplComLoaded));
 }
 
 CRulepenFactory::~CRulepenFactory() {

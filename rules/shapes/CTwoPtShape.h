@@ -27,9 +27,10 @@ class CTwoPtShape : public CRulepen {
     // Where a drag of the handle is anchored.
     virtual wpPoint GetHandlePoint(int index, const PointList& points) = 0;
     virtual bool AcceptDrawPoint(wpRect* videoRect, wpPoint anchor, wpPoint point) = 0;
-    virtual bool MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor, wpPoint point) = 0;
-    virtual bool MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int handleIndex, wpPoint anchor,
-                            wpPoint point) = 0;
+    virtual bool MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor,
+                           wpPoint point) = 0;
+    virtual bool MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int handleIndex,
+                            wpPoint anchor, wpPoint point) = 0;
     // The edit state after the release: 8 when the shape is finished.
     virtual int FinishDrawing(wpRect* videoRect, wpPoint anchor, wpPoint point) = 0;
     virtual bool OnDrawingFinished() { return true; }

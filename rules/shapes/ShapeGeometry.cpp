@@ -95,7 +95,8 @@ bool IsNearSegment(const wpPoint& p, const wpPoint& a, const wpPoint& b) {
     }
     const double slope = (static_cast<double>(a.y) - b.y) / (static_cast<double>(a.x) - b.x);
     if (std::fabs(slope) > 1) {
-        const double xl = (p.y - b.y) * (static_cast<double>(a.x) - b.x) / (static_cast<double>(a.y) - b.y) + b.x;
+        const double xl =
+            (p.y - b.y) * (static_cast<double>(a.x) - b.x) / (static_cast<double>(a.y) - b.y) + b.x;
         return p.x >= xl - 4 && p.x <= xl + 4;
     }
     const double yl = (p.x - b.x) * slope + b.y;
@@ -262,7 +263,8 @@ float Cross(const wpPoint& o, const wpPoint& a, const wpPoint& b) {
     return (b.x - o.x) * (a.y - o.y) - (a.x - o.x) * (b.y - o.y);
 }
 
-bool SegmentsCross(const wpPoint& a1, const wpPoint& a2, const wpPoint& b1, const wpPoint& b2, bool inclusive) {
+bool SegmentsCross(const wpPoint& a1, const wpPoint& a2, const wpPoint& b1, const wpPoint& b2,
+                   bool inclusive) {
     const auto overlap = [inclusive](float lowA, float highA, float lowB, float highB) {
         return inclusive ? (highA >= lowB && highB >= lowA) : (highA > lowB && highB > lowA);
     };
@@ -312,7 +314,9 @@ bool EdgeCrossesOthers(int index, const PointList& points) {
     if (count < 2 || index < 0 || index >= count) {
         return false;
     }
-    const auto at = [&points, count](int i) { return points[static_cast<size_t>(((i % count) + count) % count)]; };
+    const auto at = [&points, count](int i) {
+        return points[static_cast<size_t>(((i % count) + count) % count)];
+    };
     const int before = (index - 1 + count) % count;
     for (int i = 0; i < count; ++i) {
         if (i == index || i == before) {

@@ -65,7 +65,8 @@ bool AnyPointBetween(const PointList& points, const wpPoint& a);
 
 // --- lines and polygons ---
 float Cross(const wpPoint& o, const wpPoint& a, const wpPoint& b);
-bool SegmentsCross(const wpPoint& a1, const wpPoint& a2, const wpPoint& b1, const wpPoint& b2, bool inclusive);
+bool SegmentsCross(const wpPoint& a1, const wpPoint& a2, const wpPoint& b1, const wpPoint& b2,
+                   bool inclusive);
 bool SegmentCrossesPolyline(const wpPoint& a, const wpPoint& b, const PointList& points);
 bool PolylinesCross(const PointList& first, const PointList& second, bool inclusive);
 bool EdgeCrossesOthers(int index, const PointList& points);

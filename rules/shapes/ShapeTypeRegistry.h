@@ -23,7 +23,8 @@ class ShapeTypeRegistry {
     bool Register(const std::string& name, Creator creator);
     bool IsRegistered(const std::string& name) const { return creators_.count(name) != 0; }
     // Null for an unregistered name, else what the creator makes.
-    CRulepen* Create(const std::string& name, int nodeIndex, int playerID, const ComponentContext* context) const;
+    CRulepen* Create(const std::string& name, int nodeIndex, int playerID,
+                     const ComponentContext* context) const;
     size_t Count() const { return creators_.size(); }
 
   private:

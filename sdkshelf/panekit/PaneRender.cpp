@@ -50,8 +50,10 @@ void BlendPixel(platform::DrawingContext& dc, int x, int y, const wpColor& color
     const auto mix = [opacity](float top, std::uint8_t bottom) {
         return Channel(top * opacity + static_cast<float>(bottom) * (1.0f - opacity) + 0.5f);
     };
-    dc.setPixel(x, y, platform::rgb(mix(color.red, platform::redOf(under)), mix(color.green, platform::greenOf(under)),
-                                    mix(color.blue, platform::blueOf(under))));
+    dc.setPixel(
+        x, y,
+        platform::rgb(mix(color.red, platform::redOf(under)), mix(color.green, platform::greenOf(under)),
+                      mix(color.blue, platform::blueOf(under))));
 }
 
 // Fills [left, right) x [top, bottom), clipped to the target.

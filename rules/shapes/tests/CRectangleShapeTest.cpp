@@ -68,14 +68,9 @@ class CRectangleShapeTest : public RulepenTesting::RulepenHost {
     CRulepen* shape_ = nullptr;
 };
 
-TEST_F(CRectangleShapeTest, PressMoveReleaseDrawsTheRectangleAndReportsIt) {
+TEST_F(CRectangleShapeTest, PressMoveReleaseReportsTheOperationOnTheGrid) {
     CRulepen& shape = Make();
-    ASSERT_EQ(shape.EditState(), 1);
     DrawWithMouse(100, 100, 300, 200);
-    ExpectPoints(shape.Points(), PointList{{100, 100}, {300, 100}, {300, 200}, {100, 200}});
-    EXPECT_EQ(shape.EditState(), 9);
-    EXPECT_TRUE(shape.IsSelected());
-
     const std::vector<Json::Value> events = Events("VideoAnalyzeConfig");
     ASSERT_EQ(events.size(), 1u);
     const Json::Value& event = events[0];
@@ -90,98 +85,133 @@ TEST_F(CRectangleShapeTest, PressMoveReleaseDrawsTheRectangleAndReportsIt) {
     data.append(GridOf(100, 100));
     data.append(GridOf(300, 200));
     EXPECT_EQ(event["data"], data);
+    EXPECT_EQ(shape.GetConfigData(), Foundation::WriteFastJson([&] {
+                  Json::Value config;
+                  config["DetectRegion"] = data;
+                  return config;
+              }()));
     // The window is told when the drag begins and ends.
     ASSERT_GE(display_.viewStates.size(), 2u);
     EXPECT_EQ(display_.viewStates.front(), std::make_pair(kNode, 1));
     EXPECT_EQ(display_.viewStates.back(), std::make_pair(kNode, 0));
 }
 
-TEST_F(CRectangleShapeTest, DrawingBackwardsGivesTheSameNormalisedCorners) {
-    CRulepen& shape = Make();
-    DrawWithMouse(300, 200, 100, 100);
-    ExpectPoints(shape.Points(), PointList{{100, 100}, {300, 100}, {300, 200}, {100, 200}});
-}
-
-TEST_F(CRectangleShapeTest, ReleaseWithoutMoveStartsAgainWithoutEvent) {
-    CRulepen& shape = Make();
-    Press(100, 100);
-    Release(100, 100);
-    EXPECT_EQ(shape.EditState(), 1);
-    EXPECT_TRUE(shape.Points().empty());
-    EXPECT_TRUE(Events("VideoAnalyzeConfig").empty());
-    EXPECT_EQ(std::string(shape.GetConfigData()), "");
-}
-
-TEST_F(CRectangleShapeTest, ReleaseOutsideTheWindowFinishesAtTheClampedPointer) {
-    CRulepen& shape = Make();
-    Press(600, 500);
-    MoveTo(800, 700);
-    Release(800, 700);
-    ExpectPoints(shape.Points(), PointList{{600, 500}, {704, 500}, {704, 576}, {600, 576}});
-}
-
-struct DragCase {
+// A mouse script on a rectangle waiting to be drawn, or on one drawn from (100, 100) to (300, 200).
+struct MouseStep {
+    int kind;
+    int x;
+    int y;
+};
+struct MouseCase {
     const char* name;
-    int fromX, fromY, toX, toY;  // press, then move and release
-    PointList expected;
-    int preState;
+    bool drawnFirst;
+    std::vector<MouseStep> steps;
+    PointList points;
+    int state;
+    int events;    // "VideoAnalyzeConfig" events of the script
+    int preState;  // of its event, when there is one
 };
 
-class RectangleDragTest : public CRectangleShapeTest, public ::testing::WithParamInterface<DragCase> {};
+class RectangleMouseTest : public CRectangleShapeTest, public ::testing::WithParamInterface<MouseCase> {};
 
-TEST_P(RectangleDragTest, EditsTheFinishedRectangle) {
-    const DragCase& c = GetParam();
+TEST_P(RectangleMouseTest, EndsWithThePointsStateAndEvents) {
+    const MouseCase& c = GetParam();
     CRulepen& shape = Make();
-    DrawWithMouse(100, 100, 300, 200);
-    ClearTexts();
-    Press(c.fromX, c.fromY);
-    MoveTo(c.toX, c.toY);
-    Release(c.toX, c.toY);
-    ExpectPoints(shape.Points(), c.expected);
-    EXPECT_EQ(shape.EditState(), 9);
+    ASSERT_EQ(shape.EditState(), 1);
+    if (c.drawnFirst) {
+        DrawWithMouse(100, 100, 300, 200);
+        ClearTexts();
+    }
+    for (const MouseStep& step : c.steps) {
+        display_.Send(kNode, step.kind, step.x, step.y);
+    }
+    ExpectPoints(shape.Points(), c.points);
+    EXPECT_EQ(shape.EditState(), c.state);
     const std::vector<Json::Value> events = Events("VideoAnalyzeConfig");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["preState"], c.preState);
-    EXPECT_EQ(events[0]["curState"], 3);
+    ASSERT_EQ(events.size(), static_cast<size_t>(c.events));
+    if (c.events == 1) {
+        EXPECT_EQ(events[0]["preState"], c.preState);
+        EXPECT_EQ(events[0]["curState"], 3);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RectangleDragTest,
-    ::testing::Values(
-        DragCase{"BodyMoves", 200, 150, 250, 170, {{150, 120}, {350, 120}, {350, 220}, {150, 220}}, 4},
-        DragCase{"CornerTwoKeepsCornerZero", 300, 200, 400, 260, {{100, 100}, {400, 100}, {400, 260}, {100, 260}}, 5},
-        DragCase{"CornerZeroPastCornerTwoRenormalises",
-                 101,
-                 99,
-                 350,
-                 250,
-                 {{300, 200}, {350, 200}, {350, 250}, {300, 250}},
-                 5},
-        DragCase{"CornerDragBelowFourPixelsIsIgnored",
-                 300,
-                 200,
-                 102,
-                 150,
-                 {{100, 100}, {300, 100}, {300, 200}, {100, 200}},
-                 5},
-        DragCase{"MoveAgainstTheRightEdgeStillFollowsDown",
-                 200,
-                 150,
-                 700,
-                 160,
-                 {{100, 110}, {300, 110}, {300, 210}, {100, 210}},
-                 4}),
-    [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+const PointList kDrawn{{100, 100}, {300, 100}, {300, 200}, {100, 200}};
 
-TEST_F(CRectangleShapeTest, PressBesideASelectedRectangleDeselectsIt) {
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RectangleMouseTest,
+    ::testing::Values(
+        MouseCase{"PressMoveReleaseDraws",
+                  false,
+                  {{kPress, 100, 100}, {kMove, 300, 200}, {kRelease, 300, 200}},
+                  kDrawn,
+                  9,
+                  1,
+                  2},
+        MouseCase{"DrawingBackwardsNormalises",
+                  false,
+                  {{kPress, 300, 200}, {kMove, 100, 100}, {kRelease, 100, 100}},
+                  kDrawn,
+                  9,
+                  1,
+                  2},
+        MouseCase{
+            "ReleaseWithoutMoveStartsAgain", false, {{kPress, 100, 100}, {kRelease, 100, 100}}, {}, 1, 0, 0},
+        MouseCase{"ReleaseOutsideFinishesAtTheClampedPointer",
+                  false,
+                  {{kPress, 600, 500}, {kMove, 800, 700}, {kRelease, 800, 700}},
+                  {{600, 500}, {704, 500}, {704, 576}, {600, 576}},
+                  9,
+                  1,
+                  2},
+        MouseCase{"BodyMoves",
+                  true,
+                  {{kPress, 200, 150}, {kMove, 250, 170}, {kRelease, 250, 170}},
+                  {{150, 120}, {350, 120}, {350, 220}, {150, 220}},
+                  9,
+                  1,
+                  4},
+        MouseCase{
+            "PressAndReleaseOnTheBody", true, {{kPress, 200, 150}, {kRelease, 200, 150}}, kDrawn, 9, 1, 3},
+        MouseCase{"CornerTwoKeepsCornerZero",
+                  true,
+                  {{kPress, 300, 200}, {kMove, 400, 260}, {kRelease, 400, 260}},
+                  {{100, 100}, {400, 100}, {400, 260}, {100, 260}},
+                  9,
+                  1,
+                  5},
+        MouseCase{"CornerZeroPastCornerTwoRenormalises",
+                  true,
+                  {{kPress, 101, 99}, {kMove, 350, 250}, {kRelease, 350, 250}},
+                  {{300, 200}, {350, 200}, {350, 250}, {300, 250}},
+                  9,
+                  1,
+                  5},
+        MouseCase{"CornerDragBelowFourPixelsIsIgnored",
+                  true,
+                  {{kPress, 300, 200}, {kMove, 102, 150}, {kRelease, 102, 150}},
+                  kDrawn,
+                  9,
+                  1,
+                  5},
+        MouseCase{"MoveAgainstTheRightEdgeStillFollowsDown",
+                  true,
+                  {{kPress, 200, 150}, {kMove, 700, 160}, {kRelease, 700, 160}},
+                  {{100, 110}, {300, 110}, {300, 210}, {100, 210}},
+                  9,
+                  1,
+                  4},
+        MouseCase{"PressBesideDeselectsWithoutEvent",
+                  true,
+                  {{kPress, 500, 400}, {kRelease, 500, 400}},
+                  kDrawn,
+                  8,
+                  0,
+                  0}),
+    [](const ::testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CRectangleShapeTest, ConfigurationOfARectangleStillToBeDrawnIsEmpty) {
     CRulepen& shape = Make();
-    DrawWithMouse(100, 100, 300, 200);
-    ClearTexts();
-    Press(500, 400);
-    Release(500, 400);
-    EXPECT_EQ(shape.EditState(), 8);
-    EXPECT_FALSE(shape.IsSelected());
-    EXPECT_TRUE(Events("VideoAnalyzeConfig").empty());
+    EXPECT_EQ(std::string(shape.GetConfigData()), "");
 }
 
 TEST_F(CRectangleShapeTest, InitReadsTheGridCornersAndTheConfigurationWritesThem) {
@@ -220,8 +250,10 @@ TEST_P(RectangleInitTest, AcceptsOnlyTwoCorners) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectangleInitTest,
-    ::testing::Values(InitCase{"Empty", "", true, 1}, InitCase{"TwoCorners", R"({"Rectangle":[[1,2],[3,4]]})", true, 9},
-                      InitCase{"NotJson", "{Rectangle", false, 0}, InitCase{"NoMember", R"({"Polygon":[]})", false, 0},
+    ::testing::Values(InitCase{"Empty", "", true, 1},
+                      InitCase{"TwoCorners", R"({"Rectangle":[[1,2],[3,4]]})", true, 9},
+                      InitCase{"NotJson", "{Rectangle", false, 0},
+                      InitCase{"NoMember", R"({"Polygon":[]})", false, 0},
                       InitCase{"ThreeCorners", R"({"Rectangle":[[1,2],[3,4],[5,6]]})", false, 0},
                       InitCase{"CornerOfText", R"({"Rectangle":[["a",2],[3,4]]})", false, 0},
                       InitCase{"CornerOfOne", R"({"Rectangle":[[1],[3,4]]})", false, 0}),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -47,8 +48,10 @@ class CRulepenFactoryTest : public RulepenTesting::RulepenHost {
 
 TEST_F(CRulepenFactoryTest, BothRectangleNamesMakeRectanglesJoinedToWindowAndDrawSignal) {
     ASSERT_FALSE(factorySet_->CreateShape.empty());
+    int owners = 0;
     for (const char* name : {"Rect", "Rectangle"}) {
         CRulepen* shape = Create(name, kNode, kPlayer);
+        EXPECT_EQ(players_.ownersGiven, ++owners) << name;
         ASSERT_NE(shape, nullptr) << name;
         EXPECT_NE(dynamic_cast<Rulepen::CRectangleShape*>(shape), nullptr) << name;
         EXPECT_EQ(shape->NodeIndex(), kNode);
@@ -150,6 +153,11 @@ TEST_F(CRulepenFactoryTest, DragWhileThePlayerDrawsThenDetach) {
     display_.Send(kNode, 5, 100, 100);
     for (int step = 0; step < 200; ++step) {
         display_.Send(kNode, 10, 110 + step, 105 + step / 2);
+    }
+    // The rest of the drag overlaps drawing for sure once the player has drawn the rubber band.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (render_.Calls().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
     }
     display_.Send(kNode, 6, 310, 205);
     display_.Send(kNode, 5, 200, 150);

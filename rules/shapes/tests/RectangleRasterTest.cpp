@@ -77,7 +77,9 @@ class RectangleRasterTest : public RulepenTesting::RulepenHost {
         RulepenHost::TearDown();
     }
 
-    platform::ColorRef PixelAt(int x, int y) { return Windows::rasterCopy(view_->GetNativeWindow()).pixel(x, y); }
+    platform::ColorRef PixelAt(int x, int y) {
+        return Windows::rasterCopy(view_->GetNativeWindow()).pixel(x, y);
+    }
 
     HWND host_ = nullptr;
     Panekit::IMainView* mainView_ = nullptr;
@@ -101,11 +103,11 @@ TEST_F(RectangleRasterTest, SelectedRectangleIsATwoPixelYellowOutlineWithHandles
         bool outline;
     };
     const std::vector<Probe> probes = {
-        {200, 100, true},  {200, 101, true},  {200, 102, false}, {200, 99, false},   // top edge
-        {300, 150, true},  {301, 150, true},  {302, 150, false}, {299, 150, false},  // right edge
-        {200, 200, true},  {200, 201, true},  {150, 150, false},                     // bottom edge, inside
-        {97, 97, true},    {104, 104, true},  {95, 95, false},                       // handle at corner 0
-        {297, 203, true},  {303, 197, true},                                         // handle at corner 2
+        {200, 100, true}, {200, 101, true}, {200, 102, false}, {200, 99, false},   // top edge
+        {300, 150, true}, {301, 150, true}, {302, 150, false}, {299, 150, false},  // right edge
+        {200, 200, true}, {200, 201, true}, {150, 150, false},                     // bottom edge, inside
+        {97, 97, true},   {104, 104, true}, {95, 95, false},                       // handle at corner 0
+        {297, 203, true}, {303, 197, true},                                        // handle at corner 2
     };
     for (const Probe& probe : probes) {
         EXPECT_EQ(PixelAt(probe.x, probe.y) == yellow, probe.outline) << probe.x << ", " << probe.y;

@@ -66,7 +66,8 @@ class RecordingRender final : public Panekit::IWindowRender {
                        wpColor color) override {
         Record(DrawCall{"DrawRectangle", corner, opposite, style, width, color, "", 0});
     }
-    void DrawLine(HDC, const wpRect*, wpPoint from, wpPoint to, int style, float width, wpColor color) override {
+    void DrawLine(HDC, const wpRect*, wpPoint from, wpPoint to, int style, float width,
+                  wpColor color) override {
         Record(DrawCall{"DrawLine", from, to, style, width, color, "", 0});
     }
     void DrawPointMark(HDC, wpPoint point, int size, float width, wpColor color, int) override {
@@ -78,7 +79,8 @@ class RecordingRender final : public Panekit::IWindowRender {
     void FillRectangle(HDC, const wpRect*, wpPoint corner, wpPoint opposite, wpColor color) override {
         Record(DrawCall{"FillRectangle", corner, opposite, 0, 0, color, "", 0});
     }
-    bool MeasureText(HDC, const wpRect*, const wpPen*, const char* text, float* width, float* height) override {
+    bool MeasureText(HDC, const wpRect*, const wpPen*, const char* text, float* width,
+                     float* height) override {
         const std::string value = text == nullptr ? "" : text;
         if (width != nullptr) {
             *width = static_cast<float>(6 * value.size());
@@ -88,14 +90,16 @@ class RecordingRender final : public Panekit::IWindowRender {
         }
         return true;
     }
-    void DrawTextInBox(HDC, const wpRect*, wpPoint corner, wpPoint opposite, const wpPen* pen, const char* text,
-                       int alignment, int, int) override {
-        Record(DrawCall{"DrawTextInBox", corner, opposite, alignment, 0, ColorOf(pen), text == nullptr ? "" : text, 0});
+    void DrawTextInBox(HDC, const wpRect*, wpPoint corner, wpPoint opposite, const wpPen* pen,
+                       const char* text, int alignment, int, int) override {
+        Record(DrawCall{"DrawTextInBox", corner, opposite, alignment, 0, ColorOf(pen),
+                        text == nullptr ? "" : text, 0});
     }
     void DrawTextAt(HDC, wpPoint topLeft, const wpPen* pen, const char* text, int, int) override {
         Record(DrawCall{"DrawTextAt", topLeft, topLeft, 0, 0, ColorOf(pen), text == nullptr ? "" : text, 0});
     }
-    void DrawEllipse(HDC, float left, float top, float right, float bottom, float width, wpColor color) override {
+    void DrawEllipse(HDC, float left, float top, float right, float bottom, float width,
+                     wpColor color) override {
         Record(DrawCall{"DrawEllipse", {left, top}, {right, bottom}, 0, width, color, "", 0});
     }
     void DrawBox(HDC, float left, float top, float right, float bottom, float width, wpColor color) override {
@@ -145,9 +149,7 @@ class FakeDisplay {
 
     bool Register(int node, Foundation::IWinEventHandler* handler) { return table.Add(node, handler); }
     bool Unregister(int node, Foundation::IWinEventHandler* handler) { return table.Remove(node, handler); }
-    Panekit::IWindowRender* Renderer(int node, HDC) {
-        return rects.count(node) != 0 ? render : nullptr;
-    }
+    Panekit::IWindowRender* Renderer(int node, HDC) { return rects.count(node) != 0 ? render : nullptr; }
     wpRect ScreenRect(int node) {
         auto found = rects.find(node);
         return found == rects.end() ? wpRect{0, 0, 0, 0} : found->second;
@@ -189,6 +191,9 @@ class FakePlayers {
     void AddPlayer(int player) { signals_[player] = std::make_unique<DrawSignal>(); }
 
     bool ConnectDraw(int player, DrawHandler handler, Foundation::ISignal::IDestructor* owner) {
+        if (owner != nullptr) {
+            ++ownersGiven;
+        }
         auto found = signals_.find(player);
         if (found == signals_.end()) {
             delete owner;
@@ -219,6 +224,7 @@ class FakePlayers {
     }
 
     std::map<int, wpRect> regions;
+    int ownersGiven = 0;
 
   private:
     std::map<int, std::unique_ptr<DrawSignal>> signals_;

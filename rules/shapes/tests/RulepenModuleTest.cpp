@@ -41,7 +41,8 @@ TEST(RulepenModuleTest, HostLoadsTheComponentAndMakesARectangleThroughItsFactory
     signals.RegisterIn(registries.Signals());
     auto factorySet = Foundation::MakeZeroFilledShared<Partsdeck::IRulepenFactorySet>();
     Foundation::Any holder(factorySet);
-    registries.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Partsdeck::IRulepenFactorySet>(), &holder);
+    registries.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Partsdeck::IRulepenFactorySet>(),
+                                              &holder);
 
     EXPECT_TRUE(init(&context));
     EXPECT_TRUE(load(&context, ""));

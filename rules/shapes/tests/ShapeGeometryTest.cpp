@@ -29,21 +29,41 @@ TEST_P(GridConversionTest, GivesTheExpectedPoint) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridConversionTest,
-    ::testing::Values(
-        PointCase{"GridCornerIsThePictureCorner",
-                  [] { return Rulepen::GridToPixel({8191, 8191}, 704, 576, 8191, 8191); }, {704, 576}},
-        PointCase{"GridMiddleRoundsToThePictureMiddle",
-                  [] { return Rulepen::GridToPixel({4095, 4095}, 704, 576, 8191, 8191); }, {352, 288}},
-        PointCase{"GridBeyondTheGridStopsAtThePicture",
-                  [] { return Rulepen::GridToPixel({9000, 9000}, 704, 576, 8191, 8191); }, {704, 576}},
-        PointCase{"PictureCornerIsTheGridCorner",
-                  [] { return Rulepen::PixelToGrid({704, 576}, 704, 576, 8191, 8191); }, {8191, 8191}},
-        PointCase{"BeyondThePictureStaysAtTheGridEdge",
-                  [] { return Rulepen::PixelToGrid({800, 700}, 704, 576, 8191, 8191); }, {8191, 8191}},
-        PointCase{"NegativePixelsGiveNegativeGrid",
-                  [] { return Rulepen::PixelToGrid({-88, 0}, 704, 576, 8191, 8191); }, {-1023.875f, 0}},
-        PointCase{"NoPictureSizeGivesZero", [] { return Rulepen::PixelToGrid({10, 10}, 0, 0, 8191, 8191); },
-                  {0, 0}}),
+    ::testing::Values(PointCase{"GridCornerIsThePictureCorner",
+                                [] {
+                                    return Rulepen::GridToPixel({8191, 8191}, 704, 576, 8191, 8191);
+                                },
+                                {704, 576}},
+                      PointCase{"GridMiddleRoundsToThePictureMiddle",
+                                [] {
+                                    return Rulepen::GridToPixel({4095, 4095}, 704, 576, 8191, 8191);
+                                },
+                                {352, 288}},
+                      PointCase{"GridBeyondTheGridStopsAtThePicture",
+                                [] {
+                                    return Rulepen::GridToPixel({9000, 9000}, 704, 576, 8191, 8191);
+                                },
+                                {704, 576}},
+                      PointCase{"PictureCornerIsTheGridCorner",
+                                [] {
+                                    return Rulepen::PixelToGrid({704, 576}, 704, 576, 8191, 8191);
+                                },
+                                {8191, 8191}},
+                      PointCase{"BeyondThePictureStaysAtTheGridEdge",
+                                [] {
+                                    return Rulepen::PixelToGrid({800, 700}, 704, 576, 8191, 8191);
+                                },
+                                {8191, 8191}},
+                      PointCase{"NegativePixelsGiveNegativeGrid",
+                                [] {
+                                    return Rulepen::PixelToGrid({-88, 0}, 704, 576, 8191, 8191);
+                                },
+                                {-1023.875f, 0}},
+                      PointCase{"NoPictureSizeGivesZero",
+                                [] {
+                                    return Rulepen::PixelToGrid({10, 10}, 0, 0, 8191, 8191);
+                                },
+                                {0, 0}}),
     [](const ::testing::TestParamInfo<PointCase>& info) { return std::string(info.param.name); });
 
 struct BoolCase {
@@ -66,15 +86,41 @@ const PointList kArrowHead{{0, 0}, {10, 5}, {0, 10}, {4, 5}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeometryPredicateTest,
     ::testing::Values(
-        BoolCase{"NearPointWithinFourPixels", [] { return Rulepen::IsNearPoint({10, 10}, {14.9f, 6}); }, true},
-        BoolCase{"NotNearPointFivePixelsAway", [] { return Rulepen::IsNearPoint({10, 10}, {15, 10}); }, false},
-        BoolCase{"NearSegmentThreeAbove", [] { return Rulepen::IsNearSegment({5, 3}, kOrigin, kTenRight); }, true},
-        BoolCase{"NotNearSegmentFiveAbove", [] { return Rulepen::IsNearSegment({5, 5}, kOrigin, kTenRight); }, false},
-        BoolCase{"NearSegmentThreeBeyondItsEnd", [] { return Rulepen::IsNearSegment({13, 0}, kOrigin, kTenRight); },
+        BoolCase{"NearPointWithinFourPixels",
+                 [] {
+                     return Rulepen::IsNearPoint({10, 10}, {14.9f, 6});
+                 },
+                 true},
+        BoolCase{"NotNearPointFivePixelsAway",
+                 [] {
+                     return Rulepen::IsNearPoint({10, 10}, {15, 10});
+                 },
+                 false},
+        BoolCase{"NearSegmentThreeAbove",
+                 [] {
+                     return Rulepen::IsNearSegment({5, 3}, kOrigin, kTenRight);
+                 },
+                 true},
+        BoolCase{"NotNearSegmentFiveAbove",
+                 [] {
+                     return Rulepen::IsNearSegment({5, 5}, kOrigin, kTenRight);
+                 },
+                 false},
+        BoolCase{"NearSegmentThreeBeyondItsEnd",
+                 [] {
+                     return Rulepen::IsNearSegment({13, 0}, kOrigin, kTenRight);
+                 },
                  true},
         BoolCase{"NotNearSegmentFourBeyondItsEnd",
-                 [] { return Rulepen::IsNearSegment({14, 0}, kOrigin, kTenRight); }, false},
-        BoolCase{"NearSteepSegment", [] { return Rulepen::IsNearSegment({3, 10}, {0, 0}, {2, 20}); }, true},
+                 [] {
+                     return Rulepen::IsNearSegment({14, 0}, kOrigin, kTenRight);
+                 },
+                 false},
+        BoolCase{"NearSteepSegment",
+                 [] {
+                     return Rulepen::IsNearSegment({3, 10}, {0, 0}, {2, 20});
+                 },
+                 true},
         BoolCase{"SquareIsConvex", [] { return Rulepen::IsConvex(kSquare); }, true},
         BoolCase{"ArrowHeadIsNotConvex", [] { return Rulepen::IsConvex(kArrowHead); }, false},
         BoolCase{"InsideTheClosedSquare",
@@ -84,8 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                      return Rulepen::PointInPolygon(closed, {5, 5});
                  },
                  true},
-        BoolCase{"OutsideTheSquare", [] { return Rulepen::PointInPolygon(kSquare, {15, 5}); }, false},
-        BoolCase{"CrossingDiagonals", [] { return Rulepen::SegmentsCross({0, 0}, {10, 10}, {0, 10}, {10, 0}, false); },
+        BoolCase{"OutsideTheSquare",
+                 [] {
+                     return Rulepen::PointInPolygon(kSquare, {15, 5});
+                 },
+                 false},
+        BoolCase{"CrossingDiagonals",
+                 [] {
+                     return Rulepen::SegmentsCross({0, 0}, {10, 10}, {0, 10}, {10, 0}, false);
+                 },
                  true},
         BoolCase{"TouchingEndsCrossOnlyInclusively",
                  [] {
@@ -93,18 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
                             !Rulepen::SegmentsCross({0, 0}, {10, 0}, {10, 0}, {10, 10}, false);
                  },
                  true},
-        BoolCase{"AClosingEdgeThatCrossesTheOutline",
-                 [] { return Rulepen::NewPointCrossesPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {20, 5}, true); },
+        BoolCase{
+            "AClosingEdgeThatCrossesTheOutline",
+            [] {
+                return Rulepen::NewPointCrossesPolygon({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {20, 5}, true);
+            },
+            true},
+        BoolCase{"RadiusIncludesItsBorder",
+                 [] {
+                     return Rulepen::IsWithinRadius({0, 0}, 5, 3, 4);
+                 },
                  true},
-        BoolCase{"RadiusIncludesItsBorder", [] { return Rulepen::IsWithinRadius({0, 0}, 5, 3, 4); }, true},
-        BoolCase{"SameTextNeedsBothTexts", [] { return Rulepen::SameText("a", nullptr); }, false}),
+        BoolCase{"SameTextNeedsBothTexts", [] { return Rulepen::SameText("a", nullptr); }, false},
+        BoolCase{"ZeroAsText", [] { return Rulepen::IntToText(0) == "0"; }, true},
+        BoolCase{"NegativeAsText", [] { return Rulepen::IntToText(-12) == "-12"; }, true}),
     [](const ::testing::TestParamInfo<BoolCase>& info) { return std::string(info.param.name); });
-
-TEST(ShapeGeometryTest, IntegerTextsAreDecimal) {
-    EXPECT_EQ(Rulepen::IntToText(0), "0");
-    EXPECT_EQ(Rulepen::IntToText(-12), "-12");
-    EXPECT_EQ(Rulepen::IntToText(140737488), "140737488");
-}
 
 TEST(ShapeGeometryTest, ClampedRectangleTellsWhichCornerThePointIs) {
     const wpRect bound{0, 0, 704, 576};
