@@ -292,7 +292,7 @@ int REEL_EXPORT_NAME(SetPicQuality)(int port, int high) {
 }
 int REEL_EXPORT_NAME(ResolutionScale)(int port, int width, int height) {
     REEL_ON_PORT(ResolutionScale, port, width, height)
-    return Done(width >= 0 && height >= 0, kErrorBadArgument);
+    return Done(p->SetScale(width, height), kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(GetPictureSize)(int port, int* width, int* height) {
     REEL_ON_PORT(GetPictureSize, port, width, height)

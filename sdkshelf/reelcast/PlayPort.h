@@ -95,7 +95,11 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool CurrentPicture(Streamformat::Picture& picture);
     bool LastYuvFrame(ReelcastApi::DecodedFrame& frame);
 
-    // Recording of the received stream.
+    // The size decoded pictures are scaled to; 0 x 0 keeps each frame's own size.
+    bool SetScale(int width, int height);
+
+    // Recording: a stream port writes the frames it receives, a file port the frames it plays
+    // (re-encoded at the scale size when one is set).
     bool StartRecord(const std::string& path, int container);
     bool StopRecord();
     void SetInt32(int key, int value);
@@ -140,6 +144,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     int64_t FileDurationMsLocked() const;
     size_t FileIndexForTimeLocked(int64_t milliseconds) const;
     void RecordFrameLocked(const Streamformat::Frame& frame);
+    void RecordPlayedFrame(const Streamformat::Frame& frame, const Streamformat::Picture* scaled);
+    bool DecodesWithoutPace() const;
 
     const int number_;
     std::mutex mutex_;
@@ -195,6 +201,10 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     std::vector<uint32_t> shownSequences_;
     uint32_t lastSequence_ = 0;
     bool haveLastSequence_ = false;
+    uint32_t markSequence_ = 0;  // the sequence the watermark check expects next, less one
+    bool haveMarkSequence_ = false;
+    int scaleWidth_ = 0;
+    int scaleHeight_ = 0;
     I420Picture yuvCopy_;  // what GetLastYUVFrame points into
     bool fisheyeInfoSent_ = false;
 

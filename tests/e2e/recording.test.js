@@ -91,10 +91,11 @@ async function main() {
         assert.strictEqual(names.length, 1, 'files: ' + names);
         assert.match(names[0], new RegExp('^' + address.replace(/\./g, '\\.') + '-channel1-\\d{8}-\\d{6}\\.dav$'));
         const bytes = fs.readFileSync(path.join(folder, 'records', names[0]));
-        assert.ok(bytes.length > 48, 'recorded ' + bytes.length + ' bytes');
-        // The first frame: a 48-byte header whose payload length sits at byte 12, then the picture.
+        assert.ok(bytes.length > 56, 'recorded ' + bytes.length + ' bytes');
+        // The first frame: a header whose size sits at byte 4 and payload length at byte 12, then the picture.
+        const headerSize = bytes.readUInt16LE(4);
         const length = bytes.readUInt32LE(12);
-        const picture = jpeg.decode(bytes.subarray(48, 48 + length));
+        const picture = jpeg.decode(bytes.subarray(headerSize, headerSize + length));
         assert.ok(picture.width > 0 && picture.height > 0, 'the first frame decoded');
         assert.strictEqual(await page.call('ControlRecordingVideo', { format: 2, enable: true }), false);
       }],
