@@ -39,6 +39,7 @@
 #include "media/recording/CSerialGrabCtrl.h"
 #include "media/recording/CSingleGrabCtrl.h"
 #include "media/recording/CSnapSet.h"
+#include "media/recording/CWatermark.h"
 
 namespace Avcore {
 
@@ -104,7 +105,8 @@ const LoaderEntry kLoaders[] = {
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
+    {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
     // CWorkSuitCompare (logs), CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,

@@ -447,7 +447,7 @@ ReelcastSim::DisplayRegion PlayPort::DisplayRegionOf(int region) {
 // The next frame to show, by direction and single steps; false when there is none now.
 bool PlayPort::TakeNextFrame(std::unique_lock<std::mutex>&, Streamformat::Frame& frame, bool& stepped) {
     stepped = false;
-    if (paused_ && stepsForward_ == 0 && stepsBack_ == 0) {
+    if (held_ || (paused_ && stepsForward_ == 0 && stepsBack_ == 0)) {
         return false;
     }
     const bool back = stepsBack_ > 0 || (!paused_ && direction_ == 1);
@@ -1065,6 +1065,12 @@ ReelcastSim::PortState PlayPort::State() {
     state.recordFrameRate = recordFrameRate_;
     state.recordAudioRate = recordAudioRate_;
     return state;
+}
+
+void PlayPort::HoldDecoding(bool hold) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = hold;
+    changed_.notify_all();
 }
 
 std::vector<uint32_t> PlayPort::ShownSequences() {

@@ -115,8 +115,9 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     double Stereo(int kind);
     void SetFisheyeInstall(int installMode, int displayCode);
 
-    // Test view.
+    // Test view and control.
     ReelcastSim::PortState State();
+    void HoldDecoding(bool hold);
     std::vector<uint32_t> ShownSequences();
 
   private:
@@ -175,6 +176,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool playing_ = false;
     intptr_t window_ = 0;
     bool paused_ = false;
+    bool held_ = false;  // a test holds the decoder
     int stepsForward_ = 0;
     int stepsBack_ = 0;
     float speed_ = 1.0f;

@@ -24,3 +24,10 @@ pp_test(SnapshotTest
 if(TARGET Reelcast)
   add_dependencies(SnapshotTest Reelcast)
 endif()
+# The watermark check of pictures and recordings, with the play library's checking build.
+pp_test(WatermarkTest
+  SOURCES tests/CWatermarkTest.cpp
+  LIBS media_recording reelcast_api streamformat)
+if(TARGET Reelguard)
+  add_dependencies(WatermarkTest Reelcast Reelguard)
+endif()
