@@ -39,6 +39,7 @@
 #include "media/recording/CSerialGrabCtrl.h"
 #include "media/recording/CSingleGrabCtrl.h"
 #include "media/recording/CSnapSet.h"
+#include "media/recording/CVideoFileTransManager.h"
 #include "media/recording/CWatermark.h"
 
 namespace Avcore {
@@ -120,8 +121,9 @@ const LoaderEntry kLoaders[] = {
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
     // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
-    // CResolutionFraudProcessor, CMediaRenderCtrl, CVideoFileTransManager, ClibrarySamplesMgr,
-    // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
+    // CResolutionFraudProcessor, CMediaRenderCtrl,
+    {&LoadImplObject<CVideoFileTransManager>, nullptr},
+    // ClibrarySamplesMgr, CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };

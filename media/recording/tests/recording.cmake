@@ -31,3 +31,10 @@ pp_test(WatermarkTest
 if(TARGET Reelguard)
   add_dependencies(WatermarkTest Reelcast Reelguard)
 endif()
+# Video file conversion with the stream parser and the play library stand-ins.
+pp_test(VideoFileConversionTest
+  SOURCES tests/CVideoFileTransManagerTest.cpp
+  LIBS media_recording reelcast_api framesift_api streamformat)
+if(TARGET Framesift)
+  add_dependencies(VideoFileConversionTest Reelcast Framesift)
+endif()
