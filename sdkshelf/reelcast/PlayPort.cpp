@@ -24,6 +24,8 @@ constexpr float kFastest = 64.0f;
 constexpr auto kLateLimit = std::chrono::milliseconds(500);
 // Longest wait for one frame: a stamp far ahead is shown after this.
 constexpr auto kLongestFrameWait = std::chrono::milliseconds(2000);
+// Longest a stop waits for the watermark checks of the frames taken in.
+constexpr auto kLongestCheckFinish = std::chrono::seconds(10);
 // JPEG quality of frames re-encoded at a scaled size for a recording.
 constexpr int kRecordQuality = 80;
 
@@ -365,6 +367,7 @@ void PlayPort::StopThreadLocked(std::unique_lock<std::mutex>& lock) {
 
 bool PlayPort::Stop() {
     std::unique_lock<std::mutex> lock(mutex_);
+    FinishChecksLocked(lock);
     StopThreadLocked(lock);
     paused_ = false;
     stepsForward_ = 0;
@@ -482,6 +485,9 @@ bool PlayPort::TakeNextFrame(std::unique_lock<std::mutex>&, Streamformat::Frame&
         frame = std::move(queue_.front());
         queue_.pop_front();
         queuedBytes_ -= static_cast<int64_t>(frame.payload.size()) + Streamformat::kFrameHeaderSize;
+        if (queue_.empty()) {
+            changed_.notify_all();  // a stop that finishes the checks waits for this
+        }
     }
     if (!fileOpen_) {
         history_.push_back(frame);
@@ -506,7 +512,7 @@ PlayPort::Due PlayPort::WaitForDueTime(std::unique_lock<std::mutex>& lock,
     if (stopping_) {
         return Due::kStop;
     }
-    if (stepped || header.kind != Streamformat::kFrameVideoJpeg || DecodesWithoutPace()) {
+    if (stepped || header.kind != Streamformat::kFrameVideoJpeg || ChecksWithoutPace()) {
         return Due::kShow;
     }
     const Clock::time_point now = Clock::now();
@@ -534,10 +540,22 @@ PlayPort::Due PlayPort::WaitForDueTime(std::unique_lock<std::mutex>& lock,
     return paceValid_ ? Due::kShow : Due::kRetry;
 }
 
-// A stream of a file (stream mode 1) decoded without a window has no display to keep pace for:
-// its frames are decoded as they arrive, so a check of a whole recording runs at full speed.
-bool PlayPort::DecodesWithoutPace() const {
-    return !fileOpen_ && streamMode_ == ReelcastApi::kStreamModeFile && window_ == 0;
+// A port that checks watermarks of a stream of a file finishes checking the frames it has taken in
+// before it stops: the last frames of a recording are checked like the others. Not while a test
+// holds its decoder, and not from one of its own callbacks.
+void PlayPort::FinishChecksLocked(std::unique_lock<std::mutex>& lock) {
+    if (!ChecksWithoutPace() || !playing_ || held_ || paused_ || !thread_.joinable() ||
+        thread_.get_id() == std::this_thread::get_id()) {
+        return;
+    }
+    changed_.wait_for(lock, kLongestCheckFinish, [&] { return queue_.empty() || held_ || !playing_; });
+}
+
+// A stream of a file (stream mode 1) checked for watermarks without a window has no display to
+// keep pace for: its frames are checked as they arrive, so a check of a recording runs at full speed.
+bool PlayPort::ChecksWithoutPace() const {
+    return hooks_.waterMark.function != nullptr && !fileOpen_ &&
+           streamMode_ == ReelcastApi::kStreamModeFile && window_ == 0;
 }
 
 void PlayPort::PutBackLocked(Streamformat::Frame&& frame) {

@@ -70,7 +70,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool SetPlayPosition(float position);
 
     // Playing. Play and Stop may be called from any thread; Stop returns once no callback of
-    // this port runs any more (called from one of them, it ends the thread after it returns).
+    // this port runs any more (called from one of them, it ends the thread after it returns). A
+    // watermark-checking stream port checks the frames it has taken in before it stops.
     bool Play(intptr_t window);
     bool Stop();
     bool Pause(bool pause);
@@ -146,7 +147,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     size_t FileIndexForTimeLocked(int64_t milliseconds) const;
     void RecordFrameLocked(const Streamformat::Frame& frame);
     void RecordPlayedFrame(const Streamformat::Frame& frame, const Streamformat::Picture* scaled);
-    bool DecodesWithoutPace() const;
+    bool ChecksWithoutPace() const;
+    void FinishChecksLocked(std::unique_lock<std::mutex>& lock);
 
     const int number_;
     std::mutex mutex_;

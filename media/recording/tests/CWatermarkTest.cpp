@@ -298,6 +298,24 @@ TEST_F(CWatermarkTest, AlteredFramesAreReportedWithTheirErrorTypes) {
     }
 }
 
+TEST_F(CWatermarkTest, TheLastFramesOfASmallRecordingAreCheckedToo) {
+    const std::string path =
+        WriteRecording("short.dav", 4, [](uint32_t sequence, std::vector<uint8_t>& frame) {
+            if (sequence == 4) {
+                frame[Streamformat::kFrameHeaderSize + 900] ^= 0x02;
+            }
+            return true;
+        });
+    ASSERT_LT(fs::file_size(path), 102400u) << "the whole recording fits the library's buffer";
+    EXPECT_TRUE(Start(path));
+    ASSERT_TRUE(WaitForEnd());
+    const std::vector<Json::Value> infos = Params("WaterMarkInfo");
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0]["errType"].asInt(), 1);
+    EXPECT_EQ(infos[1]["errType"].asInt(), 3);
+    EXPECT_EQ(infos[1]["time"].asString(), "2026-12-17 02:03:04");
+}
+
 TEST_F(CWatermarkTest, UnalteredRecordingReportsItsWatermarkOnce) {
     const std::string path = WriteRecording("genuine.dav", 24);
     EXPECT_TRUE(Start(path));

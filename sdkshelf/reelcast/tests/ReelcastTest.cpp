@@ -513,7 +513,8 @@ uint32_t LocalTime(int year, int month, int day, int hour, int minute, int secon
 
 // Frames altered after they were written are reported where they lie: an altered header as a
 // watermark error (2), an altered picture as a frame-data error (3), a missing frame as a
-// frame-number error (4) at the frame behind it; the others as found marks (1).
+// frame-number error (4) at the frame behind it; the others as found marks (1). A stop comes after
+// the checks of every frame taken in.
 TEST(ReelguardTest, ExportsPlainNamesAndReportsAlteredFramesOnTheWatermarkPort) {
     ReelLibrary guard("Reelguard.so", "");
     ASSERT_TRUE(guard.Loaded()) << dlerror();
@@ -551,8 +552,7 @@ TEST(ReelguardTest, ExportsPlainNamesAndReportsAlteredFramesOnTheWatermarkPort) 
         }
         feed(frame);
     }
-    ASSERT_TRUE(WaitUntil([&] { return marks.Count() == 7; }));
-    close();
+    close();  // the frames taken in are checked before the stop
     {
         std::lock_guard<std::mutex> lock(marks.mutex);
         EXPECT_EQ(marks.types, (std::vector<int>{1, 1, 2, 1, 3, 1, 4}));
