@@ -386,13 +386,18 @@ void CWatermark::OnReport(const char* data, uint32_t time, int flag, int length,
 
 // --- page events ---
 
+template <class Emit>
+void CWatermark::HandOver(Emit emit) {
+    RunInSession(&context_, alive_, [emit](uint64_t) { emit(); });
+}
+
 void CWatermark::FirePosEvent(int pos, int status) {
     Json::Value params;
     params["pos"] = pos;
     params["total"] = 100;
     params["status"] = status;
     Log(2, "FirePosEvent:" + Foundation::WriteFastJson(params), __LINE__, "Avcore::CWatermark::FirePosEvent");
-    HandOver("WaterMarkPos", params);
+    HandOver([this, params] { Foundation::FirePageEvent(&context_, "WaterMarkPos", params); });
 }
 
 void CWatermark::FireInfoEvent(const std::string& waterMark, int number, int errorNumber, int errorType,
@@ -405,7 +410,7 @@ void CWatermark::FireInfoEvent(const std::string& waterMark, int number, int err
     params["time"] = time;
     Log(2, "FireInfoEvent:" + Foundation::WriteFastJson(params), __LINE__,
         "Avcore::CWatermark::FireInfoEvent");
-    HandOver("WaterMarkInfo", params);
+    HandOver([this, params] { Foundation::FirePageEvent(&context_, "WaterMarkInfo", params); });
 }
 
 void CWatermark::FireFilesInfoEvent(const char* fileDir, const Json::Value& files) {
@@ -415,12 +420,6 @@ void CWatermark::FireFilesInfoEvent(const char* fileDir, const Json::Value& file
     Log(2, "FireFilesInfoEvent:" + Foundation::WriteFastJson(params), __LINE__,
         "Avcore::CWatermark::FireFilesInfoEvent");
     Foundation::FirePageEvent(&context_, "WaterMarkFilesInfo", params);
-}
-
-void CWatermark::HandOver(const char* event, const Json::Value& params) {
-    RunInSession(&context_, alive_, [this, name = std::string(event), params](uint64_t) {
-        Foundation::FirePageEvent(&context_, name.c_str(), params);
-    });
 }
 
 }  // namespace Avcore

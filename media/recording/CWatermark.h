@@ -52,7 +52,8 @@ class CWatermark {
                        const std::string& time);
     void FireFilesInfoEvent(const char* fileDir, const Json::Value& files);
     // Page events of the worker and the library's thread go out on the component thread.
-    void HandOver(const char* event, const Json::Value& params);
+    template <class Emit>
+    void HandOver(Emit emit);
 
     std::atomic<int> found_{0};
     std::atomic<int> errorCount_{0};

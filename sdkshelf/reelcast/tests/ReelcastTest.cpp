@@ -362,10 +362,9 @@ TEST_F(ReelcastTest, FilePortRecordsWhatItPlaysAtTheScaledSize) {
 
 TEST_F(ReelcastTest, SingleStepsGoForwardAndBack) {
     const int port = OpenStreamPort();
-    FeedFrames(port, 5);
-    ASSERT_EQ(REEL(lib_, Pause)(port, 1), 1);
     ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
     ASSERT_EQ(REEL(lib_, Pause)(port, 1), 1);
+    FeedFrames(port, 5);  // after the pause: no frame goes out before the steps
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(REEL(lib_, OneByOne)(port), 1);
     }
