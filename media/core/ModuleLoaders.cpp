@@ -33,6 +33,9 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/ptz/CPTZControl.h"
+#include "media/ptz/CPTZLocate.h"
+#include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
@@ -88,7 +91,9 @@ const LoaderEntry kLoaders[] = {
     // CPipVideoWindowCtrl,
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
-    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
+    {&LoadImplObject<CPTZControl>, nullptr},
+    {&LoadImplObject<CPTZLocate>, nullptr},
+    // CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
     // CRegionClipper,
@@ -104,7 +109,9 @@ const LoaderEntry kLoaders[] = {
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    // CVideoWidgetConfig (logs),
+    {&LoadImplObject<CVoiceIntercomCtrl>, nullptr},
+    // CWatermark,
     {&LoadImplObject<CWinEventManager>, nullptr},
     // CWorkSuitCompare (logs), CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
