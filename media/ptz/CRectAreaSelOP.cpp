@@ -2,6 +2,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "media/overlays/ClampPointToRect.h"
+#include "media/overlays/RepaintOverlay.h"
 
 namespace Avcore {
 
@@ -94,8 +95,13 @@ int CRectAreaSelOP::EventKey() const {
 }
 
 bool CRectAreaSelOP::PublishRect(bool visible) {
-    ring_.Put(ShownRect{rect_, visible ? 1 : 0});
+    Publish(ShownRect{rect_, visible ? 1 : 0});
     return true;
+}
+
+void CRectAreaSelOP::Publish(const ShownRect& shown) {
+    ring_.Put(shown);
+    RepaintOverlay(display_.get(), windowId_);
 }
 
 bool CRectAreaSelOP::Bid(int* primary, int* secondary, int first) const {
@@ -160,7 +166,7 @@ int CRectAreaSelOP::OnMouseMove(WinEventArgs* event, int) {
     }
     if (state_ == Dragging) {
         RectFromCorners(start_, pointer, event->windowRect, rect_);
-        ring_.Put(ShownRect{rect_, 1});
+        Publish(ShownRect{rect_, 1});
         SetPointerState(kPointerDragging);
     }
     return 1;

@@ -69,6 +69,8 @@ class CRectAreaSelOP : public Foundation::IWinEventHandler, public IRectAreaSelO
     void SetPointerState(int state);
     void SetDragging(bool dragging);
     void Finish(const wpPoint& end, WinEventArgs* event);
+    // Hands a record to the draw side and asks for a drawing pass that shows it.
+    void Publish(const ShownRect& shown);
 
     DoneHandler done_;
     ComponentContext context_{};
