@@ -21,6 +21,7 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CMediaRenderCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
@@ -36,6 +37,9 @@
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
+#include "media/recording/CDownloadMgr.h"
+#include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
@@ -120,12 +124,19 @@ const LoaderEntry kLoaders[] = {
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
     // CIVSFrameAnalyCtrl (init callback: "SKETCH_SetStringEncodeType" of "Sdkshelf\Sketchlay"
     // with 1),
-    // CCGIDownloadRemoteRecordCtrl, CDownloadMgr, CDownloadMultiRecordCtrl,
-    // CDownloadRemotePictureCtrl, CDownloadRemoteRecordCtrl, CLinkRequest,
+    // CCGIDownloadRemoteRecordCtrl,
+    {&LoadImplObject<CDownloadMgr>, nullptr},
+    // Before the stand-alone record downloads, whose page methods then replace its base part's.
+    {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
+    // CDownloadRemotePictureCtrl,
+    {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
+    // CLinkRequest,
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
     // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
-    // CResolutionFraudProcessor, CMediaRenderCtrl, CVideoFileTransManager, ClibrarySamplesMgr,
+    // CResolutionFraudProcessor,
+    {&LoadImplObject<CMediaRenderCtrl>, nullptr},
+    // CVideoFileTransManager, ClibrarySamplesMgr,
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},

@@ -1,6 +1,7 @@
 #pragma once
 // One simulated device as the devices file describes it: address, accounts and rights, channels,
 // streams, configuration tree and presets. Answers logins and JSON-RPC requests from that state.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -111,6 +112,9 @@ class SimDevice {
 
     bool Offline() const;
     void SetOffline(bool offline);
+    // A stalled device's playback streams deliver nothing.
+    bool Stalled() const { return stalled_; }
+    void SetStalled(bool stalled) { stalled_ = stalled; }
     int MaxConnections() const { return maxConnections_; }
 
   private:
@@ -157,6 +161,7 @@ class SimDevice {
     SnapService snap_;
     int nextInstance_ = 1001;
     bool offline_ = false;
+    std::atomic<bool> stalled_{false};
 };
 
 }  // namespace Wirelink

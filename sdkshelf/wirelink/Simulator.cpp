@@ -294,14 +294,22 @@ std::shared_ptr<SimDevice> Simulator::DeviceOfLogin(int32_t loginHandle) {
     return login->second.device;
 }
 
-void Simulator::DetachLoginLocked(int32_t loginHandle, Endings& endings) {
+void Simulator::DetachLoginLocked(int32_t loginHandle, Endings& endings, bool broken) {
     const auto loginOfStream = [](const auto& stream) { return stream->LoginHandle(); };
     const auto loginOfChannel = [](const auto& channel) { return channel.loginHandle; };
     const auto stopLater = [&endings](const auto& entry) {
         endings.stops.push_back([stream = entry.second] { stream->Stop(); });
     };
     EraseOfLogin(streams_, loginHandle, loginOfStream, stopLater);
-    EraseOfLogin(playbacks_, loginHandle, loginOfStream, stopLater);
+    EraseOfLogin(playbacks_, loginHandle, loginOfStream, [&endings, broken](const auto& entry) {
+        endings.stops.push_back([stream = entry.second, broken] {
+            if (broken) {
+                stream->Break();
+            } else {
+                stream->Stop();
+            }
+        });
+    });
     EraseOfLogin(
         jobs_, loginHandle, [](const auto& job) { return job.first; },
         [&endings](const auto& entry) {
@@ -897,7 +905,7 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         }
         if (drop) {
             for (const auto& entry : affected) {
-                DetachLoginLocked(entry.first, endings);
+                DetachLoginLocked(entry.first, endings, true);
             }
         }
         callback = drop ? connectionCallback_ : reconnectCallback_;
@@ -909,6 +917,24 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         for (const auto& [handle, devicePort] : affected) {
             dispatcher_.Post(0,
                              [=] { callback(handle, event, devicePort, reinterpret_cast<intptr_t>(user)); });
+        }
+    }
+    return matched;
+}
+
+int32_t Simulator::StallDevice(const std::string& ip, int32_t port, bool stalled) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int32_t matched = 0;
+    for (const auto& device : devices_) {
+        if (device->Matches(ip, port)) {
+            ++matched;
+            device->SetStalled(stalled);
+        }
+    }
+    for (const auto& [handle, stream] : playbacks_) {
+        auto login = logins_.find(stream->LoginHandle());
+        if (login != logins_.end() && login->second.device->Matches(ip, port)) {
+            stream->SetStalled(stalled);
         }
     }
     return matched;

@@ -123,6 +123,7 @@ class Simulator {
     // What the device's event services keep; false for an unknown device.
     bool SnapState(const std::string& ip, int32_t port, std::string& text);
     int32_t DropDevice(const std::string& ip, int32_t port, bool drop);
+    int32_t StallDevice(const std::string& ip, int32_t port, bool stalled);
     int32_t SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
                                const std::string& notification);
     int32_t RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
@@ -194,8 +195,9 @@ class Simulator {
         std::vector<std::function<void()>> stops;
         std::vector<int64_t> dispatchKeys;
     };
-    // Removes the login's streams, jobs, subscriptions and channels from the tables.
-    void DetachLoginLocked(int32_t loginHandle, Endings& endings);
+    // Removes the login's streams, jobs, subscriptions and channels from the tables; `broken`: its
+    // playback streams end with a broken-off report (the device dropped).
+    void DetachLoginLocked(int32_t loginHandle, Endings& endings, bool broken = false);
     // Takes the handle's entry out of its table and stops it outside the lock; 0 with the last error
     // set for an unknown handle.
     template <typename Table>
