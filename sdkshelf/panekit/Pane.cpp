@@ -201,7 +201,7 @@ std::intptr_t Pane::HandleMessage(std::uint32_t message, std::intptr_t wParam, s
         platform::Windows::setFocus(window_);
     }
     // A left drag stays with the view that it began in, also beyond the view's edges.
-    if (kind == 5) {
+    if (kind == 5 && KeepsDrags()) {
         platform::Windows::setCapture(window_);
     } else if (kind == 6 && platform::Windows::capture() == window_) {
         platform::Windows::releaseCapture();
