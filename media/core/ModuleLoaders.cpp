@@ -20,9 +20,13 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/events/CGrabFromDevCtrl.h"
+#include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -37,6 +41,7 @@
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
+#include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
@@ -76,19 +81,22 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDeviceMgr>, nullptr},
     {&LoadImplObject<CErrorInfoMgr>, nullptr},
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
-    // CFocusAssistCtrl (logs), CGrabFromDevCtrl, CGridShapeDisplay
+    // CFocusAssistCtrl (logs)
+    {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
+    // CGridShapeDisplay
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
     // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
-    // CLocalServerCtrl (logs)
+    {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl,
+    // CMultiPtzLocate,
+    {&LoadImplObject<CMultiSuperGridCtrl>, nullptr},
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
@@ -107,7 +115,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
+    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
     // CTransComConfig,
@@ -136,7 +145,8 @@ const LoaderEntry kLoaders[] = {
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
-    // CVideoFileTransManager, ClibrarySamplesMgr,
+    // CVideoFileTransManager,
+    {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},

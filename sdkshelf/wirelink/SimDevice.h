@@ -107,6 +107,8 @@ class SimDevice {
 
     // The event service: a scripted notification's "info", the next "PicID", what the device keeps.
     std::optional<Json::Value> SnapScript(int index) const;
+    int SnapScriptCount() const;
+    bool SnapScriptsOnAttach() const;
     int NextPicID();
     Json::Value SnapState() const;
 

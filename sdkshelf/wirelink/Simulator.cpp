@@ -542,6 +542,16 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
             DeliverNotification(handle, text, {});
         });
     }
+    if (device->SnapScriptsOnAttach() && parsed["method"].asString() == "snapManager.attachFileProc") {
+        // A device that shows its scripted events to every new event subscription.
+        for (int index = 0; index < device->SnapScriptCount(); ++index) {
+            if (auto script = device->SnapScript(index)) {
+                std::vector<uint8_t> attachment;
+                SnapPictures::PaintReferences(*script, attachment);
+                PostSnapNotification(device, *script, attachment, handle);
+            }
+        }
+    }
     if (behaviour.delayMs > 0) {
         // A slow device; setting the behaviour again (or a reset) lets a waiting attach return.
         std::unique_lock<std::mutex> lock(mutex_);
@@ -781,7 +791,7 @@ std::string NowText(std::tm& local) {
 }  // namespace
 
 int32_t Simulator::PostSnapNotification(const std::shared_ptr<SimDevice>& device, Json::Value info,
-                                        const std::vector<uint8_t>& attachment) {
+                                        const std::vector<uint8_t>& attachment, int32_t onlyHandle) {
     info["PicID"] = device->NextPicID();
     const int channel = info["Channel"].isInt() ? info["Channel"].asInt() : 0;
     std::set<std::string> codes;
@@ -799,7 +809,7 @@ int32_t Simulator::PostSnapNotification(const std::shared_ptr<SimDevice>& device
         for (const auto& [handle, subscription] : subscriptions_) {
             auto login = logins_.find(subscription.loginHandle);
             if (login != logins_.end() && login->second.device == device &&
-                FilterTakes(subscription.filter, channel, codes)) {
+                (onlyHandle == 0 || handle == onlyHandle) && FilterTakes(subscription.filter, channel, codes)) {
                 targets.push_back(handle);
             }
         }

@@ -216,7 +216,8 @@ class Simulator {
     static uint32_t SubscriptionKey(const Json::Value& request);
     // Numbers the notification's picture set and queues it for the subscriptions that take it.
     int32_t PostSnapNotification(const std::shared_ptr<SimDevice>& device, Json::Value info,
-                                 const std::vector<uint8_t>& attachment);
+                                 const std::vector<uint8_t>& attachment,
+                                 int32_t onlyHandle = 0);
     void SendSnapshots(const std::shared_ptr<SimDevice>& device, int channel, int times);
     static int64_t SubscriptionDispatchKey(int32_t handle) { return (int64_t{1} << 32) | uint32_t(handle); }
     static int64_t ListenDispatchKey(int32_t handle) { return (int64_t{2} << 32) | uint32_t(handle); }
