@@ -20,6 +20,7 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/core/OverlayDrawer.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
@@ -29,6 +30,7 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CRootWindow.h"
+#include "media/players/CSplitModeCtrl.h"
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
@@ -106,13 +108,14 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
     // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
     {&LoadImplObject<CWinEventManager>, nullptr},
-    // CWorkSuitCompare (logs), CSplitModeCtrl,
+    // CWorkSuitCompare (logs),
+    {&LoadImplObject<CSplitModeCtrl>, nullptr},
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
-    // CIVSFrameAnalyCtrl (init callback: "SKETCH_SetStringEncodeType" of "Sdkshelf\Sketchlay"
-    // with 1),
+    // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
+    {nullptr, &InitOverlayDrawerEncoding},
     // CCGIDownloadRemoteRecordCtrl, CDownloadMgr, CDownloadMultiRecordCtrl,
     // CDownloadRemotePictureCtrl, CDownloadRemoteRecordCtrl, CLinkRequest,
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
@@ -128,7 +131,8 @@ const LoaderEntry kLoaders[] = {
 bool RegisterModule() {
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
     for (const LoaderEntry& entry : kLoaders) {
-        if (registrar.AddLoader(entry.loader) && entry.initCallback != nullptr) {
+        const bool added = entry.loader == nullptr || registrar.AddLoader(entry.loader);
+        if (added && entry.initCallback != nullptr) {
             registrar.AddInitCallback(entry.initCallback);
         }
     }
