@@ -2,6 +2,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "media/core/WinEventArgs.h"
+#include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {
@@ -9,6 +10,7 @@ namespace Avcore {
 CPanoSplitMode::CPanoSplitMode(const ComponentContext* context, int windowId, int playerId)
     : ISplitMode(context, windowId, playerId) {
     winEvents_ = Foundation::QueryInterfaceSetOf<Partsdeck::IWinEventManagerSet>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     int width = 0;
     int height = 0;
     PictureSize(width, height);
@@ -18,7 +20,7 @@ CPanoSplitMode::CPanoSplitMode(const ComponentContext* context, int windowId, in
 
 CPanoSplitMode::~CPanoSplitMode() {
     if (registered_ && winEvents_ && !winEvents_->UnregisterWinEventHandler.empty()) {
-        winEvents_->UnregisterWinEventHandler(windowId_, this);
+        winEvents_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), windowId_), this);
     }
 }
 
@@ -27,7 +29,7 @@ bool CPanoSplitMode::Apply() {
         return false;
     }
     if (winEvents_ && !winEvents_->RegisterWinEventHandler.empty()) {
-        registered_ = winEvents_->RegisterWinEventHandler(windowId_, this);
+        registered_ = winEvents_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), windowId_), this);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // The panorama (split mode 6): dragging over the window turns it. The play library shows the picture
 // from "left" to its right edge followed by the picture from 0 to left + 4 (a seam of 4 pixels).
 #include "framework/SharedPtr.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IWinEventManagerSet.h"
 #include "media/core/IWinEventHandler.h"
 #include "media/players/ISplitMode.h"
@@ -27,6 +28,8 @@ class CPanoSplitMode : public ISplitMode, public Foundation::IWinEventHandler {
 
   private:
     Foundation::CSharedPtr<Partsdeck::IWinEventManagerSet> winEvents_;
+    // The window-event table knows windows by the display's key for them.
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     float lastX_ = 0;
     float lastY_ = 0;
     int offset_ = 0;

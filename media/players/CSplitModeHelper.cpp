@@ -9,6 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "media/core/OverlayDrawer.h"
 #include "media/core/WinEventArgs.h"
+#include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -139,7 +140,7 @@ bool CSplitModeHelper::Start(int splitMode) {
     Sketch::SetShowTrackType(&context_, port, 0);
     Sketch::SetDrawOneTrackCallback(&context_, port, &TargetThunk, this);
     if (winEvents_ && !winEvents_->RegisterWinEventHandler.empty()) {
-        winEvents_->RegisterWinEventHandler(windowId_, this);
+        winEvents_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), windowId_), this);
     }
     if (playerMgr_ && !playerMgr_->GetPictureSize.empty()) {
         int width = 0;
@@ -167,7 +168,7 @@ void CSplitModeHelper::Stop() {
     Sketch::SetDrawOneTrackCallback(&context_, port, nullptr, nullptr);
     Reel::SetEncTypeChangeCallBack(&context_, port, nullptr, nullptr);
     if (winEvents_ && !winEvents_->UnregisterWinEventHandler.empty()) {
-        winEvents_->UnregisterWinEventHandler(windowId_, this);
+        winEvents_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), windowId_), this);
     }
     StopWorker();
     {
