@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
     const double dispatch = reporter.Of("BM_DispatchRequest");
     const double json = reporter.Of("BM_ParseAndStyledWrite");
     if (dispatch > 0 && json > 0) {
-        std::printf("dispatch %.0f ns, parse+styled write %.0f ns, ratio %.2f\n", dispatch, json,
-                    dispatch / json);
+        std::printf("one page call dispatched: project %.0f ns, reference %.0f ns (parse + styled write), "
+                    "ratio %.2f\n",
+                    dispatch, json, dispatch / json);
     }
     benchmark::Shutdown();
     return 0;

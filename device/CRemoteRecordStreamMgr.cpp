@@ -16,6 +16,7 @@ namespace {
 
 constexpr int32_t kPlayWaitMs = 10000;
 constexpr uint32_t kSeekByOffset = 0xFFFFFFFFu;
+constexpr uint32_t kErrorMask = 0x7FFFFFFFu;
 
 // A text "%04ld-%02ld-%02ld %02ld:%02ld:%02ld"; the fields the text does not fill stay as they are.
 void ScanTime(const char* text, RecordTime& time) {
@@ -85,6 +86,12 @@ int32_t CRemoteRecordStreamMgr::LoginHandleOf(int deviceID) const {
 void CRemoteRecordStreamMgr::OnPosition(int32_t, int32_t total, int32_t received, void* user) {
     const auto* handler = static_cast<const PositionHandler*>(user);
     if (handler == nullptr || handler->empty()) {
+        return;
+    }
+    // A stream the device broke off ends as a whole one would, with the failure in the third value,
+    // so that a download does not take it for complete.
+    if (received == WirelinkApi::kPlaybackBroken) {
+        (*handler)(total, total, static_cast<int>(WirelinkApi::kErrorNetwork & kErrorMask));
         return;
     }
     (*handler)(total, received, 0);

@@ -39,7 +39,8 @@ class CRemoteRecordStreamMgr {
     bool FastPlayBackEx(int playHandle, int ignored);
     bool StopPlayBack(int playHandle);
 
-    // The SDK's callbacks; the user value is the caller's delegate.
+    // The SDK's callbacks; the user value is the caller's delegate. The position delegate's third
+    // value is 0, or the masked SDK error of a stream the device broke off (then received = total).
     static void OnPosition(int32_t playHandle, int32_t total, int32_t received, void* user);
     static int32_t OnData(int32_t playHandle, int32_t dataType, const uint8_t* data, int32_t length,
                           void* user);

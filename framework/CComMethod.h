@@ -20,8 +20,19 @@ namespace Foundation {
 // Parses a request text and copies its "params" (null when absent); false when it does not parse.
 bool ExtractParams(const char* text, Json::Value& params);
 
-// The reply text {"id": id, "result": result}, styled.
+// The reply text {"id": id, "result": result}, styled. Plain results are written directly, in the
+// styled writer's own layout.
 std::string WriteMethodReply(int id, const Json::Value& result);
+std::string WriteMethodReply(int id, bool result);
+std::string WriteMethodReply(int id, int result);
+std::string WriteMethodReply(int id, long result);
+std::string WriteMethodReply(int id, long long result);
+std::string WriteMethodReply(int id, unsigned int result);
+std::string WriteMethodReply(int id, double result);
+std::string WriteMethodReply(int id, const char* result);
+std::string WriteMethodReply(int id, const std::string& result);
+// {"id": id, "result": null} for methods without a result.
+std::string WriteMethodReply(int id);
 
 template <class Class, class MemberFunction, class Tuple, class Ret>
 class CComMethod;
@@ -65,25 +76,50 @@ class CComMethod<Class, MemberFunction, ParamTuple<T...>, Ret> final : public IC
             return count == 0;
         } else {
             Json::Value params;
-            if (!ExtractParams(request, params) || count != kCount || !params.isObject()) {
-                return false;
-            }
-            return MatchAll(params, std::index_sequence_for<T...>());
+            return ExtractParams(request, params) && MatchParsed(count, params);
         }
     }
 
     bool Invoke(int id, const char* request, ResultSink* sink) override {
-        try {
-            Json::Value params;
-            if constexpr (kCount > 0) {
-                if (!ExtractParams(request, params)) {
-                    return false;
-                }
+        Json::Value params;
+        if constexpr (kCount > 0) {
+            if (!ExtractParams(request, params)) {
+                return false;
             }
-            Json::Value result = Call(params, std::index_sequence_for<T...>());
-            if (sink != nullptr && !sink->empty()) {
-                const std::string reply = WriteMethodReply(id, result);
-                (*sink)(reply.c_str());
+        }
+        return InvokeWith(id, params, sink);
+    }
+
+    bool MatchParsedParams(int count, const Json::Value& params, IRequestText&) override {
+        return MatchParsed(count, params);
+    }
+
+    bool InvokeParsed(int id, const Json::Value& params, IRequestText&, ResultSink* sink) override {
+        return InvokeWith(id, params, sink);
+    }
+
+  private:
+    bool MatchParsed(int count, const Json::Value& params) const {
+        if constexpr (kCount == 0) {
+            return count == 0;
+        } else {
+            return count == kCount && params.isObject() && MatchAll(params, std::index_sequence_for<T...>());
+        }
+    }
+
+    bool InvokeWith(int id, const Json::Value& params, ResultSink* sink) {
+        try {
+            const bool wanted = sink != nullptr && !sink->empty();
+            if constexpr (std::is_void_v<Ret>) {
+                Call(params, std::index_sequence_for<T...>());
+                if (wanted) {
+                    (*sink)(WriteMethodReply(id).c_str());
+                }
+            } else {
+                decltype(auto) result = Call(params, std::index_sequence_for<T...>());
+                if (wanted) {
+                    (*sink)(WriteMethodReply(id, result).c_str());
+                }
             }
             return true;
         } catch (...) {
@@ -92,7 +128,6 @@ class CComMethod<Class, MemberFunction, ParamTuple<T...>, Ret> final : public IC
         }
     }
 
-  private:
     template <size_t... I>
     bool MatchAll(const Json::Value& params, std::index_sequence<I...>) const {
         return (MatchOne<T>(params, params_.Name(static_cast<int>(I))) && ...);
@@ -112,22 +147,16 @@ class CComMethod<Class, MemberFunction, ParamTuple<T...>, Ret> final : public IC
         return Detail::ParamTraitsOf<P>::Read(value != nullptr ? *value : kMissing);
     }
 
+    // The method's own result, as it returns it.
     template <size_t... I>
-    Json::Value Call(const Json::Value& params, std::index_sequence<I...>) {
-        if constexpr (std::is_void_v<Ret>) {
-            (object_->*function_)(ReadOne<T>(params, params_.Name(static_cast<int>(I)))...);
-            return Json::Value();
-        } else {
-            return Detail::ResultToJson(
-                (object_->*function_)(ReadOne<T>(params, params_.Name(static_cast<int>(I)))...));
-        }
+    Ret Call(const Json::Value& params, std::index_sequence<I...>) {
+        return (object_->*function_)(ReadOne<T>(params, params_.Name(static_cast<int>(I)))...);
     }
 
     Class* object_;
     MemberFunction function_;
     Tuple params_;
 };
-
 // MakeComMethod(this, &CThing::Resize, "left", "top", "width", "height"): a new method object for
 // ComponentContext::RegisterMethod, which owns it from then on.
 template <class Class, class Object, class Ret, class... T, class... Names>

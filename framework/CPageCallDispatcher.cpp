@@ -14,10 +14,6 @@ namespace {
 
 using ParamNameBuffer = std::array<char, kParamNameBufferSize>;
 
-bool HasMember(const Json::Value& root, const char* name) {
-    return root.find(name, name + std::strlen(name)) != nullptr;
-}
-
 // The request's id as an int: null counts as 0, a real is cut; false for any other value.
 bool ReadRequestId(const Json::Value& value, int& id) {
     if (value.isNull()) {
@@ -35,11 +31,16 @@ bool ReadRequestId(const Json::Value& value, int& id) {
     return true;
 }
 
+const Json::Value* FindMember(const Json::Value& root, const char* name) {
+    return root.find(name, name + std::strlen(name));
+}
+
 // A page request after its shape was checked.
 struct Request {
     Json::Value root;
-    std::string method;
+    std::string_view method;  // inside root
     int id = 0;
+    Json::Value* params = nullptr;  // inside root
 };
 
 // Parses the text; false for anything that is not {"method": string, "params": object or null, ...}.
@@ -47,27 +48,29 @@ bool ReadRequest(const std::string& text, bool needsId, Request& request) {
     if (!ParseJson(std::string_view(text), request.root) || !request.root.isObject()) {
         return false;
     }
-    const Json::Value& root = request.root;
-    if (!HasMember(root, "method") || !HasMember(root, "params") || (needsId && !HasMember(root, "id"))) {
+    const Json::Value* method = FindMember(request.root, "method");
+    const Json::Value* params = FindMember(request.root, "params");
+    const Json::Value* id = needsId ? FindMember(request.root, "id") : nullptr;
+    if (method == nullptr || params == nullptr || (needsId && id == nullptr)) {
         return false;
     }
-    const Json::Value& method = root["method"];
-    const Json::Value& params = root["params"];
-    if (!method.isString() || !(params.isObject() || params.isNull())) {
+    if (!method->isString() || !(params->isObject() || params->isNull())) {
         return false;
     }
-    request.method = method.asString();
-    if (needsId) {
-        return ReadRequestId(root["id"], request.id);
-    }
-    return true;
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    method->getString(&begin, &end);
+    request.method = std::string_view(begin, static_cast<size_t>(end - begin));
+    request.params = const_cast<Json::Value*>(params);
+    return !needsId || ReadRequestId(*id, request.id);
 }
 
-// The styled request text, written again only after a rewrite.
-class RequestText {
+// The styled request text, for methods that read texts: written when first asked for, and again
+// only after a rewrite.
+class RequestText final : public IRequestText {
   public:
     explicit RequestText(const Json::Value& root) : root_(root) {}
-    const char* Get() {
+    const char* Text() override {
         if (stale_) {
             text_ = WriteStyledJson(root_);
             stale_ = false;
@@ -86,7 +89,7 @@ class RequestText {
 // some overload accepted the parameter names.
 const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads, Request& request,
                                      bool idInParamsForLevel5, RequestText& text, bool& namesPassed) {
-    Json::Value& params = request.root["params"];
+    Json::Value& params = *request.params;
     int count = static_cast<int>(params.size());
     ParamNameBuffer names{};
     namesPassed = false;
@@ -105,7 +108,7 @@ const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads,
             continue;
         }
         namesPassed = true;
-        if (overload.method->MatchParams(count, text.Get())) {
+        if (overload.method->MatchParsedParams(count, params, text)) {
             return &overload;
         }
     }
@@ -155,7 +158,7 @@ bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
         if (!(options_.idInParamsForLevel5 && chosen->level == kIdInParamsLevel)) {
             sink = send_;
         }
-        chosen->method->Invoke(request.id, text.Get(), &sink);
+        chosen->method->InvokeParsed(request.id, *request.params, text, &sink);
         return true;
     } catch (...) {
         // Nothing the page sends may end the component thread.
@@ -192,7 +195,7 @@ const char* CPageCallDispatcher::CallMethodSync(const char* requestText) {
             return syncReply_.c_str();
         }
         ResultSink sink(this, &CPageCallDispatcher::StoreSyncReply);
-        chosen->method->Invoke(0, text.Get(), &sink);
+        chosen->method->InvokeParsed(0, *request.params, text, &sink);
     } catch (...) {
         syncReply_.clear();
     }

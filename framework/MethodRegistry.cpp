@@ -36,14 +36,14 @@ bool MethodRegistry::Register(const char* name, int32_t level, IComInterface* me
     return true;
 }
 
-const MethodRegistry::Overloads* MethodRegistry::Find(const std::string& name) const {
+const MethodRegistry::Overloads* MethodRegistry::Find(std::string_view name) const {
     auto it = methods_.find(name);
     return it == methods_.end() ? nullptr : &it->second;
 }
 
 void MethodRegistry::Clear() {
     // Taken out first: a method's destructor must not find a half-emptied registry.
-    std::map<std::string, Overloads> methods;
+    std::map<std::string, Overloads, std::less<>> methods;
     methods.swap(methods_);
     for (auto& [name, overloads] : methods) {
         for (MethodOverload& overload : overloads) {

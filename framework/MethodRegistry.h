@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/IComInterface.h"
@@ -34,9 +35,9 @@ class MethodRegistry {
     bool Register(const char* name, int32_t level, IComInterface* method);
 
     // The overloads of the name, or null.
-    const Overloads* Find(const std::string& name) const;
+    const Overloads* Find(std::string_view name) const;
     bool Empty() const { return methods_.empty(); }
-    const std::map<std::string, Overloads>& All() const { return methods_; }
+    const std::map<std::string, Overloads, std::less<>>& All() const { return methods_; }
 
     // Deletes every method object and empties the registry.
     void Clear();
@@ -44,7 +45,7 @@ class MethodRegistry {
   private:
     static bool SameSignature(IComInterface& existing, IComInterface& candidate);
 
-    std::map<std::string, Overloads> methods_;
+    std::map<std::string, Overloads, std::less<>> methods_;
 };
 
 }  // namespace Foundation

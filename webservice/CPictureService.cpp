@@ -118,6 +118,11 @@ std::optional<std::string> CPictureService::ResolvePath(const std::string& decod
     if (HasDotDotSegment(path)) {
         return std::nullopt;
     }
+    // "//a.jpg", a bare file name behind "//" (the event pictures' URLs), names a file of the root.
+    if (path.rfind("//", 0) == 0 && path.size() > 2 && path.find('/', 2) == std::string::npos &&
+        path.find(':') == std::string::npos) {
+        path.erase(0, 1);
+    }
     // "/C:/dir/a.jpg" names an absolute path by the drive form; "//dir/a.jpg" is this system's form.
     const bool absolute = path.find(':') != std::string::npos || path.rfind("//", 0) == 0;
     std::optional<std::string> rootCanonical;

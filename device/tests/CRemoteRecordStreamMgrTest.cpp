@@ -207,4 +207,39 @@ TEST_F(CRemoteRecordStreamMgrTest, TimeSpanWithoutDelegatesRunsToTheEnd) {
     EXPECT_NE(CallLog().find("WIRELINK_PlayBackByTimeEx login="), std::string::npos);
 }
 
+// A stalled device holds its streams; a dropped one breaks them off, and the last position reports
+// the end with the SDK's failure in the third value.
+TEST_F(CRemoteRecordStreamMgrTest, StalledStreamsWaitAndDroppedOnesEndWithAFailure) {
+    PlaybackViewer viewer;
+    const int play = playbackSet_->PlayBackByRecordFile(id_, kLongRecord, "2026-12-02 00:00:00", &viewer.data,
+                                                        &viewer.position, nullptr);
+    ASSERT_GT(play, 0);
+    ASSERT_TRUE(viewer.WaitUntil([](PlaybackViewer& v) { return v.frames.size() >= 3; }));
+    auto stall = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_StallDevice)>("WIRELINK_Sim_StallDevice");
+    ASSERT_EQ(stall("10.1.0.5", 37777, 1), 1);
+    std::this_thread::sleep_for(60ms);
+    const size_t held = [&] {
+        std::lock_guard<std::mutex> lock(viewer.mutex);
+        return viewer.frames.size();
+    }();
+    std::this_thread::sleep_for(150ms);
+    {
+        std::lock_guard<std::mutex> lock(viewer.mutex);
+        EXPECT_EQ(viewer.frames.size(), held) << "nothing while stalled";
+        EXPECT_EQ(viewer.failure, 0);
+    }
+    ASSERT_EQ(stall("10.1.0.5", 37777, 0), 1);
+    ASSERT_TRUE(viewer.WaitUntil([held](PlaybackViewer& v) { return v.frames.size() > held; }));
+
+    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
+    ASSERT_EQ(drop("10.1.0.5", 37777), 1);
+    {
+        std::lock_guard<std::mutex> lock(viewer.mutex);
+        EXPECT_EQ(viewer.received, viewer.total) << "the drop ends the stream";
+        EXPECT_EQ(viewer.failure, static_cast<int>(WirelinkApi::kErrorNetwork & 0x7FFFFFFF));
+    }
+    EXPECT_FALSE(playbackSet_->StopPlayBack(play)) << "the stream is gone already";
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
+}
+
 }  // namespace

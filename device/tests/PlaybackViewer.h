@@ -24,6 +24,7 @@ struct PlaybackViewer {
     std::vector<Seen> frames;
     int total = 0;
     int received = 0;
+    int failure = 0;
     std::atomic<bool> stopped{false};
     std::atomic<bool> late{false};
     Partsdeck::IRemoteFileStreamMgrSet::DataHandler data{this, &PlaybackViewer::OnData};
@@ -42,13 +43,14 @@ struct PlaybackViewer {
         changed.notify_all();
         return true;
     }
-    void OnPosition(int all, int done, int) {
+    void OnPosition(int all, int done, int failed) {
         if (stopped) {
             late = true;
         }
         std::lock_guard<std::mutex> lock(mutex);
         total = all;
         received = done;
+        failure = failed;
         changed.notify_all();
     }
     template <class Done>

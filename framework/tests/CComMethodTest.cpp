@@ -228,6 +228,91 @@ TEST_F(CComMethodTest, EmptySinkGetsNoReplyButMethodRuns) {
     EXPECT_EQ(target.calls, 2);
 }
 
+// The direct reply writer must give the styled writer's bytes for every kind of result.
+TEST(WriteMethodReplyTest, MatchesTheStyledWriterForEveryResult) {
+    const auto styled = [](int id, const Json::Value& result) {
+        Json::Value reply(Json::objectValue);
+        reply["id"] = id;
+        reply["result"] = result;
+        return Foundation::WriteStyledJson(reply);
+    };
+    const std::vector<Json::Value> results = {
+        Json::Value(), Json::Value(true), Json::Value(false), Json::Value(0), Json::Value(-2147483647 - 1),
+        Json::Value(4294967295u), Json::Value(Json::Int64(-9007199254740993LL)),
+        Json::Value(Json::UInt64(18446744073709551615ULL)), Json::Value(0.1), Json::Value(-1e300),
+        Json::Value(2.0), Json::Value(""), Json::Value("quote \" slash \\ tab \t nl \n"),
+        Json::Value("h\xc3\xa9 \xe6\x97\xa5 \x01"), Json::Value(std::string("inner\0nul", 9)),
+        Json::Value(Json::objectValue), Json::Value(Json::arrayValue)};
+    for (const int id : {0, 7, -3, 2147483647}) {
+        for (const Json::Value& result : results) {
+            EXPECT_EQ(Foundation::WriteMethodReply(id, result), styled(id, result)) << result.toStyledString();
+        }
+    }
+    Json::Value nested(Json::objectValue);
+    nested["list"].append(1);
+    nested["name"] = "x";
+    EXPECT_EQ(Foundation::WriteMethodReply(1, nested), styled(1, nested));
+    EXPECT_EQ(Foundation::WriteMethodReply(5), styled(5, Json::Value()));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, 42), styled(5, 42));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, 42L), styled(5, Json::Int64(42)));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, -42LL), styled(5, Json::Int64(-42)));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, 42u), styled(5, 42u));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, 1.5), styled(5, 1.5));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, true), styled(5, true));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, static_cast<const char*>(nullptr)), styled(5, ""));
+    EXPECT_EQ(Foundation::WriteMethodReply(5, std::string("a\0b", 3)), styled(5, std::string("a\0b", 3)));
+}
+
+// The request text behind a parsed call, counting how often it was asked for.
+class CountingRequestText : public Foundation::IRequestText {
+  public:
+    explicit CountingRequestText(std::string text) : text_(std::move(text)) {}
+    const char* Text() override {
+        ++asked;
+        return text_.c_str();
+    }
+    int asked = 0;
+
+  private:
+    std::string text_;
+};
+
+// The parsed path decides and answers as the text path does, without asking for the text.
+TEST_F(CComMethodTest, ParsedParamsMatchAndAnswerAsTheText) {
+    std::unique_ptr<Foundation::IComInterface> size(
+        Foundation::MakeComMethod(&target, &Target::Size, "width", "height"));
+    std::unique_ptr<Foundation::IComInterface> echo(Foundation::MakeComMethod(&target, &Target::Echo, "text"));
+    struct Case {
+        Foundation::IComInterface* method;
+        const char* params;
+    };
+    const Case cases[] = {{size.get(), R"({"width":1.9,"height":-2})"},
+                          {size.get(), R"({"width":"1","height":2})"},
+                          {size.get(), R"({"width":1})"},
+                          {size.get(), "null"},
+                          {echo.get(), R"({"text":"h\u00e9"})"},
+                          {echo.get(), R"({"text":7})"}};
+    for (const Case& c : cases) {
+        const std::string text = Request(c.params);
+        Json::Value params;
+        ASSERT_TRUE(Foundation::ExtractParams(text.c_str(), params));
+        const int count = static_cast<int>(params.size());
+        CountingRequestText request(text);
+        const bool matchedByText = c.method->MatchParams(count, text.c_str());
+        EXPECT_EQ(c.method->MatchParsedParams(count, params, request), matchedByText) << c.params;
+        if (!matchedByText) {
+            continue;
+        }
+        Foundation::ResultSink delegate = sink.Delegate();
+        EXPECT_TRUE(c.method->Invoke(3, text.c_str(), &delegate));
+        EXPECT_TRUE(c.method->InvokeParsed(3, params, request, &delegate));
+        ASSERT_EQ(sink.replies.size(), 2u) << c.params;
+        EXPECT_EQ(sink.replies[0], sink.replies[1]) << c.params;
+        sink.replies.clear();
+        EXPECT_EQ(request.asked, 0) << c.params;
+    }
+}
+
 TEST(ExtractParamsTest, CopiesParamsOrNull) {
     Json::Value params;
     EXPECT_TRUE(Foundation::ExtractParams(R"({"params":{"a":1}})", params));

@@ -233,6 +233,37 @@ INSTANTIATE_TEST_SUITE_P(
                                  "value:3 id:42"}),
     [](const ::testing::TestParamInfo<Level5Case>& info) { return std::string(info.param.name); });
 
+// A method that reads only the request text, as one outside the framework's own templates would.
+class TextOnlyMethod : public Foundation::IComInterface {
+  public:
+    int GetParamCount() override { return 2; }
+    const char* GetParamDescription() override { return "{}"; }
+    bool CheckParams(char*, int count) override { return count == 2; }
+    bool MatchParams(int, const char* request) override {
+        texts.emplace_back(request);
+        return true;
+    }
+    bool Invoke(int id, const char*, Foundation::ResultSink* sink) override {
+        if (sink != nullptr && !sink->empty()) {
+            (*sink)(Foundation::WriteMethodReply(id, true).c_str());
+        }
+        return true;
+    }
+    std::vector<std::string> texts;
+};
+
+TEST_F(CPageCallDispatcherTest, TextOnlyMethodReadsTheRequestTextWithTheIdInParams) {
+    auto* method = new TextOnlyMethod;
+    Register("Watch", 5, method);
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Watch","params":{"value":3},"id":42})"));
+    ASSERT_EQ(method->texts.size(), 1u);
+    Json::Value text;
+    ASSERT_TRUE(Foundation::ParseJson(method->texts[0].c_str(), text));
+    EXPECT_EQ(text["params"]["id"].asInt(), 42);
+    EXPECT_EQ(text["params"]["value"].asInt(), 3);
+    EXPECT_TRUE(sent.empty());
+}
+
 TEST_F(CPageCallDispatcherTest, Level5IgnoredWhenTheHostIgnoresLevels) {
     dispatcher.SetOptions({true, false});
     Register("Watch", 5, Foundation::MakeComMethod(&calc, &Calculator::WithId, "value", "id"));

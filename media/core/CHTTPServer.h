@@ -18,7 +18,7 @@ class CHTTPServer {
 
     unsigned int StartHttpServer();
     bool StopHttpServer();
-    unsigned int getPort() { return serverPort_; }
+    unsigned int getPort() { return serverPort_.load(); }
 
   private:
     void OnInterfaceInstantiation();
@@ -29,7 +29,7 @@ class CHTTPServer {
     ComponentContext context_{};
     HostBindings bindings_{context_};
     Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> httpSvrSet_;
-    unsigned int serverPort_ = 0;
+    std::atomic<unsigned int> serverPort_{0};
     bool methodsRegistered_ = false;
 };
 

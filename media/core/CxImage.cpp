@@ -5,6 +5,7 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,45 @@ bool CxImage::Encode(uint8_t*& buffer, int32_t& size, uint32_t imageType) const 
     }
     std::memcpy(buffer, out.data(), out.size());
     size = static_cast<int32_t>(out.size());
+    return true;
+}
+
+bool CxImage::Load(const char* path, uint32_t imageType) {
+    if (path == nullptr) {
+        return false;
+    }
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t block[64 * 1024];
+    size_t read = 0;
+    while ((read = fread(block, 1, sizeof(block), file)) > 0) {
+        bytes.insert(bytes.end(), block, block + read);
+    }
+    fclose(file);
+    return !bytes.empty() && Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), imageType);
+}
+
+bool CxImage::Crop(int left, int top, int right, int bottom) {
+    const int x0 = std::max(left, 0);
+    const int y0 = std::max(top, 0);
+    const int x1 = std::min(right, width_);
+    const int y1 = std::min(bottom, height_);
+    if (!IsValid() || x0 >= x1 || y0 >= y1) {
+        return false;
+    }
+    const int width = x1 - x0;
+    const int height = y1 - y0;
+    std::vector<uint8_t> cut(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* from = &pixels_[(static_cast<size_t>(y0 + y) * width_ + x0) * 3];
+        std::memcpy(&cut[static_cast<size_t>(y) * width * 3], from, static_cast<size_t>(width) * 3);
+    }
+    pixels_ = std::move(cut);
+    width_ = width;
+    height_ = height;
     return true;
 }
 

@@ -20,6 +20,11 @@ class CxImage {
     // On success buffer points to size bytes that the caller gives back through FreeMemory.
     bool Encode(uint8_t*& buffer, int32_t& size, uint32_t imageType) const;
     static void FreeMemory(void* buffer);
+    // Reads the whole file at a UTF-8 path and decodes it as the type; false when it cannot.
+    bool Load(const char* path, uint32_t imageType);
+    // Keeps the rectangle [left, right) x [top, bottom), clipped to the picture; false (the picture
+    // unchanged) when nothing of it lies inside.
+    bool Crop(int left, int top, int right, int bottom);
 
     bool IsValid() const { return width_ > 0 && height_ > 0; }
     int GetWidth() const { return width_; }

@@ -21,7 +21,11 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/core/OverlayDrawer.h"
+#include "media/events/CGrabFromDevCtrl.h"
+#include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
@@ -35,6 +39,10 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/ptz/CSuperRegionOPCtrl.h"
+#include "media/recording/CDownloadMgr.h"
+#include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
@@ -71,19 +79,22 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDeviceMgr>, nullptr},
     {&LoadImplObject<CErrorInfoMgr>, nullptr},
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
-    // CFocusAssistCtrl (logs), CGrabFromDevCtrl, CGridShapeDisplay
+    // CFocusAssistCtrl (logs)
+    {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
+    // CGridShapeDisplay
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
     // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
-    // CLocalServerCtrl (logs)
+    {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl,
+    // CMultiPtzLocate,
+    {&LoadImplObject<CMultiSuperGridCtrl>, nullptr},
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
@@ -100,7 +111,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
+    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
     // CTransComConfig,
@@ -116,12 +128,19 @@ const LoaderEntry kLoaders[] = {
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
     // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
     {nullptr, &InitOverlayDrawerEncoding},
-    // CCGIDownloadRemoteRecordCtrl, CDownloadMgr, CDownloadMultiRecordCtrl,
-    // CDownloadRemotePictureCtrl, CDownloadRemoteRecordCtrl, CLinkRequest,
+    // CCGIDownloadRemoteRecordCtrl,
+    {&LoadImplObject<CDownloadMgr>, nullptr},
+    // Before the stand-alone record downloads, whose page methods then replace its base part's.
+    {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
+    // CDownloadRemotePictureCtrl,
+    {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
+    // CLinkRequest,
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
     // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
-    // CResolutionFraudProcessor, CMediaRenderCtrl, CVideoFileTransManager, ClibrarySamplesMgr,
+    // CResolutionFraudProcessor,
+    {&LoadImplObject<CMediaRenderCtrl>, nullptr},
+    // CVideoFileTransManager, ClibrarySamplesMgr,
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},

@@ -32,6 +32,12 @@ platform::ColorRef PenColor(const wpPen* pen) {
     return platform::rgb(Channel(pen->red), Channel(pen->green), Channel(pen->blue));
 }
 
+// The built-in font is 8 pixels high; a pen's size enlarges it by whole steps.
+int TextScale(const wpPen* pen) {
+    constexpr float kFontHeight = 8;
+    return pen == nullptr ? 1 : std::max(1, static_cast<int>(pen->size / kFontHeight));
+}
+
 void Outline(platform::DrawingContext& dc, int left, int top, int right, int bottom) {
     dc.moveTo(left, top);
     dc.lineTo(right, top);
@@ -162,14 +168,16 @@ void PaneRender::FillRectangle(HDC dc, const wpRect* /*clip*/, wpPoint corner, w
     });
 }
 
-bool PaneRender::MeasureText(HDC dc, const wpRect* /*rect*/, const wpPen* /*pen*/, const char* text,
+bool PaneRender::MeasureText(HDC dc, const wpRect* /*rect*/, const wpPen* pen, const char* text,
                              float* width, float* height) {
     if (text == nullptr) {
         return false;
     }
     platform::DrawingContext measuring;
     platform::DrawingContext* c = dc != nullptr ? platform::DrawingContext::fromHandle(dc) : &measuring;
+    const int previous = c->setTextScale(TextScale(pen));
     platform::Size size = c->textExtent(text);
+    c->setTextScale(previous);
     if (width != nullptr) {
         *width = static_cast<float>(size.cx);
     }
@@ -204,7 +212,9 @@ void PaneRender::DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const cha
     With(dc, [&](platform::DrawingContext& c) {
         c.setBackgroundMode(platform::TRANSPARENT);
         c.setTextColor(PenColor(pen));
+        const int previous = c.setTextScale(TextScale(pen));
         c.textOut(Whole(topLeft.x), Whole(topLeft.y), text);
+        c.setTextScale(previous);
     });
 }
 

@@ -80,6 +80,17 @@ void PaneView::Redraw(bool /*all*/) {
     Paint();
 }
 
+void PaneView::RedrawPart(bool all) {
+    if (all || window() == nullptr) {
+        Paint();
+        return;
+    }
+    auto dc = platform::DrawingContext::forWindow(window());
+    if (dc && !drawHandler_.empty()) {
+        drawHandler_(identifier(), reinterpret_cast<HDC>(dc->handle()));
+    }
+}
+
 IWindowRender* PaneView::GetRenderer(HDC context) {
     renderer_.SetDefaultWindow(window());
     (void)context;

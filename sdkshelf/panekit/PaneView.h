@@ -31,7 +31,8 @@ class PaneView final : public Pane, public IView {
     IElement* CreateElement(const char* kind) override;
     bool OfferInput(WinEventArgs* event, wpRect* rect) override;
     void Redraw(bool all) override;
-    void RedrawPart(bool all) override { Redraw(all); }
+    // A part: only the owner's drawing, over what the view shows.
+    void RedrawPart(bool all) override;
     IWindowRender* GetRenderer(HDC context) override;
     bool SetViewState(int value, int flag) override;
     void Commit() override;

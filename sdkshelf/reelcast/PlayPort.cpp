@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/DrawingContext.h"
+#include "platform/Windows.h"
 #include "sdkshelf/reelcast/SplitLayout.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
@@ -703,6 +704,8 @@ void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callb
                 hooks.draw.function(number_, context->handle(), hooks.draw.user);
             }
         }
+        context.reset();
+        RepaintOverlays(window);
     }
     if (second != 0) {
         std::unique_ptr<platform::DrawingContext> context =
@@ -713,6 +716,14 @@ void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callb
                 hooks.drawEx.function(number_, context->handle(), nullptr, hooks.drawEx.user);
             }
         }
+    }
+}
+
+// Transparent windows lying over the video paint again over each new frame (their draw handlers
+// put overlays on it); the window system folds the requests into one paint per window.
+void PlayPort::RepaintOverlays(intptr_t window) {
+    for (auto child : platform::Windows::children(AsWindow(window))) {
+        platform::Windows::invalidate(child, false, true);
     }
 }
 

@@ -136,6 +136,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     void DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,
                         const Callbacks& hooks);
     void RenderToWindows(const Streamformat::Picture& picture, const Callbacks& hooks);
+    static void RepaintOverlays(intptr_t window);
     void ReportWatermark(const Streamformat::Frame& frame, bool decoded, const Callbacks& hooks);
     void AfterFileFrame(const Callbacks& hooks);
     void StopThreadLocked(std::unique_lock<std::mutex>& lock);

@@ -53,12 +53,35 @@ void PlaybackStream::SeekKiB(uint32_t offsetKiB) {
     seekFrame_ = static_cast<int64_t>(clamped) * FrameCount() / lengthKiB_;
 }
 
+void PlaybackStream::Break() {
+    broken_ = true;
+    worker_.Stop();
+}
+
 void PlaybackStream::Run() {
+    if (!RunFrames() && broken_ && callbacks_.position != nullptr) {
+        callbacks_.position(playHandle_, lengthKiB_, WirelinkApi::kPlaybackBroken, callbacks_.positionUser);
+    }
+}
+
+bool PlaybackStream::WaitWhileStalled() {
+    while (stalled_) {
+        if (worker_.WaitFor(std::chrono::milliseconds(10))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PlaybackStream::RunFrames() {
     const int64_t frames = FrameCount();
     using Clock = std::chrono::steady_clock;
     auto due = Clock::now();
     int64_t index = 0;
     while (index < frames) {
+        if (WaitWhileStalled()) {
+            return false;
+        }
         if (const int64_t seek = seekFrame_.exchange(-1); seek >= 0) {
             index = std::min(seek, frames - 1);
         }
@@ -70,12 +93,15 @@ void PlaybackStream::Run() {
                callbacks_.data(playHandle_, WirelinkApi::kDataStream, frame.data(),
                                static_cast<int32_t>(frame.size()), callbacks_.dataUser) == 0) {
             if (worker_.WaitFor(std::chrono::milliseconds(10))) {
-                return;
+                return false;
             }
         }
         if (callbacks_.position != nullptr) {
             const int32_t received = static_cast<int32_t>((index + 1) * lengthKiB_ / frames);
             callbacks_.position(playHandle_, lengthKiB_, received, callbacks_.positionUser);
+        }
+        if (index + 1 >= frames) {
+            return true;
         }
         // Faster skips frames at the stream's pace (every 2nd, 4th, ...); slower stretches the pace.
         const int step = speedStep_.load();
@@ -89,9 +115,10 @@ void PlaybackStream::Run() {
             due = now;
         }
         if (worker_.WaitFor(std::chrono::duration_cast<std::chrono::microseconds>(due - now))) {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 }  // namespace Wirelink

@@ -2,7 +2,9 @@
 // One playback stream of recorded time: frames at the stream's rate, the position after each frame in
 // KiB of the record, seeks by KiB offset. Faster steps skip frames (every 2nd up to every 16th),
 // slower steps stretch the pace (down to 1/16). A block the data
-// callback does not accept (answer 0) is offered again. Stop returns after a callback in flight.
+// callback does not accept (answer 0) is offered again. Stop returns after a callback in flight; Break
+// does the same after a last position of kPlaybackBroken, unless the stream had reached its end. A
+// stalled stream delivers nothing until it is let go.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,8 @@ class PlaybackStream : public std::enable_shared_from_this<PlaybackStream> {
 
     void Start();
     void Stop() { worker_.Stop(); }
+    void Break();
+    void SetStalled(bool stalled) { stalled_ = stalled; }
     // Speed steps from -4 (1/16) to 4 (16 times); false beyond them.
     bool Faster();
     bool Slower();
@@ -35,6 +39,10 @@ class PlaybackStream : public std::enable_shared_from_this<PlaybackStream> {
 
   private:
     void Run();
+    // True when the last frame went out, false when a stop ended the stream first.
+    bool RunFrames();
+    // Waits while stalled; true when a stop came meanwhile.
+    bool WaitWhileStalled();
     int64_t FrameCount() const;
 
     const int32_t playHandle_;
@@ -47,6 +55,8 @@ class PlaybackStream : public std::enable_shared_from_this<PlaybackStream> {
     const PlaybackCallbacks callbacks_;
     std::atomic<int> speedStep_{0};
     std::atomic<int64_t> seekFrame_{-1};
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> broken_{false};
     SimWorker worker_;
 };
 

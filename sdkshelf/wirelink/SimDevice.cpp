@@ -321,6 +321,16 @@ std::optional<Json::Value> SimDevice::SnapScript(int index) const {
     return snap_.Script(index);
 }
 
+int SimDevice::SnapScriptCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return snap_.ScriptCount();
+}
+
+bool SimDevice::SnapScriptsOnAttach() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return snap_.ScriptsOnAttach();
+}
+
 int SimDevice::NextPicID() {
     std::lock_guard<std::mutex> lock(mutex_);
     return snap_.NextPicID();

@@ -1,6 +1,7 @@
 #pragma once
 // One simulated device as the devices file describes it: address, accounts and rights, channels,
 // streams, configuration tree and presets. Answers logins and JSON-RPC requests from that state.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -106,11 +107,16 @@ class SimDevice {
 
     // The event service: a scripted notification's "info", the next "PicID", what the device keeps.
     std::optional<Json::Value> SnapScript(int index) const;
+    int SnapScriptCount() const;
+    bool SnapScriptsOnAttach() const;
     int NextPicID();
     Json::Value SnapState() const;
 
     bool Offline() const;
     void SetOffline(bool offline);
+    // A stalled device's playback streams deliver nothing.
+    bool Stalled() const { return stalled_; }
+    void SetStalled(bool stalled) { stalled_ = stalled; }
     int MaxConnections() const { return maxConnections_; }
 
   private:
@@ -157,6 +163,7 @@ class SimDevice {
     SnapService snap_;
     int nextInstance_ = 1001;
     bool offline_ = false;
+    std::atomic<bool> stalled_{false};
 };
 
 }  // namespace Wirelink

@@ -294,14 +294,22 @@ std::shared_ptr<SimDevice> Simulator::DeviceOfLogin(int32_t loginHandle) {
     return login->second.device;
 }
 
-void Simulator::DetachLoginLocked(int32_t loginHandle, Endings& endings) {
+void Simulator::DetachLoginLocked(int32_t loginHandle, Endings& endings, bool broken) {
     const auto loginOfStream = [](const auto& stream) { return stream->LoginHandle(); };
     const auto loginOfChannel = [](const auto& channel) { return channel.loginHandle; };
     const auto stopLater = [&endings](const auto& entry) {
         endings.stops.push_back([stream = entry.second] { stream->Stop(); });
     };
     EraseOfLogin(streams_, loginHandle, loginOfStream, stopLater);
-    EraseOfLogin(playbacks_, loginHandle, loginOfStream, stopLater);
+    EraseOfLogin(playbacks_, loginHandle, loginOfStream, [&endings, broken](const auto& entry) {
+        endings.stops.push_back([stream = entry.second, broken] {
+            if (broken) {
+                stream->Break();
+            } else {
+                stream->Stop();
+            }
+        });
+    });
     EraseOfLogin(
         jobs_, loginHandle, [](const auto& job) { return job.first; },
         [&endings](const auto& entry) {
@@ -533,6 +541,16 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
         dispatcher_.Post(SubscriptionDispatchKey(handle), [this, handle, text = behaviour.notification] {
             DeliverNotification(handle, text, {});
         });
+    }
+    if (device->SnapScriptsOnAttach() && parsed["method"].asString() == "snapManager.attachFileProc") {
+        // A device that shows its scripted events to every new event subscription.
+        for (int index = 0; index < device->SnapScriptCount(); ++index) {
+            if (auto script = device->SnapScript(index)) {
+                std::vector<uint8_t> attachment;
+                SnapPictures::PaintReferences(*script, attachment);
+                PostSnapNotification(device, *script, attachment, handle);
+            }
+        }
     }
     if (behaviour.delayMs > 0) {
         // A slow device; setting the behaviour again (or a reset) lets a waiting attach return.
@@ -773,7 +791,7 @@ std::string NowText(std::tm& local) {
 }  // namespace
 
 int32_t Simulator::PostSnapNotification(const std::shared_ptr<SimDevice>& device, Json::Value info,
-                                        const std::vector<uint8_t>& attachment) {
+                                        const std::vector<uint8_t>& attachment, int32_t onlyHandle) {
     info["PicID"] = device->NextPicID();
     const int channel = info["Channel"].isInt() ? info["Channel"].asInt() : 0;
     std::set<std::string> codes;
@@ -791,7 +809,7 @@ int32_t Simulator::PostSnapNotification(const std::shared_ptr<SimDevice>& device
         for (const auto& [handle, subscription] : subscriptions_) {
             auto login = logins_.find(subscription.loginHandle);
             if (login != logins_.end() && login->second.device == device &&
-                FilterTakes(subscription.filter, channel, codes)) {
+                (onlyHandle == 0 || handle == onlyHandle) && FilterTakes(subscription.filter, channel, codes)) {
                 targets.push_back(handle);
             }
         }
@@ -897,7 +915,7 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         }
         if (drop) {
             for (const auto& entry : affected) {
-                DetachLoginLocked(entry.first, endings);
+                DetachLoginLocked(entry.first, endings, true);
             }
         }
         callback = drop ? connectionCallback_ : reconnectCallback_;
@@ -909,6 +927,24 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         for (const auto& [handle, devicePort] : affected) {
             dispatcher_.Post(0,
                              [=] { callback(handle, event, devicePort, reinterpret_cast<intptr_t>(user)); });
+        }
+    }
+    return matched;
+}
+
+int32_t Simulator::StallDevice(const std::string& ip, int32_t port, bool stalled) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int32_t matched = 0;
+    for (const auto& device : devices_) {
+        if (device->Matches(ip, port)) {
+            ++matched;
+            device->SetStalled(stalled);
+        }
+    }
+    for (const auto& [handle, stream] : playbacks_) {
+        auto login = logins_.find(stream->LoginHandle());
+        if (login != logins_.end() && login->second.device->Matches(ip, port)) {
+            stream->SetStalled(stalled);
         }
     }
     return matched;

@@ -123,6 +123,7 @@ class Simulator {
     // What the device's event services keep; false for an unknown device.
     bool SnapState(const std::string& ip, int32_t port, std::string& text);
     int32_t DropDevice(const std::string& ip, int32_t port, bool drop);
+    int32_t StallDevice(const std::string& ip, int32_t port, bool stalled);
     int32_t SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
                                const std::string& notification);
     int32_t RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,
@@ -194,8 +195,9 @@ class Simulator {
         std::vector<std::function<void()>> stops;
         std::vector<int64_t> dispatchKeys;
     };
-    // Removes the login's streams, jobs, subscriptions and channels from the tables.
-    void DetachLoginLocked(int32_t loginHandle, Endings& endings);
+    // Removes the login's streams, jobs, subscriptions and channels from the tables; `broken`: its
+    // playback streams end with a broken-off report (the device dropped).
+    void DetachLoginLocked(int32_t loginHandle, Endings& endings, bool broken = false);
     // Takes the handle's entry out of its table and stops it outside the lock; 0 with the last error
     // set for an unknown handle.
     template <typename Table>
@@ -214,7 +216,8 @@ class Simulator {
     static uint32_t SubscriptionKey(const Json::Value& request);
     // Numbers the notification's picture set and queues it for the subscriptions that take it.
     int32_t PostSnapNotification(const std::shared_ptr<SimDevice>& device, Json::Value info,
-                                 const std::vector<uint8_t>& attachment);
+                                 const std::vector<uint8_t>& attachment,
+                                 int32_t onlyHandle = 0);
     void SendSnapshots(const std::shared_ptr<SimDevice>& device, int channel, int times);
     static int64_t SubscriptionDispatchKey(int32_t handle) { return (int64_t{1} << 32) | uint32_t(handle); }
     static int64_t ListenDispatchKey(int32_t handle) { return (int64_t{2} << 32) | uint32_t(handle); }

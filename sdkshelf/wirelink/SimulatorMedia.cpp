@@ -205,6 +205,7 @@ int32_t Simulator::PlayBack(int32_t loginHandle, int32_t channel, int64_t start,
     auto stream = std::make_shared<PlaybackStream>(
         handle, loginHandle, FramePainter(device->Address(), channel, 0, params), params.frameRate, from, to,
         static_cast<int>(std::max<int64_t>(lengthKiB, 1)), callbacks);
+    stream->SetStalled(device->Stalled());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         playbacks_[handle] = stream;

@@ -1,6 +1,8 @@
 #include "sdkshelf/wirelink/SnapPictures.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "sdkshelf/streamformat/JpegCodec.h"
@@ -36,6 +38,21 @@ std::vector<uint8_t> Paint(const Json::Value& spec, int& width, int& height) {
     return Streamformat::JpegCodec::Encode(picture, kQuality);
 }
 
+// {"file": path}: the picture file's own bytes, so that a test knows what the device sends; its size
+// as it decodes (0 x 0 for a file that is no JPEG). False when the file cannot be read.
+bool ReadPictureFile(const Json::Value& spec, std::vector<uint8_t>& bytes, int& width, int& height) {
+    std::ifstream in(spec["file"].asString(), std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    Streamformat::Picture picture(1, 1, {0, 0, 0});
+    const bool decoded = !bytes.empty() && Streamformat::JpegCodec::Decode(bytes.data(), bytes.size(), picture);
+    width = decoded ? picture.Width() : 0;
+    height = decoded ? picture.Height() : 0;
+    return true;
+}
+
 }  // namespace
 
 void SnapPictures::Append(const std::vector<uint8_t>& jpeg, int width, int height, Json::Value& reference,
@@ -60,7 +77,11 @@ void SnapPictures::PaintReferences(Json::Value& value, std::vector<uint8_t>& att
     if (value.isMember("Picture") && value["Picture"].isObject()) {
         int width = 0;
         int height = 0;
-        const std::vector<uint8_t> jpeg = Paint(value["Picture"], width, height);
+        const Json::Value& spec = value["Picture"];
+        std::vector<uint8_t> jpeg;
+        if (!spec["file"].isString() || !ReadPictureFile(spec, jpeg, width, height)) {
+            jpeg = Paint(spec, width, height);
+        }
         value.removeMember("Picture");
         Append(jpeg, width, height, value, attachment);
         return;

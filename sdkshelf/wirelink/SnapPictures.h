@@ -1,6 +1,7 @@
 #pragma once
 // The pictures of a simulated event notification: every picture reference of the form
-// {"Picture": {"width", "height", "colour"}} becomes a painted JPEG in one attachment, and the
+// {"Picture": {"width", "height", "colour"}} becomes a painted JPEG in one attachment ({"Picture":
+// {"file": path}} the bytes of that file), and the
 // reference is replaced by "Offset", "Length", "Width" and "Height" inside that attachment.
 #include <cstdint>
 #include <vector>

@@ -55,6 +55,7 @@ void SnapService::Load(const Json::Value& entry) {
     if (entry["snapEvents"].isArray()) {
         scripts_ = entry["snapEvents"];
     }
+    scriptsOnAttach_ = entry["snapEventsOnAttach"].isBool() && entry["snapEventsOnAttach"].asBool();
     const Json::Value& faces = entry["faceLibrary"];
     freeCount_ = NumberOr(faces, "freeCount", freeCount_);
     freeSize_ = NumberOr(faces, "freeSize", freeSize_);

@@ -26,6 +26,10 @@ class SnapService {
 
     // The "info" of a scripted notification, or none for an index outside the script.
     std::optional<Json::Value> Script(int index) const;
+    // Number of scripted notifications.
+    int ScriptCount() const { return static_cast<int>(scripts_.size()); }
+    // "snapEventsOnAttach": the scripted notifications go to every new event subscription.
+    bool ScriptsOnAttach() const { return scriptsOnAttach_; }
     // The next picture set's "PicID".
     int NextPicID() { return nextPicID_++; }
     // What the device keeps: {"acks": {PicID: count}, "persons": [...], "workSuits": [...]}.
@@ -48,6 +52,7 @@ class SnapService {
     Json::Value CheckFaceLibrary(size_t pictureBytes) const;
 
     Json::Value scripts_{Json::arrayValue};
+    bool scriptsOnAttach_ = false;
     std::map<std::string, int> acks_;  // PicID -> count
     std::vector<Entry> persons_;
     std::vector<Entry> workSuits_;

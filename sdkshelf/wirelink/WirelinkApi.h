@@ -326,7 +326,9 @@ using RealDataCallback = void (*)(int32_t playHandle, int32_t dataType, const ui
 // Answers 0 when the block was not accepted; the SDK offers it again.
 using PlaybackDataCallback = int32_t (*)(int32_t playHandle, int32_t dataType, const uint8_t* data,
                                          int32_t length, void* user);
-// (total, received so far); received == total or -1 ends the stream.
+// (total, received so far); received == total or -1 ends the stream, kPlaybackBroken reports that the
+// device broke the stream off (it ends then too).
+constexpr int32_t kPlaybackBroken = -2;
 using PlaybackPosCallback = void (*)(int32_t playHandle, int32_t total, int32_t received, void* user);
 
 struct PlayBackByTimeIn {
@@ -560,10 +562,14 @@ WIRELINK_API int32_t WIRELINK_Sim_InjectEvent(const char* ip, int32_t port, cons
 // Answers the number of devices matched.
 WIRELINK_API int32_t WIRELINK_Sim_SetAttachBehaviour(const char* ip, int32_t port, int32_t delayMs,
                                                      const char* notification);
-// Cuts every login to the device (streams and subscriptions end, connection callbacks fire) and keeps
+// Cuts every login to the device (streams and subscriptions end, a playback stream with a last position
+// of kPlaybackBroken, connection callbacks fire) and keeps
 // the device unreachable until WIRELINK_Sim_RestoreDevice.
 WIRELINK_API int32_t WIRELINK_Sim_DropDevice(const char* ip, int32_t port);
 WIRELINK_API int32_t WIRELINK_Sim_RestoreDevice(const char* ip, int32_t port);
+// While stalled, the device's playback streams (those running and those opened later) deliver
+// neither data nor positions; 0 lets them go on. Answers the number of devices matched.
+WIRELINK_API int32_t WIRELINK_Sim_StallDevice(const char* ip, int32_t port, int32_t stalled);
 // The next call of the named function (e.g. "WIRELINK_RealPlayEx") fails with the given error code;
 // for logins the code is the login code. Several calls queue up; a code of 0 lets its call through,
 // so that a later call fails.

@@ -590,6 +590,10 @@ int32_t WIRELINK_Sim_RestoreDevice(const char* ip, int32_t port) {
     return Guarded(0, [&] { return ip == nullptr ? 0 : Sim().DropDevice(ip, port, false); });
 }
 
+int32_t WIRELINK_Sim_StallDevice(const char* ip, int32_t port, int32_t stalled) {
+    return Guarded(0, [&] { return ip == nullptr ? 0 : Sim().StallDevice(ip, port, stalled != 0); });
+}
+
 void WIRELINK_Sim_FailNextCall(const char* function, int32_t errorCode) {
     if (function == nullptr) {
         return;

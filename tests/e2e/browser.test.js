@@ -81,6 +81,46 @@ async function main() {
         const records = await page.$$eval('#records option', (options) => options.length);
         if (records < 3) { throw new Error('records listed: ' + records); }
       }],
+      ['the page downloads a found record by file and a span by time, each with its progress bar', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
+        const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'pushport-page-downloads-'));
+        try {
+          await page.goto(url + '&download=1&product=XVR&folder=' + encodeURIComponent(folder));
+          await page.waitForSelector('body[data-done]', { timeout: 60000 });
+          const download = await page.getAttribute('body', 'data-download');
+          if (download !== '1') { throw new Error('the sample download failed: ' + (await page.textContent('#log'))); }
+          const rows = await page.$$eval('#downloads tr.download-row', (all) => all.map((row) => ({
+            request: Number(row.dataset.request), state: row.dataset.state, file: row.cells[1].textContent,
+            bar: row.querySelector('progress').value })));
+          if (rows.length !== 3) { throw new Error('download rows: ' + JSON.stringify(rows)); }
+          for (const row of rows.slice(0, 2)) {
+            if (!(row.request > 0) || row.state !== 'done' || row.bar !== 1000) { throw new Error('row ' + JSON.stringify(row)); }
+            if (!fs.existsSync(path.join(folder, row.file)) || fs.statSync(path.join(folder, row.file)).size === 0) {
+              throw new Error(row.file + ' was not written');
+            }
+          }
+          if (rows[2].state !== 'failed') { throw new Error('a download that did not start shows ' + JSON.stringify(rows[2])); }
+          // The by-file bar moved with the progress events before it ended.
+          const positions = await page.$$eval('#log .event', (lines) => lines.filter((l) => l.textContent.includes('"DownloadPos"')).length);
+          if (positions < 2) { throw new Error('progress events shown: ' + positions); }
+        } finally {
+          fs.rmSync(folder, { recursive: true, force: true });
+        }
+      }],
+      ['the page turns the video window into a picture wall and shows the pane a click selects', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so'))) { return; }
+        await page.goto(url + '&wall=1');
+        await page.waitForSelector('body[data-done]', { timeout: 15000 });
+        const wall = await page.getAttribute('body', 'data-wall');
+        if (wall !== '1') { throw new Error('the wall was not set up: ' + (await page.textContent('#log'))); }
+        await page.waitForFunction(() => Number(document.getElementById('video').dataset.screenFrames) >= 2, null, { timeout: 5000 });
+        // A 2 x 2 wall over the video area: below the window's 16-pixel title strip, the panes share
+        // 85 % of its height; the top right pane is pane 1.
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        await page.mouse.click(Math.round(box.left + box.width * 0.75), Math.round(box.top + 16 + box.height * 0.15));
+        await page.waitForFunction(() => document.getElementById('wallSelected').textContent === 'pane 1 selected', null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#wallSelected')) + '": ' + (await page.textContent('#log'))); });
+      }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }
         await page.fill('#ip', '192.168.1.108');

@@ -3,6 +3,9 @@
 // settings, so that the limits are reached quickly.
 'use strict';
 const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const h = require('./lib/harness');
 
 let WebSocket;
@@ -242,8 +245,15 @@ function rows(port) {
       const other = await pageClient(port);
       const stuck = await openRaw(port);
       stuck.socket.pause();
+      // Replies of 16 KB each, 64 MB in all: more than the kernel's socket buffers can hold, so the
+      // session's own queue fills whatever size they have grown to.
+      const count = 4000;
+      const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'conformance-')), 'reply.bin');
+      fs.writeFileSync(file, Buffer.alloc(12 * 1024, 0x5a));
       const requests = [];
-      for (let id = 1; id <= 10000; ++id) { requests.push(h.clientFrame(0x1, call('GetVersion', id))); }
+      for (let id = 1; id <= count; ++id) {
+        requests.push(h.clientFrame(0x1, h.encode(JSON.stringify({ method: 'ReadBase64DataEx', params: { path: file }, id }))));
+      }
       stuck.write(Buffer.concat(requests));
       let slowest = 0;
       let answered = 0;
@@ -259,7 +269,7 @@ function rows(port) {
       stuck.socket.resume();
       const { frames, close } = await stuck.framesUntilClose(5000);
       assert.strictEqual(closeCode(close), CLOSE.policy);
-      assert.ok(frames.length < 10000, frames.length + ' replies before the close');
+      assert.ok(frames.length < count, frames.length + ' replies before the close');
       frames.forEach((frame, index) => {
         assert.strictEqual(frame.first, 0x81, 'frame ' + index);
         assert.strictEqual(JSON.parse(h.decode(frame.payload)).id, index + 1, 'frame ' + index + ' whole and in order');

@@ -134,6 +134,16 @@ TEST_F(CPictureServiceTest, AbsolutePathsInsideTheRootOrThePictureFolders) {
               "HTTP/1.1 404 Resource Not Found");
 }
 
+TEST_F(CPictureServiceTest, BareNameBehindDoubleSlashIsAFileOfTheRoot) {
+    const std::string reply = Get("//a.jpg");
+    EXPECT_EQ(StatusLine(reply), "HTTP/1.0 200 OK");
+    EXPECT_EQ(reply.substr(reply.size() - 8), "JPEGDATA");
+    EXPECT_EQ(StatusLine(Get("//a%20b.jpg")), "HTTP/1.0 200 OK");
+    EXPECT_EQ(StatusLine(Get("//secret.jpg")), "HTTP/1.1 404 Resource Not Found");
+    EXPECT_EQ(StatusLine(Get("//link.jpg")), "HTTP/1.1 404 Resource Not Found");
+    EXPECT_EQ(StatusLine(Get("//..")), "HTTP/1.1 501 Not Surport This Type");
+}
+
 TEST_F(CPictureServiceTest, WithoutRootOnlyPictureFoldersServe) {
     CPictureService bare;
     bare.SetPictureFolders({(base_ / "pics").string()});

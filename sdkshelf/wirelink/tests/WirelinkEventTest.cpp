@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -157,6 +159,40 @@ TEST_F(WirelinkEventTest, DroppingADeviceEndsItsSubscriptionsAndTellsTheConnecti
     EXPECT_EQ(lost, 1);
     EXPECT_EQ(lostUser, reinterpret_cast<intptr_t>(&marker));
     EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 0, "{}", nullptr, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WirelinkEventTest, DeviceShowsItsScriptedEventsToEveryNewEventSubscription) {
+    char pattern[] = "/tmp/wirelink-picture-XXXXXX";
+    const int fd = mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    const std::string bytes = "not a painted picture";
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    const std::string devices = std::string(R"({"devices": [{"address": "10.0.0.5", "port": 37777,
+        "user": "admin", "password": "secret1", "snapEventsOnAttach": true, "snapEvents": [
+        {"Channel": 0, "Events": [{"Code": "FaceDetection", "Data": {"Image": {"Picture": {"file": ")") +
+                                pattern + R"("}}}}]},
+        {"Channel": 1, "Events": [{"Code": "FaceDetection"}]}]}]})";
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(devices.c_str()), 1);
+    Received received;
+    ASSERT_GT(Attach(LoginAdmin(),
+                     R"({"method":"snapManager.attachFileProc","params":{"proc":1,
+                         "filter":{"Channels":[0],"Events":["FaceDetection"]}}})",
+                     received),
+              0);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(5000), 1);
+    ASSERT_EQ(received.Count(), 1u) << "channel 1 is not in the filter";
+    EXPECT_EQ(received.attachments[0], bytes);
+    EXPECT_NE(received.texts[0].find(R"("Length":21)"), std::string::npos) << received.texts[0];
+    Received other;
+    ASSERT_GT(Attach(LoginAdmin(), R"({"method":"eventManager.attach","params":{"proc":2}})", other), 0);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(5000), 1);
+    EXPECT_EQ(other.Count(), 0u) << "only event subscriptions";
+    unlink(pattern);
 }
 
 }  // namespace

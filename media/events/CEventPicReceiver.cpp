@@ -1,0 +1,560 @@
+#include "media/events/CEventPicReceiver.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "framework/CClosureTask.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "interfaces/types/SnapEventRecords.h"
+#include "media/core/CxImage.h"
+#include "media/core/utils/StringUtils.h"
+#include "media/events/EventPictureRules.h"
+#include "media/events/IEvent.h"
+#include "media/events/ITrafficPictureStore.h"
+#include "platform/ModulePath.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr int kEventProc = 1;
+constexpr unsigned kWorkerStopWaitMs = 2000;
+constexpr auto kIdlePoll = std::chrono::milliseconds(30);
+constexpr int kClipJpegQuality = 50;
+
+struct ObjectWordKey {
+    const char* key;
+    const char* fallback;
+};
+
+constexpr ObjectWordKey kObjectWordKeys[CEventPicReceiver::kObjectWordCount] = {
+    {"ivs.MotorVehicle", "MotorVehicle"}, {"ivs.NoMotorVehicle", "NoMotorVehicle"},
+    {"HumanTrait", "HumanTrait"},         {"ivs.CarBody", "CarBody"},
+    {"itc.PlateNo", "PlateNo"},           {"ivs.Face", "Face"},
+    {"com.Panorama", "Panorama"},         {"com.People", "People"},
+    {"ClassroomBehavior", "ClassroomBehavior"}, {"ivs.Action", "Action"},
+    {"ivs.ANPR", "ANPR"},
+};
+
+uint32_t NextTag() {
+    static std::atomic<uint32_t> next{1};
+    return next.fetch_add(1);
+}
+
+std::string LocalStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof(text), "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Where the media component's own library lies.
+std::string ComponentFolder() {
+    return platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&ComponentFolder));
+}
+
+}  // namespace
+
+CEventPicReceiver::CEventPicReceiver(const ComponentContext* context) : tag_(NextTag()) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    snapManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
+    httpSvr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    cxImage_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(&context_, "");
+    customerInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    bindings_.Connect("SetTranslationTableSignal",
+                      fastdelegate::FastDelegate0<>(this, &CEventPicReceiver::OnTranslationTable));
+    bindings_.Connect("ProductFieldPublishingSignal",
+                      fastdelegate::FastDelegate1<const char*>(this, &CEventPicReceiver::OnProductField));
+    const std::string folder = ComponentFolder();
+    if (!folder.empty()) {
+        LoadCarIndex(JoinPath(folder, "carIndex.json"));
+    }
+}
+
+CEventPicReceiver::~CEventPicReceiver() {
+    alive_->store(false);
+    bindings_.Release();
+    workerRunning_.store(false);
+    if (worker_.thread.joinable()) {
+        worker_.thread.join();
+    }
+    for (WorkerThread& late : lateWorkers_) {
+        late.thread.join();
+    }
+    DropQueued();
+}
+
+// --- subscription and worker ---
+
+bool CEventPicReceiver::StartWorker(const std::string& folder, int channel) {
+    TranslateObjectType();
+    const int login =
+        deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+    loginHandle_.store(login);
+    if (login == 0) {
+        return false;
+    }
+    if (customerInfo_ && !customerInfo_->GetProductField.empty()) {
+        const char* product = customerInfo_->GetProductField();
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        productField_ = product == nullptr ? "" : product;
+    }
+    if (!worker_.thread.joinable() || !workerRunning_.load()) {
+        if (worker_.thread.joinable()) {
+            EndWorkerThread(0);
+        }
+        workerRunning_.store(true);
+        worker_.done = std::make_shared<std::atomic<bool>>(false);
+        worker_.thread = std::thread(&CEventPicReceiver::WorkerLoop, this, worker_.done);
+        ++workerStarts_;
+    }
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        pictureFolder_ = folder;
+    }
+    if (files_ && !files_->CreateDirectoryPath.empty()) {
+        files_->CreateDirectoryPath("", folder.c_str());
+    }
+    if (!snapManager_ || snapManager_->AttachSnap.empty()) {
+        return false;
+    }
+    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CEventPicReceiver::OnDeviceEvent);
+    return snapManager_->AttachSnap(login, channel, kEventProc, 0, &consumer) != 0;
+}
+
+bool CEventPicReceiver::StopWorker(int channel) {
+    const int login =
+        deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+    const char* product =
+        customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
+    const bool detach = snapManager_ && !snapManager_->DetachSnap.empty();
+    if (product != nullptr && std::strcmp(product, "ZORA") == 0 && channel != -1) {
+        // Other channels of the device may still deliver: the worker keeps running.
+        if (detach) {
+            snapManager_->DetachSnap(login, channel, kEventProc);
+        }
+    } else {
+        if (login != 0 && workerRunning_.load() && detach) {
+            snapManager_->DetachSnap(login, channel, kEventProc);
+        }
+        workerRunning_.store(false);
+        EndWorkerThread(kWorkerStopWaitMs);
+    }
+    DropQueued();
+    return true;
+}
+
+// Waits for the stopped worker; one that did not end in time is kept to be joined later.
+void CEventPicReceiver::EndWorkerThread(unsigned waitMs) {
+    if (!worker_.thread.joinable()) {
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (!worker_.done->load() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (worker_.done->load()) {
+        worker_.thread.join();
+    } else {
+        lateWorkers_.push_back(std::move(worker_));
+    }
+    worker_ = WorkerThread{};
+}
+
+int CEventPicReceiver::OnDeviceEvent(void* /*source*/, int alarmType, void* record, unsigned char* picture,
+                                     int pictureLength, int, int) {
+    std::unique_ptr<DeviceEventMessage> message = CopyDeviceEvent(alarmType, record, picture, pictureLength);
+    if (!message) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(messageMutex_);
+    messages_.push_back(std::move(message));
+    return 0;
+}
+
+void CEventPicReceiver::DropQueued() {
+    std::vector<std::unique_ptr<DeviceEventMessage>> dropped;
+    {
+        std::lock_guard<std::mutex> lock(messageMutex_);
+        dropped.swap(messages_);
+    }
+}
+
+void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> done) {
+    while (workerRunning_.load()) {
+        std::vector<std::unique_ptr<DeviceEventMessage>> taken;
+        {
+            std::lock_guard<std::mutex> lock(messageMutex_);
+            taken.swap(messages_);
+        }
+        if (taken.empty()) {
+            std::this_thread::sleep_for(kIdlePoll);
+            continue;
+        }
+        for (std::unique_ptr<DeviceEventMessage>& message : taken) {
+            TakeView();
+            Dispatch(*message);
+            message.reset();
+        }
+    }
+    done->store(true);
+}
+
+void CEventPicReceiver::TakeView() {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        view_.folder = pictureFolder_;
+        view_.words = objectWords_;
+    }
+    view_.port = CurrentPort();
+}
+
+void CEventPicReceiver::Dispatch(DeviceEventMessage& message) {
+    if (!message.picture || message.pictureLength <= 0 || !message.record || view_.port == 0) {
+        return;
+    }
+    const unsigned char* record = message.record.get();
+    const unsigned char* picture = message.picture.get();
+    switch (message.alarmType) {
+        case Partsdeck::kSnapAlarmJsonText: {
+            JsonHandler handler;
+            {
+                std::lock_guard<std::mutex> lock(stateMutex_);
+                handler = jsonHandler_;
+            }
+            const char* text = reinterpret_cast<const char*>(record);
+            if (handler == JsonHandler::Traffic) {
+                OnTrafficEvent(text, picture, message.pictureLength);
+            } else {
+                OnEventByCode(text, picture, message.pictureLength);
+            }
+            return;
+        }
+        case Partsdeck::kSnapAlarmFaceDetection:
+            OnFaceDetection(*this, record, picture, message.pictureLength);
+            return;
+        case Partsdeck::kSnapAlarmFaceRecognition:
+            OnFaceRecognition(*this, record, picture, message.pictureLength);
+            return;
+        default:
+            // Types whose handlers this receiver does not have are dropped.
+            return;
+    }
+}
+
+unsigned int CEventPicReceiver::CurrentPort() const {
+    return httpSvr_ && !httpSvr_->getPort.empty() ? httpSvr_->getPort() : 0;
+}
+
+std::string CEventPicReceiver::PictureFolder() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return pictureFolder_;
+}
+
+// --- JSON-coded events ---
+
+void CEventPicReceiver::OnProductField(const char* productField) {
+    SelectEventHandler(productField);
+}
+
+void CEventPicReceiver::SelectEventHandler(const char* productField) {
+    const std::string product = productField == nullptr ? "" : productField;
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    productField_ = product;
+    jsonHandler_ = product == "Camera" || product == "ZORA" ? JsonHandler::Traffic : JsonHandler::ByCode;
+}
+
+void CEventPicReceiver::OnEventByCode(const char* jsonText, const unsigned char* picture, int pictureLength) {
+    Json::Value root;
+    if (jsonText == nullptr || !Foundation::ParseJson(jsonText, root) || !root.isObject() ||
+        !root["Code"].isString()) {
+        return;
+    }
+    const PictureWriter writer(this, &CEventPicReceiver::SavePictureFile);
+    const std::string folder = View().folder;
+    std::unique_ptr<IEvent> parser(CEventFactory().Create(root["Code"].asString(), &context_, folder.c_str(), &writer));
+    if (parser) {
+        parser->Handle(jsonText, picture, pictureLength);
+    }
+}
+
+void CEventPicReceiver::OnTrafficEvent(const char* jsonText, const unsigned char* picture, int pictureLength) {
+    Json::Value root;
+    if (jsonText == nullptr || !Foundation::ParseJson(jsonText, root)) {
+        return;
+    }
+    if (root.isObject() && root.isMember("channel")) {
+        const Json::Value& channel = root["channel"];
+        if (!IsChannelAccepted(channel.isNumeric() ? channel.asInt() : 0)) {
+            return;
+        }
+    }
+    int filterType = 0;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        filterType = trafficFilterType_;
+    }
+    const PictureWriter writer(this, &CEventPicReceiver::SavePictureFile);
+    std::unique_ptr<ITrafficPictureStore> store(TrafficStoreFactory().Create(kTrafficStoreName, &context_, "", &writer));
+    if (!store) {
+        return;
+    }
+    store->SetFilterType(filterType);
+    store->OnRealPictureSubscribeInfo(jsonText, picture, pictureLength);
+}
+
+void CEventPicReceiver::SetTrafficFilterType(int type) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    trafficFilterType_ = type;
+}
+
+void CEventPicReceiver::SetActiveChannels(const std::vector<int>& channels) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    activeChannels_ = channels;
+}
+
+bool CEventPicReceiver::IsChannelAccepted(int channel) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (productField_ != "ZORA") {
+        return true;
+    }
+    return std::find(activeChannels_.begin(), activeChannels_.end(), channel) != activeChannels_.end();
+}
+
+// --- object words and the car index ---
+
+std::string CEventPicReceiver::Translate(const char* key) {
+    if (!translations_ || translations_->Translate.empty()) {
+        return "";
+    }
+    const char* text = translations_->Translate(key);
+    return text == nullptr ? "" : text;
+}
+
+void CEventPicReceiver::OnTranslationTable() {
+    TranslateObjectType();
+}
+
+void CEventPicReceiver::TranslateObjectType() {
+    ObjectWords words;
+    for (int k = 0; k < kObjectWordCount; ++k) {
+        std::string text = Translate(kObjectWordKeys[k].key);
+        if (text.find('?') != std::string::npos) {
+            text = kObjectWordKeys[k].fallback;
+        }
+        words[k].urlText = UrlEncode(text);
+        words[k].text = std::move(text);
+    }
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    objectWords_ = std::move(words);
+}
+
+void CEventPicReceiver::LoadCarIndex(const std::string& path) {
+    carIndex_ = Json::Value();
+    if (!files_ || files_->OpenFile.empty() || files_->GetFileSize.empty() || files_->ReadAt.empty() ||
+        files_->CloseFile.empty()) {
+        return;
+    }
+    FILE* file = files_->OpenFile("", "", path.c_str(), "rb");
+    if (file == nullptr) {
+        return;
+    }
+    const long size = files_->GetFileSize(file);
+    std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+    const int read = size > 0 ? files_->ReadAt(file, 0, text.data(), static_cast<int>(size)) : 0;
+    files_->CloseFile(file);
+    text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+    Json::Value parsed;
+    if (Foundation::ParseJson(text, parsed)) {
+        carIndex_ = parsed;
+    }
+}
+
+const char* CEventPicReceiver::GetCarInfoByIndex(const char* key) {
+    carInfoText_.clear();
+    if (key != nullptr && carIndex_.isObject() && carIndex_.isMember(key)) {
+        carInfoText_ = Foundation::WriteStyledJson(carIndex_[key]);
+    }
+    return carInfoText_.c_str();
+}
+
+// --- pictures ---
+
+bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* data, int length) {
+    if (path == nullptr || path[0] == '\0' || data == nullptr || length <= 0 || !files_ ||
+        files_->OpenFile.empty() || files_->WriteFile.empty() || files_->CloseFile.empty()) {
+        return false;
+    }
+    FILE* file = files_->OpenFile("", "", path, "wb");
+    if (file == nullptr && !files_->CreateDirectoryPath.empty()) {
+        files_->CreateDirectoryPath("", PictureFolder().c_str());
+        file = files_->OpenFile("", "", path, "wb");
+    }
+    if (file == nullptr) {
+        return false;
+    }
+    const int written = files_->WriteFile(file, data, 1, length);
+    files_->CloseFile(file);
+    return written > 0;
+}
+
+bool CEventPicReceiver::GetPictureSize(const std::string& path, int& width, int& height) {
+    const int type = PictureTypeOfPath(path);
+    if (path.empty() || type == 0) {
+        return false;
+    }
+    CxImage image;
+    if (image.Load(path.c_str(), static_cast<uint32_t>(type))) {
+        width = image.GetWidth();
+        height = image.GetHeight();
+    }
+    return true;
+}
+
+void CEventPicReceiver::SendPageEvent(const char* name, const Json::Value& params) {
+    if (context_.RunAndReleaseTask.empty()) {
+        Foundation::FirePageEvent(&context_, name, params);
+        return;
+    }
+    const ComponentContext context = context_;
+    context_.RunAndReleaseTask(
+        Foundation::MakeClosureTask([context, alive = alive_, event = std::string(name), params] {
+            if (alive->load()) {
+                Foundation::FirePageEvent(&context, event.c_str(), params);
+            }
+        }));
+}
+
+bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int kind) {
+    Json::Value params(Json::objectValue);
+    std::string event;
+    switch (kind) {
+        case 0: {
+            Json::Value parsed;
+            if (Foundation::ParseJson(payload.text, parsed) && parsed.isObject()) {
+                event = parsed["event"].isString() ? parsed["event"].asString() : "FaceInfoRegister";
+                params = parsed["params"];
+            } else {
+                event = "FaceInfoRegister";
+                params = Json::Value();
+            }
+            break;
+        }
+        case 1:
+            event = "PictureUrl";
+            params["url"] = payload.text;
+            params["type"] = payload.first;
+            break;
+        case 2:
+            event = "FDPictureUrl";
+            params["info"] = payload.text;
+            break;
+        case 3:
+            event = "FRPictureUrl";
+            params["info"] = payload.text;
+            break;
+        case 4:
+            event = "RegPicNum";
+            params["num"] = payload.first;
+            params["status"] = payload.second;
+            break;
+        case 5:
+            event = "TrafficJunction";
+            params["info"] = payload.text;
+            break;
+        default:
+            return false;
+    }
+    SendPageEvent(event.c_str(), params);
+    return true;
+}
+
+// --- face pictures given by the page ---
+
+bool CEventPicReceiver::MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath) {
+    if (folder.empty() || sourcePath.empty()) {
+        return false;
+    }
+    // Only a regular picture file that decodes becomes reachable over the picture server.
+    const int type = PictureTypeOfPath(sourcePath);
+    if (type == 0 || !IsRegularFile(sourcePath) || !cxImage_ || cxImage_->DecodeImageFile.empty()) {
+        return false;
+    }
+    CxImage probe;
+    if (!cxImage_->DecodeImageFile(&probe, sourcePath.c_str(), type)) {
+        return false;
+    }
+    const std::string target = JoinPath(folder, LocalStamp() + "." + FileExtensionOf(sourcePath.c_str()));
+    std::error_code error;
+    std::filesystem::copy_file(sourcePath, target, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+        return false;
+    }
+    faceFilePath_ = target;
+    FireRegisterResult({RootPictureUrl(CurrentPort(), FileNameOf(target.c_str())), 0, 0}, 1);
+    return true;
+}
+
+bool CEventPicReceiver::ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom) {
+    const int type = PictureTypeOfPath(faceFilePath_);
+    if (nWidth < 1 || nHeight < 1 || faceFilePath_.empty() || type == 0 || !cxImage_ ||
+        cxImage_->DecodeImageFile.empty()) {
+        return false;
+    }
+    CxImage image;
+    if (!cxImage_->DecodeImageFile(&image, faceFilePath_.c_str(), type)) {
+        return false;
+    }
+    const std::string name = FileTitleOf(faceFilePath_.c_str());
+    const std::string extension = "." + FileExtensionOf(faceFilePath_.c_str());
+    const std::string stamp = LocalStamp();
+    const unsigned int port = CurrentPort();
+    if (nWidth == std::abs(right - left) && nHeight == std::abs(bottom - top)) {
+        FireRegisterResult({RootPictureUrl(port, name + extension), 1, 0}, 1);
+        return true;
+    }
+    const float width = static_cast<float>(nWidth);
+    const float height = static_cast<float>(nHeight);
+    const int pictureWidth = image.GetWidth();
+    const int pictureHeight = image.GetHeight();
+    // A rectangle wholly outside the picture cuts nothing.
+    if (!image.Crop(static_cast<int>(left / width * pictureWidth), static_cast<int>(top / height * pictureHeight),
+                    static_cast<int>(right / width * pictureWidth),
+                    static_cast<int>(bottom / height * pictureHeight))) {
+        return false;
+    }
+    image.SetJpegQuality(kClipJpegQuality);
+    // The cut lies beside the face file when no reception has named its folder yet.
+    std::string folder = PictureFolder();
+    if (folder.empty()) {
+        folder = platform::ModulePath::folderOf(faceFilePath_);
+    }
+    const std::string clipName = stamp + "_" + name + "_clip.jpg";
+    if (!cxImage_->EncodeImageFile.empty()) {
+        cxImage_->EncodeImageFile(&image, JoinPath(folder, clipName).c_str(), 3);
+    }
+    FireRegisterResult({RootPictureUrl(port, clipName), 1, 0}, 1);
+    return true;
+}
+
+}  // namespace Avcore

@@ -1,0 +1,174 @@
+#pragma once
+// The worker behind the event-picture control: subscribes a device's intelligent events through the
+// device client's snap manager, copies each event off the device client's thread into a queue and,
+// on a worker thread of its own, turns it into picture files in the reception folder and a page event
+// whose URLs the local web service serves. Also copies and cuts the face picture the page gives.
+//
+// Threads: the control calls every operation on the component thread, but OnDeviceEvent (the
+// device client's threads). What the worker reads of the component thread's state (folder, object
+// words, product, handler choice, filter type, channels) is kept under a lock and taken as one
+// snapshot per message; page events of the worker reach the page on the component thread.
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/json.h>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICXImageSet.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IHttpSvrSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/ISnapManagerSet.h"
+#include "interfaces/ITranslationTableSet.h"
+#include "media/core/HostBindings.h"
+#include "media/events/DeviceEventMessage.h"
+
+namespace Avcore {
+
+class CEventPicReceiver {
+  public:
+    // One word naming an object type: the text for paths, its URL-encoded form for URLs.
+    struct ObjectWord {
+        std::string text;
+        std::string urlText;
+    };
+    static constexpr int kObjectWordCount = 11;
+    using ObjectWords = std::array<ObjectWord, kObjectWordCount>;
+
+    // What a handler reads of the receiver for one message, taken once per message.
+    struct MessageView {
+        std::string folder;
+        ObjectWords words;
+        unsigned int port = 0;
+    };
+
+    // The payload of a picture page event (see FireRegisterResult).
+    struct RegisterPayload {
+        std::string text;
+        int first = 0;
+        int second = 0;
+    };
+
+    explicit CEventPicReceiver(const ComponentContext* context);
+    CEventPicReceiver(const CEventPicReceiver&) = delete;
+    CEventPicReceiver& operator=(const CEventPicReceiver&) = delete;
+    ~CEventPicReceiver();
+
+    // Subscribes one channel of the latest login and makes sure the worker runs.
+    bool StartWorker(const std::string& folder, int channel);
+    // Unsubscribes (-1: every channel), stops the worker where required and drops queued events.
+    bool StopWorker(int channel);
+    // The snap manager's callback (device client's thread): copies and queues the event; 0.
+    int OnDeviceEvent(void* source, int alarmType, void* record, unsigned char* picture, int pictureLength,
+                      int, int);
+
+    bool SavePictureFile(const char* path, const unsigned char* data, int length);
+    bool GetPictureSize(const std::string& path, int& width, int& height);
+    bool FireRegisterResult(const RegisterPayload& payload, int kind);
+    // Sends a page event; from the worker it is handed to the component thread.
+    void SendPageEvent(const char* name, const Json::Value& params);
+
+    bool MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath);
+    bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
+
+    void TranslateObjectType();
+    void SelectEventHandler(const char* productField);
+    void OnEventByCode(const char* jsonText, const unsigned char* picture, int pictureLength);
+    void OnTrafficEvent(const char* jsonText, const unsigned char* picture, int pictureLength);
+    void SetActiveChannels(const std::vector<int>& channels);
+    bool IsChannelAccepted(int channel);
+    const char* GetCarInfoByIndex(const char* key);
+    // Reads the car index file; null contents when it is missing or not JSON.
+    void LoadCarIndex(const std::string& path);
+
+    void SetFaceDbToken(int token) { faceDbToken_ = token; }
+    int FaceDbToken() const { return faceDbToken_; }
+    void SetTrafficFilterType(int type);
+    int LoginHandle() const { return loginHandle_.load(); }
+    bool WorkerRunning() const { return workerRunning_.load(); }
+    // Worker threads started so far, for the tests of the single worker.
+    int WorkerStarts() const { return workerStarts_; }
+    // A number unique to this receiver for its lifetime, printed in picture names.
+    uint32_t Tag() const { return tag_; }
+    // The view of the message the worker is handling (worker thread only).
+    const MessageView& View() const { return view_; }
+    Foundation::CSharedPtr<Partsdeck::ICXImageSet> ImageSet() const { return cxImage_; }
+    const Json::Value& CarIndex() const { return carIndex_; }
+
+    // Alarm types 26 and 279 (worker thread).
+    static void OnFaceDetection(CEventPicReceiver& receiver, const unsigned char* record,
+                                const unsigned char* picture, int length);
+    static void OnFaceRecognition(CEventPicReceiver& receiver, const unsigned char* record,
+                                  const unsigned char* picture, int length);
+
+  private:
+    enum class JsonHandler { ByCode, Traffic };
+    struct WorkerThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    void OnTranslationTable();
+    void OnProductField(const char* productField);
+    void WorkerLoop(std::shared_ptr<std::atomic<bool>> done);
+    void Dispatch(DeviceEventMessage& message);
+    void TakeView();
+    void DropQueued();
+    void EndWorkerThread(unsigned waitMs);
+    unsigned int CurrentPort() const;
+    std::string PictureFolder();
+    std::string Translate(const char* key);
+
+    ComponentContext context_{};
+    HostBindings bindings_{context_};
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    const uint32_t tag_;
+
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Foundation::CSharedPtr<Partsdeck::ITranslationTableSet> translations_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
+    Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapManager_;
+    Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> httpSvr_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::ICXImageSet> cxImage_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+
+    std::string faceFilePath_;
+    std::atomic<int> loginHandle_{0};
+    int faceDbToken_ = 0;
+    Json::Value carIndex_;
+    std::string carInfoText_;
+
+    // Component-thread state the worker reads, under stateMutex_.
+    std::mutex stateMutex_;
+    std::string pictureFolder_;
+    ObjectWords objectWords_;
+    std::string productField_;
+    JsonHandler jsonHandler_ = JsonHandler::ByCode;
+    int trafficFilterType_ = 0;
+    std::vector<int> activeChannels_;
+
+    // The queue between the device client's threads and the worker.
+    std::mutex messageMutex_;
+    std::vector<std::unique_ptr<DeviceEventMessage>> messages_;
+
+    std::atomic<bool> workerRunning_{false};
+    WorkerThread worker_;
+    std::vector<WorkerThread> lateWorkers_;  // stopped threads that did not end in time
+    int workerStarts_ = 0;
+    MessageView view_;  // worker thread only
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CEventPicReceiver);

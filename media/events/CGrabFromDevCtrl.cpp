@@ -1,0 +1,217 @@
+#include "media/events/CGrabFromDevCtrl.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/CClosureTask.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "interfaces/types/SnapEventRecords.h"
+#include "platform/Shell.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr int kSnapProc = 517;
+constexpr size_t kMaxKeyOrPath = 256;
+
+std::string TimeStamp(const FileNameTime& time) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d%02d%02d-%02d%02d%02d.jpg", time.year, time.month, time.day, time.hour,
+                  time.minute, time.second);
+    return text;
+}
+
+}  // namespace
+
+CGrabFromDevCtrl::CGrabFromDevCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CGrabFromDevCtrl::OnImplComLoaded));
+    bindings_.RegisterMethod(
+        "CatchPictureFromDev", 0,
+        Foundation::MakeComMethod(this, &CGrabFromDevCtrl::CatchPictureFromDev, "num", "nChannel", "bOpen"));
+}
+
+CGrabFromDevCtrl::~CGrabFromDevCtrl() {
+    alive_->store(false);
+    bindings_.Release();
+    // The media component's snapshots no longer reach this object.
+    if (snapshots_ && snapshots_->crabPicture == fastdelegate::MakeDelegate(this, &CGrabFromDevCtrl::SnapFromDevice)) {
+        snapshots_->crabPicture.clear();
+    }
+}
+
+void CGrabFromDevCtrl::OnImplComLoaded() {
+    bindings_.Connect("SetSnapSource", fastdelegate::FastDelegate1<const char*>(this, &CGrabFromDevCtrl::OnSetSnapSource));
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    snapManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
+    customerInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    snapshots_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISerialCrabPicSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+}
+
+void CGrabFromDevCtrl::OnSetSnapSource(const char* name) {
+    if (name != nullptr && std::strcmp(name, "DevSanp") == 0 && snapshots_) {
+        snapshots_->crabPicture.bind(this, &CGrabFromDevCtrl::SnapFromDevice);
+    }
+}
+
+int CGrabFromDevCtrl::LastLogin() {
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+}
+
+std::string CGrabFromDevCtrl::SelectedViewPrefix() {
+    const int node = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node) : 0;
+    const int device = players_ && !players_->GetPlayDeviceID.empty() ? players_->GetPlayDeviceID(player) : 0;
+    const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(player) : 0;
+    const char* address =
+        deviceManager_ && !deviceManager_->GetDeviceAddress.empty() ? deviceManager_->GetDeviceAddress(device) : "";
+    std::string text = address == nullptr ? "" : address;
+    for (char& c : text) {
+        if (c == ':') {
+            c = '.';
+        }
+    }
+    return text + "-channel" + std::to_string(channel + 1) + "-";
+}
+
+std::string CGrabFromDevCtrl::MakeDevSnapshotName(const FileNameTime& time) {
+    return SelectedViewPrefix() + TimeStamp(time);
+}
+
+// Fixes what the deliveries of one request use: the folder, the name of the selected view, the count.
+bool CGrabFromDevCtrl::BeginRequest(const std::string& folder, int count, bool open) {
+    if (!files_ || files_->CreateDirectoryPath.empty() || !files_->CreateDirectoryPath("", folder.c_str())) {
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(requestMutex_);
+        snapFolder_ = folder;
+        namePrefix_ = SelectedViewPrefix();
+        const char* root = files_->GetRootPath.empty() ? nullptr : files_->GetRootPath();
+        rootPath_ = root == nullptr ? "" : root;
+    }
+    savedCount_.store(0);
+    wantedCount_.store(count);
+    openViewer_.store(open);
+    return true;
+}
+
+bool CGrabFromDevCtrl::CatchPictureFromDev(int num, int nChannel, bool bOpen) {
+    const char* stored = customerInfo_ && !customerInfo_->GetStoragePath.empty()
+                             ? customerInfo_->GetStoragePath("LiveSnapshot")
+                             : nullptr;
+    if (!BeginRequest(stored == nullptr ? "" : stored, num, bOpen) || !snapManager_ ||
+        snapManager_->AttachSnap.empty() || snapManager_->Snapshot.empty()) {
+        return false;
+    }
+    const int login = LastLogin();
+    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CGrabFromDevCtrl::OnDevSnapshot);
+    snapManager_->AttachSnap(login, nChannel, kSnapProc, 0, &consumer);
+    if (snapManager_->Snapshot(login, nChannel, num)) {
+        return true;
+    }
+    if (!snapManager_->DetachSnap.empty()) {
+        snapManager_->DetachSnap(login, nChannel, kSnapProc);
+    }
+    return false;
+}
+
+bool CGrabFromDevCtrl::SnapFromDevice(int playerId, int count, int /*format*/, const char* keyOrPath,
+                                      bool /*open*/) {
+    if (keyOrPath == nullptr || std::strlen(keyOrPath) >= kMaxKeyOrPath) {
+        return false;
+    }
+    const bool canRead = customerInfo_ && !customerInfo_->GetStoragePath.empty();
+    const char* folder = keyOrPath;
+    if (keyOrPath[0] == '\0') {
+        folder = canRead ? customerInfo_->GetStoragePath("LiveSnapshot") : nullptr;
+    } else if (canRead && !customerInfo_->HasStoragePath.empty() && customerInfo_->HasStoragePath(keyOrPath)) {
+        folder = customerInfo_->GetStoragePath(keyOrPath);
+    }
+    if (folder == nullptr || !BeginRequest(folder, count, openViewer_.load()) || !snapManager_ ||
+        snapManager_->AttachSnap.empty() || snapManager_->Snapshot.empty()) {
+        return false;
+    }
+    const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
+    const int login = LastLogin();
+    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CGrabFromDevCtrl::OnDevSnapshot);
+    // A release left over from an earlier request must not end this wait.
+    snapDone_.Wait(0);
+    snapManager_->AttachSnap(login, channel, kSnapProc, 0, &consumer);
+    // A refusal, or a device that never delivers within the bound, is a failure.
+    bool ok = snapManager_->Snapshot(login, channel, count);
+    if (ok) {
+        ok = snapDone_.Wait(snapWaitMs_) && savedCount_.load() >= wantedCount_.load();
+    }
+    if (!snapManager_->DetachSnap.empty()) {
+        snapManager_->DetachSnap(login, channel, kSnapProc);
+    }
+    return ok;
+}
+
+int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, unsigned char* picture, int length,
+                                    int, int) {
+    if (savedCount_.load() >= wantedCount_.load()) {
+        return 0;
+    }
+    FileNameTime when{};
+    if (time != nullptr) {
+        std::memcpy(&when, time, sizeof(when));
+    }
+    std::string folder;
+    std::string name;
+    std::string root;
+    {
+        std::lock_guard<std::mutex> lock(requestMutex_);
+        folder = snapFolder_;
+        name = namePrefix_ + TimeStamp(when);
+        root = rootPath_;
+    }
+    FILE* file = files_ && !files_->OpenFile.empty() ? files_->OpenFile("", folder.c_str(), name.c_str(), "wb+")
+                                                    : nullptr;
+    if (file == nullptr) {
+        snapDone_.Post();
+        return -1;
+    }
+    if (picture != nullptr && length > 0 && !files_->WriteFile.empty()) {
+        files_->WriteFile(file, picture, 1, length);
+    }
+    if (!files_->CloseFile.empty()) {
+        files_->CloseFile(file);
+    }
+    const int saved = savedCount_.fetch_add(1) + 1;
+    const std::string path = folder + root + name;
+    SendCatchPicture(path);
+    if (openViewer_.load()) {
+        // The picture viewer gets the path as one argument.
+        platform::Shell::execute("open", path);
+    }
+    if (saved == wantedCount_.load()) {
+        snapDone_.Post();
+    }
+    return 0;
+}
+
+void CGrabFromDevCtrl::SendCatchPicture(const std::string& path) {
+    Json::Value params;
+    params["name"] = path;
+    if (context_.RunAndReleaseTask.empty()) {
+        Foundation::FirePageEvent(&context_, "CatchPicture", params);
+        return;
+    }
+    const ComponentContext context = context_;
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask([context, alive = alive_, params] {
+        if (alive->load()) {
+            Foundation::FirePageEvent(&context, "CatchPicture", params);
+        }
+    }));
+}
+
+}  // namespace Avcore

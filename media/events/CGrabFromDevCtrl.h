@@ -1,0 +1,84 @@
+#pragma once
+// Snapshots taken by the camera itself: asks the device for a number of snapshots of a channel,
+// writes each one the device sends back into the live-snapshot folder, tells the page its path and
+// can show it in the picture viewer. Takes over the media component's snapshot operation when the
+// page chooses the device as snapshot source ("SetSnapSource" "DevSanp").
+//
+// Threads: page methods, signals and SnapFromDevice on the component thread; OnDevSnapshot on the
+// device client's thread. The folder and the file-name prefix are fixed per request under a lock;
+// "CatchPicture" reaches the page on the component thread.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/ISerialCrabPicSet.h"
+#include "interfaces/ISnapManagerSet.h"
+#include "interfaces/types/FileNameTime.h"
+#include "media/core/HostBindings.h"
+#include "media/core/utils/CSemaphore.h"
+
+namespace Avcore {
+
+class CGrabFromDevCtrl {
+  public:
+    // The longest SnapFromDevice waits for the device's pictures.
+    static constexpr unsigned kSnapWaitMs = 15000;
+
+    explicit CGrabFromDevCtrl(const ComponentContext* context);
+    CGrabFromDevCtrl(const CGrabFromDevCtrl&) = delete;
+    CGrabFromDevCtrl& operator=(const CGrabFromDevCtrl&) = delete;
+    ~CGrabFromDevCtrl();
+
+    // Page method "CatchPictureFromDev".
+    bool CatchPictureFromDev(int num, int nChannel, bool bOpen);
+    // The device snapshot in the form of ISerialCrabPicSet::crabPicture.
+    bool SnapFromDevice(int playerId, int count, int format, const char* keyOrPath, bool open);
+    // The kind-517 callback (device client's thread).
+    int OnDevSnapshot(void* source, int type, void* time, unsigned char* picture, int length, int, int);
+    // "<address>-channel<n>-YYYYMMDD-HHMMSS.jpg" of the selected view's device and channel.
+    std::string MakeDevSnapshotName(const FileNameTime& time);
+
+    void SetSnapWaitMs(unsigned waitMs) { snapWaitMs_ = waitMs; }
+
+  private:
+    void OnImplComLoaded();
+    void OnSetSnapSource(const char* name);
+    bool BeginRequest(const std::string& folder, int count, bool open);
+    std::string SelectedViewPrefix();
+    int LastLogin();
+    void SendCatchPicture(const std::string& path);
+
+    ComponentContext context_{};
+    HostBindings bindings_{context_};
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapManager_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshots_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+
+    std::atomic<int> wantedCount_{1};
+    std::atomic<bool> openViewer_{true};
+    std::atomic<int> savedCount_{0};
+    std::mutex requestMutex_;
+    std::string snapFolder_;
+    std::string namePrefix_;
+    std::string rootPath_;
+    Foundation::CSemaphore snapDone_;
+    unsigned snapWaitMs_ = kSnapWaitMs;
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CGrabFromDevCtrl);

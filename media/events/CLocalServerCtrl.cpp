@@ -1,0 +1,468 @@
+#include "media/events/CLocalServerCtrl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "framework/LogWriter.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/events/EventPictureRules.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr int kEventProc = 1;
+constexpr int kReplySize = 1024;
+constexpr int kRequestWaitMs = 20000;
+constexpr uint64_t kDiskCheckMs = 300000;
+constexpr uint64_t kBatchDiskCheckMs = 1200000;
+constexpr uint64_t kBatchChannelMs = 100;
+constexpr uint64_t kDiskFullMiB = 5120;
+
+bool IsTrafficProduct(const char* product) {
+    return product != nullptr && (std::strcmp(product, "Camera") == 0 || std::strcmp(product, "ZORA") == 0);
+}
+
+// The non-empty "Channels" array of a batch configuration.
+bool BatchChannelsOf(const char* config, Json::Value& channels) {
+    Json::Value root;
+    if (config == nullptr || config[0] == '\0' || !Foundation::ParseJson(config, root) || !root.isObject()) {
+        return false;
+    }
+    channels = root["Channels"];
+    return channels.isArray() && !channels.empty();
+}
+
+// A member of an object, or null for any other value; never throws.
+const Json::Value& Member(const Json::Value& value, const char* key) {
+    static const Json::Value kNull;
+    return value.isObject() && value.isMember(key) ? value[key] : kNull;
+}
+
+}  // namespace
+
+CLocalServerCtrl::CLocalServerCtrl(const ComponentContext* context) : diskFree_(&GetDiskFreeBytes) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CLocalServerCtrl::OnImplComLoaded));
+    bindings_.Connect("ImplComPreRelease",
+                      fastdelegate::FastDelegate0<>(this, &CLocalServerCtrl::OnImplComPreRelease));
+    bindings_.Connect("localFuncOPExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &CLocalServerCtrl::OnLocalFuncExit));
+}
+
+CLocalServerCtrl::~CLocalServerCtrl() {
+    bindings_.Release();
+    KillTimer(diskTimerId_);
+    KillTimer(batchTimerId_);
+    receiver_.reset();
+}
+
+void CLocalServerCtrl::OnImplComLoaded() {
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    customerInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    httpSvr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
+    snapManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
+    bindings_.Connect("RemoteDevicePreLogoutSignal",
+                      fastdelegate::FastDelegate1<unsigned int>(this, &CLocalServerCtrl::OnRemoteDevicePreLogout));
+    RegisterMethods();
+    if (!receiver_) {
+        receiver_ = std::make_unique<CEventPicReceiver>(&context_);
+    }
+}
+
+void CLocalServerCtrl::RegisterMethods() {
+    // The host keeps the methods of the first load; a second signal adds no second copy.
+    if (methodsRegistered_) {
+        return;
+    }
+    methodsRegistered_ = true;
+    using Foundation::MakeComMethod;
+    using C = CLocalServerCtrl;
+    bindings_.RegisterMethod("SetFaceFilePath", 0, MakeComMethod(this, &C::SetFaceFilePath, "fileName"));
+    bindings_.RegisterMethod("ClipFacePicture", 0,
+                             MakeComMethod(this, &C::ClipFacePicture, "nWidth", "nHeight", "left", "top", "right",
+                                           "bottom"));
+    bindings_.RegisterMethod("StartRecvFacePic", 0, MakeComMethod(this, &C::StartRecvFacePic, "nChannel"));
+    bindings_.RegisterMethod("StartRecvFacePicEx", 0,
+                             MakeComMethod(this, &C::StartRecvFacePicEx, "pchDeviceIP", "pchUsrName",
+                                           "pchUsrPassWord", "nChannel"));
+    bindings_.RegisterMethod("StopRecvFacePic", 0, MakeComMethod(this, &C::StopRecvFacePic, "nChannel"));
+    bindings_.RegisterMethod("GetCarInfoByIndex", 0, MakeComMethod(this, &C::GetCarInfoByIndex, "szIndex"));
+    bindings_.RegisterMethod("SetFaceDBToken", 0, MakeComMethod(this, &C::SetFaceDBToken, "nToken"));
+    bindings_.RegisterMethod("SetUnvanishedTrans", 0,
+                             MakeComMethod(this, &C::SetUnvanishedTrans, "event", "bUnvanished"));
+    bindings_.RegisterMethod("SetTrafficStoreFilterType", 0,
+                             MakeComMethod(this, &C::SetTrafficStoreFilterType, "nType"));
+    bindings_.RegisterMethod("StartBatchRecvFacePic", 0, MakeComMethod(this, &C::StartBatchRecvFacePic, "config"));
+    bindings_.RegisterMethod("StopBatchRecvFacePic", 0, MakeComMethod(this, &C::StopBatchRecvFacePic, "config"));
+}
+
+// --- the reception folder ---
+
+std::optional<std::string> CLocalServerCtrl::ReceptionFolder(bool fillName, bool productClearsName,
+                                                             Separator separator, const char* function) {
+    if (fillName && deviceName_.empty()) {
+        deviceName_ = GetDeviceNameAndSerial();
+    }
+    if (productClearsName && customerInfo_ && !customerInfo_->GetProductField.empty() &&
+        IsTrafficProduct(customerInfo_->GetProductField())) {
+        deviceName_.clear();
+    }
+    const char* stored = customerInfo_ && !customerInfo_->GetStoragePath.empty()
+                             ? customerInfo_->GetStoragePath("LiveSnapshot")
+                             : nullptr;
+    const std::string base = stored == nullptr ? "" : stored;
+    if (base.empty()) {
+        return std::nullopt;
+    }
+    std::string divider = "/";
+    if (separator == Separator::RootPath) {
+        const char* root = files_ && !files_->GetRootPath.empty() ? files_->GetRootPath() : nullptr;
+        divider = root == nullptr ? "" : root;
+    }
+    const std::string folder = base + divider + deviceName_;
+    if (!MakeDirectoryPath(folder.c_str())) {
+        Foundation::WriteLogLevel3("Avcore", "CFileOP::MakeDir is Error!", "LocalServerCtrl", __LINE__, function);
+        return std::nullopt;
+    }
+    if (httpSvr_ && !httpSvr_->setRootPath.empty()) {
+        const unsigned int port = httpSvr_->getPort.empty() ? 0 : httpSvr_->getPort();
+        httpSvr_->setRootPath(static_cast<int>(port), folder.c_str());
+    }
+    return folder;
+}
+
+// --- page methods ---
+
+bool CLocalServerCtrl::SetFaceFilePath(const char* fileName) {
+    if (!receiver_) {
+        return false;
+    }
+    const auto folder =
+        ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::setFaceFilePath");
+    return folder && receiver_->MakeFaceFileUrl(*folder, fileName == nullptr ? "" : fileName);
+}
+
+bool CLocalServerCtrl::ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom) {
+    return !receiver_ || receiver_->ClipFacePicture(nWidth, nHeight, left, top, right, bottom);
+}
+
+bool CLocalServerCtrl::StartRecvFacePic(int nChannel) {
+    if (!receiver_) {
+        return true;
+    }
+    const auto folder =
+        ReceptionFolder(true, true, Separator::RootPath, "Avcore::CLocalServerCtrl::startRecvFacePic");
+    if (!folder) {
+        return false;
+    }
+    const bool ok = receiver_->StartWorker(*folder, nChannel);
+    if (ok) {
+        ConnectStateSignal();
+        channels_.push_back(nChannel);
+        currentFolder_ = *folder;
+        if (diskTimerId_ == 0) {
+            StartDiskTimer(kDiskCheckMs);
+        }
+    }
+    HandChannels();
+    // The subscription's own result: a failed one is not reported as success.
+    return ok;
+}
+
+bool CLocalServerCtrl::StartRecvFacePicEx(const char* /*pchDeviceIP*/, const char* /*pchUsrName*/,
+                                          const char* /*pchUsrPassWord*/, int nChannel) {
+    if (!receiver_) {
+        return true;
+    }
+    const auto folder =
+        ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::startRecvFacePicEx");
+    return folder && receiver_->StartWorker(*folder, nChannel);
+}
+
+bool CLocalServerCtrl::StopRecvFacePic(int nChannel) {
+    if (!receiver_) {
+        return true;
+    }
+    deviceName_.clear();
+    const bool ok = receiver_->StopWorker(nChannel);
+    if (ok) {
+        RemoveFirst(channels_, nChannel);
+        KillTimer(diskTimerId_);
+    }
+    HandChannels();
+    return ok;
+}
+
+const char* CLocalServerCtrl::GetCarInfoByIndex(const char* szIndex) {
+    return receiver_ ? receiver_->GetCarInfoByIndex(szIndex) : "";
+}
+
+bool CLocalServerCtrl::SetFaceDBToken(int nToken) {
+    deviceName_.clear();
+    if (!receiver_ || nToken == 0) {
+        return false;
+    }
+    receiver_->SetFaceDbToken(nToken);
+    return true;
+}
+
+bool CLocalServerCtrl::SetUnvanishedTrans(const char* event, bool bUnvanished) {
+    if (!receiver_ || !snapManager_ || snapManager_->SetStoreFilterType.empty()) {
+        return false;
+    }
+    return snapManager_->SetStoreFilterType(event, bUnvanished);
+}
+
+bool CLocalServerCtrl::SetTrafficStoreFilterType(int nType) {
+    if (!receiver_) {
+        return false;
+    }
+    receiver_->SetTrafficFilterType(nType);
+    return true;
+}
+
+bool CLocalServerCtrl::StartBatchRecvFacePic(const char* config) {
+    if (config == nullptr || config[0] == '\0' || !receiver_) {
+        return false;
+    }
+    const auto folder =
+        ReceptionFolder(false, true, Separator::RootPath, "Avcore::CLocalServerCtrl::startBatchRecvFacePic");
+    if (!folder) {
+        return false;
+    }
+    currentFolder_ = *folder;
+    Json::Value channels;
+    if (!BatchChannelsOf(config, channels)) {
+        return false;
+    }
+    for (const Json::Value& channel : channels) {
+        if (channel.isInt()) {
+            batchChannels_[channel.asInt()] = true;
+        }
+    }
+    ConnectStateSignal();
+    {
+        std::lock_guard<std::mutex> lock(batchLock_);
+        batchPending_ = true;
+    }
+    if (diskTimerId_ == 0) {
+        StartDiskTimer(kBatchDiskCheckMs);
+    }
+    if (batchTimerId_ == 0 && timers_ && !timers_->AddTimer.empty()) {
+        const Partsdeck::ITimerSet::Handler handler(this, &CLocalServerCtrl::OnBatchChannelTimer);
+        batchTimerId_ = timers_->AddTimer(kBatchChannelMs, &handler);
+    }
+    return true;
+}
+
+bool CLocalServerCtrl::StopBatchRecvFacePic(const char* config) {
+    if (config == nullptr || config[0] == '\0' || !receiver_) {
+        return false;
+    }
+    deviceName_.clear();
+    Json::Value channels;
+    if (!BatchChannelsOf(config, channels)) {
+        return false;
+    }
+    std::vector<int> remaining = channels_;
+    for (const Json::Value& channel : channels) {
+        if (channel.isInt()) {
+            batchChannels_[channel.asInt()] = false;
+            RemoveFirst(remaining, channel.asInt());
+        }
+    }
+    receiver_->SetActiveChannels(remaining);
+    if (remaining.empty()) {
+        StopRecvFacePic(-1);
+        KillTimer(diskTimerId_);
+    }
+    std::lock_guard<std::mutex> lock(batchLock_);
+    batchPending_ = true;
+    return true;
+}
+
+// --- timers ---
+
+bool CLocalServerCtrl::StartDiskTimer(uint64_t intervalMs) {
+    CheckDiskSpace();
+    if (!timers_ || timers_->AddTimer.empty()) {
+        return false;
+    }
+    const Partsdeck::ITimerSet::Handler handler(this, &CLocalServerCtrl::OnDiskTimer);
+    diskTimerId_ = timers_->AddTimer(intervalMs, &handler);
+    return true;
+}
+
+void CLocalServerCtrl::KillTimer(uint64_t& timerId) {
+    if (timerId != 0 && timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(timerId);
+    }
+    timerId = 0;
+}
+
+int CLocalServerCtrl::OnDiskTimer(uint64_t /*timerId*/) {
+    return CheckDiskSpace();
+}
+
+int CLocalServerCtrl::CheckDiskSpace() {
+    const uint64_t freeBytes = diskFree_ ? diskFree_(currentFolder_.c_str()) : 0;
+    if (freeBytes == 0) {
+        return -1;
+    }
+    if (freeBytes / (uint64_t{1} << 20) < kDiskFullMiB) {
+        Json::Value params;
+        params["path"] = currentFolder_;
+        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+    }
+    return 1;
+}
+
+int CLocalServerCtrl::OnBatchChannelTimer(uint64_t timerId) {
+    if (timerId != batchTimerId_ || !receiver_) {
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(batchLock_);
+        const bool pending = batchPending_;
+        batchPending_ = false;
+        if (!pending || batchChannels_.empty()) {
+            return 1;
+        }
+    }
+    for (const auto& [channel, receive] : batchChannels_) {
+        if (receive) {
+            const bool ok = receiver_->StartWorker(currentFolder_, channel);
+            if (ok && std::find(channels_.begin(), channels_.end(), channel) == channels_.end()) {
+                channels_.push_back(channel);
+            }
+            HandChannels();
+        } else {
+            receiver_->StopWorker(channel);
+            RemoveFirst(channels_, channel);
+        }
+    }
+    return 1;
+}
+
+// --- signals ---
+
+void CLocalServerCtrl::ConnectStateSignal() {
+    if (!remoteDevices_ || remoteDevices_->ConnectStateSignal.empty()) {
+        return;
+    }
+    const Partsdeck::IRemoteDeviceMgrSet::StateHandler handler(this, &CLocalServerCtrl::OnDeviceReconnected);
+    remoteDevices_->ConnectStateSignal(&handler);
+}
+
+void CLocalServerCtrl::OnDeviceReconnected(unsigned int login) {
+    if (!receiver_ || !snapManager_ || snapManager_->AttachSnap.empty() || snapManager_->DetachSnap.empty()) {
+        return;
+    }
+    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(receiver_.get(), &CEventPicReceiver::OnDeviceEvent);
+    for (int channel : channels_) {
+        snapManager_->DetachSnap(receiver_->LoginHandle(), channel, kEventProc);
+        if (snapManager_->AttachSnap(static_cast<int>(login), channel, kEventProc, 0, &consumer) == 0) {
+            snapManager_->AttachSnap(static_cast<int>(login), channel, kEventProc, 0, &consumer);
+        }
+    }
+}
+
+void CLocalServerCtrl::OnRemoteDevicePreLogout(unsigned int /*deviceID*/) {
+    StopRecvFacePic(-1);
+    SetFaceDBToken(0);
+    KillTimer(batchTimerId_);
+}
+
+void CLocalServerCtrl::OnLocalFuncExit() {
+    OnRemoteDevicePreLogout(0);
+    KillTimer(diskTimerId_);
+}
+
+// --- channels ---
+
+void CLocalServerCtrl::RemoveFirst(std::vector<int>& channels, int channel) {
+    auto found = std::find(channels.begin(), channels.end(), channel);
+    if (found != channels.end()) {
+        channels.erase(found);
+    }
+}
+
+void CLocalServerCtrl::HandChannels() {
+    if (receiver_) {
+        receiver_->SetActiveChannels(channels_);
+    }
+}
+
+// --- the device's name ---
+
+int CLocalServerCtrl::LastLogin() {
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+}
+
+bool CLocalServerCtrl::Transmit(int login, const std::string& request, Json::Value& reply) {
+    if (!remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
+        return false;
+    }
+    char buffer[kReplySize] = {};
+    remoteDevices_->TransmitInfoOf(login, request.c_str(), buffer, kReplySize, kRequestWaitMs);
+    buffer[kReplySize - 1] = '\0';
+    return Foundation::ParseJson(buffer, reply) && reply.isObject();
+}
+
+std::string CLocalServerCtrl::GetDeviceNameAndSerial() {
+    const int login = LastLogin();
+    if (login < 0) {
+        return "";
+    }
+    Json::Value reply;
+    if (!Transmit(login, R"({"method":"magicBox.factory.instance","params":null})", reply) ||
+        !Member(reply, "result").isUInt()) {
+        return "";
+    }
+    char request[256];
+    std::snprintf(request, sizeof(request), R"({"object":%u, "method":"magicBox.getSerialNo","params":null})",
+                  reply["result"].asUInt());
+    if (!Transmit(login, request, reply)) {
+        return "";
+    }
+    const Json::Value& sn = Member(Member(reply, "params"), "sn");
+    const std::string serial = sn.isString() ? sn.asString() : "";
+    std::snprintf(request, sizeof(request),
+                  R"({"object": %u, "method":"configManager.getConfig","params":{"name":"General"}})",
+                  GetConfigObjectID());
+    if (!Transmit(login, request, reply)) {
+        return "";
+    }
+    const Json::Value& machine = Member(Member(Member(reply, "params"), "table"), "MachineName");
+    const std::string name = machine.isString() ? machine.asString() : "";
+    // Device texts become one folder level: no separators, no control characters, no dots-only name.
+    return SafeFolderPart(name + "_" + serial);
+}
+
+uint32_t CLocalServerCtrl::GetConfigObjectID() {
+    if (configObjectId_ != 0) {
+        return configObjectId_;
+    }
+    const int login = LastLogin();
+    if (login < 0) {
+        return 0;
+    }
+    Json::Value reply;
+    if (Transmit(login, R"({"method" : "configManager.factory.instance", "params" : null})", reply) &&
+        Member(reply, "result").isUInt()) {
+        configObjectId_ = reply["result"].asUInt();
+    }
+    return configObjectId_;
+}
+
+}  // namespace Avcore

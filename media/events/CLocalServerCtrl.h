@@ -1,0 +1,111 @@
+#pragma once
+// The page's control of event pictures: starts and stops the reception of the latest login's
+// intelligent events on one channel or a list of channels, makes the picture folder and points the
+// local web service at it, watches the folder's free space and passes the page's picture requests to
+// its receiver. Everything runs on the component thread (page methods, signals, timers).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IHttpSvrSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/ISnapManagerSet.h"
+#include "interfaces/ITimerSet.h"
+#include "media/core/HostBindings.h"
+#include "media/events/CEventPicReceiver.h"
+
+namespace Avcore {
+
+class CLocalServerCtrl {
+  public:
+    // Free bytes of the volume that holds a folder; 0 when it cannot be read.
+    using DiskFreeQuery = std::function<uint64_t(const char*)>;
+
+    explicit CLocalServerCtrl(const ComponentContext* context);
+    CLocalServerCtrl(const CLocalServerCtrl&) = delete;
+    CLocalServerCtrl& operator=(const CLocalServerCtrl&) = delete;
+    virtual ~CLocalServerCtrl();
+
+    // Page methods.
+    bool SetFaceFilePath(const char* fileName);
+    bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
+    bool StartRecvFacePic(int nChannel);
+    bool StartRecvFacePicEx(const char* pchDeviceIP, const char* pchUsrName, const char* pchUsrPassWord,
+                            int nChannel);
+    bool StopRecvFacePic(int nChannel);
+    const char* GetCarInfoByIndex(const char* szIndex);
+    bool SetFaceDBToken(int nToken);
+    bool SetUnvanishedTrans(const char* event, bool bUnvanished);
+    bool SetTrafficStoreFilterType(int nType);
+    bool StartBatchRecvFacePic(const char* config);
+    bool StopBatchRecvFacePic(const char* config);
+
+    CEventPicReceiver* Receiver() { return receiver_.get(); }
+    const std::vector<int>& Channels() const { return channels_; }
+    const std::string& DeviceName() const { return deviceName_; }
+    void SetDiskFreeQuery(DiskFreeQuery query) { diskFree_ = std::move(query); }
+
+  private:
+    enum class Separator { Backslash, RootPath };
+
+    void OnImplComLoaded();
+    void OnImplComPreRelease() {}
+    void OnLocalFuncExit();
+    void OnRemoteDevicePreLogout(unsigned int deviceID);
+    void OnDeviceReconnected(unsigned int login);
+    void RegisterMethods();
+
+    std::optional<std::string> ReceptionFolder(bool fillName, bool productClearsName, Separator separator,
+                                               const char* function);
+    bool StartDiskTimer(uint64_t intervalMs);
+    void KillTimer(uint64_t& timerId);
+    int CheckDiskSpace();
+    int OnDiskTimer(uint64_t timerId);
+    int OnBatchChannelTimer(uint64_t timerId);
+    void ConnectStateSignal();
+    static void RemoveFirst(std::vector<int>& channels, int channel);
+    void HandChannels();
+
+    std::string GetDeviceNameAndSerial();
+    uint32_t GetConfigObjectID();
+    int LastLogin();
+    bool Transmit(int login, const std::string& request, Json::Value& reply);
+
+    ComponentContext context_{};
+    HostBindings bindings_{context_};
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> httpSvr_;
+    Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapManager_;
+    std::unique_ptr<CEventPicReceiver> receiver_;
+    bool methodsRegistered_ = false;
+
+    std::string currentFolder_;
+    uint64_t diskTimerId_ = 0;
+    std::string deviceName_;
+    uint32_t configObjectId_ = 0;
+    std::vector<int> channels_;
+    std::map<int, bool> batchChannels_;
+    std::mutex batchLock_;
+    bool batchPending_ = false;
+    uint64_t batchTimerId_ = 0;
+    DiskFreeQuery diskFree_;
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CLocalServerCtrl);

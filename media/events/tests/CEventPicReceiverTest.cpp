@@ -1,0 +1,495 @@
+// The event-picture receiver: its copies of device events, the worker's dispatch (web service port,
+// JSON-coded events by product), the face pictures the page gives and the two face handlers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "interfaces/types/SnapEventRecords.h"
+#include "media/core/CxImage.h"
+#include "media/events/CEventPicReceiver.h"
+#include "media/events/IEvent.h"
+#include "media/events/ITrafficPictureStore.h"
+#include "media/events/tests/EventsHost.h"
+
+namespace {
+
+using EventsTesting::EventsHost;
+namespace fs = std::filesystem;
+using EventsTesting::FilesIn;
+using EventsTesting::Jpeg;
+using EventsTesting::ReadFile;
+using Partsdeck::SnapFaceDetectionRecord;
+using Partsdeck::SnapFaceRecognitionRecord;
+
+constexpr int kEventProc = 1;
+
+// What the fakes of a traffic store and an event parser were handed, across the process.
+struct Handed {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    void Add(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    }
+    std::vector<std::string> Take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(lines, {});
+    }
+};
+Handed& HandedOver() {
+    static Handed handed;
+    return handed;
+}
+
+class FakeTrafficStore : public Avcore::ITrafficPictureStore {
+  public:
+    explicit FakeTrafficStore(const Avcore::PictureWriter* writer) : writer_(*writer) {}
+    void SetFilterType(int type) override { filter_ = type; }
+    bool OnRealPictureSubscribeInfo(const char* text, const unsigned char*, int length) override {
+        Json::Value parsed;
+        Foundation::ParseJson(text, parsed);
+        HandedOver().Add("store filter=" + std::to_string(filter_) + " channel=" + std::to_string(parsed["channel"].asInt()) +
+                         " bytes=" + std::to_string(length) + " writer=" + (writer_.empty() ? "no" : "yes"));
+        return true;
+    }
+    static Avcore::ITrafficPictureStore* Create(const ComponentContext*, const char* folder,
+                                                const Avcore::PictureWriter* writer) {
+        EXPECT_STREQ(folder, "");
+        return new FakeTrafficStore(writer);
+    }
+
+  private:
+    Avcore::PictureWriter writer_;
+    int filter_ = -1;
+};
+
+class FakeParser : public Avcore::IEvent {
+  public:
+    explicit FakeParser(std::string folder) : folder_(std::move(folder)) {}
+    void Handle(const char*, const unsigned char*, int length) override {
+        HandedOver().Add("parser folder=" + folder_ + " bytes=" + std::to_string(length));
+    }
+    static Avcore::IEvent* Create(const ComponentContext*, const char* folder, const Avcore::PictureWriter*) {
+        return new FakeParser(folder);
+    }
+
+  private:
+    std::string folder_;
+};
+
+class CEventPicReceiverTest : public EventsHost {
+  protected:
+    void SetUp() override {
+        StartUp();
+        receiver_ = std::make_unique<Avcore::CEventPicReceiver>(&context_);
+        pictures_ = folder_ / "pictures";
+    }
+    void TearDown() override { receiver_.reset(); }
+
+    void Start(int channel = 1) { ASSERT_TRUE(receiver_->StartWorker(pictures_.string(), channel)); }
+    void Deliver(int alarmType, void* record, const std::vector<uint8_t>& picture) {
+        ASSERT_EQ(snap_.Deliver(kEventProc, alarmType, record, picture), 0);
+    }
+    std::string Tag() { return std::to_string(receiver_->Tag()); }
+    static std::string Url(const std::string& name) { return "http://127.0.0.1:8080//" + name; }
+
+    std::unique_ptr<Avcore::CEventPicReceiver> receiver_;
+    fs::path pictures_;
+};
+
+// --- copies and dispatch ---
+
+TEST_F(CEventPicReceiverTest, FaceRecognitionCopyOwnsNineCandidateTexts) {
+    auto record = std::make_unique<SnapFaceRecognitionRecord>();
+    record->candidateCount = 3;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3; ++i) {
+        for (const char* kind : {"comment", "group", "home"}) {
+            texts.push_back(std::string(kind) + " " + std::to_string(i));
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        Partsdeck::SnapFaceCandidate& candidate = record->candidates[i];
+        candidate.comment = texts[i * 3].c_str();
+        candidate.commentSize = static_cast<uint8_t>(texts[i * 3].size() + 1);
+        candidate.groupName = texts[i * 3 + 1].c_str();
+        candidate.groupNameSize = static_cast<uint8_t>(texts[i * 3 + 1].size() + 1);
+        candidate.homeAddress = texts[i * 3 + 2].c_str();
+        candidate.homeAddressSize = 4;  // a stated size shorter than the text cuts it
+        candidate.groupID = "not copied";
+    }
+    auto message = Avcore::CopyDeviceEvent(279, record.get(), nullptr, 0);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->texts.size(), 9u);
+    const std::vector<std::string> originals = texts;
+    for (std::string& text : texts) {
+        std::fill(text.begin(), text.end(), 'x');  // the device client frees its own
+    }
+    const auto& copy = *reinterpret_cast<const SnapFaceRecognitionRecord*>(message->record.get());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(copy.candidates[i].comment, originals[i * 3].c_str());
+        EXPECT_STREQ(copy.candidates[i].groupName, originals[i * 3 + 1].c_str());
+        EXPECT_STREQ(copy.candidates[i].homeAddress, originals[i * 3 + 2].substr(0, 4).c_str());
+        EXPECT_EQ(copy.candidates[i].groupID, nullptr);
+    }
+    message.reset();
+    EXPECT_EQ(Avcore::DeviceEventMessage::LiveCount(), 0);
+}
+
+TEST_F(CEventPicReceiverTest, HandledEventsAreFreed) {
+    Start();
+    auto record = std::make_unique<SnapFaceRecognitionRecord>();
+    std::string comment = "front desk";
+    record->candidateCount = 1;
+    record->candidates[0].comment = comment.c_str();
+    record->candidates[0].commentSize = static_cast<uint8_t>(comment.size() + 1);
+    Deliver(279, record.get(), Jpeg(16, 16));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(Avcore::DeviceEventMessage::LiveCount(), 0);
+    ASSERT_EQ(Infos("FRPictureUrl").size(), 1u);
+    EXPECT_EQ(Infos("FRPictureUrl")[0]["Candidate"][0]["Comment"], "front desk");
+}
+
+TEST_F(CEventPicReceiverTest, EventQueuedWhileTheWebServiceIsStoppedIsDropped) {
+    n_.port = 0;
+    Start();
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    Deliver(26, record.get(), Jpeg(32, 32));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(FilesIn(pictures_).empty());
+}
+
+TEST_F(CEventPicReceiverTest, EventWithoutPictureOrOfAnUnknownTypeIsDropped) {
+    Start();
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 0;
+    Deliver(26, record.get(), {});
+    Deliver(9999, record.get(), Jpeg(8, 8));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_TRUE(FilesIn(pictures_).empty());
+}
+
+TEST_F(CEventPicReceiverTest, JsonEventsGoToTheParserOfTheirCodeOrToATrafficStore) {
+    Avcore::CEventFactory().Register("FireDetection", &FakeParser::Create);
+    Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, &FakeTrafficStore::Create);
+    Start(2);
+    HandedOver().Take();
+    std::string byCode = R"({"Code": "FireDetection", "channel": 2})";
+    std::string numberCode = R"({"Code": 7, "channel": 2})";
+    Deliver(1, byCode.data(), Jpeg(8, 8));
+    Deliver(1, numberCode.data(), Jpeg(8, 8));
+    ASSERT_TRUE(WaitHandled());
+    const std::vector<std::string> parsed = HandedOver().Take();
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_EQ(parsed[0].substr(0, 14 + pictures_.string().size()), "parser folder=" + pictures_.string());
+
+    productField_.Emit("Camera");
+    receiver_->SetTrafficFilterType(4);
+    Deliver(1, byCode.data(), Jpeg(8, 8));
+    ASSERT_TRUE(WaitHandled());
+    const std::vector<std::string> stored = HandedOver().Take();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].substr(0, 28), "store filter=4 channel=2 byt");
+
+    productField_.Emit("ZORA");
+    receiver_->SetActiveChannels({2});
+    std::string other = R"({"Code": "X", "channel": 3})";
+    std::string none = R"({"Code": "X"})";
+    Deliver(1, other.data(), Jpeg(8, 8));
+    Deliver(1, byCode.data(), Jpeg(8, 8));
+    Deliver(1, none.data(), Jpeg(8, 8));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(HandedOver().Take().size(), 2u) << "channel 3 is not received";
+    Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, nullptr);
+}
+
+TEST_F(CEventPicReceiverTest, TwoChannelsShareOneWorkerThread) {
+    Start(1);
+    Start(2);
+    EXPECT_EQ(receiver_->WorkerStarts(), 1);
+    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 1 1", "attach 5 2 1"}));
+    receiver_->StopWorker(-1);
+    Start(3);
+    EXPECT_EQ(receiver_->WorkerStarts(), 2) << "a stopped worker is replaced";
+}
+
+TEST_F(CEventPicReceiverTest, ObjectWordsFallBackWhereTheTranslationHasAQuestionMark) {
+    n_.translations["ivs.Face"] = "F?ce";
+    n_.translations["ivs.MotorVehicle"] = "Motor vehicle";
+    Start();
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    Deliver(26, record.get(), Jpeg(8, 8));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(receiver_->View().words[5].text, "Face");
+    EXPECT_EQ(receiver_->View().words[5].urlText, "Face");
+    EXPECT_EQ(receiver_->View().words[0].urlText, "Motor+vehicle");
+}
+
+// --- face pictures given by the page ---
+
+class FacePictureTest : public CEventPicReceiverTest {
+  protected:
+    void SetUp() override {
+        CEventPicReceiverTest::SetUp();
+        source_ = folder_ / "face.jpg";
+        const std::vector<uint8_t> face = Jpeg(1920, 1080);
+        std::ofstream(source_, std::ios::binary).write(reinterpret_cast<const char*>(face.data()),
+                                                        static_cast<std::streamsize>(face.size()));
+        Start();
+    }
+    fs::path source_;
+};
+
+TEST_F(FacePictureTest, FaceFileIsCopiedAndPublished) {
+    ASSERT_TRUE(receiver_->MakeFaceFileUrl(pictures_.string(), source_.string()));
+    const std::vector<std::string> files = FilesIn(pictures_);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ReadFile(pictures_ / files[0]), ReadFile(source_));
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(Events("PictureUrl")[0]["url"], "http://127.0.0.1:8080/" + files[0]);
+    EXPECT_EQ(Events("PictureUrl")[0]["type"], 0);
+}
+
+TEST_F(FacePictureTest, OnlyARegularPictureFileThatDecodesIsTaken) {
+    std::ofstream(folder_ / "secret.txt") << "password";
+    std::ofstream(folder_ / "fake.jpg") << "not a picture";
+    for (const fs::path& path : {folder_ / "secret.txt", folder_ / "fake.jpg", folder_, folder_ / "none.jpg"}) {
+        EXPECT_FALSE(receiver_->MakeFaceFileUrl(pictures_.string(), path.string())) << path;
+    }
+    EXPECT_TRUE(FilesIn(pictures_).empty());
+    EXPECT_TRUE(Events("PictureUrl").empty());
+}
+
+TEST_F(FacePictureTest, ClipWritesTheScaledCutOrPublishesTheWholeFace) {
+    ASSERT_TRUE(receiver_->MakeFaceFileUrl(pictures_.string(), source_.string()));
+    const std::string face = FilesIn(pictures_)[0];
+    ClearTexts();
+    ASSERT_TRUE(receiver_->ClipFacePicture(640, 480, 0, 0, 640, 480));
+    EXPECT_EQ(FilesIn(pictures_).size(), 1u) << "the whole picture writes nothing";
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(Events("PictureUrl")[0]["url"], "http://127.0.0.1:8080/" + face);
+    EXPECT_EQ(Events("PictureUrl")[0]["type"], 1);
+
+    ClearTexts();
+    ASSERT_TRUE(receiver_->ClipFacePicture(640, 480, 160, 120, 480, 360));
+    std::vector<std::string> files = FilesIn(pictures_);
+    ASSERT_EQ(files.size(), 2u);
+    const std::string clip = files[0] == face ? files[1] : files[0];
+    EXPECT_EQ(clip.substr(clip.size() - 9), "_clip.jpg");
+    CxImage cut;
+    ASSERT_TRUE(cut.Load((pictures_ / clip).c_str(), 3));
+    EXPECT_EQ(cut.GetWidth(), 960);
+    EXPECT_EQ(cut.GetHeight(), 540);
+    ASSERT_EQ(Events("PictureUrl").size(), 1u);
+    EXPECT_EQ(Events("PictureUrl")[0]["url"], "http://127.0.0.1:8080/" + clip);
+    EXPECT_EQ(Events("PictureUrl")[0]["type"], 1);
+
+    EXPECT_FALSE(receiver_->ClipFacePicture(0, 480, 0, 0, 10, 10));
+    EXPECT_FALSE(receiver_->ClipFacePicture(640, -1, 0, 0, 10, 10));
+}
+
+TEST_F(CEventPicReceiverTest, ClipWithoutFaceFileIsRefused) {
+    EXPECT_FALSE(receiver_->ClipFacePicture(640, 480, 1, 1, 10, 10));
+}
+
+// --- face handlers ---
+
+std::unique_ptr<SnapFaceDetectionRecord> Detection(uint8_t pictureType) {
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->channel = 1;
+    record->time = {2026, 12, 17, 8, 30, 5};
+    record->objectID = 12;
+    record->relativeID = 3;
+    record->pictureType = pictureType;
+    record->sex = 1;
+    record->age = 35;
+    record->argFS = 3;
+    record->eye = 2;
+    record->mouth = 1;
+    record->mask = 2;
+    record->beard = 1;
+    return record;
+}
+
+TEST_F(CEventPicReceiverTest, FaceDetectionByPictureType) {
+    Start();
+    Deliver(26, Detection(0).get(), Jpeg(96, 120));
+    Deliver(26, Detection(1).get(), Jpeg(96, 120));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(FilesIn(pictures_), (std::vector<std::string>{"FD_01_12_178305.jpg"}));
+    EXPECT_TRUE(Events().empty()) << "a scene picture sends nothing, type 1 writes nothing";
+}
+
+TEST_F(CEventPicReceiverTest, FaceDetectionAttributesAsATable) {
+    struct Case {
+        std::vector<int32_t> features;
+        uint32_t age;
+        int32_t sex;
+        const char* glasses;
+        const char* emotion;
+        const char* ageText;
+        const char* sexText;
+    };
+    const Case cases[] = {
+        {{1, 3}, 35, 1, "WearGlasses", "Rage", "35", "Male"},
+        {{}, 0, 2, "Unknown", "Unknown", "Unknown", "Female"},
+        {{2, 14, 11}, 7, 9, "SunGlasses", "Jolly", "7", "Unknown"},
+        {{0, 15}, 1, 0, nullptr, nullptr, "1", "Unknown"},
+    };
+    Start();
+    const std::vector<uint8_t> picture = Jpeg(96, 120);
+    for (const Case& c : cases) {
+        ClearTexts();
+        auto record = Detection(2);
+        record->featureCount = static_cast<uint32_t>(c.features.size());
+        std::copy(c.features.begin(), c.features.end(), record->features);
+        record->age = c.age;
+        record->sex = c.sex;
+        Deliver(26, record.get(), picture);
+        ASSERT_TRUE(WaitHandled());
+        ASSERT_EQ(Infos("FDPictureUrl").size(), 1u);
+        const Json::Value info = Infos("FDPictureUrl")[0];
+        EXPECT_EQ(info["Glasses"], c.glasses == nullptr ? Json::Value() : Json::Value(c.glasses));
+        EXPECT_EQ(info["Emotion"], c.emotion == nullptr ? Json::Value() : Json::Value(c.emotion));
+        EXPECT_EQ(info["Age"], c.ageText);
+        EXPECT_EQ(info["Sex"], c.sexText);
+        EXPECT_EQ(info["ArgFS"], "White");
+        EXPECT_EQ(info["Eye"], "com.Yes");
+        EXPECT_EQ(info["Mask"], "Glasses_Y");
+        EXPECT_EQ(info["channel"], 1);
+        EXPECT_EQ(info["Time"], "2026-12-17 08:30:05");
+        EXPECT_EQ(info["Width"], 96);
+        EXPECT_EQ(info["Height"], 120);
+        EXPECT_FALSE(info.isMember("Attractive"));
+        const std::string name = "FD_01_3_12_" + Tag() + "_178305.jpg";
+        EXPECT_EQ(info["url"], Url(name));
+        EXPECT_EQ(ReadFile(pictures_ / name), std::string(picture.begin(), picture.end()));
+    }
+}
+
+// A face recognition record over one buffer: the face picture, then each candidate's pictures.
+struct Recognition {
+    std::unique_ptr<SnapFaceRecognitionRecord> record = std::make_unique<SnapFaceRecognitionRecord>();
+    std::vector<uint8_t> buffer;
+
+    Recognition() {
+        record->channel = 2;
+        record->time = {2026, 12, 17, 8, 31, 10};
+        record->objectID = 13;
+        record->age = 29;
+        record->sex = 2;
+        record->frequency = -1;
+        std::strcpy(record->serialUUID, "face-13");
+    }
+    void Append(int32_t& offset, int32_t& length, int side) {
+        const std::vector<uint8_t> jpeg = Jpeg(side, side);
+        offset = static_cast<int32_t>(buffer.size());
+        length = static_cast<int32_t>(jpeg.size());
+        buffer.insert(buffer.end(), jpeg.begin(), jpeg.end());
+    }
+    Partsdeck::SnapFaceCandidate& Candidate(int index) {
+        record->candidateCount = std::max(record->candidateCount, index + 1);
+        return record->candidates[index];
+    }
+};
+
+TEST_F(CEventPicReceiverTest, FaceRecognitionWithoutFacePictureStillSendsTheCandidates) {
+    Recognition event;
+    Partsdeck::SnapFaceCandidate& candidate = event.Candidate(0);
+    candidate.similarity = 92;
+    candidate.pictureCount = 3;
+    event.Append(candidate.pictures[0].offset, candidate.pictures[0].length, 40);
+    event.Append(candidate.pictures[2].offset, candidate.pictures[2].length, 50);
+    candidate.birthYear = 1980;
+    candidate.birthDay = 5;
+    std::strcpy(candidate.name, "Ann Lee");
+    candidate.sex = 2;
+    candidate.type = 5;
+    Start();
+    Deliver(279, event.record.get(), event.buffer);
+    ASSERT_TRUE(WaitHandled());
+    ASSERT_EQ(Infos("FDPictureUrl").size(), 1u);
+    ASSERT_EQ(Infos("FRPictureUrl").size(), 1u);
+    const Json::Value face = Infos("FDPictureUrl")[0];
+    EXPECT_FALSE(face.isMember("url"));
+    EXPECT_FALSE(face.isMember("Age"));
+    EXPECT_EQ(face["SerialUUID"], "face-13");
+    const Json::Value match = Infos("FRPictureUrl")[0];
+    EXPECT_FALSE(match.isMember("url"));
+    const Json::Value& entry = match["Candidate"][0];
+    ASSERT_EQ(entry["CandidateUrl"].size(), 3u);
+    EXPECT_EQ(entry["CandidateUrl"][0], Url("FR_02_13_" + Tag() + "_00_92_17083110.jpg"));
+    EXPECT_TRUE(entry["CandidateUrl"][1].isNull());
+    EXPECT_EQ(entry["CandidateUrl"][2], Url("FR_02_13_" + Tag() + "_02_92_17083110.jpg"));
+    EXPECT_EQ(entry["Width"], 50) << "the last saved picture's size";
+    EXPECT_FALSE(entry.isMember("BirthDay")) << "month 0";
+    EXPECT_EQ(entry["Name"], "Ann Lee");
+    EXPECT_EQ(entry["Sex"], "Female");
+    EXPECT_EQ(entry["Type"], "Staff");
+    EXPECT_EQ(entry["Similarity"], 92);
+    EXPECT_EQ(entry["Time"], "");
+    EXPECT_FALSE(entry.isMember("CertificateType"));
+    EXPECT_FALSE(entry.isMember("Comment"));
+}
+
+TEST_F(CEventPicReceiverTest, FaceRecognitionWithFacePictureDescribesTheFaceInBothEvents) {
+    Recognition event;
+    event.Append(event.record->faceImageOffset, event.record->faceImageLength, 64);
+    event.record->featureCount = 2;
+    event.record->features[0] = 10;
+    event.record->features[1] = 8;
+    event.record->frequency = 3;
+    Partsdeck::SnapFaceCandidate& candidate = event.Candidate(0);
+    candidate.birthYear = 1985;
+    candidate.birthMonth = 7;
+    candidate.birthDay = 21;
+    candidate.certificateType = 1;
+    std::strcpy(candidate.id, "A1234567");
+    Start();
+    Deliver(279, event.record.get(), event.buffer);
+    ASSERT_TRUE(WaitHandled());
+    const std::string name = "FR_02_13_" + Tag() + "_1217083110.jpg";
+    for (const Json::Value& info : {Infos("FDPictureUrl").at(0), Infos("FRPictureUrl").at(0)}) {
+        EXPECT_EQ(info["url"], Url(name));
+        EXPECT_EQ(info["Width"], 64);
+        EXPECT_EQ(info["Age"], "29");
+        EXPECT_EQ(info["Sex"], "Female");
+        EXPECT_EQ(info["Glasses"], "NoGlasses");
+        EXPECT_EQ(info["Emotion"], "Calm");
+        EXPECT_EQ(info["Frequency"], 3);
+        EXPECT_EQ(info["Time"], "2026-12-17 08:31:10");
+    }
+    const Json::Value entry = Infos("FRPictureUrl")[0]["Candidate"][0];
+    EXPECT_EQ(entry["BirthDay"], "1985-07-21");
+    EXPECT_EQ(entry["CertificateType"], "IC");
+    EXPECT_EQ(entry["ID"], "A1234567");
+    EXPECT_EQ(entry["Time"], "2026-12-17 08:31:10");
+    EXPECT_FALSE(entry.isMember("CandidateUrl"));
+}
+
+TEST_F(CEventPicReceiverTest, SlicesPastTheBufferWriteNothing) {
+    Recognition event;
+    event.Append(event.record->faceImageOffset, event.record->faceImageLength, 32);
+    event.record->faceImageLength += 1;
+    Start();
+    Deliver(279, event.record.get(), event.buffer);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_TRUE(Events().empty()) << "a face picture that cannot be saved ends the handler";
+
+    Recognition wrapped;
+    Partsdeck::SnapFaceCandidate& candidate = wrapped.Candidate(0);
+    candidate.pictureCount = 2;
+    wrapped.Append(candidate.pictures[0].offset, candidate.pictures[0].length, 32);
+    candidate.pictures[0].offset = 0x7FFFFFF0;
+    candidate.pictures[1].offset = -4;
+    candidate.pictures[1].length = 8;
+    Deliver(279, wrapped.record.get(), wrapped.buffer);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_TRUE(FilesIn(pictures_).empty());
+    ASSERT_EQ(Infos("FRPictureUrl").size(), 1u);
+    EXPECT_FALSE(Infos("FRPictureUrl")[0]["Candidate"][0].isMember("CandidateUrl"));
+}
+
+}  // namespace

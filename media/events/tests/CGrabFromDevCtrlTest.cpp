@@ -1,0 +1,123 @@
+// Snapshots taken by the device: the page's request, the files named after the selected view, the
+// limit of the wanted count, and the media component's snapshot routed to the device.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "interfaces/types/SnapEventRecords.h"
+#include "media/events/CGrabFromDevCtrl.h"
+#include "media/events/tests/EventsHost.h"
+#include "platform/Shell.h"
+
+namespace {
+
+using EventsTesting::EventsHost;
+namespace fs = std::filesystem;
+using EventsTesting::FilesIn;
+using EventsTesting::Jpeg;
+using EventsTesting::ReadFile;
+
+constexpr int kSnapProc = 517;
+
+class CGrabFromDevCtrlTest : public EventsHost {
+  protected:
+    void SetUp() override {
+        platform::Shell::reset();
+        n_.storage["LiveSnapshot"] = (folder_ / "snaps").string();
+        grab_ = RegisterObject(new Avcore::CGrabFromDevCtrl(&context_));
+        StartUp();
+    }
+    Json::Value Request(int num, int channel, bool open) {
+        Json::Value params;
+        params["num"] = num;
+        params["nChannel"] = channel;
+        params["bOpen"] = open;
+        return Call("CatchPictureFromDev", params);
+    }
+    int Send(int second, const std::vector<uint8_t>& picture) {
+        Partsdeck::SnapManualRecord time{{2026, 12, 17, 9, 15, second}, {}};
+        return snap_.Deliver(kSnapProc, 517, &time, picture);
+    }
+
+    Avcore::CGrabFromDevCtrl* grab_ = nullptr;
+};
+
+TEST_F(CGrabFromDevCtrlTest, ThreeSnapshotsOfTheSelectedView) {
+    ASSERT_EQ(Request(3, 0, false), true);
+    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 0 517", "snapshot 5 0 3"}));
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(Jpeg(64 + i * 8, 48));
+        EXPECT_EQ(Send(i + 1, pictures.back()), 0);
+    }
+    Pump();
+    const std::vector<Json::Value> events = Events("CatchPicture");
+    ASSERT_EQ(events.size(), 3u) << "a fourth picture is ignored";
+    const fs::path folder = folder_ / "snaps";
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "192.168.1.108-channel1-20261217-09150" + std::to_string(i + 1) + ".jpg";
+        EXPECT_EQ(events[i]["name"], (folder / name).string());
+        EXPECT_EQ(ReadFile(folder / name), std::string(pictures[i].begin(), pictures[i].end()));
+    }
+    EXPECT_EQ(FilesIn(folder).size(), 3u);
+    EXPECT_TRUE(platform::Shell::log().empty()) << "bOpen false shows nothing";
+}
+
+TEST_F(CGrabFromDevCtrlTest, ViewerOpensEachPictureAsOneArgument) {
+    n_.storage["LiveSnapshot"] = (folder_ / "my snaps").string();
+    ASSERT_EQ(Request(1, 0, true), true);
+    Send(7, Jpeg(16, 16));
+    const auto requests = platform::Shell::log();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].verb, "open");
+    EXPECT_EQ(requests[0].file, (folder_ / "my snaps" / "192.168.1.108-channel1-20261217-091507.jpg").string());
+}
+
+TEST_F(CGrabFromDevCtrlTest, RefusedOrFolderlessRequestFails) {
+    snap_.snapshotAnswer = false;
+    EXPECT_EQ(Request(1, 2, false), false);
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 2 517");
+    n_.storage.clear();
+    const size_t calls = snap_.Calls().size();
+    EXPECT_EQ(Request(1, 2, false), false);
+    EXPECT_EQ(snap_.Calls().size(), calls) << "no device call without a folder";
+}
+
+TEST_F(CGrabFromDevCtrlTest, AddressWithColonsBecomesDots) {
+    EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}), "192.168.1.108-channel1-20260102-030405.jpg");
+    n_.address = "fe80::1";
+    EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}), "fe80..1-channel1-20260102-030405.jpg");
+}
+
+TEST_F(CGrabFromDevCtrlTest, DeviceSourceTakesOverTheMediaSnapshot) {
+    snapSource_.Emit("LocalSanp");
+    EXPECT_TRUE(snapshots_->crabPicture.empty()) << "other names change nothing here";
+    snapSource_.Emit("DevSanp");
+    ASSERT_FALSE(snapshots_->crabPicture.empty());
+    std::thread device([this] {
+        // The device answers once the request is made.
+        for (int i = 0; i < 500 && snap_.Calls().size() < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Send(1, Jpeg(16, 16));
+        Send(2, Jpeg(16, 16));
+    });
+    const bool taken = snapshots_->crabPicture(7, 2, 0, (folder_ / "own").c_str(), false);
+    device.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 0 517", "snapshot 5 0 2", "detach 5 0 517"}));
+    EXPECT_EQ(FilesIn(folder_ / "own").size(), 2u);
+}
+
+TEST_F(CGrabFromDevCtrlTest, DeviceSnapshotIsFalseWhenRefusedOrNeverDelivered) {
+    snapSource_.Emit("DevSanp");
+    snap_.snapshotAnswer = false;
+    EXPECT_FALSE(snapshots_->crabPicture(7, 1, 0, "", false));
+    snap_.snapshotAnswer = true;
+    grab_->SetSnapWaitMs(50);
+    EXPECT_FALSE(snapshots_->crabPicture(7, 1, 0, "", false));
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 0 517");
+    EXPECT_FALSE(snapshots_->crabPicture(7, 1, 0, std::string(256, 'a').c_str(), false));
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// The event-picture control through its page methods: the reception folder by product and device
+// name, channels kept and removed, the batch channel timer, the disk check and the face token.
+#include <gtest/gtest.h>
+
+#include "media/events/CLocalServerCtrl.h"
+#include "media/events/tests/EventsHost.h"
+
+namespace {
+
+using EventsTesting::EventsHost;
+namespace fs = std::filesystem;
+
+constexpr uint64_t kGiB = uint64_t{1} << 30;
+
+class CLocalServerCtrlTest : public EventsHost {
+  protected:
+    void SetUp() override {
+        n_.storage["LiveSnapshot"] = (folder_ / "live").string();
+        n_.replies["magicBox.factory.instance"] = R"({"result": 17})";
+        n_.replies["magicBox.getSerialNo"] = R"({"result": true, "params": {"sn": "SIM0000108"}})";
+        n_.replies["configManager.factory.instance"] = R"({"result": 23})";
+        n_.replies["configManager.getConfig"] =
+            R"({"result": true, "params": {"table": {"MachineName": "Gate camera"}}})";
+        control_ = RegisterObject(new Avcore::CLocalServerCtrl(&context_));
+        control_->SetDiskFreeQuery([this](const char*) { return freeBytes_; });
+        StartUp();
+    }
+    std::string ReceiverFolder() {
+        // The folder a reception writes into is the one the web service serves.
+        return n_.roots.empty() ? "" : n_.roots.back().second;
+    }
+    Json::Value Channels(std::initializer_list<Json::Value> channels) {
+        Json::Value config;
+        config["Channels"] = Json::Value(Json::arrayValue);
+        for (const Json::Value& channel : channels) {
+            config["Channels"].append(channel);
+        }
+        Json::Value params;
+        params["config"] = Foundation::WriteFastJson(config);
+        return params;
+    }
+    Json::Value Channel(int channel) {
+        Json::Value params;
+        params["nChannel"] = channel;
+        return params;
+    }
+
+    Avcore::CLocalServerCtrl* control_ = nullptr;
+    uint64_t freeBytes_ = 100 * kGiB;
+};
+
+TEST_F(CLocalServerCtrlTest, ReceptionFolderFollowsProductAndDeviceName) {
+    struct Case {
+        const char* product;
+        const char* serialJson;
+        std::string folder;
+    };
+    const std::string base = (folder_ / "live").string();
+    const Case cases[] = {
+        {"ZORA", R"("SIM0000108")", base + "/"},
+        {"Camera", R"("SIM0000108")", base + "/"},
+        {"IPC", R"("SIM0000108")", base + "/Gate camera_SIM0000108"},
+        {"IPC", R"("SIM:01/../x\\y\u0007")", base + "/Gate camera_SIM_01_.._x_y_"},
+    };
+    for (const Case& c : cases) {
+        n_.product = c.product;
+        n_.replies["magicBox.getSerialNo"] = std::string(R"({"params": {"sn": )") + c.serialJson + "}}";
+        EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true) << c.product;
+        EXPECT_EQ(ReceiverFolder(), c.folder) << c.product;
+        EXPECT_TRUE(fs::is_directory(c.folder)) << c.folder;
+        EXPECT_EQ(Call("StopRecvFacePic", Channel(1)), true);
+    }
+    EXPECT_EQ(n_.roots.back().first, 8080) << "the web service's port";
+}
+
+TEST_F(CLocalServerCtrlTest, DeviceAnsweringNothingGivesTheBaseFolder) {
+    n_.replies.clear();
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(0)), true);
+    EXPECT_EQ(ReceiverFolder(), (folder_ / "live").string() + "/");
+    EXPECT_EQ(control_->DeviceName(), "");
+}
+
+TEST_F(CLocalServerCtrlTest, NoStoragePathStartsNothing) {
+    n_.storage.clear();
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), false);
+    EXPECT_EQ(Call("StartRecvFacePicEx", [] {
+                  Json::Value p;
+                  p["pchDeviceIP"] = "1.2.3.4";
+                  p["pchUsrName"] = "u";
+                  p["pchUsrPassWord"] = "p";
+                  p["nChannel"] = 1;
+                  return p;
+              }()),
+              false);
+    EXPECT_TRUE(snap_.Calls().empty());
+}
+
+TEST_F(CLocalServerCtrlTest, ChannelStartedTwiceIsKeptTwiceAndStoppedOnce) {
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true);
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true);
+    EXPECT_EQ(control_->Channels(), (std::vector<int>{1, 1}));
+    EXPECT_EQ(control_->Receiver()->WorkerStarts(), 1) << "one worker for both";
+    EXPECT_TRUE(control_->Receiver()->WorkerRunning());
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(1)), true);
+    EXPECT_EQ(control_->Channels(), (std::vector<int>{1}));
+    EXPECT_FALSE(control_->Receiver()->WorkerRunning()) << "another product than ZORA stops the worker";
+    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 1 1", "attach 5 1 1", "detach 5 1 1"}));
+}
+
+TEST_F(CLocalServerCtrlTest, ZoraStopOfOneChannelKeepsTheWorker) {
+    n_.product = "ZORA";
+    Call("StartRecvFacePic", Channel(1));
+    Call("StartRecvFacePic", Channel(2));
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(1)), true);
+    EXPECT_TRUE(control_->Receiver()->WorkerRunning());
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 1 1");
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(-1)), true);
+    EXPECT_FALSE(control_->Receiver()->WorkerRunning());
+}
+
+TEST_F(CLocalServerCtrlTest, FailedSubscriptionIsReportedAndKeepsNoChannel) {
+    snap_.attachAnswer = 0;
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), false);
+    EXPECT_TRUE(control_->Channels().empty());
+    n_.login = 0;
+    snap_.attachAnswer = 1;
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), false) << "no login";
+}
+
+TEST_F(CLocalServerCtrlTest, BatchStartSubscribesItsChannelsOnTheNextTimerRun) {
+    EXPECT_EQ(Call("StartBatchRecvFacePic", Channels({1, 2, "x"})), true);
+    EXPECT_TRUE(snap_.Calls().empty()) << "the timer starts the channels";
+    EXPECT_EQ(timers_.Intervals(), (std::vector<uint64_t>{1200000, 100}));
+    timers_.Fire(100);
+    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 1 1", "attach 5 2 1"}));
+    EXPECT_EQ(control_->Channels(), (std::vector<int>{1, 2}));
+    timers_.Fire(100);
+    EXPECT_EQ(snap_.Calls().size(), 2u) << "nothing changed since";
+
+    EXPECT_EQ(Call("StopBatchRecvFacePic", Channels({1, 2})), true);
+    EXPECT_FALSE(control_->Receiver()->WorkerRunning()) << "the last channel stops everything at once";
+    EXPECT_EQ(snap_.Calls().back(), "detach 5 -1 1");
+    EXPECT_EQ(control_->Channels(), (std::vector<int>{1, 2})) << "the timer stops the channels";
+    timers_.Fire(100);
+    EXPECT_EQ(snap_.Calls().size(), 3u) << "a stopped worker detaches nothing more";
+    EXPECT_TRUE(control_->Channels().empty());
+}
+
+TEST_F(CLocalServerCtrlTest, BatchWithoutChannelsIsRefused) {
+    for (const char* config : {R"({"Channels": []})", R"({"Channels": 3})", R"({})", "not json", ""}) {
+        Json::Value params;
+        params["config"] = config;
+        EXPECT_EQ(Call("StartBatchRecvFacePic", params), false) << config;
+        EXPECT_EQ(Call("StopBatchRecvFacePic", params), false) << config;
+    }
+    EXPECT_TRUE(timers_.timers.empty());
+}
+
+TEST_F(CLocalServerCtrlTest, LowDiskSpaceIsReportedAtOnceAndOnEveryCheck) {
+    freeBytes_ = 4 * kGiB;
+    Call("StartRecvFacePic", Channel(1));
+    ASSERT_EQ(Events("RecordDiskFull").size(), 1u);
+    EXPECT_EQ(Events("RecordDiskFull")[0]["path"], ReceiverFolder());
+    EXPECT_EQ(timers_.Intervals(), (std::vector<uint64_t>{300000}));
+    EXPECT_EQ(timers_.Fire(300000), 1);
+    EXPECT_EQ(Events("RecordDiskFull").size(), 2u);
+
+    Call("StopRecvFacePic", Channel(-1));
+    EXPECT_TRUE(timers_.timers.empty()) << "a stop kills the disk check";
+    Call("StartBatchRecvFacePic", Channels({3}));
+    EXPECT_EQ(Events("RecordDiskFull").size(), 3u);
+    EXPECT_EQ(timers_.Intervals(), (std::vector<uint64_t>{1200000, 100}));
+}
+
+TEST_F(CLocalServerCtrlTest, EnoughDiskSpaceSendsNothingAndAFailedQueryEndsTheCheck) {
+    freeBytes_ = 6 * kGiB;
+    Call("StartRecvFacePic", Channel(1));
+    EXPECT_EQ(timers_.Fire(300000), 1);
+    EXPECT_TRUE(Events("RecordDiskFull").empty());
+    freeBytes_ = 0;
+    EXPECT_EQ(timers_.Fire(300000), -1);
+    EXPECT_TRUE(timers_.timers.empty());
+}
+
+TEST_F(CLocalServerCtrlTest, FaceTokenZeroIsRefusedButClearsTheDeviceName) {
+    Call("StartRecvFacePic", Channel(1));
+    EXPECT_EQ(control_->DeviceName(), "Gate camera_SIM0000108");
+    Json::Value params;
+    params["nToken"] = 0;
+    EXPECT_EQ(Call("SetFaceDBToken", params), false);
+    EXPECT_EQ(control_->DeviceName(), "");
+    params["nToken"] = 9;
+    EXPECT_EQ(Call("SetFaceDBToken", params), true);
+    EXPECT_EQ(control_->Receiver()->FaceDbToken(), 9);
+}
+
+TEST_F(CLocalServerCtrlTest, PreLogoutStopsTheReceptionAndReconnectionResubscribes) {
+    Call("StartRecvFacePic", Channel(2));
+    ASSERT_FALSE(n_.stateHandler.empty());
+    n_.stateHandler(11);
+    const std::vector<std::string> calls = snap_.Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"detach 5 2 1", "attach 11 2 1"}));
+    Call("StartBatchRecvFacePic", Channels({4}));
+    preLogout_.Emit(5);
+    EXPECT_FALSE(control_->Receiver()->WorkerRunning());
+    EXPECT_EQ(control_->DeviceName(), "");
+    EXPECT_EQ(timers_.Intervals(), (std::vector<uint64_t>{})) << "disk check and batch timer ended";
+}
+
+TEST_F(CLocalServerCtrlTest, UnvanishedTransAndTrafficFilterReachTheirOwners) {
+    Json::Value params;
+    params["event"] = "HumanTrait";
+    params["bUnvanished"] = true;
+    EXPECT_EQ(Call("SetUnvanishedTrans", params), true);
+    ASSERT_EQ(snap_.filterTypes.size(), 1u);
+    EXPECT_EQ(snap_.filterTypes[0], (std::pair<std::string, bool>{"HumanTrait", true}));
+    Json::Value type;
+    type["nType"] = 3;
+    EXPECT_EQ(Call("SetTrafficStoreFilterType", type), true);
+}
+
+TEST_F(CLocalServerCtrlTest, CarInfoComesFromTheCarIndexFile) {
+    const fs::path index = folder_ / "carIndex.json";
+    std::ofstream(index) << R"({"12": {"VehicleSign": "Brand", "VehicleSeries": "S"}})";
+    control_->Receiver()->LoadCarIndex(index.string());
+    Json::Value params;
+    params["szIndex"] = "12";
+    EXPECT_EQ(Call("GetCarInfoByIndex", params), "{\n   \"VehicleSeries\" : \"S\",\n   \"VehicleSign\" : \"Brand\"\n}\n");
+    params["szIndex"] = "13";
+    EXPECT_EQ(Call("GetCarInfoByIndex", params), "");
+}
+
+}  // namespace

@@ -1,0 +1,6 @@
+# Event pictures: the reception control, the event-picture receiver with its face handlers, and the
+# device snapshots, against small fakes of the neighbouring sets.
+pp_test(EventPicturesTest
+  SOURCES tests/CLocalServerCtrlTest.cpp tests/CEventPicReceiverTest.cpp tests/CGrabFromDevCtrlTest.cpp
+          tests/EventPictureRulesTest.cpp
+  LIBS media_events streamformat platform)

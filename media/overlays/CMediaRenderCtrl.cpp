@@ -1,0 +1,639 @@
+#include "media/overlays/CMediaRenderCtrl.h"
+
+#include <algorithm>
+#include <string>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/overlays/CMediaRenderFactory.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+namespace {
+
+constexpr const char* kPreview = "Preview";
+constexpr const char* kMulti = "Multi";
+constexpr const char* kCheckBox = "CheckBox";
+constexpr float kTitleBarHeight = 20;
+constexpr float kSmallestSide = 10;
+
+bool HasSmallSide(const wpRect& rect) {
+    return rect.right - rect.left < kSmallestSide || rect.bottom - rect.top < kSmallestSide;
+}
+
+// The item's "Param" as an object that members can be set on.
+Json::Value& ParamOf(Json::Value& item) {
+    Json::Value& param = item["Param"];
+    if (!param.isObject()) {
+        param = Json::Value(Json::objectValue);
+    }
+    return param;
+}
+
+}  // namespace
+
+CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
+    : repaintHandler_(this, &CMediaRenderCtrl::OnRepaintTimer),
+      catchUpHandler_(this, &CMediaRenderCtrl::OnCatchUpTimer) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CMediaRenderCtrl;
+    using Handler = fastdelegate::FastDelegate0<>;
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("EnableRenderViewLayout", 0,
+                             MakeComMethod(this, &C::EnableRenderViewLayout, "page", "node"));
+    bindings_.RegisterMethod("UnableRenderViewLayout", 0, MakeComMethod(this, &C::UnableRenderViewLayout));
+    bindings_.RegisterMethod("DisplayMediaByRuleOnPreview", 0,
+                             MakeComMethod(this, &C::DisplayMediaByRuleOnPreview, "node", "data"));
+    bindings_.RegisterMethod("DisplayOneGroupMediaOnMulti", 0,
+                             MakeComMethod(this, &C::DisplayOneGroupMediaOnMulti, "node", "data"));
+    bindings_.RegisterMethod("DisplayMultiGroupMediaOnMulti", 0,
+                             MakeComMethod(this, &C::DisplayMultiGroupMediaOnMulti, "node", "data"));
+    bindings_.RegisterMethod("DisplayDefaultRender", 0, MakeComMethod(this, &C::DisplayDefaultRender));
+    bindings_.RegisterMethod("SetCurIndexOfMultiView", 0, MakeComMethod(this, &C::SetCurIndexOfMultiView, "index"));
+    bindings_.RegisterMethod("SetMaxNumOfMultiView", 0, MakeComMethod(this, &C::SetMaxNumOfMultiView, "num"));
+}
+
+CMediaRenderCtrl::~CMediaRenderCtrl() {
+    bindings_.Release();
+}
+
+void CMediaRenderCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    texts_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    bindings_.Connect("videoPlayWinRegionChangeSignal",
+                      fastdelegate::FastDelegate2<int, const wpRect&>(this, &CMediaRenderCtrl::OnRegionChange));
+}
+
+void CMediaRenderCtrl::OnCommonComExit() {
+    KillTimer(repaintTimer_);
+    KillTimer(catchUpTimer_);
+    // The windows go after this signal: the view must not keep a handler into this object.
+    UnableRenderViewLayout();
+}
+
+// Display helpers.
+
+int CMediaRenderCtrl::WindowIdOf(int node) const {
+    return display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(node, 0) : -1;
+}
+
+wpRect CMediaRenderCtrl::VideoRect() const {
+    return display_ && !display_->GetWindowCellRect.empty() ? display_->GetWindowCellRect(windowId_)
+                                                            : wpRect{0, 0, 0, 0};
+}
+
+void CMediaRenderCtrl::SetFullScreen(bool on) {
+    if (display_ && !display_->SetFullscreen.empty()) {
+        display_->SetFullscreen(on);
+    }
+}
+
+// Page methods.
+
+bool CMediaRenderCtrl::EnableRenderViewLayout(const char* page, int node) {
+    if (page == nullptr || *page == '\0' || node < 0 || !display_) {
+        return false;
+    }
+    const int visible = display_->GetVisibleCount.empty() ? 0 : display_->GetVisibleCount();
+    const int windowId = WindowIdOf(node);
+    if (node >= visible || windowId <= 0) {
+        return false;
+    }
+    if (page_ == page) {
+        return true;
+    }
+    if (repaintTimer_ == 0 && timers_ && !timers_->AddTimer.empty()) {
+        repaintTimer_ = timers_->AddTimer(kRepaintIntervalMs, &repaintHandler_);
+    }
+    UnableRenderViewLayout();
+    page_ = page;
+    node_ = node;
+    windowId_ = windowId;
+    if (!display_->RegisterWinEventHandler.empty()) {
+        display_->RegisterWinEventHandler(node_, this);
+    }
+    const wpRect video = VideoRect();
+    view_ = display_->GetWindowView.empty() ? nullptr : display_->GetWindowView(windowId_);
+    if (view_ != nullptr) {
+        view_->SetActiveTest(Panekit::ActiveTest(this, &CMediaRenderCtrl::IsEnabled));
+        view_->SetDrawHandler(Panekit::DrawHandler(this, &CMediaRenderCtrl::OnDraw));
+    }
+    displayState_ = kWall;
+    enabled_ = 1;
+    layout_ = std::make_unique<CMediaLayout>(
+        &context_, wpRect{0, 0, video.right - video.left, video.bottom - video.top});
+    if (page_ == kPreview) {
+        layout_->SetPreview();
+    } else {
+        // The wall keeps the size chosen before the layout was last unbound.
+        layout_->SetMulti(wallIndex_ + 1);
+    }
+    Json::Value description;
+    if (!BuildDefaultDescription(description)) {
+        UnableRenderViewLayout();
+        return false;
+    }
+    description_ = description;
+    RequestRedraw();
+    return true;
+}
+
+bool CMediaRenderCtrl::UnableRenderViewLayout() {
+    if (enabled_ == 0) {
+        return true;
+    }
+    if (display_ && !display_->UnregisterWinEventHandler.empty()) {
+        display_->UnregisterWinEventHandler(node_, this);
+    }
+    Panekit::IView* live = display_ && !display_->GetWindowView.empty() ? display_->GetWindowView(windowId_) : nullptr;
+    if (view_ != nullptr && live == view_) {
+        view_->SetActiveTest(Panekit::ActiveTest());
+        view_->SetDrawHandler(Panekit::DrawHandler());
+        // Repainted at once: the view is forgotten here, so the coalesced repaint could not reach it.
+        view_->Redraw(true);
+    }
+    view_ = nullptr;
+    RequestRedraw();
+    layout_.reset();
+    checkBox_.reset();
+    node_ = -1;
+    windowId_ = -1;
+    enabled_ = 0;
+    page_.clear();
+    description_ = Json::Value();
+    selectedPane_ = 0;
+    displayState_ = kWall;
+    return true;
+}
+
+int CMediaRenderCtrl::CheckDisplayCall(int node, const char* data, const char* page) const {
+    if (enabled_ == 0 || node != node_ || page_ != page || data == nullptr || *data == '\0') {
+        return -1;
+    }
+    return 0;
+}
+
+bool CMediaRenderCtrl::IsGroup(const Json::Value& group) {
+    if (!group.isArray() || group.size() <= 4) {
+        return false;
+    }
+    for (Json::ArrayIndex i = 0; i < 5; ++i) {
+        if (!group[i].isObject()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CMediaRenderCtrl::SetInfoLine(const Json::Value& group) {
+    Json::Value& data = description_["Data"];
+    data[kInfoItem] = Item(5, 1, "PlainText", group[1]["Media"], Json::Value());
+    Json::Value pictureMode(Json::objectValue);
+    pictureMode["Mode"] = 1;
+    data[kInfoItem + 1] = Item(5, 2, "Picture", group[2]["Media"], pictureMode);
+    data[kInfoItem + 2] = Item(5, 3, "PlainText", group[3]["Media"], Json::Value());
+    data[kInfoItem + 3] = Item(5, 4, "SolidBox", group[4]["Media"], group[4]["Param"]);
+}
+
+void CMediaRenderCtrl::SetPaneMedia(const Json::Value& first) {
+    Json::Value& item = description_["Data"][first["Index"].asInt()];
+    item["Media"] = first["Media"];
+    ParamOf(item)["Align"] = 1;
+}
+
+int CMediaRenderCtrl::DisplayMediaByRuleOnPreview(int node, const char* data) {
+    if (CheckDisplayCall(node, data, kPreview) != 0) {
+        return -1;
+    }
+    Json::Value group;
+    if (!Foundation::ParseJson(data, group) || !IsGroup(group)) {
+        return -2;
+    }
+    Json::Value& picture = description_["Data"][0];
+    picture["Media"] = group[0]["Media"];
+    Json::Value align(Json::objectValue);
+    align["Align"] = 1;
+    picture["Param"] = align;
+    SetInfoLine(group);
+    RequestRedraw();
+    return 0;
+}
+
+// A group of a wall: five objects, the first naming its pane. Panes are 0..24; a larger index would
+// overwrite the check boxes or the information line.
+static bool IsPaneGroup(const Json::Value& group) {
+    if (!group.isArray() || group.size() <= 4 || !group[0].isObject() || !group[0]["Index"].isInt()) {
+        return false;
+    }
+    const int index = group[0]["Index"].asInt();
+    return index >= 0 && index < CMediaRenderCtrl::kPaneItems;
+}
+
+int CMediaRenderCtrl::DisplayOneGroupMediaOnMulti(int node, const char* data) {
+    if (CheckDisplayCall(node, data, kMulti) != 0) {
+        return -1;
+    }
+    Json::Value group;
+    if (!Foundation::ParseJson(data, group) || !IsPaneGroup(group) || !IsGroup(group)) {
+        return -2;
+    }
+    SetPaneMedia(group[0]);
+    SetInfoLine(group);
+    bool pending = false;
+    {
+        std::lock_guard<std::mutex> lock(dirtyMutex_);
+        pending = dirty_;
+    }
+    if (!pending) {
+        partialPane_ = group[0]["Index"].asInt();
+        partialRedraw_ = true;
+        if (view_ != nullptr) {
+            view_->RedrawPart(false);
+        }
+    }
+    return 0;
+}
+
+int CMediaRenderCtrl::DisplayMultiGroupMediaOnMulti(int node, const char* data) {
+    if (CheckDisplayCall(node, data, kMulti) != 0) {
+        return -1;
+    }
+    Json::Value groups;
+    if (!Foundation::ParseJson(data, groups) || !groups.isArray()) {
+        return -2;
+    }
+    for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
+        const Json::Value& group = groups[i];
+        if (!IsPaneGroup(group) || !IsGroup(group)) {
+            continue;
+        }
+        SetPaneMedia(group[0]);
+        if (i + 1 == groups.size()) {
+            SetInfoLine(group);
+        }
+    }
+    RequestRedraw();
+    return 0;
+}
+
+bool CMediaRenderCtrl::DisplayDefaultRender() {
+    if (enabled_ == 0 || page_.empty()) {
+        return false;
+    }
+    Json::Value description;
+    if (!BuildDefaultDescription(description)) {
+        return false;
+    }
+    description_ = description;
+    RequestRedraw();
+    return true;
+}
+
+bool CMediaRenderCtrl::SetCurIndexOfMultiView(int index) {
+    if (index < 0 || index >= wallMax_ || !layout_) {
+        return false;
+    }
+    layout_->SetMulti(index + 1);
+    PlacePanes(index + 1);
+    wallIndex_ = index;
+    if (index != 0) {
+        MarkSelectedPane(selectedPane_);
+    } else {
+        Json::Value& data = description_["Data"];
+        for (int pane = 0; pane < kPaneItems; ++pane) {
+            if (data[pane].isObject()) {
+                ParamOf(data[pane])["Mode"] = 0;
+            }
+        }
+    }
+    SetCheckBoxItem(index);
+    RequestRedraw();
+    return true;
+}
+
+bool CMediaRenderCtrl::SetMaxNumOfMultiView(int num) {
+    if (num < 1 || num > kMostWallBoxes) {
+        return false;
+    }
+    wallMax_ = num;
+    Json::Value& data = description_["Data"];
+    if (data.isArray() && data.size() > static_cast<Json::ArrayIndex>(kCheckBoxItem) &&
+        data[kCheckBoxItem].isObject()) {
+        ParamOf(data[kCheckBoxItem])["Max"] = num;
+    }
+    if (num - 1 < wallIndex_ && !SetCurIndexOfMultiView(num - 1)) {
+        // Without a layout the smaller wall is kept for the next one.
+        wallIndex_ = num - 1;
+    }
+    RequestRedraw();
+    return true;
+}
+
+// The description.
+
+Json::Value CMediaRenderCtrl::Item(int row, int column, const char* type, const Json::Value& media,
+                                   const Json::Value& param) {
+    Json::Value item(Json::objectValue);
+    item["Row"] = row;
+    item["Col"] = column;
+    item["Type"] = type;
+    item["Media"] = media;
+    item["Param"] = param;
+    return item;
+}
+
+bool CMediaRenderCtrl::BuildDefaultDescription(Json::Value& out) const {
+    Json::Value data(Json::arrayValue);
+    if (page_ == kPreview) {
+        data[0] = Item(0, 0, "Picture", "BackGround", Json::Value());
+    } else if (page_ == kMulti) {
+        const int n = wallIndex_ + 1;
+        for (int pane = 0; pane < kPaneItems; ++pane) {
+            const bool shown = pane < n * n;
+            data[pane] = Item(shown ? pane / n : -1, shown ? pane % n : -1, "Picture", "BackGround", Json::Value());
+        }
+        Json::Value boxes(Json::objectValue);
+        boxes["Max"] = wallMax_;
+        data[kCheckBoxItem] = Item(5, 0, kCheckBox, std::to_string(wallIndex_), boxes);
+    } else {
+        return false;
+    }
+    out = Json::Value(Json::objectValue);
+    out["Data"] = data;
+    return true;
+}
+
+void CMediaRenderCtrl::PlacePanes(int panesPerSide) {
+    Json::Value& data = description_["Data"];
+    for (int pane = 0; pane < kPaneItems; ++pane) {
+        Json::Value& item = data[pane];
+        const bool shown = pane < panesPerSide * panesPerSide;
+        item["Row"] = shown ? pane / panesPerSide : -1;
+        item["Col"] = shown ? pane % panesPerSide : -1;
+    }
+}
+
+void CMediaRenderCtrl::MarkSelectedPane(int pane) {
+    Json::Value& data = description_["Data"];
+    for (int i = 0; i < kPaneItems; ++i) {
+        if (data[i].isObject()) {
+            ParamOf(data[i])["Mode"] = 0;
+        }
+    }
+    if (pane >= 0 && pane < kPaneItems && data[pane].isObject()) {
+        ParamOf(data[pane])["Mode"] = 2;
+    }
+    selectedPane_ = pane;
+    RequestRedraw();
+}
+
+void CMediaRenderCtrl::SetCheckBoxItem(int index) {
+    Json::Value boxes(Json::objectValue);
+    boxes["Max"] = wallMax_;
+    description_["Data"][kCheckBoxItem] = Item(5, 0, kCheckBox, std::to_string(index), boxes);
+}
+
+// Redraws and timers.
+
+void CMediaRenderCtrl::RequestRedraw() {
+    std::lock_guard<std::mutex> lock(dirtyMutex_);
+    partialRedraw_ = false;
+    dirty_ = true;
+}
+
+bool CMediaRenderCtrl::RedrawPending() {
+    std::lock_guard<std::mutex> lock(dirtyMutex_);
+    return dirty_;
+}
+
+int CMediaRenderCtrl::OnRepaintTimer(uint64_t timerId) {
+    if (timerId != repaintTimer_) {
+        return 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(dirtyMutex_);
+        if (!dirty_) {
+            return 1;
+        }
+        dirty_ = false;
+    }
+    if (view_ != nullptr) {
+        view_->Redraw(true);
+    }
+    return 1;
+}
+
+int CMediaRenderCtrl::OnCatchUpTimer(uint64_t timerId) {
+    if (timerId == catchUpTimer_) {
+        catchUpTimer_ = 0;
+    }
+    RequestRedraw();
+    return -1;
+}
+
+void CMediaRenderCtrl::KillTimer(uint64_t& timerId) {
+    if (timerId != 0 && timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(timerId);
+    }
+    timerId = 0;
+}
+
+void CMediaRenderCtrl::StartCatchUpTimer() {
+    KillTimer(catchUpTimer_);
+    if (timers_ && !timers_->AddTimer.empty()) {
+        catchUpTimer_ = timers_->AddTimer(kCatchUpDelayMs, &catchUpHandler_);
+    }
+}
+
+void CMediaRenderCtrl::OnRegionChange(int windowId, const wpRect& rect) {
+    if (windowId != windowId_ || enabled_ == 0 || !display_ || !layout_) {
+        return;
+    }
+    const wpRect root = display_->GetRootRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetRootRect();
+    const wpRect window =
+        display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(windowId_);
+    if (HasSmallSide(root) || HasSmallSide(window)) {
+        return;
+    }
+    layout_->SetRect(page_ == kMulti ? rect : window);
+    if (!display_->GetPixelRatio.empty()) {
+        browserRatio_ = static_cast<float>(display_->GetPixelRatio());
+    }
+    RequestRedraw();
+}
+
+// Drawing.
+
+bool CMediaRenderCtrl::OnDraw(int windowId, HDC dc) {
+    if (windowId != windowId_ || enabled_ == 0) {
+        return false;
+    }
+    const Json::Value& data = description_["Data"];
+    if (!data.isArray()) {
+        return true;
+    }
+    if (displayState_ == kFullScreen) {
+        wpRect video = VideoRect();
+        if (display_ && !display_->IsTitleBarShown.empty() && display_->IsTitleBarShown(node_)) {
+            video.bottom -= kTitleBarHeight;
+        }
+        DrawItemInto(windowId, dc, data[selectedPane_], video, "");
+        slowPass_ = true;
+        return true;
+    }
+    if (partialRedraw_) {
+        DrawItem(windowId, dc, partialPane_);
+        for (int index = kInfoItem; index < static_cast<int>(data.size()); ++index) {
+            DrawItem(windowId, dc, index);
+        }
+        return true;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    for (int index = 0; index < static_cast<int>(data.size()); ++index) {
+        if (slowPass_ && std::chrono::steady_clock::now() - started > kSlowPass) {
+            StartCatchUpTimer();
+            slowPass_ = false;
+        }
+        DrawItem(windowId, dc, index);
+    }
+    return true;
+}
+
+void CMediaRenderCtrl::DrawItem(int windowId, HDC dc, int index) {
+    const Json::Value& item = description_["Data"][index];
+    if (!layout_ || !item.isObject() || !item["Row"].isInt() || !item["Col"].isInt()) {
+        return;
+    }
+    wpRect cell{};
+    if (!layout_->CellRect(item["Row"].asInt(), item["Col"].asInt(), cell)) {
+        return;
+    }
+    Json::Value param = item["Param"];
+    if (!param.isObject()) {
+        param = Json::Value(Json::objectValue);
+    }
+    param["BrowserRatio"] = static_cast<double>(browserRatio_);
+    DrawItemInto(windowId, dc, item, cell, Foundation::WriteFastJson(param));
+}
+
+void CMediaRenderCtrl::DrawItemInto(int windowId, HDC dc, const Json::Value& item, const wpRect& cell,
+                                    const std::string& param) {
+    if (!item.isObject() || !item["Type"].isString() || !item["Media"].isString()) {
+        return;
+    }
+    const std::string type = item["Type"].asString();
+    std::unique_ptr<IMediaRender> render(CMediaRenderFactory().Create(type, &context_));
+    if (!render) {
+        return;
+    }
+    render->Draw(windowId, dc, cell.left, cell.top, cell.right, cell.bottom, item["Media"].asCString(),
+                 param.c_str());
+    if (type == kCheckBox) {
+        std::unique_ptr<IMediaRender> copy(render->Clone());
+        auto* boxes = dynamic_cast<CCheckBoxRender*>(copy.get());
+        if (boxes != nullptr) {
+            copy.release();
+            checkBox_.reset(boxes);
+        }
+    }
+}
+
+// Window events.
+
+bool CMediaRenderCtrl::AcceptLButtonDown(int, WinEventArgs*, int* primary, int* secondary) {
+    if (enabled_ == 0) {
+        return false;
+    }
+    if (primary != nullptr) {
+        *primary = 2;
+    }
+    if (secondary != nullptr) {
+        *secondary = 4;
+    }
+    return true;
+}
+
+bool CMediaRenderCtrl::AcceptLButtonDblClk(int, WinEventArgs*, int* primary, int*) {
+    if (enabled_ == 0) {
+        return false;
+    }
+    if (primary != nullptr) {
+        *primary = 3;
+    }
+    return true;
+}
+
+int CMediaRenderCtrl::OnLButtonDown(WinEventArgs* event, int) {
+    if (event == nullptr || event->viewId != windowId_ || page_ != kMulti || !layout_ || !checkBox_ ||
+        displayState_ == kFullScreen) {
+        return -1;
+    }
+    if (display_ && !display_->IsFullScreenRequested.empty() && display_->IsFullScreenRequested()) {
+        return -1;
+    }
+    int row = 0;
+    int column = 0;
+    const auto x = static_cast<float>(event->x);
+    const auto y = static_cast<float>(event->y);
+    if (!layout_->HitTest(x, y, row, column)) {
+        return -1;
+    }
+    if (row < CMediaLayout::kInfoRow) {
+        const int pane = row * (checkBox_->SelectedIndex() + 1) + column;
+        MarkSelectedPane(pane);
+        Json::Value params;
+        params["SelectIndex"] = pane;
+        Foundation::FirePageEvent(&context_, "PicWallPaneSelect", params);
+        return -1;
+    }
+    if (row != CMediaLayout::kInfoRow || column != 0) {
+        return -1;
+    }
+    const int box = checkBox_->HitTest(x, y);
+    if (box < 0) {
+        return -1;
+    }
+    SetCurIndexOfMultiView(box);
+    displayState_ = kWall;
+    RequestRedraw();
+    Json::Value params;
+    params["SelectNum"] = box;
+    Foundation::FirePageEvent(&context_, "PicWallNumPane", params);
+    return 1;
+}
+
+int CMediaRenderCtrl::OnLButtonDblClk(WinEventArgs* event, int) {
+    int row = 0;
+    int column = 0;
+    if (event == nullptr || event->viewId != windowId_ || !layout_ ||
+        !layout_->HitTest(static_cast<float>(event->x), static_cast<float>(event->y), row, column) ||
+        row == CMediaLayout::kInfoRow) {
+        return -1;
+    }
+    const bool wall = page_ == kMulti && checkBox_ && checkBox_->SelectedIndex() >= 1;
+    if (wall) {
+        displayState_ = (displayState_ + 1) % 3;
+    } else {
+        displayState_ = displayState_ == kWall ? kFullScreen : kWall;
+    }
+    if (displayState_ == kWall) {
+        if (page_ == kMulti && checkBox_) {
+            SetCurIndexOfMultiView(checkBox_->SelectedIndex());
+        }
+        SetFullScreen(false);
+    } else if (displayState_ == kEnlargedPane) {
+        layout_->SetEnlarged(selectedPane_, wallIndex_ + 1);
+        RequestRedraw();
+    } else {
+        SetFullScreen(true);
+    }
+    return 1;
+}
+
+}  // namespace Avcore

@@ -1,0 +1,455 @@
+#include "media/recording/CDownloadMultiRecordCtrl.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <future>
+#include <thread>
+
+#include "framework/CClosureTask.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/players/ProductField.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr int kIdleMs = 50;
+constexpr int kCheckMs = 100;
+constexpr int kSettleMs = 700;
+constexpr uint64_t kWatchMs = 1000;
+constexpr int kStallLimitMs = 12000;
+constexpr double kMinFreeMiB = 819.2;
+constexpr int kParseOffset = 100;
+
+bool HasAll(const Json::Value& element) {
+    return element.isObject() && element.isMember("Channel") && element.isMember("StartTime") &&
+           element.isMember("EndTime") && element.isMember("UTC");
+}
+
+std::string TextOf(const Json::Value& value) {
+    return value.isString() ? value.asString() : "";
+}
+
+int IntOf(const Json::Value& value) {
+    return value.isNumeric() ? value.asInt() : 0;
+}
+
+// The folder of a path (up to its last separator) and its file name without the extension.
+void SplitLinkPath(const std::string& path, std::string& folder, std::string& name) {
+    const size_t cut = path.find_last_of("\\/");
+    folder = cut == std::string::npos ? "" : path.substr(0, cut);
+    name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        name.resize(dot);
+    }
+}
+
+}  // namespace
+
+CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* context)
+    : CDownloadRemoteRecordCtrl(context) {
+    using C = CDownloadMultiRecordCtrl;
+    watchHandler_.bind(this, &C::OnWatchTick);
+    multiBindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnMultiCommonComExit));
+    multiBindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnMultiImplComLoaded));
+    using Foundation::MakeComMethod;
+    multiBindings_.RegisterMethod("DownloadMultiRecords", 0, MakeComMethod(this, &C::DownloadMultiRecords,
+                                                                            "deviceID", "fileInfo", "infoEx"));
+    multiBindings_.RegisterMethod("StopDownloadMultiRecords", 0,
+                                  MakeComMethod(this, &C::StopDownloadMultiRecords, "requestID"));
+}
+
+CDownloadMultiRecordCtrl::~CDownloadMultiRecordCtrl() {
+    multiBindings_.Release();
+    running_ = false;
+    *alive_ = false;
+    worker_.Join();
+}
+
+void CDownloadMultiRecordCtrl::OnMultiImplComLoaded() {
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    customerInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    fileSystem_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    registrySet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
+    timerSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    nameFormats_ = Foundation::QueryInterfaceSetOf<Partsdeck::INameFormatConfigMgrSet>(&context_, "");
+    recordQuery_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteInfoQueryingSet>(&context_, "Protocol2");
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+}
+
+void CDownloadMultiRecordCtrl::OnMultiCommonComExit() {
+    KillWatch();
+}
+
+void CDownloadMultiRecordCtrl::KillWatch() {
+    if (progressTimer_ != 0 && timerSet_ && !timerSet_->KillTimer.empty()) {
+        timerSet_->KillTimer(progressTimer_);
+    }
+    progressTimer_ = 0;
+}
+
+// --- page methods ---
+
+int CDownloadMultiRecordCtrl::DownloadMultiRecords(unsigned int deviceID, const char* fileInfo,
+                                                   const char* infoEx) {
+    ++requestCounter_;
+    deviceID_ = deviceID;
+    {
+        std::lock_guard<std::mutex> list(listLock_);
+        if (Running() && !records_.empty()) {
+            return -1;
+        }
+        records_.clear();
+    }
+    recordIndex_ = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        progress_ = 0;
+        lastProgress_ = 0;
+    }
+    const int parsed = Parse(fileInfo, infoEx);
+    if (parsed != 0) {
+        return parsed - kParseOffset;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopRequested_ = false;
+    }
+    eventsMuted_ = false;
+    if (!Running()) {
+        running_ = true;
+        worker_.Start(CDelegateThread::Body(this, &CDownloadMultiRecordCtrl::WorkerLoop));
+    }
+    return requestCounter_;
+}
+
+bool CDownloadMultiRecordCtrl::StopDownloadMultiRecords(unsigned int) {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopRequested_ = true;
+    eventsMuted_ = true;
+    return true;
+}
+
+int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
+    if (fileInfo == nullptr || infoEx == nullptr || fileInfo[0] == '\0' || infoEx[0] == '\0') {
+        return -1;
+    }
+    Json::Value extra;
+    if (!Foundation::ParseJson(infoEx, extra) || !extra.isObject()) {
+        return -2;
+    }
+    if (!extra["Format"].isString()) {
+        return -3;
+    }
+    const std::string format = extra["Format"].asString();
+    const int timeSpan = extra["TimeSpan"].isNumeric() ? extra["TimeSpan"].asInt() : 0;
+    std::lock_guard<std::mutex> guard(listLock_);
+    saveDir_ = extra["SaveDir"].isString() ? extra["SaveDir"].asString() : "";
+    if (!saveDir_.empty() && fileSystem_ && !fileSystem_->CreateDirectoryPath.empty()) {
+        fileSystem_->CreateDirectoryPath(saveDir_.c_str(), saveDir_.c_str());
+    }
+    linkToPicture_ = extra["VideoLinkWithPic"].isBool() && extra["VideoLinkWithPic"].asBool();
+    Json::Value list;
+    if (!Foundation::ParseJson(fileInfo, list) || !list.isArray() || list.empty()) {
+        return -4;
+    }
+    // The free space of the folder's own file system.
+    if (!linkToPicture_ && !saveDir_.empty() &&
+        static_cast<double>(GetDiskFreeBytes(saveDir_.c_str()) >> 20) < kMinFreeMiB) {
+        Json::Value params;
+        params["path"] = saveDir_;
+        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+        return -5;
+    }
+    const bool checkTimes = !IsProductField(customerInfo_.get(), "ZORA");
+    for (const Json::Value& element : list) {
+        if (!HasAll(element)) {
+            continue;
+        }
+        RelatedRecord record;
+        record.channel = IntOf(element["Channel"]);
+        record.startTime = TextOf(element["StartTime"]);
+        record.endTime = TextOf(element["EndTime"]);
+        record.utc = IntOf(element["UTC"]);
+        const std::string picture = TextOf(element["localVideoPath"]);
+        if (linkToPicture_ && !picture.empty()) {
+            const size_t dot = picture.rfind('.');
+            record.linkPath = (dot == std::string::npos ? picture : picture.substr(0, dot)) + ".dav";
+        }
+        record.format = format;
+        record.timeSpan = timeSpan;
+        record.plateNumber = TextOf(element["PlateNumber"]);
+        record.eventName = TextOf(element["Event"]);
+        record.checkRecordTimes = checkTimes;
+        const Json::Value& begin = element["RecordBeginUTC"];
+        const Json::Value& end = element["RecordEndUTC"];
+        if (checkTimes && element.isMember("RecordBeginUTC") && element.isMember("RecordEndUTC") &&
+            !begin.isString() && !end.isString()) {
+            record.recordBegin = IntOf(begin);
+            record.recordEnd = IntOf(end);
+        }
+        records_.push_back(record);
+    }
+    return 0;
+}
+
+// --- the worker ---
+
+bool CDownloadMultiRecordCtrl::Sleep(int milliseconds) {
+    for (int slept = 0; slept < milliseconds; slept += 10) {
+        if (!Running()) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Running();
+}
+
+bool CDownloadMultiRecordCtrl::OnComponentThread(const std::function<void()>& work) {
+    if (context_.RunAndReleaseTask.empty()) {
+        work();
+        return true;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    auto alive = alive_;
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask([alive, work, done] {
+        if (alive->load()) {
+            work();
+        }
+        done->set_value();
+    }));
+    while (finished.wait_for(std::chrono::milliseconds(kIdleMs)) != std::future_status::ready) {
+        if (!Running()) {
+            return false;
+        }
+    }
+    return Running();
+}
+
+void CDownloadMultiRecordCtrl::WorkerLoop() {
+    while (Running()) {
+        RelatedRecord record;
+        {
+            std::lock_guard<std::mutex> list(listLock_);
+            if (!records_.empty()) {
+                record = records_.front();
+            }
+        }
+        if (record.format.empty()) {
+            Sleep(kIdleMs);
+            continue;
+        }
+        const int index = ++recordIndex_;
+        const int outcome = HandleRecord(record, index);
+        if (!Running()) {
+            return;
+        }
+        SendOutcome(index, outcome);
+        std::lock_guard<std::mutex> list(listLock_);
+        if (!records_.empty()) {
+            records_.pop_front();
+        }
+    }
+}
+
+int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int index) {
+    std::string folder;
+    std::string name;
+    bool link = false;
+    {
+        std::lock_guard<std::mutex> list(listLock_);
+        link = linkToPicture_;
+        folder = saveDir_;
+    }
+    if (link && !record.linkPath.empty()) {
+        SplitLinkPath(record.linkPath, folder, name);
+    } else {
+        const time_t utc = record.utc;
+        std::tm parts{};
+        gmtime_r(&utc, &parts);
+        char stamp[64];
+        std::snprintf(stamp, sizeof(stamp), "%.4d%.2d%.2d%.2d%.2d%.2d[%d]", parts.tm_year + 1900, parts.tm_mon + 1,
+                      parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, record.channel + 1);
+        name = record.eventName + "_" + stamp + "_" + record.plateNumber + "_" + std::to_string(index);
+    }
+    const std::string file = folder + "/" + name + "." + record.format;
+    if (IsFileInUse(file.c_str())) {
+        return kFileInUse;
+    }
+    std::string start = record.startTime;
+    std::string end = record.endTime;
+    bool queried = false;
+    if (!OnComponentThread([&] {
+            if (record.timeSpan >= 1) {
+                const std::string centre = TimeText(static_cast<unsigned int>(record.utc));
+                start = ShiftTime(centre, -(record.timeSpan / 2));
+                end = ShiftTime(centre, record.timeSpan / 2 + 1);
+            }
+            queried = QueryDevice(record, start, end);
+        })) {
+        return kQueryFailed;
+    }
+    if (!queried) {
+        return kQueryFailed;
+    }
+    char condition[96];
+    std::snprintf(condition, sizeof(condition), "[{\"Channel\":%d,\"DownloadMode\":%d}]", record.channel, 2);
+    Json::Value fileInfo;
+    Foundation::ParseJson(condition, fileInfo);
+    unsigned int requestID = 0;
+    OnComponentThread([&] {
+        requestID = static_cast<unsigned int>(
+            DownloadByTime(fileInfo, folder, name, start.c_str(), end.c_str(), record.format.c_str()));
+        if (requestID != 0) {
+            currentRequestID_ = requestID;
+            eventsMuted_ = false;
+            if (timerSet_ && !timerSet_->AddTimer.empty()) {
+                progressTimer_ = timerSet_->AddTimer(kWatchMs, &watchHandler_);
+            }
+        }
+    });
+    if (requestID == 0) {
+        return kNotStarted;
+    }
+    const int progress = WaitForDownload(requestID);
+    OnComponentThread([&] {
+        KillWatch();
+        Stop(requestID);
+    });
+    if (progress == -2) {
+        // Stopped or stalled: the partial recording does not stay behind.
+        DeleteFileUtf8(file.c_str());
+        std::lock_guard<std::mutex> list(listLock_);
+        records_.clear();
+    }
+    Sleep(kSettleMs);
+    // A download that ended with a failure is reported as one.
+    return progress == -1 ? kNotStarted : kFinished;
+}
+
+// Until the download ends (1000), fails (-1) or is stopped (-2).
+int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (stopRequested_) {
+                stopRequested_ = false;
+                eventsMuted_ = true;
+                return -2;
+            }
+        }
+        if (!Sleep(kCheckMs)) {
+            return -2;
+        }
+        int progress = 0;
+        OnComponentThread([&] { progress = Progress(requestID); });
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            progress_ = progress;
+        }
+        if (progress == -1 || progress == 1000) {
+            return progress;
+        }
+    }
+}
+
+bool CDownloadMultiRecordCtrl::QueryDevice(const RelatedRecord& record, const std::string& start,
+                                           std::string& end) {
+    if (record.checkRecordTimes && record.recordBegin == 0 && record.recordEnd == 0) {
+        return false;
+    }
+    if (IsProductField(customerInfo_.get(), "ZORA")) {
+        int channel = record.channel;
+        if (!remoteDevices_ || remoteDevices_->Slot10.empty() ||
+            !remoteDevices_->Slot10(static_cast<int>(deviceID_.load()), &channel)) {
+            return false;
+        }
+    }
+    if (!recordQuery_ || recordQuery_->StartRecordQuery.empty() || recordQuery_->FindNextToJson.empty()) {
+        return false;
+    }
+    const int handle = recordQuery_->StartRecordQuery(static_cast<int>(deviceID_.load()), record.channel, 0, 0,
+                                                      start.c_str(), end.c_str(), "");
+    if (handle == 0) {
+        return false;
+    }
+    const char* text = recordQuery_->FindNextToJson(handle, 1);
+    if (text == nullptr || text[0] == '\0') {
+        return false;
+    }
+    Json::Value found;
+    if (Foundation::ParseJson(text, found) && found["found"].isNumeric() && found["infos"].isArray()) {
+        const std::string wanted = ShiftTime(end, -1);
+        const int count = found["found"].asInt();
+        for (int i = 0; i < count && i < static_cast<int>(found["infos"].size()); ++i) {
+            const Json::Value& endTime = found["infos"][i]["EndTime"];
+            if (endTime.isString() && endTime.asString() == wanted) {
+                end = wanted;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+std::string CDownloadMultiRecordCtrl::TimeText(unsigned int utc) {
+    if (!nameFormats_ || nameFormats_->FormatUtcTime.empty()) {
+        return "";
+    }
+    const char* text = nameFormats_->FormatUtcTime(utc);
+    return text == nullptr ? "" : text;
+}
+
+std::string CDownloadMultiRecordCtrl::ShiftTime(const std::string& text, int seconds) {
+    if (!nameFormats_ || nameFormats_->ShiftTimeText.empty()) {
+        return "";
+    }
+    const char* shifted = nameFormats_->ShiftTimeText(text.c_str(), seconds);
+    return shifted == nullptr ? "" : shifted;
+}
+
+void CDownloadMultiRecordCtrl::SendOutcome(int index, int outcome) {
+    if (eventsMuted_) {
+        return;
+    }
+    Json::Value params;
+    params["index"] = static_cast<unsigned int>(index);
+    params["process"] = outcome == kQueryFailed || outcome == kNotStarted ? 0 : 1000;
+    params["code"] = outcome;
+    Foundation::FirePageEvent(&context_, "RelateVideoDownProcess", params);
+}
+
+int CDownloadMultiRecordCtrl::OnWatchTick(uint64_t) {
+    bool stalled = false;
+    int progress = 0;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (progress_ == lastProgress_) {
+            ++stallTicks_;
+            if (stallTicks_ * static_cast<int>(kWatchMs) > kStallLimitMs) {
+                stallTicks_ = 0;
+                stopRequested_ = true;
+                stalled = true;
+            }
+        } else {
+            stallTicks_ = 0;
+        }
+        lastProgress_ = progress_;
+        progress = progress_;
+    }
+    Json::Value params;
+    params["index"] = static_cast<unsigned int>(recordIndex_.load());
+    params["process"] = progress;
+    params["code"] = stalled ? kStalled : kProgress;
+    Foundation::FirePageEvent(&context_, "RelateVideoDownProcess", params);
+    return stalled ? -1 : 1;
+}
+
+}  // namespace Avcore

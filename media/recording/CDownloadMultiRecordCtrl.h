@@ -1,0 +1,112 @@
+#pragma once
+// The recordings of a list of events, one after the other: for each event a time span, the
+// device's record that covers it, a download by time through this object's own record-download
+// part, and the outcome as "RelateVideoDownProcess". One worker thread works the list; whatever it
+// asks of the download part, the device client, the sets and the timers runs on the component
+// thread, handed over as a task. A download whose progress stands for 13 watch ticks has stalled.
+#include <json/json.h>
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/INameFormatConfigMgrSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/IRemoteInfoQueryingSet.h"
+#include "media/core/utils/CDelegateThread.h"
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
+
+namespace Avcore {
+
+class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
+  public:
+    enum Outcome : int {
+      kProgress = 0,
+      kFinished = 1,
+      kQueryFailed = -1,
+      kStalled = -2,
+      kNotStarted = -3,  // also a download that ended with a failure
+      kFileInUse = -4,
+    };
+    struct RelatedRecord {
+        int channel = 0;
+        std::string startTime;
+        std::string endTime;
+        int utc = 0;
+        std::string linkPath;
+        std::string format;
+        int timeSpan = 0;
+        std::string plateNumber;
+        std::string eventName;
+        bool checkRecordTimes = true;
+        int recordBegin = -1;
+        int recordEnd = -1;
+    };
+
+    explicit CDownloadMultiRecordCtrl(const ComponentContext* context);
+    ~CDownloadMultiRecordCtrl() override;
+
+    // Page methods.
+    int DownloadMultiRecords(unsigned int deviceID, const char* fileInfo, const char* infoEx);
+    bool StopDownloadMultiRecords(unsigned int requestID);
+
+    // The watch tick (component thread, every 1000 ms while a record downloads).
+    int OnWatchTick(uint64_t timerID);
+
+  private:
+    int Parse(const char* fileInfo, const char* infoEx);
+    void OnMultiImplComLoaded();
+    void OnMultiCommonComExit();
+    void WorkerLoop();
+    // One record, from its target to its outcome.
+    int HandleRecord(const RelatedRecord& record, int index);
+    int WaitForDownload(unsigned int requestID);
+    bool QueryDevice(const RelatedRecord& record, const std::string& start, std::string& end);
+    void SendOutcome(int index, int outcome);
+    std::string TimeText(unsigned int utc);
+    std::string ShiftTime(const std::string& text, int seconds);
+    bool Sleep(int milliseconds);
+    bool Running() const { return running_.load(); }
+    // Runs the work on the component thread and waits for it; false when the object goes first.
+    bool OnComponentThread(const std::function<void()>& work);
+    void KillWatch();
+
+    std::mutex listLock_;  // the record list
+    std::deque<RelatedRecord> records_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSystem_;
+    Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registrySet_;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timerSet_;
+    Foundation::CSharedPtr<Partsdeck::INameFormatConfigMgrSet> nameFormats_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteInfoQueryingSet> recordQuery_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
+    std::mutex lock_;  // stopRequested_, progress_, lastProgress_, stallTicks_
+    CDelegateThread worker_;
+    uint64_t progressTimer_ = 0;  // component thread
+    std::atomic<bool> running_{false};
+    int progress_ = 0;
+    int lastProgress_ = 0;
+    int stallTicks_ = 0;
+    int requestCounter_ = 0;
+    bool stopRequested_ = false;
+    std::atomic<bool> eventsMuted_{false};
+    unsigned int currentRequestID_ = 0;
+    std::atomic<int> recordIndex_{0};
+    std::atomic<unsigned int> deviceID_{0};
+    std::string saveDir_;  // written by the component thread while no batch runs
+    bool linkToPicture_ = false;
+    Partsdeck::ITimerSet::Handler watchHandler_;
+    // Lowered by the destructor on the component thread: hand-overs that run later do nothing.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    HostBindings multiBindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CDownloadMultiRecordCtrl);

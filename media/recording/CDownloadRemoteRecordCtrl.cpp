@@ -1,0 +1,528 @@
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/players/ProductField.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr uint64_t kXvrPollMs = 100;
+constexpr uint64_t kClipPollMs = 1000;
+constexpr uint64_t kInUseReportMs = 30;
+constexpr double kMinFreeMiB = 819.2;
+constexpr int kClipDownloadMode = 2;
+constexpr int kPermille = 1000;
+
+bool Longer(const char* text, size_t limit) {
+    return text == nullptr || std::strlen(text) > limit;
+}
+
+// The text after the last '\' or '/'.
+std::string NamePart(const char* path) {
+    const std::string text = path == nullptr ? "" : path;
+    const size_t cut = text.find_last_of("\\/");
+    return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+// "%04ld-%02ld-%02ld %02ld:%02ld:%02ld"; fields the text does not fill stay 0.
+Devlink::RecordTime ScanTime(const char* text) {
+    long fields[6] = {0, 0, 0, 0, 0, 0};
+    std::sscanf(text == nullptr ? "" : text, "%04ld-%02ld-%02ld %02ld:%02ld:%02ld", &fields[0], &fields[1],
+                &fields[2], &fields[3], &fields[4], &fields[5]);
+    return {static_cast<int32_t>(fields[0]), static_cast<int32_t>(fields[1]), static_cast<int32_t>(fields[2]),
+            static_cast<int32_t>(fields[3]), static_cast<int32_t>(fields[4]), static_cast<int32_t>(fields[5])};
+}
+
+// Truncated; a value outside the int range (a total of 0) becomes the lowest int, as the
+// processor's own conversion gives, which no poll takes for a valid progress.
+int PermilleOf(uint32_t received, uint32_t total) {
+    const double permille = static_cast<double>(received) / static_cast<double>(total) * kPermille;
+    if (!(permille < 2147483648.0) || !(permille > -2147483649.0)) {
+        return std::numeric_limits<int>::min();
+    }
+    return static_cast<int>(permille);
+}
+
+}  // namespace
+
+CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CDownloadRemoteRecordCtrl;
+    using Handler = fastdelegate::FastDelegate0<>;
+    pollHandler_.bind(this, &C::OnPoll);
+    inUseHandler_.bind(this, &C::OnInUseReport);
+    progressCallback_.bind(this, &C::Progress);
+    stopCallback_.bind(this, &C::Stop);
+    bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
+    bindings_.Connect("remoteComExitSignal", Handler(this, &C::OnRemoteComExit));
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    bindings_.Connect("PluginInitializedSignal", Handler(this, &C::OnPluginInitialized));
+
+    using Foundation::MakeComMethod;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileObject, "fileInfo", "path", "savedName", "format"));
+    add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileText, "fileInfo", "path", "savedName", "format"));
+    add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeObject, "fileInfo", "path", "savedName",
+                                        "startTime", "endTime", "format"));
+    add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeText, "fileInfo", "path", "savedName",
+                                        "startTime", "endTime", "format"));
+    add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
+    add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",
+                                              "fileInfo", "prefix", "format"));
+    add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFilesOfPort, "deviceID", "port",
+                                              "fileInfo", "startTime", "endTime", "prefix", "format"));
+    add("DownloadOneVideoFile",
+        MakeComMethod(this, &C::DownloadOneVideoFile, "deviceID", "fileInfo", "prefix", "format"));
+    add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFiles, "deviceID", "fileInfo",
+                                              "startTime", "endTime", "prefix", "format"));
+}
+
+CDownloadRemoteRecordCtrl::~CDownloadRemoteRecordCtrl() {
+    bindings_.Release();
+    session_->fetch_add(1);
+    // Each download stops its device stream before it goes.
+    downloads_.clear();
+}
+
+// --- signals ---
+
+void CDownloadRemoteRecordCtrl::OnImplComLoaded() {
+    bindings_.Connect("RemoteDeviceDisconnectSignal", fastdelegate::FastDelegate1<unsigned int>(
+                                                          this, &CDownloadRemoteRecordCtrl::OnDeviceDisconnect));
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    CopyStreamSlots("Protocol3");
+}
+
+void CDownloadRemoteRecordCtrl::OnPluginInitialized() {
+    if (!customer_ || customer_->GetNetProtocolType.empty()) {
+        return;
+    }
+    const char* protocol = customer_->GetNetProtocolType();
+    if (protocol != nullptr && protocol[0] != '\0') {
+        CopyStreamSlots(protocol);
+    }
+}
+
+void CDownloadRemoteRecordCtrl::CopyStreamSlots(const char* protocol) {
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileStreamMgrSet>(&context_, protocol);
+    streamSlots_ = set ? *set : Partsdeck::IRemoteFileStreamMgrSet{};
+}
+
+void CDownloadRemoteRecordCtrl::OnCommonComExit() {
+    if (timers_ && !timers_->KillTimer.empty()) {
+        if (progressTimer_ != 0) {
+            timers_->KillTimer(progressTimer_);
+        }
+        if (inUseTimer_ != 0) {
+            timers_->KillTimer(inUseTimer_);
+        }
+    }
+    progressTimer_ = 0;
+    inUseTimer_ = 0;
+    StopAll();
+}
+
+void CDownloadRemoteRecordCtrl::OnRemoteComExit() {
+    StopAll();
+}
+
+void CDownloadRemoteRecordCtrl::StopAll() {
+    for (auto& [id, download] : downloads_) {
+        download->Stop();
+    }
+}
+
+// A download cut off by its device is not complete: it ends as a failure.
+void CDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
+    std::vector<uint32_t> gone;
+    for (const auto& [id, download] : downloads_) {
+        if (download->DeviceID() == static_cast<int>(deviceID)) {
+            gone.push_back(id);
+        }
+    }
+    for (uint32_t id : gone) {
+        FailDownload(id, kDeviceGone);
+    }
+}
+
+// --- helpers ---
+
+int CDownloadRemoteRecordCtrl::LatestDevice() {
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+}
+
+bool CDownloadRemoteRecordCtrl::MayBackUp(int device) {
+    if (!customer_ || customer_->HasDeviceAuthority.empty()) {
+        return false;
+    }
+    return customer_->HasDeviceAuthority(device, "Backup") || customer_->HasDeviceAuthority(device, "AuthBackup");
+}
+
+std::string CDownloadRemoteRecordCtrl::FolderFor(const std::string& path, const char* key) {
+    const bool stored = path.empty() || (customer_ && !customer_->HasStoragePath.empty() &&
+                                         customer_->HasStoragePath(path.c_str()));
+    if (!stored) {
+        return path;
+    }
+    if (!customer_ || customer_->GetStoragePath.empty()) {
+        return "";
+    }
+    const char* folder = customer_->GetStoragePath(key);
+    return folder == nullptr ? "" : folder;
+}
+
+bool CDownloadRemoteRecordCtrl::CreateFolder(const std::string& path, const std::string& folder) {
+    return files_ && !files_->CreateDirectoryPath.empty() &&
+           files_->CreateDirectoryPath(path.c_str(), folder.c_str());
+}
+
+bool CDownloadRemoteRecordCtrl::IsProduct(const char* field) {
+    return IsProductField(customer_.get(), field);
+}
+
+bool CDownloadRemoteRecordCtrl::IsSpaceCheckedProduct() {
+    return IsProduct("Camera") || IsProduct("ZORA");
+}
+
+bool CDownloadRemoteRecordCtrl::IsProductType(const char* type) {
+    if (!customer_ || customer_->GetProductType.empty()) {
+        return false;
+    }
+    const char* product = customer_->GetProductType();
+    return product != nullptr && std::strcmp(product, type) == 0;
+}
+
+bool CDownloadRemoteRecordCtrl::ParseText(const char* fileInfo, Json::Value& parsed) const {
+    return fileInfo != nullptr && std::strlen(fileInfo) <= kMaxFileInfoText && Foundation::ParseJson(fileInfo, parsed);
+}
+
+std::unique_ptr<CRecordStreamDownload> CDownloadRemoteRecordCtrl::NewDownload() {
+    auto download = std::make_unique<CRecordStreamDownload>(&context_, streamSlots_, ++nextSerial_);
+    download->SetHandlers(CRecordStreamDownload::FailureHandler(this, &CDownloadRemoteRecordCtrl::OnDownloadFailed),
+                          CRecordStreamDownload::DiskFullHandler(this, &CDownloadRemoteRecordCtrl::OnDiskFull));
+    return download;
+}
+
+unsigned int CDownloadRemoteRecordCtrl::Register(std::unique_ptr<CRecordStreamDownload> download) {
+    const unsigned int id = registry_ && !registry_->AddDownloadTask.empty()
+                                ? registry_->AddDownloadTask(&progressCallback_, &stopCallback_)
+                                : 0;
+    downloads_[id] = std::move(download);
+    return id;
+}
+
+void CDownloadRemoteRecordCtrl::StartPoll(uint64_t interval) {
+    if (progressTimer_ == 0 && timers_ && !timers_->AddTimer.empty()) {
+        progressTimer_ = timers_->AddTimer(interval, &pollHandler_);
+    }
+}
+
+// --- downloads ---
+
+int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const std::string& path,
+                                              const std::string& savedName, const char* format) {
+    if (!(fileInfo.isObject() || fileInfo.isNull()) || path.size() > kMaxPathText ||
+        savedName.size() > kMaxPathText || format == nullptr) {
+        return 0;
+    }
+    const int device = LatestDevice();
+    if (device == 0 || !MayBackUp(device)) {
+        return 0;
+    }
+    const std::string folder = FolderFor(path, "PlaybackRecord");
+    if (!CreateFolder(path, folder)) {
+        return 0;
+    }
+    auto download = NewDownload();
+    if (!download->StartByFile(device, fileInfo, folder, savedName, format)) {
+        return 0;
+    }
+    const unsigned int id = Register(std::move(download));
+    if (id != 0 && IsProductType("XVR")) {
+        StartPoll(kXvrPollMs);
+    }
+    return static_cast<int>(id);
+}
+
+int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const std::string& path,
+                                              const std::string& savedName, const char* startTime,
+                                              const char* endTime, const char* format) {
+    if (!(fileInfo.isArray() || fileInfo.isNull()) || path.size() > kMaxPathText ||
+        savedName.size() > kMaxPathText || Longer(startTime, kMaxTimeText) || Longer(endTime, kMaxTimeText) ||
+        Longer(format, kMaxFormatText)) {
+        return 0;
+    }
+    // Clips need the backup right as whole files do.
+    const int device = LatestDevice();
+    if (device == 0 || !MayBackUp(device)) {
+        return 0;
+    }
+    const std::string folder = FolderFor(path, "VideoClips");
+    if (!CreateFolder(path, folder)) {
+        return 0;
+    }
+    // The free space of the folder's own file system.
+    if (IsSpaceCheckedProduct() && static_cast<double>(GetDiskFreeBytes(folder.c_str()) >> 20) < kMinFreeMiB) {
+        Json::Value params;
+        params["path"] = folder;
+        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+        return 0;
+    }
+    const Devlink::RecordTime start = ScanTime(startTime);
+    const Devlink::RecordTime end = ScanTime(endTime);
+    auto download = NewDownload();
+    if (!download->StartByTime(device, fileInfo, start, end, folder, savedName, format)) {
+        return 0;
+    }
+    return static_cast<int>(Register(std::move(download)));
+}
+
+int CDownloadRemoteRecordCtrl::DownloadByFileObject(const Json::Value& fileInfo, const char* path,
+                                                    const char* savedName, const char* format) {
+    if (path == nullptr || savedName == nullptr) {
+        return 0;
+    }
+    return DownloadByFile(fileInfo, path, savedName, format);
+}
+
+int CDownloadRemoteRecordCtrl::DownloadByFileText(const char* fileInfo, const char* path, const char* savedName,
+                                                  const char* format) {
+    Json::Value parsed;
+    if (path == nullptr || savedName == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
+        return 0;
+    }
+    return DownloadByFile(parsed, path, NamePart(savedName), format);
+}
+
+int CDownloadRemoteRecordCtrl::DownloadByTimeObject(const Json::Value& fileInfo, const char* path,
+                                                    const char* savedName, const char* startTime,
+                                                    const char* endTime, const char* format) {
+    if (path == nullptr || savedName == nullptr) {
+        return 0;
+    }
+    return DownloadByTime(fileInfo, path, savedName, startTime, endTime, format);
+}
+
+int CDownloadRemoteRecordCtrl::DownloadByTimeText(const char* fileInfo, const char* path, const char* savedName,
+                                                  const char* startTime, const char* endTime, const char* format) {
+    Json::Value parsed;
+    if (path == nullptr || savedName == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
+        return 0;
+    }
+    return DownloadByTime(parsed, path, NamePart(savedName), startTime, endTime, format);
+}
+
+int CDownloadRemoteRecordCtrl::DownloadOneVideoFileOfPort(int, int, const char* fileInfo, const char* prefix,
+                                                          const char* format) {
+    Json::Value parsed;
+    if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
+        return 0;
+    }
+    return DownloadByFile(parsed, "", prefix, format);
+}
+
+int CDownloadRemoteRecordCtrl::DownloadOneVideoFile(int deviceID, const char* fileInfo, const char* prefix,
+                                                    const char* format) {
+    return DownloadOneVideoFileOfPort(deviceID, 0, fileInfo, prefix, format);
+}
+
+int CDownloadRemoteRecordCtrl::ClipRemoteVideoFilesOfPort(int, int, const char* fileInfo, const char* startTime,
+                                                          const char* endTime, const char* prefix,
+                                                          const char* format) {
+    Json::Value parsed;
+    if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
+        return 0;
+    }
+    return DownloadByTime(parsed, "", prefix, startTime, endTime, format);
+}
+
+int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, const char* startTime,
+                                                    const char* endTime, const char* prefix, const char* format) {
+    Json::Value parsed;
+    if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
+        return 0;
+    }
+    const bool productAware = IsSpaceCheckedProduct();
+    clipMode_ = 1;
+    if (productAware) {
+        const std::string folder = FolderFor("", "VideoClips");
+        const std::string path = folder + "/" + prefix + "." + format;
+        if (!folder.empty() && prefix[0] != '\0' && format[0] != '\0' && path.size() <= 259 &&
+            IsFileInUse(path.c_str())) {
+            // Refused: 0, the number no download bears, and the page hears why shortly after.
+            if (inUseTimer_ != 0 && timers_ && !timers_->KillTimer.empty()) {
+                timers_->KillTimer(inUseTimer_);
+            }
+            inUseTimer_ = timers_ && !timers_->AddTimer.empty() ? timers_->AddTimer(kInUseReportMs, &inUseHandler_)
+                                                                : 0;
+            return 0;
+        }
+        if (parsed.isArray() && !parsed.empty() && (parsed[0].isObject() || parsed[0].isNull())) {
+            parsed[0]["DownloadMode"] = kClipDownloadMode;
+        }
+        clipMode_ = 2;
+    }
+    const int result = DownloadByTime(parsed, "", prefix, startTime, endTime, format);
+    lastClipResult_ = result;
+    if (result > 0 && productAware) {
+        StartPoll(kClipPollMs);
+    }
+    return result;
+}
+
+bool CDownloadRemoteRecordCtrl::StopAllDownload() {
+    StopAll();
+    return true;
+}
+
+// --- the registry's questions ---
+
+int CDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
+    if (failed_.count(requestID) != 0) {
+        return -1;
+    }
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return lastPermille_;
+    }
+    const CRecordStreamDownload::Progress progress = found->second->ReadProgress();
+    if (!progress.valid) {
+        return 0;
+    }
+    if (progress.received >= progress.total) {
+        if (progress.failure != 0) {
+            FailDownload(requestID, progress.failure);
+            return -1;
+        }
+        Stop(requestID);
+        lastPermille_ = 0;
+        return kPermille;
+    }
+    lastPermille_ = PermilleOf(progress.received, progress.total);
+    return lastPermille_;
+}
+
+bool CDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return false;
+    }
+    std::unique_ptr<CRecordStreamDownload> download = std::move(found->second);
+    downloads_.erase(found);
+    download->Stop();
+    return true;
+}
+
+void CDownloadRemoteRecordCtrl::FailDownload(unsigned int requestID, int code) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return;
+    }
+    std::unique_ptr<CRecordStreamDownload> download = std::move(found->second);
+    downloads_.erase(found);
+    download->MarkFailed(code);
+    download->Stop();
+    failed_.insert(requestID);
+    Json::Value params;
+    params["type"] = kErrorTransferFailed;
+    params["state"] = code;
+    params["id"] = requestID;
+    Foundation::FirePageEvent(&context_, "DownLoadError", params);
+}
+
+// --- timers ---
+
+int CDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
+    if (downloads_.empty()) {
+        progressTimer_ = 0;
+        return -1;
+    }
+    for (auto it = downloads_.begin(); it != downloads_.end();) {
+        const uint32_t id = it->first;
+        CRecordStreamDownload& download = *it->second;
+        ++it;  // the entry may go below
+        const CRecordStreamDownload::Progress progress = download.ReadProgress();
+        if (!progress.valid || progress.diskFull) {
+            continue;
+        }
+        if (progress.failure != 0) {
+            FailDownload(id, progress.failure);
+            continue;
+        }
+        int permille = 0;
+        if (progress.received == progress.total || (progress.received == 0xFFFFFFFFu && clipMode_ == 2)) {
+            Stop(id);
+            permille = kPermille;
+        } else {
+            permille = PermilleOf(progress.received, progress.total);
+        }
+        if (static_cast<unsigned int>(permille) > static_cast<unsigned int>(kPermille)) {
+            Json::Value params;
+            params["type"] = kErrorInvalidProgress;
+            params["state"] = 0;
+            params["id"] = id;
+            Foundation::FirePageEvent(&context_, "DownLoadError", params);
+            progressTimer_ = 0;
+            return -1;
+        }
+        Json::Value params;
+        params["percent"] = permille / 10;
+        params["speed"] = progress.speed;
+        params["id"] = id;
+        Foundation::FirePageEvent(&context_, "DownloadPos", params);
+    }
+    return 1;
+}
+
+int CDownloadRemoteRecordCtrl::OnInUseReport(uint64_t timerID) {
+    if (timerID != inUseTimer_) {
+        return 1;
+    }
+    Json::Value params;
+    params["type"] = kErrorFileInUse;
+    params["state"] = 0;
+    params["id"] = 0;
+    Foundation::FirePageEvent(&context_, "DownLoadError", params);
+    return -1;
+}
+
+// --- device SDK threads ---
+
+void CDownloadRemoteRecordCtrl::OnDownloadFailed(CRecordStreamDownload* download) {
+    const uint64_t serial = download->Serial();
+    RunInSession(&context_, session_, [this, serial](uint64_t) { OnFailureReported(serial); });
+}
+
+void CDownloadRemoteRecordCtrl::OnFailureReported(uint64_t serial) {
+    for (const auto& [id, download] : downloads_) {
+        if (download->Serial() == serial) {
+            const CRecordStreamDownload::Progress progress = download->ReadProgress();
+            FailDownload(id, progress.failure != 0 ? progress.failure : kDeviceGone);
+            return;
+        }
+    }
+}
+
+void CDownloadRemoteRecordCtrl::OnDiskFull(const char* folder) {
+    Json::Value params;
+    params["path"] = folder;
+    Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+}
+
+}  // namespace Avcore

@@ -1,0 +1,132 @@
+#pragma once
+// Record downloads from the device of the latest login into local files, by a found record ("by
+// file") or by a time span ("by time", a clip): each one a CRecordStreamDownload registered with the
+// download registry, whose request ID is the page's handle. XVR products (by file) and Camera or
+// ZORA products (product-aware clips) are polled and report "DownloadPos"; every download answers
+// the registry's progress and stop questions. A download whose device stream failed is stopped,
+// its partial file removed, the page told with "DownLoadError" type -3, and its progress is -1 from
+// then on. Component thread only, except the sinks of each download.
+#include <json/json.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IDownloadMgrSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IRemoteFileStreamMgrSet.h"
+#include "interfaces/ITimerSet.h"
+#include "media/core/HostBindings.h"
+#include "media/players/SessionTask.h"
+#include "media/recording/CRecordStreamDownload.h"
+
+namespace Avcore {
+
+class CDownloadRemoteRecordCtrl {
+  public:
+    static constexpr size_t kMaxFileInfoText = 1048576;
+    static constexpr size_t kMaxPathText = 256;
+    static constexpr size_t kMaxTimeText = 20;
+    static constexpr size_t kMaxFormatText = 5;
+    static constexpr int kErrorInvalidProgress = -1;
+    static constexpr int kErrorFileInUse = -2;
+    static constexpr int kErrorTransferFailed = -3;
+    static constexpr int kDeviceGone = -1;  // failure value of a download whose device disconnected
+
+    explicit CDownloadRemoteRecordCtrl(const ComponentContext* context);
+    CDownloadRemoteRecordCtrl(const CDownloadRemoteRecordCtrl&) = delete;
+    CDownloadRemoteRecordCtrl& operator=(const CDownloadRemoteRecordCtrl&) = delete;
+    virtual ~CDownloadRemoteRecordCtrl();
+
+    // Page methods.
+    int DownloadByFileObject(const Json::Value& fileInfo, const char* path, const char* savedName,
+                             const char* format);
+    int DownloadByFileText(const char* fileInfo, const char* path, const char* savedName, const char* format);
+    int DownloadByTimeObject(const Json::Value& fileInfo, const char* path, const char* savedName,
+                             const char* startTime, const char* endTime, const char* format);
+    int DownloadByTimeText(const char* fileInfo, const char* path, const char* savedName, const char* startTime,
+                           const char* endTime, const char* format);
+    bool StopAllDownload();
+    int DownloadOneVideoFileOfPort(int deviceID, int port, const char* fileInfo, const char* prefix,
+                                   const char* format);
+    int ClipRemoteVideoFilesOfPort(int deviceID, int port, const char* fileInfo, const char* startTime,
+                                   const char* endTime, const char* prefix, const char* format);
+    int DownloadOneVideoFile(int deviceID, const char* fileInfo, const char* prefix, const char* format);
+    int ClipRemoteVideoFiles(int deviceID, const char* fileInfo, const char* startTime, const char* endTime,
+                             const char* prefix, const char* format);
+
+    // The registry's callbacks; also used by the multi-record downloads for their own part.
+    int Progress(unsigned int requestID);
+    bool Stop(unsigned int requestID);
+
+    // The download by time behind the page methods: the request ID, 0 when it did not start.
+    int DownloadByTime(const Json::Value& fileInfo, const std::string& path, const std::string& savedName,
+                       const char* startTime, const char* endTime, const char* format);
+
+  protected:
+    ComponentContext context_{};
+
+  private:
+    int DownloadByFile(const Json::Value& fileInfo, const std::string& path, const std::string& savedName,
+                       const char* format);
+    bool ParseText(const char* fileInfo, Json::Value& parsed) const;
+    int LatestDevice();
+    bool MayBackUp(int device);
+    std::string FolderFor(const std::string& path, const char* key);
+    bool CreateFolder(const std::string& path, const std::string& folder);
+    bool IsProduct(const char* field);
+    bool IsSpaceCheckedProduct();
+    bool IsProductType(const char* type);
+    unsigned int Register(std::unique_ptr<CRecordStreamDownload> download);
+    std::unique_ptr<CRecordStreamDownload> NewDownload();
+    void StartPoll(uint64_t interval);
+    // Stops, removes and forgets a failed download; the page hears "DownLoadError" type -3.
+    void FailDownload(unsigned int requestID, int code);
+    void StopAll();
+
+    void OnImplComLoaded();
+    void OnPluginInitialized();
+    void OnCommonComExit();
+    void OnRemoteComExit();
+    void OnDeviceDisconnect(unsigned int deviceID);
+    int OnPoll(uint64_t timerID);
+    int OnInUseReport(uint64_t timerID);
+    void CopyStreamSlots(const char* protocol);
+    // Device SDK threads.
+    void OnDownloadFailed(CRecordStreamDownload* download);
+    void OnDiskFull(const char* folder);
+    void OnFailureReported(uint64_t serial);
+
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
+    Partsdeck::IRemoteFileStreamMgrSet streamSlots_{};
+    std::map<uint32_t, std::unique_ptr<CRecordStreamDownload>> downloads_;
+    uint64_t progressTimer_ = 0;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    int lastPermille_ = 0;
+    int clipMode_ = 1;
+    int lastClipResult_ = 0;
+    uint64_t inUseTimer_ = 0;
+    std::set<uint32_t> failed_;
+    uint64_t nextSerial_ = 0;
+    Partsdeck::ITimerSet::Handler pollHandler_;
+    Partsdeck::ITimerSet::Handler inUseHandler_;
+    Partsdeck::IDownloadMgrSet::ProgressCallback progressCallback_;
+    Partsdeck::IDownloadMgrSet::StopCallback stopCallback_;
+    // Raised by the destructor: failure reports handed over from the SDK's threads then do nothing.
+    SessionCounter session_ = MakeSessionCounter();
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CDownloadRemoteRecordCtrl);

@@ -1,0 +1,165 @@
+#include "media/recording/CRecordStreamDownload.h"
+
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/players/ProductField.h"
+#include "media/recording/CRecordPackagerFactory.h"
+#include "media/recording/RecordingPaths.h"
+
+namespace Avcore {
+
+CRecordStreamDownload::CRecordStreamDownload(const ComponentContext* context,
+                                             const Partsdeck::IRemoteFileStreamMgrSet& streams, uint64_t serial)
+    : serial_(serial), streams_(streams) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    dataHandler_.bind(this, &CRecordStreamDownload::OnData);
+    positionHandler_.bind(this, &CRecordStreamDownload::OnPosition);
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+}
+
+CRecordStreamDownload::~CRecordStreamDownload() {
+    Stop();
+}
+
+void CRecordStreamDownload::SetHandlers(const FailureHandler& failure, const DiskFullHandler& diskFull) {
+    failureHandler_ = failure;
+    diskFullHandler_ = diskFull;
+}
+
+std::string CRecordStreamDownload::FilePath() const {
+    return JoinRecordingPath(files_, folder_, fileName_);
+}
+
+bool CRecordStreamDownload::OpenFile(const std::string& folder, const std::string& savedName,
+                                     const std::string& format) {
+    folder_ = folder;
+    fileName_ = savedName + "." + format;
+    packager_.reset(CRecordPackagerFactory().Create(format.c_str(), &context_));
+    if (!packager_) {
+        return false;
+    }
+    if (!packager_->Open(folder_.c_str(), fileName_.c_str())) {
+        packager_.reset();
+        return false;
+    }
+    return true;
+}
+
+void CRecordStreamDownload::CloseFile() {
+    if (!packager_) {
+        return;
+    }
+    const bool keep = failureValue_ == 0;
+    packager_->Close(keep);
+    packager_.reset();
+    // Some packagers keep what they wrote whatever they are told: a failed download leaves no
+    // partial file that looks complete.
+    if (!keep && files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(FilePath().c_str());
+    }
+}
+
+bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo, const std::string& folder,
+                                        const std::string& savedName, const std::string& format) {
+    if (playHandle_ != 0 || !OpenFile(folder, savedName, format)) {
+        return false;
+    }
+    deviceID_ = device;
+    reportFlag_ = 1;
+    spaceChecked_ = IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
+    int ignored = 0;
+    const std::string text = Foundation::WriteFastJson(fileInfo);
+    playHandle_ = streams_.PlayBackByFileInfo.empty()
+                      ? 0
+                      : streams_.PlayBackByFileInfo(device, text.c_str(), "", &dataHandler_, &positionHandler_,
+                                                    &ignored);
+    if (playHandle_ == 0) {
+        CloseFile();
+        return false;
+    }
+    return true;
+}
+
+bool CRecordStreamDownload::StartByTime(int device, const Json::Value& fileInfo, const Devlink::RecordTime& start,
+                                        const Devlink::RecordTime& end, const std::string& folder,
+                                        const std::string& savedName, const std::string& format) {
+    if (playHandle_ != 0 || !OpenFile(folder, savedName, format)) {
+        return false;
+    }
+    deviceID_ = device;
+    reportFlag_ = 1;
+    spaceChecked_ = IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
+    int ignored = 0;
+    const std::string text = Foundation::WriteFastJson(fileInfo);
+    playHandle_ = streams_.PlayBackByTime.empty()
+                      ? 0
+                      : streams_.PlayBackByTime(device, 0, text.c_str(), &start, &end, &dataHandler_,
+                                                &positionHandler_, &ignored);
+    if (playHandle_ == 0) {
+        CloseFile();
+        return false;
+    }
+    return true;
+}
+
+bool CRecordStreamDownload::OnData(int, int, unsigned char* buffer, int length) {
+    if (packager_ == nullptr || buffer == nullptr || length <= 0) {
+        return true;
+    }
+    if (SpaceChecked() && GetDiskFreeBytes(folder_.c_str()) < static_cast<uint64_t>(length)) {
+        // A full disk drops the block; the page hears of it once.
+        if (reportFlag_.exchange(0) == 1 && !diskFullHandler_.empty()) {
+            diskFullHandler_(folder_.c_str());
+        }
+        return true;
+    }
+    packager_->Write(buffer, length);
+    return true;
+}
+
+void CRecordStreamDownload::OnPosition(int total, int received, int failure) {
+    if (reportFlag_ == 0 && SpaceChecked()) {
+        return;
+    }
+    Progress entry;
+    entry.received = static_cast<uint32_t>(received);
+    entry.total = static_cast<uint32_t>(total);
+    entry.valid = true;
+    entry.failure = failure;
+    ring_.Put(entry);
+    if (failure != 0 && !failureHandler_.empty()) {
+        failureHandler_(this);
+    }
+}
+
+CRecordStreamDownload::Progress CRecordStreamDownload::ReadProgress() {
+    Progress progress;
+    if (!ring_.Take(progress)) {
+        progress = Progress{};
+    }
+    progress.diskFull = reportFlag_ == 0 && SpaceChecked();
+    failureValue_ = progress.failure;
+    return progress;
+}
+
+bool CRecordStreamDownload::Stop() {
+    if (playHandle_ == 0) {
+        return true;
+    }
+    // The device stream ends first, so no block reaches a closed file.
+    if (!streams_.StopPlayBack.empty()) {
+        streams_.StopPlayBack(playHandle_);
+    }
+    playHandle_ = 0;
+    reportFlag_ = 1;
+    CloseFile();
+    failureValue_ = 0;
+    ring_.Reset();
+    return true;
+}
+
+}  // namespace Avcore

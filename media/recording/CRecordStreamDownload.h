@@ -1,0 +1,95 @@
+#pragma once
+// One record download: a playback stream of the device whose blocks a record packager writes into a
+// local file, by a found record (by file) or by a time span (by time). The device SDK's threads
+// call the data and position sinks; the newest position goes to the component thread through a
+// latest-value ring. A position report with a failure value marks the download failed: the failure
+// delegate hears of it on the SDK's thread, and a stop then removes the partial file.
+#include <json/json.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IRemoteFileStreamMgrSet.h"
+#include "interfaces/types/RecordTime.h"
+#include "media/overlays/CLatestValueRing.h"
+#include "media/recording/IRecordPackager.h"
+
+namespace Avcore {
+
+class CRecordStreamDownload {
+  public:
+    struct Progress {
+        uint32_t received = 0;
+        uint32_t total = 0;
+        int speed = 0;
+        bool valid = false;
+        bool diskFull = false;
+        int failure = 0;  // the position report's third value
+    };
+    // (download) on the SDK's thread, once per failed position report.
+    using FailureHandler = fastdelegate::FastDelegate1<CRecordStreamDownload*>;
+    // (folder) on the SDK's thread, when a block was dropped for lack of space.
+    using DiskFullHandler = fastdelegate::FastDelegate1<const char*>;
+
+    CRecordStreamDownload(const ComponentContext* context, const Partsdeck::IRemoteFileStreamMgrSet& streams,
+                          uint64_t serial);
+    CRecordStreamDownload(const CRecordStreamDownload&) = delete;
+    CRecordStreamDownload& operator=(const CRecordStreamDownload&) = delete;
+    ~CRecordStreamDownload();
+
+    void SetHandlers(const FailureHandler& failure, const DiskFullHandler& diskFull);
+    bool StartByFile(int device, const Json::Value& fileInfo, const std::string& folder,
+                     const std::string& savedName, const std::string& format);
+    bool StartByTime(int device, const Json::Value& fileInfo, const Devlink::RecordTime& start,
+                     const Devlink::RecordTime& end, const std::string& folder, const std::string& savedName,
+                     const std::string& format);
+    // The newest report; sets the failure value from it.
+    Progress ReadProgress();
+    // Ends the device stream, then closes the file: kept unless the download failed.
+    bool Stop();
+    // A download whose device went: its stop removes the file.
+    void MarkFailed(int code) { failureValue_ = code; }
+
+    int DeviceID() const { return deviceID_; }
+    uint64_t Serial() const { return serial_; }
+    int FailureValue() const { return failureValue_; }
+    std::string FilePath() const;
+
+    // The device stream's sinks (device SDK threads).
+    bool OnData(int dataType, int reserved, unsigned char* buffer, int length);
+    void OnPosition(int total, int received, int failure);
+
+  private:
+    bool OpenFile(const std::string& folder, const std::string& savedName, const std::string& format);
+    void CloseFile();
+    bool SpaceChecked() const { return spaceChecked_.load(); }
+
+    ComponentContext context_{};
+    const uint64_t serial_;
+    int deviceID_ = 0;
+    int playHandle_ = 0;
+    Partsdeck::IRemoteFileStreamMgrSet::DataHandler dataHandler_;
+    Partsdeck::IRemoteFileStreamMgrSet::PositionHandler positionHandler_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    std::string folder_;
+    std::string fileName_;
+    std::unique_ptr<IRecordPackager> packager_;
+    CLatestValueRing<Progress> ring_;
+    Partsdeck::IRemoteFileStreamMgrSet streams_{};
+    int failureValue_ = 0;
+    std::atomic<uint8_t> reportFlag_{1};
+    // "Camera" and "ZORA" products test the free space before each block; read once per start,
+    // so the SDK's threads do not read the customer facts.
+    std::atomic<bool> spaceChecked_{false};
+    FailureHandler failureHandler_;
+    DiskFullHandler diskFullHandler_;
+};
+
+}  // namespace Avcore

@@ -1,0 +1,130 @@
+// Record downloads against the device client and the simulated device: the record is written through
+// the packager and plays back; a device that drops in the middle ends the download as a failure.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
+#include "media/recording/tests/DeviceDownloadHost.h"
+#include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/Picture.h"
+
+namespace {
+
+// Two recorded seconds of channel 0 at 50 frames a second; a hundred seconds of channel 1.
+const char* kShortRecord =
+    R"({"Channel": 0, "StartTime": "2026-12-01 08:00:00", "EndTime": "2026-12-01 08:00:02"})";
+const char* kLongRecord =
+    R"({"Channel": 1, "StartTime": "2026-12-02 00:00:00", "EndTime": "2026-12-02 00:01:40"})";
+
+Json::Value Parsed(const char* text) {
+    Json::Value value;
+    Foundation::ParseJson(text, value);
+    return value;
+}
+
+class DeviceDownloadTest : public DownloadTesting::DeviceDownloadHost {
+  protected:
+    void SetUp() override {
+        DeviceDownloadHost::SetUp();
+        control_ = std::make_unique<Avcore::CDownloadRemoteRecordCtrl>(&context_);
+        StartAndLogin();
+    }
+    void TearDown() override {
+        control_.reset();
+        DeviceDownloadHost::TearDown();
+    }
+    int ByFile(const char* record, const char* name) {
+        return control_->DownloadByFileObject(Parsed(record), folder_.string().c_str(), name, "dav");
+    }
+    // Asks the registry as the page does until the download answers other than in progress.
+    int ProgressUntilDone(int id) {
+        int progress = 0;
+        PumpUntil([&] {
+            progress = registry_->GetDownoadProgress(static_cast<unsigned int>(id));
+            return progress == 1000 || progress == -1;
+        });
+        return progress;
+    }
+
+    std::unique_ptr<Avcore::CDownloadRemoteRecordCtrl> control_;
+};
+
+TEST_F(DeviceDownloadTest, ByFileWritesTheRecordThatPlaysBack) {
+    productType_ = "XVR";
+    const int id = ByFile(kShortRecord, "record");
+    ASSERT_GT(id, 0);
+    const uint64_t poll = timers_.Of(100);
+    ASSERT_NE(poll, 0u) << "an XVR product polls every 100 ms";
+    std::vector<int> percents;
+    ASSERT_TRUE(PumpUntil([&] {
+        timers_.Fire(poll);
+        const auto positions = Events("DownloadPos");
+        return !positions.empty() && positions.back()["percent"] == 100;
+    }));
+    for (const Json::Value& position : Events("DownloadPos")) {
+        EXPECT_EQ(position["id"], id);
+        percents.push_back(position["percent"].asInt());
+    }
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(std::count(percents.begin(), percents.end(), 100), 1) << "completion is reported once";
+    EXPECT_EQ(registry_->GetDownoadProgress(id), 0) << "done: the last value, reset by the completion";
+
+    // Every frame the device recorded in those two seconds, in order, as the play library reads them.
+    const auto frames = FramesOf(folder_ / "record.dav");
+    ASSERT_EQ(frames.size(), 100u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].header.sequence, i);
+        EXPECT_EQ(frames[i].header.hour, 8);
+        EXPECT_EQ(frames[i].header.second, static_cast<int>(i / 50));
+    }
+    Streamformat::Picture picture(1, 1, {0, 0, 0});
+    ASSERT_TRUE(Streamformat::JpegCodec::Decode(frames[0].payload.data(), frames[0].payload.size(), picture));
+    EXPECT_EQ(picture.Width(), 64);
+    EXPECT_GT(PlayBackFrames(folder_ / "record.dav"), 0);
+}
+
+TEST_F(DeviceDownloadTest, ByTimeWritesTheSpanOnceTheRightAllows) {
+    const auto clip = [&](const char* name) {
+        return control_->DownloadByTimeText(R"([{"Channel": 0}])", folder_.string().c_str(), name,
+                                            "2026-12-01 08:00:00", "2026-12-01 08:00:01", "dav");
+    };
+    rights_.clear();
+    EXPECT_EQ(clip("refused"), 0);
+    rights_.insert("AuthBackup");
+    const int id = clip("clip");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(ProgressUntilDone(id), 1000);
+    const auto frames = FramesOf(folder_ / "clip.dav");
+    ASSERT_EQ(frames.size(), 50u);
+    EXPECT_EQ(frames.back().header.second, 0);
+    EXPECT_GT(PlayBackFrames(folder_ / "clip.dav"), 0);
+}
+
+// The device drops while the download runs: "DownLoadError" type -3, no file that looks complete,
+// a progress of -1; once the device is back and logged in again the next download completes.
+TEST_F(DeviceDownloadTest, ADroppedDeviceFailsTheDownloadAndTheNextOneWorks) {
+    const int id = ByFile(kLongRecord, "long");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(PumpUntil([&] { return registry_->GetDownoadProgress(id) > 0; }));
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "long.dav"));
+    ASSERT_EQ(DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice")("10.1.0.5", 37777),
+              1);
+    ASSERT_TRUE(PumpUntil([&] { return !Events("DownLoadError").empty(); }));
+    const Json::Value error = Events("DownLoadError")[0];
+    EXPECT_EQ(error["type"], -3);
+    EXPECT_EQ(error["id"], id);
+    EXPECT_NE(error["state"], 0);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "long.dav"));
+    EXPECT_EQ(registry_->GetDownoadProgress(id), -1);
+
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
+    ASSERT_EQ(deviceSet_->LoginDevice(lastLogin_, "secret1", 0, 10), 0);
+    const int next = ByFile(kShortRecord, "after");
+    ASSERT_GT(next, id);
+    EXPECT_EQ(ProgressUntilDone(next), 1000);
+    EXPECT_EQ(FramesOf(folder_ / "after.dav").size(), 100u);
+    EXPECT_EQ(Events("DownLoadError").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The download registry and the record downloads by file and by time over a fake of the device's
+// playback streams: request IDs, rights, folders and names, the poll, completion, stops and a
+// transfer that fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "media/recording/CDownloadRemoteRecordCtrl.h"
+#include "media/recording/tests/DownloadHost.h"
+
+namespace {
+
+using RecordingTesting::StreamFrame;
+
+Json::Value FoundRecord() {
+    Json::Value record;
+    record["Channel"] = 0;
+    record["StartTime"] = "2026-12-14 08:00:00";
+    record["EndTime"] = "2026-12-14 08:10:00";
+    return record;
+}
+
+class DownloadRecordTest : public DownloadTesting::DownloadHost {
+  protected:
+    void SetUp() override {
+        DownloadHost::SetUp();
+        control_ = std::make_unique<Avcore::CDownloadRemoteRecordCtrl>(&context_);
+        StartWithProtocol();
+    }
+    void TearDown() override {
+        control_.reset();
+        DownloadHost::TearDown();
+    }
+    int ByFile(const Json::Value& record, const std::string& path = "", const std::string& name = "a") {
+        return Call("DownloadByFile", Params({{"fileInfo", record}, {"path", path}, {"savedName", name},
+                                              {"format", "dav"}}))
+            .asInt();
+    }
+    int ByTime(const std::string& fileInfo, const std::string& path = "", const std::string& name = "clip",
+               const std::string& format = "dav") {
+        return Call("DownloadByTime", Params({{"fileInfo", fileInfo},
+                                              {"path", path},
+                                              {"savedName", name},
+                                              {"startTime", "2026-12-14 08:00:00"},
+                                              {"endTime", "2026-12-14 08:00:05"},
+                                              {"format", format}}))
+            .asInt();
+    }
+    std::vector<Json::Value> Errors() { return Events("DownLoadError"); }
+
+    std::unique_ptr<Avcore::CDownloadRemoteRecordCtrl> control_;
+};
+
+TEST_F(DownloadRecordTest, RegistryIssuesIdsFromOneAndAnswersForUnknownOnes) {
+    struct Owner {
+        int Progress(unsigned int id) { return static_cast<int>(id) * 10; }
+    } owner;
+    const Partsdeck::IDownloadMgrSet::ProgressCallback progress(&owner, &Owner::Progress);
+    const Partsdeck::IDownloadMgrSet::StopCallback noStop;
+    const Partsdeck::IDownloadMgrSet::ProgressCallback noProgress;
+    EXPECT_EQ(registrySet_->AddDownloadTask(&progress, &noStop), 1u);
+    EXPECT_EQ(registrySet_->AddDownloadTask(&noProgress, &noStop), 2u);
+    EXPECT_EQ(Progress(1), 10);
+    EXPECT_EQ(Progress(2), 0) << "no progress delegate";
+    EXPECT_EQ(Progress(99), -1) << "never issued";
+    EXPECT_FALSE(Call("StopDownload", Params({{"requestID", 1}})).asBool()) << "no stop delegate";
+    EXPECT_TRUE(Call("StopDownload", Params({{"requestID", 99}})).asBool());
+    EXPECT_EQ(Progress(1), 10) << "a stop leaves the ID known";
+    EXPECT_TRUE(registrySet_->RemoveDownloadTask(77));
+    EXPECT_TRUE(registrySet_->RemoveDownloadTask(1));
+    EXPECT_EQ(Progress(1), -1);
+    // The record downloads take the next number.
+    EXPECT_EQ(ByFile(FoundRecord()), 3);
+}
+
+TEST_F(DownloadRecordTest, UnderTheDefaultProtocolNothingStarts) {
+    NoticeInitialized("Protocol3");
+    EXPECT_EQ(ByFile(FoundRecord()), 0);
+    EXPECT_EQ(ByTime("[{\"Channel\": 0}]"), 0);
+    EXPECT_TRUE(streams_.Log().empty());
+}
+
+// By time needs the backup right as by file does; either right name will do.
+TEST_F(DownloadRecordTest, EveryStartNeedsABackupRight) {
+    fakes_.rights.erase("Backup");
+    EXPECT_EQ(ByFile(FoundRecord()), 0);
+    EXPECT_EQ(ByTime("[{\"Channel\": 0}]"), 0);
+    EXPECT_TRUE(streams_.Log().empty());
+    fakes_.rights.insert("AuthBackup");
+    EXPECT_GT(ByFile(FoundRecord()), 0);
+    EXPECT_GT(ByTime("[{\"Channel\": 0}]"), 0);
+    fakes_.lastLogin = 0;
+    EXPECT_EQ(ByFile(FoundRecord()), 0) << "no device logged in";
+}
+
+TEST_F(DownloadRecordTest, FoldersNamesAndFormats) {
+    const std::filesystem::path elsewhere = folder_ / "elsewhere";
+    struct Case {
+        const char* what;
+        std::function<int()> start;
+        std::filesystem::path file;  // empty: refused
+    };
+    const Case cases[] = {
+        {"by file into the playback folder", [&] { return ByFile(FoundRecord(), "", "f1"); },
+         folder_ / "records" / "f1.dav"},
+        {"a stored key names the playback folder", [&] { return ByFile(FoundRecord(), "VideoClips", "f2"); },
+         folder_ / "records" / "f2.dav"},
+        {"a folder of the page's own", [&] { return ByFile(FoundRecord(), elsewhere.string(), "f3"); },
+         elsewhere / "f3.dav"},
+        {"by time into the clips folder", [&] { return ByTime("[{\"Channel\": 0}]", "", "t1"); },
+         folder_ / "clips" / "t1.dav"},
+        {"the text form keeps the name part",
+         [&] {
+             return Call("DownloadByFile", Params({{"fileInfo", "{\"Channel\": 0}"},
+                                                   {"path", ""},
+                                                   {"savedName", "C:\\up\\one/f4"},
+                                                   {"format", "dav"}}))
+                 .asInt();
+         },
+         folder_ / "records" / "f4.dav"},
+        {"a five-letter format is let through to the packager",
+         [&] { return ByTime("[{\"Channel\": 0}]", "", "t2", "dav12"); }, {}},
+        {"six letters are refused", [&] { return ByTime("[{\"Channel\": 0}]", "", "t3", "dav123"); }, {}},
+        {"by time takes no object record", [&] { return ByTime("{\"Channel\": 0}", "", "t4"); }, {}},
+    };
+    for (const Case& c : cases) {
+        const size_t opened = streams_.Log().size();
+        const int id = c.start();
+        EXPECT_EQ(id > 0, !c.file.empty()) << c.what;
+        if (!c.file.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(c.file)) << c.what;
+        }
+        if (std::string(c.what).find("five") != std::string::npos) {
+            EXPECT_EQ(streams_.Log().size(), opened) << "no packager is named dav12, so no stream opens";
+        }
+    }
+}
+
+// For an XVR product the 100 ms poll sends "DownloadPos"; the progress question answers from the
+// same report, and a completed download answers 1000 once.
+TEST_F(DownloadRecordTest, XvrPollReportsAndCompletionAnswersOnce) {
+    productType_ = "XVR";
+    const int id = ByFile(FoundRecord(), "", "xvr");
+    ASSERT_GT(id, 0);
+    const uint64_t poll = timers_.Of(100);
+    ASSERT_NE(poll, 0u);
+    const int handle = streams_.nextHandle;
+    const std::vector<uint8_t> frame = StreamFrame(1);
+    streams_.Feed(handle, frame);
+    streams_.Position(handle, 1000, 0);
+    EXPECT_EQ(Progress(id), 0);
+    streams_.Position(handle, 1000, 456);
+    EXPECT_EQ(timers_.Fire(poll), 1);
+    auto positions = Events("DownloadPos");
+    ASSERT_EQ(positions.size(), 1u);
+    EXPECT_EQ(positions[0]["params"]["percent"], 45);
+    EXPECT_EQ(positions[0]["params"]["speed"], 0);
+    EXPECT_EQ(positions[0]["params"]["id"], id);
+    EXPECT_EQ(Progress(id), 456);
+    streams_.Position(handle, 1000, 1000);
+    EXPECT_EQ(Progress(id), 1000);
+    EXPECT_EQ(Progress(id), 0) << "asked again: the last computed value, reset by the completion";
+    EXPECT_EQ(streams_.Count("stop"), 1);
+    EXPECT_EQ(RecordingTesting::ReadFileText(folder_ / "records" / "xvr.dav"),
+              std::string(frame.begin(), frame.end()));
+    EXPECT_EQ(timers_.Fire(poll), -1) << "nothing left to poll";
+    EXPECT_TRUE(timers_.timers.empty());
+}
+
+TEST_F(DownloadRecordTest, AnImpossibleProgressEndsThePollForEveryDownload) {
+    productType_ = "XVR";
+    const int first = ByFile(FoundRecord(), "", "one");
+    const int second = ByFile(FoundRecord(), "", "two");
+    ASSERT_GT(second, first);
+    streams_.Position(streams_.nextHandle - 1, 0, 5);  // a total of 0
+    streams_.Position(streams_.nextHandle, 1000, 10);
+    EXPECT_EQ(timers_.Fire(timers_.Of(100)), -1);
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["params"]["type"], -1);
+    EXPECT_EQ(errors[0]["params"]["id"], first);
+    EXPECT_TRUE(Events("DownloadPos").empty()) << "nothing for the later download in that poll";
+    EXPECT_EQ(timers_.Of(100), 0u);
+    ASSERT_GT(ByFile(FoundRecord(), "", "three"), 0);
+    EXPECT_NE(timers_.Of(100), 0u) << "the next download starts the poll again";
+}
+
+TEST_F(DownloadRecordTest, StopAllStopsEachStreamOnceAndKeepsTheIds) {
+    const int first = ByFile(FoundRecord());
+    const int second = ByTime("[{\"Channel\": 0}]");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(Call("StopAllDownload", Json::Value(Json::objectValue)).asBool());
+    EXPECT_EQ(streams_.Count("stop"), 2);
+    EXPECT_TRUE(Call("StopAllDownload", Json::Value(Json::objectValue)).asBool());
+    EXPECT_EQ(streams_.Count("stop"), 2) << "the device is asked nothing more";
+    EXPECT_EQ(Progress(first), 0) << "still known, without a report";
+    EXPECT_TRUE(Call("StopDownload", Params({{"requestID", second}})).asBool());
+    EXPECT_EQ(streams_.Count("stop"), 2);
+}
+
+// A stream whose last report carries a failure: the page hears "DownLoadError" type -3 at once, the
+// partial file goes, and the progress is -1 from then on.
+TEST_F(DownloadRecordTest, AFailedTransferIsReportedAndLeavesNoFile) {
+    const int id = ByFile(FoundRecord(), "", "broken");
+    ASSERT_GT(id, 0);
+    const int handle = streams_.nextHandle;
+    streams_.Feed(handle, StreamFrame(1));
+    streams_.Position(handle, 1000, 300);
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "records" / "broken.dav"));
+    streams_.Position(handle, 1000, 1000, 2);
+    EXPECT_TRUE(Errors().empty()) << "handed to the component thread";
+    Pump();
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["params"]["type"], -3);
+    EXPECT_EQ(errors[0]["params"]["state"], 2);
+    EXPECT_EQ(errors[0]["params"]["id"], id);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "broken.dav"));
+    EXPECT_EQ(streams_.Count("stop"), 1);
+    EXPECT_EQ(Progress(id), -1);
+    EXPECT_EQ(Progress(id), -1);
+    // The next download is not touched by it.
+    const int next = ByFile(FoundRecord(), "", "fine");
+    streams_.Feed(streams_.nextHandle, StreamFrame(1));
+    streams_.Position(streams_.nextHandle, 10, 10);
+    EXPECT_EQ(Progress(next), 1000);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "records" / "fine.dav"));
+}
+
+// The progress question may see the failed report before the hand-over runs.
+TEST_F(DownloadRecordTest, TheProgressQuestionSeesAFailureFirst) {
+    const int id = ByTime("[{\"Channel\": 0}]", "", "gone");
+    streams_.Position(streams_.nextHandle, 50, 50, 2);
+    EXPECT_EQ(Progress(id), -1);
+    Pump();
+    EXPECT_EQ(Errors().size(), 1u) << "one event however the failure was found";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "clips" / "gone.dav"));
+}
+
+TEST_F(DownloadRecordTest, AStreamThatDoesNotOpenLeavesNoFile) {
+    streams_.refuse = true;
+    EXPECT_EQ(ByFile(FoundRecord(), "", "none"), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "none.dav"));
+    EXPECT_EQ(Progress(1), -1) << "nothing registered";
+}
+
+}  // namespace

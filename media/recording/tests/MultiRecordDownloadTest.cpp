@@ -1,0 +1,175 @@
+// Multi-record downloads against the device client and the simulated device: parse errors, a batch
+// worked record by record, a stalled transfer, a stop and a failed one.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/tests/DeviceDownloadHost.h"
+
+namespace {
+
+// Seconds of channel 0 recorded on 2026-12-01 from 08:00:00, 08:00:10 and 08:00:20.
+std::string Element(int second, int length = 1, int channel = 0, const char* day = "2026-12-01 08:00:") {
+    char text[256];
+    std::snprintf(text, sizeof(text),
+                  R"({"Channel": %d, "StartTime": "%s%02d", "EndTime": "%s%02d", "UTC": 1796112000,)"
+                  R"( "PlateNumber": "P%d", "Event": "Gate"})",
+                  channel, day, second, day, second + length, second);
+    return text;
+}
+
+class MultiRecordDownloadTest : public DownloadTesting::DeviceDownloadHost {
+  protected:
+    void SetUp() override {
+        DeviceDownloadHost::SetUp();
+        control_ = std::make_unique<Avcore::CDownloadMultiRecordCtrl>(&context_);
+        StartAndLogin();
+    }
+    void TearDown() override {
+        control_.reset();
+        DeviceDownloadHost::TearDown();
+    }
+    int Download(const std::string& fileInfo, const std::string& infoEx = "") {
+        const std::string extra =
+            infoEx.empty() ? R"({"Format": "dav", "SaveDir": ")" + folder_.string() + R"("})" : infoEx;
+        return control_->DownloadMultiRecords(static_cast<unsigned int>(lastLogin_), fileInfo.c_str(),
+                                              extra.c_str());
+    }
+    std::vector<Json::Value> Outcomes() {
+        std::vector<Json::Value> outcomes;
+        for (const Json::Value& event : Events("RelateVideoDownProcess")) {
+            if (event["code"] != 0 && event["code"] != -2) {
+                outcomes.push_back(event);
+            }
+        }
+        return outcomes;
+    }
+    // Fires the watch tick once a second's worth of pumping went by.
+    bool TickUntil(const std::function<bool()>& done, int limit = 2000) {
+        for (int i = 0; i < limit; ++i) {
+            Pump();
+            if (done()) {
+                return true;
+            }
+            if (i % 20 == 0) {
+                timers_.Fire(timers_.Of(1000));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::unique_ptr<Avcore::CDownloadMultiRecordCtrl> control_;
+};
+
+TEST_F(MultiRecordDownloadTest, ParseErrorsAnswerAtOnce) {
+    const std::string folder = folder_.string();
+    struct Case {
+        std::string fileInfo;
+        std::string infoEx;
+        int result;
+    };
+    const Case cases[] = {
+        {"", R"({"Format": "dav"})", -101},
+        {"[" + Element(0) + "]", "[1]", -102},
+        {"[" + Element(0) + "]", R"({"SaveDir": "x"})", -103},
+        {"[]", R"({"Format": "dav"})", -104},
+        {"{}", R"({"Format": "dav"})", -104},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(control_->DownloadMultiRecords(1, c.fileInfo.c_str(), c.infoEx.c_str()), c.result)
+            << c.fileInfo << " " << c.infoEx;
+    }
+    EXPECT_TRUE(Events("RelateVideoDownProcess").empty());
+}
+
+// Three records, each with progress events and one outcome, "index" 1, 2, 3; an element without
+// "UTC" is skipped; a second batch while one is being handled is refused.
+TEST_F(MultiRecordDownloadTest, ABatchIsDownloadedRecordByRecord) {
+    std::string noUtc = Element(30);
+    noUtc.replace(noUtc.find("\"UTC\""), 5, "\"utc\"");
+    const int call = Download("[" + Element(0) + "," + noUtc + "," + Element(10) + "," + Element(20) + "]");
+    ASSERT_EQ(call, 1);
+    EXPECT_EQ(Download("[" + Element(0) + "]"), -1) << "a batch is in progress";
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 3; }));
+    const auto outcomes = Outcomes();
+    for (unsigned int i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcomes[i]["index"].asUInt(), i + 1);
+        EXPECT_EQ(outcomes[i]["code"], 1);
+        EXPECT_EQ(outcomes[i]["process"], 1000);
+    }
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0], "Gate_20261201080000[1]_P0_1.dav");
+    EXPECT_EQ(FramesOf(folder_ / files[2]).size(), 50u);
+    EXPECT_EQ(Download("[" + Element(0) + "]"), 3) << "the next call number once the batch is done";
+    ASSERT_TRUE(PumpUntil([&] { return Outcomes().size() == 4; }));
+}
+
+// A transfer that stands still: the 13th unchanged watch tick sends code -2, the record's file goes
+// and the rest of the batch is dropped without outcomes.
+TEST_F(MultiRecordDownloadTest, AStalledTransferIsGivenUpAfterThirteenTicks) {
+    const int call = Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "]");
+    ASSERT_GT(call, 0);
+    ASSERT_TRUE(TickUntil([&] {
+        const auto events = Events("RelateVideoDownProcess");
+        return !events.empty() && events.back()["process"].asInt() > 0;
+    }));
+    auto stall = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_StallDevice)>("WIRELINK_Sim_StallDevice");
+    ASSERT_EQ(stall("10.1.0.5", 37777, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last reports settle
+    for (int tick = 0; tick < 40 && Events("RelateVideoDownProcess").back()["code"] != -2; ++tick) {
+        PumpUntil([] { return true; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        Pump();
+        timers_.Fire(timers_.Of(1000));
+    }
+    const auto events = Events("RelateVideoDownProcess");
+    ASSERT_EQ(events.back()["code"], -2);
+    ASSERT_GE(events.size(), 13u);
+    for (size_t i = events.size() - 13; i < events.size(); ++i) {
+        EXPECT_EQ(events[i]["process"], events.back()["process"]) << "13 ticks without a change";
+    }
+    EXPECT_EQ(events.back()["index"].asUInt(), 1u);
+    EXPECT_EQ(timers_.Of(1000), 0u) << "the watch ends with the stall";
+    stall("10.1.0.5", 37777, 0);
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::is_empty(folder_); })) << "the partial file goes";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Pump();
+    EXPECT_TRUE(Outcomes().empty()) << "no outcome for the stopped record, none for the dropped one";
+    EXPECT_EQ(Download("[" + Element(0) + "]"), call + 1);
+}
+
+TEST_F(MultiRecordDownloadTest, AStopEndsTheBatchWithoutOutcome) {
+    ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "]"), 0);
+    ASSERT_TRUE(TickUntil([&] { return !Events("RelateVideoDownProcess").empty(); }));
+    EXPECT_TRUE(control_->StopDownloadMultiRecords(99));
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::is_empty(folder_); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Pump();
+    EXPECT_TRUE(Outcomes().empty());
+}
+
+// A device that drops during a record: the download ends with -1, which the outcome reports as a
+// failure, not as a finished record.
+TEST_F(MultiRecordDownloadTest, AFailedTransferIsReportedAsAFailure) {
+    ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "]"), 0);
+    ASSERT_TRUE(TickUntil([&] { return !Events("RelateVideoDownProcess").empty(); }));
+    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
+    ASSERT_EQ(drop("10.1.0.5", 37777), 1);
+    ASSERT_TRUE(TickUntil([&] { return !Outcomes().empty(); }));
+    EXPECT_EQ(Outcomes()[0]["code"], -3);
+    EXPECT_EQ(Outcomes()[0]["process"], 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+    DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
+}
+
+}  // namespace

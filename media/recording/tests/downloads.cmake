@@ -1,0 +1,19 @@
+# The download registry and the SDK downloads over fakes of the device client's sets.
+pp_test(DownloadTest
+  SOURCES tests/DownloadRecordTest.cpp
+  LIBS media_recording reelcast_api streamformat)
+if(TARGET Reelcast)
+  add_dependencies(DownloadTest Reelcast)
+endif()
+# The same downloads against the device client and the simulated device.
+if(TARGET Devlink)
+  pp_test(DeviceDownloadTest
+    SOURCES tests/DeviceDownloadTest.cpp tests/MultiRecordDownloadTest.cpp
+    LIBS media_recording reelcast_api streamformat wirelink_api ${CMAKE_DL_LIBS})
+  add_dependencies(DeviceDownloadTest Devlink)
+  foreach(library Wirelink Reelcast)
+    if(TARGET ${library})
+      add_dependencies(DeviceDownloadTest ${library})
+    endif()
+  endforeach()
+endif()

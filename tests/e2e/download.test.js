@@ -1,0 +1,119 @@
+// Record downloads as a page does them over the WebSocket: log in to the simulated device, search
+// the day, download one record by file with the progress events of an XVR product to completion,
+// then a span by time followed with "GetDownoadProgress"; each file holds the device's frames.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./lib/harness');
+
+let WebSocket;
+try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
+
+const DAY = '2026-12-14';
+const opened = [];
+
+async function openSession(port) {
+  const client = await h.openPageClient(WebSocket, port, opened);
+  let nextId = 0;
+  const events = [];
+  const call = async (method, params = {}) => {
+    const id = ++nextId;
+    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
+    for (;;) {
+      const message = JSON.parse(await client.next(20000));
+      if (message.event) { events.push(message); continue; }
+      if (message.id === id) { return message.result; }
+    }
+  };
+  // Events that arrive while no call is waiting.
+  const waitEvent = async (test, timeoutMs = 15000) => {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      const found = events.find(test);
+      if (found) { return found; }
+      if (Date.now() > deadline) { throw new Error('no such event; seen ' + JSON.stringify(events.slice(-5))); }
+      const message = JSON.parse(await client.next(deadline - Date.now()));
+      if (message.event) { events.push(message); }
+    }
+  };
+  return { call, events, waitEvent };
+}
+
+// The stream format's frames in a file: each a header (its size at offset 4, its payload length at
+// offset 12) and its payload.
+function frameCount(file) {
+  const bytes = fs.readFileSync(file);
+  let count = 0;
+  for (let at = 0; at + 16 <= bytes.length; ++count) {
+    at += bytes.readUInt16LE(at + 4) + bytes.readUInt32LE(at + 12);
+  }
+  return count;
+}
+
+async function main() {
+  const out = h.requireInstall();
+  if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) {
+    h.skip('the media component or the device client is not built');
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-downloads-'));
+  const service = await h.startPushport(out);
+  let ok = false;
+  try {
+    ok = await h.runChecks([
+      ['download a found record by file with its progress events, then a span by time', async () => {
+        const page = await openSession(service.port);
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        assert.strictEqual(await page.call('SetProductType', { type: 'XVR' }), true);
+        const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
+                                                        password: 'admin123', rtspPort: 554, protocol: 'TCP' });
+        assert.ok(device > 0, 'login ' + device);
+        const handle = await page.call('StartRecordInfoQuerying', { deviceID: device, channel: 0, streamType: 0,
+          recordType: 0, startTime: DAY + ' 19:00:00', endTime: DAY + ' 23:59:59', cardInfo: '' });
+        assert.ok(handle > 0, 'query ' + handle);
+        const found = JSON.parse(await page.call('FindNextRecordInfo', { handle, count: 10 }));
+        await page.call('StopRecordInfoQuerying', { handle });
+        const record = found.infos[0];
+        assert.strictEqual(record.StartTime, DAY + ' 20:00:00');
+
+        const id = await page.call('DownloadByFile', { fileInfo: record, path: folder, savedName: 'by-file', format: 'dav' });
+        assert.ok(id > 0, 'request id ' + id);
+        const done = await page.waitEvent((m) => m.event === 'DownloadPos' && m.params.id === id && m.params.percent === 100);
+        const percents = page.events.filter((m) => m.event === 'DownloadPos' && m.params.id === id).map((m) => m.params.percent);
+        console.log('     by file: request ' + id + ', percents ' + JSON.stringify(percents));
+        assert.ok(percents.length >= 2, 'progress before the end: ' + JSON.stringify(percents));
+        assert.deepStrictEqual([...percents].sort((a, b) => a - b), percents);
+        assert.strictEqual(done.params.speed, 0);
+        // 3 recorded seconds at 25 frames a second.
+        assert.strictEqual(frameCount(path.join(folder, 'by-file.dav')), 75);
+
+        const clip = await page.call('DownloadByTime', { fileInfo: '[{"Channel": 0}]', path: folder, savedName: 'by-time',
+                                                         startTime: DAY + ' 20:00:01', endTime: DAY + ' 20:00:02', format: 'dav' });
+        assert.ok(clip > id, 'clip id ' + clip);
+        // Asked as a page asks; while the XVR poll still runs it may complete the clip first and say so
+        // with its last "DownloadPos".
+        let progress = 0;
+        const polledToEnd = () => page.events.some((m) => m.event === 'DownloadPos' && m.params.id === clip && m.params.percent === 100);
+        const deadline = Date.now() + 15000;
+        while (progress !== 1000 && progress !== -1 && !polledToEnd() && Date.now() < deadline) {
+          progress = await page.call('GetDownoadProgress', { requestID: clip });
+          await h.sleep(100);
+        }
+        assert.ok(progress === 1000 || polledToEnd(), 'the clip ended at ' + progress);
+        assert.strictEqual(frameCount(path.join(folder, 'by-time.dav')), 25);
+        assert.strictEqual(await page.call('GetDownoadProgress', { requestID: 9999 }), -1);
+        assert.strictEqual(page.events.filter((m) => m.event === 'DownLoadError').length, 0);
+      }],
+    ]);
+  } finally {
+    for (const socket of opened.splice(0)) { socket.terminate(); }
+    await service.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

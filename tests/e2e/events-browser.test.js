@@ -1,0 +1,75 @@
+// Event pictures through the example page in headless Chromium: the page logs the simulated device
+// in, starts the reception from its events row, shows the face detection and the face recognition
+// with their pictures loaded from the picture server, and lists the camera's snapshots.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./lib/harness');
+const { DEVICE } = require('./lib/live');
+const { facePictures, faceDevicesFile } = require('./lib/events');
+const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
+
+async function main() {
+  const out = h.requireInstall();
+  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
+  let chromium;
+  let jpeg;
+  try { ({ chromium } = require('playwright-core')); jpeg = require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
+  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']) {
+    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-browser-'));
+  const { files } = facePictures(jpeg, folder);
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, files) } });
+  const pageServer = await servePage();
+  let chromiumRun;
+  let ok = false;
+  try {
+    chromiumRun = await launchChromium(chromium);
+    const page = await chromiumRun.browser.newPage();
+    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+    const log = async () => page.textContent('#log');
+    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
+    // The pictures of the entries of a kind that the browser loaded, as their natural sizes.
+    const loaded = (kind) => page.$$eval('.event-entry[data-kind="' + kind + '"] img',
+      (images) => images.filter((i) => i.complete && i.naturalWidth > 0).map((i) => i.naturalWidth + 'x' + i.naturalHeight));
+    ok = await h.runChecks([
+      ['the page logs the device in', async () => {
+        await page.goto(url);
+        await page.click('#connect');
+        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
+        await page.fill('#ip', DEVICE.ip);
+        await page.fill('#password', DEVICE.password);
+        await page.click('#connectDevice');
+        await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
+      }],
+      ['the events row starts the reception and shows the faces with their pictures', async () => {
+        await page.fill('#liveFolder', path.join(folder, 'live'));
+        await page.click('#startEvents');
+        await page.waitForSelector('.event-entry[data-kind="match"] img', { timeout: 10000 }).catch(explain);
+        await page.waitForFunction(() => [...document.querySelectorAll('.event-entry img')].every((i) => i.complete), null, { timeout: 5000 });
+        const faces = await loaded('face');
+        const matches = await loaded('match');
+        if (!faces.includes('96x120')) { throw new Error('face detection pictures: ' + faces); }
+        if (JSON.stringify(matches) !== JSON.stringify(['80x100', '64x80'])) { throw new Error('recognition pictures: ' + matches); }
+        const text = await page.textContent('.event-entry[data-kind="match"]');
+        if (!text.includes('Ann Lee')) { throw new Error('the candidate is not named: ' + text); }
+      }],
+      ['the snapshot button lists the camera\'s pictures', async () => {
+        await page.fill('#snapCount', '2');
+        await page.click('#snapshot');
+        await page.waitForFunction(() => document.querySelectorAll('.event-entry[data-kind="snapshot"]').length === 2, null, { timeout: 10000 }).catch(explain);
+        await page.click('#stopEvents');
+      }],
+    ]);
+  } finally {
+    if (chromiumRun) { await chromiumRun.close(); }
+    pageServer.close();
+    await service.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

@@ -1,0 +1,144 @@
+// Event pictures as a page receives them over the WebSocket: the page starts the picture server and
+// the reception of the simulated device's events; the device sends a face detection and a face
+// recognition with pictures; the page hears "FDPictureUrl" and "FRPictureUrl", and every URL in them
+// fetches the device's JPEG byte for byte from the picture server, which serves nothing outside the
+// reception folder. Then the camera takes three snapshots for the page.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./lib/harness');
+const { DEVICE } = require('./lib/live');
+const { facePictures, faceDevicesFile } = require('./lib/events');
+
+let WebSocket;
+let jpeg;
+try { WebSocket = require('ws'); jpeg = require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+
+function pageOf(client) {
+  const replies = new Map();
+  const events = [];
+  let nextId = 1;
+  client.socket.on('message', (data) => {
+    const message = JSON.parse(h.decode(Buffer.from(data)));
+    if (typeof message.event === 'string') { events.push(message); } else { replies.set(message.id, message); }
+  });
+  async function waitFor(test, timeoutMs, what) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const value = test();
+      if (value !== undefined) { return value; }
+      if (Date.now() > end) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
+      await h.sleep(20);
+    }
+  }
+  async function call(method, params) {
+    const id = nextId++;
+    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
+    const reply = await waitFor(() => replies.get(id), 30000, method);
+    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
+    return reply.result;
+  }
+  const event = (name) => events.find((e) => e.event === name);
+  return { call, waitFor, events, event };
+}
+
+async function fetchPicture(url) {
+  const parsed = new URL(url);
+  // The URL's own target, as a browser sends it ("//name" included).
+  const target = url.slice(url.indexOf(parsed.host) + parsed.host.length);
+  return h.httpRequest(Number(parsed.port), { path: target });
+}
+
+async function main() {
+  const out = h.requireInstall();
+  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']) {
+    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
+  }
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-e2e-'));
+  const { files: pictures, bytes } = facePictures(jpeg, folder);
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
+  const opened = [];
+  let ok = false;
+  try {
+    const page = pageOf(await h.openPageClient(WebSocket, service.port, opened));
+    const live = path.join(folder, 'live');
+    const reception = path.join(live, 'Gate camera_SIM0000108');
+    let pictureServer = 0;
+    let deviceId = 0;
+    ok = await h.runChecks([
+      ['the page starts the picture server and the reception of a logged-in device', async () => {
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
+        pictureServer = await page.call('StartHttpServer', {});
+        assert.ok(pictureServer > 0, 'StartHttpServer answered ' + pictureServer);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: live }), true);
+        deviceId = await page.call('LoginDevice', DEVICE);
+        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+        assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
+      }],
+      ['a face detection arrives with the device\'s face picture', async () => {
+        const event = await page.waitFor(() => page.event('FDPictureUrl'), 10000, '"FDPictureUrl"');
+        const info = JSON.parse(event.params.info);
+        assert.strictEqual(info.Glasses, 'WearGlasses');
+        assert.strictEqual(info.Emotion, 'Smile');
+        assert.strictEqual(info.Age, '34');
+        assert.match(info.url, new RegExp('^http://127\\.0\\.0\\.1:' + pictureServer + '//FD_00_3_12_\\d+_17830\\d\\.jpg$'));
+        const reply = await fetchPicture(info.url);
+        assert.strictEqual(reply.status, 200);
+        assert.ok(reply.body.equals(bytes.face), 'the served picture is the device\'s');
+        assert.ok(fs.existsSync(path.join(reception, info.url.split('//').pop())), 'written into ' + reception);
+      }],
+      ['a face recognition arrives with the face and the candidate\'s pictures', async () => {
+        const event = await page.waitFor(() => page.event('FRPictureUrl'), 10000, '"FRPictureUrl"');
+        const match = JSON.parse(event.params.info);
+        assert.strictEqual(match.SerialUUID, 'face-13');
+        assert.strictEqual(match.Candidate[0].Name, 'Ann Lee');
+        assert.strictEqual(match.Candidate[0].GroupName, 'Staff list');
+        assert.strictEqual(match.Candidate[0].BirthDay, '1985-07-21');
+        const face = await fetchPicture(match.url);
+        assert.strictEqual(face.status, 200);
+        assert.ok(face.body.equals(bytes.recognised), 'the recognised face');
+        const candidate = await fetchPicture(match.Candidate[0].CandidateUrl[0]);
+        assert.strictEqual(candidate.status, 200);
+        assert.ok(candidate.body.equals(bytes.candidate), 'the candidate\'s library picture');
+        const faces = page.events.filter((e) => e.event === 'FDPictureUrl');
+        assert.strictEqual(faces.length, 2, 'the recognition also sends the face on its own');
+        assert.strictEqual(JSON.parse(faces[1].params.info).url, match.url);
+      }],
+      ['the picture server serves nothing outside the reception folder', async () => {
+        for (const target of ['//' + pictures.face, '/' + pictures.face, '/../face.jpg', '//face.jpg', '/%2e%2e/face.jpg']) {
+          const reply = await h.httpRequest(pictureServer, { path: target });
+          assert.strictEqual(reply.status, 404, target + ' answered ' + reply.status);
+        }
+      }],
+      ['the camera takes three snapshots for the page, named after the selected view', async () => {
+        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        assert.strictEqual(await page.call('CatchPictureFromDev', { num: 3, nChannel: 0, bOpen: false }), true);
+        await page.waitFor(() => (page.events.filter((e) => e.event === 'CatchPicture').length >= 3 ? true : undefined), 10000, 'three "CatchPicture"');
+        const names = page.events.filter((e) => e.event === 'CatchPicture').map((e) => e.params.name);
+        for (const name of names) {
+          assert.ok(name.startsWith(path.join(live, '') ), name);
+          assert.match(path.basename(name), /^192\.168\.1\.108-channel1-\d{8}-\d{6}\.jpg$/);
+          const picture = jpeg.decode(fs.readFileSync(name));
+          assert.ok(picture.width > 0 && picture.height > 0, name + ' decodes');
+        }
+      }],
+      ['the page stops the reception', async () => {
+        assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 0 }), true);
+      }],
+    ]);
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

@@ -1,0 +1,48 @@
+// What the event-picture tests share: JPEG pictures written to files, and a devices file whose gate
+// camera shows a face detection and a face recognition with those pictures to every new event
+// subscription.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const { DEVICE } = require('./live');
+
+function writeJpeg(jpeg, file, width, height, colour) {
+  const data = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; ++i) { data.set([...colour, 255], i * 4); }
+  fs.writeFileSync(file, jpeg.encode({ width, height, data }, 85).data);
+  return fs.readFileSync(file);
+}
+
+// The three pictures in `folder`: { files: {face, recognised, candidate}, bytes: {...} }.
+function facePictures(jpeg, folder) {
+  const files = { face: path.join(folder, 'face.jpg'), recognised: path.join(folder, 'recognised.jpg'),
+                  candidate: path.join(folder, 'candidate.jpg') };
+  const bytes = {
+    face: writeJpeg(jpeg, files.face, 96, 120, [200, 160, 130]),
+    recognised: writeJpeg(jpeg, files.recognised, 80, 100, [210, 170, 140]),
+    candidate: writeJpeg(jpeg, files.candidate, 64, 80, [180, 150, 120]),
+  };
+  return { files, bytes };
+}
+
+function faceDevicesFile(out, folder, files) {
+  const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
+  const gate = devices.devices.find((d) => d.address === DEVICE.ip);
+  gate.snapEventsOnAttach = true;
+  gate.snapEvents = [
+    { Channel: 0, Time: '2026-12-17 08:30:00', PictureType: 2,
+      Events: [{ Code: 'FaceDetection', Data: { Name: 'FaceDetection', Sex: 'Man', Age: 34, Feature: ['WearGlasses', 'Smile'],
+        Object: { ObjectID: 12, RelativeID: 3, Image: { Picture: { file: files.face } } } } }] },
+    { Channel: 0, Time: '2026-12-17 08:31:10', PictureType: 0,
+      Events: [{ Code: 'FaceRecognition', Data: { Name: 'FaceRecognition',
+        Object: { ObjectID: 13, SerialUUID: 'face-13', Image: { Picture: { file: files.recognised } } },
+        Face: { Sex: 'Woman', Age: 29, Feature: ['NoGlasses'] },
+        Candidates: [{ Similarity: 92, Person: { Name: 'Ann Lee', Sex: 'Female', Birthday: '1985-07-21', GroupName: 'Staff list',
+          Image: [{ Picture: { file: files.candidate } }] } }] } }] },
+  ];
+  const file = path.join(folder, 'devices.json');
+  fs.writeFileSync(file, JSON.stringify(devices));
+  return file;
+}
+
+module.exports = { facePictures, faceDevicesFile };
