@@ -51,6 +51,12 @@ struct LibraryFunction<int (*)(P...)> {
     int operator()(const ComponentContext* context, P... arguments) const {
         return context == nullptr ? 0 : (*this)(context->ResolveFunction, arguments...);
     }
+    // The same function of another build of the library, under another module name.
+    int InModule(const char* otherModule, const ComponentContext* context, P... arguments) const {
+        return context == nullptr
+                   ? 0
+                   : InvokeLibraryFunction<P...>(context->ResolveFunction, otherModule, name, arguments...);
+    }
     // True when the function can be resolved now.
     bool Available(const ResolveFunctionSlot& resolver) const {
         return !resolver.empty() && resolver(module, name) != nullptr;

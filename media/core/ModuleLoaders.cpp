@@ -27,6 +27,8 @@
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/ptz/CWorkSuitCompare.h"
+#include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -49,6 +51,8 @@
 #include "media/recording/CSerialGrabCtrl.h"
 #include "media/recording/CSingleGrabCtrl.h"
 #include "media/recording/CSnapSet.h"
+#include "media/recording/CVideoFileTransManager.h"
+#include "media/recording/CWatermark.h"
 
 namespace Avcore {
 
@@ -118,9 +122,10 @@ const LoaderEntry kLoaders[] = {
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
+    {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
-    // CWorkSuitCompare (logs),
+    {&LoadLogged<CWorkSuitCompare>, nullptr},
     {&LoadImplObject<CSplitModeCtrl>, nullptr},
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
@@ -140,7 +145,8 @@ const LoaderEntry kLoaders[] = {
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
-    // CVideoFileTransManager, ClibrarySamplesMgr,
+    {&LoadImplObject<CVideoFileTransManager>, nullptr},
+    {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},

@@ -14,6 +14,8 @@ namespace Avcore {
 
 // The module text of every play-library call of the component.
 constexpr const char* kPlayLibraryModule = "Sdkshelf\\Reelcast";
+// The library's build that checks watermarks: the same functions under another module name.
+constexpr const char* kWatermarkLibraryModule = "Reelguard";
 
 template <class Pointer>
 using PlayLibraryFunction = LibraryFunction<Pointer>;
