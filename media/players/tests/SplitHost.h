@@ -73,6 +73,7 @@ class RecordingRenderer : public Panekit::IWindowRender {
     void DrawTextAt(HDC, Panekit::wpPoint, const Panekit::wpPen*, const char*, int, int) override {}
     void DrawEllipse(HDC, float, float, float, float, float, Panekit::wpColor) override {}
     void DrawBox(HDC, float, float, float, float, float, Panekit::wpColor) override {}
+    void FillEllipse(HDC, float, float, float, float, float, Panekit::wpColor, Panekit::wpColor) override {}
     void DrawPolygonLabel(HDC, int, const char*, const Panekit::wpPoint*, int, int, float, float, float, float, int,
                           int) override {}
     void DrawArrow(HDC, Panekit::wpPoint, Panekit::wpPoint, float, Panekit::wpColor) override {}
