@@ -92,6 +92,7 @@ CEventPicReceiver::CEventPicReceiver(const ComponentContext* context) : tag_(Nex
 }
 
 CEventPicReceiver::~CEventPicReceiver() {
+    StopFaceThreads();
     alive_->store(false);
     bindings_.Release();
     workerRunning_.store(false);

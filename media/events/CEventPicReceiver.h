@@ -10,6 +10,7 @@
 // snapshot per message; page events of the worker reach the page on the component thread.
 #include <array>
 #include <atomic>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,15 @@ class CEventPicReceiver {
         int second = 0;
     };
 
+    // One face to register: a queued one (name: picture in the reception folder) or a batch one (name:
+    // the picture's full path).
+    struct FaceRegisterItem {
+        std::string personJson;
+        std::string name;
+        int operateType = 0;
+        bool fromBatch = false;
+    };
+
     explicit CEventPicReceiver(const ComponentContext* context);
     CEventPicReceiver(const CEventPicReceiver&) = delete;
     CEventPicReceiver& operator=(const CEventPicReceiver&) = delete;
@@ -91,8 +101,28 @@ class CEventPicReceiver {
     // Reads the car index file; null contents when it is missing or not JSON.
     void LoadCarIndex(const std::string& path);
 
-    void SetFaceDbToken(int token) { faceDbToken_ = token; }
-    int FaceDbToken() const { return faceDbToken_; }
+    void SetFaceDbToken(int token) { faceDbToken_.store(token); }
+    int FaceDbToken() const { return faceDbToken_.load(); }
+
+    // Face registration: the queue of single faces and the batch of a picture folder.
+    bool RegisterFaceInfo(const char* jsonConfig, const char* name, int operateType);
+    bool SyncFaceRecognitionDB();
+    bool StopSyncFaceRecognitionDB();
+    bool DeleteOneFaceInfo(const char* tag);
+    bool ScanPictureFolder(const char* folder);
+    bool StartBatchRegister(const char* jsonConfig);
+    bool StopBatchRegister();
+    bool CopyFailedFiles(const char* folder);
+    bool RegisterOneFace(const FaceRegisterItem& item);
+    bool GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int64_t& freeSize);
+    // Ends and joins the counting, registration and copy threads.
+    void StopFaceThreads();
+    size_t PendingFaceCount() const { return pendingFaces_.size(); }
+    std::vector<std::string> BatchFiles();
+    std::vector<std::string> FailedFiles();
+    bool FaceThreadsAlive();
+    // The person JSON that a batch picture's name gives (the province rule included).
+    static Json::Value PersonOfPictureName(const std::string& baseName);
     void SetTrafficFilterType(int type);
     int LoginHandle() const { return loginHandle_.load(); }
     bool WorkerRunning() const { return workerRunning_.load(); }
@@ -117,6 +147,15 @@ class CEventPicReceiver {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
+
+    template <class Body>
+    void StartFaceThread(WorkerThread& slot, Body body);
+    static void JoinThread(WorkerThread& slot, unsigned waitMs, std::vector<WorkerThread>& late);
+    void CountPictures(int login);
+    void RegisterFaces(int login);
+    void CopyFailed(std::vector<std::string> files, std::string folder);
+    bool StillWanted(const FaceRegisterItem& item);
+    int LastLogin();
 
     void OnTranslationTable();
     void OnProductField(const char* productField);
@@ -145,7 +184,20 @@ class CEventPicReceiver {
 
     std::string faceFilePath_;
     std::atomic<int> loginHandle_{0};
-    int faceDbToken_ = 0;
+    std::atomic<int> faceDbToken_{0};
+
+    // Face registration: the queue on the component thread; the batch shared with its threads.
+    std::map<std::string, FaceRegisterItem> pendingFaces_;
+    std::mutex batchMutex_;
+    std::string batchFolder_;
+    std::vector<std::string> batchFiles_;
+    std::string batchConfig_;
+    std::vector<std::string> failedFiles_;
+    std::string failCopyFolder_;
+    WorkerThread countThread_;
+    WorkerThread batchThread_;
+    WorkerThread copyThread_;
+    std::vector<WorkerThread> lateFaceThreads_;
     Json::Value carIndex_;
     std::string carInfoText_;
 

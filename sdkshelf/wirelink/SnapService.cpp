@@ -87,6 +87,13 @@ Json::Value SnapService::Answer(const std::string& method, const Json::Value& re
     if (method == "faceRecognitionServer.multiAppend") {
         return AppendPersons(params["person"], attachmentIn);
     }
+    if (method == "faceRecognitionServer.getGroupSpaceInfo") {
+        // The free size in whole MiB, as the library reports it.
+        Json::Value answer = Accepted();
+        answer["params"]["freeCount"] = static_cast<Json::Int64>(std::max<int64_t>(freeCount_, 0));
+        answer["params"]["freeSize"] = static_cast<Json::Int64>(std::max<int64_t>(freeSize_, 0) >> 20);
+        return answer;
+    }
     if (method == "faceRecognitionServer.modify") {
         return ModifyPerson(params["person"], attachmentIn);
     }
