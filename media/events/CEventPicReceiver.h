@@ -140,7 +140,32 @@ class CEventPicReceiver {
                                 const unsigned char* picture, int length);
     static void OnFaceRecognition(CEventPicReceiver& receiver, const unsigned char* record,
                                   const unsigned char* picture, int length);
+    // Alarm type 23, by its non-motor flag.
+    static void OnMotorVehicle(CEventPicReceiver& receiver, const unsigned char* record,
+                               const unsigned char* picture, int length);
+    static void OnNonMotorVehicle(CEventPicReceiver& receiver, const unsigned char* record,
+                                  const unsigned char* picture, int length);
+    // Alarm types 533, 618 and 574.
+    static void OnHumanTrait(CEventPicReceiver& receiver, const unsigned char* record, const unsigned char* picture,
+                             int length);
+    static void OnClassroomBehavior(CEventPicReceiver& receiver, const unsigned char* record,
+                                    const unsigned char* picture, int length);
+    static void OnNonMotorDetect(CEventPicReceiver& receiver, const unsigned char* record,
+                                 const unsigned char* picture, int length);
+    // Alarm types 27, 283 and 808: pictures only.
+    static void SaveAlarmPicture(CEventPicReceiver& receiver, int alarmType, const unsigned char* record,
+                                 const unsigned char* picture, int length);
 
+    // Saves [offset, offset + length) of the delivered buffer; false when it lies outside or fails.
+    bool SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength, int64_t offset,
+                   int64_t length);
+    // Cuts a box of the 0..8192 grid out of a saved scene picture (sizes <= 0: the decoded picture's
+    // own) and writes it as JPEG; the box is clipped to the picture. With `needCut` false a box that
+    // cuts nothing still writes the picture. False when nothing was written.
+    bool CutFromScene(const std::string& scenePath, const int32_t box[4], int width, int height,
+                      const std::string& target, bool needCut = true);
+    // The web service's port now; the handlers send their event only while it is not 0.
+    unsigned int CurrentPort() const;
   private:
     enum class JsonHandler { ByCode, Traffic };
     struct WorkerThread {
@@ -164,7 +189,6 @@ class CEventPicReceiver {
     void TakeView();
     void DropQueued();
     void EndWorkerThread(unsigned waitMs);
-    unsigned int CurrentPort() const;
     std::string PictureFolder();
     std::string Translate(const char* key);
 
