@@ -2,5 +2,5 @@
 # device snapshots, against small fakes of the neighbouring sets.
 pp_test(EventPicturesTest
   SOURCES tests/CLocalServerCtrlTest.cpp tests/CEventPicReceiverTest.cpp tests/CGrabFromDevCtrlTest.cpp
-          tests/EventPictureRulesTest.cpp
+          tests/EventPictureRulesTest.cpp tests/FaceRegistrationTest.cpp
   LIBS media_events streamformat platform)
