@@ -3,4 +3,5 @@
 pp_test(EventPicturesTest
   SOURCES tests/CLocalServerCtrlTest.cpp tests/CEventPicReceiverTest.cpp tests/CGrabFromDevCtrlTest.cpp
           tests/EventPictureRulesTest.cpp tests/FaceRegistrationTest.cpp
+          tests/AlarmHandlersTest.cpp
   LIBS media_events streamformat platform)
