@@ -5,3 +5,14 @@ pp_test(EventPicturesTest
           tests/EventPictureRulesTest.cpp tests/FaceRegistrationTest.cpp
           tests/AlarmHandlersTest.cpp
   LIBS media_events streamformat platform)
+# The receiver with the real device client (Devlink.so, loaded from the install folder) and the
+# simulated device.
+pp_test(EventsThroughDeviceTest
+  SOURCES tests/ThroughDeviceClientTest.cpp
+  LIBS media_events streamformat platform wirelink_api ${CMAKE_DL_LIBS})
+if(TARGET Devlink)
+  add_dependencies(EventsThroughDeviceTest Devlink)
+endif()
+if(TARGET Wirelink)
+  add_dependencies(EventsThroughDeviceTest Wirelink)
+endif()
