@@ -10,6 +10,7 @@ struct DialogScript {
     std::mutex mutex;
     std::deque<std::optional<std::string>> answers;
     std::vector<DialogRequest> requests;
+    std::vector<std::string> chosen;
 };
 
 DialogScript& script() {
@@ -36,6 +37,13 @@ void FileDialogs::reset() {
     std::lock_guard<std::mutex> guard(s.mutex);
     s.answers.clear();
     s.requests.clear();
+    s.chosen.clear();
+}
+
+std::vector<std::string> FileDialogs::chosenPaths() {
+    auto& s = script();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.chosen;
 }
 
 std::size_t FileDialogs::pendingAnswers() {
@@ -59,6 +67,9 @@ std::optional<std::string> FileDialogs::answer(const DialogRequest& request) {
     }
     auto chosen = std::move(s.answers.front());
     s.answers.pop_front();
+    if (chosen) {
+        s.chosen.push_back(*chosen);
+    }
     return chosen;
 }
 

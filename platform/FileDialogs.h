@@ -25,10 +25,13 @@ class FileDialogs {
   public:
     static void queueChoice(const std::string& path);
     static void queueCancel();
-    // Empties the answer queue and the request log.
+    // Empties the answer queue, the request log and the chosen paths.
     static void reset();
     static std::size_t pendingAnswers();
     static std::vector<DialogRequest> requests();
+    // Every path a dialog returned since the last reset, oldest first: the files and folders the
+    // user chose, which the program may then read.
+    static std::vector<std::string> chosenPaths();
 
     // The chosen path, or nothing when cancelled.
     static std::optional<std::string> openFile(HWND owner, const std::string& filter);

@@ -1,11 +1,12 @@
 #include "infra/net/CMultiplexer.h"
 
-#include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "infra/base/CGuard.h"
 #include "infra/net/BTree.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CSockManager.h"
@@ -23,6 +24,10 @@ namespace NetFramework {
 CMultiplexer::CMultiplexer(int poolNumber) : m_pool(poolNumber) {}
 
 CMultiplexer::~CMultiplexer() {
+    if (m_epoll >= 0) {
+        ::close(m_epoll);
+        m_epoll = -1;
+    }
     for (int& fd : m_pipe) {
         if (fd >= 0) {
             CSockManager::instance().eraseValueByFD(fd);
@@ -33,6 +38,12 @@ CMultiplexer::~CMultiplexer() {
 }
 
 int CMultiplexer::Init() {
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0) {
+        NET_LOG(2, "this:%p %s :epoll_create1 failed!\n", static_cast<void*>(this),
+                "General::NetFramework::CMultiplexer::Init");
+        return -1;
+    }
     if (!CWINPipe::CreatePipe(m_pipe, false)) {
         NET_LOG(2, "this:%p %s :CreatePipe failed!\n", static_cast<void*>(this),
                 "General::NetFramework::CMultiplexer::Init");
@@ -41,7 +52,62 @@ int CMultiplexer::Init() {
     m_setMutex.enter();
     addNoLock(m_pipe[0], Read);
     m_setMutex.leave();
+    // The wake pipe stays armed: level-triggered, never one-shot.
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = m_pipe[0];
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_pipe[0], &wake) != 0) {
+        return -1;
+    }
     return 0;
+}
+
+void CMultiplexer::armNoLock(int fd) {
+    if (fd < 0 || fd == m_pipe[0]) {
+        return;
+    }
+    auto it = m_master.find(fd);
+    const short sets = it == m_master.end() ? 0 : it->second;
+    if (sets == 0) {
+        unregisterNoLock(fd);  // an empty registration would still report hang-ups
+        return;
+    }
+    epoll_event event{};
+    event.events = EPOLLONESHOT;
+    if (sets & kReadSet) {
+        event.events |= EPOLLIN | EPOLLRDHUP;
+    }
+    if (sets & kWriteSet) {
+        event.events |= EPOLLOUT;
+    }
+    if (sets & kExceptSet) {
+        event.events |= EPOLLPRI;
+    }
+    event.data.fd = fd;
+    if (static_cast<size_t>(fd) >= m_registered.size()) {
+        m_registered.resize(static_cast<size_t>(fd) + 1, false);
+    }
+    // A descriptor closed while registered left epoll by itself, and its number may be in use again.
+    const bool registered = m_registered[static_cast<size_t>(fd)];
+    if (::epoll_ctl(m_epoll, registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0) {
+        const int error = errno;
+        const bool retried =
+            (error == ENOENT || error == EEXIST) &&
+            ::epoll_ctl(m_epoll, error == ENOENT ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) == 0;
+        if (!retried) {
+            m_registered[static_cast<size_t>(fd)] = false;
+            return;
+        }
+    }
+    m_registered[static_cast<size_t>(fd)] = true;
+}
+
+void CMultiplexer::unregisterNoLock(int fd) {
+    if (fd < 0 || static_cast<size_t>(fd) >= m_registered.size() || !m_registered[static_cast<size_t>(fd)]) {
+        return;
+    }
+    m_registered[static_cast<size_t>(fd)] = false;
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void CMultiplexer::addNoLock(int fd, unsigned mask) {
@@ -74,25 +140,28 @@ void CMultiplexer::removeNoLock(int fd) {
 }
 
 void CMultiplexer::Add(SEvent* record) {
+    const int fd = static_cast<int>(record->key);
     m_setMutex.enter();
-    addNoLock(static_cast<int>(record->key), record->eventMask());
+    addNoLock(fd, record->eventMask());
+    armNoLock(fd);
     m_setMutex.leave();
-    Wake();
 }
 
 void CMultiplexer::Modify(SEvent* record) {
+    const int fd = static_cast<int>(record->key);
     m_setMutex.enter();
-    removeNoLock(static_cast<int>(record->key));
-    addNoLock(static_cast<int>(record->key), record->eventMask());
+    removeNoLock(fd);
+    addNoLock(fd, record->eventMask());
+    armNoLock(fd);
     m_setMutex.leave();
-    Wake();
 }
 
 void CMultiplexer::Remove(SEvent* record) {
+    const int fd = static_cast<int>(record->key);
     m_setMutex.enter();
-    removeNoLock(static_cast<int>(record->key));
+    removeNoLock(fd);
+    unregisterNoLock(fd);
     m_setMutex.leave();
-    Wake();
 }
 
 void CMultiplexer::Wake() {
@@ -135,84 +204,78 @@ bool CMultiplexer::inSets(int fd) {
     return present;
 }
 
-void CMultiplexer::Wait() {
-    std::vector<pollfd> working;
-    m_setMutex.enter();
-    working.reserve(m_master.size());
-    for (const auto& [fd, sets] : m_master) {
-        short events = 0;
-        if (sets & kReadSet) {
-            events |= POLLIN;
+bool CMultiplexer::Report(SEvent* record, int fd, uint32_t revents) {
+    Infra::CGuard hold(m_setMutex);
+    auto sets = m_master.find(fd);
+    const short wanted = sets == m_master.end() ? 0 : sets->second;
+    const uint32_t hangUp = EPOLLHUP | EPOLLERR | EPOLLRDHUP;
+    const bool inRead = (wanted & kReadSet) && (revents & (EPOLLIN | hangUp));
+    const bool inWrite = (wanted & kWriteSet) && (revents & (EPOLLOUT | EPOLLHUP | EPOLLERR));
+    const bool inExcept = (wanted & kExceptSet) && (revents & (EPOLLPRI | EPOLLERR));
+    if (!inRead && !inWrite && !inExcept) {
+        // Reported for a set it has just left: armed again for the sets it is in now, unless only a
+        // hang-up was reported, which would be reported again at once.
+        if (wanted != 0 && (revents & ~hangUp) != 0) {
+            armNoLock(fd);
         }
-        if (sets & kWriteSet) {
-            events |= POLLOUT;
-        }
-        if (sets & kExceptSet) {
-            events |= POLLPRI;
-        }
-        working.push_back(pollfd{fd, events, 0});
+        return false;
     }
-    m_setMutex.leave();
+    record->revents() = inExcept ? QV_POLLERR
+                                 : static_cast<uint16_t>((inRead ? QV_POLLIN : 0) | (inWrite ? QV_POLLOUT : 0));
+    record->timeOut() = 0;  // a ready socket is not also timed out
+    // Out of the sets while its handler runs; the kernel has disarmed it already.
+    removeNoLock(fd);
+    return true;
+}
 
-    int ready = ::poll(working.data(), working.size(), -1);
+SEvent* CMultiplexer::Wait() {
+    constexpr int kEventsPerWait = 256;
+    epoll_event events[kEventsPerWait];
+    const int ready = ::epoll_wait(m_epoll, events, kEventsPerWait, -1);
     if (ready < 0) {
         int error = netTakeErrno();
         if (error != NET_EINTR) {
             NET_LOG(2, "this:%p select failed!%d,%s\n", static_cast<void*>(this), error,
                     netErrorText(error).c_str());
         }
-        return;
+        return nullptr;
     }
     CThreadPool* pool = CNetThread::GetPool(m_pool);
     BTree* sockMap = pool ? &pool->GetSockMap() : nullptr;
-    if (sockMap != nullptr) {
-        sockMap->LockRead();
+    if (sockMap == nullptr) {
+        return nullptr;
     }
-    for (const pollfd& entry : working) {
-        if (ready <= 0) {
-            break;
-        }
-        if (entry.revents == 0) {
-            continue;
-        }
-        if (entry.fd == m_pipe[0]) {
+    SEvent* first = nullptr;
+    SEvent* queued = nullptr;
+    SEvent* queuedTail = nullptr;
+    sockMap->LockRead();
+    for (int i = 0; i < ready; ++i) {
+        const int fd = events[i].data.fd;
+        const uint32_t revents = events[i].events;
+        if (fd == m_pipe[0]) {
             drain();
-            --ready;
             continue;
         }
-        const short readable = POLLIN | POLLHUP | POLLERR | POLLNVAL;
-        const short writable = POLLOUT | POLLHUP | POLLERR | POLLNVAL;
-        bool inRead = (entry.events & POLLIN) && (entry.revents & readable);
-        bool inWrite = (entry.events & POLLOUT) && (entry.revents & writable);
-        bool inExcept = (entry.events & POLLPRI) && (entry.revents & (POLLPRI | POLLERR));
-        if (!inRead && !inWrite && !inExcept) {
-            continue;
-        }
-        --ready;
-        if (sockMap == nullptr) {
-            continue;
-        }
-        auto* record = static_cast<SEvent*>(sockMap->FindNoLock(entry.fd));
+        auto* record = static_cast<SEvent*>(sockMap->FindNoLock(fd));
         if (record == nullptr) {
             continue;
         }
-        if (record->revents() == 0) {
-            uint16_t bits = 0;
-            if (inExcept) {
-                bits = QV_POLLERR;
+        if (record->revents() == 0 && Report(record, fd, revents)) {
+            record->next = nullptr;
+            if (first == nullptr) {
+                first = record;
+            } else if (queuedTail == nullptr) {
+                queued = queuedTail = record;
             } else {
-                bits = static_cast<uint16_t>((inRead ? QV_POLLIN : 0) | (inWrite ? QV_POLLOUT : 0));
+                queuedTail->next = record;
+                queuedTail = record;
             }
-            record->revents() = bits;
-            record->timeOut() = 0;  // a ready socket is not also timed out
-            Remove(record);
-            pool->GetEventQueue().Push(record);
         }
         record->lock.leave();
     }
-    if (sockMap != nullptr) {
-        sockMap->Unlock();
-    }
+    sockMap->Unlock();
+    pool->GetEventQueue().Push(queued);
+    return first;
 }
 
 }  // namespace NetFramework

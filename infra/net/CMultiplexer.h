@@ -1,7 +1,11 @@
 #pragma once
 // The wait of one pool over every registered socket. The interface is that of three descriptor
-// sets of up to 4096 entries each; underneath it is poll, which has no FD_SETSIZE limit.
+// sets of up to 4096 entries each; underneath it is epoll with one-shot registrations: a socket
+// reported ready is disarmed by the kernel and armed again when its handler is done, so neither a
+// registration nor a re-arm has to wake the waiting thread.
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include "infra/base/CMutex.h"
 
@@ -24,7 +28,9 @@ class CMultiplexer {
     void Modify(SEvent* record);
     void Remove(SEvent* record);
     void Wake();
-    void Wait();
+    // Waits for ready sockets and queues them on the pool's event queue, except the first, which is
+    // handed back for the calling worker to run itself (null when none).
+    SEvent* Wait();
 
     // For tests: how many descriptors the read, write and exception sets hold now.
     int setCount(int which);
@@ -35,12 +41,20 @@ class CMultiplexer {
 
     void addNoLock(int fd, unsigned mask);
     void removeNoLock(int fd);
+    // Arms the descriptor for the sets it is in now; disarmed when it is in none.
+    void armNoLock(int fd);
+    void unregisterNoLock(int fd);
+    // Marks a record ready for what was reported and wanted; false when nothing of it was wanted.
+    bool Report(SEvent* record, int fd, uint32_t revents);
     void drain();
 
     int m_pool;
     // Master sets: descriptor to the sets it is in.
     std::map<int, short> m_master;
     int m_counts[3] = {0, 0, 0};
+    // Descriptors registered with epoll (armed or disarmed by a report).
+    std::vector<bool> m_registered;
+    int m_epoll = -1;
     int m_pipe[2] = {-1, -1};
     int m_pendingWake = 0;
     Infra::CMutex m_setMutex;

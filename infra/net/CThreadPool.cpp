@@ -247,8 +247,14 @@ void CThreadPool::dispatch(Infra::CThreadLite* thread, SEvent* record) {
         return;
     }
     if (key == kKeySelectToken) {
-        m_multiplexer.Wait();
+        // The token goes on before this worker runs what it found, so another one waits meanwhile.
+        SEvent* ready = m_multiplexer.Wait();
         m_eventQueue.Push(record);
+        if (ready != nullptr) {
+            m_progress.increment();
+            CNetSock::handle_netevent(ready);
+            thread->setTimeout(0);
+        }
         return;
     }
     if (key == kKeySerialToken) {

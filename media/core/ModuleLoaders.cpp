@@ -24,7 +24,10 @@
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/ptz/CWorkSuitCompare.h"
+#include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -36,6 +39,7 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
@@ -45,6 +49,8 @@
 #include "media/recording/CSerialGrabCtrl.h"
 #include "media/recording/CSingleGrabCtrl.h"
 #include "media/recording/CSnapSet.h"
+#include "media/recording/CVideoFileTransManager.h"
+#include "media/recording/CWatermark.h"
 
 namespace Avcore {
 
@@ -89,7 +95,8 @@ const LoaderEntry kLoaders[] = {
     // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate, CMultiSuperGridCtrl,
+    // CMultiPtzLocate,
+    {&LoadImplObject<CMultiSuperGridCtrl>, nullptr},
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
@@ -106,15 +113,18 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl, CSuperRegionOPCtrl,
+    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
+    {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
-    // CWorkSuitCompare (logs), CSplitModeCtrl,
+    {&LoadLogged<CWorkSuitCompare>, nullptr},
+    // CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
@@ -133,7 +143,8 @@ const LoaderEntry kLoaders[] = {
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
-    // CVideoFileTransManager, ClibrarySamplesMgr,
+    {&LoadImplObject<CVideoFileTransManager>, nullptr},
+    {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},

@@ -32,6 +32,48 @@ platform::ColorRef PenColor(const wpPen* pen) {
     return platform::rgb(Channel(pen->red), Channel(pen->green), Channel(pen->blue));
 }
 
+float Opacity(const wpColor& color) {
+    return std::clamp(color.alpha, 0.0f, 1.0f);
+}
+
+// The pixel covered by `color` at its opacity.
+void BlendPixel(platform::DrawingContext& dc, int x, int y, const wpColor& color) {
+    const float opacity = Opacity(color);
+    if (opacity <= 0.0f) {
+        return;
+    }
+    if (opacity >= 1.0f) {
+        dc.setPixel(x, y, PaneRender::ColorOf(color));
+        return;
+    }
+    const platform::ColorRef under = dc.pixel(x, y);
+    const auto mix = [opacity](float top, std::uint8_t bottom) {
+        return Channel(top * opacity + static_cast<float>(bottom) * (1.0f - opacity) + 0.5f);
+    };
+    dc.setPixel(
+        x, y,
+        platform::rgb(mix(color.red, platform::redOf(under)), mix(color.green, platform::greenOf(under)),
+                      mix(color.blue, platform::blueOf(under))));
+}
+
+// Fills [left, right) x [top, bottom), clipped to the target.
+void BlendRect(platform::DrawingContext& dc, int left, int top, int right, int bottom, const wpColor& color) {
+    if (Opacity(color) >= 1.0f) {
+        platform::Brush brush{false, PaneRender::ColorOf(color)};
+        dc.fillRect(platform::Rect{left, top, right, bottom}, brush);
+        return;
+    }
+    const int fromX = std::max(std::min(left, right), 0);
+    const int toX = std::min(std::max(left, right), dc.width());
+    const int fromY = std::max(std::min(top, bottom), 0);
+    const int toY = std::min(std::max(top, bottom), dc.height());
+    for (int y = fromY; y < toY; ++y) {
+        for (int x = fromX; x < toX; ++x) {
+            BlendPixel(dc, x, y, color);
+        }
+    }
+}
+
 // The built-in font is 8 pixels high; a pen's size enlarges it by whole steps.
 int TextScale(const wpPen* pen) {
     constexpr float kFontHeight = 8;
@@ -152,19 +194,15 @@ void PaneRender::FillTwoColours(HDC dc, const wpRect* /*clip*/, wpPoint corner, 
                                 wpColor b) {
     With(dc, [&](platform::DrawingContext& c) {
         const int middle = (Whole(corner.y) + Whole(opposite.y)) / 2;
-        platform::Brush upper{false, ColorOf(a)};
-        platform::Brush lower{false, ColorOf(b)};
-        c.fillRect(platform::Rect{Whole(corner.x), Whole(corner.y), Whole(opposite.x), middle}, upper);
-        c.fillRect(platform::Rect{Whole(corner.x), middle, Whole(opposite.x), Whole(opposite.y)}, lower);
+        BlendRect(c, Whole(corner.x), Whole(corner.y), Whole(opposite.x), middle, a);
+        BlendRect(c, Whole(corner.x), middle, Whole(opposite.x), Whole(opposite.y), b);
     });
 }
 
 void PaneRender::FillRectangle(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite,
                                wpColor color) {
     With(dc, [&](platform::DrawingContext& c) {
-        platform::Brush brush{false, ColorOf(color)};
-        c.fillRect(platform::Rect{Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y)},
-                   brush);
+        BlendRect(c, Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y), color);
     });
 }
 
@@ -234,24 +272,54 @@ void PaneRender::DrawBox(HDC dc, float left, float top, float right, float botto
     DrawRectangle(dc, nullptr, wpPoint{left, top}, wpPoint{right, bottom}, 0, width, color);
 }
 
+void PaneRender::FillEllipse(HDC dc, float left, float top, float right, float bottom, float width,
+                             wpColor outline, wpColor fill) {
+    With(dc, [&](platform::DrawingContext& c) {
+        const double centreX = (static_cast<double>(left) + right) / 2;
+        const double centreY = (static_cast<double>(top) + bottom) / 2;
+        const double radiusX = std::fabs(static_cast<double>(right) - left) / 2;
+        const double radiusY = std::fabs(static_cast<double>(bottom) - top) / 2;
+        if (radiusX > 0 && radiusY > 0) {
+            for (int y = Whole(std::min(top, bottom)); y <= Whole(std::max(top, bottom)); ++y) {
+                for (int x = Whole(std::min(left, right)); x <= Whole(std::max(left, right)); ++x) {
+                    const double dx = (x + 0.5 - centreX) / radiusX;
+                    const double dy = (y + 0.5 - centreY) / radiusY;
+                    if (dx * dx + dy * dy <= 1.0) {
+                        BlendPixel(c, x, y, fill);
+                    }
+                }
+            }
+        }
+        c.selectPen(PenOf(width, ColorOf(outline)));
+        platform::Brush hollow;
+        hollow.hollow = true;
+        c.selectBrush(hollow);
+        c.ellipse(Whole(left), Whole(top), Whole(right), Whole(bottom));
+    });
+}
+
 void PaneRender::DrawPolygonLabel(HDC dc, int /*style*/, const char* text, const wpPoint* points, int count,
-                                  int size, float red, float green, float blue, float alpha, int /*a*/,
-                                  int /*b*/) {
+                                  int size, float red, float green, float blue, float alpha, int /*textFlag*/,
+                                  int drawLine) {
     if (points == nullptr || count <= 0) {
         return;
     }
     const wpColor color{red, green, blue, alpha};
     With(dc, [&](platform::DrawingContext& c) {
-        c.selectPen(PenOf(static_cast<float>(std::max(size, 1)), ColorOf(color)));
-        c.moveTo(Whole(points[0].x), Whole(points[0].y));
-        for (int i = 1; i <= count; ++i) {
-            const wpPoint& p = points[i % count];
-            c.lineTo(Whole(p.x), Whole(p.y));
+        if (drawLine != 0 && count > 1) {
+            c.selectPen(PenOf(1.0f, ColorOf(color)));
+            c.moveTo(Whole(points[0].x), Whole(points[0].y));
+            for (int i = 1; i < count; ++i) {
+                c.lineTo(Whole(points[i].x), Whole(points[i].y));
+            }
         }
         if (text != nullptr) {
+            // The built-in font grows in whole steps of its 8-pixel cell.
+            const int previous = c.setTextScale(std::max(1, size / 8));
             c.setBackgroundMode(platform::TRANSPARENT);
             c.setTextColor(ColorOf(color));
             c.textOut(Whole(points[0].x), Whole(points[0].y), text);
+            c.setTextScale(previous);
         }
     });
 }

@@ -31,8 +31,11 @@ class PaneRender final : public IWindowRender {
                      wpColor color) override;
     void DrawBox(HDC dc, float left, float top, float right, float bottom, float width,
                  wpColor color) override;
+    void FillEllipse(HDC dc, float left, float top, float right, float bottom, float width, wpColor outline,
+                     wpColor fill) override;
     void DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count, int size,
-                          float red, float green, float blue, float alpha, int a, int b) override;
+                          float red, float green, float blue, float alpha, int textFlag,
+                          int drawLine) override;
     void DrawArrow(HDC dc, wpPoint from, wpPoint to, float width, wpColor color) override;
     bool DrawImageFile(HDC dc, const char* path, float left, float top, float right, float bottom,
                        float sourceLeft, float sourceTop) override;

@@ -243,7 +243,8 @@ class IButton {
     ~IButton() = default;
 };
 
-// Draws into a device context; points and rectangles in window pixels.
+// Draws into a device context; points and rectangles in window pixels. Alpha above 1 counts as 1;
+// strokes and texts are drawn opaque, fills are blended over what is there by their alpha.
 class IWindowRender {
   public:
     virtual void Slot0() {}
@@ -279,12 +280,15 @@ class IWindowRender {
     virtual void DrawBox(HDC dc, float left, float top, float right, float bottom, float width,
                          wpColor color) = 0;
     virtual void Slot13() {}
-    virtual void Slot14() {}
+    // 14: the ellipse in the box filled with `fill`, its outline in `outline`.
+    virtual void FillEllipse(HDC dc, float left, float top, float right, float bottom, float width,
+                             wpColor outline, wpColor fill) = 0;
     virtual void Slot15() {}
-    // 16: a closed polygon with a text at its first point.
+    // 16: a text laid along the points, from the first one, in `size` pixels; with `drawLine` the
+    // polyline through the points is drawn too (the caller draws the outline itself otherwise).
     virtual void DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count,
-                                  int size, float red, float green, float blue, float alpha, int a,
-                                  int b) = 0;
+                                  int size, float red, float green, float blue, float alpha, int textFlag,
+                                  int drawLine) = 0;
     // 17: arrowhead at `to`.
     virtual void DrawArrow(HDC dc, wpPoint from, wpPoint to, float width, wpColor color) = 0;
     virtual void Slot18() {}

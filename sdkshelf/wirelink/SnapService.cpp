@@ -61,7 +61,7 @@ int64_t NumberOr(const Json::Value& object, const char* key, int64_t fallback) {
 
 bool SnapService::Serves(const std::string& service) {
     return service == "snapManager" || service == "faceRecognitionServer" ||
-           service == "WorkSuitCompareServer";
+           service == "WorkSuitCompareServer" || service == "ExperienceRegistry";
 }
 
 void SnapService::Load(const Json::Value& entry) {
@@ -73,7 +73,17 @@ void SnapService::Load(const Json::Value& entry) {
     freeCount_ = NumberOr(faces, "freeCount", freeCount_);
     freeSize_ = NumberOr(faces, "freeSize", freeSize_);
     faceErrorCode_ = static_cast<int>(NumberOr(faces, "errorCode", 0));
-    workSuitErrorCode_ = static_cast<int>(NumberOr(entry["workSuitLibrary"], "errorCode", 0));
+    const Json::Value& suits = entry["workSuitLibrary"];
+    workSuitErrorCode_ = static_cast<int>(NumberOr(suits, "errorCode", 0));
+    workSuitFreeCount_ = NumberOr(suits, "freeCount", workSuitFreeCount_);
+    workSuitFreeSize_ = NumberOr(suits, "freeSize", workSuitFreeSize_);
+    workSuitSpaceError_ = NumberOr(suits, "spaceErrorCode", 0);
+    const Json::Value& samples = entry["sampleLibrary"];
+    sampleTotalCount_ = NumberOr(samples, "totalCount", sampleTotalCount_);
+    sampleFreeCount_ = NumberOr(samples, "freeCount", sampleTotalCount_);
+    sampleTotalSize_ = NumberOr(samples, "totalSize", sampleTotalSize_);
+    sampleFreeSize_ = NumberOr(samples, "freeSize", sampleTotalSize_);
+    sampleErrorCode_ = NumberOr(samples, "errorCode", 0);
 }
 
 std::optional<Json::Value> SnapService::Script(int index) const {
@@ -112,6 +122,15 @@ Json::Value SnapService::Answer(const std::string& method, const Json::Value& re
     }
     if (method == "WorkSuitCompareServer.multiAppend") {
         return AppendWorkSuits(params["WorkSuit"], attachmentIn);
+    }
+    if (method == "WorkSuitCompareServer.getGroupSpaceInfo") {
+        return WorkSuitSpace();
+    }
+    if (method == "ExperienceRegistry.getGroupSpaceInfo") {
+        return SampleSpace(params);
+    }
+    if (method == "ExperienceRegistry.multiAppend") {
+        return AppendSamples(params, attachmentIn);
     }
     return Refusal(268894209, "Method not found");
 }
@@ -208,7 +227,58 @@ Json::Value SnapService::AppendWorkSuits(const Json::Value& suits, const std::ve
         codes.append(workSuitErrorCode_);
         if (workSuitErrorCode_ == 0) {
             workSuits_.push_back(std::move(entry));
+            workSuitFreeCount_ = std::max<int64_t>(workSuitFreeCount_ - 1, 0);
         }
+    }
+    return reply;
+}
+
+Json::Value SnapService::WorkSuitSpace() const {
+    if (workSuitSpaceError_ != 0) {
+        return Refusal(static_cast<int>(workSuitSpaceError_), "Work-suit library unavailable");
+    }
+    Json::Value reply = Accepted();
+    reply["params"]["freeCount"] = static_cast<Json::Int64>(workSuitFreeCount_);
+    reply["params"]["freeSize"] = static_cast<Json::Int64>(workSuitFreeSize_);
+    return reply;
+}
+
+Json::Value SnapService::SampleSpace(const Json::Value& params) const {
+    if (!params.isObject() || params["GroupType"] != "IVSFilterEvent") {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    Json::Value reply = Accepted();
+    reply["params"]["TotalCount"] = static_cast<Json::Int64>(sampleTotalCount_);
+    reply["params"]["FreeCount"] = static_cast<Json::Int64>(std::max<int64_t>(sampleFreeCount_, 0));
+    reply["params"]["TotalSize"] = static_cast<Json::Int64>(sampleTotalSize_);
+    reply["params"]["FreeSize"] = static_cast<Json::Int64>(std::max<int64_t>(sampleFreeSize_, 0));
+    return reply;
+}
+
+Json::Value SnapService::AppendSamples(const Json::Value& params, const std::vector<uint8_t>& attachmentIn) {
+    const Json::Value& pictures = params.isObject() ? params["PicInfo"] : Json::Value::nullSingleton();
+    if (!pictures.isArray() || pictures.empty() || !params["Info"].isObject()) {
+        return Refusal(kRpcBadRequest, "Invalid params");
+    }
+    if (sampleErrorCode_ != 0) {
+        return Refusal(static_cast<int>(sampleErrorCode_), "Sample library refused");
+    }
+    Json::Value reply = Accepted();
+    Json::Value& codes = reply["params"]["ErrCode"] = Json::Value(Json::arrayValue);
+    for (const Json::Value& picture : pictures) {
+        Entry entry{picture, {}};
+        if (!picture.isObject() || !picture["Image"].isObject() || !CutPicture(picture["Image"], attachmentIn, entry.picture) ||
+            entry.picture.empty()) {
+            return Refusal(kRpcBadRequest, "Invalid params");
+        }
+        if (sampleFreeCount_ <= 0) {
+            return Refusal(kRpcLibraryFull, "Sample library full");
+        }
+        --sampleFreeCount_;
+        entry.description["Token"] = params["Info"]["Token"];
+        entry.description["State"] = params["Info"]["State"];
+        samples_.push_back(std::move(entry));
+        codes.append(0);
     }
     return reply;
 }
@@ -220,7 +290,7 @@ Json::Value SnapService::State() const {
         state["acks"][picture] = count;
     }
     for (const auto& [list, entries] :
-         {std::pair{"persons", &persons_}, std::pair{"workSuits", &workSuits_}}) {
+         {std::pair{"persons", &persons_}, std::pair{"workSuits", &workSuits_}, std::pair{"samples", &samples_}}) {
         state[list] = Json::Value(Json::arrayValue);
         for (const Entry& entry : *entries) {
             Json::Value kept = entry.description;

@@ -341,4 +341,50 @@ TEST_F(PanekitTest, TransparentViewLiesOverItsVideoViewAndDrawsThroughItsOwner) 
     EXPECT_EQ(Windows::rasterCopy(trans->GetNativeWindow()).pixel(5, 5), platform::rgb(255, 255, 0));
 }
 
+TEST_F(PanekitTest, FillsBlendByTheirAlphaWhileLinesDrawOpaque) {
+    Panekit::IView* view = AttachedView("videoview", 3);
+    view->Place(0, 0, 100, 100);
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    ASSERT_NE(render, nullptr);
+    const auto pixel = [view](int x, int y) {
+        return Windows::rasterCopy(view->GetNativeWindow()).pixel(x, y);
+    };
+    const Panekit::wpPoint origin{0, 0};
+    render->FillRectangle(nullptr, nullptr, origin, Panekit::wpPoint{100, 100},
+                          Panekit::wpColor{0, 0, 200, 1});
+    // Half of red over the blue, nothing of a transparent fill, all of an alpha above 1.
+    render->FillRectangle(nullptr, nullptr, origin, Panekit::wpPoint{10, 10},
+                          Panekit::wpColor{200, 0, 0, 0.5f});
+    render->FillRectangle(nullptr, nullptr, Panekit::wpPoint{20, 0}, Panekit::wpPoint{30, 10},
+                          Panekit::wpColor{200, 0, 0, 0});
+    render->FillRectangle(nullptr, nullptr, Panekit::wpPoint{40, 0}, Panekit::wpPoint{50, 10},
+                          Panekit::wpColor{0, 255, 0, 255});
+    EXPECT_EQ(pixel(5, 5), platform::rgb(100, 0, 100));
+    EXPECT_EQ(pixel(25, 5), platform::rgb(0, 0, 200));
+    EXPECT_EQ(pixel(45, 5), platform::rgb(0, 255, 0));
+    render->DrawLine(nullptr, nullptr, Panekit::wpPoint{0, 20}, Panekit::wpPoint{99, 20}, 0, 1,
+                     Panekit::wpColor{255, 255, 255, 0});
+    EXPECT_EQ(pixel(50, 20), platform::rgb(255, 255, 255));
+
+    render->FillEllipse(nullptr, 60, 60, 90, 90, 1, Panekit::wpColor{255, 255, 0, 1},
+                        Panekit::wpColor{0, 255, 0, 1});
+    EXPECT_EQ(pixel(75, 75), platform::rgb(0, 255, 0));    // filled inside
+    EXPECT_EQ(pixel(61, 61), platform::rgb(0, 0, 200));    // the box's corner is outside the ellipse
+    EXPECT_EQ(pixel(75, 60), platform::rgb(255, 255, 0));  // the outline
+}
+
+TEST_F(PanekitTest, TextAlongPointsDrawsTheLineOnlyWhenAsked) {
+    Panekit::IView* view = AttachedView("videoview", 4);
+    view->Place(0, 0, 100, 100);
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    const Panekit::wpPoint line[] = {{10, 50}, {90, 50}};
+    const auto pixel = [view](int x, int y) {
+        return Windows::rasterCopy(view->GetNativeWindow()).pixel(x, y);
+    };
+    render->DrawPolygonLabel(nullptr, 0, "", line, 2, 16, 255, 0, 0, 1, 1, 0);
+    EXPECT_NE(pixel(70, 50), platform::rgb(255, 0, 0));
+    render->DrawPolygonLabel(nullptr, 0, "", line, 2, 16, 255, 0, 0, 1, 1, 1);
+    EXPECT_EQ(pixel(70, 50), platform::rgb(255, 0, 0));
+}
+
 }  // namespace

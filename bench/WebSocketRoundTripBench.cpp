@@ -1,0 +1,420 @@
+// Round trips of a no-op page call over loopback against the launcher, one session and twenty at
+// once, beside a loopback TCP echo that moves the same number of bytes each way. Prints each figure
+// with the echo's from the same run and their ratio.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "webservice/tests/TestClient.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using HttpServer::TestClient;
+
+constexpr const char* kGreeting = "pushport connect ok";
+constexpr int kSessions = 20;
+
+std::string Call(long id) {
+    return R"({"method":"GetVersion","params":{},"id":)" + std::to_string(id) + "}";
+}
+
+void NoDelay(int fd) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+}
+
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A page session past the handshake and the greeting.
+class Session {
+  public:
+    explicit Session(int port) : client_(port), host_("127.0.0.1:" + std::to_string(port)) {}
+    bool Open() {
+        if (!client_.connected() || !client_.Handshake(host_)) {
+            return false;
+        }
+        const auto greeting = client_.ReadMessage(2000);
+        return greeting && *greeting == kGreeting;
+    }
+    // One call and its reply; false when the reply is missing or answers another id.
+    bool RoundTrip(long id) {
+        client_.SendMessage(Call(id));
+        const auto reply = client_.ReadMessage(5000);
+        if (reply && reply->find("\"id\" : " + std::to_string(id) + ",") != std::string::npos) {
+            return true;
+        }
+        std::fprintf(stderr, "call %ld: %s\n", id, reply ? reply->c_str() : "no reply within 5 s");
+        return false;
+    }
+    TestClient& Client() { return client_; }
+
+  private:
+    TestClient client_;
+    std::string host_;
+};
+
+// The launcher in its install folder, stopped with SIGTERM when this ends.
+class Launcher {
+  public:
+    bool Start(const std::string& out) {
+        const int base = FreePort();
+        const std::string objects = (std::filesystem::temp_directory_path() / "pushport-rtt-XXXXXX").string();
+        std::vector<char> folder(objects.begin(), objects.end());
+        folder.push_back('\0');
+        if (::mkdtemp(folder.data()) == nullptr) {
+            return false;
+        }
+        objects_ = folder.data();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("PP_NAMED_OBJECTS_DIR", objects_.c_str(), 1);
+            if (::chdir(out.c_str()) != 0) {
+                _exit(127);
+            }
+            const std::string program = out + "/Pushport";
+            const std::string portText = std::to_string(base);
+            ::execl(program.c_str(), program.c_str(), portText.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(15);
+        while (Clock::now() < deadline) {
+            for (int port = base; port < base + 9; ++port) {
+                Session probe(port);
+                if (probe.Open()) {
+                    port_ = port;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    ~Launcher() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (!objects_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(objects_, ignored);
+        }
+    }
+    int Port() const { return port_; }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string objects_;
+};
+
+// A loopback TCP echo: each request of `requestBytes` is answered with `replyBytes`, a thread per
+// connection.
+class EchoServer {
+  public:
+    EchoServer(size_t requestBytes, size_t replyBytes) : request_(requestBytes), reply_(replyBytes, 'r') {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        socklen_t length = sizeof(address);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(listener_, 64);
+        acceptor_ = std::thread([this] { AcceptAll(); });
+    }
+    ~EchoServer() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        acceptor_.join();
+        for (std::thread& thread : connections_) {
+            thread.join();
+        }
+    }
+    int Port() const { return port_; }
+
+  private:
+    void AcceptAll() {
+        for (;;) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) {
+                return;
+            }
+            NoDelay(fd);
+            connections_.emplace_back([this, fd] { Serve(fd); });
+        }
+    }
+    void Serve(int fd) {
+        std::vector<char> buffer(request_);
+        while (ReadExactly(fd, buffer.data(), buffer.size())) {
+            if (!WriteAll(fd, reply_.data(), reply_.size())) {
+                break;
+            }
+        }
+        ::close(fd);
+    }
+
+    size_t request_;
+    std::string reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread acceptor_;
+    std::vector<std::thread> connections_;
+
+  public:
+    static bool ReadExactly(int fd, char* data, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::recv(fd, data + done, size - done, 0);
+            if (got <= 0) {
+                return false;
+            }
+            done += static_cast<size_t>(got);
+        }
+        return true;
+    }
+    static bool WriteAll(int fd, const char* data, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+            if (sent <= 0) {
+                return false;
+            }
+            done += static_cast<size_t>(sent);
+        }
+        return true;
+    }
+};
+
+// A client of the echo with the sizes of one call's frames.
+class EchoClient {
+  public:
+    EchoClient(int port, size_t requestBytes, size_t replyBytes)
+        : request_(requestBytes, 'q'), reply_(replyBytes) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+        NoDelay(fd_);
+    }
+    ~EchoClient() { ::close(fd_); }
+    bool RoundTrip(long) {
+        return connected_ && EchoServer::WriteAll(fd_, request_.data(), request_.size()) &&
+               EchoServer::ReadExactly(fd_, reply_.data(), reply_.size());
+    }
+
+  private:
+    int fd_ = -1;
+    bool connected_ = false;
+    std::string request_;
+    std::vector<char> reply_;
+};
+
+struct Latency {
+    double p50 = 0;
+    double p99 = 0;
+};
+
+// Appends the microseconds of `count` sequential round trips; false when one was lost.
+template <class Client>
+bool Measure(Client& client, int count, long& id, std::vector<double>& times) {
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        if (!client.RoundTrip(++id)) {
+            return false;
+        }
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return true;
+}
+
+Latency Percentiles(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[times.size() * 99 / 100]};
+}
+
+struct Throughput {
+    double callsPerSecond = 0;
+    long lost = 0;
+};
+
+// Calls per second of `sessions` clients calling back to back for `seconds`.
+template <class MakeClient>
+Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds) {
+    std::atomic<long> answered{0};
+    std::atomic<long> lost{0};
+    std::atomic<bool> go{false};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int s = 0; s < sessions; ++s) {
+        threads.emplace_back([&, s] {
+            auto client = make();
+            ready.fetch_add(1);
+            if (!client) {
+                lost.fetch_add(1);
+                return;
+            }
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+            long id = static_cast<long>(s) * 100000000L;
+            while (Clock::now() < until) {
+                if (!client->RoundTrip(++id)) {
+                    lost.fetch_add(1);
+                    return;
+                }
+                answered.fetch_add(1);
+            }
+        });
+    }
+    while (ready.load() < sessions) {
+        std::this_thread::yield();
+    }
+    const auto start = Clock::now();
+    go.store(true);
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    return {static_cast<double>(answered.load()) / elapsed, lost.load()};
+}
+
+// The frame sizes of one call, as they cross the wire.
+void FrameSizes(int port, size_t& requestBytes, size_t& replyBytes) {
+    std::vector<uint8_t> payload;
+    HttpServer::CPayloadScrambler scrambler(HttpServer::CServiceConfig::kDefaultScrambleKey);
+    const std::string call = Call(1);
+    payload = scrambler.Encode(reinterpret_cast<const uint8_t*>(call.data()), call.size());
+    std::vector<uint8_t> header;
+    HttpServer::AppendFrameHeader(header, HttpServer::kOpText, payload.size());
+    requestBytes = header.size() + 4 + payload.size();
+    Session session(port);
+    replyBytes = 0;
+    if (session.Open()) {
+        session.Client().SendMessage(call);
+        if (auto frame = session.Client().ReadFrame(5000)) {
+            replyBytes = frame->headerLength + frame->payload.size();
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* out = std::getenv("PP_OUT_DIR");
+    if (out == nullptr) {
+        std::fprintf(stderr, "PP_OUT_DIR names the install folder\n");
+        return 1;
+    }
+    int calls = 20000;
+    double seconds = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--calls") == 0) {
+            calls = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--seconds") == 0) {
+            seconds = std::atof(argv[i + 1]);
+        }
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    Launcher launcher;
+    if (!launcher.Start(out)) {
+        std::fprintf(stderr, "the launcher did not start\n");
+        return 1;
+    }
+    size_t requestBytes = 0;
+    size_t replyBytes = 0;
+    FrameSizes(launcher.Port(), requestBytes, replyBytes);
+    if (replyBytes == 0) {
+        std::fprintf(stderr, "no reply to the sizing call\n");
+        return 1;
+    }
+    EchoServer echo(requestBytes, replyBytes);
+    std::printf("one call: %zu bytes out, %zu bytes back\n", requestBytes, replyBytes);
+
+    // The service takes twenty sessions at most: the single session closes before the twenty open.
+    {
+        Session session(launcher.Port());
+        EchoClient echoClient(echo.Port(), requestBytes, replyBytes);
+        if (!session.Open()) {
+            std::fprintf(stderr, "the session did not open\n");
+            return 1;
+        }
+        // Rounds of both in turn, so that both see the same machine; the first round warms up.
+        constexpr int kRounds = 10;
+        std::vector<double> projectTimes;
+        std::vector<double> referenceTimes;
+        long id = 0;
+        for (int round = 0; round <= kRounds; ++round) {
+            const size_t projectKept = round == 0 ? 0 : projectTimes.size();
+            const size_t referenceKept = round == 0 ? 0 : referenceTimes.size();
+            if (!Measure(session, calls / kRounds, id, projectTimes) ||
+                !Measure(echoClient, calls / kRounds, id, referenceTimes)) {
+                std::fprintf(stderr, "a round trip was lost\n");
+                return 1;
+            }
+            if (round == 0) {
+                projectTimes.resize(projectKept);
+                referenceTimes.resize(referenceKept);
+            }
+        }
+        const Latency project = Percentiles(projectTimes);
+        const Latency reference = Percentiles(referenceTimes);
+        std::printf("WebSocket round trip p50: project %.1f us, reference %.1f us (loopback TCP echo), ratio %.2f\n",
+                    project.p50, reference.p50, project.p50 / reference.p50);
+        std::printf("WebSocket round trip p99: project %.1f us, reference %.1f us (loopback TCP echo), ratio %.2f\n",
+                    project.p99, reference.p99, project.p99 / reference.p99);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const int port = launcher.Port();
+    const Throughput many = MeasureConcurrent(
+        [port]() -> std::unique_ptr<Session> {
+            auto client = std::make_unique<Session>(port);
+            if (client->Open()) {
+                return client;
+            }
+            std::fprintf(stderr, "a session did not open\n");
+            return nullptr;
+        },
+        kSessions, seconds);
+    const int echoPort = echo.Port();
+    const Throughput manyEcho = MeasureConcurrent(
+        [echoPort, requestBytes, replyBytes] {
+            return std::make_unique<EchoClient>(echoPort, requestBytes, replyBytes);
+        },
+        kSessions, seconds);
+    std::printf("%d sessions calling at once: project %.0f calls/s, reference %.0f calls/s (loopback TCP echo), "
+                "ratio %.2f, calls lost %ld\n",
+                kSessions, many.callsPerSecond, manyEcho.callsPerSecond,
+                many.callsPerSecond / manyEcho.callsPerSecond, many.lost);
+    return many.lost == 0 ? 0 : 1;
+}

@@ -1,0 +1,325 @@
+#pragma once
+// A host for the window operators of the overlays and the mouse operations: the framework's
+// registries and the host signals the operators connect to, a window-event table with the display's
+// priority rules, small fakes of the display, players, message forwarding and customer facts that
+// record what they are asked, and a view of the window library stand-in (loaded by module name from
+// the install folder) whose drawing objects paint into a test raster the way the play library's
+// draw callback hands one over.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/CHostRegistries.h"
+#include "framework/CSignal.h"
+#include "framework/ComponentContext.h"
+#include "framework/JsonText.h"
+#include "framework/ModuleManager.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IMessageForwardingSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "media/core/WinEventHandlerTable.h"
+#include "media/players/PanekitLibrary.h"
+#include "platform/DrawingContext.h"
+
+namespace OverlayTesting {
+
+// The fakes behind the interface sets; each keeps what it was asked.
+struct OverlayFakes {
+    // Display.
+    int selectedWindow = 3;
+    std::map<int, wpRect> screenRects;
+    std::vector<std::pair<int, int>> viewFlags;
+    Avcore::WinEventHandlerTable handlers;
+    Panekit::IView* view = nullptr;
+    std::string productField;
+
+    int GetSelectedWindowId() { return selectedWindow; }
+    bool Register(int window, Foundation::IWinEventHandler* handler) { return handlers.Add(window, handler); }
+    bool Unregister(int window, Foundation::IWinEventHandler* handler) {
+        return handlers.Remove(window, handler);
+    }
+    wpRect ScreenRect(int window) {
+        auto found = screenRects.find(window);
+        return found == screenRects.end() ? wpRect{0, 0, 0, 0} : found->second;
+    }
+    bool SetViewState(int window, int value) {
+        viewFlags.emplace_back(window, value);
+        return true;
+    }
+    Panekit::IWindowRender* Renderer(int, HDC dc) {
+        return view == nullptr ? nullptr : view->GetRenderer(dc);
+    }
+    Panekit::IView* View(int) { return view; }
+    int GetWindowId(int node, int view) { return view == 0 ? node : -1; }
+
+    // Players.
+    std::map<int, int> activePlayers;
+    std::map<int, wpRect> zoomRegions;
+    std::mutex drawMutex;
+    std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::DrawHandler>> draws;
+    std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::DecodedFrameHandler>> dataHandlers;
+    std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::StatusHandler>> statusHandlers;
+    int GetActivePlayer(int window) {
+        auto found = activePlayers.find(window);
+        return found == activePlayers.end() ? 0 : found->second;
+    }
+    int GetPlayPort(int player) { return player + 100; }
+    bool ConnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler,
+                     Foundation::ISignal::IDestructor*) {
+        std::lock_guard<std::mutex> lock(drawMutex);
+        draws.emplace_back(player, handler);
+        return true;
+    }
+    bool DisconnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler) {
+        std::lock_guard<std::mutex> lock(drawMutex);
+        for (auto it = draws.begin(); it != draws.end(); ++it) {
+            if (it->first == player && it->second == handler) {
+                draws.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool ConnectData(int player, Partsdeck::IPlayerMgrSet::DecodedFrameHandler handler) {
+        dataHandlers.emplace_back(player, handler);
+        return true;
+    }
+    bool DisconnectData(int player, Partsdeck::IPlayerMgrSet::DecodedFrameHandler handler) {
+        for (auto it = dataHandlers.begin(); it != dataHandlers.end(); ++it) {
+            if (it->first == player && it->second == handler) {
+                dataHandlers.erase(it);
+                return true;
+            }
+        }
+        return false;
+    }
+    bool ConnectStatus(int player, Partsdeck::IPlayerMgrSet::StatusHandler handler) {
+        statusHandlers.emplace_back(player, handler);
+        return true;
+    }
+    wpRect ZoomRegion(int window) {
+        auto found = zoomRegions.find(window);
+        return found == zoomRegions.end() ? wpRect{0, 0, 8191, 8191} : found->second;
+    }
+
+    // Message forwarding: no receiver, as on the page road.
+    std::vector<std::pair<std::string, Json::Value>> forwarded;
+    bool Forward(const char* name, const char* text) {
+        Json::Value value;
+        Foundation::ParseJson(text == nullptr ? "" : text, value);
+        forwarded.emplace_back(name == nullptr ? "" : name, value);
+        return false;
+    }
+    const char* ProductField() { return productField.c_str(); }
+
+    // Host files.
+    std::string hostFolder;
+    const char* HostFolder() { return hostFolder.c_str(); }
+};
+
+class OverlayHost : public ::testing::Test {
+  protected:
+    static constexpr int kWidth = 320;
+    static constexpr int kHeight = 240;
+
+    OverlayHost() {
+        const char* out = std::getenv("PP_OUT_DIR");
+        modules_.SetHostFolder(out == nullptr ? "." : out);
+        registries_.FillContext(context_, &modules_);
+        context_.SendPageText.bind(this, &OverlayHost::OnPageText);
+        for (auto& [name, signal] : {std::pair{"ImplComLoaded", &implComLoaded_},
+                                     std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
+                                     std::pair{"localFuncOPExitSignal", &localFuncExit_},
+                                     std::pair{"commonComExitSignal", &commonComExit_}}) {
+            registries_.Signals().RegisterSignal(name, signal);
+        }
+        registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &regionChange_);
+        registries_.Signals().RegisterSignal("videoPlaChangeSignal", &zoomChange_);
+        registries_.Signals().RegisterSignal("FuncStatusChangedSignal", &funcStatus_);
+        RegisterSets();
+        fakes_.screenRects[fakes_.selectedWindow] = wpRect{0, 0, kWidth, kHeight};
+        fakes_.activePlayers[fakes_.selectedWindow] = 7;
+        raster_ = platform::DrawingContext::createBitmap(kWidth, kHeight);
+        dc_ = std::make_unique<platform::DrawingContext>(raster_);
+    }
+    ~OverlayHost() override {
+        registries_.ClearMethods();
+        registries_.ClearInterfaces();
+        if (fakes_.view != nullptr) {
+            Avcore::PanekitLibrary::DestroyView(context_, fakes_.view);
+        }
+    }
+
+    // The window library's drawing objects; false (the test then skips) when it is not built.
+    bool UseWindowLibrary() {
+        fakes_.view = Avcore::PanekitLibrary::CreateView(context_, "video");
+        return fakes_.view != nullptr;
+    }
+
+    void RegisterSets() {
+        display_ = RegisterEmpty<Partsdeck::IMultiNodeDisplayMgrSet>();
+        display_->GetSelectedWindowId.bind(&fakes_, &OverlayFakes::GetSelectedWindowId);
+        display_->RegisterWinEventHandler.bind(&fakes_, &OverlayFakes::Register);
+        display_->UnregisterWinEventHandler.bind(&fakes_, &OverlayFakes::Unregister);
+        display_->GetWindowDisplayRect.bind(&fakes_, &OverlayFakes::ScreenRect);
+        display_->GetWindowClientRect.bind(&fakes_, &OverlayFakes::ScreenRect);
+        display_->SetWindowViewState.bind(&fakes_, &OverlayFakes::SetViewState);
+        display_->GetWindowRenderer.bind(&fakes_, &OverlayFakes::Renderer);
+        display_->GetWindowView.bind(&fakes_, &OverlayFakes::View);
+        display_->GetWindowId.bind(&fakes_, &OverlayFakes::GetWindowId);
+        players_ = RegisterEmpty<Partsdeck::IPlayerMgrSet>();
+        players_->GetActivePlayer.bind(&fakes_, &OverlayFakes::GetActivePlayer);
+        players_->GetPlayPort.bind(&fakes_, &OverlayFakes::GetPlayPort);
+        players_->ConnectDraw.bind(&fakes_, &OverlayFakes::ConnectDraw);
+        players_->DisconnectDraw.bind(&fakes_, &OverlayFakes::DisconnectDraw);
+        players_->ConnectDecodedFrame.bind(&fakes_, &OverlayFakes::ConnectData);
+        players_->DisconnectDecodedFrame.bind(&fakes_, &OverlayFakes::DisconnectData);
+        players_->ConnectPlayerStatus.bind(&fakes_, &OverlayFakes::ConnectStatus);
+        players_->GetLocalEnlargeRegion.bind(&fakes_, &OverlayFakes::ZoomRegion);
+        auto forwarding = RegisterEmpty<Partsdeck::IMessageForwardingSet>();
+        forwarding->ForwardMessage.bind(&fakes_, &OverlayFakes::Forward);
+        customer_ = RegisterEmpty<Partsdeck::ICustomerInfoSet>();
+        customer_->GetProductField.bind(&fakes_, &OverlayFakes::ProductField);
+        files_ = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
+        files_->GetHostFolder.bind(&fakes_, &OverlayFakes::HostFolder);
+    }
+
+    template <class Set>
+    Foundation::CSharedPtr<Set> RegisterEmpty() {
+        auto set = Foundation::MakeZeroFilledShared<Set>();
+        Foundation::Any holder(set);
+        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Set>(), &holder);
+        return set;
+    }
+    template <class T>
+    void RegisterObject(T* object) {
+        Foundation::CSharedPtr<T> shared(object);
+        Foundation::Any holder(shared);
+        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
+    }
+
+    void StartUp() {
+        interfaceInstantiation_.Emit();
+        implComLoaded_.Emit();
+    }
+
+    Json::Value Call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {
+        Json::Value request;
+        request["method"] = method;
+        request["params"] = params;
+        request["id"] = ++nextId_;
+        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
+        for (const Json::Value& text : Texts()) {
+            if (text.isObject() && text["id"] == nextId_) {
+                return text.isMember("result") ? text["result"] : text;
+            }
+        }
+        return Json::Value();
+    }
+    std::vector<Json::Value> Texts() {
+        std::vector<Json::Value> parsed;
+        for (const std::string& text : texts_) {
+            Json::Value value;
+            Foundation::ParseJson(text, value);
+            parsed.push_back(value);
+        }
+        return parsed;
+    }
+    std::vector<Json::Value> Events(const std::string& name) {
+        std::vector<Json::Value> events;
+        for (const Json::Value& text : Texts()) {
+            if (text.isObject() && text["event"] == name) {
+                events.push_back(text["params"]);
+            }
+        }
+        return events;
+    }
+
+    // Mouse events on the selected window, as the display hands them to its handler table.
+    bool Mouse(int kind, int x, int y, int window = -1) {
+        WinEventArgs event{};
+        event.kind = kind;
+        event.windowKey = window < 0 ? fakes_.selectedWindow : window;
+        event.windowRect = fakes_.ScreenRect(event.windowKey);
+        event.x = x;
+        event.y = y;
+        return fakes_.handlers.Dispatch(event);
+    }
+    bool Press(int x, int y) { return Mouse(5, x, y); }
+    bool Release(int x, int y) { return Mouse(6, x, y); }
+    bool Move(int x, int y) { return Mouse(10, x, y); }
+    bool RightPress(int x, int y) { return Mouse(8, x, y); }
+    void Drag(int x0, int y0, int x1, int y1) {
+        Press(x0, y0);
+        Move((x0 + x1) / 2, (y0 + y1) / 2);
+        Move(x1, y1);
+        Release(x1, y1);
+    }
+
+    // One frame of the play library: clears the raster and runs every connected draw handler.
+    int DrawFrame(int window = -1) {
+        raster_->fill(platform::rgb(0, 0, 0));
+        std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::DrawHandler>> draws;
+        {
+            std::lock_guard<std::mutex> lock(fakes_.drawMutex);
+            draws = fakes_.draws;
+        }
+        int drawn = 0;
+        for (auto& [player, handler] : draws) {
+            if (handler(window < 0 ? fakes_.selectedWindow : window, 100 + player, Dc())) {
+                ++drawn;
+            }
+        }
+        return drawn;
+    }
+    HDC Dc() { return reinterpret_cast<HDC>(dc_->handle()); }
+    platform::ColorRef Pixel(int x, int y) const { return raster_->pixel(x, y); }
+
+    // Forwarded events of one name, their params.
+    std::vector<Json::Value> Forwarded(const std::string& name) {
+        std::vector<Json::Value> params;
+        for (auto& [event, value] : fakes_.forwarded) {
+            if (event == name) {
+                params.push_back(value["params"]);
+            }
+        }
+        return params;
+    }
+
+    ModuleManager modules_;
+    Foundation::CHostRegistries registries_{
+        Foundation::CPageCallDispatcher::TextSink(this, &OverlayHost::OnPageText)};
+    ComponentContext context_{};
+    OverlayFakes fakes_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSignal2<int, const wpRect&> regionChange_;
+    Foundation::CSignal2<int, wpRect> zoomChange_;
+    Foundation::CSignal3<char*, int, bool> funcStatus_;
+    Foundation::CSignal0<> localFuncExit_;
+    Foundation::CSignal0<> commonComExit_;
+    std::shared_ptr<platform::Raster> raster_;
+    std::unique_ptr<platform::DrawingContext> dc_;
+
+  private:
+    void OnPageText(const char* text) { texts_.push_back(text == nullptr ? "" : text); }
+
+    Foundation::CSignal0<> implComLoaded_;
+    Foundation::CSignal0<> interfaceInstantiation_;
+    std::vector<std::string> texts_;
+    int nextId_ = 0;
+};
+
+}  // namespace OverlayTesting

@@ -1,0 +1,136 @@
+// Window operations over live video, seen and touched as a person does it: the page sets up a
+// motion-detection grid on a live window and the screen picture shows the grid and the marked cells;
+// a super region dragged with the mouse on the screen is reported to the page and framed on the video.
+'use strict';
+const assert = require('assert');
+const h = require('../../../../tests/e2e/lib/harness');
+const { DEVICE } = require('../../../../tests/e2e/lib/live');
+
+let WebSocket;
+try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+
+// The video window lies at the page's (0, 0) inside the simulated browser's page, which starts 80
+// pixels down the screen; one window fills it.
+const AREA = { left: 0, top: 80, width: 640, height: 480 };
+
+async function openPage(port, opened) {
+  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
+  opened.push(socket);
+  const replies = new Map();
+  const events = [];
+  const waiters = [];
+  socket.on('message', (data) => {
+    let message = null;
+    try { message = JSON.parse(h.decode(Buffer.from(data))); } catch (e) { message = null; }
+    if (message && message.id !== undefined) { replies.set(message.id, message); }
+    if (message && message.event !== undefined) { events.push(message); }
+    waiters.splice(0).forEach((w) => w());
+  });
+  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
+  const waitFor = (test, what, timeoutMs = 10000) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no ' + what)), timeoutMs);
+    const check = () => {
+      const found = test();
+      if (found !== undefined) { clearTimeout(timer); resolve(found); } else { waiters.push(check); }
+    };
+    check();
+  });
+  let nextId = 0;
+  const call = async (method, params) => {
+    const id = ++nextId;
+    socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
+    const reply = await waitFor(() => replies.get(id), 'reply to ' + method);
+    assert.ok('result' in reply, method + ': ' + JSON.stringify(reply));
+    return reply.result;
+  };
+  const event = (name, test = () => true) =>
+    waitFor(() => events.find((e) => e.event === name && test(e.params)), 'event ' + name);
+  return { call, event, events };
+}
+
+// Pixels of a screen box whose colour passes `test`.
+function countPixels(screen, box, test) {
+  let count = 0;
+  for (let y = box.top; y < box.top + box.height; ++y) {
+    for (let x = box.left; x < box.left + box.width; ++x) {
+      if (test(screen.pixel(x, y))) { ++count; }
+    }
+  }
+  return count;
+}
+const isGridGrey = (p) => h.nearColour(p, [200, 200, 200], 30);
+const isRed = (p) => p[0] - Math.max(p[1], p[2]) > 60;
+const isYellow = (p) => p[0] > 190 && p[1] > 190 && p[2] < 110;
+
+async function main() {
+  const out = h.requireInstall();
+  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
+    if (!require('fs').existsSync(require('path').join(out, file))) { h.skip(file + ' is not built yet'); }
+  }
+  const service = await h.startPushport(out);
+  const opened = [];
+  let ok = false;
+  try {
+    const page = await openPage(service.port, opened);
+    const upper = { left: AREA.left + 20, top: AREA.top + 40, width: AREA.width - 40, height: AREA.height / 2 - 60 };
+    const lower = { left: AREA.left + 20, top: AREA.top + AREA.height - 50, width: AREA.width - 40, height: 40 };
+    let before = null;
+    ok = await h.runChecks([
+      ['live video in one window', async () => {
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+        const deviceId = await page.call('LoginDevice', DEVICE);
+        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        await page.event('RealTimeVideoStateChanged', (p) => p.state === 1);
+        before = await h.waitForScreen(service.port, (s) => countPixels(s, upper, (p) => h.nearColour(p, [24, 64, 120], 30)) > upper.width * upper.height / 3);
+        assert.ok(!before.error, 'the channel\'s picture in the window: ' + before.error);
+      }],
+      ['the motion grid lies over the video with the marked row hatched', async () => {
+        assert.strictEqual(await page.call('SetGridNum', { row: 18, col: 22 }), true);
+        const rows = Array(17).fill('0').concat(['4194303']).join(':');
+        assert.strictEqual(await page.call('CreateFilledGridAreas', { filledData: '1@255-' + rows + ' ' }), true);
+        const greyBefore = countPixels(before, upper, isGridGrey);
+        const screen = await h.waitForScreen(service.port, (s) => countPixels(s, upper, isGridGrey) > greyBefore + 1500 &&
+                                                                  countPixels(s, lower, isRed) > 200);
+        assert.ok(!screen.error, screen.error + ': grid pixels ' + countPixels(screen, upper, isGridGrey) + ' (before ' +
+                  greyBefore + '), red pixels in the last row ' + countPixels(screen, lower, isRed));
+        assert.ok(countPixels(screen, upper, isRed) < 50, 'the unmarked rows are not hatched');
+      }],
+      ['the grid goes with "SetGridNum" row 0', async () => {
+        assert.strictEqual(await page.call('SetGridNum', { row: 0, col: 22 }), true);
+        const screen = await h.waitForScreen(service.port, (s) => countPixels(s, lower, isRed) < 20);
+        assert.ok(!screen.error, screen.error);
+      }],
+      ['a super region dragged on the screen is reported and framed', async () => {
+        assert.strictEqual(await page.call('SetRegionNum', { regionNum: 1 }), true);
+        const from = [AREA.left + 400, AREA.top + 350];
+        const to = [AREA.left + 150, AREA.top + 150];
+        await h.screenInput(service.port, { type: 'down', x: from[0], y: from[1], button: 'left' });
+        await h.screenInput(service.port, { type: 'move', x: 300, y: AREA.top + 250, button: 'left' });
+        await h.screenInput(service.port, { type: 'move', x: to[0], y: to[1], button: 'left' });
+        await h.screenInput(service.port, { type: 'up', x: to[0], y: to[1], button: 'left' });
+        const changed = await page.event('SuperRegionDataChangeded');
+        const modified = await page.event('ModifySuperAreaData');
+        assert.ok(page.events.indexOf(changed) < page.events.indexOf(modified), 'SuperRegionDataChangeded comes first');
+        const r = changed.params;
+        assert.ok(r.left < r.right && r.top < r.bottom, 'stored ordered: ' + JSON.stringify(r));
+        assert.strictEqual(r.index, 0);
+        assert.strictEqual(modified.params.regionIndex, 0);
+        const frame = { left: to[0] + 20, top: to[1] - 4, width: from[0] - to[0] - 40, height: 9 };
+        const screen = await h.waitForScreen(service.port, (s) => countPixels(s, frame, isYellow) > frame.width);
+        assert.ok(!screen.error, screen.error + ': yellow pixels along the top of the region ' + countPixels(screen, frame, isYellow));
+      }],
+    ]);
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

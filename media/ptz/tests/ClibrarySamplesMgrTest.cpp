@@ -1,0 +1,164 @@
+// Sample library uploads against the real device client and the simulated device: the page
+// methods and the folders they accept, the folder scan, the statistics, the per-picture events and
+// what the device keeps, device errors, a failed transfer, and the threads after the exit signal.
+#include "media/ptz/ClibrarySamplesMgr.h"
+#include "media/ptz/tests/DeviceLibraryHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using LibraryTesting::ThreadCount;
+
+constexpr const char* kConfig = R"({"GroupID": "7", "GroupName": "Helmets"})";
+
+class ClibrarySamplesMgrTest : public LibraryTesting::DeviceLibraryHost {
+  protected:
+    void LoadObjects() override { samples_ = std::make_unique<Avcore::ClibrarySamplesMgr>(&context_); }
+    void ReleaseObjects() override { samples_.reset(); }
+    bool Upload(const std::string& folder, unsigned token = 5, const char* config = kConfig) {
+        return samples_->UploadLibrarySamples("lib", folder.c_str(), token, config);
+    }
+
+    std::unique_ptr<Avcore::ClibrarySamplesMgr> samples_;
+};
+
+TEST_F(ClibrarySamplesMgrTest, UploadRequestsThatAreRefused) {
+    const std::string folder = Folder("pictures", {"a.jpg"});
+    EXPECT_FALSE(Upload(folder, 0)) << "token 0";
+    EXPECT_FALSE(Upload(folder, 5, R"({"GroupID": "7"})")) << "no GroupName";
+    EXPECT_FALSE(Upload(folder, 5, R"({"GroupID": 7, "GroupName": "x"})")) << "GroupID not a text";
+    EXPECT_FALSE(Upload(folder, 5, "not json"));
+    EXPECT_FALSE(samples_->UploadLibrarySamples("lib", nullptr, 5, kConfig));
+    EXPECT_FALSE(samples_->StatisticsSampleLibrarySpaceInfo(nullptr, folder.c_str()));
+    // Only the storage folders and what a file dialog returned may be read.
+    const std::string outside = (fs::path(tempDir_) / "elsewhere").string();
+    fs::create_directories(outside);
+    EXPECT_FALSE(Upload(outside));
+    EXPECT_FALSE(Upload(folder + "/../../elsewhere")) << "out through ..";
+    EXPECT_FALSE(samples_->StatisticsSampleLibrarySpaceInfo("lib", "/etc"));
+    platform::FileDialogs::queueChoice(outside);
+    ASSERT_TRUE(platform::FileDialogs::browseFolder(nullptr).has_value());
+    EXPECT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", outside.c_str())) << "chosen in the dialog";
+    EXPECT_TRUE(Upload(folder));
+    EXPECT_TRUE(samples_->StopAll());
+}
+
+TEST_F(ClibrarySamplesMgrTest, OnlyEntriesWithAJpegExtensionOfTheirOwnCount) {
+    std::vector<std::string> pictures;
+    int count = 0;
+    double size = 0;
+    ASSERT_TRUE(Avcore::ClibrarySamplesMgr::ScanSampleFolder(Folder("mixed", {"a.jpg", "b.JPG", "c.Jpg"}), pictures,
+                                                            count, size));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(size, 4) << "whole KiB of each 3000-byte file";
+    ASSERT_TRUE(Avcore::ClibrarySamplesMgr::ScanSampleFolder(
+        Folder("holiday.jpg", {"a.jpg", "notes.txt", "inner.jpg/"}), pictures, count, size));
+    EXPECT_EQ(count, 1) << "the folder's own name and a folder inside it do not count";
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(fs::path(pictures[0]).filename(), "a.jpg");
+    EXPECT_FALSE(Avcore::ClibrarySamplesMgr::ScanSampleFolder(storage_ + "/missing", pictures, count, size));
+}
+
+TEST_F(ClibrarySamplesMgrTest, ThreePicturesAcceptedGiveThreeEventsAndTheLastRequestEndsTheBatch) {
+    ASSERT_TRUE(Upload(Folder("three", {"a.jpg", "b.jpg", "c.JPG"})));
+    const auto events = WaitForEvents("UploadLibrarySmapleResult", 3);
+    ASSERT_EQ(events.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(events[i]["curIndex"], i + 1);
+        EXPECT_EQ(events[i]["totalCnt"], 3);
+        EXPECT_EQ(events[i]["result"], true);
+        EXPECT_EQ(events[i]["state"], i == 2);
+        EXPECT_EQ(events[i]["svrName"], "lib");
+    }
+    EXPECT_EQ(fs::path(events[2]["meterialName"].asString()).filename(), "c.JPG");
+    const Json::Value kept = DeviceState()["samples"];
+    ASSERT_EQ(kept.size(), 3u) << DeviceState();
+    EXPECT_EQ(kept[0]["BigName"], "a.jpg");
+    EXPECT_EQ(kept[0]["GroupID"], "7");
+    EXPECT_EQ(kept[0]["PictureBytes"], 3000);
+    EXPECT_EQ(kept[0]["Token"], 5);
+    EXPECT_EQ(kept[0]["State"], false);
+    EXPECT_EQ(kept[1]["State"], false);
+    EXPECT_EQ(kept[2]["State"], true) << "the third request carries Info.State true";
+}
+
+TEST_F(ClibrarySamplesMgrTest, TheDevicesLibraryCodesBecomeNineAndTen) {
+    Json::Value reply;
+    reply["result"] = false;
+    reply["error"]["code"] = 0x11340509u;
+    EXPECT_EQ(Avcore::ClibrarySamplesMgr::ErrorCodeOf(reply), 10);
+    reply["error"]["code"] = 0x11340508u;
+    EXPECT_EQ(Avcore::ClibrarySamplesMgr::ErrorCodeOf(reply), 9);
+    reply["error"]["code"] = 77;
+    EXPECT_EQ(Avcore::ClibrarySamplesMgr::ErrorCodeOf(reply), 77);
+    Json::Value accepted;
+    accepted["result"] = true;
+    EXPECT_EQ(Avcore::ClibrarySamplesMgr::ErrorCodeOf(accepted), 8) << "no code given";
+    accepted["params"]["ErrCode"][0] = 0;
+    EXPECT_EQ(Avcore::ClibrarySamplesMgr::ErrorCodeOf(accepted), 0);
+
+    // The simulated device refusing every picture with 0x11340509: each event says 10, the job goes on.
+    SetSampleLibrary(R"({"errorCode": 288621833})");
+    lastLogin_ = LoginFirstDevice();
+    ASSERT_TRUE(Upload(Folder("refused", {"a.jpg", "b.jpg"})));
+    const auto events = WaitForEvents("UploadLibrarySmapleResult", 2);
+    ASSERT_EQ(events.size(), 2u);
+    for (const Json::Value& event : events) {
+        EXPECT_EQ(event["errorCode"], 10);
+        EXPECT_EQ(event["result"], false);
+    }
+    EXPECT_EQ(events[1]["state"], true);
+}
+
+TEST_F(ClibrarySamplesMgrTest, AFailedTransferOnTheSecondOfThreeEndsTheJobWithOneFailureEvent) {
+    auto fail = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_FailNextCall)>("WIRELINK_Sim_FailNextCall");
+    fail("WIRELINK_TransmitInfoForWebEx", 0);
+    fail("WIRELINK_TransmitInfoForWebEx", 1);
+    ASSERT_TRUE(Upload(Folder("broken", {"a.jpg", "b.jpg", "c.jpg"})));
+    const auto events = WaitForEvents("UploadLibrarySmapleResult", 2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["curIndex"], 1);
+    EXPECT_EQ(events[0]["result"], true);
+    EXPECT_EQ(events[1]["curIndex"], 2);
+    EXPECT_EQ(events[1]["result"], false);
+    EXPECT_EQ(events[1]["errorCode"], 8);
+    EXPECT_EQ(events[1]["state"], true);
+    samples_->StopAll();
+    Pump();
+    EXPECT_EQ(Events("UploadLibrarySmapleResult").size(), 2u) << "the third picture is not sent";
+    EXPECT_EQ(DeviceState()["samples"].size(), 1u);
+}
+
+TEST_F(ClibrarySamplesMgrTest, StatisticsCompareTheFolderWithTheDevicesRoom) {
+    SetSampleLibrary(R"({"totalCount": 10, "freeCount": 2, "totalSize": 8, "freeSize": 4})");
+    lastLogin_ = LoginFirstDevice();
+    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Folder("count", {"a.jpg", "b.jpg", "c.jpg"}).c_str()));
+    auto events = WaitForEvents("SampleLibSpaceInfo", 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["errorCode"], 3) << "three pictures, two free places";
+    EXPECT_EQ(events[0]["localFileCnt"], 3);
+    EXPECT_EQ(events[0]["localFileSize"], 6.0);
+    EXPECT_EQ(events[0]["devFileTotal"], 10);
+    EXPECT_EQ(events[0]["devFileFree"], 2);
+    EXPECT_EQ(events[0]["devTotalSize"], 8192.0);
+    EXPECT_EQ(events[0]["devFreeSize"], 4096.0);
+
+    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", (storage_ + "/missing").c_str()));
+    events = WaitForEvents("SampleLibSpaceInfo", 2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1]["errorCode"], 1) << "a folder that cannot be listed";
+    EXPECT_EQ(events[1]["devFileTotal"], 0);
+}
+
+TEST_F(ClibrarySamplesMgrTest, AfterTheExitSignalNoWorkerThreadIsLeft) {
+    const std::string folder = Folder("many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"});
+    const int before = ThreadCount();
+    ASSERT_TRUE(Upload(folder));
+    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", folder.c_str())) << "stops the upload first";
+    ASSERT_TRUE(Upload(folder));
+    commonComExit_.Emit();
+    EXPECT_EQ(ThreadCount(), before);
+    Pump();
+}
+
+}  // namespace
