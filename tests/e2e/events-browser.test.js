@@ -73,6 +73,7 @@ async function main() {
         await page.waitForSelector('.event-entry[data-kind="register"]', { timeout: 10000 }).catch(explain);
         const text = await page.textContent('.event-entry[data-kind="register"]');
         if (!text.includes('Status 1')) { throw new Error('registration: ' + text); }
+        if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT, fullPage: true }); }
       }],
       ['the snapshot button lists the camera\'s pictures', async () => {
         await page.fill('#snapCount', '2');
