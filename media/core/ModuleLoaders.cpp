@@ -39,6 +39,9 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/ptz/CPTZControl.h"
+#include "media/ptz/CPTZLocate.h"
+#include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
@@ -103,7 +106,9 @@ const LoaderEntry kLoaders[] = {
     // CPipVideoWindowCtrl,
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
-    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
+    {&LoadImplObject<CPTZControl>, nullptr},
+    {&LoadImplObject<CPTZLocate>, nullptr},
+    // CRandomPointTemper, CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
     // CRegionClipper,
@@ -120,7 +125,8 @@ const LoaderEntry kLoaders[] = {
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
+    // CVideoWidgetConfig (logs),
+    {&LoadImplObject<CVoiceIntercomCtrl>, nullptr},
     {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
     {&LoadLogged<CWorkSuitCompare>, nullptr},

@@ -107,6 +107,27 @@ async function main() {
         if (!(left < right && top < bottom)) { throw new Error('region reported as ' + [left, top, right, bottom]); }
         await page.click('#regionsOff');
       }],
+      ['the PTZ pad beside the video moves the selected window\'s camera and sets and recalls a preset', async () => {
+        const marks = (method) => page.$$eval('.reply-mark[data-method="' + method + '"][data-result="true"]', (m) => m.length);
+        const waitForMarks = async (method, count) => {
+          await page.waitForFunction(([m, c]) => document.querySelectorAll('.reply-mark[data-method="' + m + '"][data-result="true"]').length >= c,
+                                     [method, count], { timeout: 5000 }).catch(async (error) => {
+            throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
+          });
+        };
+        await page.click('.window-cell[data-node="1"]');
+        await waitForMarks('SelectVideoWindow', 1);
+        const moves = await marks('MoveUpwards');
+        await page.click('#ptz .ptz-hold[data-method="MoveUpwards"]');  // press starts, release stops
+        await waitForMarks('MoveUpwards', moves + 2);
+        await page.fill('#ptz-preset-index', '2');
+        await page.fill('#ptz-preset-name', 'Gate');
+        await page.click('#ptz-set');
+        await waitForMarks('SetPreset', 1);
+        await page.waitForFunction(() => document.getElementById('ptz-presets').textContent.includes('2: Gate'), null, { timeout: 5000 });
+        await page.click('#ptz-go');
+        await waitForMarks('GotoPreset', 1);
+      }],
       ['the windows\' close buttons end the videos', async () => {
         for (let node = 0; node < 4; ++node) {
           await page.click('.window-cell[data-node="' + node + '"] .close-window');
