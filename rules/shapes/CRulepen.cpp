@@ -6,6 +6,7 @@
 #include "framework/JsonText.h"
 #include "rules/shapes/CRulepenDataMgr.h"
 #include "rules/shapes/CRulepenDestructor.h"
+#include "rules/shapes/RepaintWindowOverlay.h"
 
 namespace Rulepen {
 
@@ -217,8 +218,9 @@ bool CRulepen::Refresh() {
     if (RectWidth(drawState_.videoRect) <= 0 || RectHeight(drawState_.videoRect) <= 0) {
         drawState_.videoRect = NodeScreenRect();
     }
-    PublishDrawState();
+    drawStateRing_.Put(drawState_);
     pointsRing_.Put(PointsSnapshot{points_, std::string()});
+    RepaintWindowOverlay(display_.get(), nodeIndex_);
     return true;
 }
 
@@ -338,6 +340,7 @@ bool CRulepen::CallDraw(int node, long ignored, HDC dc) {
 
 void CRulepen::PublishDrawState() {
     drawStateRing_.Put(drawState_);
+    RepaintWindowOverlay(display_.get(), nodeIndex_);
 }
 
 // --- host signals ---
