@@ -23,11 +23,14 @@ function(pp_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# Tests keep out of the user's folders: each runs with a home, data, configuration and named-object
-# folder below build/test-home/ (add_test callers pass PP_TEST_ENVIRONMENT as ENVIRONMENT).
+# Tests keep out of the user's folders: each runs with a home, data, configuration, named-object and
+# GoogleTest temporary folder below build/test-home/ (add_test callers pass PP_TEST_ENVIRONMENT as
+# ENVIRONMENT), so two build trees testing at once never share a file.
 set(PP_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
-file(MAKE_DIRECTORY ${PP_TEST_HOME}/home ${PP_TEST_HOME}/data ${PP_TEST_HOME}/config ${PP_TEST_HOME}/objects)
+file(MAKE_DIRECTORY ${PP_TEST_HOME}/home ${PP_TEST_HOME}/data ${PP_TEST_HOME}/config ${PP_TEST_HOME}/objects
+  ${PP_TEST_HOME}/tmp)
 set(PP_TEST_ENVIRONMENT
+  TEST_TMPDIR=${PP_TEST_HOME}/tmp
   HOME=${PP_TEST_HOME}/home
   XDG_DATA_HOME=${PP_TEST_HOME}/data
   XDG_CONFIG_HOME=${PP_TEST_HOME}/config

@@ -26,6 +26,7 @@
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/ptz/CWorkSuitCompare.h"
 #include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
@@ -48,6 +49,8 @@
 #include "media/recording/CSerialGrabCtrl.h"
 #include "media/recording/CSingleGrabCtrl.h"
 #include "media/recording/CSnapSet.h"
+#include "media/recording/CVideoFileTransManager.h"
+#include "media/recording/CWatermark.h"
 
 namespace Avcore {
 
@@ -117,9 +120,11 @@ const LoaderEntry kLoaders[] = {
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl, CWatermark,
+    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
+    {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
-    // CWorkSuitCompare (logs), CSplitModeCtrl,
+    {&LoadLogged<CWorkSuitCompare>, nullptr},
+    // CSplitModeCtrl,
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
@@ -138,7 +143,7 @@ const LoaderEntry kLoaders[] = {
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
-    // CVideoFileTransManager,
+    {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
     // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,

@@ -17,6 +17,8 @@ using Foundation::ResolveFunctionSlot;
 
 // The module text of every play-library call of the component.
 constexpr const char* kPlayLibraryModule = "Sdkshelf\\Reelcast";
+// The library's build that checks watermarks: the same functions under another module name.
+constexpr const char* kWatermarkLibraryModule = "Reelguard";
 
 // Calls the library function `function` of `module` with the arguments as given; their types must
 // be those of the function (the typed forms below take care of that). 0 when it cannot be reached.
@@ -55,6 +57,12 @@ struct PlayLibraryFunction<int (*)(P...)> {
     }
     int operator()(const ComponentContext* context, P... arguments) const {
         return context == nullptr ? 0 : (*this)(context->ResolveFunction, arguments...);
+    }
+    // The same function of another build of the library (kWatermarkLibraryModule).
+    int InModule(const char* module, const ComponentContext* context, P... arguments) const {
+        return context == nullptr
+                   ? 0
+                   : InvokeLibraryFunction<P...>(context->ResolveFunction, module, name, arguments...);
     }
     // True when the function can be resolved now.
     bool Available(const ResolveFunctionSlot& resolver) const {

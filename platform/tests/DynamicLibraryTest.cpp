@@ -89,5 +89,48 @@ TEST(FolderScanTest, ListsFilesWithTheSuffixSortedByName) {
     fs::remove_all(folder);
 }
 
+TEST(FolderScanTest, WildcardsMatchAsTheSystemSearchDoes) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*", "a.dav", true},
+        {"*.dav", "a.dav", true},
+        {"*.dav", "a.DAV", true},
+        {"*.dav", "a.dav.jpg", false},
+        {"a?c", "abc", true},
+        {"a?c", "ac", false},
+        {"*a*b", "xaxxb", true},
+        {"*a*b", "xaxxbc", false},
+        {"[1].dav", "[1].dav", true},
+        {"", "a", false},
+        {"**", "", true},
+        {"clip*", "clip", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FolderScan::wildcardMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    }
+}
+
+TEST(FolderScanTest, EntriesMatchingListsFilesAndFoldersWithSizeAndTime) {
+    const fs::path folder = fs::temp_directory_path() / ("pp-search-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "b.dav");
+    std::ofstream(folder / "a.dav") << std::string(3000, 'x');
+    std::ofstream(folder / "c.txt") << "x";
+    const std::vector<FolderEntry> entries = FolderScan::entriesMatching(folder.string(), "*.dav");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "a.dav");
+    EXPECT_EQ(entries[0].size, 3000u);
+    EXPECT_FALSE(entries[0].folder);
+    EXPECT_GT(entries[0].creationTime, 1600000000);
+    EXPECT_EQ(entries[1].name, "b.dav");
+    EXPECT_TRUE(entries[1].folder);
+    EXPECT_EQ(FolderScan::entriesMatching(folder.string(), "*").size(), 3u) << "no . or ..";
+    EXPECT_TRUE(FolderScan::entriesMatching((folder / "missing").string(), "*").empty());
+    fs::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace platform

@@ -38,6 +38,7 @@ REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownPicture)(int port, uint8_t* rgb, i
                                                        int* height);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetGroup)(int port, int* group, int* basePort);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetDisplayRegion)(int port, int region, ReelcastSim::DisplayRegion* out);
+REEL_VISIBLE int REEL_EXPORT_NAME(Sim_HoldDecoding)(int port, int hold);
 }
 
 namespace {
@@ -292,7 +293,7 @@ int REEL_EXPORT_NAME(SetPicQuality)(int port, int high) {
 }
 int REEL_EXPORT_NAME(ResolutionScale)(int port, int width, int height) {
     REEL_ON_PORT(ResolutionScale, port, width, height)
-    return Done(width >= 0 && height >= 0, kErrorBadArgument);
+    return Done(p->SetScale(width, height), kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(GetPictureSize)(int port, int* width, int* height) {
     REEL_ON_PORT(GetPictureSize, port, width, height)
@@ -739,6 +740,15 @@ int REEL_EXPORT_NAME(Sim_GetDisplayRegion)(int port, int region, ReelcastSim::Di
         return 0;
     }
     *out = p->DisplayRegionOf(region);
+    return 1;
+}
+
+int REEL_EXPORT_NAME(Sim_HoldDecoding)(int port, int hold) {
+    auto p = Lib().Port(port);
+    if (!p) {
+        return 0;
+    }
+    p->HoldDecoding(hold != 0);
     return 1;
 }
 

@@ -68,6 +68,7 @@ bool Library::ReleasePort(int port) {
         }
     }
     released->Stop();
+    released->StopRecord();  // a released port writes nothing more
     return true;
 }
 

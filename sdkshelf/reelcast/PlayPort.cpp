@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "platform/DrawingContext.h"
 #include "platform/Windows.h"
+#include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 
@@ -23,6 +25,10 @@ constexpr float kFastest = 64.0f;
 constexpr auto kLateLimit = std::chrono::milliseconds(500);
 // Longest wait for one frame: a stamp far ahead is shown after this.
 constexpr auto kLongestFrameWait = std::chrono::milliseconds(2000);
+// Longest a stop waits for the watermark checks of the frames taken in.
+constexpr auto kLongestCheckFinish = std::chrono::seconds(10);
+// JPEG quality of frames re-encoded at a scaled size for a recording.
+constexpr int kRecordQuality = 80;
 
 bool NoWindow(intptr_t window) {
     return window == 0 || window == -1;
@@ -32,8 +38,26 @@ HWND AsWindow(intptr_t window) {
     return reinterpret_cast<HWND>(window);
 }
 
+// A received frame passed on (demultiplexer, recording) exactly as it came, check values included.
 std::vector<uint8_t> FrameBytes(const Streamformat::Frame& frame) {
-    return Streamformat::FrameWriter::Write(frame.header, frame.payload);
+    return Streamformat::FrameWriter::WriteAsIs(frame.header, frame.payload);
+}
+
+// The frame's own date and time (local time) as seconds since 1970; 0 when it carries none.
+uint32_t LocalSeconds(const Streamformat::FrameHeader& header) {
+    if (header.year < 1970) {
+        return 0;
+    }
+    std::tm local{};
+    local.tm_year = header.year - 1900;
+    local.tm_mon = header.month - 1;
+    local.tm_mday = header.day;
+    local.tm_hour = header.hour;
+    local.tm_min = header.minute;
+    local.tm_sec = header.second;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    return seconds < 0 ? 0 : static_cast<uint32_t>(seconds);
 }
 
 ReelcastApi::FrameInfo InfoOf(const Streamformat::FrameHeader& header, int width, int height) {
@@ -112,6 +136,7 @@ bool PlayPort::OpenStream(int bufferBytes) {
     parser_.Reset();
     queue_.clear();
     queuedBytes_ = 0;
+    haveMarkSequence_ = false;
     return true;
 }
 
@@ -167,6 +192,7 @@ bool PlayPort::ResetSourceBuffer() {
     queue_.clear();
     queuedBytes_ = 0;
     paceValid_ = false;
+    haveMarkSequence_ = false;
     changed_.notify_all();
     return true;
 }
@@ -221,6 +247,7 @@ bool PlayPort::OpenFile(const std::string& path) {
     fileRefReported_ = false;
     lastPercent_ = -1;
     paceValid_ = false;
+    haveMarkSequence_ = false;
     return true;
 }
 
@@ -341,6 +368,7 @@ void PlayPort::StopThreadLocked(std::unique_lock<std::mutex>& lock) {
 
 bool PlayPort::Stop() {
     std::unique_lock<std::mutex> lock(mutex_);
+    FinishChecksLocked(lock);
     StopThreadLocked(lock);
     paused_ = false;
     stepsForward_ = 0;
@@ -423,7 +451,7 @@ ReelcastSim::DisplayRegion PlayPort::DisplayRegionOf(int region) {
 // The next frame to show, by direction and single steps; false when there is none now.
 bool PlayPort::TakeNextFrame(std::unique_lock<std::mutex>&, Streamformat::Frame& frame, bool& stepped) {
     stepped = false;
-    if (paused_ && stepsForward_ == 0 && stepsBack_ == 0) {
+    if (held_ || (paused_ && stepsForward_ == 0 && stepsBack_ == 0)) {
         return false;
     }
     const bool back = stepsBack_ > 0 || (!paused_ && direction_ == 1);
@@ -458,6 +486,9 @@ bool PlayPort::TakeNextFrame(std::unique_lock<std::mutex>&, Streamformat::Frame&
         frame = std::move(queue_.front());
         queue_.pop_front();
         queuedBytes_ -= static_cast<int64_t>(frame.payload.size()) + Streamformat::kFrameHeaderSize;
+        if (queue_.empty()) {
+            changed_.notify_all();  // a stop that finishes the checks waits for this
+        }
     }
     if (!fileOpen_) {
         history_.push_back(frame);
@@ -482,7 +513,7 @@ PlayPort::Due PlayPort::WaitForDueTime(std::unique_lock<std::mutex>& lock,
     if (stopping_) {
         return Due::kStop;
     }
-    if (stepped || header.kind != Streamformat::kFrameVideoJpeg) {
+    if (stepped || header.kind != Streamformat::kFrameVideoJpeg || ChecksWithoutPace()) {
         return Due::kShow;
     }
     const Clock::time_point now = Clock::now();
@@ -508,6 +539,24 @@ PlayPort::Due PlayPort::WaitForDueTime(std::unique_lock<std::mutex>& lock,
         return Due::kStop;
     }
     return paceValid_ ? Due::kShow : Due::kRetry;
+}
+
+// A port that checks watermarks of a stream of a file finishes checking the frames it has taken in
+// before it stops: the last frames of a recording are checked like the others. Not while a test
+// holds its decoder, and not from one of its own callbacks.
+void PlayPort::FinishChecksLocked(std::unique_lock<std::mutex>& lock) {
+    if (!ChecksWithoutPace() || !playing_ || held_ || paused_ || !thread_.joinable() ||
+        thread_.get_id() == std::this_thread::get_id()) {
+        return;
+    }
+    changed_.wait_for(lock, kLongestCheckFinish, [&] { return queue_.empty() || held_ || !playing_; });
+}
+
+// A stream of a file (stream mode 1) checked for watermarks without a window has no display to
+// keep pace for: its frames are checked as they arrive, so a check of a recording runs at full speed.
+bool PlayPort::ChecksWithoutPace() const {
+    return hooks_.waterMark.function != nullptr && !fileOpen_ &&
+           streamMode_ == ReelcastApi::kStreamModeFile && window_ == 0;
 }
 
 void PlayPort::PutBackLocked(Streamformat::Frame&& frame) {
@@ -587,6 +636,7 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
                              static_cast<int>(bytes.size()), &info, &extra, hooks.demux.user);
     }
     if (frame.header.kind != Streamformat::kFrameVideoJpeg) {
+        RecordPlayedFrame(frame, nullptr);
         return;
     }
     auto shown = std::make_shared<Shown>();
@@ -595,10 +645,26 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         Streamformat::JpegCodec::Decode(frame.payload.data(), frame.payload.size(), shown->picture);
     ReportWatermark(frame, decoded, hooks);
     if (!decoded) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ++decodeFailures_;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++decodeFailures_;
+        }
+        RecordPlayedFrame(frame, nullptr);
         return;
     }
+    int scaleWidth = 0;
+    int scaleHeight = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        scaleWidth = scaleWidth_;
+        scaleHeight = scaleHeight_;
+    }
+    const bool scaled = scaleWidth > 0 && scaleHeight > 0 &&
+                        (shown->picture.Width() != scaleWidth || shown->picture.Height() != scaleHeight);
+    if (scaled) {
+        shown->picture = Resample(shown->picture, scaleWidth, scaleHeight);
+    }
+    RecordPlayedFrame(frame, scaled ? &shown->picture : nullptr);
     bool sizeChanged = false;
     bool sendFisheyeInfo = false;
     bool fromFile = false;
@@ -718,25 +784,34 @@ void PlayPort::RepaintOverlays(intptr_t window) {
     }
 }
 
-// Every video frame is checked for its sequence and its picture: a gap is a frame-number error
-// (4), a damaged picture a frame-data error (3), anything else a found mark (1).
+// Every video frame is checked against the check values it was sealed with and against the
+// sequence before it: an altered header is a watermark error (2), an altered payload or a picture
+// that does not decode a frame-data error (3), a sequence that skips a frame-number error (4), and
+// anything else a found mark (1, flag 0) with the mark's text.
 void PlayPort::ReportWatermark(const Streamformat::Frame& frame, bool decoded, const Callbacks& hooks) {
     if (hooks.waterMark.function == nullptr) {
         return;
     }
-    bool gap = false;
+    const Streamformat::FrameIntegrity integrity = Streamformat::CheckFrame(frame.header, frame.payload);
+    int type = 1;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        gap = haveLastSequence_ && frame.header.sequence != lastSequence_ + 1 && direction_ == 0;
-        if (!decoded) {
-            lastSequence_ = frame.header.sequence;
-            haveLastSequence_ = true;
+        const uint32_t sequence = frame.header.sequence;
+        const bool inOrder = !haveMarkSequence_ || direction_ != 0 || sequence == markSequence_ + 1;
+        if (integrity == Streamformat::FrameIntegrity::kHeaderAltered) {
+            // Its sequence cannot be trusted: the frame is taken to stand in its own place.
+            type = 2;
+            markSequence_ = haveMarkSequence_ ? markSequence_ + 1 : sequence;
+        } else {
+            const bool dataAltered = integrity == Streamformat::FrameIntegrity::kDataAltered || !decoded;
+            type = dataAltered ? 3 : (inOrder ? 1 : 4);
+            markSequence_ = sequence;
         }
+        haveMarkSequence_ = true;
     }
-    const int type = !decoded ? 3 : (gap ? 4 : 1);
     const std::string mark = "WLF1 channel " + std::to_string(frame.header.channel);
-    hooks.waterMark.function(number_, mark.c_str(), static_cast<uint32_t>(frame.header.timestampMs / 1000), 0,
-                             0, static_cast<int>(mark.size()), type, hooks.waterMark.user);
+    hooks.waterMark.function(number_, mark.c_str(), LocalSeconds(frame.header), 0, 0,
+                             static_cast<int>(mark.size()), type, hooks.waterMark.user);
 }
 
 void PlayPort::AfterFileFrame(const Callbacks& hooks) {
@@ -856,6 +931,42 @@ bool PlayPort::LastYuvFrame(ReelcastApi::DecodedFrame& frame) {
     yuvCopy_ = std::move(yuv);
     FillDecodedFrame(yuvCopy_, shown->header, frame);
     return true;
+}
+
+bool PlayPort::SetScale(int width, int height) {
+    if (width < 0 || height < 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool both = width > 0 && height > 0;
+    scaleWidth_ = both ? width : 0;
+    scaleHeight_ = both ? height : 0;
+    return true;
+}
+
+// A file port records what it plays: the frame as it is, or encoded anew from its scaled picture
+// (then sealed as a new frame) when there is one.
+void PlayPort::RecordPlayedFrame(const Streamformat::Frame& frame, const Streamformat::Picture* scaled) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!fileOpen_ || record_ == nullptr) {
+            return;
+        }
+    }
+    std::vector<uint8_t> bytes;
+    if (scaled != nullptr) {
+        Streamformat::FrameHeader header = frame.header;
+        header.width = static_cast<uint16_t>(scaled->Width());
+        header.height = static_cast<uint16_t>(scaled->Height());
+        bytes = Streamformat::FrameWriter::Write(header,
+                                                 Streamformat::JpegCodec::Encode(*scaled, kRecordQuality));
+    } else {
+        bytes = FrameBytes(frame);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (record_ != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), record_) == bytes.size()) {
+        ++recordedFrames_;
+    }
 }
 
 bool PlayPort::StartRecord(const std::string& path, int container) {
@@ -983,6 +1094,12 @@ ReelcastSim::PortState PlayPort::State() {
     state.recordFrameRate = recordFrameRate_;
     state.recordAudioRate = recordAudioRate_;
     return state;
+}
+
+void PlayPort::HoldDecoding(bool hold) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = hold;
+    changed_.notify_all();
 }
 
 std::vector<uint32_t> PlayPort::ShownSequences() {

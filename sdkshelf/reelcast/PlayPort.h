@@ -70,7 +70,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool SetPlayPosition(float position);
 
     // Playing. Play and Stop may be called from any thread; Stop returns once no callback of
-    // this port runs any more (called from one of them, it ends the thread after it returns).
+    // this port runs any more (called from one of them, it ends the thread after it returns). A
+    // watermark-checking stream port checks the frames it has taken in before it stops.
     bool Play(intptr_t window);
     bool Stop();
     bool Pause(bool pause);
@@ -95,7 +96,11 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool CurrentPicture(Streamformat::Picture& picture);
     bool LastYuvFrame(ReelcastApi::DecodedFrame& frame);
 
-    // Recording of the received stream.
+    // The size decoded pictures are scaled to; 0 x 0 keeps each frame's own size.
+    bool SetScale(int width, int height);
+
+    // Recording: a stream port writes the frames it receives, a file port the frames it plays
+    // (re-encoded at the scale size when one is set).
     bool StartRecord(const std::string& path, int container);
     bool StopRecord();
     void SetInt32(int key, int value);
@@ -111,8 +116,9 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     double Stereo(int kind);
     void SetFisheyeInstall(int installMode, int displayCode);
 
-    // Test view.
+    // Test view and control.
     ReelcastSim::PortState State();
+    void HoldDecoding(bool hold);
     std::vector<uint32_t> ShownSequences();
 
   private:
@@ -141,6 +147,9 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     int64_t FileDurationMsLocked() const;
     size_t FileIndexForTimeLocked(int64_t milliseconds) const;
     void RecordFrameLocked(const Streamformat::Frame& frame);
+    void RecordPlayedFrame(const Streamformat::Frame& frame, const Streamformat::Picture* scaled);
+    bool ChecksWithoutPace() const;
+    void FinishChecksLocked(std::unique_lock<std::mutex>& lock);
 
     const int number_;
     std::mutex mutex_;
@@ -170,6 +179,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool playing_ = false;
     intptr_t window_ = 0;
     bool paused_ = false;
+    bool held_ = false;  // a test holds the decoder
     int stepsForward_ = 0;
     int stepsBack_ = 0;
     float speed_ = 1.0f;
@@ -196,6 +206,10 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     std::vector<uint32_t> shownSequences_;
     uint32_t lastSequence_ = 0;
     bool haveLastSequence_ = false;
+    uint32_t markSequence_ = 0;  // the sequence the watermark check expects next, less one
+    bool haveMarkSequence_ = false;
+    int scaleWidth_ = 0;
+    int scaleHeight_ = 0;
     I420Picture yuvCopy_;  // what GetLastYUVFrame points into
     bool fisheyeInfoSent_ = false;
 

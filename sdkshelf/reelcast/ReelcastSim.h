@@ -79,6 +79,9 @@ using GetShownPictureFn = int (*)(int port, uint8_t* rgb, int size, int* width, 
 using GetGroupFn = int (*)(int port, int* group, int* basePort);
 // The display region (0 or 1) of a port; false for an unknown port or region.
 using GetDisplayRegionFn = int (*)(int port, int region, DisplayRegion* out);
+// A held port takes no frame out of its source (a decoder that is busy): its buffer fills up and
+// REEL_InputData refuses; releasing the hold lets it go on.
+using HoldDecodingFn = int (*)(int port, int hold);
 }
 
 }  // namespace ReelcastSim

@@ -1,7 +1,8 @@
 #pragma once
-// The simulated device stream: a sequence of frames, each a fixed 48-byte little-endian header
+// The simulated device stream: a sequence of frames, each a fixed 56-byte little-endian header
 // followed by its payload (a JPEG picture for video frames). The device SDK stand-in writes it and
-// the play-library stand-in reads it back.
+// the play-library stand-in reads it back. The writer seals every frame with two check values
+// (FrameCheck.h), so a recording altered after writing can be told from the one written.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +10,7 @@ namespace Streamformat {
 
 // "WLF1" read as a little-endian 32-bit value.
 constexpr uint32_t kFrameMagic = 0x31464C57u;
-constexpr uint16_t kFrameHeaderSize = 48;
+constexpr uint16_t kFrameHeaderSize = 56;
 // Largest payload a parser accepts; anything above is taken as damaged data.
 constexpr uint32_t kMaxPayload = 16u * 1024u * 1024u;
 
@@ -37,7 +38,9 @@ struct FrameHeader {
     int16_t minute;
     int16_t second;
     uint16_t frameRate;
-    uint16_t flags;  // bit 0: key frame
+    uint16_t flags;        // bit 0: key frame
+    uint32_t dataCheck;    // CRC-32 of the payload
+    uint32_t headerCheck;  // CRC-32 of the header's bytes before this field
 };
 #pragma pack(pop)
 static_assert(sizeof(FrameHeader) == kFrameHeaderSize);
@@ -45,6 +48,8 @@ static_assert(offsetof(FrameHeader, payloadLength) == 12);
 static_assert(offsetof(FrameHeader, timestampMs) == 24);
 static_assert(offsetof(FrameHeader, year) == 32);
 static_assert(offsetof(FrameHeader, frameRate) == 44);
+static_assert(offsetof(FrameHeader, dataCheck) == 48);
+static_assert(offsetof(FrameHeader, headerCheck) == 52);
 
 constexpr uint16_t kFlagKeyFrame = 1;
 

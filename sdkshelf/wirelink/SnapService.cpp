@@ -60,7 +60,11 @@ void SnapService::Load(const Json::Value& entry) {
     freeCount_ = NumberOr(faces, "freeCount", freeCount_);
     freeSize_ = NumberOr(faces, "freeSize", freeSize_);
     faceErrorCode_ = static_cast<int>(NumberOr(faces, "errorCode", 0));
-    workSuitErrorCode_ = static_cast<int>(NumberOr(entry["workSuitLibrary"], "errorCode", 0));
+    const Json::Value& suits = entry["workSuitLibrary"];
+    workSuitErrorCode_ = static_cast<int>(NumberOr(suits, "errorCode", 0));
+    workSuitFreeCount_ = NumberOr(suits, "freeCount", workSuitFreeCount_);
+    workSuitFreeSize_ = NumberOr(suits, "freeSize", workSuitFreeSize_);
+    workSuitSpaceError_ = NumberOr(suits, "spaceErrorCode", 0);
     const Json::Value& samples = entry["sampleLibrary"];
     sampleTotalCount_ = NumberOr(samples, "totalCount", sampleTotalCount_);
     sampleFreeCount_ = NumberOr(samples, "freeCount", sampleTotalCount_);
@@ -98,6 +102,9 @@ Json::Value SnapService::Answer(const std::string& method, const Json::Value& re
     }
     if (method == "WorkSuitCompareServer.multiAppend") {
         return AppendWorkSuits(params["WorkSuit"], attachmentIn);
+    }
+    if (method == "WorkSuitCompareServer.getGroupSpaceInfo") {
+        return WorkSuitSpace();
     }
     if (method == "ExperienceRegistry.getGroupSpaceInfo") {
         return SampleSpace(params);
@@ -200,8 +207,19 @@ Json::Value SnapService::AppendWorkSuits(const Json::Value& suits, const std::ve
         codes.append(workSuitErrorCode_);
         if (workSuitErrorCode_ == 0) {
             workSuits_.push_back(std::move(entry));
+            workSuitFreeCount_ = std::max<int64_t>(workSuitFreeCount_ - 1, 0);
         }
     }
+    return reply;
+}
+
+Json::Value SnapService::WorkSuitSpace() const {
+    if (workSuitSpaceError_ != 0) {
+        return Refusal(static_cast<int>(workSuitSpaceError_), "Work-suit library unavailable");
+    }
+    Json::Value reply = Accepted();
+    reply["params"]["freeCount"] = static_cast<Json::Int64>(workSuitFreeCount_);
+    reply["params"]["freeSize"] = static_cast<Json::Int64>(workSuitFreeSize_);
     return reply;
 }
 

@@ -17,7 +17,8 @@ namespace Wirelink {
 class SnapService {
   public:
     // Reads "snapEvents", "faceLibrary" {"freeCount", "freeSize", "errorCode"}, "workSuitLibrary"
-    // {"errorCode"} and "sampleLibrary" {"totalCount", "freeCount", "totalSize", "freeSize" (MiB),
+    // {"errorCode" (in every append's "ErrCode"), "freeCount", "freeSize" (MiB), "spaceErrorCode" (refuses
+    // the room query)} and "sampleLibrary" {"totalCount", "freeCount", "totalSize", "freeSize" (MiB),
     // "errorCode" (refuses every append)} of a devices-file entry.
     void Load(const Json::Value& entry);
 
@@ -48,6 +49,7 @@ class SnapService {
     Json::Value AppendPersons(const Json::Value& persons, const std::vector<uint8_t>& attachmentIn);
     Json::Value ModifyPerson(const Json::Value& person, const std::vector<uint8_t>& attachmentIn);
     Json::Value AppendWorkSuits(const Json::Value& suits, const std::vector<uint8_t>& attachmentIn);
+    Json::Value WorkSuitSpace() const;
     Json::Value SampleSpace(const Json::Value& params) const;
     Json::Value AppendSamples(const Json::Value& params, const std::vector<uint8_t>& attachmentIn);
     // The bytes an "Image" reference names inside the attachment; false when they lie outside it.
@@ -66,6 +68,9 @@ class SnapService {
     int64_t freeSize_ = 64LL * 1024 * 1024;
     int faceErrorCode_ = 0;
     int workSuitErrorCode_ = 0;
+    int64_t workSuitFreeCount_ = 1000;
+    int64_t workSuitFreeSize_ = 1024;
+    int64_t workSuitSpaceError_ = 0;
     int64_t sampleTotalCount_ = 1000;
     int64_t sampleFreeCount_ = 1000;
     int64_t sampleTotalSize_ = 1024;

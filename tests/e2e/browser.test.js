@@ -2,6 +2,7 @@
 // "Protocol2" and shows replies from the bus.
 'use strict';
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
@@ -81,9 +82,36 @@ async function main() {
         const records = await page.$$eval('#records option', (options) => options.length);
         if (records < 3) { throw new Error('records listed: ' + records); }
       }],
+      ['the page lists a folder, checks its recording\'s watermark and converts the recording', async () => {
+        for (const file of ['Avcore.so', 'Reelguard.so', 'Sdkshelf/Framesift.so', 'Sdkshelf/Reelcast.so']) {
+          if (!fs.existsSync(path.join(out, file))) { return; }
+        }
+        const { recording, framesOf } = require('./lib/streamformat');
+        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'files-e2e-'));
+        try {
+          fs.writeFileSync(path.join(folder, 'clip.dav'), recording(10, 704, 576));
+          fs.writeFileSync(path.join(folder, 'notes.txt'), 'not a recording');
+          await page.goto(url + '&files=' + encodeURIComponent(folder));
+          await page.waitForSelector('body[data-done]', { timeout: 30000 });
+          const files = await page.getAttribute('body', 'data-files');
+          if (files !== 'genuine done') { throw new Error('the sample of local files ended with ' + files + ': ' + (await page.textContent('#log'))); }
+          const rows = await page.$$eval('#files tr.file-row', (list) => list.map((row) => row.cells[0].textContent));
+          if (JSON.stringify(rows) !== '["clip.dav"]') { throw new Error('files listed: ' + JSON.stringify(rows)); }
+          const watermark = await page.textContent('#watermark');
+          if (!watermark.includes('watermark "WLF1 channel 0", no error')) { throw new Error('the check shows: ' + watermark); }
+          const conversion = await page.textContent('#conversion');
+          if (!conversion.endsWith('converted.mp4: 100%')) { throw new Error('the conversion shows: ' + conversion); }
+          const frames = framesOf(fs.readFileSync(path.join(folder, 'converted.mp4')));
+          if (frames.length < 9 || frames.some((f) => f.picture.width !== 352 || f.picture.height !== 288)) {
+            throw new Error('converted frames: ' + JSON.stringify(frames.map((f) => [f.picture.width, f.picture.height])));
+          }
+        } finally {
+          fs.rmSync(folder, { recursive: true, force: true });
+        }
+      }],
       ['the page downloads a found record by file and a span by time, each with its progress bar', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
-        const folder = fs.mkdtempSync(path.join(require('os').tmpdir(), 'pushport-page-downloads-'));
+        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-page-downloads-'));
         try {
           await page.goto(url + '&download=1&product=XVR&folder=' + encodeURIComponent(folder));
           await page.waitForSelector('body[data-done]', { timeout: 60000 });
@@ -120,6 +148,22 @@ async function main() {
         await page.mouse.click(Math.round(box.left + box.width * 0.75), Math.round(box.top + 16 + box.height * 0.15));
         await page.waitForFunction(() => document.getElementById('wallSelected').textContent === 'pane 1 selected', null, { timeout: 5000 })
           .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#wallSelected')) + '": ' + (await page.textContent('#log'))); });
+      }],
+      ['the page uploads a folder of pictures to the device\'s sample library and shows each picture', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
+        const storage = fs.mkdtempSync(path.join(require('os').tmpdir(), 'page-samples-'));
+        const folder = path.join(storage, 'samples');
+        fs.mkdirSync(folder);
+        for (const name of ['a.jpg', 'b.jpg', 'c.jpg']) { fs.writeFileSync(path.join(folder, name), Buffer.alloc(2048, 7)); }
+        try {
+          await page.goto(url + '&library=' + encodeURIComponent(folder));
+          await page.waitForSelector('body[data-done]', { timeout: 30000 });
+          if ((await page.getAttribute('body', 'data-library')) !== '1') { throw new Error('the upload did not start: ' + (await page.textContent('#log'))); }
+          await page.waitForFunction(() => document.getElementById('libState').textContent === 'uploaded 3/3', null, { timeout: 10000 })
+            .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#libState')) + '": ' + (await page.textContent('#log'))); });
+        } finally {
+          fs.rmSync(storage, { recursive: true, force: true });
+        }
       }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }

@@ -1,6 +1,7 @@
 // Local files of a live window, as a page makes them over the WebSocket: a single snapshot and a
 // local recording of a simulated device's live video, written under the names the customer facts
-// make, and decodable (the snapshot as JPEG, the recording's first frame as the device's picture).
+// make, and decodable (the snapshot as JPEG, the recording's first frame as the device's picture);
+// then the recording's watermark check, the folder's listing and the recording's conversion.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -11,7 +12,13 @@ const { DEVICE } = require('./lib/live');
 
 let WebSocket;
 let jpeg;
-try { WebSocket = require('ws'); jpeg = require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+let streamformat;
+try {
+  WebSocket = require('ws');
+  jpeg = require('jpeg-js');
+  streamformat = require('./lib/streamformat');
+} catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+const { HEADER_SIZE, framesOf } = streamformat;
 
 // Replies by id, events kept in order.
 function pageOf(client) {
@@ -91,12 +98,55 @@ async function main() {
         assert.strictEqual(names.length, 1, 'files: ' + names);
         assert.match(names[0], new RegExp('^' + address.replace(/\./g, '\\.') + '-channel1-\\d{8}-\\d{6}\\.dav$'));
         const bytes = fs.readFileSync(path.join(folder, 'records', names[0]));
-        assert.ok(bytes.length > 48, 'recorded ' + bytes.length + ' bytes');
-        // The first frame: a 48-byte header whose payload length sits at byte 12, then the picture.
-        const length = bytes.readUInt32LE(12);
-        const picture = jpeg.decode(bytes.subarray(48, 48 + length));
+        assert.ok(bytes.length > 56, 'recorded ' + bytes.length + ' bytes');
+        const picture = framesOf(bytes)[0].picture;
         assert.ok(picture.width > 0 && picture.height > 0, 'the first frame decoded');
         assert.strictEqual(await page.call('ControlRecordingVideo', { format: 2, enable: true }), false);
+      }],
+      ['the recording passes the watermark check, and a copy with an altered picture does not', async () => {
+        if (!fs.existsSync(path.join(out, 'Reelguard.so'))) { return; }
+        const records = path.join(folder, 'records');
+        const recorded = path.join(records, filesOf(records).find((name) => name.endsWith('.dav')));
+        const bytes = fs.readFileSync(recorded);
+        const altered = Buffer.from(bytes);
+        const second = HEADER_SIZE + bytes.readUInt32LE(12); // where the second frame starts
+        altered[second + HEADER_SIZE + 200] ^= 0x10;
+        fs.writeFileSync(path.join(folder, 'altered.dav'), altered);
+        for (const [file, expected] of [[recorded, [1]], [path.join(folder, 'altered.dav'), [1, 3]]]) {
+          const from = page.events.length;
+          assert.strictEqual(await page.call('StartVerifyWatermark', { fullPath: file }), true);
+          const end = await page.waitFor(() => page.events.slice(from).find((e) => e.event === 'WaterMarkPos' && e.params.status !== 0), 10000, 'the end of the check');
+          assert.deepStrictEqual(end.params, { pos: 100, total: 100, status: 1 });
+          await h.sleep(100);
+          const types = page.events.slice(from).filter((e) => e.event === 'WaterMarkInfo').map((e) => e.params.errType);
+          assert.deepStrictEqual(types, expected, file);
+        }
+      }],
+      ['the folder lists its recording', async () => {
+        const from = page.events.length;
+        assert.strictEqual(await page.call('ListDirectory', { fileDir: path.join(folder, 'records'), filter: '*.dav' }), true);
+        const listed = await page.waitFor(() => page.events.slice(from).find((e) => e.event === 'WaterMarkFilesInfo'), 5000, 'the listing');
+        assert.strictEqual(listed.params.Files.length, 1);
+        assert.match(listed.params.Files[0].Name, /\.dav$/);
+        assert.match(listed.params.Files[0].CreateTime, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
+      }],
+      ['the recording converts to an mp4 file of the size asked, with its percent', async () => {
+        if (!fs.existsSync(path.join(out, 'Sdkshelf/Framesift.so'))) { return; }
+        const records = path.join(folder, 'records');
+        const recorded = path.join(records, filesOf(records).find((name) => name.endsWith('.dav')));
+        const converted = path.join(folder, 'converted.mp4');
+        const from = page.events.length;
+        assert.strictEqual(await page.call('StartConvertVideoFile', { srcFileName: recorded, destFileName: converted,
+          destType: 'mp4', width: 352, height: 288, forceEncode: true }), 0);
+        await page.waitFor(() => page.events.slice(from).find((e) => e.event === 'ConvertVideoFileStatus' && e.params.process === 100), 15000, 'the end of the conversion');
+        const statuses = page.events.slice(from).filter((e) => e.event === 'ConvertVideoFileStatus');
+        assert.ok(statuses.every((e) => e.params.fileName === converted), JSON.stringify(statuses));
+        assert.strictEqual(await page.call('StopConvertVideoFile', {}), true);
+        const frames = framesOf(fs.readFileSync(converted));
+        assert.ok(frames.length > 0, 'the converted file has frames');
+        for (const frame of frames) {
+          assert.deepStrictEqual([frame.picture.width, frame.picture.height], [352, 288]);
+        }
       }],
     ]);
   } finally {

@@ -217,6 +217,13 @@ char* CCodeConverter::Utf8ToAnsi(const char* text, int* bytes) {
     return takeNarrow(out);
 }
 
+char* CCodeConverter::Utf8ToCodePage(const char* text, const char* charset) {
+    if (text == nullptr || charset == nullptr) {
+        return nullptr;
+    }
+    return takeNarrow(convert("UTF-8", charset, text));
+}
+
 char* CCodeConverter::AnsiToUtf8(const char* text) {
     if (text == nullptr) {
         return nullptr;

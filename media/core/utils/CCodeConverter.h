@@ -21,6 +21,8 @@ class CCodeConverter {
     // bytes receives the byte count including the terminating zero.
     char* Utf8ToAnsi(const char* text, int* bytes = nullptr);
     char* AnsiToUtf8(const char* text);
+    // To a code page named as iconv names it ("CP936"), whatever the ANSI code page is.
+    char* Utf8ToCodePage(const char* text, const char* charset);
 
     // The ANSI code page as an iconv name; "CP936" unless set.
     static void SetAnsiCodePage(const std::string& charset);

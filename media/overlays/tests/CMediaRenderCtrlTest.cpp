@@ -2,6 +2,7 @@
 // methods, the pictures it draws into the window, clicks and double clicks on the wall, and the
 // coalesced repaints (the timer set is a small fake whose ticks the tests run).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -57,7 +58,9 @@ class CMediaRenderCtrlTest : public WindowsTesting::DisplayHost {
         const char* colours[] = {"red", "green", "blue", "yellow"};
         const platform::ColorRef values[] = {kRed, kGreen, kBlue, kYellow};
         for (int i = 0; i < 4; ++i) {
-            pictures_.push_back(::testing::TempDir() + "media-wall-" + colours[i] + ".png");
+            // Named for this process: the tests of this suite run at once and each removes its own.
+            pictures_.push_back(::testing::TempDir() + "media-wall-" + std::to_string(::getpid()) + "-" +
+                                colours[i] + ".png");
             platform::Raster picture(60, 40);
             picture.fill(values[i]);
             ASSERT_TRUE(picture.savePng(pictures_.back()));

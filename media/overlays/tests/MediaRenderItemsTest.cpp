@@ -1,6 +1,7 @@
 // The media renderers drawing into a window library device context (the stand-in, loaded by module
 // name): what each kind puts into its cell, read back from the raster, and the check boxes' hit test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -162,7 +163,7 @@ TEST_F(MediaRenderItemsTest, ThreeCheckBoxesWithTheirMarksAndAForgivingHitTest) 
 }
 
 TEST_F(MediaRenderItemsTest, PicturesAndTheirFrames) {
-    const std::string picture = ::testing::TempDir() + "media-render-red.png";
+    const std::string picture = ::testing::TempDir() + "media-render-red-" + std::to_string(::getpid()) + ".png";
     platform::Raster red(40, 30);
     red.fill(kRed);
     ASSERT_TRUE(red.savePng(picture));

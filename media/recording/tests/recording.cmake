@@ -24,3 +24,17 @@ pp_test(SnapshotTest
 if(TARGET Reelcast)
   add_dependencies(SnapshotTest Reelcast)
 endif()
+# The watermark check of pictures and recordings, with the play library's checking build.
+pp_test(WatermarkTest
+  SOURCES tests/CWatermarkTest.cpp
+  LIBS media_recording reelcast_api streamformat)
+if(TARGET Reelguard)
+  add_dependencies(WatermarkTest Reelcast Reelguard)
+endif()
+# Video file conversion with the stream parser and the play library stand-ins.
+pp_test(VideoFileConversionTest
+  SOURCES tests/CVideoFileTransManagerTest.cpp
+  LIBS media_recording reelcast_api framesift_api streamformat)
+if(TARGET Framesift)
+  add_dependencies(VideoFileConversionTest Reelcast Framesift)
+endif()

@@ -3,12 +3,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <set>
 
 #include "platform/DrawingContext.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
+#include "sdkshelf/streamformat/FrameCheck.h"
+#include "sdkshelf/streamformat/FrameParser.h"
 
 namespace {
 
@@ -311,12 +314,57 @@ TEST_F(ReelcastTest, RecordingPlaysBackThroughOpenFileToItsEnd) {
     EXPECT_EQ(REEL(lib_, CloseFile)(port), 1);
 }
 
+// A file port records the frames it plays; with a scale size set they are encoded anew at that
+// size, and the recording plays back.
+TEST_F(ReelcastTest, FilePortRecordsWhatItPlaysAtTheScaledSize) {
+    const int live = OpenStreamPort();
+    const std::string source = dir_ + "/source.dav";
+    ASSERT_EQ(REEL(lib_, StartDataRecord)(live, source.c_str(), ReelcastApi::kContainerDav), 1);
+    FeedFrames(live, 6, 64, 48);
+    ASSERT_EQ(REEL(lib_, StopDataRecord)(live), 1);
+
+    for (const auto& [width, height] : {std::pair{32, 24}, std::pair{0, 0}}) {
+        int port = 0;
+        ASSERT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+        const std::string converted = dir_ + "/converted-" + std::to_string(width) + ".avi";
+        ASSERT_EQ(REEL(lib_, OpenFile)(port, source.c_str()), 1);
+        ASSERT_EQ(REEL(lib_, ResolutionScale)(port, width, height), 1);
+        ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+        ASSERT_EQ(REEL(lib_, SetPlaySpeed)(port, 16.0f), 1);
+        ASSERT_EQ(REEL(lib_, StartDataRecordEx)(port, converted.c_str(), ReelcastApi::kContainerAvi, 0, 0),
+                  1);
+        ASSERT_TRUE(WaitShown(port, 6));
+        ASSERT_EQ(REEL(lib_, ReleasePort)(port), 1) << "the release ends the recording";
+
+        std::ifstream in(converted, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        Streamformat::FrameParser parser;
+        parser.Feed(bytes.data(), bytes.size());
+        Streamformat::Frame frame;
+        int frames = 0;
+        while (parser.Next(frame)) {
+            ++frames;
+            Streamformat::Picture picture;
+            ASSERT_TRUE(Streamformat::JpegCodec::Decode(frame.payload.data(), frame.payload.size(), picture));
+            EXPECT_EQ(picture.Width(), width == 0 ? 64 : width);
+            EXPECT_EQ(frame.header.height, width == 0 ? 48 : height);
+            EXPECT_EQ(Streamformat::CheckFrame(frame.header, frame.payload),
+                      Streamformat::FrameIntegrity::kIntact);
+        }
+        EXPECT_GE(frames, 5) << "the first frame may come before the recording starts";
+        int back = 0;
+        ASSERT_EQ(REEL(lib_, GetFreePort)(&back), 1);
+        EXPECT_EQ(REEL(lib_, OpenFile)(back, converted.c_str()), 1);
+        EXPECT_EQ(REEL(lib_, ReleasePort)(back), 1);
+    }
+    EXPECT_EQ(REEL(lib_, ResolutionScale)(live, -1, 10), 0);
+}
+
 TEST_F(ReelcastTest, SingleStepsGoForwardAndBack) {
     const int port = OpenStreamPort();
-    FeedFrames(port, 5);
-    ASSERT_EQ(REEL(lib_, Pause)(port, 1), 1);
     ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
     ASSERT_EQ(REEL(lib_, Pause)(port, 1), 1);
+    FeedFrames(port, 5);  // after the pause: no frame goes out before the steps
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(REEL(lib_, OneByOne)(port), 1);
     }
@@ -430,43 +478,96 @@ TEST_F(ReelcastTest, FileNameEncodingAndSplitRecordsAreKeptForTests) {
     EXPECT_TRUE(std::equal(std::begin(record), std::end(record), state.splitRecord));
 }
 
-TEST(ReelguardTest, ExportsPlainNamesAndChecksFramesOnTheWatermarkPort) {
+// What the watermark callback reported: type and time per frame.
+struct Marks {
+    std::mutex mutex;
+    std::vector<int> types;
+    std::vector<uint32_t> times;
+    std::string text;
+    static int On(int, const char* data, uint32_t time, int flag, int, int length, int type, void* user) {
+        auto* marks = static_cast<Marks*>(user);
+        std::lock_guard<std::mutex> lock(marks->mutex);
+        marks->types.push_back(flag == 0 ? type : -type);
+        marks->times.push_back(time);
+        marks->text.assign(data, static_cast<size_t>(length));
+        return 0;
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return types.size();
+    }
+};
+
+uint32_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return static_cast<uint32_t>(std::mktime(&local));
+}
+
+// Frames altered after they were written are reported where they lie: an altered header as a
+// watermark error (2), an altered picture as a frame-data error (3), a missing frame as a
+// frame-number error (4) at the frame behind it; the others as found marks (1). A stop comes after
+// the checks of every frame taken in.
+TEST(ReelguardTest, ExportsPlainNamesAndReportsAlteredFramesOnTheWatermarkPort) {
     ReelLibrary guard("Reelguard.so", "");
     ASSERT_TRUE(guard.Loaded()) << dlerror();
     EXPECT_EQ(dlsym(dlopen((OutDir() + "/Reelguard.so").c_str(), RTLD_NOW | RTLD_NOLOAD), "MEDIA_REEL_Play"),
               nullptr);
     guard.Get<ReelcastSim::ResetFn>("Sim_Reset")();
     const int port = ReelcastApi::kWatermarkPort;
-    struct Marks {
-        std::mutex mutex;
-        std::vector<int> types;
-    } marks;
-    auto onMark = [](int, const char*, uint32_t, int, int, int, int type, void* user) {
-        auto* m = static_cast<Marks*>(user);
-        std::lock_guard<std::mutex> lock(m->mutex);
-        m->types.push_back(type);
-        return 0;
+    Marks marks;
+    auto open = [&] {
+        ASSERT_EQ(REEL(guard, SetStreamOpenMode)(port, 1), 1);
+        ASSERT_EQ(REEL(guard, OpenStream)(port, nullptr, 0, 102400), 1);
+        ASSERT_EQ(REEL(guard, SetDisplayCallBack)(port, nullptr, nullptr), 1);
+        ASSERT_EQ(REEL(guard, SetDecCallBack)(port, nullptr), 1);
+        ASSERT_EQ(REEL(guard, Play)(port, 0), 1);
+        ASSERT_EQ(REEL(guard, SetWaterMarkCallBackEx)(port, &Marks::On, &marks), 1);
     };
-    ASSERT_EQ(REEL(guard, SetStreamOpenMode)(port, 1), 1);
-    ASSERT_EQ(REEL(guard, OpenStream)(port, nullptr, 0, 102400), 1);
-    ASSERT_EQ(REEL(guard, SetDisplayCallBack)(port, nullptr, nullptr), 1);
-    ASSERT_EQ(REEL(guard, SetDecCallBack)(port, nullptr), 1);
-    ASSERT_EQ(REEL(guard, Play)(port, 0), 1);
-    ASSERT_EQ(REEL(guard, SetWaterMarkCallBackEx)(port, onMark, &marks), 1);
-    for (uint32_t sequence : {1u, 2u, 4u}) {  // 3 is missing
-        const std::vector<uint8_t> frame = VideoFrame(sequence, sequence * 40);
+    auto feed = [&](const std::vector<uint8_t>& frame) {
         ASSERT_EQ(REEL(guard, InputData)(port, reinterpret_cast<const char*>(frame.data()),
                                          static_cast<int>(frame.size())),
                   1);
+    };
+    auto close = [&] {
+        ASSERT_EQ(REEL(guard, Stop)(port), 1);
+        ASSERT_EQ(REEL(guard, CloseStream)(port), 1);
+    };
+    open();
+    for (uint32_t sequence = 1; sequence <= 8; ++sequence) {
+        std::vector<uint8_t> frame = VideoFrame(sequence, sequence * 1000);
+        if (sequence == 3) {
+            frame[offsetof(Streamformat::FrameHeader, minute)] ^= 0x01;
+        } else if (sequence == 5) {
+            frame[Streamformat::kFrameHeaderSize + 40] ^= 0x20;
+        } else if (sequence == 7) {
+            continue;
+        }
+        feed(frame);
     }
-    ASSERT_TRUE(WaitUntil([&] {
+    close();  // the frames taken in are checked before the stop
+    {
         std::lock_guard<std::mutex> lock(marks.mutex);
-        return marks.types.size() == 3;
-    }));
-    ASSERT_EQ(REEL(guard, Stop)(port), 1);
-    ASSERT_EQ(REEL(guard, CloseStream)(port), 1);
+        EXPECT_EQ(marks.types, (std::vector<int>{1, 1, 2, 1, 3, 1, 4}));
+        EXPECT_EQ(marks.times[0], LocalTime(2026, 12, 17, 3, 4, 1)) << "the frame's own time";
+        EXPECT_EQ(marks.times[2], LocalTime(2026, 12, 17, 3, 5, 3)) << "as the altered header says";
+        EXPECT_EQ(marks.text, "WLF1 channel 0");
+        marks.types.clear();
+    }
+    // A new stream on the port starts its sequence afresh.
+    open();
+    feed(VideoFrame(40, 0));
+    feed(VideoFrame(41, 40));
+    ASSERT_TRUE(WaitUntil([&] { return marks.Count() == 2; }));
+    close();
     std::lock_guard<std::mutex> lock(marks.mutex);
-    EXPECT_EQ(marks.types, (std::vector<int>{1, 1, 4}));
+    EXPECT_EQ(marks.types, (std::vector<int>{1, 1}));
     guard.Get<ReelcastSim::ResetFn>("Sim_Reset")();
 }
 

@@ -37,6 +37,14 @@ TEST(CCodeConverterTest, AnsiCodePageRoundTrip) {
     EXPECT_STREQ(converter.AnsiToUtf8("\xa1\xe6"), "\xe2\x84\x83");  // degree Celsius sign
 }
 
+TEST(CCodeConverterTest, NamedCodePageWhateverTheAnsiOneIs) {
+    CCodeConverter::SetAnsiCodePage("CP1252");
+    CCodeConverter converter;
+    EXPECT_STREQ(converter.Utf8ToCodePage("A\xe4\xb8\xad", "CP936"), "A\xd6\xd0");
+    EXPECT_STREQ(converter.Utf8ToCodePage(nullptr, "CP936"), nullptr);
+    CCodeConverter::SetAnsiCodePage("");
+}
+
 TEST(CCodeConverterTest, UnconvertibleCharactersBecomeQuestionMarks) {
     CCodeConverter converter;
     EXPECT_STREQ(converter.Utf8ToAnsi("a\xf0\x9f\x98\x80"

@@ -1,0 +1,345 @@
+#include "media/ptz/CWorkSuitCompare.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "framework/CClosureTask.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
+#include "framework/JsonText.h"
+#include "interfaces/types/WorkSuitAppendRecord.h"
+#include "media/core/LocalPathPolicy.h"
+
+namespace Avcore {
+namespace {
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsJpegExtension(const std::filesystem::path& name) {
+    const std::string extension = name.extension().string();
+    return extension == ".jpg" || extension == ".JPG";
+}
+
+const char* TextOrNull(const Json::Value& request, const char* key) {
+    return request[key].isString() ? request[key].asCString() : nullptr;
+}
+
+}  // namespace
+
+CWorkSuitCompare::CWorkSuitCompare(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using Handler = fastdelegate::FastDelegate0<>;
+    bindings_.Connect("ImplComLoaded", Handler(this, &CWorkSuitCompare::OnImplComLoaded));
+    bindings_.Connect("ImplComPreRelease", Handler(this, &CWorkSuitCompare::OnRelease));
+    bindings_.Connect("localFuncOPExitSignal", Handler(this, &CWorkSuitCompare::OnRelease));
+}
+
+CWorkSuitCompare::~CWorkSuitCompare() {
+    bindings_.Release();
+    StopJob();
+    alive_->store(false);
+}
+
+void CWorkSuitCompare::OnImplComLoaded() {
+    snapMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
+    remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    RegisterMethods();
+}
+
+void CWorkSuitCompare::RegisterMethods() {
+    if (methodsRegistered_) {
+        return;
+    }
+    methodsRegistered_ = true;
+    using C = CWorkSuitCompare;
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("StartWorkSuitBatchRegister", 0,
+                             MakeComMethod(this, &C::StartWorkSuitBatchRegister, "JsonConfig"));
+    bindings_.RegisterMethod("GetWorkSuitPicFileNum", 0, MakeComMethod(this, &C::GetWorkSuitPicFileNum, "szFilePath"));
+    bindings_.RegisterMethod("SetWorkSuitDBToken", 0, MakeComMethod(this, &C::SetWorkSuitDBToken, "nToken"));
+    bindings_.RegisterMethod("RegisterOneWorkSuit", 0, MakeComMethod(this, &C::RegisterOneWorkSuit, "filename"));
+}
+
+int CWorkSuitCompare::LastLogin() const {
+    return deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+}
+
+// Page methods.
+
+bool CWorkSuitCompare::SetWorkSuitDBToken(int token) {
+    if (token == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    token_ = token;
+    return true;
+}
+
+bool CWorkSuitCompare::RegisterOneWorkSuit(const char* fileName) {
+    if (fileName == nullptr) {
+        return false;
+    }
+    const std::string path = Foundation::HostFileService::NormalizePath(fileName);
+    if (!IsPermittedLocalPath(customer_.get(), path)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    pictures_.assign(1, path);
+    return true;
+}
+
+bool CWorkSuitCompare::GetWorkSuitPicFileNum(const char* folder) {
+    if (folder == nullptr) {
+        return false;
+    }
+    const std::string path = Foundation::HostFileService::NormalizePath(folder);
+    if (!IsPermittedLocalPath(customer_.get(), path)) {
+        return false;
+    }
+    // The job reads the folder only after the last job ended.
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folder_ = path + "/";
+    }
+    StartJob(&CWorkSuitCompare::CountJob);
+    return true;
+}
+
+bool CWorkSuitCompare::StartWorkSuitBatchRegister(const char* jsonConfig) {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        config_ = jsonConfig == nullptr ? "" : jsonConfig;
+    }
+    StartJob(&CWorkSuitCompare::BatchJob);
+    return true;
+}
+
+// Jobs.
+
+void CWorkSuitCompare::StartJob(void (CWorkSuitCompare::*job)()) {
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+    device_ = LastLogin();
+    stop_.store(false);
+    worker_ = std::thread([this, job] { (this->*job)(); });
+}
+
+void CWorkSuitCompare::StopJob() {
+    stop_.store(true);
+    if (worker_.joinable()) {
+        worker_.join();
+    }
+}
+
+int CWorkSuitCompare::Token() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return token_;
+}
+
+std::vector<std::string> CWorkSuitCompare::Pictures() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pictures_;
+}
+
+bool CWorkSuitCompare::QueryWorkSuitSpace(int device, unsigned& freeCount, unsigned& freeSize) {
+    if (!remoteDevice_ || remoteDevice_->TransmitInfoOf.empty()) {
+        return false;
+    }
+    Json::Value request;
+    request["method"] = "WorkSuitCompareServer.getGroupSpaceInfo";
+    request["params"] = Json::Value(Json::objectValue);
+    const std::string text = Foundation::WriteFastJson(request);
+    std::vector<char> reply(kReplySize + 1, '\0');
+    if (!remoteDevice_->TransmitInfoOf(device, text.c_str(), reply.data(), kReplySize, kDeviceWaitMs)) {
+        return false;
+    }
+    Json::Value parsed;
+    if (!Foundation::ParseJson(reply.data(), parsed) || !parsed.isObject() || !parsed["result"].isBool() ||
+        !parsed["result"].asBool() || !parsed["params"].isObject()) {
+        return false;
+    }
+    const Json::Value& params = parsed["params"];
+    freeCount = params["freeCount"].isUInt() ? params["freeCount"].asUInt() : 0;
+    freeSize = params["freeSize"].isUInt() ? params["freeSize"].asUInt() : 0;
+    return true;
+}
+
+void CWorkSuitCompare::CountJob() {
+    std::string folder;
+    int token = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folder = folder_;
+        token = token_;
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        config_.clear();
+        folder_.clear();
+        return;
+    }
+    std::vector<std::filesystem::directory_entry> files;
+    for (const auto& entry : entries) {
+        std::error_code kind;
+        if (entry.is_regular_file(kind) && IsJpegExtension(entry.path().filename())) {
+            files.push_back(entry);
+        }
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::vector<std::string> found;
+    unsigned sizeKiB = 0;
+    for (const auto& entry : files) {
+        std::error_code sizeError;
+        const auto bytes = entry.file_size(sizeError);
+        found.push_back(folder + entry.path().filename().string());
+        sizeKiB += static_cast<uint32_t>(sizeError ? 0 : bytes) >> 10;
+    }
+    const int count = static_cast<int>(found.size());
+    int status = 0;
+    if (token > 0) {
+        unsigned freeCount = 0;
+        unsigned freeSize = 0;
+        if (!QueryWorkSuitSpace(device_, freeCount, freeSize)) {
+            status = -1;
+        } else {
+            status += freeCount < static_cast<unsigned>(count) ? 1 : 0;
+            status += sizeKiB / 1024 > freeSize ? 2 : 0;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pictures_ = status == 0 ? found : std::vector<std::string>();
+    }
+    Json::Value params;
+    params["num"] = count;
+    params["status"] = status;
+    SendEvent("WorkSuitRegPicNum", params);
+}
+
+void CWorkSuitCompare::BatchJob() {
+    Json::Value config;
+    int token = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pictures_.empty() || !Foundation::ParseJson(config_, config)) {
+            return;
+        }
+        token = token_;
+    }
+    for (;;) {
+        std::string path;
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (pictures_.empty() || stop_.load()) {
+                break;
+            }
+            path = pictures_.front();
+            last = pictures_.size() == 1;
+        }
+        Json::Value request(Json::objectValue);
+        if (config.isObject() && config["GroupID"].isString() && config["GroupName"].isString()) {
+            request["GroupID"] = config["GroupID"];
+            request["GroupName"] = config["GroupName"];
+        }
+        request["Token"] = token;
+        request["SourceFileName"] = BaseName(path);
+        RegisterWorkSuit(request, path, last);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!pictures_.empty() && pictures_.front() == path) {
+            pictures_.erase(pictures_.begin());
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_.clear();
+    folder_.clear();
+}
+
+bool CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const std::string& path, bool last) {
+    const int token = request["Token"].isInt() ? request["Token"].asInt() : 0;
+    const std::string fileName = request["SourceFileName"].asString();
+    Json::Value event;
+    event["FileName"] = fileName;
+    std::ifstream file(path, std::ios::binary);
+    std::vector<unsigned char> bytes;
+    if (file) {
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (!file || bytes.empty()) {
+        // A picture that cannot be read is not registered: an empty entry would reach the library.
+        event["Status"] = -1;
+        SendEvent("WorkSuitInfoRegister", event);
+        return false;
+    }
+    Partsdeck::WorkSuitAppendRecord record{};
+    record.size = sizeof(record);
+    record.operation = 1;
+    record.groupID = TextOrNull(request, "GroupID");
+    record.groupName = TextOrNull(request, "GroupName");
+    record.sourceUID = TextOrNull(request, "SourceUID");
+    record.sourceFileName = TextOrNull(request, "SourceFileName");
+    record.pictureOffset = 0;
+    record.pictureLength = static_cast<uint32_t>(bytes.size());
+    record.pictureData = bytes.data();
+    record.pictureDataLength = static_cast<int32_t>(bytes.size());
+    record.token = token;
+    record.state = last ? 1 : 0;
+
+    int status = -1;
+    bool room = true;
+    bool readable = true;
+    if (token != 0) {
+        unsigned freeCount = 0;
+        unsigned freeSize = 0;
+        readable = QueryWorkSuitSpace(device_, freeCount, freeSize);
+        room = freeSize > 0;
+    }
+    if (readable) {
+        if (!room) {
+            status = kNoRoom;
+        } else if (snapMgr_ && !snapMgr_->AppendWorkSuits.empty()) {
+            unsigned char output[88] = {};
+            status = snapMgr_->AppendWorkSuits(device_, &record, output, kAppendWaitMs);
+        }
+    }
+    event["Status"] = status;
+    SendEvent("WorkSuitInfoRegister", event);
+    return status == 0;
+}
+
+void CWorkSuitCompare::SendEvent(const char* name, const Json::Value& params) {
+    const std::string event = name;
+    auto alive = alive_;
+    auto send = [this, alive, event, params] {
+        if (alive->load()) {
+            Foundation::FirePageEvent(&context_, event.c_str(), params);
+        }
+    };
+    if (context_.RunAndReleaseTask.empty()) {
+        send();
+        return;
+    }
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask(send));
+}
+
+}  // namespace Avcore

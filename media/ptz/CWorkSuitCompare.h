@@ -1,0 +1,87 @@
+#pragma once
+// Work-suit pictures registered into the comparison library of the device of the latest login: a
+// counting job lists the JPEG pictures of a folder and checks them against the room the device
+// reports, a batch job registers the listed pictures (or one named file) one by one through the
+// snap manager of the device client. One job runs at a time on a worker thread: a new job waits for
+// the last; release stops the batch after its current picture and joins the thread. The picture
+// list, the token and the texts are shared with the worker under one lock; events reach the page on
+// the component thread.
+#include <json/json.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/ISnapManagerSet.h"
+#include "media/core/HostBindings.h"
+
+namespace Avcore {
+
+class CWorkSuitCompare {
+  public:
+    static constexpr int kReplySize = 1024;
+    static constexpr int kDeviceWaitMs = 20000;
+    static constexpr int kAppendWaitMs = 3000;
+    // The registration status when the device has no room left.
+    static constexpr int kNoRoom = 0x11340019;
+
+    explicit CWorkSuitCompare(const ComponentContext* context);
+    CWorkSuitCompare(const CWorkSuitCompare&) = delete;
+    CWorkSuitCompare& operator=(const CWorkSuitCompare&) = delete;
+    ~CWorkSuitCompare();
+
+    // Page methods.
+    bool StartWorkSuitBatchRegister(const char* jsonConfig);
+    bool GetWorkSuitPicFileNum(const char* folder);
+    bool SetWorkSuitDBToken(int token);
+    bool RegisterOneWorkSuit(const char* fileName);
+
+    int Token();
+    std::vector<std::string> Pictures();
+    // Ends the running job (a batch after its current picture) and joins its thread.
+    void StopJob();
+
+  private:
+    void OnImplComLoaded();
+    void OnRelease() {}
+    void RegisterMethods();
+    // Waits for the last job, then starts `job` on a new worker thread.
+    void StartJob(void (CWorkSuitCompare::*job)());
+    int LastLogin() const;
+
+    void CountJob();
+    void BatchJob();
+    bool QueryWorkSuitSpace(int device, unsigned& freeCount, unsigned& freeSize);
+    bool RegisterWorkSuit(const Json::Value& request, const std::string& path, bool last);
+    void SendEvent(const char* name, const Json::Value& params);
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
+    Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapMgr_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    std::mutex mutex_;  // the token, the folder, the picture list and the config
+    int token_ = 0;
+    std::string folder_;
+    std::vector<std::string> pictures_;
+    std::string config_;
+    int device_ = 0;  // the latest login when the job was requested
+    std::thread worker_;
+    std::atomic<bool> stop_{false};
+    bool methodsRegistered_ = false;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CWorkSuitCompare);

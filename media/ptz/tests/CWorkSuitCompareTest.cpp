@@ -1,0 +1,146 @@
+// Work-suit registration against the device client (its snap manager) and the simulated device:
+// the token, counting a folder against the device's room, registering one named file, the status of
+// each picture when the device has no room or the snap manager is missing, and the folders allowed.
+#include "media/ptz/CWorkSuitCompare.h"
+#include "media/ptz/tests/DeviceLibraryHost.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kConfig = R"({"GroupID": "3", "GroupName": "Vests"})";
+
+class CWorkSuitCompareTest : public LibraryTesting::DeviceLibraryHost {
+  protected:
+    void LoadObjects() override { suits_ = std::make_unique<Avcore::CWorkSuitCompare>(&context_); }
+    void ReleaseObjects() override { suits_.reset(); }
+    // The device's work-suit library, then the login again.
+    void SetWorkSuitLibrary(const std::string& library) {
+        SetSampleLibrary("{}", library);
+        lastLogin_ = LoginFirstDevice();
+    }
+    Json::Value Count(const std::string& folder) {
+        EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(folder.c_str()));
+        const size_t before = Events("WorkSuitRegPicNum").size();
+        const auto events = WaitForEvents("WorkSuitRegPicNum", before + 1);
+        return events.size() > before ? events.back() : Json::Value();
+    }
+    std::vector<Json::Value> Register(size_t pictures) {
+        EXPECT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
+        return WaitForEvents("WorkSuitInfoRegister", pictures);
+    }
+
+    std::unique_ptr<Avcore::CWorkSuitCompare> suits_;
+};
+
+TEST_F(CWorkSuitCompareTest, ATokenOfZeroIsRefusedAndLeavesTheTokenAsItWas) {
+    EXPECT_TRUE(suits_->SetWorkSuitDBToken(12));
+    EXPECT_FALSE(suits_->SetWorkSuitDBToken(0));
+    EXPECT_EQ(suits_->Token(), 12);
+}
+
+TEST_F(CWorkSuitCompareTest, CountingWithoutATokenAsksTheDeviceNothing) {
+    const Json::Value counted = Count(Folder("suits", {"a.jpg", "b.JPG", "c.png", "d.jpg/"}));
+    EXPECT_EQ(counted["num"], 2);
+    EXPECT_EQ(counted["status"], 0);
+    EXPECT_EQ(CallLog().find("WorkSuitCompareServer.getGroupSpaceInfo"), std::string::npos) << CallLog();
+    EXPECT_EQ(suits_->Pictures().size(), 2u);
+}
+
+TEST_F(CWorkSuitCompareTest, CountingWithATokenComparesWithTheDevicesRoom) {
+    // Three pictures of 3000 bytes: 6 KiB, no whole MiB.
+    const std::string folder = Folder("suits", {"a.jpg", "b.jpg", "c.jpg"});
+    ASSERT_TRUE(suits_->SetWorkSuitDBToken(4));
+    struct Case {
+        const char* library;
+        int status;
+    };
+    const Case cases[] = {
+        {R"({"freeCount": 10, "freeSize": 5})", 0},
+        {R"({"freeCount": 2, "freeSize": 5})", 1},
+        {R"({"spaceErrorCode": 268959743})", -1},
+    };
+    for (const Case& c : cases) {
+        SetWorkSuitLibrary(c.library);
+        const Json::Value counted = Count(folder);
+        EXPECT_EQ(counted["num"], 3) << c.library;
+        EXPECT_EQ(counted["status"], c.status) << c.library;
+        EXPECT_EQ(suits_->Pictures().size(), c.status == 0 ? 3u : 0u) << "a count that does not fit clears the list";
+    }
+    // 1100 KiB of pictures against 0 MiB free: not enough room (2), and with too few places 3.
+    const std::string big = Folder("big", {});
+    std::ofstream(fs::path(big) / "huge.jpg", std::ios::binary) << std::string(1100 * 1024, 'x');
+    SetWorkSuitLibrary(R"({"freeCount": 5, "freeSize": 0})");
+    EXPECT_EQ(Count(big)["status"], 2);
+    SetWorkSuitLibrary(R"({"freeCount": 0, "freeSize": 0})");
+    EXPECT_EQ(Count(big)["status"], 3);
+}
+
+TEST_F(CWorkSuitCompareTest, OneNamedFileIsRegisteredExactly) {
+    const std::string folder = Folder("one", {"vest.jpg", "other.jpg"});
+    ASSERT_TRUE(suits_->RegisterOneWorkSuit((folder + "/vest.jpg").c_str()));
+    const auto events = Register(1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["FileName"], "vest.jpg");
+    EXPECT_EQ(events[0]["Status"], 0) << "the device's own result";
+    suits_->StopJob();
+    Pump();
+    EXPECT_EQ(Events("WorkSuitInfoRegister").size(), 1u);
+    const Json::Value kept = DeviceState()["workSuits"];
+    ASSERT_EQ(kept.size(), 1u) << DeviceState();
+    EXPECT_EQ(kept[0]["SourceFileName"], "vest.jpg");
+    EXPECT_EQ(kept[0]["PictureBytes"], 3000);
+    EXPECT_EQ(kept[0]["GroupName"], "Vests");
+    const std::string log = CallLog();
+    const size_t first = log.find("WorkSuitCompareServer.multiAppend");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("WorkSuitCompareServer.multiAppend", first + 1), std::string::npos) << "one request";
+}
+
+TEST_F(CWorkSuitCompareTest, NoRoomOnTheDeviceGivesTheNoRoomStatusForEveryPicture) {
+    ASSERT_TRUE(suits_->SetWorkSuitDBToken(4));
+    SetWorkSuitLibrary(R"({"freeCount": 100, "freeSize": 0})");
+    // Two small pictures fit the count (less than a whole MiB); each registration finds no room.
+    ASSERT_EQ(Count(Folder("full", {"a.jpg", "b.jpg"}))["status"], 0);
+    const auto events = Register(2);
+    ASSERT_EQ(events.size(), 2u);
+    for (const Json::Value& event : events) {
+        EXPECT_EQ(event["Status"], 288620569);
+    }
+    EXPECT_TRUE(DeviceState()["workSuits"].empty());
+}
+
+TEST_F(CWorkSuitCompareTest, WithoutTheSnapManagerEveryPictureFails) {
+    snapSet_->AppendWorkSuits.clear();
+    const std::string folder = Folder("nosnap", {"a.jpg", "b.jpg"});
+    ASSERT_EQ(Count(folder)["status"], 0);
+    const auto events = Register(2);
+    ASSERT_EQ(events.size(), 2u);
+    for (const Json::Value& event : events) {
+        EXPECT_EQ(event["Status"], -1) << "not the 0 of a registration";
+    }
+}
+
+TEST_F(CWorkSuitCompareTest, FoldersAndFilesOnlyFromTheStorageFoldersOrADialog) {
+    const std::string outside = (fs::path(tempDir_) / "elsewhere").string();
+    fs::create_directories(outside);
+    std::ofstream(fs::path(outside) / "x.jpg") << "x";
+    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(outside.c_str()));
+    EXPECT_FALSE(suits_->RegisterOneWorkSuit((outside + "/x.jpg").c_str()));
+    platform::FileDialogs::queueChoice(outside + "/x.jpg");
+    ASSERT_TRUE(platform::FileDialogs::openFile(nullptr, "*.jpg").has_value());
+    EXPECT_TRUE(suits_->RegisterOneWorkSuit((outside + "/x.jpg").c_str()));
+    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(outside.c_str())) << "the chosen file, not its folder";
+}
+
+TEST_F(CWorkSuitCompareTest, ReleaseJoinsTheWorker) {
+    const std::string folder = Folder("many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    const int before = LibraryTesting::ThreadCount();
+    ASSERT_EQ(Count(folder)["status"], 0);
+    EXPECT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
+    suits_.reset();
+    EXPECT_EQ(LibraryTesting::ThreadCount(), before);
+    Pump();
+}
+
+}  // namespace

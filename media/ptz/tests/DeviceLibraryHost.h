@@ -1,0 +1,166 @@
+#pragma once
+// The device libraries' host: the device client (Devlink.so) with the simulated device 10.1.0.5
+// logged in, a storage folder of the customer facts, file dialogs reset, page events kept, and a
+// component thread that is the test's own (tasks from the workers wait until the test pumps them).
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/tests/DevlinkHost.h"
+#include "framework/ITask.h"
+#include "framework/JsonText.h"
+#include "interfaces/ISnapManagerSet.h"
+#include "platform/FileDialogs.h"
+
+namespace LibraryTesting {
+
+namespace fs = std::filesystem;
+
+// Threads of this process.
+inline int ThreadCount() {
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks)) {
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        }
+        closedir(tasks);
+    }
+    return count;
+}
+
+class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
+  protected:
+    void SetUp() override {
+        DevlinkHost::SetUp();
+        SetSampleLibrary(R"({})");
+        registries_.Signals().RegisterSignal("commonComExitSignal", &commonComExit_);
+        context_.SendPageText.bind(this, &DeviceLibraryHost::OnPageText);
+        context_.RunAndReleaseTask.bind(this, &DeviceLibraryHost::RunAndReleaseTask);
+        auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+        customer->GetStoragePathKey.bind(this, &DeviceLibraryHost::StorageKey);
+        customer->GetStoragePath.bind(this, &DeviceLibraryHost::StoragePath);
+        storage_ = (fs::path(tempDir_) / "storage").string();
+        fs::create_directories(storage_);
+        platform::FileDialogs::reset();
+        snapSet_ = RegisterEmpty<Partsdeck::ISnapManagerSet>("");
+        LoadObjects();
+        StartUp("Protocol2");
+        lastLogin_ = LoginFirstDevice();
+    }
+    // The objects of a test, made before the host's start-up signals.
+    virtual void LoadObjects() {}
+    virtual void ReleaseObjects() {}
+    void TearDown() override {
+        ReleaseObjects();
+        Pump();
+        platform::FileDialogs::reset();
+        DevlinkHost::TearDown();
+    }
+
+    // The simulated device 10.1.0.5 with the given "sampleLibrary" and "workSuitLibrary".
+    static void SetSampleLibrary(const std::string& library, const std::string& workSuits = "{}") {
+        const std::string devices = R"({"devices": [{"address": "10.1.0.5", "port": 37777, "channels": 1,
+            "user": "admin", "password": "secret1", "sampleLibrary": )" + library +
+                                    R"(, "workSuitLibrary": )" + workSuits + "}]}";
+        ASSERT_EQ(DevlinkTesting::Sim<decltype(&WIRELINK_Sim_SetDevicesText)>("WIRELINK_Sim_SetDevicesText")(
+                      devices.c_str()),
+                  1);
+    }
+    static Json::Value DeviceState() {
+        auto state = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_SnapState)>("WIRELINK_Sim_SnapState");
+        std::string text(1 << 16, '\0');
+        const int32_t length = state("10.1.0.5", 37777, text.data(), static_cast<int32_t>(text.size()));
+        text.resize(static_cast<size_t>(std::max(length, 0)));
+        Json::Value parsed;
+        Foundation::ParseJson(text, parsed);
+        return parsed;
+    }
+    // A folder of the storage folder with files of those names (a trailing "/" makes a folder).
+    std::string Folder(const std::string& name, const std::vector<std::string>& entries) {
+        const fs::path folder = fs::path(storage_) / name;
+        fs::create_directories(folder);
+        for (const std::string& entry : entries) {
+            if (entry.back() == '/') {
+                fs::create_directories(folder / entry);
+                continue;
+            }
+            std::ofstream(folder / entry, std::ios::binary) << std::string(3000, static_cast<char>(entry[0]));
+        }
+        return folder.string();
+    }
+
+    void Pump() {
+        for (;;) {
+            Foundation::ITask* task = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (tasks_.empty()) {
+                    return;
+                }
+                task = tasks_.front();
+                tasks_.pop_front();
+            }
+            task->Run();
+            task->Release();
+        }
+    }
+    // The events of that name once `count` of them arrived (10 s at most).
+    std::vector<Json::Value> WaitForEvents(const std::string& name, size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            Pump();
+            std::vector<Json::Value> found = Events(name);
+            if (found.size() >= count || std::chrono::steady_clock::now() > end) {
+                return found;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    std::vector<Json::Value> Events(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<Json::Value> events;
+        for (const std::string& text : texts_) {
+            Json::Value value;
+            if (Foundation::ParseJson(text, value) && value["event"] == name) {
+                events.push_back(value["params"]);
+            }
+        }
+        return events;
+    }
+
+    Foundation::CSignal0<> commonComExit_;
+    Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
+    std::string storage_;
+
+  private:
+    const char* StorageKey(int index) { return index == 1 ? "LiveSnapshot" : ""; }
+    const char* StoragePath(const char* key) {
+        return key != nullptr && std::string(key) == "LiveSnapshot" ? storage_.c_str() : "";
+    }
+    bool RunAndReleaseTask(Foundation::ITask* task) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(task);
+        return true;
+    }
+    void OnPageText(const char* text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        texts_.push_back(text == nullptr ? "" : text);
+    }
+
+    std::mutex mutex_;
+    std::deque<Foundation::ITask*> tasks_;
+    std::vector<std::string> texts_;
+};
+
+}  // namespace LibraryTesting

@@ -1,0 +1,272 @@
+#include "media/recording/CVideoFileTransManager.h"
+
+#include <json/json.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
+#include "media/core/utils/CCodeConverter.h"
+#include "media/players/PlayLibrary.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kStreamParserModule = "Sdkshelf\\Framesift";
+constexpr unsigned kParseWaitMs = 5000;
+constexpr auto kLastPercentDelay = std::chrono::milliseconds(1000);
+constexpr int kMinimumWidth = 352;
+constexpr int kMinimumHeight = 288;
+constexpr int kAudioRate = 8000;
+
+struct DestinationType {
+    const char* prefix;
+    int container;
+};
+// Matched by their first characters, in this order.
+constexpr DestinationType kDestinationTypes[] = {
+    {"ps", ReelcastApi::kContainerPs},   {"flv", ReelcastApi::kContainerFlv},
+    {"avi", ReelcastApi::kContainerAvi}, {"asf", ReelcastApi::kContainerAsf},
+    {"dav", ReelcastApi::kContainerDav}, {"ts", ReelcastApi::kContainerTs},
+    {"mp4", ReelcastApi::kContainerMp4},
+};
+
+bool Given(const char* text) {
+    return text != nullptr && *text != '\0';
+}
+
+// The truncated value less its remainder modulo 4.
+int DownToFour(int value) {
+    return value - value % 4;
+}
+
+}  // namespace
+
+CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CVideoFileTransManager;
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("StartConvertVideoFile", 0,
+                             MakeComMethod(this, &C::StartConvertVideoFile, "srcFileName", "destFileName",
+                                           "destType", "width", "height", "forceEncode"));
+    bindings_.RegisterMethod(
+        "StartConvertVideoFile", 0,
+        MakeComMethod(this, &C::StartConvertVideoFileAtRate, "srcFileName", "destFileName", "destType",
+                      "width", "height", "forceEncode", "FrameRate"));
+    bindings_.RegisterMethod("StopConvertVideoFile", 0, MakeComMethod(this, &C::StopConvertVideoFile));
+}
+
+CVideoFileTransManager::~CVideoFileTransManager() {
+    bindings_.Release();
+    if (port_ != 0) {
+        StopConvertVideoFile();
+    }
+    alive_->fetch_add(1);  // a status still on its way to the component thread is dropped
+}
+
+int CVideoFileTransManager::ContainerCode(const char* destType) {
+    if (destType == nullptr) {
+        return 0;
+    }
+    for (const DestinationType& type : kDestinationTypes) {
+        if (std::strncmp(destType, type.prefix, std::strlen(type.prefix)) == 0) {
+            return type.container;
+        }
+    }
+    return 0;
+}
+
+std::pair<int, int> CVideoFileTransManager::OutputSize(int sourceWidth, int sourceHeight, int width,
+                                                       int height) {
+    const int W = sourceWidth;
+    const int H = sourceHeight;
+    std::pair<int, int> size{W, H};
+    if (W > width && H > height) {
+        size = {width, height};
+    } else if (W > width) {
+        size = {width, DownToFour(H * width / W)};
+    } else if (H > height) {
+        size = {DownToFour(W * height / H), height};
+    }
+    if (W <= kMinimumWidth && H <= kMinimumHeight) {
+        return {kMinimumWidth, kMinimumHeight};
+    }
+    if (size.first < kMinimumWidth) {
+        return {kMinimumWidth, std::max(std::min(DownToFour(H), height), kMinimumHeight)};
+    }
+    if (size.second < kMinimumHeight) {
+        return {std::max(std::min(DownToFour(W), width), kMinimumWidth), kMinimumHeight};
+    }
+    return size;
+}
+
+// --- page methods ---
+
+int CVideoFileTransManager::StartConvertVideoFile(const char* srcFileName, const char* destFileName,
+                                                  const char* destType, int width, int height,
+                                                  bool forceEncode) {
+    return StartConvertVideoFileAtRate(srcFileName, destFileName, destType, width, height, forceEncode, 0);
+}
+
+int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName, const char* destFileName,
+                                                        const char* destType, int width, int height,
+                                                        bool forceEncode, int frameRate) {
+    if (converting_.load()) {
+        StopConvertVideoFile();
+    }
+    if (!Given(srcFileName) || !Given(destFileName) || !Given(destType)) {
+        return kFailed;
+    }
+    const std::string source = Foundation::HostFileService::NormalizePath(srcFileName);
+    if (!ParseSourceSize(source.c_str())) {
+        return kFailed;
+    }
+    const std::pair<int, int> size = OutputSize(sourceWidth_.load(), sourceHeight_.load(), width, height);
+    {
+        // Kept before the file plays, so that no status of it goes out without its name.
+        std::lock_guard<std::mutex> lock(destinationMutex_);
+        destination_ = destFileName;
+    }
+    if (!OpenSource(source, forceEncode, size) ||
+        !StartRecording(Foundation::HostFileService::NormalizePath(destFileName), ContainerCode(destType),
+                        frameRate)) {
+        StopConvertVideoFile();
+        return kFailed;
+    }
+    converting_.store(true);
+    return kStarted;
+}
+
+bool CVideoFileTransManager::StopConvertVideoFile() {
+    if (converting_.exchange(false)) {
+        Reel::StopDataRecord(&context_, port_);
+    }
+    if (fileOpen_) {
+        Reel::CloseFile(&context_, port_);
+        fileOpen_ = false;
+    }
+    if (port_ != 0) {
+        Reel::ReleasePort(&context_, port_);
+        port_ = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(destinationMutex_);
+        destination_.clear();
+    }
+    lastPercent_.store(0);
+    return true;
+}
+
+// --- the steps of a start ---
+
+// Asks the stream parser for the picture size of the source's first video frames.
+bool CVideoFileTransManager::ParseSourceSize(const char* source) {
+    if (parsing_.load()) {
+        return false;
+    }
+    CCodeConverter converter;
+    const char* path = converter.Utf8ToCodePage(source, "CP936");
+    sourceWidth_.store(-1);
+    sourceHeight_.store(-1);
+    const int handle = InvokeLibraryFunction<int, const char*>(&context_, kStreamParserModule,
+                                                               "FS_CreateFileHandle", 0, path);
+    if (handle == 0) {
+        return false;
+    }
+    parsing_.store(true);
+    const bool started = InvokeLibraryFunction<int, FramesiftApi::FrameHandler, int, void*>(
+                             &context_, kStreamParserModule, "FS_FileParser", handle,
+                             &CVideoFileTransManager::OnFrame, 0, this) != 0;
+    if (started) {
+        parseSignal_.Wait(kParseWaitMs);
+    }
+    InvokeLibraryFunction<int>(&context_, kStreamParserModule, "FS_Destroy", handle);
+    parsing_.store(false);
+    // A size found just as the wait ran out has signalled too late: that signal is not for the next start.
+    while (parseSignal_.Wait(0u)) {
+    }
+    return sourceWidth_.load() != -1 && sourceHeight_.load() != -1;
+}
+
+bool CVideoFileTransManager::OpenSource(const std::string& source, bool force, std::pair<int, int> size) {
+    int port = 0;
+    if (Reel::GetFreePort(&context_, &port) != 1) {
+        return false;
+    }
+    port_ = port;
+    if (Reel::OpenFile(&context_, port_, source.c_str()) == 0) {
+        return false;
+    }
+    fileOpen_ = true;
+    return Reel::SetPercentCallBack(&context_, port_, 0, 0, &CVideoFileTransManager::OnPercent, this) != 0 &&
+           Reel::SetFileEndCallBack(&context_, port_, &CVideoFileTransManager::OnFileEnd, this) != 0 &&
+           (!force || Reel::ResolutionScale(&context_, port_, size.first, size.second) != 0) &&
+           Reel::Play(&context_, port_, intptr_t{0}) != 0 && Reel::SetPlaySpeed(&context_, port_, 1.0f) != 0;
+}
+
+bool CVideoFileTransManager::StartRecording(const std::string& destination, int container, int frameRate) {
+    if (Reel::StartDataRecordEx(&context_, port_, destination.c_str(), container, 0, 0) == 0) {
+        return false;
+    }
+    if (frameRate >= 1 &&
+        Reel::SetInt32(&context_, port_, ReelcastApi::kInt32RecordFrameRate, frameRate) == 0) {
+        return false;
+    }
+    return Reel::SetInt32(&context_, port_, ReelcastApi::kInt32RecordAudioRate, kAudioRate) != 0;
+}
+
+// --- handlers of the parser's and the play library's threads ---
+
+int CVideoFileTransManager::OnFrame(int, const FramesiftApi::FrameRecord* record, const char*, int,
+                                    void* user) {
+    auto* self = static_cast<CVideoFileTransManager*>(user);
+    if (self == nullptr || record == nullptr || record->type != FramesiftApi::kFrameVideo ||
+        record->length == 0 || record->width == 0 || record->height == 0) {
+        return -1;
+    }
+    self->sourceWidth_.store(record->width);
+    self->sourceHeight_.store(record->height);
+    if (self->parsing_.exchange(false)) {
+        self->parseSignal_.Post();
+    }
+    return -1;
+}
+
+void CVideoFileTransManager::OnPercent(int, int percent, void* user) {
+    if (user != nullptr) {
+        static_cast<CVideoFileTransManager*>(user)->Percent(percent);
+    }
+}
+
+void CVideoFileTransManager::OnFileEnd(int, void* user) {
+    if (user != nullptr) {
+        static_cast<CVideoFileTransManager*>(user)->converting_.store(false);
+    }
+}
+
+void CVideoFileTransManager::Percent(int percent) {
+    if (lastPercent_.exchange(percent) == percent) {
+        return;
+    }
+    if (percent >= 100) {
+        converting_.store(false);
+        std::this_thread::sleep_for(kLastPercentDelay);
+    }
+    Json::Value params;
+    {
+        std::lock_guard<std::mutex> lock(destinationMutex_);
+        params["fileName"] = destination_;
+    }
+    params["process"] = percent;
+    RunInSession(&context_, alive_, [this, params](uint64_t) {
+        Foundation::FirePageEvent(&context_, "ConvertVideoFileStatus", params);
+    });
+}
+
+}  // namespace Avcore

@@ -1,0 +1,71 @@
+#pragma once
+// Video file conversion: a recorded file on the local disk becomes a file of another container,
+// scaled down when asked. The stream parser gives the source's picture size; the play library then
+// plays the file without a window and records what it plays into the destination, reporting its
+// percent to the page ("ConvertVideoFileStatus"). One conversion at a time.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "framework/ComponentContext.h"
+#include "framework/TypeName.h"
+#include "media/core/HostBindings.h"
+#include "media/core/utils/CSemaphore.h"
+#include "media/players/SessionTask.h"
+#include "sdkshelf/framesift/FramesiftApi.h"
+
+namespace Avcore {
+
+class CVideoFileTransManager {
+  public:
+    // Results of "StartConvertVideoFile".
+    static constexpr int kStarted = 0;
+    static constexpr int kFailed = 2;
+
+    explicit CVideoFileTransManager(const ComponentContext* context);
+    CVideoFileTransManager(const CVideoFileTransManager&) = delete;
+    CVideoFileTransManager& operator=(const CVideoFileTransManager&) = delete;
+    ~CVideoFileTransManager();
+
+    // Page methods.
+    int StartConvertVideoFile(const char* srcFileName, const char* destFileName, const char* destType,
+                              int width, int height, bool forceEncode);
+    int StartConvertVideoFileAtRate(const char* srcFileName, const char* destFileName, const char* destType,
+                                    int width, int height, bool forceEncode, int frameRate);
+    bool StopConvertVideoFile();
+
+    // The play library's container code for a "destType".
+    static int ContainerCode(const char* destType);
+    // The size a source of width x height is converted to for a request of width x height.
+    static std::pair<int, int> OutputSize(int sourceWidth, int sourceHeight, int width, int height);
+
+  private:
+    bool ParseSourceSize(const char* source);
+    bool OpenSource(const std::string& source, bool force, std::pair<int, int> size);
+    bool StartRecording(const std::string& destination, int container, int frameRate);
+
+    static int OnFrame(int handle, const FramesiftApi::FrameRecord* record, const char* data, int length,
+                       void* user);
+    static void OnPercent(int port, int percent, void* user);
+    static void OnFileEnd(int port, void* user);
+    void Percent(int percent);
+
+    ComponentContext context_{};
+    int port_ = 0;
+    std::atomic<int> lastPercent_{0};
+    std::atomic<bool> converting_{false};
+    bool fileOpen_ = false;
+    std::mutex destinationMutex_;  // the percent handler reads it on the library's thread
+    std::string destination_;
+    Foundation::CSemaphore parseSignal_;
+    std::atomic<bool> parsing_{false};
+    std::atomic<int> sourceWidth_{-1};
+    std::atomic<int> sourceHeight_{-1};
+    SessionCounter alive_ = MakeSessionCounter();
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CVideoFileTransManager);
