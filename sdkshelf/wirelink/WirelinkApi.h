@@ -608,7 +608,8 @@ WIRELINK_API int32_t WIRELINK_Sim_WaitEventsIdle(int32_t timeoutMs);
 WIRELINK_API int32_t WIRELINK_Sim_SendSnapEvent(const char* ip, int32_t port, int32_t index,
                                                 const char* infoText);
 // What the device's event services keep, as JSON: {"acks": {PicID: count}, "persons": [...],
-// "workSuits": [...]} (each with "PictureBytes"). Copies at most size - 1 bytes and a terminator;
+// "workSuits": [...]} (each with "PictureBytes" and "PictureFnv1a", the 64-bit FNV-1a digest of its
+// picture in hexadecimal). Copies at most size - 1 bytes and a terminator;
 // answers the full length, -1 for an unknown device.
 WIRELINK_API int32_t WIRELINK_Sim_SnapState(const char* ip, int32_t port, char* buffer, int32_t size);
 }
