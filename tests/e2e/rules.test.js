@@ -102,13 +102,15 @@ async function main() {
                                                                       shapeType: 'Rectangle', markedName: 'DetectRegion', data: '', param: '' });
         assert.strictEqual(shape, '1');
         const middle = [rect.left + rect.width / 2, rect.top + rect.height / 2];
+        // The tip's letters are yellow; the bar that moves over the device's pictures is not quite.
         const tipShown = (s) => {
+          let yellow = 0;
           for (let dy = 0; dy < 10; ++dy) {
             for (let dx = -60; dx <= 60; ++dx) {
-              if (h.nearColour(s.pixel(Math.round(middle[0] + dx), Math.round(middle[1] + dy)), YELLOW, 60)) { return true; }
+              if (h.nearColour(s.pixel(Math.round(middle[0] + dx), Math.round(middle[1] + dy)), YELLOW, 40)) { ++yellow; }
             }
           }
-          return false;
+          return yellow >= 5;
         };
         const screen = await h.waitForScreen(port, tipShown);
         assert.ok(!screen.error, screen.error + ': no yellow tip text in the middle of the window');
