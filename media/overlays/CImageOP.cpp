@@ -22,8 +22,8 @@ Panekit::wpPoint Offset(const Panekit::wpPoint& point, float d) {
 
 }  // namespace
 
-CImageOP::CImageOP(Foundation::CSharedPtr<Partsdeck::IImageOverlapSet> set, int nodeIndex, std::string basePath,
-                   int pictureWidth, int pictureHeight)
+CImageOP::CImageOP(Foundation::CSharedPtr<Partsdeck::IImageOverlapSet> set, int nodeIndex,
+                   std::string basePath, int pictureWidth, int pictureHeight)
     : set_(std::move(set)),
       nodeIndex_(nodeIndex),
       basePath_(std::move(basePath)),
@@ -68,8 +68,8 @@ void CImageOP::UpdateRect(bool keep) {
         return;
     }
     std::lock_guard<std::mutex> lock(lookMutex_);
-    look_.rect = wpRect{static_cast<float>(x_), static_cast<float>(y_ - GridHeight()), static_cast<float>(x_ + width_),
-                        static_cast<float>(y_)};
+    look_.rect = wpRect{static_cast<float>(x_), static_cast<float>(y_ - GridHeight()),
+                        static_cast<float>(x_ + width_), static_cast<float>(y_)};
 }
 
 void CImageOP::FitRect() {
@@ -81,8 +81,8 @@ void CImageOP::FitRect() {
         return;
     }
     std::lock_guard<std::mutex> lock(lookMutex_);
-    look_.rect = wpRect{static_cast<float>(x_), static_cast<float>(y_ - height), static_cast<float>(x_ + width_),
-                        static_cast<float>(y_)};
+    look_.rect = wpRect{static_cast<float>(x_), static_cast<float>(y_ - height),
+                        static_cast<float>(x_ + width_), static_cast<float>(y_)};
 }
 
 bool CImageOP::ParseContent(const char* text) {

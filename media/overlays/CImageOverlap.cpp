@@ -115,8 +115,9 @@ bool CImageOverlap::addOneImage(const char* name, unsigned& counter, int posX, i
         LogFailure("imageName is not a file name of the resource folder\n", __LINE__, kFunction);
         return false;
     }
-    Panekit::IWindowRender* surface =
-        display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(nodeIndex_, nullptr) : nullptr;
+    Panekit::IWindowRender* surface = display_ && !display_->GetWindowRenderer.empty()
+                                          ? display_->GetWindowRenderer(nodeIndex_, nullptr)
+                                          : nullptr;
     const std::string basePath = resourceFolder_ + "/Res/" + name;
     const std::string file = basePath + ".png";
     int pictureWidth = 0;
@@ -236,7 +237,8 @@ void CImageOverlap::RemoveAllImages() {
 }
 
 bool CImageOverlap::OnPlayerDraw(int nodeIndex, long, HDC dc) {
-    if (nodeIndex != nodeIndex_ || pictureCount_.load() == 0 || !display_ || display_->GetWindowRenderer.empty()) {
+    if (nodeIndex != nodeIndex_ || pictureCount_.load() == 0 || !display_ ||
+        display_->GetWindowRenderer.empty()) {
         return false;
     }
     Panekit::IWindowRender* surface = display_->GetWindowRenderer(nodeIndex, dc);
@@ -245,7 +247,8 @@ bool CImageOverlap::OnPlayerDraw(int nodeIndex, long, HDC dc) {
     }
     const wpRect window = NodeScreenRect();
     Partsdeck::IImageOverlapSet::ImagePtr image;
-    if (!surface->CreateVirtualImage(&image, static_cast<int>(RectWidth(window)), static_cast<int>(RectHeight(window))) ||
+    if (!surface->CreateVirtualImage(&image, static_cast<int>(RectWidth(window)),
+                                     static_cast<int>(RectHeight(window))) ||
         !image) {
         return false;
     }
@@ -318,7 +321,9 @@ int CImageOverlap::HitTestSelected(const wpPoint& point) const {
     if (point.x >= r.left && point.x <= r.right && point.y >= r.top && point.y <= r.bottom) {
         return 0;
     }
-    const wpPoint corners[4] = {{r.left - 2, r.top - 2}, {r.right + 2, r.top - 2}, {r.right + 2, r.bottom + 2},
+    const wpPoint corners[4] = {{r.left - 2, r.top - 2},
+                                {r.right + 2, r.top - 2},
+                                {r.right + 2, r.bottom + 2},
                                 {r.left - 2, r.bottom + 2}};
     for (int index = 0; index < 4; ++index) {
         if (std::fabs(point.x - corners[index].x) <= 4 && std::fabs(point.y - corners[index].y) <= 4) {
@@ -341,7 +346,8 @@ int CImageOverlap::OnLButtonDown(WinEventArgs* event, int) {
     }
     if (hitPart_ > 0) {
         const wpRect r = PixelRect(*selected_, NodeScreenRect());
-        const wpPoint opposite[4] = {{r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}, {r.right, r.top}};
+        const wpPoint opposite[4] = {
+            {r.right, r.bottom}, {r.left, r.bottom}, {r.left, r.top}, {r.right, r.top}};
         dragPoint_ = opposite[hitPart_ - 1];
         dragState_ = kResizePressed;
         selected_->SetSelected(true);
@@ -363,8 +369,8 @@ int CImageOverlap::OnMouseMove(WinEventArgs* event, int) {
     if (event == nullptr || !selected_) {
         return 1;
     }
-    const wpPoint point =
-        ClampPointToRect(wpPoint{static_cast<float>(event->x), static_cast<float>(event->y)}, event->windowRect);
+    const wpPoint point = ClampPointToRect(
+        wpPoint{static_cast<float>(event->x), static_cast<float>(event->y)}, event->windowRect);
     if (dragState_ == kMovePressed) {
         dragState_ = kMoving;
     } else if (dragState_ == kResizePressed) {
@@ -414,8 +420,8 @@ bool CImageOverlap::ResizeSelected(const wpPoint& point, const wpRect& window) {
     if (RectWidth(spanned) < kMinResize || RectHeight(spanned) < kMinResize) {
         return false;
     }
-    const wpRect grid{spanned.left * kGrid / width, spanned.top * kGrid / height, spanned.right * kGrid / width,
-                      spanned.bottom * kGrid / height};
+    const wpRect grid{spanned.left * kGrid / width, spanned.top * kGrid / height,
+                      spanned.right * kGrid / width, spanned.bottom * kGrid / height};
     selected_->SetRect(grid);
     selected_->SetX(static_cast<int>(grid.left));
     selected_->SetY(static_cast<int>(grid.bottom));

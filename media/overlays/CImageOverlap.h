@@ -26,7 +26,13 @@ class CImageOverlap : public Foundation::IWinEventHandler,
                       public std::enable_shared_from_this<CImageOverlap> {
   public:
     static constexpr unsigned kLastIdentifier = 2147483646u;
-    enum DragState : unsigned { kIdle = 0, kMovePressed = 10, kMoving = 11, kResizePressed = 12, kResizing = 13 };
+    enum DragState : unsigned {
+        kIdle = 0,
+        kMovePressed = 10,
+        kMoving = 11,
+        kResizePressed = 12,
+        kResizing = 13
+    };
 
     CImageOverlap(const ComponentContext* context, int nodeIndex);
     CImageOverlap(const CImageOverlap&) = delete;

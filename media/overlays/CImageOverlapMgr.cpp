@@ -13,7 +13,8 @@ CImageOverlapMgr::CImageOverlapMgr(const ComponentContext* context) {
     using C = CImageOverlapMgr;
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    bindings_.Connect("InterfaceInstantiationSignal", fastdelegate::FastDelegate0<>(this, &C::OnInterfaceInstantiation));
+    bindings_.Connect("InterfaceInstantiationSignal",
+                      fastdelegate::FastDelegate0<>(this, &C::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
@@ -64,8 +65,7 @@ unsigned CImageOverlapMgr::AddOneImage(std::string imageName, int posX, int posY
                                    "Avcore::CImageOverlapMgr::AddOneImage");
         return 0;
     }
-    const int node =
-        display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const int node = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
     std::shared_ptr<CImageOverlap>& overlay = overlays_[node];
     // An overlay whose player closed draws nowhere any more: the window gets a new one.
     if (overlay && !overlay->IsDrawing()) {
@@ -130,14 +130,16 @@ bool CImageOverlapMgr::ConnectOverlapImage(int nodeIndex, Partsdeck::IImageOverl
     return true;
 }
 
-bool CImageOverlapMgr::DisconnectOverlapImage(int nodeIndex, Partsdeck::IImageOverlapSet::ImageHandler handler) {
+bool CImageOverlapMgr::DisconnectOverlapImage(int nodeIndex,
+                                              Partsdeck::IImageOverlapSet::ImageHandler handler) {
     if (ImageSignal* signal = SignalOf(nodeIndex, false)) {
         signal->DisconnectDelegate(handler);
     }
     return true;
 }
 
-bool CImageOverlapMgr::EmitOverlapImage(int nodeIndex, Partsdeck::IImageOverlapSet::ImagePtr image, wpRect rect) {
+bool CImageOverlapMgr::EmitOverlapImage(int nodeIndex, Partsdeck::IImageOverlapSet::ImagePtr image,
+                                        wpRect rect) {
     if (ImageSignal* signal = SignalOf(nodeIndex, false)) {
         signal->Emit(image, rect);
     }

@@ -63,7 +63,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
     size_t begin = 0;
     while (begin <= text.size()) {
         const size_t end = text.find('|', begin);
-        const std::string piece = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        const std::string piece =
+            text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (!piece.empty()) {
             lines.push_back(piece);
         }
@@ -80,10 +81,11 @@ bool Contains(const wpRect& rect, float x, float y) {
 }
 
 bool IsSensor(const Json::Value& item) {
-    return !item.isNull() && item.isObject() && item["DeviceName"].isString() && item["ChannelName"].isString() &&
-           item["Rect"].isArray() && item["Rect"].size() == 4 && item["Rect"][0].isNumeric() &&
-           item["Rect"][1].isNumeric() && item["Rect"][2].isNumeric() && item["Rect"][3].isNumeric() &&
-           item["TextAlign"].isInt() && item["AlarmEnable"].isBool() && item["Text"].isString();
+    return !item.isNull() && item.isObject() && item["DeviceName"].isString() &&
+           item["ChannelName"].isString() && item["Rect"].isArray() && item["Rect"].size() == 4 &&
+           item["Rect"][0].isNumeric() && item["Rect"][1].isNumeric() && item["Rect"][2].isNumeric() &&
+           item["Rect"][3].isNumeric() && item["TextAlign"].isInt() && item["AlarmEnable"].isBool() &&
+           item["Text"].isString();
 }
 
 }  // namespace
@@ -127,7 +129,8 @@ bool CInfoOverLap::Enable(bool on) {
     using DataHandler = Partsdeck::IPlayerMgrSet::DecodedFrameHandler;
     const DataHandler handler(this, &CInfoOverLap::OnPlayerData);
     if (on) {
-        dataPlayer_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
+        dataPlayer_ =
+            players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
         if (memoryDraw_ && !memoryDraw_->AddMemoryDraw.empty()) {
             drawingId_ = memoryDraw_->AddMemoryDraw(
                 nodeIndex_, Partsdeck::IMemoryDrawMgrSet::DrawFunction(this, &CInfoOverLap::DrawToMemory));
@@ -221,8 +224,8 @@ void CInfoOverLap::onAnalyseMetaData(const std::string& text) {
     DataList sensors;
     for (const Json::Value& item : list) {
         if (!IsSensor(item)) {
-            Foundation::WriteLogLevel4("Avcore", "invalid data:" + Foundation::WriteFastJson(item), "InfoOverLap",
-                                       __LINE__, "Avcore::CInfoOverLap::onAnalyseMetaData");
+            Foundation::WriteLogLevel4("Avcore", "invalid data:" + Foundation::WriteFastJson(item),
+                                       "InfoOverLap", __LINE__, "Avcore::CInfoOverLap::onAnalyseMetaData");
             continue;
         }
         DataNode node;
@@ -265,7 +268,8 @@ bool CInfoOverLap::DrawToMemory(int nodeIndex, int, HDC dc, const Foundation::An
     }
     std::shared_ptr<Panekit::IVirtualImage> image;
     if (surface == nullptr ||
-        !surface->CreateVirtualImage(&image, static_cast<int>(RectWidth(window)), static_cast<int>(RectHeight(window))) ||
+        !surface->CreateVirtualImage(&image, static_cast<int>(RectWidth(window)),
+                                     static_cast<int>(RectHeight(window))) ||
         !image) {
         return false;
     }
@@ -312,7 +316,8 @@ void CInfoOverLap::DrawHeader(Panekit::IVirtualImage& image, DataNode& sensor, c
     const std::string label = Picture(sensor.alarm ? "info_header_alarm.png" : "info_header.png");
     int sourceX = 0;
     int sourceY = 0;
-    image.DrawImage(marker.c_str(), wpRect{x, y, x + sizes.markerWidth, y + sizes.markerHeight}, &sourceX, &sourceY);
+    image.DrawImage(marker.c_str(), wpRect{x, y, x + sizes.markerWidth, y + sizes.markerHeight}, &sourceX,
+                    &sourceY);
     float labelLeft = std::trunc(x + static_cast<float>(sizes.markerWidth / 2));
     const float labelTop = std::trunc(y + static_cast<float>(sizes.markerHeight / 6));
     const std::string name = ToUtf8(sensor.deviceName);
@@ -335,8 +340,9 @@ void CInfoOverLap::DrawHeader(Panekit::IVirtualImage& image, DataNode& sensor, c
     }
     wpRect labelRect{labelLeft, labelTop, labelLeft + 40 + labelWidth, labelTop + sizes.labelHeight};
     image.DrawImage(label.c_str(), labelRect, &sourceX, &sourceY);
-    image.DrawText(Panekit::wpPoint{std::trunc(x + sizes.markerWidth + 2), std::trunc(y + sizes.labelHeight / 2)},
-                   &pen, shown.c_str(), 1);
+    image.DrawText(
+        Panekit::wpPoint{std::trunc(x + sizes.markerWidth + 2), std::trunc(y + sizes.labelHeight / 2)}, &pen,
+        shown.c_str(), 1);
     sensor.labelArea = wpRect{x + 0.9f * sizes.markerWidth, labelRect.top, labelRect.right, labelRect.bottom};
     const int out = RectOutCode(labelRect, window);
     if ((out & 2) != 0) {

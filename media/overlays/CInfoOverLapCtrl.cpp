@@ -9,8 +9,10 @@ CInfoOverLapCtrl::CInfoOverLapCtrl(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CInfoOverLapCtrl::OnImplComLoaded));
-    bindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &CInfoOverLapCtrl::OnCommonComExit));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CInfoOverLapCtrl::OnImplComLoaded));
+    bindings_.Connect("commonComExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &CInfoOverLapCtrl::OnCommonComExit));
     bindings_.RegisterMethod(
         "EnableInfoOverLap", 0,
         Foundation::MakeComMethod(this, &CInfoOverLapCtrl::EnableInfoOverLap, "nodeIndex", "enable"));

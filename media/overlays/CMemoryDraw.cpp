@@ -58,7 +58,8 @@ int CMemoryDraw::ActivePlayer() const {
 int CMemoryDraw::Add(const DrawFunction& draw) {
     Locked lock(tableMutex_);
     ++counter_;
-    drawings_[static_cast<int64_t>(static_cast<int32_t>(counter_ & 0xFFFFFFFFu))] = Drawing{Foundation::Any(), draw};
+    drawings_[static_cast<int64_t>(static_cast<int32_t>(counter_ & 0xFFFFFFFFu))] =
+        Drawing{Foundation::Any(), draw};
     return static_cast<int32_t>(counter_ & 0xFFFFFFFFu);
 }
 

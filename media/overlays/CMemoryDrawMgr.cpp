@@ -25,7 +25,8 @@ CMemoryDrawMgr::CMemoryDrawMgr(const ComponentContext* context) {
     }
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CMemoryDrawMgr::OnInterfaceInstantiation));
-    bindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &CMemoryDrawMgr::OnCommonComExit));
+    bindings_.Connect("commonComExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &CMemoryDrawMgr::OnCommonComExit));
 }
 
 CMemoryDrawMgr::~CMemoryDrawMgr() {

@@ -166,7 +166,8 @@ void PaneView::PaintCache(HDC context, int width, int height) {
         return;
     }
     std::unique_ptr<platform::DrawingContext> own;
-    platform::DrawingContext* target = platform::DrawingContext::fromHandle(reinterpret_cast<platform::HDC>(context));
+    platform::DrawingContext* target =
+        platform::DrawingContext::fromHandle(reinterpret_cast<platform::HDC>(context));
     if (target == nullptr) {
         own = window() == nullptr ? nullptr : platform::DrawingContext::forWindow(window());
         target = own.get();

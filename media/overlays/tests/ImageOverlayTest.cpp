@@ -103,7 +103,8 @@ TEST_F(ImageOverlayTest, ThePictureShowsInTheWindowRasterAtItsPlace) {
     const wpRect rect = RectOf(id);
     EXPECT_EQ(Pixel(PixelX(rect.left) + 5, PixelY(rect.top) + 5), kRed);
     EXPECT_EQ(Pixel(PixelX(rect.right) - 3, PixelY(rect.bottom) - 3), kRed);
-    EXPECT_EQ(Pixel(PixelX(rect.left) - 10, PixelY(rect.top) + 5), platform::rgb(0, 0, 0)) << "video beside it";
+    EXPECT_EQ(Pixel(PixelX(rect.left) - 10, PixelY(rect.top) + 5), platform::rgb(0, 0, 0))
+        << "video beside it";
     Json::Value select;
     select["id"] = id;
     select["bSel"] = true;

@@ -24,8 +24,8 @@ constexpr platform::ColorRef kBox = platform::rgb(0, 255, 0);
 constexpr platform::ColorRef kAlarm = platform::rgb(255, 255, 0);
 
 std::string Sensor(const std::string& device, const std::string& channel, int left, int top,
-                   const std::string& text, const std::string& align = "0", const std::string& alarm = "false",
-                   const std::string& rect = "") {
+                   const std::string& text, const std::string& align = "0",
+                   const std::string& alarm = "false", const std::string& rect = "") {
     const std::string place = rect.empty() ? std::to_string(left) + ", " + std::to_string(top) + ", " +
                                                  std::to_string(left + 100) + ", " + std::to_string(top + 100)
                                            : rect;
@@ -59,9 +59,10 @@ class InfoOverlayTest : public OverlayHost {
         folder_ = OverlayTesting::MakeTempFolder("pp-info-overlay");
         std::filesystem::create_directories(folder_ + "/Res");
         fakes_.hostFolder = folder_;
-        for (auto [name, colour] : {std::pair{"info_point", kMarker}, std::pair{"info_header", kLabel},
-                                    std::pair{"info", kBox}, std::pair{"info_point_alarm", kAlarm},
-                                    std::pair{"info_header_alarm", kAlarm}, std::pair{"info_alarm", kAlarm}}) {
+        for (auto [name, colour] :
+             {std::pair{"info_point", kMarker}, std::pair{"info_header", kLabel}, std::pair{"info", kBox},
+              std::pair{"info_point_alarm", kAlarm}, std::pair{"info_header_alarm", kAlarm},
+              std::pair{"info_alarm", kAlarm}}) {
             platform::Raster picture(10, 10);
             picture.fill(colour);
             EXPECT_TRUE(picture.savePng(folder_ + "/Res/" + name + ".png"));

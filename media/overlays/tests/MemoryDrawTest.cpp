@@ -34,9 +34,11 @@ struct Recorder {
         ports.push_back(port);
         changed.notify_all();
         changed.wait(lock, [this] { return gateOpen; });
-        platform::DrawingContext* context = platform::DrawingContext::fromHandle(reinterpret_cast<platform::HDC>(dc));
+        platform::DrawingContext* context =
+            platform::DrawingContext::fromHandle(reinterpret_cast<platform::HDC>(dc));
         if (context != nullptr) {
-            context->fillRect(platform::Rect{10, 10, 30, 30}, platform::Brush{false, platform::rgb(0, 0, 255)});
+            context->fillRect(platform::Rect{10, 10, 30, 30},
+                              platform::Brush{false, platform::rgb(0, 0, 255)});
         }
         return true;
     }
@@ -65,8 +67,8 @@ class MemoryDrawTest : public OverlayHost {
     ~MemoryDrawTest() override { CommonComExit(); }
 
     int Add(Recorder& recorder) {
-        return memoryDraw_->AddMemoryDraw(fakes_.selectedWindow,
-                                          Partsdeck::IMemoryDrawMgrSet::DrawFunction(&recorder, &Recorder::Draw));
+        return memoryDraw_->AddMemoryDraw(
+            fakes_.selectedWindow, Partsdeck::IMemoryDrawMgrSet::DrawFunction(&recorder, &Recorder::Draw));
     }
     bool Update(int id, int value = 1) {
         const Foundation::Any data(value);
@@ -82,7 +84,9 @@ TEST_F(MemoryDrawTest, IdentifiersCountPerWindowAndUnknownOnesAreRefused) {
     Recorder recorder;
     EXPECT_EQ(Add(recorder), 1);
     EXPECT_EQ(Add(recorder), 2);
-    EXPECT_EQ(memoryDraw_->AddMemoryDraw(4, Partsdeck::IMemoryDrawMgrSet::DrawFunction(&recorder, &Recorder::Draw)), 1);
+    EXPECT_EQ(
+        memoryDraw_->AddMemoryDraw(4, Partsdeck::IMemoryDrawMgrSet::DrawFunction(&recorder, &Recorder::Draw)),
+        1);
     EXPECT_FALSE(Update(3));
     EXPECT_FALSE(memoryDraw_->UpdateMemoryDraw(9, 1, nullptr)) << "unknown window";
     EXPECT_FALSE(memoryDraw_->RemoveMemoryDraw(fakes_.selectedWindow, 7));

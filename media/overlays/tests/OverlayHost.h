@@ -40,7 +40,8 @@ namespace OverlayTesting {
 // A new empty folder below TMPDIR (the test's own temporary folder), "" when none can be made.
 inline std::string MakeTempFolder(const std::string& prefix) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     const char* made = mkdtemp(buffer.data());
@@ -82,7 +83,8 @@ struct OverlayFakes {
     std::mutex drawMutex;
     std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::DrawHandler>> draws;
     // Owners given with draw connections, told and released when their connection goes.
-    std::vector<std::pair<Partsdeck::IPlayerMgrSet::DrawHandler, Foundation::ISignal::IDestructor*>> drawOwners;
+    std::vector<std::pair<Partsdeck::IPlayerMgrSet::DrawHandler, Foundation::ISignal::IDestructor*>>
+        drawOwners;
     std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::DecodedFrameHandler>> dataHandlers;
     std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::StatusHandler>> statusHandlers;
     int GetActivePlayer(int window) {
