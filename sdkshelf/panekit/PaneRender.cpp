@@ -214,8 +214,8 @@ void PaneRender::FillRectangle(HDC dc, const wpRect* /*clip*/, wpPoint corner, w
     });
 }
 
-bool PaneRender::MeasureText(HDC dc, const wpRect* /*rect*/, const wpPen* pen, const char* text, float* width,
-                             float* height) {
+bool PaneRender::MeasureText(HDC dc, const wpRect* /*rect*/, const wpPen* pen, const char* text,
+                             float* width, float* height) {
     if (text == nullptr) {
         return false;
     }
