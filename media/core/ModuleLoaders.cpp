@@ -24,7 +24,10 @@
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CImageOverlapMgr.h"
+#include "media/overlays/CInfoOverLapCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/ptz/CWorkSuitCompare.h"
@@ -101,7 +104,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
-    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
+    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance,
+    {&LoadImplObject<CMemoryDrawMgr>, nullptr},
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate,
@@ -150,10 +154,13 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     // CLinkRequest,
-    // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl,
+    // CReportMakerCtrl (logs),
+    {&LoadImplObject<CImageOverlapMgr>, nullptr},
+    // CEnlargePointOPCtrl,
     {&LoadImplObject<CConfigExportRequest>, nullptr},
     {&LoadImplObject<CConfigImportRequest>, nullptr},
-    // CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
+    // CAutoCalibration, CQXRAutoCalibration,
+    {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
