@@ -56,10 +56,12 @@ void CConfigExportRequest::RegisterMethods() {
     using Foundation::MakeComMethod;
     bindings_.RegisterMethod("ExportConfigFile", 0,
                              MakeComMethod(this, &C::ExportConfigFile, "sessionID", "fileName"));
-    bindings_.RegisterMethod("ExportConfigFileEx", 0,
-                             MakeComMethod(this, &C::ExportConfigFileEx, "sessionID", "deviceIP", "fileName"));
-    bindings_.RegisterMethod("ExportConfigFile", 0,
-                             MakeComMethod(this, &C::ExportConfigFileOf, "deviceID", "sessionID", "saveName"));
+    bindings_.RegisterMethod(
+        "ExportConfigFileEx", 0,
+        MakeComMethod(this, &C::ExportConfigFileEx, "sessionID", "deviceIP", "fileName"));
+    bindings_.RegisterMethod(
+        "ExportConfigFile", 0,
+        MakeComMethod(this, &C::ExportConfigFileOf, "deviceID", "sessionID", "saveName"));
 }
 
 void CConfigExportRequest::OnImplComLoaded() {
@@ -100,10 +102,12 @@ bool CConfigExportRequest::AcceptParameters(const char* sessionId, const char* f
 
 bool CConfigExportRequest::ExportConfigFile(const char* sessionId, const char* fileName) {
     std::string path;
-    return AcceptParameters(sessionId, fileName, path) && StartExport(sessionId, path, 0, Partsdeck::IHttpClient::Tcp);
+    return AcceptParameters(sessionId, fileName, path) &&
+           StartExport(sessionId, path, 0, Partsdeck::IHttpClient::Tcp);
 }
 
-bool CConfigExportRequest::ExportConfigFileEx(const char* sessionId, const char* deviceIp, const char* fileName) {
+bool CConfigExportRequest::ExportConfigFileEx(const char* sessionId, const char* deviceIp,
+                                              const char* fileName) {
     std::string path;
     if (!AcceptParameters(sessionId, fileName, path)) {
         return false;
@@ -115,7 +119,8 @@ bool CConfigExportRequest::ExportConfigFileEx(const char* sessionId, const char*
     return StartExport(sessionId, path, static_cast<unsigned>(device), Partsdeck::IHttpClient::Tcp);
 }
 
-bool CConfigExportRequest::ExportConfigFileOf(unsigned deviceId, const char* sessionId, const char* saveName) {
+bool CConfigExportRequest::ExportConfigFileOf(unsigned deviceId, const char* sessionId,
+                                              const char* saveName) {
     std::string path;
     return AcceptParameters(sessionId, saveName, path) &&
            StartExport(sessionId, path, deviceId, Partsdeck::IHttpClient::Tcp);
@@ -123,8 +128,8 @@ bool CConfigExportRequest::ExportConfigFileOf(unsigned deviceId, const char* ses
 
 // The request.
 
-bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::string& fileName, unsigned device,
-                                       int socketType) {
+bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::string& fileName,
+                                       unsigned device, int socketType) {
     CloseExport();
     ++requestNumber_;
     sessionId_ = sessionId;
@@ -134,13 +139,14 @@ bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::
         return false;
     }
     const int deviceId = static_cast<int>(device_);
-    const char* address = deviceMgr_->GetDeviceAddress.empty() ? nullptr : deviceMgr_->GetDeviceAddress(deviceId);
+    const char* address =
+        deviceMgr_->GetDeviceAddress.empty() ? nullptr : deviceMgr_->GetDeviceAddress(deviceId);
     const std::string host = address != nullptr ? address : "";
     // The device's own session ID, when the page's customer text names one, replaces the page's.
     std::string cookie = sessionId;
     Json::Value& table = GetUrlConverterTable();
-    ParseUrlConverter(customer_ && !customer_->GetCustomerInfo.empty() ? customer_->GetCustomerInfo() : nullptr,
-                      table);
+    ParseUrlConverter(
+        customer_ && !customer_->GetCustomerInfo.empty() ? customer_->GetCustomerInfo() : nullptr, table);
     GetSessionId(table, cookie);
     if (host.empty() || HasLineBreak(host) || !IsCookieValue(cookie)) {
         LogRefusal("no device address or no valid session ID");
@@ -155,7 +161,8 @@ bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::
         return false;
     }
     if (clientFactory_ && !clientFactory_->createHttpClient.empty()) {
-        client_ = clientFactory_->createHttpClient(static_cast<Partsdeck::IHttpClient::SocketType>(socketType));
+        client_ =
+            clientFactory_->createHttpClient(static_cast<Partsdeck::IHttpClient::SocketType>(socketType));
     }
     if (client_ == nullptr) {
         CloseExport();
@@ -337,8 +344,8 @@ Json::Value CConfigExportRequest::FailureOfReply() const {
     const size_t bodyBytes = std::min<size_t>(static_cast<size_t>(headerBytes_ - headerLength_),
                                               static_cast<size_t>(contentLength_));
     Json::Value body;
-    if (!Foundation::ParseJson(std::string_view(headerBuffer_ + headerLength_, bodyBytes), body) || !body.isObject() ||
-        !body["error"].isObject()) {
+    if (!Foundation::ParseJson(std::string_view(headerBuffer_ + headerLength_, bodyBytes), body) ||
+        !body.isObject() || !body["error"].isObject()) {
         return Json::Value();
     }
     return body["error"];
@@ -374,7 +381,8 @@ void CConfigExportRequest::PostEvent(bool success, int code, const std::string& 
     context_.RunAndReleaseTask(Foundation::MakeClosureTask(send));
 }
 
-void CConfigExportRequest::PostToComponentThread(void (CConfigExportRequest::*step)(unsigned), unsigned request) {
+void CConfigExportRequest::PostToComponentThread(void (CConfigExportRequest::*step)(unsigned),
+                                                 unsigned request) {
     if (context_.RunAndReleaseTask.empty()) {
         return;
     }

@@ -51,7 +51,8 @@ class CConfigExportRequest {
     int LastLogin() const;
 
     bool AcceptParameters(const char* sessionId, const char* fileName, std::string& path) const;
-    bool StartExport(const std::string& sessionId, const std::string& fileName, unsigned device, int socketType);
+    bool StartExport(const std::string& sessionId, const std::string& fileName, unsigned device,
+                     int socketType);
     void CloseExport();
     bool AttachCallbacks(const std::string& host, unsigned device);
 

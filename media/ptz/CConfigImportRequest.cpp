@@ -31,16 +31,16 @@ void LogRefusal(const char* text) {
 }
 
 std::string FormField(const std::string& disposition) {
-    return std::string(CConfigImportRequest::kBoundary) + "\r\nContent-Disposition: form-data; name=" + disposition +
-           "\r\n";
+    return std::string(CConfigImportRequest::kBoundary) +
+           "\r\nContent-Disposition: form-data; name=" + disposition + "\r\n";
 }
 
 }  // namespace
 
 std::string CConfigImportRequest::FormPrefix() {
     // The boundary text alone opens each part: the device reads the form so.
-    return FormField("\"callback\"") + "\r\nuploadSucceed\r\n" + FormField("\"cmdType\"") + "\r\nConfigImport\r\n" +
-           FormField("\"backup_upload\"; filename=\"configFileExport.backup\"") +
+    return FormField("\"callback\"") + "\r\nuploadSucceed\r\n" + FormField("\"cmdType\"") +
+           "\r\nConfigImport\r\n" + FormField("\"backup_upload\"; filename=\"configFileExport.backup\"") +
            "Content-Type: application/octet-stream\r\n\r\n";
 }
 
@@ -69,8 +69,9 @@ void CConfigImportRequest::RegisterMethods() {
     using Foundation::MakeComMethod;
     bindings_.RegisterMethod("ImportConfigFile", 0,
                              MakeComMethod(this, &C::ImportConfigFile, "sessionID", "fileName"));
-    bindings_.RegisterMethod("ImportConfigFile", 0,
-                             MakeComMethod(this, &C::ImportConfigFileOf, "deviceID", "sessionID", "fileName"));
+    bindings_.RegisterMethod(
+        "ImportConfigFile", 0,
+        MakeComMethod(this, &C::ImportConfigFileOf, "deviceID", "sessionID", "fileName"));
 }
 
 void CConfigImportRequest::OnImplComLoaded() {
@@ -86,7 +87,8 @@ int CConfigImportRequest::LastLogin() const {
 
 // Page methods.
 
-bool CConfigImportRequest::AcceptParameters(const char* sessionId, const char* fileName, std::string& path) const {
+bool CConfigImportRequest::AcceptParameters(const char* sessionId, const char* fileName,
+                                            std::string& path) const {
     if (sessionId == nullptr || std::strlen(sessionId) > kSessionIdLimit || fileName == nullptr ||
         std::strlen(fileName) > kFileNameLimit) {
         return false;
@@ -112,13 +114,15 @@ bool CConfigImportRequest::ImportConfigFile(const char* sessionId, const char* f
     return device != 0 && ImportFrom(static_cast<unsigned>(device), sessionId, path);
 }
 
-bool CConfigImportRequest::ImportConfigFileOf(unsigned deviceId, const char* sessionId, const char* fileName) {
+bool CConfigImportRequest::ImportConfigFileOf(unsigned deviceId, const char* sessionId,
+                                              const char* fileName) {
     std::string path;
     return AcceptParameters(sessionId, fileName, path) && ImportFrom(deviceId, sessionId, path);
 }
 
 // The port of the device's web interface, over TLS when the page's customer facts say so.
-bool CConfigImportRequest::ImportFrom(unsigned device, const std::string& sessionId, const std::string& path) {
+bool CConfigImportRequest::ImportFrom(unsigned device, const std::string& sessionId,
+                                      const std::string& path) {
     if (!deviceMgr_) {
         return false;
     }
@@ -144,8 +148,9 @@ bool CConfigImportRequest::StartImport(unsigned device, int port, const std::str
     if (!deviceMgr_ || !files_ || files_->OpenFile.empty() || files_->GetFileSize.empty()) {
         return false;
     }
-    const char* address =
-        deviceMgr_->GetDeviceAddress.empty() ? nullptr : deviceMgr_->GetDeviceAddress(static_cast<int>(device));
+    const char* address = deviceMgr_->GetDeviceAddress.empty()
+                              ? nullptr
+                              : deviceMgr_->GetDeviceAddress(static_cast<int>(device));
     const std::string host = address != nullptr ? address : "";
     if (host.empty() || HasLineBreak(host)) {
         LogRefusal("no device address");
@@ -161,7 +166,8 @@ bool CConfigImportRequest::StartImport(unsigned device, int port, const std::str
         return false;
     }
     if (clientFactory_ && !clientFactory_->createHttpClient.empty()) {
-        client_ = clientFactory_->createHttpClient(static_cast<Partsdeck::IHttpClient::SocketType>(socketType));
+        client_ =
+            clientFactory_->createHttpClient(static_cast<Partsdeck::IHttpClient::SocketType>(socketType));
     }
     if (client_ == nullptr) {
         CloseImport();
@@ -169,8 +175,10 @@ bool CConfigImportRequest::StartImport(unsigned device, int port, const std::str
     }
     const std::string prefix = FormPrefix();
     trailer_ = FormTrailer();
-    const long long body = static_cast<long long>(prefix.size()) + fileSize_ + static_cast<long long>(trailer_.size());
-    header_ = "POST /Onvif/device_service HTTP/1.1\r\nHost:" + host + "\r\nContent-Length:" + std::to_string(body) +
+    const long long body =
+        static_cast<long long>(prefix.size()) + fileSize_ + static_cast<long long>(trailer_.size());
+    header_ = "POST /Onvif/device_service HTTP/1.1\r\nHost:" + host +
+              "\r\nContent-Length:" + std::to_string(body) +
               "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
               "\r\nCookie: secure; secure;QWebClientSessionID=" + sessionId_ + "\r\n\r\n" + prefix;
     total_ = static_cast<long long>(header_.size()) + fileSize_ + static_cast<long long>(trailer_.size());
@@ -240,7 +248,8 @@ int CConfigImportRequest::OnImportSendData(int offset, char* buffer, int size) {
             return -1;
         }
         const int wanted = static_cast<int>(std::min<long long>(size - placed, fileEnd - position));
-        const int got = files_->ReadAt(file_, static_cast<long>(position - headerSize), buffer + placed, wanted);
+        const int got =
+            files_->ReadAt(file_, static_cast<long>(position - headerSize), buffer + placed, wanted);
         if (got <= 0) {
             return -1;  // the file shrank or cannot be read: the announced length cannot be kept
         }
@@ -249,8 +258,8 @@ int CConfigImportRequest::OnImportSendData(int offset, char* buffer, int size) {
     }
     if (placed < size && position >= fileEnd) {
         const long long trailerOffset = position - fileEnd;
-        const int count =
-            static_cast<int>(std::min<long long>(size - placed, static_cast<long long>(trailer_.size()) - trailerOffset));
+        const int count = static_cast<int>(
+            std::min<long long>(size - placed, static_cast<long long>(trailer_.size()) - trailerOffset));
         if (count > 0) {
             std::memcpy(buffer + placed, trailer_.data() + trailerOffset, static_cast<size_t>(count));
             placed += count;
@@ -357,7 +366,8 @@ void CConfigImportRequest::PostEvent(bool success, int code, const std::string& 
     context_.RunAndReleaseTask(Foundation::MakeClosureTask(send));
 }
 
-void CConfigImportRequest::PostToComponentThread(void (CConfigImportRequest::*step)(unsigned), unsigned request) {
+void CConfigImportRequest::PostToComponentThread(void (CConfigImportRequest::*step)(unsigned),
+                                                 unsigned request) {
     if (context_.RunAndReleaseTask.empty()) {
         return;
     }

@@ -143,14 +143,15 @@ bool CVideoWidgetConfig::SetOSDTitle(int /*channel*/, int flag, const char* titl
         return false;
     }
     std::string path;
-    if (!FormatBounded(path, kBufferSize,
-                       "dev-api/configManager/setConfig&%s&VideoWidget[0].CustomTitle[1].Text=%s%s&%s=%d&%s=%d",
-                       flag != 0 ? "VideoWidget[0].CustomTitle[1].EncodeBlend=true&"
-                                   "VideoWidget[0].CustomTitle[1].PreviewBlend=true"
-                                 : "VideoWidget[0].CustomTitle[1].EncodeBlend=false&"
-                                   "VideoWidget[0].CustomTitle[1].PreviewBlend=false",
-                       EncodeTitleText(text).c_str(), separators.c_str(), "VideoWidget[0].CustomTitle[1].Rect[0]",
-                       left, "VideoWidget[0].CustomTitle[1].Rect[1]", top)) {
+    if (!FormatBounded(
+            path, kBufferSize,
+            "dev-api/configManager/setConfig&%s&VideoWidget[0].CustomTitle[1].Text=%s%s&%s=%d&%s=%d",
+            flag != 0 ? "VideoWidget[0].CustomTitle[1].EncodeBlend=true&"
+                        "VideoWidget[0].CustomTitle[1].PreviewBlend=true"
+                      : "VideoWidget[0].CustomTitle[1].EncodeBlend=false&"
+                        "VideoWidget[0].CustomTitle[1].PreviewBlend=false",
+            EncodeTitleText(text).c_str(), separators.c_str(), "VideoWidget[0].CustomTitle[1].Rect[0]", left,
+            "VideoWidget[0].CustomTitle[1].Rect[1]", top)) {
         return false;
     }
     return StartRequest(path);
@@ -159,10 +160,11 @@ bool CVideoWidgetConfig::SetOSDTitle(int /*channel*/, int flag, const char* titl
 bool CVideoWidgetConfig::SetSystemTime(int year, int month, int day, int hour, int minute, int second) {
     CloseClient();
     std::string request;
-    if (!FormatBounded(request, kBufferSize,
-                       R"({"method":"global.setCurrentTime","params":{"time":"%04d-%02d-%02d %02d:%02d:%02d",)"
-                       R"("tolerance":5}})",
-                       year, month, day, hour, minute, second)) {
+    if (!FormatBounded(
+            request, kBufferSize,
+            R"({"method":"global.setCurrentTime","params":{"time":"%04d-%02d-%02d %02d:%02d:%02d",)"
+            R"("tolerance":5}})",
+            year, month, day, hour, minute, second)) {
         return false;
     }
     const int device = LastLogin();
@@ -170,7 +172,8 @@ bool CVideoWidgetConfig::SetSystemTime(int year, int month, int day, int hour, i
         return false;
     }
     std::memset(replyBuffer_, 0, sizeof(replyBuffer_));
-    if (!remoteDevice_->TransmitInfoOf(device, request.c_str(), replyBuffer_, kBufferSize - 1, kClockWaitMs)) {
+    if (!remoteDevice_->TransmitInfoOf(device, request.c_str(), replyBuffer_, kBufferSize - 1,
+                                       kClockWaitMs)) {
         return false;
     }
     // True only when the device says it took the time.
@@ -222,8 +225,9 @@ bool CVideoWidgetConfig::AttachCallbacks() {
 
 bool CVideoWidgetConfig::FitsRequestBuffer() const {
     std::string request;
-    return FormatBounded(request, kBufferSize, "GET /%s HTTP/1.0\r\nHost: %s\r\nConnection: Keep-Alive\r\n%s\r\n",
-                         path_.c_str(), host_.c_str(), kUserAgentLine);
+    return FormatBounded(request, kBufferSize,
+                         "GET /%s HTTP/1.0\r\nHost: %s\r\nConnection: Keep-Alive\r\n%s\r\n", path_.c_str(),
+                         host_.c_str(), kUserAgentLine);
 }
 
 void CVideoWidgetConfig::RetryWithDigest(unsigned request) {
@@ -252,8 +256,9 @@ int CVideoWidgetConfig::BuildRequest() {
         return BuildDigestRequest();
     }
     std::string request;
-    if (!FormatBounded(request, kBufferSize, "GET /%s HTTP/1.0\r\nHost: %s\r\nConnection: Keep-Alive\r\n%s\r\n",
-                       path_.c_str(), host_.c_str(), kUserAgentLine)) {
+    if (!FormatBounded(request, kBufferSize,
+                       "GET /%s HTTP/1.0\r\nHost: %s\r\nConnection: Keep-Alive\r\n%s\r\n", path_.c_str(),
+                       host_.c_str(), kUserAgentLine)) {
         return -1;
     }
     std::memcpy(requestBuffer_, request.data(), request.size());
@@ -275,11 +280,12 @@ int CVideoWidgetConfig::BuildDigestRequest() {
         response = computed != nullptr ? computed : "";
     }
     std::string request;
-    if (!FormatBounded(request, kBufferSize,
-                       "GET /%s HTTP/1.0\r\nHost: %s\r\nAuthorization: Digest username=\"%s\", realm=\"%s\", "
-                       "nonce=\"%s\", uri=\"%s\", response=\"%s\", qop=auth, nc=00000001, cnonce=\"%s\"\r\n%s\r\n",
-                       path_.c_str(), host_.c_str(), user_.c_str(), realm.c_str(), nonce.c_str(), path_.c_str(),
-                       response.c_str(), cnonce.c_str(), kUserAgentLine)) {
+    if (!FormatBounded(
+            request, kBufferSize,
+            "GET /%s HTTP/1.0\r\nHost: %s\r\nAuthorization: Digest username=\"%s\", realm=\"%s\", "
+            "nonce=\"%s\", uri=\"%s\", response=\"%s\", qop=auth, nc=00000001, cnonce=\"%s\"\r\n%s\r\n",
+            path_.c_str(), host_.c_str(), user_.c_str(), realm.c_str(), nonce.c_str(), path_.c_str(),
+            response.c_str(), cnonce.c_str(), kUserAgentLine)) {
         return -1;
     }
     std::memcpy(requestBuffer_, request.data(), request.size());

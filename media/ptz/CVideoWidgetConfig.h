@@ -37,7 +37,8 @@ class CVideoWidgetConfig {
     ~CVideoWidgetConfig();
 
     // Page methods.
-    bool SetTimeTitle(int channel, int flag, int fontType, int fontSize, int left, int top, const char* color);
+    bool SetTimeTitle(int channel, int flag, int fontType, int fontSize, int left, int top,
+                      const char* color);
     bool SetSystemTime(int year, int month, int day, int hour, int minute, int second);
     bool SetOSDTitle(int channel, int flag, const char* title, int fontType, int fontSize, int left, int top,
                      const char* color);

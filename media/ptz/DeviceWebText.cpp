@@ -69,7 +69,8 @@ int ReadContentLength(std::string_view header) {
     }
     long long value = 0;
     size_t digits = 0;
-    for (; position < lower.size() && std::isdigit(static_cast<unsigned char>(lower[position])) != 0; ++position) {
+    for (; position < lower.size() && std::isdigit(static_cast<unsigned char>(lower[position])) != 0;
+         ++position) {
         value = value * 10 + (lower[position] - '0');
         if (value > INT_MAX) {
             return -1;

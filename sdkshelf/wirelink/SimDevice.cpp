@@ -481,10 +481,11 @@ Json::Value SimDevice::Clock(const std::string& call, const Json::Value& params)
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     char end = 0;
     const std::string time = params.isObject() && params["time"].isString() ? params["time"].asString() : "";
-    if (time.size() != 19 || std::sscanf(time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour,
-                                         &minute, &second, &end) != 6 ||
-        year < 2000 || year > 2037 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
-        second > 59 || hour < 0 || minute < 0 || second < 0) {
+    if (time.size() != 19 ||
+        std::sscanf(time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second,
+                    &end) != 6 ||
+        year < 2000 || year > 2037 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0) {
         return Error(kRpcBadRequest, "Invalid time");
     }
     clock_ = time;

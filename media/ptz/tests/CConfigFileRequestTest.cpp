@@ -31,8 +31,8 @@ std::string BinaryReply(const std::string& body, const char* contentType = "appl
 }
 
 std::string JsonReply(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 Json::Value Event(bool success, int code, const char* error) {
@@ -92,7 +92,8 @@ TEST_F(CConfigExportRequestTest, RequestCarriesTheSessionCookie) {
     EXPECT_EQ(client.host, "10.1.0.5");
     EXPECT_EQ(client.port, 8080);
     const std::string request =
-        "GET /Onvif/device_service/ConfigExport HTTP/1.1\r\nHost: 10.1.0.5\r\nCookie:QWebClientSessionID=abc\r\n"
+        "GET /Onvif/device_service/ConfigExport HTTP/1.1\r\nHost: "
+        "10.1.0.5\r\nCookie:QWebClientSessionID=abc\r\n"
         "User-Agent: RIRODOZ 1.1\r\n\r\n";
     EXPECT_EQ(client.Request(7), request);
     EXPECT_EQ(client.prepared, static_cast<int>(request.size()));
@@ -301,8 +302,8 @@ class CConfigImportRequestTest : public ConfigFileTest {
     }
     std::string ExpectedHeader(size_t fileSize, const std::string& host = "10.1.0.5") {
         const std::string prefix = CConfigImportRequest::FormPrefix();
-        return "POST /Onvif/device_service HTTP/1.1\r\nHost:" + host + "\r\nContent-Length:" +
-               std::to_string(prefix.size() + fileSize + 44) +
+        return "POST /Onvif/device_service HTTP/1.1\r\nHost:" + host +
+               "\r\nContent-Length:" + std::to_string(prefix.size() + fileSize + 44) +
                "\r\nContent-Type: multipart/form-data; boundary=----WebKitFormBoundaryeE1nkZaCtAvC5aDL\r\n"
                "Cookie: secure; secure;QWebClientSessionID=abc\r\n\r\n";
     }
@@ -311,19 +312,20 @@ class CConfigImportRequestTest : public ConfigFileTest {
 
 TEST_F(CConfigImportRequestTest, FormTextsAreTheDevicesOwn) {
     const std::string b = "----WebKitFormBoundaryeE1nkZaCtAvC5aDL";
-    EXPECT_EQ(CConfigImportRequest::FormPrefix(),
-              b + "\r\nContent-Disposition: form-data; name=\"callback\"\r\n\r\nuploadSucceed\r\n" + b +
-                  "\r\nContent-Disposition: form-data; name=\"cmdType\"\r\n\r\nConfigImport\r\n" + b +
-                  "\r\nContent-Disposition: form-data; name=\"backup_upload\"; filename=\"configFileExport.backup\""
-                  "\r\nContent-Type: application/octet-stream\r\n\r\n");
+    EXPECT_EQ(
+        CConfigImportRequest::FormPrefix(),
+        b + "\r\nContent-Disposition: form-data; name=\"callback\"\r\n\r\nuploadSucceed\r\n" + b +
+            "\r\nContent-Disposition: form-data; name=\"cmdType\"\r\n\r\nConfigImport\r\n" + b +
+            "\r\nContent-Disposition: form-data; name=\"backup_upload\"; filename=\"configFileExport.backup\""
+            "\r\nContent-Type: application/octet-stream\r\n\r\n");
     EXPECT_EQ(CConfigImportRequest::FormTrailer(), "\r\n------WebKitFormBoundaryeE1nkZaCtAvC5aDL--");
     EXPECT_EQ(CConfigImportRequest::FormTrailer().size(), 44u);
 }
 
 TEST_F(CConfigImportRequestTest, RequestIsHeaderFormFileAndTrailerInAnyPieces) {
     const std::string file = Backup(1000);
-    const std::string expected =
-        ExpectedHeader(file.size()) + CConfigImportRequest::FormPrefix() + file + CConfigImportRequest::FormTrailer();
+    const std::string expected = ExpectedHeader(file.size()) + CConfigImportRequest::FormPrefix() + file +
+                                 CConfigImportRequest::FormTrailer();
     for (int piece : {0x80000, 1000, 97, 1}) {
         ASSERT_EQ(Import("abc", source_.string()), true);
         FakeHttpClient& client = *clients_.back();
@@ -420,9 +422,10 @@ TEST_F(RealClientTest, ExportBehindAChallengeWritesExactlyTheBody) {
     const size_t header = reply.size() - body.size();
     DeviceWebTesting::DigestDevice device("admin", "secret1", [&](const std::string&) {
         // The header arrives in three reads, the body in two.
-        return HttpClientTesting::Reply{reply.substr(0, 20), false,
-                                        {reply.substr(20, header - 22), reply.substr(header - 2, 302),
-                                         reply.substr(header + 300)}};
+        return HttpClientTesting::Reply{
+            reply.substr(0, 20),
+            false,
+            {reply.substr(20, header - 22), reply.substr(header - 2, 302), reply.substr(header + 300)}};
     });
     HttpClientTesting::LoopbackHttpServer server(std::ref(device));
     port_ = server.port();

@@ -21,7 +21,8 @@ using DeviceWebTesting::FakeHttpClient;
 constexpr const char* kCustomTitle =
     "dev-api/configManager/setConfig&VideoWidget[0].CustomTitle[1].EncodeBlend=true&"
     "VideoWidget[0].CustomTitle[1].PreviewBlend=true&VideoWidget[0].CustomTitle[1].Text=";
-constexpr const char* kCustomTitlePlace = "&VideoWidget[0].CustomTitle[1].Rect[0]=10&VideoWidget[0].CustomTitle[1].Rect[1]=20";
+constexpr const char* kCustomTitlePlace =
+    "&VideoWidget[0].CustomTitle[1].Rect[0]=10&VideoWidget[0].CustomTitle[1].Rect[1]=20";
 
 std::string PlainRequest(const std::string& path) {
     return "GET /" + path +
@@ -48,7 +49,8 @@ Json::Value TimeTitleParams(int flag) {
 }
 
 Json::Value ClockParams() {
-    return DeviceWebTesting::Params(R"({"year": 2024, "month": 3, "day": 5, "hour": 7, "minut": 8, "second": 9})");
+    return DeviceWebTesting::Params(
+        R"({"year": 2024, "month": 3, "day": 5, "hour": 7, "minut": 8, "second": 9})");
 }
 
 class CVideoWidgetConfigTest : public DeviceWebHost {
@@ -93,14 +95,16 @@ TEST_F(CVideoWidgetConfigTest, TitleTextIsCompletedAndEncoded) {
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Call("SetOSDTitle", OsdParams(c.title)), true) << c.title;
-        EXPECT_EQ(LastClient().Request(), PlainRequest(std::string(kCustomTitle) + c.sent + kCustomTitlePlace))
+        EXPECT_EQ(LastClient().Request(),
+                  PlainRequest(std::string(kCustomTitle) + c.sent + kCustomTitlePlace))
             << c.title;
     }
 }
 
 TEST_F(CVideoWidgetConfigTest, RefusedTitlesSendNothing) {
     const std::string overlong(400, '?');  // each byte takes three in the path
-    for (const std::string& title : {std::string("a\rb"), std::string("a\nb"), std::string("|||||"), overlong}) {
+    for (const std::string& title :
+         {std::string("a\rb"), std::string("a\nb"), std::string("|||||"), overlong}) {
         EXPECT_EQ(Call("SetOSDTitle", OsdParams(title)), false) << title.substr(0, 8);
     }
     EXPECT_EQ(clientRequests_, 0);
@@ -189,7 +193,8 @@ TEST_F(CVideoWidgetConfigTest, ReportedChallengeIsAnsweredOnceWithARandomClientN
     EXPECT_EQ(retry.port, 80);
     const std::string request = retry.Request();
     const std::string authorization = request.substr(request.find("Authorization"));
-    EXPECT_EQ(request.substr(0, request.find("Authorization")), "GET /" + path + " HTTP/1.0\r\nHost: 10.1.0.5\r\n");
+    EXPECT_EQ(request.substr(0, request.find("Authorization")),
+              "GET /" + path + " HTTP/1.0\r\nHost: 10.1.0.5\r\n");
     EXPECT_EQ(authorization.substr(authorization.find("\r\n")), "\r\nUser-Agent: RIRODOZ 1.0\r\n\r\n");
     EXPECT_EQ(request.find("Connection"), std::string::npos);
 
@@ -201,12 +206,13 @@ TEST_F(CVideoWidgetConfigTest, ReportedChallengeIsAnsweredOnceWithARandomClientN
     EXPECT_EQ(fields["qop"], "auth");
     EXPECT_EQ(fields["nc"], "00000001");
     EXPECT_TRUE(std::regex_match(fields["cnonce"], std::regex("[0-9a-f]{16}"))) << fields["cnonce"];
-    EXPECT_EQ(fields["response"], HttpServer::DigestResponse("GET", "admin", "secret1", path, "Login to 4L0A5D",
-                                                             "8d7a6f", fields["cnonce"]));
-    EXPECT_EQ(authorization.substr(0, authorization.find("\r\n")),
-              "Authorization: Digest username=\"admin\", realm=\"Login to 4L0A5D\", nonce=\"8d7a6f\", uri=\"" +
-                  path + "\", response=\"" + fields["response"] + "\", qop=auth, nc=00000001, cnonce=\"" +
-                  fields["cnonce"] + "\"");
+    EXPECT_EQ(fields["response"], HttpServer::DigestResponse("GET", "admin", "secret1", path,
+                                                             "Login to 4L0A5D", "8d7a6f", fields["cnonce"]));
+    EXPECT_EQ(
+        authorization.substr(0, authorization.find("\r\n")),
+        "Authorization: Digest username=\"admin\", realm=\"Login to 4L0A5D\", nonce=\"8d7a6f\", uri=\"" +
+            path + "\", response=\"" + fields["response"] + "\", qop=auth, nc=00000001, cnonce=\"" +
+            fields["cnonce"] + "\"");
 
     // A device that refuses the credentials is not asked again.
     retry.Report(-1, 4, kChallenge);
@@ -248,8 +254,9 @@ TEST_F(CVideoWidgetConfigTest, OtherResultsAreIgnored) {
 TEST_F(CVideoWidgetConfigTest, ClockIsSetWithOneCallAndTrueOnlyWhenTheDeviceSaysSo) {
     EXPECT_EQ(Call("SetSystemTime", ClockParams()), true);
     ASSERT_EQ(transmitted_.size(), 1u);
-    EXPECT_EQ(transmitted_[0],
-              R"(7 {"method":"global.setCurrentTime","params":{"time":"2024-03-05 07:08:09","tolerance":5}})");
+    EXPECT_EQ(
+        transmitted_[0],
+        R"(7 {"method":"global.setCurrentTime","params":{"time":"2024-03-05 07:08:09","tolerance":5}})");
 
     struct Case {
         const char* reply;

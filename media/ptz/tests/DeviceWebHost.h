@@ -112,8 +112,11 @@ class FakeHttpClient final : public Partsdeck::IHttpClient {
 // A real client of the web service whose connections to port 80 go to the test server instead.
 class PortMappedClient final : public Partsdeck::IHttpClient {
   public:
-    PortMappedClient(int socketType, int port80) : client_(new HttpServer::CHttpClient(socketType)), port80_(port80) {}
-    bool connect(const char* ip, int port) override { return client_->connect(ip, port == 80 ? port80_ : port); }
+    PortMappedClient(int socketType, int port80)
+        : client_(new HttpServer::CHttpClient(socketType)), port80_(port80) {}
+    bool connect(const char* ip, int port) override {
+        return client_->connect(ip, port == 80 ? port80_ : port);
+    }
     bool setRequest(const char* user, const char* password, const char* uri, const char* host) override {
         return client_->setRequest(user, password, uri, host);
     }
@@ -152,8 +155,8 @@ class DeviceWebHost : public ::testing::Test {
 
     void SetUp() override {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        folder_ = fs::path(::testing::TempDir()) /
-                  ("deviceweb-" + std::to_string(::getpid()) + "-" + test->name());
+        folder_ =
+            fs::path(::testing::TempDir()) / ("deviceweb-" + std::to_string(::getpid()) + "-" + test->name());
         fs::remove_all(folder_);
         storage_ = folder_ / "storage";
         fs::create_directories(storage_);
@@ -348,12 +351,14 @@ class DeviceWebHost : public ::testing::Test {
     int FindLogin(const char* address) {
         return address != nullptr && address == address_ && lastLogin_ != 0 ? kDevice + 1 : 0;
     }
-    const char* Address(int device) { return device == kDevice || device == kDevice + 1 ? address_.c_str() : ""; }
+    const char* Address(int device) {
+        return device == kDevice || device == kDevice + 1 ? address_.c_str() : "";
+    }
     std::string UserName(int) { return kUser; }
     std::string Password(int) { return kPassword; }
     int Port(int) { return port_; }
-    const char* Digest(const char* user, const char* password, const char* uri, const char* realm, const char* nonce,
-                       const char* cnonce) {
+    const char* Digest(const char* user, const char* password, const char* uri, const char* realm,
+                       const char* nonce, const char* cnonce) {
         digestResponse_ = HttpServer::DigestResponse("GET", user, password, uri, realm, nonce, cnonce);
         return digestResponse_.c_str();
     }

@@ -68,11 +68,12 @@ class DigestDevice {
         }
         const std::string requestLine = request.substr(0, request.find("\r\n"));
         const std::string method = requestLine.substr(0, requestLine.find(' '));
-        const std::string target = requestLine.substr(method.size() + 1, requestLine.rfind(' ') - method.size() - 1);
+        const std::string target =
+            requestLine.substr(method.size() + 1, requestLine.rfind(' ') - method.size() - 1);
         return fields["username"] == user_ && fields["realm"] == kRealm && fields["nonce"] == Nonce() &&
                fields["qop"] == "auth" && fields["nc"] == "00000001" && "/" + fields["uri"] == target &&
-               fields["response"] == HttpServer::DigestResponse(method, user_, password_, fields["uri"], kRealm,
-                                                                fields["nonce"], fields["cnonce"]);
+               fields["response"] == HttpServer::DigestResponse(method, user_, password_, fields["uri"],
+                                                                kRealm, fields["nonce"], fields["cnonce"]);
     }
 
     std::string user_;

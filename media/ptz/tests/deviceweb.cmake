@@ -23,3 +23,13 @@ if(TARGET Avcore AND TARGET Devlink)
     RESOURCE_LOCK pushport_e2e
     ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR};NODE_PATH=${CMAKE_BINARY_DIR}/e2e/node_modules;${PP_TEST_ENVIRONMENT}")
 endif()
+if(TARGET Avcore AND TARGET Devlink)
+  add_test(NAME e2e.ptz_deviceweb_browser COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/deviceweb-browser.test.js)
+  set_tests_properties(e2e.ptz_deviceweb_browser PROPERTIES
+    LABELS e2e
+    FIXTURES_REQUIRED e2e_node
+    SKIP_RETURN_CODE 77
+    TIMEOUT 120
+    RESOURCE_LOCK pushport_e2e
+    ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR};NODE_PATH=${CMAKE_BINARY_DIR}/e2e/node_modules;${PP_TEST_ENVIRONMENT}")
+endif()
