@@ -66,8 +66,9 @@ class FakeTrafficStore : public Avcore::ITrafficPictureStore {
 class FakeParser : public Avcore::IEvent {
   public:
     explicit FakeParser(std::string folder) : folder_(std::move(folder)) {}
-    void Handle(const char*, const unsigned char*, int length) override {
+    bool Handle(const char*, const unsigned char*, int length) override {
         HandedOver().Add("parser folder=" + folder_ + " bytes=" + std::to_string(length));
+        return true;
     }
     static Avcore::IEvent* Create(const ComponentContext*, const char* folder, const Avcore::PictureWriter*) {
         return new FakeParser(folder);
@@ -172,11 +173,11 @@ TEST_F(CEventPicReceiverTest, EventWithoutPictureOrOfAnUnknownTypeIsDropped) {
 }
 
 TEST_F(CEventPicReceiverTest, JsonEventsGoToTheParserOfTheirCodeOrToATrafficStore) {
-    Avcore::CEventFactory().Register("FireDetection", &FakeParser::Create);
+    Avcore::CEventFactory().Register("TestOnlyDetection", &FakeParser::Create);
     Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, &FakeTrafficStore::Create);
     Start(2);
     HandedOver().Take();
-    std::string byCode = R"({"Code": "FireDetection", "channel": 2})";
+    std::string byCode = R"({"Code": "TestOnlyDetection", "channel": 2})";
     std::string numberCode = R"({"Code": 7, "channel": 2})";
     Deliver(1, byCode.data(), Jpeg(8, 8));
     Deliver(1, numberCode.data(), Jpeg(8, 8));
