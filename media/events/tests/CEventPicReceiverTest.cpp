@@ -206,6 +206,37 @@ TEST_F(CEventPicReceiverTest, JsonEventsGoToTheParserOfTheirCodeOrToATrafficStor
     Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, nullptr);
 }
 
+TEST_F(CEventPicReceiverTest, CodedEventsReachTheirParsersThroughTheWorker) {
+    Start();
+    const std::vector<uint8_t> scene = Jpeg(64, 36);
+    for (const char* code : {"FireDetection", "SmokeDetection", "AnimalDetection", "ParkingDetection",
+                             "CityMotorParking", "CarDrivingInOut"}) {
+        ClearTexts();
+        Json::Value event;
+        event["Code"] = code;
+        event["channel"] = 0;
+        event["Data"]["Name"] = "P";
+        event["Data"]["Object"]["ObjectType"] = "Thing";
+        event["Data"]["Object"]["BoundingBox"] = Json::Value(Json::arrayValue);
+        for (int value : {0, 0, 4096, 4096}) {
+            event["Data"]["Object"]["BoundingBox"].append(value);
+        }
+        std::string text = Foundation::WriteFastJson(event);
+        Deliver(1, text.data(), scene);
+        ASSERT_TRUE(WaitHandled());
+        const std::vector<Json::Value> sent = Events(code);
+        ASSERT_EQ(sent.size(), 1u) << code;
+        Json::Value params;
+        ASSERT_TRUE(Foundation::ParseJson(sent[0].asString(), params)) << code;
+        const bool boxParser = std::string(code).find("Detection") != std::string::npos;
+        EXPECT_EQ(params.isMember("url"), boxParser) << code;
+        if (boxParser) {
+            const std::string url = params["url"].asString();
+            EXPECT_EQ(url.rfind("http://127.0.0.1:8080/%2F", 0), 0u) << url;
+        }
+    }
+}
+
 TEST_F(CEventPicReceiverTest, TwoChannelsShareOneWorkerThread) {
     Start(1);
     Start(2);
