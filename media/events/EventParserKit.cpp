@@ -47,8 +47,9 @@ EventParserKit::EventParserKit(const ComponentContext* context, const char* fold
     if (crops) {
         images_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(context_, "");
     }
+    // Without a root text from the host the separator is still there: files stay inside the folder.
     const char* root = files_ && !files_->GetRootPath.empty() ? files_->GetRootPath() : nullptr;
-    folderPrefix_ = std::string(folder == nullptr ? "" : folder) + (root == nullptr ? "" : root);
+    folderPrefix_ = std::string(folder == nullptr ? "" : folder) + (root == nullptr || root[0] == '\0' ? "/" : root);
 }
 
 std::string EventParserKit::Format(const char* pattern, ...) {
