@@ -3,7 +3,7 @@
 pp_test(EventPicturesTest
   SOURCES tests/CLocalServerCtrlTest.cpp tests/CEventPicReceiverTest.cpp tests/CGrabFromDevCtrlTest.cpp
           tests/EventPictureRulesTest.cpp tests/FaceRegistrationTest.cpp
-          tests/AlarmHandlersTest.cpp
+          tests/AlarmHandlersTest.cpp tests/EventParsersTest.cpp
   LIBS media_events streamformat platform)
 # The receiver with the real device client (Devlink.so, loaded from the install folder) and the
 # simulated device.
