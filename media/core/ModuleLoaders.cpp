@@ -23,6 +23,7 @@
 #include "media/core/OverlayDrawer.h"
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
+#include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
@@ -154,7 +155,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
-    // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
+    // CTrackObjectsExtractorMgr,
+    {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };
 // clang-format on

@@ -4,3 +4,7 @@ pp_test(EventPicturesTest
   SOURCES tests/CLocalServerCtrlTest.cpp tests/CEventPicReceiverTest.cpp tests/CGrabFromDevCtrlTest.cpp
           tests/EventPictureRulesTest.cpp
   LIBS media_events streamformat platform)
+# The analysis rule and event converter, its name tables and the exclude-region parsers.
+pp_test(AnalyseConverterTest
+  SOURCES tests/AnalyseConverterTest.cpp
+  LIBS media_events)
