@@ -8,3 +8,7 @@ pp_test(EventPicturesTest
 pp_test(AnalyseConverterTest
   SOURCES tests/AnalyseConverterTest.cpp
   LIBS media_events)
+# The per-player publishers of decoded frames and analysis data.
+pp_test(PublishersTest
+  SOURCES tests/PublishersTest.cpp
+  LIBS media_events)

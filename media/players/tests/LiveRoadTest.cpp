@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "framework/ModuleManager.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
@@ -52,7 +54,8 @@ class LiveRoadTest : public PlayersTesting::LiveHost {
         ASSERT_NE(reset_, nullptr);
         reset_();
         RegisterObject(new Avcore::CPlayerMgr(&context_));
-        RegisterObject(new Avcore::CVisibleDecodeDataPublisherMgr(&context_));
+        frames_ = new Avcore::CVisibleDecodeDataPublisherMgr(&context_);
+        RegisterObject(frames_);
         RegisterObject(new Avcore::CRealtimeStreamPlayerMgr(&context_));
         StartUp();
         NoticeInitialized("Protocol2");
@@ -88,6 +91,23 @@ class LiveRoadTest : public PlayersTesting::LiveHost {
 
     ModuleManager modules_;
     ReelcastSim::ResetFn reset_ = nullptr;
+    Avcore::CVisibleDecodeDataPublisherMgr* frames_ = nullptr;
+};
+
+// What a subscriber of a player's decoded frames saw, on the play library's thread.
+struct FrameLog {
+    std::mutex mutex;
+    std::vector<uint32_t> stamps;
+    int width = 0;
+    void OnFrame(long /*port*/, const ReelcastApi::DecodedFrame* frame, const ReelcastApi::FrameInfoEx* info) {
+        std::lock_guard<std::mutex> lock(mutex);
+        stamps.push_back(info == nullptr ? 0 : info->timestampMs);
+        width = frame == nullptr ? 0 : frame->widths[0];
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stamps.size();
+    }
 };
 
 TEST_F(LiveRoadTest, TheFirstDecodedFrameReportsPlayingAndTheDecodeTimeFollows) {
@@ -119,6 +139,41 @@ TEST_F(LiveRoadTest, TheFirstDecodedFrameReportsPlayingAndTheDecodeTimeFollows) 
     EXPECT_TRUE(playerSet_->ClosePlayer(playerId));
     EXPECT_EQ(States("StateChanged"), (std::vector<int>{1, 0}));
     EXPECT_TRUE(fakes_.streams.empty());
+}
+
+TEST_F(LiveRoadTest, ALivePlayerPublishesItsDecodedFrames) {
+    Json::Value params;
+    params["deviceID"] = 1;
+    params["nodeIndex"] = 0;
+    params["viewIndex"] = 0;
+    params["channel"] = 0;
+    params["stream"] = 1;
+    params["protocol"] = 0;
+    const int playerId = Call("ConnectRealVideo", params).asInt();
+    ASSERT_GT(playerId, 0);
+    FrameLog log;
+    const Avcore::CVisibleDecodeDataPublisherMgr::Handler handler(&log, &FrameLog::OnFrame);
+    ASSERT_TRUE(frames_->Subscribe(playerId, handler));
+    Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
+    {
+        std::lock_guard<std::mutex> lock(fakes_.mutex);
+        data = fakes_.streams[fakes_.nextHandle];
+    }
+    // Frames 40 ms apart from the device's thread until the subscriber saw three.
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (uint32_t sequence = 1; log.Count() < 3 && std::chrono::steady_clock::now() < end; ++sequence) {
+        const std::vector<uint8_t> frame = Frame(sequence);
+        std::thread([&] { data(1, 0, const_cast<unsigned char*>(frame.data()), static_cast<int>(frame.size())); }).join();
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(playerSet_->ClosePlayer(playerId));
+    frames_->Unsubscribe(playerId, handler);
+    std::lock_guard<std::mutex> lock(log.mutex);
+    ASSERT_GE(log.stamps.size(), 3u);
+    for (size_t i = 1; i < log.stamps.size(); ++i) {
+        EXPECT_GT(log.stamps[i], log.stamps[i - 1]);
+    }
+    EXPECT_EQ(log.width, 176);
 }
 
 }  // namespace
