@@ -25,7 +25,10 @@
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CImageOverlapMgr.h"
+#include "media/overlays/CInfoOverLapCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/ptz/CWorkSuitCompare.h"
@@ -48,6 +51,7 @@
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/CDownloadRemotePictureCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
@@ -98,7 +102,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
-    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
+    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance,
+    {&LoadImplObject<CMemoryDrawMgr>, nullptr},
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate,
@@ -144,11 +149,14 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.
     {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
-    // CDownloadRemotePictureCtrl,
+    {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     // CLinkRequest,
-    // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
-    // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
+    // CReportMakerCtrl (logs),
+    {&LoadImplObject<CImageOverlapMgr>, nullptr},
+    // CEnlargePointOPCtrl, CConfigExportRequest, CConfigImportRequest, CAutoCalibration,
+    // CQXRAutoCalibration,
+    {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
