@@ -23,6 +23,7 @@
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
@@ -41,6 +42,8 @@
 #include "media/players/CWinEventManager.h"
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/CPTZLocate.h"
+#include "media/ptz/CReactAreaSelector.h"
+#include "media/ptz/CRegionClipper.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
@@ -91,7 +94,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
+    // CKeepRegionOPCtrl (logs),
+    {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
+    // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
@@ -108,10 +113,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
-    // CRandomPointTemper, CReactAreaSelector,
+    // CRandomPointTemper,
+    {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
-    // CRegionClipper,
+    {&LoadImplObject<CRegionClipper>, nullptr},
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
