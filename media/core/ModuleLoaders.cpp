@@ -20,6 +20,7 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/core/OverlayDrawer.h"
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
@@ -36,6 +37,7 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CRootWindow.h"
+#include "media/players/CSplitModeCtrl.h"
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
@@ -48,6 +50,7 @@
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/CDownloadRemotePictureCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
@@ -136,18 +139,18 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
     {&LoadLogged<CWorkSuitCompare>, nullptr},
-    // CSplitModeCtrl,
+    {&LoadImplObject<CSplitModeCtrl>, nullptr},
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
-    // CIVSFrameAnalyCtrl (init callback: "SKETCH_SetStringEncodeType" of "Sdkshelf\Sketchlay"
-    // with 1),
+    // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
+    {nullptr, &InitOverlayDrawerEncoding},
     // CCGIDownloadRemoteRecordCtrl,
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.
     {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
-    // CDownloadRemotePictureCtrl,
+    {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     // CLinkRequest,
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
@@ -166,7 +169,8 @@ const LoaderEntry kLoaders[] = {
 bool RegisterModule() {
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
     for (const LoaderEntry& entry : kLoaders) {
-        if (registrar.AddLoader(entry.loader) && entry.initCallback != nullptr) {
+        const bool added = entry.loader == nullptr || registrar.AddLoader(entry.loader);
+        if (added && entry.initCallback != nullptr) {
             registrar.AddInitCallback(entry.initCallback);
         }
     }

@@ -311,6 +311,11 @@ std::vector<uint8_t> SimDevice::FileContents(const std::string& name) const {
     return found == files_.end() ? std::vector<uint8_t>{} : found->second;
 }
 
+bool SimDevice::HasFile(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return files_.count(name) != 0;
+}
+
 std::vector<uint8_t> SimDevice::DevConfig(int32_t command) const {
     auto found = devConfig_.find(command);
     return found == devConfig_.end() ? std::vector<uint8_t>{} : found->second;

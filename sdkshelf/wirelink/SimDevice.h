@@ -91,6 +91,7 @@ class SimDevice {
     std::optional<SimRecord> FindRecord(const WirelinkApi::RecordFileInfo& info) const;
     // Contents of a device file for multi-file downloads; empty when the device has none of that name.
     std::vector<uint8_t> FileContents(const std::string& name) const;
+    bool HasFile(const std::string& name) const;  // an empty file too
     // Raw configuration bytes answered for a command; empty when the device has none.
     std::vector<uint8_t> DevConfig(int32_t command) const;
 
@@ -114,7 +115,7 @@ class SimDevice {
 
     bool Offline() const;
     void SetOffline(bool offline);
-    // A stalled device's playback streams deliver nothing.
+    // A stalled device's playback streams and multi-file downloads deliver nothing.
     bool Stalled() const { return stalled_; }
     void SetStalled(bool stalled) { stalled_ = stalled; }
     int MaxConnections() const { return maxConnections_; }

@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { facePictures, faceDevicesFile } = require('./lib/events');
+const { facePictures, faceDevicesFile, JUNCTION } = require('./lib/events');
 
 let WebSocket;
 let jpeg;
@@ -109,6 +109,22 @@ async function main() {
         const faces = page.events.filter((e) => e.event === 'FDPictureUrl');
         assert.strictEqual(faces.length, 2, 'the recognition also sends the face on its own');
         assert.strictEqual(JSON.parse(faces[1].params.info).url, match.url);
+      }],
+      ['a vehicle at a junction arrives with its cut out of the scene', async () => {
+        const event = await page.waitFor(() => page.event('TrafficJunction'), 10000, '"TrafficJunction"');
+        const motor = event.params.info.MotorInfo;
+        assert.strictEqual(motor.CarPlate, 'A12345');
+        // The words are those of the translation table (without one, their keys).
+        assert.match(motor.PrewViewUrl, /\/\/[^/]*ANPR-[^/]*CarBody_0_\d+_20261217083220_31\.jpg$/);
+        const reply = await fetchPicture(motor.PrewViewUrl);
+        assert.strictEqual(reply.status, 200);
+        const cut = jpeg.decode(reply.body);
+        assert.deepStrictEqual([cut.width, cut.height], [JUNCTION.cutWidth, JUNCTION.cutHeight]);
+        const centre = (cut.height / 2 * cut.width + cut.width / 2) * 4;
+        const pixel = [cut.data[centre], cut.data[centre + 1], cut.data[centre + 2]];
+        assert.ok(h.nearColour(pixel, JUNCTION.colour, 30), 'the cut shows the scene: ' + pixel);
+        const scene = await fetchPicture(motor.BGPicUrl);
+        assert.strictEqual(jpeg.decode(scene.body).width, 640);
       }],
       ['the picture server serves nothing outside the reception folder', async () => {
         for (const target of ['//' + pictures.face, '/' + pictures.face, '/../face.jpg', '//face.jpg', '/%2e%2e/face.jpg']) {

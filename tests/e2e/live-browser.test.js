@@ -60,6 +60,33 @@ async function main() {
         const frames = Number(await page.getAttribute('#video', 'data-screen-frames'));
         await page.waitForFunction((before) => Number(document.getElementById('video').dataset.screenFrames) > before + 1, frames, { timeout: 5000 });
       }],
+      ['the split control cuts the selected window into a full view and three sub-views', async () => {
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        // Window 0 (the selected one) is the top-left quarter; its current sub-view gets a thick purple frame.
+        const purpleIn = (screen) => {
+          let count = 0;
+          for (let y = 0; y < box.height / 2; y += 2) {
+            for (let x = 0; x < box.width / 2; x += 2) {
+              if (h.nearColour(screen.pixel(Math.round(box.left + x), Math.round(box.top + PAGE_TOP + y)), [198, 0, 255], 60)) { ++count; }
+            }
+          }
+          return count;
+        };
+        const splitTo = async (mode) => {
+          // Pressed through the page itself: a scroll to the button would move the video area.
+          await page.evaluate((name) => { document.getElementById('splitMode').value = name; document.getElementById('split').click(); }, mode);
+          await page.waitForSelector('.reply-mark[data-method="SetShowMultiScreenMode"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(async (error) => {
+            throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300));
+          });
+          await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="SetShowMultiScreenMode"]').forEach((e) => e.remove()));
+        };
+        await splitTo('OnePlusThree');
+        const split = await h.waitForScreen(service.port, (s) => purpleIn(s) > 40, 10000);
+        if (split.error) { throw new Error(split.error + ': purple points ' + purpleIn(split)); }
+        await splitTo('Original');
+        const whole = await h.waitForScreen(service.port, (s) => purpleIn(s) === 0, 10000);
+        if (whole.error) { throw new Error(whole.error + ': purple points ' + purpleIn(whole)); }
+      }],
       ['the window tools: a motion grid over the selected window, then a super region dragged on it', async () => {
         const mark = (method) => '.reply-mark[data-method="' + method + '"][data-result="true"]';
         await page.click('.window-cell[data-node="0"]');
