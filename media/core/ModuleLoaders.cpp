@@ -24,8 +24,11 @@
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CImageOverlapMgr.h"
+#include "media/overlays/CInfoOverLapCtrl.h"
 #include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/ptz/CWorkSuitCompare.h"
@@ -103,7 +106,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
-    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
+    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance,
+    {&LoadImplObject<CMemoryDrawMgr>, nullptr},
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate,
@@ -153,8 +157,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     // CLinkRequest,
-    // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
-    // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
+    // CReportMakerCtrl (logs),
+    {&LoadImplObject<CImageOverlapMgr>, nullptr},
+    // CEnlargePointOPCtrl, CConfigExportRequest, CConfigImportRequest, CAutoCalibration,
+    // CQXRAutoCalibration,
+    {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},

@@ -133,6 +133,17 @@ async function main() {
         const [left, top, right, bottom] = (await page.textContent('#windowTool')).split(': ')[1].split(', ').map(Number);
         if (!(left < right && top < bottom)) { throw new Error('region reported as ' + [left, top, right, bottom]); }
         await page.click('#regionsOff');
+        // A picture over window 0, then a press on it: the page shows it selected.
+        await page.fill('#imagePlace', '2048,6000,3000');
+        await page.click('#imageAdd');
+        await page.waitForSelector('.reply-mark[data-method="AddOneImage"]:not([data-result="0"])', { state: 'attached', timeout: 5000 });
+        // Window 0 shows the picture in its own shape: 142 x 116 pixels from (48, 17) of the window.
+        const gridX = (grid) => Math.round(box.left + box.width * 0.1 + box.width * 0.295 * grid / 8191);
+        const gridY = (grid) => Math.round(box.top + 17 + (box.height / 2 - 20) * grid / 8191);
+        await page.mouse.click(gridX(3500), gridY(5250));
+        await page.waitForFunction(() => / SelImage at /.test(document.getElementById('windowTool').textContent), null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#windowTool')) + '"'); });
+        await page.click('#imageClear');
       }],
       ['the PTZ pad beside the video moves the selected window\'s camera and sets and recalls a preset', async () => {
         const marks = (method) => page.$$eval('.reply-mark[data-method="' + method + '"][data-result="true"]', (m) => m.length);
