@@ -27,6 +27,7 @@
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
@@ -49,6 +50,8 @@
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CConfigExportRequest.h"
 #include "media/ptz/CConfigImportRequest.h"
+#include "media/ptz/CReactAreaSelector.h"
+#include "media/ptz/CRegionClipper.h"
 #include "media/ptz/CVideoWidgetConfig.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
@@ -101,7 +104,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
+    // CKeepRegionOPCtrl (logs),
+    {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
+    // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
@@ -119,10 +124,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
-    // CRandomPointTemper, CReactAreaSelector,
+    // CRandomPointTemper,
+    {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
-    // CRegionClipper,
+    {&LoadImplObject<CRegionClipper>, nullptr},
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
