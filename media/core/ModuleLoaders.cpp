@@ -27,8 +27,6 @@
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
-#include "media/ptz/CWorkSuitCompare.h"
-#include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -43,12 +41,16 @@
 #include "media/players/CWinEventManager.h"
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/CPTZLocate.h"
-#include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
+#include "media/ptz/CVoiceIntercomCtrl.h"
+#include "media/ptz/CWorkSuitCompare.h"
+#include "media/ptz/ClibrarySamplesMgr.h"
+#include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemotePictureCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
+#include "media/recording/CLinkRequestCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
@@ -68,6 +70,13 @@ template <class T>
 void LoadLogged(const ComponentContext* context, const char* objectName) {
     Foundation::WriteLogLevel1("Avcore", "CreateSvrObject", __FILE__, __LINE__, "Avcore::CreateSvrObject");
     LoadImplObject<T>(context, objectName);
+}
+
+// The link downloads are registered under the type name of their requests.
+void LoadLinkRequests(const ComponentContext* context, const char*) {
+    Foundation::CSharedPtr<CLinkRequestCtrl> object(new CLinkRequestCtrl(context));
+    Foundation::Any holder(object);
+    Foundation::RegisterImplObject(context, Foundation::TypeNameKey<CLinkRequest>(), &holder);
 }
 
 struct LoaderEntry {
@@ -140,13 +149,13 @@ const LoaderEntry kLoaders[] = {
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
     // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
     {nullptr, &InitOverlayDrawerEncoding},
-    // CCGIDownloadRemoteRecordCtrl,
+    {&LoadImplObject<CCGIDownloadRemoteRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.
     {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
-    // CLinkRequest,
+    {&LoadLinkRequests, nullptr},
     // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
     // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
