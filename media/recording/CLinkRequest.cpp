@@ -141,6 +141,14 @@ bool CLinkRequest::Reset() {
     return true;
 }
 
+void CLinkRequest::Abandon() {
+    const bool opened = file_ != nullptr;
+    Reset();
+    if (opened && !succeeded_ && files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(filePath_.c_str());
+    }
+}
+
 void CLinkRequest::OnLocalExit() {
     CloseClient();
 }

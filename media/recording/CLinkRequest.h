@@ -40,6 +40,8 @@ class CLinkRequest {
     // opened, no client can be made or the connection cannot be started.
     bool Start(const char* fileName, const char* link);
     bool Reset();
+    // Resets; a file that did not arrive whole goes too.
+    void Abandon();
     LinkStatus GetStatus();
     // True once the transfer has ended without the whole octet-stream body.
     bool Failed() const { return failed_; }

@@ -76,7 +76,7 @@ bool CLinkRequestCtrl::Stop(unsigned int requestID) {
     }
     std::unique_ptr<CLinkRequest> request = std::move(found->second);
     requests_.erase(found);
-    request->Reset();
+    request->Abandon();
     return true;
 }
 

@@ -1,6 +1,6 @@
 # The download registry and the SDK downloads over fakes of the device client's sets.
 pp_test(DownloadTest
-  SOURCES tests/DownloadRecordTest.cpp
+  SOURCES tests/DownloadRecordTest.cpp tests/HttpDownloadTest.cpp
   LIBS media_recording reelcast_api streamformat)
 if(TARGET Reelcast)
   add_dependencies(DownloadTest Reelcast)
