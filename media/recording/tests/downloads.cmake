@@ -17,3 +17,12 @@ if(TARGET Devlink)
     endif()
   endforeach()
 endif()
+# The HTTP downloads through the web service's real client against loopback servers.
+if(TARGET webservice_client)
+  pp_test(HttpDownloadLoopbackTest
+    SOURCES tests/HttpDownloadLoopbackTest.cpp
+    LIBS media_recording webservice_client reelcast_api streamformat)
+  if(TARGET Reelcast)
+    add_dependencies(HttpDownloadLoopbackTest Reelcast)
+  endif()
+endif()
