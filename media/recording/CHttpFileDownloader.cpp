@@ -237,6 +237,9 @@ void CHttpFileDownloader::OnResult(int, int code, const char*) {
     }
     // The client is not closed inside its own callback: the component thread ends the transfer.
     stopped_ = true;
+    if (context_.RunAndReleaseTask.empty()) {
+        return;  // no component thread to hand over to: the owner's reset closes it
+    }
     const uint64_t transfer = transfer_;
     RunInSession(&context_, session_, [this, transfer](uint64_t) { OnTransferFailed(transfer); });
 }

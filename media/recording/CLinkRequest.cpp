@@ -229,6 +229,9 @@ void CLinkRequest::OnResult(int progress, int, const char*) {
     // The client is closed, and the file shut, on the component thread.
     const bool failed = progress == -1 || !succeeded_;
     failed_ = failed;
+    if (context_.RunAndReleaseTask.empty()) {
+        return;  // no component thread to hand over to: the owner's stop closes it
+    }
     RunInSession(&context_, session_, [this, failed](uint64_t) { AfterResult(failed); });
 }
 

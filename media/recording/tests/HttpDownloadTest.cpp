@@ -149,7 +149,7 @@ TEST(CHttpFileDownloaderTest, PackagerNamesFollowTheRemoteFile) {
 
 // Body written as it comes, in pieces; the registry's question completes it.
 TEST_F(HttpDownloadTest, ADavFileIsWrittenAsItComesAndCompletesOnce) {
-    const unsigned int id = Remote("/mnt/sd/f.DAV", "f", "DAV");
+    const unsigned int id = Remote("/mnt/sd/f.DAV", "f", "dav");
     ASSERT_GT(id, 0u);
     FakeHttpClient* client = clients_.Last();
     EXPECT_EQ(Progress(id), 0) << "nothing arrived yet";
