@@ -25,8 +25,17 @@
         this.add('picture', 'PictureUrl', params.url, [params.url]);
       });
       for (const name of ['TrafficJunction', 'HumanTrait', 'ClassroomBehavior']) {
-        client.on(name, (params) => this.showInfo(name, params));
+        client.on(name, (params) => { if (typeof params !== 'string') { this.showInfo(name, params); } });
       }
+      // The events named by their code carry their result as a JSON text with its picture URLs.
+      client.on('*', (message) => {
+        if (typeof message.params !== 'string') { return; }
+        let result = null;
+        try { result = JSON.parse(message.params); } catch (error) { return; }
+        if (result && typeof result === 'object' && Object.keys(result).some((key) => key.startsWith('url'))) {
+          this.showInfo(message.event, { info: result });
+        }
+      });
       client.on('FaceInfoRegister', (params) => this.add('register', 'FaceInfoRegister',
         'Tag ' + (params && params.Tag) + ', Status ' + (params && params.Status) + (params && params.FileName ? ', ' + params.FileName : ''), []));
       client.on('RegPicNum', (params) => this.add('count', 'RegPicNum', params.num + ' pictures, status ' + params.status, []));
@@ -77,10 +86,10 @@
       const walk = (value, key) => {
         if (typeof value === 'string' && /^http:\/\/127\.0\.0\.1:/.test(value)) { urls.push(value); return; }
         if (value && typeof value === 'object') { for (const k of Object.keys(value)) { walk(value[k], k); } return; }
-        if (['CarPlate', 'VehicleType', 'ClassroomAction', 'Sex', 'Time'].includes(key)) { words.push(key + ' ' + value); }
+        if (['CarPlate', 'VehicleType', 'ClassroomAction', 'Sex', 'Time', 'time', 'channel'].includes(key)) { words.push(key + ' ' + value); }
       };
       walk(params && params.info, '');
-      this.add('info', event, words.join(', '), urls);
+      this.add('info', event, words.join(', '), urls, event);
     }
 
     // One face: the picture file is copied in ("SetFaceFilePath"), queued ("RegisterFaceInfo") and
@@ -104,10 +113,11 @@
     startBatch() { return this.page.call('StartBatchRegister', { JsonConfig: '{}' }); }
     stopBatch() { return this.page.call('StopBatchRegister', { nChannel: -1 }); }
 
-    add(kind, event, text, urls) {
+    add(kind, event, text, urls, name) {
       const entry = document.createElement('div');
       entry.className = 'event-entry';
       entry.dataset.kind = kind;
+      if (name) { entry.dataset.event = name; }
       const title = document.createElement('span');
       title.textContent = event + ': ' + text;
       entry.appendChild(title);

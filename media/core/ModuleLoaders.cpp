@@ -23,8 +23,13 @@
 #include "media/core/OverlayDrawer.h"
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
+#include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CImageOverlapMgr.h"
+#include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
@@ -41,6 +46,11 @@
 #include "media/players/CWinEventManager.h"
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/CPTZLocate.h"
+#include "media/ptz/CConfigExportRequest.h"
+#include "media/ptz/CConfigImportRequest.h"
+#include "media/ptz/CReactAreaSelector.h"
+#include "media/ptz/CRegionClipper.h"
+#include "media/ptz/CVideoWidgetConfig.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CWorkSuitCompare.h"
@@ -103,11 +113,14 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
+    // CKeepRegionOPCtrl (logs),
+    {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
+    // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
-    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
+    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance,
+    {&LoadImplObject<CMemoryDrawMgr>, nullptr},
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate,
@@ -120,10 +133,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
-    // CRandomPointTemper, CReactAreaSelector,
+    // CRandomPointTemper,
+    {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
-    // CRegionClipper,
+    {&LoadImplObject<CRegionClipper>, nullptr},
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
@@ -137,7 +151,7 @@ const LoaderEntry kLoaders[] = {
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs),
+    {&LoadLogged<CVideoWidgetConfig>, nullptr},
     {&LoadImplObject<CVoiceIntercomCtrl>, nullptr},
     {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
@@ -156,15 +170,21 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     {&LoadLinkRequests, nullptr},
-    // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
-    // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
+    // CReportMakerCtrl (logs),
+    {&LoadImplObject<CImageOverlapMgr>, nullptr},
+    // CEnlargePointOPCtrl,
+    {&LoadImplObject<CConfigExportRequest>, nullptr},
+    {&LoadImplObject<CConfigImportRequest>, nullptr},
+    // CAutoCalibration, CQXRAutoCalibration,
+    {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
-    // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
+    // CTrackObjectsExtractorMgr,
+    {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };
 // clang-format on

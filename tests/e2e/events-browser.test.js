@@ -8,7 +8,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { facePictures, faceDevicesFile, JUNCTION } = require('./lib/events');
+const { facePictures, faceDevicesFile, JUNCTION, OVERSPEED } = require('./lib/events');
 const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
 
 async function main() {
@@ -64,6 +64,14 @@ async function main() {
         if (!sizes.includes(JUNCTION.cutWidth + 'x' + JUNCTION.cutHeight) || !sizes.includes('640x360')) {
           throw new Error('junction pictures: ' + sizes);
         }
+      }],
+      ['the speeding vehicle shows with its scene and both cuts', async () => {
+        const selector = '.event-entry[data-event="TrafficOverSpeed"] img';
+        await page.waitForSelector(selector, { timeout: 10000 }).catch(explain);
+        await page.waitForFunction((s) => [...document.querySelectorAll(s)].every((i) => i.complete), selector, { timeout: 5000 });
+        const sizes = await page.$$eval(selector, (images) => images.map((i) => i.naturalWidth + 'x' + i.naturalHeight).sort());
+        const expected = [OVERSPEED.scene, OVERSPEED.vehicle, OVERSPEED.plate].map((s) => s.join('x')).sort();
+        if (JSON.stringify(sizes) !== JSON.stringify(expected)) { throw new Error('pictures ' + sizes + ', wanted ' + expected); }
       }],
       ['the face row registers a person with the picture file', async () => {
         await page.fill('#faceName', 'Ann Lee');

@@ -8,14 +8,13 @@ const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
 const { CHANNEL_COLOURS, DEVICE } = require('./lib/live');
+const { YELLOW, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
-const YELLOW = [255, 255, 0];
-const GRID = 8191;
 
 // A page client that matches replies by id and keeps every event.
 class Page {
@@ -54,40 +53,6 @@ class Page {
   }
 }
 
-// The screen rectangle of the window's picture: where the device's background colour reaches.
-function pictureRect(screen) {
-  const colour = CHANNEL_COLOURS[0];
-  const near = (x, y) => h.nearColour(screen.pixel(x, y), colour, 30);
-  const row = PAGE_TOP + 400;
-  const column = 600;
-  let left = 0;
-  while (left < VIDEO.width && !near(left, row)) { ++left; }
-  let right = VIDEO.width - 1;
-  while (right > left && !near(right, row)) { --right; }
-  let top = PAGE_TOP;
-  while (top < PAGE_TOP + VIDEO.height && !near(column, top)) { ++top; }
-  let bottom = PAGE_TOP + VIDEO.height - 1;
-  while (bottom > top && !near(column, bottom)) { --bottom; }
-  return { left, top, width: right - left + 1, height: bottom - top + 1 };
-}
-
-// A screen point as a grid point of the picture.
-function toGrid(rect, x, y) {
-  return [Math.min(GRID, Math.trunc((x - rect.left) * GRID / rect.width)),
-          Math.min(GRID, Math.trunc((y - rect.top) * GRID / rect.height))];
-}
-
-// Grid points equal within the pixel the picture's edge may be off on the JPEG screen.
-function assertGridNear(actual, expected, what) {
-  assert.strictEqual(actual.length, expected.length, what + ': ' + JSON.stringify(actual));
-  actual.forEach((point, i) => {
-    point.forEach((value, axis) => {
-      assert.ok(Math.abs(value - expected[i][axis]) <= 30,
-                what + ': point ' + i + ' is ' + JSON.stringify(point) + ', expected about ' + JSON.stringify(expected[i]));
-    });
-  });
-}
-
 async function mouse(port, type, x, y, button = 'left') {
   const reply = await h.screenInput(port, { type, x, y, button });
   assert.strictEqual(reply.status, 200, type + ' at ' + x + ', ' + y + ': ' + JSON.stringify(reply.json));
@@ -100,18 +65,6 @@ async function drag(port, from, to) {
     await mouse(port, 'move', Math.round(from[0] + (to[0] - from[0]) * i / steps), Math.round(from[1] + (to[1] - from[1]) * i / steps));
   }
   await mouse(port, 'up', to[0], to[1]);
-}
-
-// The share of points along a segment of the screen that show the outline colour.
-function outlineShare(screen, from, to) {
-  let near = 0;
-  const count = 20;
-  for (let i = 1; i < count; ++i) {
-    const x = Math.round(from[0] + (to[0] - from[0]) * i / count);
-    const y = Math.round(from[1] + (to[1] - from[1]) * i / count);
-    if (h.nearColour(screen.pixel(x, y), YELLOW, 60)) { ++near; }
-  }
-  return near / (count - 1);
 }
 
 async function main() {
@@ -140,17 +93,7 @@ async function main() {
         assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
         await page.until(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
                          10000, 'the first picture');
-        // The window takes the source's aspect a while after the first pictures: wait until the
-        // picture has stayed where it is for a second.
-        let previous = '';
-        let since = Date.now();
-        const stable = await h.waitForScreen(port, (s) => {
-          const r = JSON.stringify(pictureRect(s));
-          if (r !== previous) { previous = r; since = Date.now(); }
-          return Date.now() - since > 1000 && pictureRect(s).width > 300;
-        }, 15000);
-        assert.ok(!stable.error, stable.error + ': the picture at ' + previous);
-        rect = pictureRect(stable);
+        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
       }],
       ['a container for the selected window and a rectangle waiting to be drawn, its tip mid-window', async () => {
         container = await page.call('CreateVideoAnalyseContainer', {});
@@ -159,13 +102,15 @@ async function main() {
                                                                       shapeType: 'Rectangle', markedName: 'DetectRegion', data: '', param: '' });
         assert.strictEqual(shape, '1');
         const middle = [rect.left + rect.width / 2, rect.top + rect.height / 2];
+        // The tip's letters are yellow; the bar that moves over the device's pictures is not quite.
         const tipShown = (s) => {
+          let yellow = 0;
           for (let dy = 0; dy < 10; ++dy) {
             for (let dx = -60; dx <= 60; ++dx) {
-              if (h.nearColour(s.pixel(Math.round(middle[0] + dx), Math.round(middle[1] + dy)), YELLOW, 60)) { return true; }
+              if (h.nearColour(s.pixel(Math.round(middle[0] + dx), Math.round(middle[1] + dy)), YELLOW, 40)) { ++yellow; }
             }
           }
-          return false;
+          return yellow >= 5;
         };
         const screen = await h.waitForScreen(port, tipShown);
         assert.ok(!screen.error, screen.error + ': no yellow tip text in the middle of the window');
@@ -181,7 +126,7 @@ async function main() {
         assert.strictEqual(event.markedName, 'DetectRegion');
         assert.strictEqual(event.preState, 2);
         assert.strictEqual(event.curState, 3);
-        assertGridNear(event.data, [toGrid(rect, ...from), toGrid(rect, ...to)], 'the drawn corners');
+        assertGridNear(event.data, [toGrid(rect, ...from), toGrid(rect, ...to)], rect, 'the drawn corners');
         const outline = await h.waitForScreen(port, (s) => outlineShare(s, [from[0], from[1] + 1], [to[0], from[1] + 1]) > 0.8);
         assert.ok(!outline.error, outline.error + ': the yellow top edge over the picture');
         assert.ok(outlineShare(outline, [from[0] + 1, from[1]], [from[0] + 1, to[1]]) > 0.8, 'the yellow left edge');
@@ -194,7 +139,7 @@ async function main() {
         const event = await page.nextShapeEvent(before, 'the moved rectangle');
         assert.strictEqual(event.preState, 4);
         assert.strictEqual(event.curState, 3);
-        assertGridNear(event.data, [toGrid(rect, rect.left + 140, rect.top + 110), toGrid(rect, rect.left + 340, rect.top + 250)], 'the moved corners');
+        assertGridNear(event.data, [toGrid(rect, rect.left + 140, rect.top + 110), toGrid(rect, rect.left + 340, rect.top + 250)], rect, 'the moved corners');
         const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { containerID: container, shapeID: '1' }));
         assert.deepStrictEqual(config, { DetectRegion: event.data });
         const outline = await h.waitForScreen(port, (s) => outlineShare(s, [rect.left + 140, rect.top + 111], [rect.left + 340, rect.top + 111]) > 0.8);
@@ -217,7 +162,7 @@ async function main() {
         assert.strictEqual(event.shapeType, 'Polygon');
         assert.strictEqual(event.preState, 2);
         assert.strictEqual(event.curState, 3);
-        assertGridNear(event.data, corners.map(([x, y]) => toGrid(rect, x, y)), 'the polygon\'s corners');
+        assertGridNear(event.data, corners.map(([x, y]) => toGrid(rect, x, y)), rect, 'the polygon\'s corners');
         const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: '2' }));
         assert.deepStrictEqual(config, { Polygon: event.data });
         const edge = await h.waitForScreen(port, (s) => outlineShare(s, corners[0], corners[1]) > 0.8);

@@ -105,6 +105,15 @@ class ThroughDeviceClientTest : public DevlinkTesting::DevlinkHost {
         return parsed;
     }
 
+    // The reception folder as it stands, URL-encoded, in the parsers' URLs.
+    std::string UrlEncodedFolder() const {
+        std::string encoded;
+        for (char c : folder_.string() + "/") {
+            encoded += c == '/' ? std::string("%2F") : std::string(1, c);
+        }
+        return encoded;
+    }
+
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
     std::unique_ptr<Avcore::CCXImageOpt> images_;
     std::unique_ptr<Avcore::CEventPicReceiver> receiver_;
@@ -158,6 +167,43 @@ TEST_F(ThroughDeviceClientTest, TrafficJunctionVehicleIsCutOutOfTheScene) {
     EXPECT_EQ(cut.GetWidth(), 960);
     EXPECT_EQ(cut.GetHeight(), 540);
     EXPECT_TRUE(motor["BGPicUrl"].isString());
+}
+
+TEST_F(ThroughDeviceClientTest, CodedTrafficEventReachesItsParser) {
+    const char* info = R"({"Channel": 0, "Time": "2026-12-17 08:33:30", "PictureType": 0,
+        "Events": [{"Code": "TrafficOverSpeed", "Data": {"EventID": 7,
+          "Vehicle": {"ObjectID": 41, "BoundingBox": [0, 0, 4096, 4096]},
+          "Object": {"ObjectID": 42, "BoundingBox": [4096, 4096, 6144, 8192]},
+          "SceneImage": {"Picture": {"width": 640, "height": 360, "colour": [40, 90, 160]}}}}]})";
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info),
+                  1);
+    }
+    ASSERT_TRUE(WaitFor([this] { return Events("TrafficOverSpeed").size() == 5; }));
+    Json::Value result;
+    ASSERT_TRUE(Foundation::ParseJson(Events("TrafficOverSpeed")[0].asString(), result));
+    EXPECT_TRUE(result.isMember("urlVehicle")) << result;
+    EXPECT_TRUE(result.isMember("urlNonMotor")) << result;
+}
+
+TEST_F(ThroughDeviceClientTest, UnvanishedJunctionGoesToItsParser) {
+    ASSERT_TRUE(snapSet_->SetStoreFilterType("TrafficJunction", true));
+    const char* info = R"({"Channel": 0, "Time": "2026-12-17 08:32:20", "PictureType": 0,
+        "Resolution": [640, 360], "PluginCutOutEnable": true,
+        "Events": [{"Code": "TrafficJunction", "Resolution": [8192, 8192], "PluginCutOutEnable": true,
+          "Data": {"Class": "Traffic",
+          "Vehicle": {"ObjectID": 31, "BoundingBox": [2048, 2048, 6144, 6144]},
+          "SceneImage": {"Picture": {"width": 640, "height": 360, "colour": [40, 90, 160]}}}}]})";
+    ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info), 1);
+    ASSERT_TRUE(WaitFor([this] { return !Events("TrafficJunction").empty(); }));
+    ASSERT_TRUE(Events("TrafficJunction")[0].isString()) << "the parser's text, not the handler's object";
+    Json::Value result;
+    ASSERT_TRUE(Foundation::ParseJson(Events("TrafficJunction")[0].asString(), result));
+    EXPECT_TRUE(result.isMember("urlCarPano")) << result;
+    EXPECT_TRUE(result.isMember("urlCar")) << result;
+    const std::string url = result["urlCar"].asString();
+    EXPECT_NE(url.find(UrlEncodedFolder()), std::string::npos) << "inside the reception folder: " << url;
+    snapSet_->SetStoreFilterType("TrafficJunction", false);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 pp_test(EventPicturesTest
   SOURCES tests/CLocalServerCtrlTest.cpp tests/CEventPicReceiverTest.cpp tests/CGrabFromDevCtrlTest.cpp
           tests/EventPictureRulesTest.cpp tests/FaceRegistrationTest.cpp
-          tests/AlarmHandlersTest.cpp
+          tests/AlarmHandlersTest.cpp tests/EventParsersTest.cpp
   LIBS media_events streamformat platform)
 # The receiver with the real device client (Devlink.so, loaded from the install folder) and the
 # simulated device.
@@ -16,3 +16,11 @@ endif()
 if(TARGET Wirelink)
   add_dependencies(EventsThroughDeviceTest Wirelink)
 endif()
+# The analysis rule and event converter, its name tables and the exclude-region parsers.
+pp_test(AnalyseConverterTest
+  SOURCES tests/AnalyseConverterTest.cpp
+  LIBS media_events)
+# The per-player publishers of decoded frames and analysis data.
+pp_test(PublishersTest
+  SOURCES tests/PublishersTest.cpp
+  LIBS media_events)
