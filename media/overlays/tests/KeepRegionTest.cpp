@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +15,8 @@
 #include "interfaces/IRulepenFactorySet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/overlays/tests/OverlayHost.h"
+#include "media/players/CTimer.h"
+#include "media/players/tests/TimerHost.h"
 
 namespace {
 
@@ -112,18 +116,94 @@ struct Fakes {
     int PlayChannel(int player) { return player * 10; }
 };
 
+// Work handed to the component thread; the caller waits until it ran.
+class FunctionTask final : public Foundation::ITask {
+  public:
+    explicit FunctionTask(std::function<void()> work) : work_(std::move(work)) {}
+    std::future<void> Done() { return done_.get_future(); }
+    bool Run() override {
+        work_();
+        return true;
+    }
+    bool Release() override {
+        done_.set_value();
+        delete this;
+        return true;
+    }
+
+  private:
+    std::function<void()> work_;
+    std::promise<void> done_;
+};
+
 class KeepRegionTest : public OverlayTesting::OverlayHost {
   protected:
-    KeepRegionTest() {
+    // With the real timer service, whose handlers run on a component thread.
+    explicit KeepRegionTest(bool timerService = false) {
         auto factory = RegisterEmpty<Partsdeck::IRulepenFactorySet>();
         factory->CreateShape.bind(&keep_, &Fakes::CreateShape);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>();
-        timers->AddTimer.bind(&keep_, &Fakes::AddTimer);
-        timers->KillTimer.bind(&keep_, &Fakes::KillTimer);
+        if (timerService) {
+            componentThread_ = std::make_unique<PlayersTesting::ComponentThread>();
+            context_.RunAndReleaseTask.bind(componentThread_.get(), &PlayersTesting::ComponentThread::Post);
+            registries_.Signals().RegisterSignal("TimerStartupSignal", &timerStartup_);
+            registries_.Signals().RegisterSignal("TimerStopSignal", &timerStop_);
+            timerService_ = std::make_unique<Avcore::CTimer>(&context_);
+        } else {
+            timers->AddTimer.bind(&keep_, &Fakes::AddTimer);
+            timers->KillTimer.bind(&keep_, &Fakes::KillTimer);
+        }
         players_->GetPlayChannel.bind(&keep_, &Fakes::PlayChannel);
         fakes_.screenRects[kWindow] = wpRect{0, 0, 800, 600};
         control_ = std::make_unique<Avcore::CKeepRegionOPCtrl>(&context_);
         StartUp();
+        if (timerService) {
+            timerStartup_.Emit();
+        }
+        timers_ = timers;
+    }
+    ~KeepRegionTest() override {
+        if (timerService_) {
+            OnComponentThread([this] { control_.reset(); });
+            timerStop_.Emit();
+        }
+        control_.reset();
+        timerService_.reset();
+    }
+
+    void OnComponentThread(std::function<void()> work) {
+        auto* task = new FunctionTask(std::move(work));
+        std::future<void> done = task->Done();
+        componentThread_->Post(task);
+        done.wait();
+    }
+    // Waits until a timer added now, due after `ms`, ran: every earlier timer is due by then.
+    void WaitForTimersDueWithin(uint64_t ms) {
+        struct Witness {
+            std::promise<void> ran;
+            int OnTimer(uint64_t) {
+                ran.set_value();
+                return -1;
+            }
+        } witness;
+        const Partsdeck::ITimerSet::Handler handler(&witness, &Witness::OnTimer);
+        std::future<void> ran = witness.ran.get_future();
+        timers_->AddTimer(ms, &handler);
+        ASSERT_EQ(ran.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+    // Rectangles kept on windows 1, 2 and 3, on the component thread.
+    void KeepOnThreeWindows() {
+        OnComponentThread([this] {
+            control_->SetKeepRegionTime(30, 0);
+            for (int window : {1, 2, 3}) {
+                fakes_.activePlayers[window] = window + 10;
+                fakes_.screenRects[window] = wpRect{0, 0, 800, 600};
+                control_->ActiveKeepRegion(true, window);
+                fakes_.selectedWindow = window;
+                ShapeOf(window)->Complete(10, 10, 50, 50);
+                ShapeOf(window)->calls.clear();
+            }
+        });
     }
     static constexpr int kWindow = 3;  // the selected window, player 7
 
@@ -136,8 +216,48 @@ class KeepRegionTest : public OverlayTesting::OverlayHost {
     }
 
     Fakes keep_;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    Foundation::CSignal0<> timerStartup_;
+    Foundation::CSignal0<> timerStop_;
+    std::unique_ptr<PlayersTesting::ComponentThread> componentThread_;
+    std::unique_ptr<Avcore::CTimer> timerService_;
     std::unique_ptr<Avcore::CKeepRegionOPCtrl> control_;
 };
+
+class KeepRegionTimerServiceTest : public KeepRegionTest {
+  protected:
+    KeepRegionTimerServiceTest() : KeepRegionTest(true) {}
+};
+
+TEST_F(KeepRegionTimerServiceTest, KeepTimersClearTheRectanglesOfEveryWindow) {
+    KeepOnThreeWindows();
+    WaitForTimersDueWithin(150);
+    OnComponentThread([this] {
+        for (int window : {1, 2, 3}) {
+            EXPECT_EQ(ShapeOf(window)->calls, (std::vector<std::string>{"Redraw", "Enable 1", "SetShowName "}))
+                << "window " << window;
+        }
+        EXPECT_EQ(control_->PendingTimers(), 0u);
+    });
+}
+
+TEST_F(KeepRegionTimerServiceTest, DestroyedWithTimersPendingOnThreeWindowsGetsNoCallback) {
+    KeepOnThreeWindows();
+    std::vector<RecordingShape*> shapes;
+    OnComponentThread([&] {
+        ASSERT_EQ(control_->PendingTimers(), 3u);
+        for (int window : {1, 2, 3}) {
+            shapes.push_back(ShapeOf(window));
+        }
+        control_.reset();
+    });
+    WaitForTimersDueWithin(150);
+    OnComponentThread([&] {
+        for (RecordingShape* shape : shapes) {
+            EXPECT_TRUE(shape->calls.empty()) << "a keep timer ran after the control went";
+        }
+    });
+}
 
 TEST_F(KeepRegionTest, KeepTimeBelowOneIsRefusedAndKeepsTheOldTime) {
     Json::Value params;
