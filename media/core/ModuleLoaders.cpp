@@ -28,6 +28,7 @@
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
 #include "media/overlays/CKeepRegionOPCtrl.h"
+#include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
@@ -48,6 +49,11 @@
 #include "media/players/CWinEventManager.h"
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/CPTZLocate.h"
+#include "media/ptz/CConfigExportRequest.h"
+#include "media/ptz/CConfigImportRequest.h"
+#include "media/ptz/CReactAreaSelector.h"
+#include "media/ptz/CRegionClipper.h"
+#include "media/ptz/CVideoWidgetConfig.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/recording/CDownloadMgr.h"
@@ -100,7 +106,8 @@ const LoaderEntry kLoaders[] = {
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
     {&LoadLogged<CKeepRegionOPCtrl>, nullptr},
-    // CLocalEnlargeCtrl, CLocalFocusCtrl,
+    {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
+    // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
@@ -118,10 +125,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
-    // CRandomPointTemper, CReactAreaSelector,
+    // CRandomPointTemper,
+    {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
-    // CRegionClipper,
+    {&LoadImplObject<CRegionClipper>, nullptr},
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
@@ -135,7 +143,7 @@ const LoaderEntry kLoaders[] = {
     // CTransComConfig,
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs),
+    {&LoadLogged<CVideoWidgetConfig>, nullptr},
     {&LoadImplObject<CVoiceIntercomCtrl>, nullptr},
     {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
@@ -156,8 +164,10 @@ const LoaderEntry kLoaders[] = {
     // CLinkRequest,
     // CReportMakerCtrl (logs),
     {&LoadImplObject<CImageOverlapMgr>, nullptr},
-    // CEnlargePointOPCtrl, CConfigExportRequest, CConfigImportRequest, CAutoCalibration,
-    // CQXRAutoCalibration,
+    // CEnlargePointOPCtrl,
+    {&LoadImplObject<CConfigExportRequest>, nullptr},
+    {&LoadImplObject<CConfigImportRequest>, nullptr},
+    // CAutoCalibration, CQXRAutoCalibration,
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,

@@ -166,6 +166,30 @@ async function main() {
         await page.click('#ptz-go');
         await waitForMarks('GotoPreset', 1);
       }],
+      ['the pad\'s digital zoom enlarges a band dragged over the selected window, and gives the whole picture back', async () => {
+        const waitForMark = (method) => page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]',
+                                                             { state: 'attached', timeout: 5000 });
+        await page.click('#ptz-zoom');
+        await waitForMark('ActiveLocalEnlarge');
+        // Window 1 is the upper right quarter of the video area, below its 16-pixel title strip; the
+        // mouse works on the part of it in view, and in the middle, where the picture is shown in its
+        // own shape.
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        const inView = Math.min(box.height / 2, (await page.evaluate(() => window.innerHeight)) - box.top);
+        const x = (fraction) => Math.round(box.left + box.width / 2 + (box.width / 2) * fraction);
+        const y = (fraction) => Math.round(box.top + 18 + (inView - 22) * fraction);
+        await page.mouse.move(x(0.3), y(0.2));
+        await page.mouse.down();
+        await page.mouse.move(x(0.45), y(0.5), { steps: 4 });
+        await page.mouse.move(x(0.65), y(0.8), { steps: 4 });
+        await page.mouse.up();
+        await page.waitForFunction(() => document.getElementById('ptz-located').textContent.startsWith('LocalEnlarge '), null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the pad shows "' + (await page.textContent('#ptz-located')) + '"; ' + (await log())); });
+        await page.click('#ptz-whole');
+        await waitForMark('ResetEnlargingArea');
+        await page.click('#ptz-zoom');
+        await page.waitForFunction(() => document.getElementById('ptz-zoom').textContent === 'Zoom: off', null, { timeout: 5000 });
+      }],
       ['the windows\' close buttons end the videos', async () => {
         for (let node = 0; node < 4; ++node) {
           await page.click('.window-cell[data-node="' + node + '"] .close-window');
