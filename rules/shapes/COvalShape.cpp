@@ -9,27 +9,18 @@ namespace Rulepen {
 
 namespace {
 
-constexpr const char* kShapeType = "OvalShape";
 constexpr float kHandleHalfSize = 3;
 constexpr float kHandleThickness = 2;
-constexpr float kMinSide = 4;
+constexpr float kMinSize = 4;
+constexpr int kNear = 4;
 constexpr int kLabelFontSize = 16;
 
 [[maybe_unused]] const bool kRegistered =
-    ShapeTypeRegistry::Instance().Register(kShapeType, &CreateShapeOf<COvalShape>);
+    ShapeTypeRegistry::Instance().Register("OvalShape", &CreateShapeOf<COvalShape>);
 
 PointList CornersOf(const wpRect& rect) {
     return PointList{
         {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
-}
-
-// An element of the data: [x, y] on the grid, or null for the grid's origin.
-bool ReadCorner(const Json::Value& value, wpPoint& grid) {
-    if (value.isNull()) {
-        grid = wpPoint{0, 0};
-        return true;
-    }
-    return ReadGridPair(value, grid);
 }
 
 Panekit::wpPoint ToPane(const wpPoint& point) {
@@ -44,19 +35,9 @@ COvalShape::COvalShape(int nodeIndex, int playerID, const ComponentContext* cont
     hooks_.StateNotifyHook = StateHook(static_cast<CRulepen*>(this), &CRulepen::NotifyState);
 }
 
-PointList COvalShape::HandlesOf(const PointList& c) {
-    if (c.size() != 4) {
-        return {};
-    }
-    const float halfWidth = (c[2].x - c[0].x) / 2;
-    const float halfHeight = (c[2].y - c[0].y) / 2;
-    return PointList{c[0], {c[0].x + halfWidth, c[0].y}, c[1], {c[1].x, c[1].y + halfHeight},
-                     c[2], {c[2].x - halfWidth, c[2].y}, c[3], {c[3].x, c[3].y - halfHeight}};
-}
-
 // --- IRulepen ---
 
-bool COvalShape::Init(const char* markedName, const char* data, const char* /*param*/) {
+bool COvalShape::Init(const char* markedName, const char* data, const char*) {
     markedName_ = markedName != nullptr ? markedName : "";
     wpRect rect = NodeScreenRect();
     drawState_.videoRect = rect;
@@ -68,23 +49,30 @@ bool COvalShape::Init(const char* markedName, const char* data, const char* /*pa
     if (RectWidth(rect) <= 10 || RectHeight(rect) <= 10) {
         rect = wpRect{0, 0, kGridMax, kGridMax};
     }
+    drawState_.videoRect = rect;
     Json::Value root;
-    wpPoint first{};
-    wpPoint second{};
-    const Json::Value* corners = nullptr;
-    if (Foundation::ParseJson(data, root) && root.isObject() && root.isMember(kShapeType)) {
-        corners = &root[kShapeType];
-    }
-    if (corners == nullptr || !corners->isArray() || corners->size() != 2 || !ReadCorner((*corners)[0], first) ||
-        !ReadCorner((*corners)[1], second)) {
+    const bool parsed = Foundation::ParseJson(data, root) && root.isObject();
+    const Json::Value& list = parsed ? root["OvalShape"] : Json::Value::nullSingleton();
+    if (!list.isArray() || list.size() != 2) {
         drawState_.editState = 0;
         return false;
     }
-    drawState_.videoRect = rect;
     const int width = static_cast<int>(RectWidth(rect));
     const int height = static_cast<int>(RectHeight(rect));
-    const wpPoint a = GridToPixel(first, width, height, kGridMax, kGridMax);
-    const wpPoint b = GridToPixel(second, width, height, kGridMax, kGridMax);
+    wpPoint corners[2] = {{0, 0}, {0, 0}};
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+        if (list[i].isNull()) {
+            continue;
+        }
+        wpPoint grid{};
+        if (!ReadGridPair(list[i], grid)) {
+            drawState_.editState = 0;
+            return false;
+        }
+        corners[i] = GridToPixel(grid, width, height, kGridMax, kGridMax);
+    }
+    const wpPoint& a = corners[0];
+    const wpPoint& b = corners[1];
     points_ = PointList{a, {b.x, a.y}, b, {a.x, b.y}};
     drawState_.editState = 9;
     Refresh();
@@ -93,10 +81,7 @@ bool COvalShape::Init(const char* markedName, const char* data, const char* /*pa
 
 Json::Value COvalShape::GridCorners(int width, int height) const {
     const PointList full = ToFullPicture(points_);
-    Json::Value corners(Json::arrayValue);
-    corners.append(GridPairJson(full[0], width, height));
-    corners.append(GridPairJson(full[2], width, height));
-    return corners;
+    return GridPointsJson(PointList{full[0], full[2]}, width, height);
 }
 
 const char* COvalShape::GetConfigData() {
@@ -105,8 +90,8 @@ const char* COvalShape::GetConfigData() {
         return configText_.c_str();
     }
     Json::Value config(Json::objectValue);
-    config[kShapeType] = GridCorners(static_cast<int>(RectWidth(drawState_.videoRect)),
-                                     static_cast<int>(RectHeight(drawState_.videoRect)));
+    config["OvalShape"] = GridCorners(static_cast<int>(RectWidth(drawState_.videoRect)),
+                                      static_cast<int>(RectHeight(drawState_.videoRect)));
     configText_ = Foundation::WriteFastJson(config);
     return configText_.c_str();
 }
@@ -126,10 +111,7 @@ void COvalShape::NotifyState(int eventType, int preState, int curState, wpRect* 
     if (CallEventCallback(eventType)) {
         return;
     }
-    if (eventType != 0 && eventType != 1) {
-        return;
-    }
-    Json::Value params = EventParams(eventType, kShapeType);
+    Json::Value params = EventParams(eventType, "OvalShape");
     if (eventType == 0) {
         params["preState"] = preState;
         params["curState"] = curState;
@@ -141,31 +123,42 @@ void COvalShape::NotifyState(int eventType, int preState, int curState, wpRect* 
     SendVideoAnalyzeConfig(&hostContext_, params);
 }
 
-bool COvalShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
+PointList COvalShape::Handles(const PointList& corners) {
+    if (corners.size() != 4) {
+        return {};
+    }
+    const float halfWidth = (corners[2].x - corners[0].x) / 2;
+    const float halfHeight = (corners[2].y - corners[0].y) / 2;
+    return PointList{corners[0], {corners[0].x + halfWidth, corners[0].y},
+                     corners[1], {corners[1].x, corners[1].y + halfHeight},
+                     corners[2], {corners[2].x - halfWidth, corners[2].y},
+                     corners[3], {corners[3].x, corners[3].y - halfHeight}};
+}
+
+bool COvalShape::Draw(int, long, HDC dc) {
     Panekit::IWindowRender* renderer = RendererFor(dc);
     ShapeDrawState state;
     PointsSnapshot snapshot;
-    if (!TakeSnapshots(state, snapshot) || renderer == nullptr) {
-        return true;
-    }
-    // Nothing before the first press, nor for an oval whose data were refused.
-    if (!state.shown || state.editState <= 1) {
+    if (!TakeSnapshots(state, snapshot) || renderer == nullptr || !state.shown || state.editState <= 1) {
         return true;
     }
     const PointList& points = snapshot.points;
     const bool finished = state.editState > 7;
-    if (finished && points.size() != 4) {
+    wpPoint first = state.anchorPoint;
+    wpPoint second = state.cursorPoint;
+    if (finished) {
+        if (points.size() != 4) {
+            return true;
+        }
+        first = points[0];
+        second = points[2];
+    } else if (second.x == -1 || second.y == -1) {
         return true;
     }
-    const wpPoint from = finished ? points[0] : state.anchorPoint;
-    wpPoint to = finished ? points[2] : state.cursorPoint;
-    if (!finished && (to.x < 0 || to.y < 0)) {
-        to = from;
-    }
     const Color color = state.selected ? state.selColor : state.unselColor;
-    renderer->DrawEllipse(dc, from.x, from.y, to.x, to.y, static_cast<float>(state.lineThickness), color);
+    renderer->DrawEllipse(dc, first.x, first.y, second.x, second.y, static_cast<float>(state.lineThickness), color);
     if (finished && state.canAdjust) {
-        DrawHandles(HandlesOf(points), *renderer, dc, state, color, kHandleHalfSize, kHandleThickness);
+        DrawHandles(Handles(points), *renderer, dc, state, color, kHandleHalfSize, kHandleThickness);
     }
     if (!state.showName.empty() && points.size() >= 2) {
         std::vector<Panekit::wpPoint> label;
@@ -184,27 +177,25 @@ bool COvalShape::HitTest(wpPoint point, const PointList& points) {
     if (points.size() < 4) {
         return false;
     }
-    if (!hooks_.HitTestHook.empty() && hooks_.HitTestHook(this, point) == 1) {
-        return false;
-    }
-    drawState_.handleIndex = drawState_.canAdjust ? FindNearPoint(point, HandlesOf(points)) : -1;
+    // Without handles none can be taken, so none stays marked from an earlier press.
+    drawState_.handleIndex = drawState_.canAdjust ? FindNearPointWithin(point, Handles(points), kNear) : -1;
     if (drawState_.handleIndex >= 1) {
         return true;
     }
-    for (size_t corner = 1; corner < 4; ++corner) {
-        if (IsNearPoint(point, points[corner])) {
+    for (size_t i = 1; i < 4; ++i) {
+        if (IsNearPointWithin(point, points[i], kNear)) {
             return true;
         }
     }
-    if (IsNearShapeOutline(point, points)) {
+    if (IsNearPolygonOutline(points, point)) {
         return true;
     }
-    // Corners loaded in reverse order make an empty box: such an oval is hit on its outline only.
-    return PointInRect(wpRect{points[0].x, points[0].y, points[2].x, points[2].y}, point);
+    const wpRect body{points[0].x, points[0].y, points[2].x, points[2].y};
+    return PointInRect(body, point);
 }
 
 wpPoint COvalShape::GetHandlePoint(int index, const PointList& points) {
-    static constexpr int kFixedCorner[8] = {2, 2, 3, 0, 0, 0, 1, 1};
+    static const int kFixedCorner[8] = {2, 2, 3, 0, 0, 0, 1, 1};
     if (points.size() != 4 || index < 0 || index > 7) {
         return drawState_.anchorPoint;
     }
@@ -215,12 +206,10 @@ bool COvalShape::AcceptDrawPoint(wpRect* videoRect, wpPoint anchor, wpPoint poin
     return hooks_.DrawVetoHook.empty() || hooks_.DrawVetoHook(this, videoRect, points_, anchor, point) != 1;
 }
 
-bool COvalShape::MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor,
-                           wpPoint point) {
+bool COvalShape::MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points, wpPoint anchor, wpPoint point) {
     if (!hooks_.MoveVetoHook.empty()) {
-        // 1 refuses; 2 lets the oval move itself (a composite has carried its parts); any other
-        // answer placed the move already.
         const int answer = hooks_.MoveVetoHook(shape, videoRect, points, anchor, point);
+        // 2 lets the move go on, as for every other shape.
         if (answer == 1) {
             return false;
         }
@@ -234,12 +223,11 @@ bool COvalShape::MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points
     return true;
 }
 
-bool COvalShape::MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int handleIndex,
-                            wpPoint anchor, wpPoint point) {
+bool COvalShape::MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int handleIndex, wpPoint anchor,
+                            wpPoint point) {
     if (videoRect == nullptr || points.size() != 4) {
         return false;
     }
-    // An edge middle moves its own edge only.
     wpPoint target = point;
     switch (handleIndex) {
         case 1:
@@ -261,7 +249,7 @@ bool COvalShape::MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& point
         return false;
     }
     const wpRect rect = MakeClampedRect(target, anchor, *videoRect).rect;
-    if (RectWidth(rect) < kMinSide || RectHeight(rect) < kMinSide) {
+    if (RectWidth(rect) < kMinSize || RectHeight(rect) < kMinSize) {
         return false;
     }
     points = CornersOf(rect);
@@ -269,11 +257,10 @@ bool COvalShape::MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& point
 }
 
 int COvalShape::FinishDrawing(wpRect* videoRect, wpPoint anchor, wpPoint point) {
-    if (!hooks_.DrawVetoHook.empty() && hooks_.DrawVetoHook(this, videoRect, points_, anchor, point) == 1) {
+    if (!AcceptDrawPoint(videoRect, anchor, point) || videoRect == nullptr) {
         return drawState_.editState;
     }
-    const wpRect bound = videoRect != nullptr ? *videoRect : drawState_.videoRect;
-    const PointList corners = CornersOf(MakeClampedRect(point, anchor, bound).rect);
+    const PointList corners = CornersOf(MakeClampedRect(point, anchor, *videoRect).rect);
     points_.insert(points_.end(), corners.begin(), corners.end());
     return 8;
 }

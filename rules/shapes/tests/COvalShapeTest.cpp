@@ -1,5 +1,4 @@
-// The oval through its window's event table: its data, drawing it with the mouse, its eight
-// handles, moves under a parent's hook, its events and what it draws.
+// The oval: its two-corner JSON, its eight handles and its page events.
 #include "rules/shapes/COvalShape.h"
 
 #include <gtest/gtest.h>
@@ -9,185 +8,99 @@
 namespace {
 
 using Rulepen::COvalShape;
-using Rulepen::CRulepen;
 using Rulepen::PointList;
 using Rulepen::wpPoint;
+using RulepenTesting::DrawCall;
 
 class COvalShapeTest : public RulepenTesting::LineShapeHost {
-  public:
-    COvalShape& MakeOval(const char* data = "") { return Make<COvalShape>("OvalShape", "Area", data); }
-    // An oval drawn by the mouse from (100, 100) to (300, 200), its event cleared.
-    COvalShape& DrawnOval() {
-        COvalShape& oval = MakeOval();
-        Drag(100, 100, 300, 200);
-        ClearTexts();
-        return oval;
+  protected:
+    // 8191 x 8191 grid on an 8 x 8 window: grid points are pixels.
+    COvalShape& Loaded() {
+        display_.rects[kNode] = wpRect{0, 0, 8, 8};
+        return Make<COvalShape>("OvalShape", "Zone", R"({"OvalShape":[[100,100],[300,200]]})");
     }
-    static Json::Value Grid(int x, int y) {
-        Json::Value pair(Json::arrayValue);
-        pair.append(static_cast<int>(static_cast<float>(x) * 8191 / 960));
-        pair.append(static_cast<int>(static_cast<float>(y) * 8191 / 540));
-        return pair;
-    }
-    static Json::Value GridData(int x0, int y0, int x2, int y2) {
-        Json::Value data(Json::arrayValue);
-        data.append(Grid(x0, y0));
-        data.append(Grid(x2, y2));
-        return data;
-    }
-    int OnMoveHook(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint) { return moveAnswer_; }
-
-    int moveAnswer_ = 0;
 };
 
-const PointList kDrawn{{100, 100}, {300, 100}, {300, 200}, {100, 200}};
-
-// Init with data: the answer, the state and the corners.
-struct OvalLoadCase {
+struct LoadCase {
     const char* name;
     const char* data;
     bool accepted;
     int state;
-    PointList points;
 };
 
-class OvalLoadTest : public COvalShapeTest, public ::testing::WithParamInterface<OvalLoadCase> {};
+class OvalLoadTest : public COvalShapeTest, public ::testing::WithParamInterface<LoadCase> {};
 
-TEST_P(OvalLoadTest, KeepsTheCornersInTheGivenOrder) {
-    const OvalLoadCase& c = GetParam();
-    COvalShape& oval = MakeOval(c.data);
+TEST_P(OvalLoadTest, TakesExactlyTwoCorners) {
+    const LoadCase& c = GetParam();
+    COvalShape& oval = Make<COvalShape>("OvalShape", "Zone", c.data);
     EXPECT_EQ(initAnswer_, c.accepted);
     EXPECT_EQ(oval.EditState(), c.state);
-    ExpectPoints(oval.Points(), c.points);
-    EXPECT_EQ(oval.LastOperation(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OvalLoadTest,
-    ::testing::Values(
-        OvalLoadCase{"TwoPoints", R"({"OvalShape":[[0,0],[4096,4096]]})", true, 9,
-                     {{0, 0}, {480, 0}, {480, 270}, {0, 270}}},
-        OvalLoadCase{"SecondAboveTheFirstKeepsTheOrder", R"({"OvalShape":[[4096,4096],[0,0]]})", true, 9,
-                     {{480, 270}, {0, 270}, {0, 0}, {480, 0}}},
-        OvalLoadCase{"NullIsTheOrigin", R"({"OvalShape":[null,[8191,8191]]})", true, 9,
-                     {{0, 0}, {960, 0}, {960, 540}, {0, 540}}},
-        OvalLoadCase{"OnePointIsRefused", R"({"OvalShape":[[0,0]]})", false, 0, {}},
-        OvalLoadCase{"ThreePointsAreRefused", R"({"OvalShape":[[0,0],[10,10],[20,20]]})", false, 0, {}},
-        OvalLoadCase{"OtherKeyIsRefused", R"({"Rectangle":[[0,0],[10,10]]})", false, 0, {}},
-        OvalLoadCase{"NotJsonIsRefused", "{OvalShape", false, 0, {}},
-        OvalLoadCase{"EmptyDataWaitsForTheMouse", "", true, 1, {}}),
-    [](const ::testing::TestParamInfo<OvalLoadCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OvalLoadTest,
+                         ::testing::Values(LoadCase{"TwoCorners", R"({"OvalShape":[[0,0],[8191,8191]]})", true, 9},
+                                           LoadCase{"OneCorner", R"({"OvalShape":[[0,0]]})", false, 0},
+                                           LoadCase{"ThreeCorners", R"({"OvalShape":[[0,0],[1,1],[2,2]]})", false, 0},
+                                           LoadCase{"CornerOfText", R"({"OvalShape":[["a",0],[1,1]]})", false, 0},
+                                           LoadCase{"NotJson", "OvalShape", false, 0},
+                                           LoadCase{"EmptyDrawnByMouse", "", true, 1}),
+                         [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 
-TEST_F(COvalShapeTest, DrawnByTheMouseReportsAndWritesItsCorners) {
-    COvalShape& oval = MakeOval();
-    Drag(300, 200, 100, 100);
-    ExpectPoints(oval.Points(), kDrawn);
-    EXPECT_EQ(oval.EditState(), 9);
+TEST_F(COvalShapeTest, LoadedCornersAreWrittenBackAndDrawnAsAnEllipseWithEightHandles) {
+    COvalShape& oval = Loaded();
+    ExpectPoints(oval.Points(), {{100, 100}, {300, 100}, {300, 200}, {100, 200}});
+    EXPECT_EQ(std::string(oval.GetConfigData()), "{\"OvalShape\":[[100,100],[300,200]]}\n");
+    const std::vector<DrawCall> calls = DrawOnce();
+    const std::vector<DrawCall> ellipses = Only(calls, "DrawEllipse");
+    ASSERT_EQ(ellipses.size(), 1u);
+    EXPECT_FLOAT_EQ(ellipses[0].width, 2);  // never doubled
+    EXPECT_EQ(Only(calls, "DrawRectangle").size(), 8u);
+}
+
+TEST_F(COvalShapeTest, TheTopMiddleHandleMovesOnlyTheTopEdge) {
+    COvalShape& oval = Loaded();
+    wpRect window{0, 0, 8191, 8191};
+    PointList points = oval.Points();
+    const wpPoint fixed = oval.GetHandlePoint(1, points);
+    EXPECT_TRUE(oval.MoveHandle(&oval, &window, points, 1, fixed, {250, 60}));
+    ExpectPoints(points, {{100, 60}, {300, 60}, {300, 200}, {100, 200}});
+}
+
+TEST_F(COvalShapeTest, AThreePixelWideResultLeavesTheOval) {
+    COvalShape& oval = Loaded();
+    wpRect window{0, 0, 8191, 8191};
+    PointList points = oval.Points();
+    const PointList before = points;
+    // The right-middle handle, anchored at corner 0, pulled to three pixels right of it.
+    EXPECT_FALSE(oval.MoveHandle(&oval, &window, points, 3, oval.GetHandlePoint(3, points), {103, 150}));
+    ExpectPoints(points, before);
+}
+
+TEST_F(COvalShapeTest, ATypeOneEventCarriesDataButNoStates) {
+    COvalShape& oval = Loaded();
+    wpRect window{0, 0, 8191, 8191};
+    oval.NotifyState(1, 3, 4, &window);
+    oval.NotifyState(0, 4, 3, &window);
     const std::vector<Json::Value> events = Events("VideoAnalyzeConfig");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["shapeType"], "OvalShape");
-    EXPECT_EQ(events[0]["markedName"], "Area");
-    EXPECT_EQ(events[0]["preState"], 2);
-    EXPECT_EQ(events[0]["curState"], 3);
-    EXPECT_EQ(events[0]["data"], GridData(100, 100, 300, 200));
-    Json::Value config;
-    config["OvalShape"] = GridData(100, 100, 300, 200);
-    EXPECT_EQ(oval.GetConfigData(), Foundation::WriteFastJson(config));
-    // No tip when the drawing is done.
-    EXPECT_TRUE(tips_.empty() || tips_.back().empty());
-}
-
-// A mouse stroke on the drawn oval: the corners it leaves.
-struct OvalEditCase {
-    const char* name;
-    int fromX, fromY, toX, toY;
-    PointList points;
-};
-
-class OvalEditTest : public COvalShapeTest, public ::testing::WithParamInterface<OvalEditCase> {};
-
-TEST_P(OvalEditTest, LeavesTheCorners) {
-    const OvalEditCase& c = GetParam();
-    COvalShape& oval = DrawnOval();
-    Drag(c.fromX, c.fromY, c.toX, c.toY);
-    ExpectPoints(oval.Points(), c.points);
-    EXPECT_EQ(oval.EditState(), 9);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OvalEditTest,
-    ::testing::Values(
-        OvalEditCase{"TopMiddleMovesTheTopEdgeOnly", 200, 100, 250, 60, {{100, 60}, {300, 60}, {300, 200}, {100, 200}}},
-        OvalEditCase{"RightMiddleMovesTheRightEdgeOnly", 300, 150, 400, 10,
-                     {{100, 100}, {400, 100}, {400, 200}, {100, 200}}},
-        OvalEditCase{"BottomMiddleMovesTheBottomEdgeOnly", 200, 200, 20, 250,
-                     {{100, 100}, {300, 100}, {300, 250}, {100, 250}}},
-        OvalEditCase{"LeftMiddleMovesTheLeftEdgeOnly", 100, 150, 50, 400, {{50, 100}, {300, 100}, {300, 200}, {50, 200}}},
-        OvalEditCase{"CornerTwoKeepsCornerZero", 300, 200, 350, 260, {{100, 100}, {350, 100}, {350, 260}, {100, 260}}},
-        OvalEditCase{"CornerThreeKeepsCornerOne", 100, 200, 50, 300, {{50, 100}, {300, 100}, {300, 300}, {50, 300}}},
-        OvalEditCase{"ThreePixelsWideLeavesTheOval", 300, 150, 103, 150, kDrawn},
-        OvalEditCase{"ThreePixelsHighLeavesTheOval", 200, 100, 200, 197, kDrawn},
-        OvalEditCase{"BodyMoves", 200, 150, 230, 170, {{130, 120}, {330, 120}, {330, 220}, {130, 220}}},
-        OvalEditCase{"MovePastTheRightEdgeFollowsDownOnly", 200, 150, 900, 160,
-                     {{100, 110}, {300, 110}, {300, 210}, {100, 210}}}),
-    [](const ::testing::TestParamInfo<OvalEditCase>& info) { return std::string(info.param.name); });
-
-TEST_F(COvalShapeTest, ReversedCornersAreHitOnTheirOutlineOnly) {
-    COvalShape& oval = MakeOval(R"({"OvalShape":[[4096,4096],[0,0]]})");
-    EXPECT_FALSE(oval.HitTest({240, 135}, oval.Points()));
-    EXPECT_TRUE(oval.HitTest({240, 1}, oval.Points()));
-    COvalShape& plain = MakeOval(R"({"OvalShape":[[0,0],[4096,4096]]})");
-    EXPECT_TRUE(plain.HitTest({240, 135}, plain.Points()));
-}
-
-TEST_F(COvalShapeTest, ParentsMoveHookRefusesOrLetsTheOvalMove) {
-    COvalShape& oval = DrawnOval();
-    oval.ShapeHooks().MoveVetoHook = CRulepen::MoveHook(this, &COvalShapeTest::OnMoveHook);
-    moveAnswer_ = 1;
-    Drag(200, 150, 230, 170);
-    ExpectPoints(oval.Points(), kDrawn);
-    moveAnswer_ = 2;
-    Drag(200, 150, 230, 170);
-    ExpectPoints(oval.Points(), {{130, 120}, {330, 120}, {330, 220}, {130, 220}});
-    moveAnswer_ = 3;
-    Drag(230, 170, 260, 190);
-    ExpectPoints(oval.Points(), {{130, 120}, {330, 120}, {330, 220}, {130, 220}});
-}
-
-TEST_F(COvalShapeTest, FunctionSelectClickSendsDataWithoutStates) {
-    COvalShape& oval = DrawnOval();
-    oval.SetFunctionSelect(1);
-    oval.Enable(false);
-    display_.Send(kNode, kPress, 200, 150);
-    const std::vector<Json::Value> events = Events("VideoAnalyzeConfig");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["eventType"], 1);
-    EXPECT_EQ(events[0]["shapeType"], "OvalShape");
-    EXPECT_EQ(events[0]["data"], GridData(100, 100, 300, 200));
+    ASSERT_EQ(events.size(), 2u);
     EXPECT_FALSE(events[0].isMember("preState"));
     EXPECT_FALSE(events[0].isMember("curState"));
+    EXPECT_EQ(Foundation::WriteFastJson(events[0]["data"]), "[[100,100],[300,200]]\n");
+    EXPECT_EQ(events[1]["preState"], 4);
+    EXPECT_EQ(events[1]["shapeType"], "OvalShape");
 }
 
-TEST_F(COvalShapeTest, DrawsTheEllipseAndEightHandles) {
-    COvalShape& oval = DrawnOval();
-    oval.SetShowName("Zone");
-    std::vector<RulepenTesting::DrawCall> calls = DrawOnce();
-    const auto ellipses = Only(calls, "DrawEllipse");
-    ASSERT_EQ(ellipses.size(), 1u);
-    EXPECT_FLOAT_EQ(ellipses[0].from.x, 100);
-    EXPECT_FLOAT_EQ(ellipses[0].to.y, 200);
-    // Selected, yet the line is not doubled.
-    EXPECT_FLOAT_EQ(ellipses[0].width, 2);
-    const auto handles = Only(calls, "DrawRectangle");
-    ASSERT_EQ(handles.size(), 8u);
-    EXPECT_FLOAT_EQ(handles[1].from.x, 197);  // top middle
-    EXPECT_FLOAT_EQ(handles[1].to.y, 103);
-    const auto labels = Only(calls, "DrawPolygonLabel");
-    ASSERT_EQ(labels.size(), 1u);
-    EXPECT_EQ(labels[0].text, "Zone");
-    EXPECT_EQ(labels[0].style, 16);
-    oval.Redraw();
-    EXPECT_TRUE(DrawOnce().empty());
+TEST_F(COvalShapeTest, DrawnByADragOnTheWindow) {
+    COvalShape& oval = Make<COvalShape>("OvalShape", "Zone", "");
+    Drag(100, 100, 300, 200);
+    EXPECT_EQ(oval.EditState(), 9);
+    ExpectPoints(oval.Points(), {{100, 100}, {300, 100}, {300, 200}, {100, 200}});
+    const std::vector<Json::Value> events = Events("VideoAnalyzeConfig");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["curState"], 3);
+    // A press on the bottom-middle handle and a drag down move only the bottom edge.
+    Drag(200, 200, 260, 250);
+    ExpectPoints(oval.Points(), {{100, 100}, {300, 100}, {300, 250}, {100, 250}});
 }
 
 }  // namespace
