@@ -39,7 +39,9 @@
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/ptz/CRandomPointTemper.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
+#include "media/ptz/CTransComConfig.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
@@ -103,7 +105,9 @@ const LoaderEntry kLoaders[] = {
     // CPipVideoWindowCtrl,
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
-    // CPTZControl, CPTZLocate, CRandomPointTemper, CReactAreaSelector,
+    // CPTZControl, CPTZLocate,
+    {&LoadImplObject<CRandomPointTemper>, nullptr},
+    // CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
     // CRegionClipper,
@@ -117,7 +121,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
-    // CTransComConfig,
+    {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
     // CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
