@@ -40,8 +40,8 @@ struct IPTZControlSet {
     fastdelegate::FastDelegate5<int, unsigned int, int, int, bool, bool> ControlAperture;
     // 14: preset list text
     fastdelegate::FastDelegate2<int, unsigned int, const char*> GetPresets;
-    // 15: left empty
-    fastdelegate::FastDelegate0<> GetPresetName;
+    // 15: (device ID, object, index) -> preset name; left empty
+    fastdelegate::FastDelegate3<int, unsigned int, int, const char*> GetPresetName;
     // 16: (device ID, object, index, speed)
     fastdelegate::FastDelegate4<int, unsigned int, int, int, bool> GotoPreset;
     // 17: (device ID, object, index, name)

@@ -17,11 +17,14 @@
       this.selected = 0;
       this.players = new Map();  // node index -> player id
       this.cells = [];
+      this.lastDevice = 0;
     }
 
     // Listens to the events of a newly connected client.
     attach(client) {
       client.on('RealTimeVideoStateChanged', (params) => this.showState(params.nodeIndex, params.state));
+      // A click on the video selects its window too: follow the display's selection.
+      client.on('SelectedView', (params) => this.select(params.nodeIndex));
       client.on('CloseWindow', (params) => {
         // The close button's event carries the player id it closed.
         for (const [node, player] of this.players) {
@@ -72,7 +75,7 @@
         close.className = 'close-window';
         close.onclick = (event) => { event.stopPropagation(); this.closeWindow(node); };
         cell.append(label, close);
-        cell.onclick = () => this.select(node);
+        cell.onclick = () => this.choose(node);
         grid.appendChild(cell);
         this.cells.push({ cell, label });
         this.showState(node, 0);
@@ -85,7 +88,14 @@
       this.cells.forEach(({ cell }, index) => cell.classList.toggle('selected', index === node));
     }
 
+    // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it.
+    choose(node) {
+      this.select(node);
+      return this.page.call('SelectVideoWindow', { nodeIndex: node });
+    }
+
     addDevice(deviceId, address, channels) {
+      this.lastDevice = deviceId;
       const row = document.createElement('div');
       row.className = 'device';
       row.dataset.device = String(deviceId);
@@ -113,7 +123,7 @@
         return reply;
       }
       this.players.set(node, reply.result);
-      if (this.cells.length > 0) { this.select((node + 1) % this.cells.length); }
+      if (this.cells.length > 0) { await this.choose((node + 1) % this.cells.length); }
       return reply;
     }
 

@@ -82,11 +82,14 @@
       this.send(Object.assign({ type: 'move' }, this.screenPoint(event))).finally(() => { this.moveInFlight = false; });
     }
 
-    // A simple request (text body), so that no preflight is needed; its reply is not read.
+    // A simple request (text body), so that no preflight is needed; its reply is not read. Each
+    // action leaves after the one before has arrived, so a press never overtakes its release.
     send(action) {
       this.element.dataset.screenInputs = String(Number(this.element.dataset.screenInputs) + 1);
-      return fetch(this.service + '/screen/input', { method: 'POST', mode: 'no-cors', body: JSON.stringify(action) })
-        .catch(() => {});
+      this.sending = (this.sending || Promise.resolve()).then(() =>
+        fetch(this.service + '/screen/input', { method: 'POST', mode: 'no-cors', body: JSON.stringify(action) })
+          .catch(() => {}));
+      return this.sending;
     }
   }
 

@@ -20,6 +20,7 @@
 #include "media/core/CLogOnlineBackUp.h"
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
+#include "media/core/OverlayDrawer.h"
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
@@ -35,11 +36,15 @@
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CRootWindow.h"
+#include "media/players/CSplitModeCtrl.h"
 #include "media/players/CTimer.h"
 #include "media/players/CTranslationTable.h"
 #include "media/players/CVideoAudioCtrl.h"
 #include "media/players/CWinEventManager.h"
+#include "media/ptz/CPTZControl.h"
+#include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CRandomPointTemper.h"
+#include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/ptz/CTransComConfig.h"
 #include "media/recording/CDownloadMgr.h"
@@ -105,7 +110,8 @@ const LoaderEntry kLoaders[] = {
     // CPipVideoWindowCtrl,
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
-    // CPTZControl, CPTZLocate,
+    {&LoadImplObject<CPTZControl>, nullptr},
+    {&LoadImplObject<CPTZLocate>, nullptr},
     {&LoadImplObject<CRandomPointTemper>, nullptr},
     // CReactAreaSelector,
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
@@ -124,17 +130,18 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs), CVoiceIntercomCtrl,
+    // CVideoWidgetConfig (logs),
+    {&LoadImplObject<CVoiceIntercomCtrl>, nullptr},
     {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
     {&LoadLogged<CWorkSuitCompare>, nullptr},
-    // CSplitModeCtrl,
+    {&LoadImplObject<CSplitModeCtrl>, nullptr},
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
-    // CIVSFrameAnalyCtrl (init callback: "SKETCH_SetStringEncodeType" of "Sdkshelf\Sketchlay"
-    // with 1),
+    // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
+    {nullptr, &InitOverlayDrawerEncoding},
     // CCGIDownloadRemoteRecordCtrl,
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.
@@ -158,7 +165,8 @@ const LoaderEntry kLoaders[] = {
 bool RegisterModule() {
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
     for (const LoaderEntry& entry : kLoaders) {
-        if (registrar.AddLoader(entry.loader) && entry.initCallback != nullptr) {
+        const bool added = entry.loader == nullptr || registrar.AddLoader(entry.loader);
+        if (added && entry.initCallback != nullptr) {
             registrar.AddInitCallback(entry.initCallback);
         }
     }

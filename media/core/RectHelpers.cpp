@@ -262,4 +262,28 @@ bool ClampRectInside(wpRect& rect, const wpRect& bounds) {
     return true;
 }
 
+bool PointInRect(const wpRect& rect, const wpPoint& point) {
+    return rect.left <= point.x && point.x <= rect.right && rect.top <= point.y && point.y <= rect.bottom;
+}
+
+DragCorner RectFromCorners(const wpPoint& start, const wpPoint& current, const wpRect& bounds, wpRect& out) {
+    const bool down = current.y >= start.y;
+    const bool right = current.x >= start.x;
+    out.left = std::max(0.0f, std::min(start.x, current.x));
+    out.top = std::max(0.0f, std::min(start.y, current.y));
+    out.right = std::min(bounds.right, std::max(start.x, current.x));
+    out.bottom = std::min(bounds.bottom, std::max(start.y, current.y));
+    if (down) {
+        return right ? RightDown : LeftDown;
+    }
+    return right ? RightUp : LeftUp;
+}
+
+GridPoint PointToGrid(const wpPoint& point, int width, int height) {
+    const double w = width > 0 ? width : kGridScale;
+    const double h = height > 0 ? height : kGridScale;
+    return GridPoint{std::min<double>(kGridScale, point.x * static_cast<double>(kGridScale) / w),
+                     std::min<double>(kGridScale, point.y * static_cast<double>(kGridScale) / h)};
+}
+
 }  // namespace Avcore

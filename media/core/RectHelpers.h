@@ -35,4 +35,25 @@ bool GridRectToPixels(wpRect& rect, const wpRect& target);
 int RectOutCode(const wpRect& rect, const wpRect& bounds);
 bool ClampRectInside(wpRect& rect, const wpRect& bounds);
 
+// Left <= x <= right and top <= y <= bottom.
+bool PointInRect(const wpRect& rect, const wpPoint& point);
+
+// The corner code of a drag: where the current point lies from the start ("down" and "right"
+// include the start's own row and column).
+enum DragCorner : int { RightDown = 0, LeftDown = 1, LeftUp = 2, RightUp = 3 };
+
+// The rectangle a drag from `start` to `current` spans, with left <= right and top <= bottom, kept
+// inside `bounds`: left and top not below 0, right and bottom not beyond the bounds' right and
+// bottom. Answers the drag's corner code.
+DragCorner RectFromCorners(const wpPoint& start, const wpPoint& current, const wpRect& bounds, wpRect& out);
+
+// A point of a window of width x height pixels on the 0..8191 grid.
+struct GridPoint {
+    double x;
+    double y;
+};
+// (x * 8191 / width, y * 8191 / height), each lowered to 8191 when larger, with no lower bound. A
+// width or height of 0 or less counts as 8191: such a window has no pixels to scale from.
+GridPoint PointToGrid(const wpPoint& point, int width, int height);
+
 }  // namespace Avcore

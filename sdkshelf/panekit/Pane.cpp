@@ -200,6 +200,12 @@ std::intptr_t Pane::HandleMessage(std::uint32_t message, std::intptr_t wParam, s
         // Keys follow the window that was clicked last, as they follow the focus.
         platform::Windows::setFocus(window_);
     }
+    // A left drag stays with the view that it began in, also beyond the view's edges.
+    if (kind == 5 && KeepsDrags()) {
+        platform::Windows::setCapture(window_);
+    } else if (kind == 6 && platform::Windows::capture() == window_) {
+        platform::Windows::releaseCapture();
+    }
     WinEventArgs event = MakeEvent(kind, platform::lowWord(lParam), platform::highWord(lParam));
     if (kind == 12) {
         platform::Point screen{platform::lowWord(lParam), platform::highWord(lParam)};

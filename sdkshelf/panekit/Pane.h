@@ -61,6 +61,9 @@ class Pane {
     virtual void PaintContent(platform::DrawingContext& dc) = 0;
     // A mouse event at the pane; true when taken.
     virtual bool OnMouse(WinEventArgs& event) = 0;
+    // Whether a left drag that begins in the pane keeps the mouse until the button goes up (views,
+    // where rectangles are dragged; buttons take single clicks).
+    virtual bool KeepsDrags() const { return false; }
     // The record of an event at (x, y) of the pane.
     WinEventArgs MakeEvent(int kind, int x, int y) const;
     int Width() const;

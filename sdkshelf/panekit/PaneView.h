@@ -57,6 +57,7 @@ class PaneView final : public Pane, public IView {
   protected:
     void PaintContent(platform::DrawingContext& dc) override;
     bool OnMouse(WinEventArgs& event) override;
+    bool KeepsDrags() const override { return true; }
 
   private:
     bool HasTexts() const;

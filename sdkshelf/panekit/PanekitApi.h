@@ -345,6 +345,7 @@ using DestroyImageButton = void (*)(IButton*);
 // Test control: what an element shows.
 using TestElementText = const char* (*)(IElement*);
 using TestElementShown = bool (*)(IElement*);
+using TestPointerState = int (*)(IMainView*);
 }  // namespace Fn
 
 constexpr const char* kModule = "Panekit";

@@ -48,3 +48,8 @@ PP_EXPORT const char* PanekitTest_ElementText(Panekit::IElement* element) {
 PP_EXPORT bool PanekitTest_ElementShown(Panekit::IElement* element) {
     return element != nullptr && static_cast<Panekit::PaneElement*>(element)->shown();
 }
+
+// Test control: the pointer state the main view was given last (0 before any).
+PP_EXPORT int PanekitTest_PointerState(Panekit::IMainView* mainView) {
+    return mainView == nullptr ? 0 : static_cast<Panekit::PaneMainView*>(mainView)->pointerState();
+}

@@ -555,13 +555,13 @@ int REEL_EXPORT_NAME(ClosePlayGroup)(int group) {
     return Done(Lib().CloseGroup(group), kErrorNoGroup);
 }
 
-// Split views: the mode and the latest region record (two rectangles of four ints).
+// Split views: the mode and the latest update record, as long as the mode's layout needs.
 int REEL_EXPORT_NAME(SplitProc)(int port, int mode) {
     REEL_ON_PORT(SplitProc, port, mode)
     if (mode < 0 || mode > 8) {
         return Done(false, kErrorBadArgument);
     }
-    p->SetSplit(mode, nullptr);
+    p->SetSplitMode(mode);
     return 1;
 }
 int REEL_EXPORT_NAME(SplitProcUpdate)(int port, const int* record) {
@@ -569,7 +569,7 @@ int REEL_EXPORT_NAME(SplitProcUpdate)(int port, const int* record) {
     if (record == nullptr) {
         return Done(false, kErrorBadArgument);
     }
-    p->SetSplit(0, record);
+    p->SetSplitRecord(record);
     return 1;
 }
 

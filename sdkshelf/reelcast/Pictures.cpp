@@ -180,6 +180,25 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 void RenderInto(const Streamformat::Picture& picture, const int* source, platform::Raster& raster) {
+    const int whole[4] = {0, 0, raster.width(), raster.height()};
+    RenderInto(picture, source, raster, whole);
+}
+
+namespace {
+
+// The destination cut to the raster: false when nothing of it is left.
+bool CutToRaster(const platform::Raster& raster, const int* destination, int* cut) {
+    cut[0] = std::clamp(destination[0], 0, raster.width());
+    cut[1] = std::clamp(destination[1], 0, raster.height());
+    cut[2] = std::clamp(destination[2], cut[0], raster.width());
+    cut[3] = std::clamp(destination[3], cut[1], raster.height());
+    return cut[2] > cut[0] && cut[3] > cut[1];
+}
+
+}  // namespace
+
+void RenderInto(const Streamformat::Picture& picture, const int* source, platform::Raster& raster,
+                const int* destination) {
     int left = 0;
     int top = 0;
     int right = picture.Width();
@@ -192,25 +211,44 @@ void RenderInto(const Streamformat::Picture& picture, const int* source, platfor
     }
     const int sourceWidth = right - left;
     const int sourceHeight = bottom - top;
-    const int width = raster.width();
-    const int height = raster.height();
-    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) {
+    int cut[4];
+    if (sourceWidth <= 0 || sourceHeight <= 0 || !CutToRaster(raster, destination, cut)) {
         return;
     }
-    std::vector<int> columns(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        columns[x] = (left + static_cast<int>(static_cast<int64_t>(x) * sourceWidth / width)) * 3;
+    // Scale over the whole destination; only the part inside the raster is written.
+    const int width = destination[2] - destination[0];
+    const int height = destination[3] - destination[1];
+    std::vector<int> columns(static_cast<size_t>(cut[2] - cut[0]));
+    for (int x = cut[0]; x < cut[2]; ++x) {
+        const int64_t offset = static_cast<int64_t>(x - destination[0]) * sourceWidth / width;
+        columns[static_cast<size_t>(x - cut[0])] = (left + static_cast<int>(offset)) * 3;
     }
     const uint8_t* pixels = picture.Pixels().data();
-    for (int y = 0; y < height; ++y) {
-        const int sy = top + static_cast<int>(static_cast<int64_t>(y) * sourceHeight / height);
+    for (int y = cut[1]; y < cut[3]; ++y) {
+        const int sy = top + static_cast<int>(static_cast<int64_t>(y - destination[1]) * sourceHeight / height);
         const uint8_t* sourceRow = pixels + static_cast<size_t>(sy) * picture.Width() * 3;
         uint8_t* row = raster.data() + raster.stride() * static_cast<size_t>(y);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = sourceRow + columns[x];
+        for (int x = cut[0]; x < cut[2]; ++x) {
+            const uint8_t* p = sourceRow + columns[static_cast<size_t>(x - cut[0])];
             row[x * 4] = p[0];
             row[x * 4 + 1] = p[1];
             row[x * 4 + 2] = p[2];
+            row[x * 4 + 3] = 255;
+        }
+    }
+}
+
+void ClearPart(platform::Raster& raster, const int* destination) {
+    int cut[4];
+    if (!CutToRaster(raster, destination, cut)) {
+        return;
+    }
+    for (int y = cut[1]; y < cut[3]; ++y) {
+        uint8_t* row = raster.data() + raster.stride() * static_cast<size_t>(y);
+        for (int x = cut[0]; x < cut[2]; ++x) {
+            row[x * 4] = 0;
+            row[x * 4 + 1] = 0;
+            row[x * 4 + 2] = 0;
             row[x * 4 + 3] = 255;
         }
     }

@@ -42,5 +42,10 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // Draws the picture scaled over the whole raster (nearest pixel), or only its part `source`
 // {left, top, right, bottom} when that is not empty.
 void RenderInto(const Streamformat::Picture& picture, const int* source, platform::Raster& raster);
+// The same into the part `destination` {left, top, right, bottom} of the raster (raster pixels).
+void RenderInto(const Streamformat::Picture& picture, const int* source, platform::Raster& raster,
+                const int* destination);
+// Paints the part `destination` of the raster black.
+void ClearPart(platform::Raster& raster, const int* destination);
 
 }  // namespace Reelcast

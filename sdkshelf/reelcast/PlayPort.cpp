@@ -8,6 +8,7 @@
 
 #include "platform/DrawingContext.h"
 #include "platform/Windows.h"
+#include "sdkshelf/reelcast/SplitLayout.h"
 #include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
@@ -745,8 +746,12 @@ void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callb
     intptr_t second = 0;
     int region[4];
     int secondRegion[4];
+    int splitMode = 0;
+    std::vector<int> splitRecord;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        splitMode = splitMode_;
+        splitRecord = splitRecord_;
         window = window_;
         second = secondWindow_;
         std::copy(std::begin(region0_), std::end(region0_), region);
@@ -756,7 +761,11 @@ void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callb
         std::unique_ptr<platform::DrawingContext> context =
             platform::DrawingContext::forWindow(AsWindow(window));
         if (context && context->target() != nullptr) {
-            RenderInto(picture, region, *context->target());
+            if (IsSplitLayout(splitMode)) {
+                RenderSplit(picture, splitMode, splitRecord, *context->target());
+            } else {
+                RenderInto(picture, region, *context->target());
+            }
             if (hooks.draw.function != nullptr) {
                 hooks.draw.function(number_, context->handle(), hooks.draw.user);
             }
@@ -1024,13 +1033,17 @@ void PlayPort::SetVolume(int volume) {
     volume_ = volume;
 }
 
-void PlayPort::SetSplit(int mode, const int* record) {
+void PlayPort::SetSplitMode(int mode) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (record == nullptr) {
-        splitMode_ = mode;
-        return;
-    }
-    std::copy(record, record + 8, splitRecord_);
+    splitMode_ = mode;
+    splitRecord_.clear();
+}
+
+void PlayPort::SetSplitRecord(const int* record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A record of the plain modes is kept as two rectangles.
+    const int length = IsSplitLayout(splitMode_) ? SplitRecordLength(splitMode_) : 8;
+    splitRecord_.assign(record, record + length);
 }
 
 void PlayPort::SetFisheye(bool started, int mode, int kind) {
@@ -1085,7 +1098,8 @@ ReelcastSim::PortState PlayPort::State() {
     state.rightChannel = channels_[1];
     state.volume = volume_;
     state.splitMode = splitMode_;
-    std::copy(std::begin(splitRecord_), std::end(splitRecord_), state.splitRecord);
+    std::copy(splitRecord_.begin(), splitRecord_.end(), state.splitRecord);
+    state.splitRecordLength = static_cast<int32_t>(splitRecord_.size());
     state.fisheyeStarted = fisheyeStarted_;
     state.fisheyeMode = fisheyeMode_;
     state.fisheyeInstall = fisheyeInstall_;

@@ -110,7 +110,10 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool SoundShared();
     void ChooseAudio(int channel, bool on);
     void SetVolume(int volume);
-    void SetSplit(int mode, const int* record);
+    // A new mode forgets the update record of the previous one.
+    void SetSplitMode(int mode);
+    // Keeps the ints of the current mode's update record.
+    void SetSplitRecord(const int* record);
     void SetFisheye(bool started, int mode, int kind);
     void SetStereo(int kind, double value);
     double Stereo(int kind);
@@ -226,7 +229,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool channels_[2] = {false, false};
     int volume_ = 0;
     int splitMode_ = 0;
-    int splitRecord_[8] = {};
+    std::vector<int> splitRecord_;
     bool fisheyeStarted_ = false;
     int fisheyeMode_ = 0;
     int fisheyeKind_ = 0;

@@ -33,7 +33,8 @@ struct PortState {
     int32_t rightChannel;
     int32_t volume;
     int32_t splitMode;
-    int32_t splitRecord[8];
+    int32_t splitRecord[24];  // the latest update record of the split mode
+    int32_t splitRecordLength;
     int32_t fisheyeStarted;
     int32_t fisheyeMode;
     int32_t fisheyeInstall;

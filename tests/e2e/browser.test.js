@@ -149,6 +149,22 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('wallSelected').textContent === 'pane 1 selected', null, { timeout: 5000 })
           .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#wallSelected')) + '": ' + (await page.textContent('#log'))); });
       }],
+      ['the page uploads a folder of pictures to the device\'s sample library and shows each picture', async () => {
+        if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
+        const storage = fs.mkdtempSync(path.join(require('os').tmpdir(), 'page-samples-'));
+        const folder = path.join(storage, 'samples');
+        fs.mkdirSync(folder);
+        for (const name of ['a.jpg', 'b.jpg', 'c.jpg']) { fs.writeFileSync(path.join(folder, name), Buffer.alloc(2048, 7)); }
+        try {
+          await page.goto(url + '&library=' + encodeURIComponent(folder));
+          await page.waitForSelector('body[data-done]', { timeout: 30000 });
+          if ((await page.getAttribute('body', 'data-library')) !== '1') { throw new Error('the upload did not start: ' + (await page.textContent('#log'))); }
+          await page.waitForFunction(() => document.getElementById('libState').textContent === 'uploaded 3/3', null, { timeout: 10000 })
+            .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#libState')) + '": ' + (await page.textContent('#log'))); });
+        } finally {
+          fs.rmSync(storage, { recursive: true, force: true });
+        }
+      }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Sdkshelf/devices.json'))) { return; }
         await page.fill('#ip', '192.168.1.108');

@@ -60,6 +60,101 @@ async function main() {
         const frames = Number(await page.getAttribute('#video', 'data-screen-frames'));
         await page.waitForFunction((before) => Number(document.getElementById('video').dataset.screenFrames) > before + 1, frames, { timeout: 5000 });
       }],
+      ['the split control cuts the selected window into a full view and three sub-views', async () => {
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        // Window 0 (the selected one) is the top-left quarter; its current sub-view gets a thick purple frame.
+        const purpleIn = (screen) => {
+          let count = 0;
+          for (let y = 0; y < box.height / 2; y += 2) {
+            for (let x = 0; x < box.width / 2; x += 2) {
+              if (h.nearColour(screen.pixel(Math.round(box.left + x), Math.round(box.top + PAGE_TOP + y)), [198, 0, 255], 60)) { ++count; }
+            }
+          }
+          return count;
+        };
+        const splitTo = async (mode) => {
+          // Pressed through the page itself: a scroll to the button would move the video area.
+          await page.evaluate((name) => { document.getElementById('splitMode').value = name; document.getElementById('split').click(); }, mode);
+          await page.waitForSelector('.reply-mark[data-method="SetShowMultiScreenMode"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(async (error) => {
+            throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300));
+          });
+          await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="SetShowMultiScreenMode"]').forEach((e) => e.remove()));
+        };
+        await splitTo('OnePlusThree');
+        const split = await h.waitForScreen(service.port, (s) => purpleIn(s) > 40, 10000);
+        if (split.error) { throw new Error(split.error + ': purple points ' + purpleIn(split)); }
+        await splitTo('Original');
+        const whole = await h.waitForScreen(service.port, (s) => purpleIn(s) === 0, 10000);
+        if (whole.error) { throw new Error(whole.error + ': purple points ' + purpleIn(whole)); }
+      }],
+      ['the window tools: a motion grid over the selected window, then a super region dragged on it', async () => {
+        const mark = (method) => '.reply-mark[data-method="' + method + '"][data-result="true"]';
+        await page.click('.window-cell[data-node="0"]');
+        await page.click('#gridOn');
+        await page.click('#gridEdit');
+        await page.waitForSelector(mark('SwitchGridArea'), { state: 'attached', timeout: 5000 }).catch(async (error) => {
+          throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
+        });
+        // Window 0 is the top left quarter of the video area: its grid lines are grey on the screen.
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        const quarter = { left: Math.round(box.left) + 4, top: Math.round(box.top) + PAGE_TOP + 20, width: Math.round(box.width / 2) - 8, height: Math.round(box.height / 2) - 24 };
+        const grey = (s) => {
+          let count = 0;
+          for (let y = quarter.top; y < quarter.top + quarter.height; ++y) {
+            for (let x = quarter.left; x < quarter.left + quarter.width; ++x) { count += h.nearColour(s.pixel(x, y), [200, 200, 200], 30) ? 1 : 0; }
+          }
+          return count;
+        };
+        const screen = await h.waitForScreen(service.port, (s) => grey(s) > quarter.width * 4);
+        if (screen.error) { throw new Error(screen.error + ': grid pixels ' + grey(screen)); }
+        // A click on a cell paints it in the current area, and the page shows the configuration. The
+        // video area lies low on the page: the mouse works on the part of window 0 in view, below
+        // its 16-pixel title strip.
+        const inView = Math.min(box.height / 2, (await page.evaluate(() => window.innerHeight)) - box.top);
+        const y = (fraction) => Math.round(box.top + 18 + (inView - 22) * fraction);
+        // A click on a grid line hits no cell: the click moves on a little until one takes it.
+        const painted = () => /^grid: 1@255-.*[1-9]/.test(document.getElementById('windowTool').textContent);
+        for (let step = 0; step < 4 && !(await page.evaluate(painted)); ++step) {
+          await page.mouse.click(Math.round(box.left + box.width * 0.25) + 2 * step, y(0.5) + 2 * step);
+          await page.waitForFunction(painted, null, { timeout: 1000 }).catch(() => {});
+        }
+        if (!(await page.evaluate(painted))) { throw new Error('the page shows "' + (await page.textContent('#windowTool')) + '"'); }
+        await page.click('#gridOff');
+        await page.click('#regionsOn');
+        await page.waitForSelector(mark('SetRegionNum'), { state: 'attached', timeout: 5000 });
+        // The window shows the picture in its own shape: the drag keeps to the picture's part.
+        await page.mouse.move(Math.round(box.left + box.width * 0.17), y(0.2));
+        await page.mouse.down();
+        await page.mouse.move(Math.round(box.left + box.width * 0.25), y(0.5), { steps: 4 });
+        await page.mouse.move(Math.round(box.left + box.width * 0.34), y(0.8), { steps: 4 });
+        await page.mouse.up();
+        await page.waitForFunction(() => /^region 0: \d+, \d+, \d+, \d+$/.test(document.getElementById('windowTool').textContent), null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#windowTool')) + '"'); });
+        const [left, top, right, bottom] = (await page.textContent('#windowTool')).split(': ')[1].split(', ').map(Number);
+        if (!(left < right && top < bottom)) { throw new Error('region reported as ' + [left, top, right, bottom]); }
+        await page.click('#regionsOff');
+      }],
+      ['the PTZ pad beside the video moves the selected window\'s camera and sets and recalls a preset', async () => {
+        const marks = (method) => page.$$eval('.reply-mark[data-method="' + method + '"][data-result="true"]', (m) => m.length);
+        const waitForMarks = async (method, count) => {
+          await page.waitForFunction(([m, c]) => document.querySelectorAll('.reply-mark[data-method="' + m + '"][data-result="true"]').length >= c,
+                                     [method, count], { timeout: 5000 }).catch(async (error) => {
+            throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
+          });
+        };
+        await page.click('.window-cell[data-node="1"]');
+        await waitForMarks('SelectVideoWindow', 1);
+        const moves = await marks('MoveUpwards');
+        await page.click('#ptz .ptz-hold[data-method="MoveUpwards"]');  // press starts, release stops
+        await waitForMarks('MoveUpwards', moves + 2);
+        await page.fill('#ptz-preset-index', '2');
+        await page.fill('#ptz-preset-name', 'Gate');
+        await page.click('#ptz-set');
+        await waitForMarks('SetPreset', 1);
+        await page.waitForFunction(() => document.getElementById('ptz-presets').textContent.includes('2: Gate'), null, { timeout: 5000 });
+        await page.click('#ptz-go');
+        await waitForMarks('GotoPreset', 1);
+      }],
       ['the windows\' close buttons end the videos', async () => {
         for (let node = 0; node < 4; ++node) {
           await page.click('.window-cell[data-node="' + node + '"] .close-window');

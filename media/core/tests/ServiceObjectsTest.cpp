@@ -8,6 +8,7 @@
 #include "media/core/IWinEventHandler.h"
 #include "media/core/WinEventArgs.h"
 #include "media/core/tests/MediaHost.h"
+#include "sdkshelf/sketchlay/SketchlaySim.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ class ServiceObjectsTest : public MediaHost {
     Partsdeck::IDeviceDetectorSet::Listener listener_;
     int streamType_ = 3;
 };
+
+// The module's start sets the overlay drawer's text encoding (resolved by module and name).
+TEST_F(ServiceObjectsTest, ModuleStartSetsTheOverlayDrawersTextEncoding) {
+    auto state = reinterpret_cast<SketchlaySim::GetLibraryStateFn>(
+        MediaTesting::Modules().ResolveFunction("Sdkshelf\\Sketchlay", "SKETCH_Sim_GetLibraryState"));
+    ASSERT_NE(state, nullptr);
+    SketchlaySim::LibraryState library{};
+    ASSERT_EQ(state(&library), 1);
+    EXPECT_EQ(library.stringEncodeType, 1);
+}
 
 TEST_F(ServiceObjectsTest, StartHttpServerTwiceGivesOnePort) {
     const unsigned int port = Result("StartHttpServer", NoParams()).asUInt();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <numeric>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -470,12 +473,56 @@ TEST_F(ReelcastTest, FileNameEncodingAndSplitRecordsAreKeptForTests) {
     EXPECT_EQ(library.fileNameEncodeType, 1);
     int port = 0;
     ASSERT_EQ(REEL(lib_, GetFreePort)(&port), 1);
-    ASSERT_EQ(REEL(lib_, SplitProc)(port, 3), 1);
+    EXPECT_EQ(REEL(lib_, SplitProc)(port, 9), 0);
+    ASSERT_EQ(REEL(lib_, SplitProc)(port, 6), 1);
     const int record[8] = {10, 20, 30, 40, 0, 0, 14, 40};
     ASSERT_EQ(REEL(lib_, SplitProcUpdate)(port, record), 1);
-    const ReelcastSim::PortState state = lib_.State(port);
-    EXPECT_EQ(state.splitMode, 3);
+    ReelcastSim::PortState state = lib_.State(port);
+    EXPECT_EQ(state.splitMode, 6);
+    EXPECT_EQ(state.splitRecordLength, 8);
     EXPECT_TRUE(std::equal(std::begin(record), std::end(record), state.splitRecord));
+    // Five sub-views: twenty ints; a new mode forgets the record.
+    int five[20];
+    std::iota(std::begin(five), std::end(five), 1);
+    ASSERT_EQ(REEL(lib_, SplitProc)(port, 2), 1);
+    EXPECT_EQ(lib_.State(port).splitRecordLength, 0);
+    ASSERT_EQ(REEL(lib_, SplitProcUpdate)(port, five), 1);
+    state = lib_.State(port);
+    EXPECT_EQ(state.splitRecordLength, 20);
+    EXPECT_EQ(state.splitRecord[19], 20);
+}
+
+// One plus three: the whole picture in the top-left quarter, each sub-view its part of the picture
+// magnified into its quarter, as the latest update record says.
+TEST_F(ReelcastTest, SplitModeShowsTheFullViewAndTheSubViewsParts) {
+    TestWindow window(128, 96);
+    const int port = OpenStreamPort();
+    ASSERT_EQ(REEL(lib_, SplitProc)(port, 1), 1);
+    // Picture 64 x 48: sub-view 0 shows its top-right quarter, 1 the bottom-left, 2 nothing valid.
+    const int record[12] = {32, 0, 64, 24, 0, 24, 32, 48, 5, 5, 5, 5};
+    ASSERT_EQ(REEL(lib_, SplitProcUpdate)(port, record), 1);
+    FeedFrames(port, 1);
+    ASSERT_EQ(REEL(lib_, Play)(port, window.AsPlayWindow()), 1);
+    ASSERT_TRUE(WaitShown(port, 1));
+    ASSERT_EQ(REEL(lib_, Stop)(port), 1);
+
+    const Streamformat::Picture picture = QuarterPicture(64, 48, 7);
+    const platform::Raster raster = platform::Windows::rasterCopy(window.handle);
+    auto near = [](platform::ColorRef got, Streamformat::Rgb want) {
+        const int r = static_cast<int>(got & 0xFF), g = static_cast<int>((got >> 8) & 0xFF),
+                  b = static_cast<int>((got >> 16) & 0xFF);
+        return std::abs(r - want.r) < 24 && std::abs(g - want.g) < 24 && std::abs(b - want.b) < 24;
+    };
+    // Full view: the picture's four quarters shrunk into 64 x 48.
+    EXPECT_TRUE(near(raster.pixel(8, 8), picture.PixelAt(8, 8)));
+    EXPECT_TRUE(near(raster.pixel(56, 40), picture.PixelAt(56, 40)));
+    // Sub-view 0 (top-right quarter of the window) is all the picture's top-right quarter.
+    for (auto [x, y] : {std::pair{70, 4}, std::pair{124, 44}}) {
+        EXPECT_TRUE(near(raster.pixel(x, y), picture.PixelAt(48, 8))) << x << "," << y;
+    }
+    // Sub-view 1 (bottom-left) is the picture's bottom-left quarter; sub-view 2 stays black.
+    EXPECT_TRUE(near(raster.pixel(10, 90), picture.PixelAt(8, 40)));
+    EXPECT_TRUE(near(raster.pixel(100, 80), Streamformat::Rgb{0, 0, 0}));
 }
 
 // What the watermark callback reported: type and time per frame.

@@ -1,0 +1,137 @@
+// The PTZ pad of the example page, beside the video area: it steers the camera of the selected
+// window. A direction, zoom or focus button moves while it is held (the call with flag true on
+// press, false on release); presets are set, recalled and removed by number; "PTZ locate" lets a
+// rectangle dragged over the video aim the camera (the page hears "PTZLocate"); "Talk" starts and
+// stops a talk with the device of the latest login.
+(function (global) {
+  'use strict';
+
+  // Direction buttons: label, method, the speed parameters it takes.
+  const MOVES = [
+    ['\u2196', 'MoveUpperLeft', ['verticalSpeed', 'levelSpeed']],
+    ['\u2191', 'MoveUpwards', ['verticalSpeed']],
+    ['\u2197', 'MoveUpperRight', ['verticalSpeed', 'levelSpeed']],
+    ['\u2190', 'MoveLeft', ['levelSpeed']],
+    null,
+    ['\u2192', 'MoveRight', ['levelSpeed']],
+    ['\u2199', 'MoveLowerLeft', ['verticalSpeed', 'levelSpeed']],
+    ['\u2193', 'MoveLower', ['verticalSpeed']],
+    ['\u2198', 'MoveLowerRight', ['verticalSpeed', 'levelSpeed']],
+  ];
+  // Lens buttons: label, method, direction value.
+  const LENS = [
+    ['zoom +', 'ControlZoom', 0], ['zoom \u2212', 'ControlZoom', 1],
+    ['focus +', 'ControlFocus', 0], ['focus \u2212', 'ControlFocus', 1],
+  ];
+
+  class PtzPad {
+    // element: the pad's container; page: {call, deviceId()}: the page's own call (shows and marks
+    // the reply) and the device id of the latest login.
+    constructor(element, page) {
+      this.element = element;
+      this.page = page;
+      this.locating = false;
+      this.talking = false;
+      this.build();
+    }
+
+    build() {
+      const e = this.element;
+      e.textContent = '';
+      const title = document.createElement('div');
+      title.textContent = 'PTZ of the selected window';
+      const speed = this.input('ptz-speed', '4', 2);
+      const grid = document.createElement('div');
+      grid.className = 'ptz-grid';
+      for (const move of MOVES) {
+        if (!move) { grid.appendChild(document.createElement('span')); continue; }
+        const [label, method, speeds] = move;
+        grid.appendChild(this.holdButton(label, method, () => {
+          const params = {};
+          for (const name of speeds) { params[name] = Number(speed.value) || 1; }
+          return params;
+        }));
+      }
+      const lens = document.createElement('div');
+      for (const [label, method, direction] of LENS) {
+        lens.appendChild(this.holdButton(label, method, () => ({ nMultiple: Number(speed.value) || 1, flag: direction }), 'flag1'));
+      }
+      const index = this.input('ptz-preset-index', '1', 2);
+      const name = this.input('ptz-preset-name', 'Preset 1', 10);
+      const presets = document.createElement('div');
+      presets.id = 'ptz-presets';
+      presets.className = 'ptz-presets';
+      const presetRow = document.createElement('div');
+      presetRow.append('preset ', index, ' ', name,
+        this.button('Set', 'ptz-set', () => this.page.call('SetPreset', { index: Number(index.value), name: name.value }).then(() => this.showPresets())),
+        this.button('Go', 'ptz-go', () => this.page.call('GotoPreset', { index: Number(index.value), nSpeed: Number(speed.value) || 1 })),
+        this.button('Remove', 'ptz-remove', () => this.page.call('RemovePreset', { index: Number(index.value) }).then(() => this.showPresets())),
+        this.button('List', 'ptz-list', () => this.showPresets()));
+      const locate = this.button('PTZ locate: off', 'ptz-locate', async () => {
+        const reply = await this.page.call('ActivePTZLocate', { enable: !this.locating });
+        if (reply && reply.result === true) { this.locating = !this.locating; }
+        locate.textContent = 'PTZ locate: ' + (this.locating ? 'on' : 'off');
+      });
+      const talk = this.button('Talk: off', 'ptz-talk', async () => {
+        const deviceID = this.page.deviceId();
+        const reply = this.talking ? await this.page.call('StopIntercom', { deviceID })
+                                   : await this.page.call('StartIntercom', { deviceID });
+        if (reply && reply.result) { this.talking = !this.talking; }
+        talk.textContent = 'Talk: ' + (this.talking ? 'on' : 'off');
+      });
+      const located = document.createElement('div');
+      located.id = 'ptz-located';
+      e.append(title, 'speed ', speed, grid, lens, presetRow, presets, locate, talk, located);
+    }
+
+    // Shows the rectangle of the latest "PTZLocate" event.
+    attach(client) {
+      client.on('PTZLocate', (params) => {
+        const shown = document.getElementById('ptz-located');
+        if (shown) { shown.textContent = 'located ' + JSON.stringify(params); }
+      });
+    }
+
+    async showPresets() {
+      const reply = await this.page.call('GetPresetInfo', {});
+      const list = document.getElementById('ptz-presets');
+      let presets = [];
+      try { presets = JSON.parse((reply && reply.result) || '[]'); } catch (error) { presets = []; }
+      list.textContent = presets.map((p) => p.Index + ': ' + p.Name).join(', ') || '(no presets)';
+      return presets;
+    }
+
+    input(id, value, size) {
+      const input = document.createElement('input');
+      input.id = id;
+      input.value = value;
+      input.size = size;
+      return input;
+    }
+
+    button(label, id, onClick) {
+      const button = document.createElement('button');
+      button.textContent = label;
+      button.id = id;
+      button.onclick = onClick;
+      return button;
+    }
+
+    // A button that starts its motion on press and stops it on release (or when the mouse leaves it).
+    holdButton(label, method, params, flagName = 'flag') {
+      const button = document.createElement('button');
+      button.textContent = label;
+      button.dataset.method = method;
+      button.className = 'ptz-hold';
+      let held = false;
+      const send = (start) => this.page.call(method, Object.assign(params(), { [flagName]: start }));
+      button.onmousedown = () => { held = true; send(true); };
+      const release = () => { if (held) { held = false; send(false); } };
+      button.onmouseup = release;
+      button.onmouseleave = release;
+      return button;
+    }
+  }
+
+  global.PtzPad = PtzPad;
+})(typeof window !== 'undefined' ? window : globalThis);

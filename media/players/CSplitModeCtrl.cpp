@@ -1,0 +1,197 @@
+#include "media/players/CSplitModeCtrl.h"
+
+#include <cstring>
+#include <string>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/core/OverlayDrawer.h"
+#include "media/players/CSplitModeFactory.h"
+
+namespace Avcore {
+
+namespace {
+
+bool IsEmpty(const char* text) {
+    return text == nullptr || *text == '\0';
+}
+
+}  // namespace
+
+CSplitModeCtrl::CSplitModeCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using Foundation::MakeComMethod;
+    using C = CSplitModeCtrl;
+    bindings_.RegisterSignal("multiScreenDiaplayCreatedSignal", &createdSignal_);
+    bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncExit));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenModeWithParam, "mode", "param"));
+    add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenMode, "mode"));
+    add("SetRuleTrackAlarm", MakeComMethod(this, &C::SetRuleTrackAlarmOfWindow, "winID", "rule", "enable"));
+    add("SetRuleTrackAlarm", MakeComMethod(this, &C::SetRuleTrackAlarm, "rule", "enable"));
+    add("SetTrackTime", MakeComMethod(this, &C::SetTrackTime, "minTime", "maxTime"));
+    add("EnableOperation", MakeComMethod(this, &C::EnableOperation, "enable"));
+    add("SetMultiScreenTrackMode", MakeComMethod(this, &C::SetMultiScreenTrackMode, "mode"));
+}
+
+CSplitModeCtrl::~CSplitModeCtrl() {
+    bindings_.Release();
+}
+
+void CSplitModeCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    playerMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    bindings_.Connect("IvsDrawOpen", fastdelegate::FastDelegate2<int, bool>(this, &CSplitModeCtrl::OnIvsDrawOpen));
+    bindings_.Connect("videoPlayWinRegionChangeSignal",
+                      fastdelegate::FastDelegate2<int, const wpRect&>(this, &CSplitModeCtrl::OnWindowRegionChanged));
+}
+
+int CSplitModeCtrl::SelectedWindow() const {
+    return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : -1;
+}
+
+int CSplitModeCtrl::ActivePlayer(int windowId) const {
+    return playerMgr_ && !playerMgr_->GetActivePlayer.empty() ? playerMgr_->GetActivePlayer(windowId) : 0;
+}
+
+int CSplitModeCtrl::PortOf(int playerId) const {
+    return playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId) : -1;
+}
+
+wpRect CSplitModeCtrl::WindowRect(int windowId) const {
+    return display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(windowId)
+                                                               : wpRect{0, 0, 0, 0};
+}
+
+void CSplitModeCtrl::ReleaseMode() {
+    ISplitMode* mode = mode_;
+    mode_ = nullptr;
+    if (mode != nullptr) {
+        mode->Release();
+    }
+}
+
+ISplitMode* CSplitModeCtrl::Replace(const char* mode, int windowId, int playerId) {
+    ReleaseMode();
+    return CSplitModeFactory().Create(mode, &context_, windowId, playerId);
+}
+
+bool CSplitModeCtrl::SetShowMultiScreenMode(const char* mode) {
+    const int windowId = SelectedWindow();
+    if (IsEmpty(mode)) {
+        return false;
+    }
+    const int player = ActivePlayer(windowId);
+    if (player <= 0) {
+        return false;
+    }
+    mode_ = Replace(mode, windowId, player);
+    if (mode_ == nullptr) {
+        return false;
+    }
+    std::string name(mode);
+    createdSignal_.Emit(windowId, name.data());
+    return mode_->Apply();
+}
+
+// A "param" that is no JSON array makes the mode again, with its default layout.
+bool CSplitModeCtrl::SetShowMultiScreenModeWithParam(const char* mode, const char* param) {
+    const int windowId = SelectedWindow();
+    if (IsEmpty(param)) {
+        return SetShowMultiScreenMode(mode);
+    }
+    if (IsEmpty(mode)) {
+        return false;
+    }
+    const int player = ActivePlayer(windowId);
+    if (player <= 0) {
+        return false;
+    }
+    mode_ = Replace(mode, windowId, player);
+    if (mode_ == nullptr) {
+        return false;
+    }
+    Json::Value layout;
+    if (!Foundation::ParseJson(param, layout) || !layout.isArray()) {
+        ReleaseMode();
+        return SetShowMultiScreenMode(mode);
+    }
+    std::string name(mode);
+    createdSignal_.Emit(windowId, name.data());
+    return mode_->ApplyParam(layout);
+}
+
+bool CSplitModeCtrl::SetRuleTrackAlarm(const char* rule, bool enable) {
+    return SetRuleTrackAlarmOfWindow(SelectedWindow(), rule, enable);
+}
+
+bool CSplitModeCtrl::SetRuleTrackAlarmOfWindow(int winID, const char* rule, bool enable) {
+    if (IsEmpty(rule)) {
+        return false;
+    }
+    ruleAlarms_[rule] = enable;
+    Sketch::SetRuleTrackAlarm(&context_, PortOf(ActivePlayer(winID)), rule, enable ? 1 : 0);
+    return true;
+}
+
+bool CSplitModeCtrl::SetTrackTime(int minTime, int maxTime) {
+    if (mode_ == nullptr) {
+        return false;
+    }
+    mode_->SetTrackTime(minTime, maxTime);
+    return true;
+}
+
+bool CSplitModeCtrl::EnableOperation(bool enable) {
+    if (mode_ == nullptr) {
+        return false;
+    }
+    mode_->EnableOperation(enable);
+    return true;
+}
+
+bool CSplitModeCtrl::SetMultiScreenTrackMode(int mode) {
+    if (mode_ == nullptr) {
+        return false;
+    }
+    mode_->SetTrackMode(mode);
+    return true;
+}
+
+void CSplitModeCtrl::OnIvsDrawOpen(int playerId, bool open) {
+    if (!open) {
+        return;
+    }
+    const int windowId =
+        playerMgr_ && !playerMgr_->GetNodeOfPlayer.empty() ? playerMgr_->GetNodeOfPlayer(playerId) : -1;
+    if (mode_ != nullptr) {
+        mode_->OnWindowRegion(windowId, WindowRect(windowId));
+    }
+    const int port = PortOf(playerId);
+    for (const auto& [rule, flag] : ruleAlarms_) {
+        Sketch::SetRuleTrackAlarm(&context_, port, rule.c_str(), flag ? 1 : 0);
+    }
+}
+
+void CSplitModeCtrl::OnWindowRegionChanged(int windowId, const wpRect& rect) {
+    if (mode_ != nullptr) {
+        mode_->OnWindowRegion(windowId, rect);
+    }
+}
+
+// The region signal goes; the mode and the rule flags with it.
+void CSplitModeCtrl::OnLocalFuncExit() {
+    Foundation::DisconnectHostSignal(
+        &context_, "videoPlayWinRegionChangeSignal",
+        fastdelegate::FastDelegate2<int, const wpRect&>(this, &CSplitModeCtrl::OnWindowRegionChanged));
+    ReleaseMode();
+    ruleAlarms_.clear();
+}
+
+}  // namespace Avcore

@@ -1,0 +1,90 @@
+#pragma once
+// Pan-tilt-zoom steering of the camera in the selected video window: moves, lens control, presets
+// and tours, each forwarded to the device client's Partsdeck::IPTZControlSet for the device and PTZ
+// object of that window's active player. For the product type "Customer" a finished PTZ-locate drag
+// is sent to the device as a fast positioning command instead of the page event.
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPTZControlSet.h"
+#include "interfaces/IPTZLocateSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "media/core/HostBindings.h"
+#include "media/ptz/IRectAreaSelOP.h"
+
+namespace Avcore {
+
+class CPTZControl {
+  public:
+    explicit CPTZControl(const ComponentContext* context);
+    CPTZControl(const CPTZControl&) = delete;
+    CPTZControl& operator=(const CPTZControl&) = delete;
+    ~CPTZControl();
+
+    // Page methods.
+    unsigned int GetObjectID(unsigned int deviceID, int winID);
+    bool MoveUpperLeft(int verticalSpeed, int levelSpeed, bool flag);
+    bool MoveUpperRight(int verticalSpeed, int levelSpeed, bool flag);
+    bool MoveLowerLeft(int verticalSpeed, int levelSpeed, bool flag);
+    bool MoveLowerRight(int verticalSpeed, int levelSpeed, bool flag);
+    bool MoveUpwards(int verticalSpeed, bool flag);
+    bool MoveLeft(int levelSpeed, bool flag);
+    bool MoveRight(int levelSpeed, bool flag);
+    bool MoveLower(int verticalSpeed, bool flag);
+    bool ControlZoom(int nMultiple, int flag, bool flag1);
+    bool ControlFocus(int nMultiple, int flag, bool flag1);
+    bool ControlAperture(int nMultiple, int flag, bool flag1);
+    const char* GetPresetInfo();
+    const char* GetPresetName(unsigned int deviceID, unsigned int objID, int index);
+    bool GotoPreset(int index, int nSpeed);
+    bool RemovePreset(int index);
+    bool SetPreset(int index, const char* name);
+    bool StartTour(int index);
+    bool StopTour(int index);
+    bool StartTourByChannel(int channel, int index);
+
+    // The locate handler for the product type "Customer".
+    void OnLocateDone(IRectAreaSelOP* selector, const float* start, const float* end, WinEventArgs* event);
+
+  private:
+    // The camera of the selected window: its device and PTZ object.
+    struct Camera {
+        int deviceId;
+        unsigned int objectId;
+    };
+    // Slots by their arguments after (device, object): two values and a flag (diagonal moves and
+    // lens controls), one value and a flag, an index.
+    using TwoValueSlot = fastdelegate::FastDelegate5<int, unsigned int, int, int, bool, bool>;
+    using OneValueSlot = fastdelegate::FastDelegate4<int, unsigned int, int, bool, bool>;
+    using IndexSlot = fastdelegate::FastDelegate3<int, unsigned int, int, bool>;
+
+    void OnImplComLoaded();
+    void OnPluginInitialized();
+    void OnRemoteDevicePreLogout(unsigned int deviceId);
+
+    Camera SelectedCamera();
+    int ActivePlayerOf(int windowId);
+    int DeviceOfPlayer(int playerId);
+    unsigned int ObjectOfWindow(int deviceId, int windowId);
+    unsigned int ObjectOfChannel(int deviceId, int channel);
+
+    bool Forward(TwoValueSlot Partsdeck::IPTZControlSet::*slot, int first, int second, bool flag);
+    bool Forward(OneValueSlot Partsdeck::IPTZControlSet::*slot, int value, bool flag);
+    bool Forward(IndexSlot Partsdeck::IPTZControlSet::*slot, int index);
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
+    Foundation::CSharedPtr<Partsdeck::IPTZLocateSet> locate_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    Foundation::CSharedPtr<Partsdeck::IPTZControlSet> ptz_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CPTZControl);

@@ -1,0 +1,179 @@
+#include "media/ptz/CVoiceIntercomCtrl.h"
+
+#include <json/json.h>
+
+#include <cstring>
+
+#include "framework/CClosureTask.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "interfaces/IVoiceIntercomCtrlSet.h"
+
+namespace Avcore {
+
+CVoiceIntercomCtrl::CVoiceIntercomCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CVoiceIntercomCtrl;
+    using Foundation::MakeComMethod;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalkOnPort, "deviceID", "port"));
+    add("ControlIntercom", MakeComMethod(this, &C::ControlIntercom, "sampleRate", "depth", "encode", "enable"));
+    add("StopIntercom", MakeComMethod(this, &C::StopIntercom, "deviceID"));
+    add("StartIntercom", MakeComMethod(this, &C::StartIntercom, "deviceID"));
+    add("CloseVoiceTalk", MakeComMethod(this, &C::CloseVoiceTalk, "deviceID"));
+    add("SetTransferMode", MakeComMethod(this, &C::SetTransferMode, "deviceID", "transferMode"));
+    add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalk, "deviceID"));
+    add("OpenVoiceTalk",
+        MakeComMethod(this, &C::OpenVoiceTalkWithCodec, "deviceID", "sampleRate", "depth", "encode"));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.Connect("remoteComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnRemoteComExit));
+    bindings_.Connect("InterfaceInstantiationSignal",
+                      fastdelegate::FastDelegate0<>(this, &C::OnInterfaceInstantiation));
+}
+
+CVoiceIntercomCtrl::~CVoiceIntercomCtrl() {
+    alive_->store(false);
+    bindings_.Release();
+    sessions_.clear();
+}
+
+const char* CVoiceIntercomCtrl::ProtocolName() {
+    const char* name =
+        customer_ && !customer_->GetNetProtocolType.empty() ? customer_->GetNetProtocolType() : nullptr;
+    return name == nullptr ? "" : name;
+}
+
+void CVoiceIntercomCtrl::OnImplComLoaded() {
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    intercomProtocol_ = ProtocolName();
+    intercom_ = Foundation::QueryInterfaceSetOf<Partsdeck::IIntercomConnectionMgrSet>(&context_,
+                                                                                      intercomProtocol_.c_str());
+    bindings_.Connect("RemoteDeviceLogoutSignal",
+                      fastdelegate::FastDelegate1<unsigned int>(this, &CVoiceIntercomCtrl::OnRemoteDeviceLogout));
+}
+
+Partsdeck::IIntercomConnectionMgrSet* CVoiceIntercomCtrl::IntercomSet() {
+    // The page chooses its protocol after the components have loaded: follow it.
+    const std::string protocol = ProtocolName();
+    if (protocol != intercomProtocol_) {
+        intercomProtocol_ = protocol;
+        intercom_ =
+            Foundation::QueryInterfaceSetOf<Partsdeck::IIntercomConnectionMgrSet>(&context_, protocol.c_str());
+    }
+    return intercom_.get();
+}
+
+void CVoiceIntercomCtrl::OnInterfaceInstantiation() {
+    auto set = Foundation::QueryInterfaceSetOf<Partsdeck::IVoiceIntercomCtrlSet>(&context_, "");
+    if (set) {
+        set->ReportVoiceIntercomException.bind(this, &CVoiceIntercomCtrl::ReportVoiceIntercomException);
+    }
+}
+
+void CVoiceIntercomCtrl::OnRemoteDeviceLogout(unsigned int deviceId) {
+    auto found = sessions_.find(deviceId);
+    if (found != sessions_.end()) {
+        found->second->Stop();
+    }
+}
+
+void CVoiceIntercomCtrl::OnRemoteComExit() {
+    for (auto& entry : sessions_) {
+        entry.second->Stop();
+    }
+}
+
+CTalkbackSession& CVoiceIntercomCtrl::SessionFor(unsigned int deviceId) {
+    std::unique_ptr<CTalkbackSession>& session = sessions_[deviceId];
+    if (!session) {
+        session = std::make_unique<CTalkbackSession>(&context_, deviceId);
+    }
+    return *session;
+}
+
+const CTalkbackSession* CVoiceIntercomCtrl::SessionOf(unsigned int deviceId) const {
+    auto found = sessions_.find(deviceId);
+    return found == sessions_.end() ? nullptr : found->second.get();
+}
+
+int CVoiceIntercomCtrl::PortOf(unsigned int deviceId) {
+    return devices_ && !devices_->GetDevicePort.empty() ? devices_->GetDevicePort(static_cast<int>(deviceId)) : 0;
+}
+
+unsigned int CVoiceIntercomCtrl::StartSession(unsigned int deviceId, const std::string& codec, int sampleRate,
+                                              int bits) {
+    CTalkbackSession& session = SessionFor(deviceId);
+    return session.Start(codec, PortOf(deviceId), sampleRate, bits);
+}
+
+unsigned int CVoiceIntercomCtrl::StartIntercom(unsigned int deviceID) {
+    return StartSession(deviceID, kCodec, kSampleRate, kBitsPerSample);
+}
+
+bool CVoiceIntercomCtrl::OpenVoiceTalkOnPort(unsigned int deviceID, int /*port*/) {
+    return StartIntercom(deviceID) != 0;
+}
+
+bool CVoiceIntercomCtrl::OpenVoiceTalk(unsigned int deviceID) {
+    return StartIntercom(deviceID) != 0;
+}
+
+bool CVoiceIntercomCtrl::OpenVoiceTalkWithCodec(unsigned int deviceID, int sampleRate, int depth,
+                                                const char* encode) {
+    return StartSession(deviceID, encode == nullptr ? "" : encode, sampleRate, depth) != 0;
+}
+
+bool CVoiceIntercomCtrl::StopIntercom(unsigned int deviceID) {
+    auto found = sessions_.find(deviceID);
+    return found != sessions_.end() && found->second->Stop();
+}
+
+bool CVoiceIntercomCtrl::CloseVoiceTalk(unsigned int deviceID) {
+    return StopIntercom(deviceID);
+}
+
+int CVoiceIntercomCtrl::ControlIntercom(int sampleRate, int depth, const char* encode, bool enable) {
+    if (encode == nullptr || std::strlen(encode) > kMaxEncodeLength) {
+        return 0;
+    }
+    const unsigned int deviceId = static_cast<unsigned int>(
+        devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0);
+    if (enable) {
+        return StartSession(deviceId, kCodec, sampleRate, depth) != 0 ? 1 : 0;
+    }
+    return StopIntercom(deviceId) ? 1 : 0;
+}
+
+bool CVoiceIntercomCtrl::SetTransferMode(unsigned int deviceID, bool transferMode) {
+    Partsdeck::IIntercomConnectionMgrSet* set = IntercomSet();
+    if (set == nullptr || set->SetTransferMode.empty()) {
+        return false;
+    }
+    return set->SetTransferMode(static_cast<int>(deviceID), transferMode);
+}
+
+void CVoiceIntercomCtrl::ReportVoiceIntercomException(unsigned int deviceId, int channel, int error) {
+    Json::Value params;
+    params["deviceID"] = deviceId;
+    params["channel"] = channel;
+    params["error"] = error;
+    const ComponentContext* context = &context_;
+    auto fire = [context, params] { Foundation::FirePageEvent(context, "VoiceIntercomException", params); };
+    if (context_.RunAndReleaseTask.empty()) {
+        fire();
+        return;
+    }
+    // Page events leave from the component thread; the object may be gone by the time it runs.
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask([alive = alive_, fire] {
+        if (alive->load()) {
+            fire();
+        }
+    }));
+}
+
+}  // namespace Avcore

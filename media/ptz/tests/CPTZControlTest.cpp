@@ -1,0 +1,137 @@
+// PTZ steering from the page: every method reaches the device client's PTZ set for the camera of
+// the selected window (device 11, channel 2: object 1002 in the fake), in the page's order; an
+// empty set answers the defaults; the product type "Customer" turns a PTZ-locate drag into a fast
+// positioning command.
+#include <string>
+#include <vector>
+
+#include "media/ptz/CPTZControl.h"
+#include "media/ptz/CPTZLocate.h"
+#include "media/ptz/tests/PtzHost.h"
+
+namespace {
+
+using platform::Point;
+
+class PtzControlTest : public PtzTesting::PtzHost {
+  protected:
+    void LoadPtzObjects() override {
+        Load<Avcore::CPTZControl>();
+        Load<Avcore::CPTZLocate>();
+    }
+    void SetUp() override {
+        PtzHost::SetUp();
+        CreateOneWindow(704, 576);
+    }
+    Json::Value CallWith(const std::string& method, const std::string& params) {
+        Json::Value value;
+        Foundation::ParseJson(params, value);
+        return Call(method, value);
+    }
+    // The page's "NoticeInitializedSignal" with the product type it set before.
+    void Initialize(const std::string& productType) {
+        facts_.productType = productType;
+        signals_.pluginInitialized.Emit();
+    }
+    // The PTZ calls except the object-id look-ups.
+    std::vector<std::string> Commands() {
+        std::vector<std::string> commands;
+        for (const std::string& call : ptz_.calls) {
+            if (call.rfind("GetObjectID", 0) != 0) {
+                commands.push_back(call);
+            }
+        }
+        return commands;
+    }
+};
+
+TEST_F(PtzControlTest, EveryMethodReachesTheCameraOfTheSelectedWindowInThePagesOrder) {
+    struct Case {
+        const char* method;
+        const char* params;
+        const char* forwarded;
+    };
+    const Case cases[] = {
+        {"MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})", "MoveUpperLeft 11 1002 2 5 true"},
+        {"MoveUpperRight", R"({"verticalSpeed":2,"levelSpeed":5,"flag":false})", "MoveUpperRight 11 1002 2 5 false"},
+        {"MoveLowerLeft", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})", "MoveLowerLeft 11 1002 3 1 true"},
+        {"MoveLowerRight", R"({"verticalSpeed":3,"levelSpeed":1,"flag":true})", "MoveLowerRight 11 1002 3 1 true"},
+        {"MoveUpwards", R"({"verticalSpeed":4,"flag":true})", "MoveUpwards 11 1002 4 true"},
+        {"MoveLower", R"({"verticalSpeed":4,"flag":false})", "MoveLower 11 1002 4 false"},
+        {"MoveLeft", R"({"levelSpeed":6,"flag":true})", "MoveLeft 11 1002 6 true"},
+        {"MoveRight", R"({"levelSpeed":6,"flag":true})", "MoveRight 11 1002 6 true"},
+        {"ControlZoom", R"({"nMultiple":2,"flag":1,"flag1":true})", "ControlZoom 11 1002 2 1 true"},
+        {"ControlFocus", R"({"nMultiple":2,"flag":0,"flag1":false})", "ControlFocus 11 1002 2 0 false"},
+        {"ControlAperture", R"({"nMultiple":7,"flag":1,"flag1":true})", "ControlAperture 11 1002 7 1 true"},
+        {"GotoPreset", R"({"index":3,"nSpeed":5})", "GotoPreset 11 1002 3 5"},
+        {"RemovePreset", R"({"index":3})", "RemovePreset 11 1002 3"},
+        {"SetPreset", R"({"index":3,"name":"Gate"})", "SetPreset 11 1002 3 Gate"},
+        {"StartTour", R"({"index":1})", "StartTour 11 1002 1"},
+        {"StopTour", R"({"index":1})", "StopTour 11 1002 1"},
+    };
+    for (const Case& c : cases) {
+        ptz_.calls.clear();
+        EXPECT_EQ(CallWith(c.method, c.params), true) << c.method;
+        EXPECT_EQ(Commands(), std::vector<std::string>{c.forwarded}) << c.method;
+        EXPECT_EQ(ptz_.calls.front(), "GetObjectID 11 2") << "the channel of the window's player";
+    }
+    ptz_.answer = false;
+    EXPECT_EQ(CallWith("MoveLeft", R"({"levelSpeed":6,"flag":true})"), false) << "the device client's answer";
+
+    ptz_.calls.clear();
+    EXPECT_EQ(CallWith("GetPresetInfo", "{}"), ptz_.presets);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"GetPresets 11 1002"});
+    EXPECT_EQ(CallWith("GetObjectID", R"({"deviceID":11,"winID":)" + std::to_string(windowId_) + "}").asUInt(),
+              1002u);
+    EXPECT_EQ(CallWith("GetPresetName", R"({"deviceID":11,"objID":1002,"index":1})"), "")
+        << "the device client leaves the preset name empty";
+}
+
+TEST_F(PtzControlTest, WithoutAPlayerOrAProviderTheDefaultsAnswer) {
+    players.players.clear();
+    ptz_.calls.clear();
+    EXPECT_EQ(CallWith("MoveUpwards", R"({"verticalSpeed":4,"flag":true})"), true);
+    EXPECT_EQ(Commands(), std::vector<std::string>{"MoveUpwards 0 0 4 true"}) << "ids 0: the device refuses";
+
+    *ptzSet_ = Partsdeck::IPTZControlSet{};
+    EXPECT_EQ(CallWith("MoveUpperLeft", R"({"verticalSpeed":2,"levelSpeed":5,"flag":true})"), false);
+    EXPECT_EQ(CallWith("GetObjectID", R"({"deviceID":11,"winID":3})").asUInt(), 0u);
+    EXPECT_EQ(CallWith("GetPresetInfo", "{}"), "");
+    EXPECT_EQ(CallWith("StartTourByChannel", R"({"channel":1,"index":2})"), false);
+}
+
+TEST_F(PtzControlTest, ATourByChannelIsForTheLatestLoginWhicheverWindowIsSelected) {
+    players.players.clear();
+    ptz_.calls.clear();
+    EXPECT_EQ(CallWith("StartTourByChannel", R"({"channel":1,"index":2})"), true);
+    EXPECT_EQ(ptz_.calls, (std::vector<std::string>{"GetObjectID 11 1", "StartTour 11 1001 2"}));
+}
+
+TEST_F(PtzControlTest, ADeviceAboutToLogOutIsReleased) {
+    preLogout_.Emit(42);
+    EXPECT_EQ(ptz_.calls, std::vector<std::string>{"ReleaseDevice 42"});
+}
+
+TEST_F(PtzControlTest, ForTheCustomerADragPositionsTheCameraAndThePageHearsNothing) {
+    Initialize("Customer");
+    EXPECT_EQ(CallWith("ActivePTZLocate", R"({"enable":true})"), true);
+    ptz_.calls.clear();
+    Drag({Point{100, 80}, Point{150, 120}, Point{300, 200}, Point{300, 200}});
+    EXPECT_EQ(Commands(), std::vector<std::string>{"PositionByRect 11 1002 100,80 300,200 704x576 false"});
+    EXPECT_TRUE(Events("PTZLocate").empty());
+    EXPECT_EQ(DrawFrame(), 0) << "the band is hidden";
+}
+
+TEST_F(PtzControlTest, OtherProductTypesKeepThePageEvent) {
+    for (const char* product : {"customer", "IPC"}) {
+        Initialize(product);
+        EXPECT_EQ(CallWith("ActivePTZLocate", R"({"enable":true})"), true);
+        ClearTexts();
+        ptz_.calls.clear();
+        Drag({Point{100, 80}, Point{150, 120}, Point{300, 200}, Point{300, 200}});
+        EXPECT_EQ(Events("PTZLocate").size(), 1u) << product;
+        EXPECT_TRUE(Commands().empty()) << product;
+    }
+}
+
+}  // namespace

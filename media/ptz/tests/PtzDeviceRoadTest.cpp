@@ -1,0 +1,117 @@
+// The PTZ control and the talkback against the device client itself (Devlink.so) and the simulated
+// device behind the device SDK stand-in: a move of the selected window's camera changes the
+// device's PTZ state, a preset keeps the position and brings the camera back, and a talk started
+// from the page carries the microphone's blocks to the device and its echo back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/tests/DevlinkHost.h"
+#include "framework/JsonText.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "media/ptz/CPTZControl.h"
+#include "media/ptz/CVoiceIntercomCtrl.h"
+#include "media/ptz/tests/PtzFakes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWindow = 5;
+
+class PtzDeviceRoadTest : public DevlinkTesting::DevlinkHost {
+  protected:
+    void SetUp() override {
+        DevlinkHost::SetUp();
+        auto display = RegisterEmpty<Partsdeck::IMultiNodeDisplayMgrSet>("");
+        display->GetSelectedWindowId.bind(this, &PtzDeviceRoadTest::SelectedWindow);
+        auto playerSet = RegisterEmpty<Partsdeck::IPlayerMgrSet>("");
+        playerSet->GetActivePlayer.bind(&players_, &PtzTesting::FakePlayers::GetActivePlayer);
+        playerSet->GetPlayDeviceID.bind(&players_, &PtzTesting::FakePlayers::GetPlayDeviceID);
+        playerSet->GetPlayChannel.bind(&players_, &PtzTesting::FakePlayers::GetPlayChannel);
+        control_ = std::make_unique<Avcore::CPTZControl>(&context_);
+        voice_ = std::make_unique<Avcore::CVoiceIntercomCtrl>(&context_);
+        StartUp("Protocol2");
+        id_ = LoginFirstDevice();
+        players_.players[21] = PtzTesting::FakePlayers::Player{kWindow, id_, 1};
+    }
+    void TearDown() override {
+        voice_.reset();
+        control_.reset();
+        DevlinkHost::TearDown();
+    }
+    int SelectedWindow() { return kWindow; }
+
+    // The camera of channel 1 as the device reports it over JSON-RPC.
+    Json::Value Status() {
+        const unsigned int object = ptzSet_->GetObjectID(id_, 1);
+        const std::string request = R"({"method":"ptz.getStatus","object":)" + std::to_string(object) + "}";
+        char reply[2048] = {};
+        EXPECT_TRUE(deviceSet_->TransmitInfoOf(id_, request.c_str(), reply, sizeof(reply) - 1, 0));
+        Json::Value value;
+        Foundation::ParseJson(reply, value);
+        return value["params"]["status"];
+    }
+
+    PtzTesting::FakePlayers players_;
+    std::unique_ptr<Avcore::CPTZControl> control_;
+    std::unique_ptr<Avcore::CVoiceIntercomCtrl> voice_;
+    int id_ = 0;
+};
+
+TEST_F(PtzDeviceRoadTest, AMoveOfTheSelectedWindowsCameraChangesTheDevicesPtzState) {
+    ASSERT_TRUE(control_->MoveUpperLeft(2, 5, true));
+    Json::Value status = Status();
+    EXPECT_EQ(status["MoveStatus"].asString(), "Moving");
+    EXPECT_EQ(status["LastCommand"]["Code"].asInt(), 32) << "up and to the left";
+    EXPECT_EQ(status["LastCommand"]["Arg1"].asInt(), 2) << "vertical speed";
+    EXPECT_EQ(status["LastCommand"]["Arg2"].asInt(), 5) << "level speed";
+    EXPECT_EQ(status["Position"][1].asDouble(), 2.0) << "tilted up by the vertical speed";
+    ASSERT_TRUE(control_->MoveUpperLeft(2, 5, false));
+    EXPECT_EQ(Status()["MoveStatus"].asString(), "Idle");
+
+    players_.players.clear();
+    EXPECT_FALSE(control_->MoveUpperLeft(2, 5, true)) << "no player in the window: no device";
+}
+
+TEST_F(PtzDeviceRoadTest, APresetKeepsThePositionAndBringsTheCameraBack) {
+    ASSERT_TRUE(control_->MoveUpwards(7, true));
+    ASSERT_TRUE(control_->MoveUpwards(7, false));
+    ASSERT_TRUE(control_->SetPreset(2, "Yard"));
+    ASSERT_TRUE(control_->MoveLower(3, true));
+    ASSERT_TRUE(control_->MoveLower(3, false));
+    EXPECT_EQ(Status()["Position"][1].asDouble(), 4.0);
+    ASSERT_TRUE(control_->GotoPreset(2, 8));
+    EXPECT_EQ(Status()["Position"][1].asDouble(), 7.0);
+    const std::string presets = control_->GetPresetInfo();
+    EXPECT_NE(presets.find("Yard"), std::string::npos) << presets;
+    EXPECT_TRUE(control_->RemovePreset(2));
+    EXPECT_FALSE(control_->GotoPreset(2, 8)) << "removed";
+}
+
+TEST_F(PtzDeviceRoadTest, ATalkCarriesTheMicrophoneToTheDeviceAndItsEchoBack) {
+    auto lastDecoded = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_LastDecoded)>("WIRELINK_Sim_LastDecoded");
+    ASSERT_EQ(voice_->StartIntercom(static_cast<unsigned>(id_)), static_cast<unsigned>(id_));
+    ASSERT_EQ(voice_->StartIntercom(static_cast<unsigned>(id_)), static_cast<unsigned>(id_)) << "again";
+    // The device answers with the blocks it was sent: the microphone's pattern comes back decoded.
+    std::vector<uint8_t> decoded(WirelinkApi::kMicrophoneBlockBytes);
+    bool echoed = false;
+    for (int i = 0; i < 400 && !echoed; ++i) {
+        std::this_thread::sleep_for(5ms);
+        echoed = lastDecoded(decoded.data(), static_cast<int32_t>(decoded.size())) ==
+                     static_cast<int32_t>(decoded.size()) &&
+                 decoded[1] == WirelinkApi::MicrophoneByte(1) && decoded[600] == WirelinkApi::MicrophoneByte(600);
+    }
+    EXPECT_TRUE(echoed);
+    EXPECT_TRUE(voice_->StopIntercom(static_cast<unsigned>(id_)));
+    const std::string log = CallLog();
+    EXPECT_NE(log.find("WIRELINK_StopTalkEx"), std::string::npos);
+    EXPECT_FALSE(voice_->StopIntercom(999)) << "no session";
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#pragma once
+// The overlay drawer stand-in's own control functions for tests ("SKETCH_Sim_*"): the call log,
+// what each port was given, and the target scripts whose steps the drawer's thread reports to the
+// per-target callback of a port.
+//
+// A script is a JSON array of steps, or {"steps": [...], "repeat": true} to play them again and
+// again. A step: {"after": milliseconds after the previous step (0), "event": 1 appear, 2 move,
+// 3 disappear (or "appear", "move", "disappear"), "object": id, "sub": id, "class": class,
+// "box": [x, y, half width, half height] or null, "valid": box valid (true when a box is given)}.
+#include <cstdint>
+
+namespace SketchlaySim {
+
+// What a port was given, as SKETCH_Sim_GetPortState reports it.
+struct PortState {
+    int32_t exists;
+    int32_t showTrackType;  // -1 until SKETCH_SetShowTrackType
+    int32_t trackCallbackSet;
+    int32_t displayRegionSet;
+    int32_t displayRegion[4];
+    int32_t displayRegionEnable;
+    int32_t ruleAlarms;        // rules named by SKETCH_SetRuleTrackAlarm
+    int32_t stepsPending;      // script steps not yet reported
+    uint64_t targetsReported;  // per-target calls made
+};
+
+struct LibraryState {
+    int32_t stringEncodeType;  // -1 until SKETCH_SetStringEncodeType
+    int32_t ports;
+};
+
+extern "C" {
+// Forgets every port and script and clears the log.
+using ResetFn = int (*)();
+// Copies the call log ("SKETCH_SetShowTrackType(3,0)" lines) into the buffer, cut to size - 1 bytes
+// and ended by a 0; answers the log's full length.
+using GetCallLogFn = int (*)(char* buffer, int size);
+using ClearCallLogFn = int (*)();
+using GetPortStateFn = int (*)(int port, PortState* state);
+using GetLibraryStateFn = int (*)(LibraryState* state);
+// The flag last given for the rule on the port: 0 or 1, -1 when the rule was never named.
+using GetRuleTrackAlarmFn = int (*)(int port, const char* rule);
+// Queues the script's steps for the port, timed from now; answers how many, -1 for a bad script.
+using PlayTargetsFn = int (*)(int port, const char* script);
+// Waits until every queued step of the port was reported (a repeating script never is): 1, or 0
+// after the time-out.
+using WaitTargetsFn = int (*)(int port, int timeoutMs);
+}
+
+}  // namespace SketchlaySim

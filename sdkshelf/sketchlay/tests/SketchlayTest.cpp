@@ -1,0 +1,166 @@
+// The overlay drawer stand-in as its callers reach it: loaded by file, functions by name.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sdkshelf/sketchlay/SketchlayApi.h"
+#include "sdkshelf/sketchlay/SketchlaySim.h"
+
+namespace {
+
+std::string OutDir() {
+    const char* dir = std::getenv("PP_OUT_DIR");
+    return dir == nullptr ? "." : dir;
+}
+
+struct Reported {
+    int objectId;
+    int subId;
+    int event;
+    int objectClass;
+    bool hasBox;
+    SketchlayApi::TrackBox box;
+    int boxValid;
+    std::thread::id thread;
+};
+
+class SketchlayTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        handle_ = dlopen((OutDir() + "/Sdkshelf/Sketchlay.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle_, nullptr) << dlerror();
+        Get<SketchlaySim::ResetFn>("SKETCH_Sim_Reset")();
+    }
+    void TearDown() override {
+        if (handle_ != nullptr) {
+            Get<SketchlaySim::ResetFn>("SKETCH_Sim_Reset")();
+        }
+    }
+
+    template <class Fn>
+    Fn Get(const char* name) {
+        auto function = reinterpret_cast<Fn>(dlsym(handle_, name));
+        EXPECT_NE(function, nullptr) << name;
+        return function;
+    }
+    SketchlaySim::PortState State(int port) {
+        SketchlaySim::PortState state{};
+        Get<SketchlaySim::GetPortStateFn>("SKETCH_Sim_GetPortState")(port, &state);
+        return state;
+    }
+    std::string CallLog() {
+        std::string text(1 << 14, '\0');
+        text.resize(static_cast<size_t>(
+            Get<SketchlaySim::GetCallLogFn>("SKETCH_Sim_GetCallLog")(text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+    int Play(int port, const char* script) {
+        return Get<SketchlaySim::PlayTargetsFn>("SKETCH_Sim_PlayTargets")(port, script);
+    }
+    bool Wait(int port) { return Get<SketchlaySim::WaitTargetsFn>("SKETCH_Sim_WaitTargets")(port, 5000) == 1; }
+    void ListenOn(int port) {
+        ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawOneTrackCallback>("SKETCH_SetDrawOneTrackCallback")(port, &OnTarget,
+                                                                                                   this),
+                  1);
+    }
+    std::vector<Reported> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+
+    static void OnTarget(int objectId, int subId, int event, int objectClass, const SketchlayApi::TrackBox* box,
+                         int boxValid, void* user) {
+        auto* self = static_cast<SketchlayTest*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->seen_.push_back(Reported{objectId, subId, event, objectClass, box != nullptr,
+                                       box != nullptr ? *box : SketchlayApi::TrackBox{}, boxValid,
+                                       std::this_thread::get_id()});
+    }
+
+    void* handle_ = nullptr;
+    std::mutex mutex_;
+    std::vector<Reported> seen_;
+};
+
+TEST_F(SketchlayTest, KeepsEachPortsSettingsAndRuleFlags) {
+    EXPECT_EQ(Get<SketchlayApi::Fn::SetShowTrackType>("SKETCH_SetShowTrackType")(3, 0), 1);
+    const int region[4] = {0, 0, 426, 320};
+    EXPECT_EQ(Get<SketchlayApi::Fn::SetIVSDisplayRegion>("ESKETCH_SetIVSDisplayRegion")(3, region, 1), 1);
+    auto alarm = Get<SketchlayApi::Fn::SetRuleTrackAlarm>("SKETCH_SetRuleTrackAlarm");
+    EXPECT_EQ(alarm(3, "rule1", 1), 1);
+    EXPECT_EQ(alarm(3, "rule1", 0), 1);
+    EXPECT_EQ(alarm(4, "rule2", 1), 1);
+    EXPECT_EQ(Get<SketchlayApi::Fn::SetStringEncodeType>("SKETCH_SetStringEncodeType")(1), 1);
+
+    const SketchlaySim::PortState state = State(3);
+    EXPECT_EQ(state.exists, 1);
+    EXPECT_EQ(state.showTrackType, 0);
+    EXPECT_EQ(state.displayRegionSet, 1);
+    EXPECT_EQ(state.displayRegion[2], 426);
+    EXPECT_EQ(state.displayRegion[3], 320);
+    EXPECT_EQ(state.displayRegionEnable, 1);
+    EXPECT_EQ(state.ruleAlarms, 1);
+    auto flag = Get<SketchlaySim::GetRuleTrackAlarmFn>("SKETCH_Sim_GetRuleTrackAlarm");
+    EXPECT_EQ(flag(3, "rule1"), 0);
+    EXPECT_EQ(flag(4, "rule2"), 1);
+    EXPECT_EQ(flag(3, "rule2"), -1);
+    SketchlaySim::LibraryState library{};
+    Get<SketchlaySim::GetLibraryStateFn>("SKETCH_Sim_GetLibraryState")(&library);
+    EXPECT_EQ(library.stringEncodeType, 1);
+    EXPECT_NE(CallLog().find("ESKETCH_SetIVSDisplayRegion(3,{0,0,426,320},1)\n"), std::string::npos);
+}
+
+TEST_F(SketchlayTest, CallsWithoutPortOrTextFail) {
+    EXPECT_EQ(Get<SketchlayApi::Fn::SetShowTrackType>("SKETCH_SetShowTrackType")(0, 0), 0);
+    EXPECT_EQ(Get<SketchlayApi::Fn::SetRuleTrackAlarm>("SKETCH_SetRuleTrackAlarm")(-1, "r", 1), 0);
+    EXPECT_EQ(Get<SketchlayApi::Fn::SetRuleTrackAlarm>("SKETCH_SetRuleTrackAlarm")(2, nullptr, 1), 0);
+    EXPECT_EQ(Get<SketchlayApi::Fn::SetIVSDisplayRegion>("ESKETCH_SetIVSDisplayRegion")(2, nullptr, 1), 0);
+    EXPECT_EQ(State(2).exists, 0);
+    EXPECT_EQ(Play(2, "{\"steps\": 3}"), -1);
+    EXPECT_EQ(Play(2, "[{\"box\": [1, 2]}]"), -1);
+    EXPECT_EQ(Play(2, "not json"), -1);
+}
+
+TEST_F(SketchlayTest, ReportsScriptedTargetsInOrderOnTheDrawersThread) {
+    ListenOn(5);
+    ASSERT_EQ(Play(5, R"([
+        {"event": "appear", "object": 7, "sub": 1, "class": 16, "box": [100, 200, 30, 40]},
+        {"after": 20, "event": 2, "object": 7, "sub": 1, "class": 16, "box": [110, 210, 30, 40]},
+        {"event": "move", "object": 7, "sub": 1, "box": null, "valid": true},
+        {"event": "disappear", "object": 7, "sub": 1}])"),
+              4);
+    ASSERT_TRUE(Wait(5));
+    const std::vector<Reported> seen = Seen();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].event, SketchlayApi::kTargetAppear);
+    EXPECT_EQ(seen[0].objectClass, 16);
+    EXPECT_EQ(seen[0].box.x, 100);
+    EXPECT_EQ(seen[0].box.halfHeight, 40);
+    EXPECT_EQ(seen[0].boxValid, 1);
+    EXPECT_EQ(seen[1].box.y, 210);
+    EXPECT_FALSE(seen[2].hasBox);
+    EXPECT_EQ(seen[2].boxValid, 1);
+    EXPECT_EQ(seen[3].event, SketchlayApi::kTargetDisappear);
+    EXPECT_EQ(seen[3].boxValid, 0);
+    EXPECT_NE(seen[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(State(5).targetsReported, 4u);
+}
+
+TEST_F(SketchlayTest, AClearedCallbackHearsNothingMore) {
+    ListenOn(6);
+    ASSERT_EQ(Play(6, R"([{"object": 1, "box": [1, 1, 1, 1]}])"), 1);
+    ASSERT_TRUE(Wait(6));
+    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawOneTrackCallback>("SKETCH_SetDrawOneTrackCallback")(6, nullptr, nullptr),
+              1);
+    EXPECT_EQ(State(6).trackCallbackSet, 0);
+    ASSERT_EQ(Play(6, R"([{"object": 2, "box": [1, 1, 1, 1]}])"), 1);
+    ASSERT_TRUE(Wait(6));
+    EXPECT_EQ(Seen().size(), 1u);
+}
+
+}  // namespace
