@@ -45,6 +45,7 @@
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CRandomPointTemper.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
+#include "media/ptz/CSteroCalbrationCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/ptz/CTransComConfig.h"
 #include "media/recording/CDownloadMgr.h"
@@ -123,7 +124,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
