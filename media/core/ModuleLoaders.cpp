@@ -24,6 +24,7 @@
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
@@ -91,7 +92,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
     // CFocusAssistCtrl (logs)
     {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
-    // CGridShapeDisplay
+    {&LoadImplObject<CGridShapeDisplay>, nullptr},
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
