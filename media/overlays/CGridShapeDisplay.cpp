@@ -84,18 +84,9 @@ CGridShapeDisplay::CGridShapeDisplay(const ComponentContext* context) {
 }
 
 CGridShapeDisplay::~CGridShapeDisplay() {
+    // The host releases the display and the players before this object: it leaves their windows
+    // and draw signals as they are.
     bindings_.Release();
-    // Nothing of the players or the windows may call in once this object is gone.
-    std::vector<int> shown;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const auto& [window, mode] : shared_.modes) {
-            shown.push_back(window);
-        }
-    }
-    for (int window : shown) {
-        Detach(window);
-    }
 }
 
 void CGridShapeDisplay::OnImplComLoaded() {

@@ -50,16 +50,26 @@ CTransComConfig::CTransComConfig(const ComponentContext* context) {
     dataHandler_.bind(this, &CTransComConfig::OnSerialData);
     bindings_.Connect("ImplComLoaded",
                       fastdelegate::FastDelegate0<>(this, &CTransComConfig::OnImplComLoaded));
+    // The host releases the device client before this object: the channels close while it is there.
+    bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &CTransComConfig::CloseAll));
     RegisterMethods();
 }
 
 CTransComConfig::~CTransComConfig() {
     bindings_.Release();
     alive_->store(false);
+    CloseAll();
+}
+
+void CTransComConfig::CloseAll() {
     int handles[kSlots] = {};
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::memcpy(handles, handles_, sizeof(handles));
+        std::memset(handles_, 0, sizeof(handles_));
+        for (std::string& held : held_) {
+            held.clear();
+        }
     }
     // Outside the lock: closing waits for data in flight, whose delegate takes the lock.
     for (int handle : handles) {

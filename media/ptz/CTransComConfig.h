@@ -50,6 +50,8 @@ class CTransComConfig {
 
     // The handle in a slot, 0 when free; for tests.
     int HandleOfSlot(int slot);
+    // Closes every channel still open ("ImplComPreRelease" and destruction).
+    void CloseAll();
 
   private:
     void OnImplComLoaded();

@@ -167,4 +167,19 @@ TEST_F(CTransComConfigTest, ClosingChannels) {
         << "going closes what is still open: " << CallLog();
 }
 
+TEST_F(CTransComConfigTest, TheChannelsCloseBeforeTheHostReleasesTheDeviceClient) {
+    const long first = Open(1);
+    const long second = Open(2L << 16);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ClearCallLog();
+    implComPreRelease_.Emit();
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_DestroyTransComChannel"), 2u) << CallLog();
+    EXPECT_EQ(serial_->HandleOfSlot(0), 0);
+    EXPECT_EQ(serial_->HandleOfSlot(2), 0);
+    ClearCallLog();
+    serial_.reset();
+    EXPECT_EQ(CallLog().find("WIRELINK_DestroyTransComChannel"), std::string::npos) << "nothing left to close";
+}
+
 }  // namespace
