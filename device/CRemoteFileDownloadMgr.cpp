@@ -1,6 +1,5 @@
 #include "device/CRemoteFileDownloadMgr.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,7 +14,6 @@ namespace Devlink {
 namespace {
 
 constexpr int32_t kMultiFileWaitMs = 6000;
-constexpr const char* kPictureName = "curOpenPicture.jpg";
 
 void CopyText(char* target, size_t size, const char* text) {
     std::memset(target, 0, size);
@@ -91,14 +89,6 @@ int CRemoteFileDownloadMgr::DownloadMultiFile(MultiFileRequest* request, int32_t
     return 0;
 }
 
-std::string CRemoteFileDownloadMgr::PicturePath(const Partsdeck::PictureRequest& request, int index) {
-    const std::string folder(request.saveDir, strnlen(request.saveDir, sizeof(request.saveDir)));
-    char path[260];
-    std::snprintf(path, sizeof(path), "%s/%" PRIdPTR "_%d_%s", folder.c_str(),
-                  reinterpret_cast<intptr_t>(&request), index, kPictureName);
-    return path;
-}
-
 int CRemoteFileDownloadMgr::DownloadPictures(const Partsdeck::PictureRequest* request,
                                              const PictureHandler* handler) {
     DeviceRecord* device = request == nullptr ? nullptr : LatestLoginDevice();
@@ -119,7 +109,8 @@ int CRemoteFileDownloadMgr::DownloadPictures(const Partsdeck::PictureRequest* re
         entry.value = request->files[i].length;
         const Partsdeck::PictureFileEntry& source = request->files[i];
         std::memcpy(entry.remoteName, source.path, strnlen(source.path, sizeof(source.path) - 1));
-        CopyText(entry.localPath, sizeof(entry.localPath), PicturePath(*request, i).c_str());
+        CopyText(entry.localPath, sizeof(entry.localPath),
+                 Partsdeck::PictureTemporaryPath(*request, i).c_str());
     }
     WirelinkApi::MultiFileRequest multi{};
     multi.size = sizeof(multi);  // the record's own size, laid out for 64 bits

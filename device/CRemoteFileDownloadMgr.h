@@ -41,9 +41,6 @@ class CRemoteFileDownloadMgr {
                            const char* savePath, const ProgressHandler* progress, int32_t* error);
     bool StopDownload(int handle);
 
-    // The local file of entry `index` of a picture request.
-    static std::string PicturePath(const Partsdeck::PictureRequest& request, int index);
-
     // The SDK's callbacks.
     static void OnDownloadPos(int32_t handle, int32_t value1, int32_t value2, void* user);
     static void OnTimeDownloadPos(int32_t handle, int32_t value1, int32_t value2, int32_t index,

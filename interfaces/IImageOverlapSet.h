@@ -1,10 +1,12 @@
 #pragma once
-// Pictures drawn over a window's video: each window has one image signal.
+// Pictures drawn over a window's video: each window has one image signal. The off-screen image
+// is held the way the window library hands it out.
 // Registered empty under the object name "".
+
+#include <memory>
 
 #include "framework/FastDelegate.h"
 #include "framework/ISignal.h"
-#include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/types/wpRect.h"
 
@@ -15,7 +17,7 @@ class IVirtualImage;
 namespace Partsdeck {
 
 struct IImageOverlapSet {
-    using ImagePtr = Foundation::CSharedPtr<Panekit::IVirtualImage>;
+    using ImagePtr = std::shared_ptr<Panekit::IVirtualImage>;
     using ImageHandler = fastdelegate::FastDelegate2<ImagePtr, wpRect, bool>;
 
     // 0: (node index, handler, owner)

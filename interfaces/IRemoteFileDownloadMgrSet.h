@@ -18,8 +18,8 @@ namespace Partsdeck {
 
 struct IRemoteFileDownloadMgrSet {
     using ProgressHandler = fastdelegate::FastDelegate2<int, int>;  // (value 1, value 2)
-    using PictureHandler =
-        fastdelegate::FastDelegate2<int, const PictureProgress*>;  // (download handle, progress)
+    // (download handle, progress) -> 0, -1 for a foreign handle, -2 without a progress record
+    using PictureHandler = fastdelegate::FastDelegate2<int, const PictureProgress*, int>;
 
     // 0: (request, error) -> download handle
     fastdelegate::FastDelegate2<Devlink::MultiFileRequest*, int32_t*, int> DownloadMultiFile;

@@ -31,10 +31,11 @@ struct ProgressSink {
         done = now;
         changed.notify_all();
     }
-    void OnPicture(int, const Partsdeck::PictureProgress* progress) {
+    int OnPicture(int, const Partsdeck::PictureProgress* progress) {
         std::lock_guard<std::mutex> lock(mutex);
         pictures.push_back(*progress);
         changed.notify_all();
+        return 0;
     }
     template <class Done>
     bool WaitUntil(Done finished) {
@@ -138,7 +139,7 @@ TEST_F(CRemoteFileDownloadMgrTest, ErrorsWithTheTopBitSetAreMaskedAsEachSlotSays
     EXPECT_EQ(static_cast<uint32_t>(error), 0x80000063u) << "unchanged";
 }
 
-TEST_F(CRemoteFileDownloadMgrTest, PicturesGoToNumberedFilesOfTheSaveFolder) {
+TEST_F(CRemoteFileDownloadMgrTest, PicturesGoToNumberedFilesOfTheWorkFolder) {
     Partsdeck::PictureFileEntry files[2] = {};
     std::strcpy(files[0].path, "/cfg/small.txt");
     files[0].length = 5;
@@ -146,7 +147,7 @@ TEST_F(CRemoteFileDownloadMgrTest, PicturesGoToNumberedFilesOfTheSaveFolder) {
     Partsdeck::PictureRequest request{};
     request.fileCount = 2;
     request.files = files;
-    std::snprintf(request.saveDir, sizeof(request.saveDir), "%s", tempDir_.c_str());
+    std::snprintf(request.downloadDir, sizeof(request.downloadDir), "%s/", tempDir_.c_str());
     request.attrTimeType = 7;
     ProgressSink progress;
     const int handle = downloadSet_->DownloadPictures(&request, &progress.pictureHandler);

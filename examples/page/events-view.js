@@ -1,22 +1,44 @@
 // Event pictures on the example page: start and stop the reception of the logged-in device's events
-// per channel, see each arriving face event with its pictures (served by the picture server), and
-// let the camera take snapshots. "Start" starts the picture server once, names the picture folder
-// ("LiveSnapshot") when one is given, then subscribes the channel.
+// per channel, see each arriving event with its pictures (served by the picture server), let the
+// camera take snapshots, and register faces in the device's face library, one from a picture file or
+// a whole folder whose file names carry the persons. "Start" starts the picture server once, names
+// the picture folder ("LiveSnapshot") when one is given, then subscribes the channel.
 (function (global) {
   'use strict';
 
   class EventsView {
-    // elements: {folder, channel, count, list}; page: {call}: the page's own call.
+    // elements: {folder, channel, count, list, faceTag, faceName, faceSex, faceBirthday, facePicture,
+    // batchFolder}; page: {call}: the page's own call.
     constructor(elements, page) {
       this.elements = elements;
       this.page = page;
       this.serverStarted = false;
+      this.faceFileName = '';
     }
 
     attach(client) {
       client.on('FDPictureUrl', (params) => this.showFace('face', params));
       client.on('FRPictureUrl', (params) => this.showFace('match', params));
-      client.on('PictureUrl', (params) => this.add('picture', 'PictureUrl', params.url, [params.url]));
+      client.on('PictureUrl', (params) => {
+        // The face file the page gave is the picture a registration names.
+        if (params.type === 0) { this.faceFileName = String(params.url).split('/').pop(); }
+        this.add('picture', 'PictureUrl', params.url, [params.url]);
+      });
+      for (const name of ['TrafficJunction', 'HumanTrait', 'ClassroomBehavior']) {
+        client.on(name, (params) => { if (typeof params !== 'string') { this.showInfo(name, params); } });
+      }
+      // The events named by their code carry their result as a JSON text with its picture URLs.
+      client.on('*', (message) => {
+        if (typeof message.params !== 'string') { return; }
+        let result = null;
+        try { result = JSON.parse(message.params); } catch (error) { return; }
+        if (result && typeof result === 'object' && Object.keys(result).some((key) => key.startsWith('url'))) {
+          this.showInfo(message.event, { info: result });
+        }
+      });
+      client.on('FaceInfoRegister', (params) => this.add('register', 'FaceInfoRegister',
+        'Tag ' + (params && params.Tag) + ', Status ' + (params && params.Status) + (params && params.FileName ? ', ' + params.FileName : ''), []));
+      client.on('RegPicNum', (params) => this.add('count', 'RegPicNum', params.num + ' pictures, status ' + params.status, []));
       client.on('CatchPicture', (params) => this.add('snapshot', 'CatchPicture', params.name, []));
       client.on('RecordDiskFull', (params) => this.add('disk', 'RecordDiskFull', params.path, []));
     }
@@ -57,10 +79,45 @@
       this.add(kind, kind === 'face' ? 'FDPictureUrl' : 'FRPictureUrl', words.join(', '), urls);
     }
 
-    add(kind, event, text, urls) {
+    // Every picture URL anywhere in an event's "info" object.
+    showInfo(event, params) {
+      const urls = [];
+      const words = [];
+      const walk = (value, key) => {
+        if (typeof value === 'string' && /^http:\/\/127\.0\.0\.1:/.test(value)) { urls.push(value); return; }
+        if (value && typeof value === 'object') { for (const k of Object.keys(value)) { walk(value[k], k); } return; }
+        if (['CarPlate', 'VehicleType', 'ClassroomAction', 'Sex', 'Time', 'time', 'channel'].includes(key)) { words.push(key + ' ' + value); }
+      };
+      walk(params && params.info, '');
+      this.add('info', event, words.join(', '), urls, event);
+    }
+
+    // One face: the picture file is copied in ("SetFaceFilePath"), queued ("RegisterFaceInfo") and
+    // registered ("SyncFaceRecognitionDB").
+    async registerFace() {
+      const e = this.elements;
+      const picture = e.facePicture.value.trim();
+      if (picture) {
+        this.faceFileName = '';
+        const copied = await this.page.call('SetFaceFilePath', { fileName: picture });
+        if (!copied || copied.result !== true) { return copied; }
+        for (let i = 0; i < 100 && !this.faceFileName; ++i) { await new Promise((r) => setTimeout(r, 20)); }
+      }
+      const person = { tag: e.faceTag.value, Name: e.faceName.value, Sex: e.faceSex.value, Birthday: e.faceBirthday.value };
+      const queued = await this.page.call('RegisterFaceInfo', { JsonConfig: JSON.stringify(person), szName: this.faceFileName, nOperateType: 1 });
+      if (!queued || queued.result !== true) { return queued; }
+      return this.page.call('SyncFaceRecognitionDB', {});
+    }
+
+    countBatch() { return this.page.call('GetPicFileNum', { szFilePath: this.elements.batchFolder.value.trim() }); }
+    startBatch() { return this.page.call('StartBatchRegister', { JsonConfig: '{}' }); }
+    stopBatch() { return this.page.call('StopBatchRegister', { nChannel: -1 }); }
+
+    add(kind, event, text, urls, name) {
       const entry = document.createElement('div');
       entry.className = 'event-entry';
       entry.dataset.kind = kind;
+      if (name) { entry.dataset.event = name; }
       const title = document.createElement('span');
       title.textContent = event + ': ' + text;
       entry.appendChild(title);

@@ -2,7 +2,9 @@
 // window. A direction, zoom or focus button moves while it is held (the call with flag true on
 // press, false on release); presets are set, recalled and removed by number; "PTZ locate" lets a
 // rectangle dragged over the video aim the camera (the page hears "PTZLocate"); "Talk" starts and
-// stops a talk with the device of the latest login.
+// stops a talk with the device of the latest login. The window tools work with rectangles dragged
+// over the selected window too: the digital zoom enlarges one (then drag to pan, the wheel to zoom,
+// a right click to end), "Area" reports one to the page, "Clip" shows one in the floating window.
 (function (global) {
   'use strict';
 
@@ -25,8 +27,8 @@
   ];
 
   class PtzPad {
-    // element: the pad's container; page: {call, deviceId()}: the page's own call (shows and marks
-    // the reply) and the device id of the latest login.
+    // element: the pad's container; page: {call, deviceId(), selectedNode()}: the page's own call
+    // (shows and marks the reply), the device id of the latest login and the selected window's node.
     constructor(element, page) {
       this.element = element;
       this.page = page;
@@ -79,17 +81,37 @@
         if (reply && reply.result) { this.talking = !this.talking; }
         talk.textContent = 'Talk: ' + (this.talking ? 'on' : 'off');
       });
+      const tools = document.createElement('div');
+      tools.append('window: ',
+        this.toggle('Zoom', 'ptz-zoom', (on) => this.page.call('ActiveLocalEnlarge', { enable: on })),
+        this.button('Whole picture', 'ptz-whole', () => this.page.call('ResetEnlargingArea', { nodeIndex: this.page.selectedNode() })),
+        this.toggle('Area', 'ptz-area', (on) => (on ? this.page.call('ActivateReactAreaSelection', { eventName: 'pageArea' })
+                                                   : this.page.call('DeactivateReactAreaSelection', {}))),
+        this.toggle('Clip', 'ptz-clip', (on) => this.page.call('CutResolute', { enable: on })));
       const located = document.createElement('div');
       located.id = 'ptz-located';
-      e.append(title, 'speed ', speed, grid, lens, presetRow, presets, locate, talk, located);
+      e.append(title, 'speed ', speed, grid, lens, presetRow, presets, locate, talk, tools, located);
     }
 
-    // Shows the rectangle of the latest "PTZLocate" event.
-    attach(client) {
-      client.on('PTZLocate', (params) => {
-        const shown = document.getElementById('ptz-located');
-        if (shown) { shown.textContent = 'located ' + JSON.stringify(params); }
+    // A button that switches a window tool on and off; it shows the state the component took.
+    toggle(label, id, send) {
+      let on = false;
+      const button = this.button(label + ': off', id, async () => {
+        const reply = await send(!on);
+        if (reply && reply.result === true) { on = !on; }
+        button.textContent = label + ': ' + (on ? 'on' : 'off');
       });
+      return button;
+    }
+
+    // Shows the rectangle of the latest "PTZLocate", zoom or reaction-area event.
+    attach(client) {
+      for (const name of ['PTZLocate', 'LocalEnlarge', 'ReactAreaSelected', 'LocalEnlargingCancelled']) {
+        client.on(name, (params) => {
+          const shown = document.getElementById('ptz-located');
+          if (shown) { shown.textContent = name + ' ' + JSON.stringify(params); }
+        });
+      }
     }
 
     async showPresets() {

@@ -1,8 +1,12 @@
 #pragma once
 // A batch of pictures to download from a device's storage card: the media component fills it, the
 // device client reads it during the call only. Holds a pointer, so it is laid out for 64 bits.
+#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace Partsdeck {
 
@@ -35,6 +39,20 @@ static_assert(offsetof(PictureRequest, files) == 8);
 static_assert(offsetof(PictureRequest, downloadDir) == 16);
 static_assert(offsetof(PictureRequest, saveDir) == 276);
 static_assert(offsetof(PictureRequest, attrTimeType) == 1048);
+
+// Where the device client writes picture `index` of a request and the media component reads it: the
+// request's work folder, the request record's address as a signed decimal (the same number on both
+// sides), the index and a fixed name, cut to 259 characters.
+inline std::string PictureTemporaryPath(const PictureRequest& request, int index) {
+    std::string folder(request.downloadDir, strnlen(request.downloadDir, sizeof(request.downloadDir)));
+    if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) {
+        folder.pop_back();
+    }
+    char path[260];
+    std::snprintf(path, sizeof(path), "%s/%" PRIdPTR "_%d_%s", folder.c_str(),
+                  reinterpret_cast<intptr_t>(&request), index, "curOpenPicture.jpg");
+    return path;
+}
 
 // Progress of one picture as the device client reports it.
 struct PictureProgress {

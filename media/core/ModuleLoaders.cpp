@@ -23,9 +23,14 @@
 #include "media/core/OverlayDrawer.h"
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
+#include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CGridShapeDisplay.h"
+#include "media/overlays/CImageOverlapMgr.h"
+#include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/ptz/CWorkSuitCompare.h"
@@ -44,13 +49,19 @@
 #include "media/players/CWinEventManager.h"
 #include "media/ptz/CPTZControl.h"
 #include "media/ptz/CPTZLocate.h"
+#include "media/ptz/CConfigExportRequest.h"
+#include "media/ptz/CConfigImportRequest.h"
 #include "media/ptz/CRandomPointTemper.h"
+#include "media/ptz/CReactAreaSelector.h"
+#include "media/ptz/CRegionClipper.h"
+#include "media/ptz/CVideoWidgetConfig.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSteroCalbrationCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/ptz/CTransComConfig.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/CDownloadRemotePictureCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
@@ -97,11 +108,14 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs), CLocalEnlargeCtrl, CLocalFocusCtrl,
+    // CKeepRegionOPCtrl (logs),
+    {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
+    // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
-    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance, CMemoryDrawMgr
+    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance,
+    {&LoadImplObject<CMemoryDrawMgr>, nullptr},
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
     // CMultiPtzLocate,
@@ -115,10 +129,10 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
     {&LoadImplObject<CRandomPointTemper>, nullptr},
-    // CReactAreaSelector,
+    {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
-    // CRegionClipper,
+    {&LoadImplObject<CRegionClipper>, nullptr},
     {&LoadImplObject<CRemoteFileInforInquiryMgr>, nullptr},
     {&LoadImplObject<CRemoteRecordPlaybackCtrl>, nullptr},
     {&LoadImplObject<CRootWindow>, nullptr},
@@ -132,7 +146,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
-    // CVideoWidgetConfig (logs),
+    {&LoadLogged<CVideoWidgetConfig>, nullptr},
     {&LoadImplObject<CVoiceIntercomCtrl>, nullptr},
     {&LoadImplObject<CWatermark>, nullptr},
     {&LoadImplObject<CWinEventManager>, nullptr},
@@ -148,18 +162,24 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.
     {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
-    // CDownloadRemotePictureCtrl,
+    {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     // CLinkRequest,
-    // CReportMakerCtrl (logs), CImageOverlapMgr, CEnlargePointOPCtrl, CConfigExportRequest,
-    // CConfigImportRequest, CAutoCalibration, CQXRAutoCalibration, CInfoOverLapCtrl (logs),
+    // CReportMakerCtrl (logs),
+    {&LoadImplObject<CImageOverlapMgr>, nullptr},
+    // CEnlargePointOPCtrl,
+    {&LoadImplObject<CConfigExportRequest>, nullptr},
+    {&LoadImplObject<CConfigImportRequest>, nullptr},
+    // CAutoCalibration, CQXRAutoCalibration,
+    {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
-    // CTrackObjectsExtractorMgr, CIntelligentDrawInforPublisherMgr,
+    // CTrackObjectsExtractorMgr,
+    {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };
 // clang-format on

@@ -92,6 +92,7 @@ CEventPicReceiver::CEventPicReceiver(const ComponentContext* context) : tag_(Nex
 }
 
 CEventPicReceiver::~CEventPicReceiver() {
+    StopFaceThreads();
     alive_->store(false);
     bindings_.Release();
     workerRunning_.store(false);
@@ -256,6 +257,27 @@ void CEventPicReceiver::Dispatch(DeviceEventMessage& message) {
         case Partsdeck::kSnapAlarmFaceRecognition:
             OnFaceRecognition(*this, record, picture, message.pictureLength);
             return;
+        case Partsdeck::kSnapAlarmTrafficJunction:
+            if (reinterpret_cast<const Partsdeck::SnapTrafficJunctionRecord*>(record)->nonMotorFlag != 0) {
+                OnNonMotorVehicle(*this, record, picture, message.pictureLength);
+            } else {
+                OnMotorVehicle(*this, record, picture, message.pictureLength);
+            }
+            return;
+        case Partsdeck::kSnapAlarmHumanTrait:
+            OnHumanTrait(*this, record, picture, message.pictureLength);
+            return;
+        case Partsdeck::kSnapAlarmClassroom:
+            OnClassroomBehavior(*this, record, picture, message.pictureLength);
+            return;
+        case Partsdeck::kSnapAlarmNonMotorDetection:
+            OnNonMotorDetect(*this, record, picture, message.pictureLength);
+            return;
+        case Partsdeck::kSnapAlarmTrafficScene:
+        case Partsdeck::kSnapAlarmVehicleInRoute:
+        case Partsdeck::kSnapAlarmNonMotorRetrograde:
+            SaveAlarmPicture(*this, message.alarmType, record, picture, message.pictureLength);
+            return;
         default:
             // Types whose handlers this receiver does not have are dropped.
             return;
@@ -416,6 +438,38 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
     const int written = files_->WriteFile(file, data, 1, length);
     files_->CloseFile(file);
     return written > 0;
+}
+
+bool CEventPicReceiver::SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,
+                                  int64_t offset, int64_t length) {
+    if (picture == nullptr || !SliceInside(offset, length, pictureLength)) {
+        return false;
+    }
+    return SavePictureFile(path.c_str(), picture + offset, static_cast<int>(length));
+}
+
+bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t box[4], int width, int height,
+                                     const std::string& target, bool needCut) {
+    if (!cxImage_ || cxImage_->DecodeImageFile.empty() || cxImage_->EncodeImageFile.empty()) {
+        return false;
+    }
+    CxImage image;
+    if (!cxImage_->DecodeImageFile(&image, scenePath.c_str(), 3)) {
+        return false;
+    }
+    if (width <= 0 || height <= 0) {
+        width = image.GetWidth();
+        height = image.GetHeight();
+    }
+    // Each edge: trunc(size x coordinate / 8192 + 0.5).
+    auto edge = [](int size, int32_t coordinate) {
+        return static_cast<int>(size * static_cast<double>(coordinate) * 0.0001220703125 + 0.5);
+    };
+    const bool cut = image.Crop(edge(width, box[0]), edge(height, box[1]), edge(width, box[2]), edge(height, box[3]));
+    if (!cut && needCut) {
+        return false;
+    }
+    return cxImage_->EncodeImageFile(&image, target.c_str(), 3);
 }
 
 bool CEventPicReceiver::GetPictureSize(const std::string& path, int& width, int& height) {

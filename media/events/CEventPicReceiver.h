@@ -10,6 +10,7 @@
 // snapshot per message; page events of the worker reach the page on the component thread.
 #include <array>
 #include <atomic>
+#include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,15 @@ class CEventPicReceiver {
         int second = 0;
     };
 
+    // One face to register: a queued one (name: picture in the reception folder) or a batch one (name:
+    // the picture's full path).
+    struct FaceRegisterItem {
+        std::string personJson;
+        std::string name;
+        int operateType = 0;
+        bool fromBatch = false;
+    };
+
     explicit CEventPicReceiver(const ComponentContext* context);
     CEventPicReceiver(const CEventPicReceiver&) = delete;
     CEventPicReceiver& operator=(const CEventPicReceiver&) = delete;
@@ -91,8 +101,28 @@ class CEventPicReceiver {
     // Reads the car index file; null contents when it is missing or not JSON.
     void LoadCarIndex(const std::string& path);
 
-    void SetFaceDbToken(int token) { faceDbToken_ = token; }
-    int FaceDbToken() const { return faceDbToken_; }
+    void SetFaceDbToken(int token) { faceDbToken_.store(token); }
+    int FaceDbToken() const { return faceDbToken_.load(); }
+
+    // Face registration: the queue of single faces and the batch of a picture folder.
+    bool RegisterFaceInfo(const char* jsonConfig, const char* name, int operateType);
+    bool SyncFaceRecognitionDB();
+    bool StopSyncFaceRecognitionDB();
+    bool DeleteOneFaceInfo(const char* tag);
+    bool ScanPictureFolder(const char* folder);
+    bool StartBatchRegister(const char* jsonConfig);
+    bool StopBatchRegister();
+    bool CopyFailedFiles(const char* folder);
+    bool RegisterOneFace(const FaceRegisterItem& item);
+    bool GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int64_t& freeSize);
+    // Ends and joins the counting, registration and copy threads.
+    void StopFaceThreads();
+    size_t PendingFaceCount() const { return pendingFaces_.size(); }
+    std::vector<std::string> BatchFiles();
+    std::vector<std::string> FailedFiles();
+    bool FaceThreadsAlive();
+    // The person JSON that a batch picture's name gives (the province rule included).
+    static Json::Value PersonOfPictureName(const std::string& baseName);
     void SetTrafficFilterType(int type);
     int LoginHandle() const { return loginHandle_.load(); }
     bool WorkerRunning() const { return workerRunning_.load(); }
@@ -110,13 +140,47 @@ class CEventPicReceiver {
                                 const unsigned char* picture, int length);
     static void OnFaceRecognition(CEventPicReceiver& receiver, const unsigned char* record,
                                   const unsigned char* picture, int length);
+    // Alarm type 23, by its non-motor flag.
+    static void OnMotorVehicle(CEventPicReceiver& receiver, const unsigned char* record,
+                               const unsigned char* picture, int length);
+    static void OnNonMotorVehicle(CEventPicReceiver& receiver, const unsigned char* record,
+                                  const unsigned char* picture, int length);
+    // Alarm types 533, 618 and 574.
+    static void OnHumanTrait(CEventPicReceiver& receiver, const unsigned char* record, const unsigned char* picture,
+                             int length);
+    static void OnClassroomBehavior(CEventPicReceiver& receiver, const unsigned char* record,
+                                    const unsigned char* picture, int length);
+    static void OnNonMotorDetect(CEventPicReceiver& receiver, const unsigned char* record,
+                                 const unsigned char* picture, int length);
+    // Alarm types 27, 283 and 808: pictures only.
+    static void SaveAlarmPicture(CEventPicReceiver& receiver, int alarmType, const unsigned char* record,
+                                 const unsigned char* picture, int length);
 
+    // Saves [offset, offset + length) of the delivered buffer; false when it lies outside or fails.
+    bool SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength, int64_t offset,
+                   int64_t length);
+    // Cuts a box of the 0..8192 grid out of a saved scene picture (sizes <= 0: the decoded picture's
+    // own) and writes it as JPEG; the box is clipped to the picture. With `needCut` false a box that
+    // cuts nothing still writes the picture. False when nothing was written.
+    bool CutFromScene(const std::string& scenePath, const int32_t box[4], int width, int height,
+                      const std::string& target, bool needCut = true);
+    // The web service's port now; the handlers send their event only while it is not 0.
+    unsigned int CurrentPort() const;
   private:
     enum class JsonHandler { ByCode, Traffic };
     struct WorkerThread {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
+
+    template <class Body>
+    void StartFaceThread(WorkerThread& slot, Body body);
+    static void JoinThread(WorkerThread& slot, unsigned waitMs, std::vector<WorkerThread>& late);
+    void CountPictures(int login);
+    void RegisterFaces(int login);
+    void CopyFailed(std::vector<std::string> files, std::string folder);
+    bool StillWanted(const FaceRegisterItem& item);
+    int LastLogin();
 
     void OnTranslationTable();
     void OnProductField(const char* productField);
@@ -125,7 +189,6 @@ class CEventPicReceiver {
     void TakeView();
     void DropQueued();
     void EndWorkerThread(unsigned waitMs);
-    unsigned int CurrentPort() const;
     std::string PictureFolder();
     std::string Translate(const char* key);
 
@@ -145,7 +208,20 @@ class CEventPicReceiver {
 
     std::string faceFilePath_;
     std::atomic<int> loginHandle_{0};
-    int faceDbToken_ = 0;
+    std::atomic<int> faceDbToken_{0};
+
+    // Face registration: the queue on the component thread; the batch shared with its threads.
+    std::map<std::string, FaceRegisterItem> pendingFaces_;
+    std::mutex batchMutex_;
+    std::string batchFolder_;
+    std::vector<std::string> batchFiles_;
+    std::string batchConfig_;
+    std::vector<std::string> failedFiles_;
+    std::string failCopyFolder_;
+    WorkerThread countThread_;
+    WorkerThread batchThread_;
+    WorkerThread copyThread_;
+    std::vector<WorkerThread> lateFaceThreads_;
     Json::Value carIndex_;
     std::string carInfoText_;
 

@@ -6,6 +6,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "media/core/utils/FileUtf8.h"
@@ -60,6 +61,9 @@ CLocalServerCtrl::~CLocalServerCtrl() {
     bindings_.Release();
     KillTimer(diskTimerId_);
     KillTimer(batchTimerId_);
+    if (receiver_) {
+        receiver_->StopFaceThreads();
+    }
     receiver_.reset();
 }
 
@@ -96,7 +100,17 @@ void CLocalServerCtrl::RegisterMethods() {
                              MakeComMethod(this, &C::StartRecvFacePicEx, "pchDeviceIP", "pchUsrName",
                                            "pchUsrPassWord", "nChannel"));
     bindings_.RegisterMethod("StopRecvFacePic", 0, MakeComMethod(this, &C::StopRecvFacePic, "nChannel"));
+    bindings_.RegisterMethod("RegisterFaceInfo", 0,
+                             MakeComMethod(this, &C::RegisterFaceInfo, "JsonConfig", "szName", "nOperateType"));
+    bindings_.RegisterMethod("SyncFaceRecognitionDB", 0, MakeComMethod(this, &C::SyncFaceRecognitionDB));
+    bindings_.RegisterMethod("StopSyncFaceRecognitionDB", 0, MakeComMethod(this, &C::StopSyncFaceRecognitionDB));
     bindings_.RegisterMethod("GetCarInfoByIndex", 0, MakeComMethod(this, &C::GetCarInfoByIndex, "szIndex"));
+    bindings_.RegisterMethod("StartBatchRegister", 0, MakeComMethod(this, &C::StartBatchRegister, "JsonConfig"));
+    bindings_.RegisterMethod("StopBatchRegister", 0, MakeComMethod(this, &C::StopBatchRegister, "nChannel"));
+    bindings_.RegisterMethod("GetPicFileNum", 0, MakeComMethod(this, &C::GetPicFileNum, "szFilePath"));
+    bindings_.RegisterMethod("SaveFailRegisterFile", 0,
+                             MakeComMethod(this, &C::SaveFailRegisterFile, "szFilePath"));
+    bindings_.RegisterMethod("DeleteOneFaceInfo", 0, MakeComMethod(this, &C::DeleteOneFaceInfo, "szTag"));
     bindings_.RegisterMethod("SetFaceDBToken", 0, MakeComMethod(this, &C::SetFaceDBToken, "nToken"));
     bindings_.RegisterMethod("SetUnvanishedTrans", 0,
                              MakeComMethod(this, &C::SetUnvanishedTrans, "event", "bUnvanished"));
@@ -149,7 +163,7 @@ bool CLocalServerCtrl::SetFaceFilePath(const char* fileName) {
     }
     const auto folder =
         ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::setFaceFilePath");
-    return folder && receiver_->MakeFaceFileUrl(*folder, fileName == nullptr ? "" : fileName);
+    return folder && receiver_->MakeFaceFileUrl(*folder, Foundation::HostFileService::NormalizePath(fileName));
 }
 
 bool CLocalServerCtrl::ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom) {
@@ -201,6 +215,56 @@ bool CLocalServerCtrl::StopRecvFacePic(int nChannel) {
     }
     HandChannels();
     return ok;
+}
+
+bool CLocalServerCtrl::RegisterFaceInfo(const char* JsonConfig, const char* szName, int nOperateType) {
+    return !receiver_ || receiver_->RegisterFaceInfo(JsonConfig, szName, nOperateType);
+}
+
+bool CLocalServerCtrl::SyncFaceRecognitionDB() {
+    return !receiver_ || receiver_->SyncFaceRecognitionDB();
+}
+
+bool CLocalServerCtrl::StopSyncFaceRecognitionDB() {
+    if (receiver_) {
+        receiver_->StopSyncFaceRecognitionDB();
+    }
+    return true;
+}
+
+bool CLocalServerCtrl::StartBatchRegister(const char* JsonConfig) {
+    if (receiver_) {
+        receiver_->StartBatchRegister(JsonConfig);
+    }
+    return true;
+}
+
+bool CLocalServerCtrl::StopBatchRegister(int /*nChannel*/) {
+    if (receiver_) {
+        receiver_->StopBatchRegister();
+    }
+    return true;
+}
+
+bool CLocalServerCtrl::GetPicFileNum(const char* szFilePath) {
+    if (receiver_) {
+        receiver_->ScanPictureFolder(Foundation::HostFileService::NormalizePath(szFilePath).c_str());
+    }
+    return true;
+}
+
+bool CLocalServerCtrl::SaveFailRegisterFile(const char* szFilePath) {
+    if (receiver_) {
+        receiver_->CopyFailedFiles(Foundation::HostFileService::NormalizePath(szFilePath).c_str());
+    }
+    return true;
+}
+
+bool CLocalServerCtrl::DeleteOneFaceInfo(const char* szTag) {
+    if (receiver_) {
+        receiver_->DeleteOneFaceInfo(szTag);
+    }
+    return true;
 }
 
 const char* CLocalServerCtrl::GetCarInfoByIndex(const char* szIndex) {
@@ -379,6 +443,11 @@ void CLocalServerCtrl::OnDeviceReconnected(unsigned int login) {
 
 void CLocalServerCtrl::OnRemoteDevicePreLogout(unsigned int /*deviceID*/) {
     StopRecvFacePic(-1);
+    StopBatchRegister(-1);
+    // No face thread outlives the device it works for.
+    if (receiver_) {
+        receiver_->StopFaceThreads();
+    }
     SetFaceDBToken(0);
     KillTimer(batchTimerId_);
 }

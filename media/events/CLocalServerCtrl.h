@@ -44,7 +44,15 @@ class CLocalServerCtrl {
     bool StartRecvFacePicEx(const char* pchDeviceIP, const char* pchUsrName, const char* pchUsrPassWord,
                             int nChannel);
     bool StopRecvFacePic(int nChannel);
+    bool RegisterFaceInfo(const char* JsonConfig, const char* szName, int nOperateType);
+    bool SyncFaceRecognitionDB();
+    bool StopSyncFaceRecognitionDB();
     const char* GetCarInfoByIndex(const char* szIndex);
+    bool StartBatchRegister(const char* JsonConfig);
+    bool StopBatchRegister(int nChannel);
+    bool GetPicFileNum(const char* szFilePath);
+    bool SaveFailRegisterFile(const char* szFilePath);
+    bool DeleteOneFaceInfo(const char* szTag);
     bool SetFaceDBToken(int nToken);
     bool SetUnvanishedTrans(const char* event, bool bUnvanished);
     bool SetTrafficStoreFilterType(int nType);

@@ -32,6 +32,7 @@ class CVisibleDecodeDataPublisherMgr {
     // False while no producer asked for the player's publisher.
     bool Subscribe(int playerId, const Handler& handler);
     void Unsubscribe(int playerId, const Handler& handler);
+    bool HasEntry(int playerId) const { return entries_.count(playerId) != 0; }
 
   private:
     struct Entry {

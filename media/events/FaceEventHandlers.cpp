@@ -68,15 +68,6 @@ void WriteFaceWords(Json::Value& object, int32_t sex, uint32_t argFS, uint32_t e
     object["Beard"] = AttributeWord(AttributeGroup::Beard, beard);
 }
 
-// Saves the slice [offset, offset + length) of the delivered buffer; false when it lies outside.
-bool SaveSlice(CEventPicReceiver& receiver, const std::string& path, const unsigned char* picture,
-               int pictureLength, int64_t offset, int64_t length) {
-    if (!SliceInside(offset, length, pictureLength)) {
-        return false;
-    }
-    return receiver.SavePictureFile(path.c_str(), picture + offset, static_cast<int>(length));
-}
-
 void WriteSize(CEventPicReceiver& receiver, const std::string& path, Json::Value& object) {
     int width = 0;
     int height = 0;
@@ -183,7 +174,7 @@ void CEventPicReceiver::OnFaceRecognition(CEventPicReceiver& receiver, const uns
         const std::string path =
             JoinPath(view.folder, Format("FR_%02d_%d_%d_%d%02d%02d%02d%02d.jpg", event.channel, event.objectID,
                                          receiver.Tag(), t.month, t.day, t.hour, t.minute, t.second));
-        if (!SaveSlice(receiver, path, picture, length, event.faceImageOffset, event.faceImageLength)) {
+        if (!receiver.SaveSlice(path, picture, length, event.faceImageOffset, event.faceImageLength)) {
             return;
         }
         time = Format("%4d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
@@ -218,7 +209,7 @@ void CEventPicReceiver::OnFaceRecognition(CEventPicReceiver& receiver, const uns
             const std::string path = JoinPath(
                 view.folder, Format("FR_%02d_%d_%d_%d%d_%d_%02d%02d%02d%02d.jpg", event.channel, event.objectID,
                                     receiver.Tag(), i, j, candidate.similarity, t.day, t.hour, t.minute, t.second));
-            if (!SaveSlice(receiver, path, picture, length, slice.offset, slice.length)) {
+            if (!receiver.SaveSlice(path, picture, length, slice.offset, slice.length)) {
                 continue;
             }
             WriteSize(receiver, path, entry);

@@ -10,8 +10,9 @@ namespace Avcore {
 class IEvent {
   public:
     virtual ~IEvent() = default;
-    // (JSON text, picture bytes, their length): writes the event's pictures and sends its page event.
-    virtual void Handle(const char* jsonText, const unsigned char* picture, int pictureLength) = 0;
+    // (JSON text, picture bytes, their length): writes the event's pictures and sends its page event;
+    // whether the parser's own rule handled it.
+    virtual bool Handle(const char* jsonText, const unsigned char* picture, int pictureLength) = 0;
 };
 
 // Creators take (component context, picture folder, writer).

@@ -223,6 +223,14 @@ void CPlayer::OnDecodeInfo(int port, const ReelcastApi::FrameInfo* information, 
     }
 }
 
+void CPlayer::OnVisibleDecode(int port, const ReelcastApi::DecodedFrame* frame, const ReelcastApi::FrameInfoEx* info,
+                              void* user) {
+    auto* player = static_cast<CPlayer*>(user);
+    if (player != nullptr && !player->decodedDataPublisher_.empty()) {
+        player->decodedDataPublisher_(port, frame, info);
+    }
+}
+
 bool CPlayer::OnViewDraw(int windowId, HDC dc) {
     if (windowId != windowId_) {
         return false;

@@ -57,6 +57,9 @@ class CPlayer {
     static void OnDrawCallback(int port, void* dc, void* user);
     static void OnIvsCallback(char* buffer, long a, long b, long c, void* d, void* user);
     static void OnDecodeInfo(int port, const ReelcastApi::FrameInfo* information, void* user, int reserved);
+    // The play library's visible-decode callback: the frame goes to the frame publisher.
+    static void OnVisibleDecode(int port, const ReelcastApi::DecodedFrame* frame, const ReelcastApi::FrameInfoEx* info,
+                                void* user);
     // "ViewDrawSignal" of the display while the player is open: windows with an overlay view draw here.
     bool OnViewDraw(int windowId, HDC dc);
 

@@ -89,6 +89,7 @@ bool CRealtimeStreamPlayer::OpenPort() {
     ApplyCacheMode();
     Reel::SetIVSCallBack(context_, port, &CPlayer::OnIvsCallback, user);
     Reel::SetDecInfoCallBack(context_, port, &CPlayer::OnDecodeInfo, user);
+    Reel::SetVisibleDecodeCallBack(context_, port, &CPlayer::OnVisibleDecode, user);
     ApplyColor();
     return true;
 }

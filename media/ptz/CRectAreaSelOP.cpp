@@ -3,6 +3,7 @@
 #include "framework/ComponentHelpers.h"
 #include "media/overlays/ClampPointToRect.h"
 #include "media/overlays/RepaintOverlay.h"
+#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 
@@ -66,7 +67,7 @@ void CRectAreaSelOP::Join() {
                               nullptr);
     }
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(EventKey(), this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), windowId_), this);
     }
     if (concurrency_ && !concurrency_->Attach.empty()) {
         concurrency_->Attach(windowId_, kGroup, this);
@@ -79,19 +80,11 @@ void CRectAreaSelOP::Leave() {
         players_->DisconnectDraw(playerId_, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRectAreaSelOP::OnDraw));
     }
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(EventKey(), this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), windowId_), this);
     }
     if (concurrency_ && !concurrency_->Detach.empty()) {
         concurrency_->Detach(windowId_, kGroup, this);
     }
-}
-
-int CRectAreaSelOP::EventKey() const {
-    // Owners name the window by its id, the display queues its events under its node index.
-    if (!display_ || display_->GetNodeIndexOfWindow.empty()) {
-        return windowId_;
-    }
-    return display_->GetNodeIndexOfWindow(windowId_);
 }
 
 bool CRectAreaSelOP::PublishRect(bool visible) {

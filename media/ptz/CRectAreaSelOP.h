@@ -64,8 +64,6 @@ class CRectAreaSelOP : public Foundation::IWinEventHandler, public IRectAreaSelO
     bool Bid(int* primary, int* secondary, int first) const;
     void Join();
     void Leave();
-    // The key of the window's event handlers: the node the display queues the window's events under.
-    int EventKey() const;
     void SetPointerState(int state);
     void SetDragging(bool dragging);
     void Finish(const wpPoint& end, WinEventArgs* event);

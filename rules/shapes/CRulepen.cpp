@@ -4,8 +4,10 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "media/overlays/WinEventKey.h"
 #include "rules/shapes/CRulepenDataMgr.h"
 #include "rules/shapes/CRulepenDestructor.h"
+#include "rules/shapes/RepaintWindowOverlay.h"
 
 namespace Rulepen {
 
@@ -93,8 +95,9 @@ CRulepen::~CRulepen() {
 }
 
 void CRulepen::Join() {
+    // The display's event table knows the window by its event key, not by the window id.
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(Avcore::WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     auto* owner = new CRulepenDestructor(ownership_);
     if (players_ && !players_->ConnectDraw.empty()) {
@@ -174,12 +177,14 @@ bool CRulepen::SetColor(bool selected, int red, int green, int blue) {
 
 bool CRulepen::Detach() {
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(Avcore::WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     // Dropping the draw connection may delete this shape: nothing of it is used afterwards.
     std::shared_ptr<ShapeOwnership> ownership = ownership_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players = players_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display = display_;
     const int playerID = playerID_;
+    const int nodeIndex = nodeIndex_;
     const DrawHandler handler = DrawDelegate();
     if (players && !players->DisconnectDraw.empty()) {
         players->DisconnectDraw(playerID, handler);
@@ -187,6 +192,8 @@ bool CRulepen::Detach() {
     if (ownership->ReleaseDropped()) {
         ownership->DeleteShape();
     }
+    // The window is drawn again without the shape.
+    RepaintWindowOverlay(display.get(), nodeIndex);
     return true;
 }
 
@@ -217,8 +224,9 @@ bool CRulepen::Refresh() {
     if (RectWidth(drawState_.videoRect) <= 0 || RectHeight(drawState_.videoRect) <= 0) {
         drawState_.videoRect = NodeScreenRect();
     }
-    PublishDrawState();
+    drawStateRing_.Put(drawState_);
     pointsRing_.Put(PointsSnapshot{points_, std::string()});
+    RepaintWindowOverlay(display_.get(), nodeIndex_);
     return true;
 }
 
@@ -338,6 +346,7 @@ bool CRulepen::CallDraw(int node, long ignored, HDC dc) {
 
 void CRulepen::PublishDrawState() {
     drawStateRing_.Put(drawState_);
+    RepaintWindowOverlay(display_.get(), nodeIndex_);
 }
 
 // --- host signals ---

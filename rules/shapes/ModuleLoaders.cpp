@@ -2,6 +2,7 @@
 // created. The shape types register themselves with the type registry as the library loads.
 #include "framework/ImplObjectLoader.h"
 #include "framework/ModuleRegistrar.h"
+#include "rules/shapes/CRulepenCtrl.h"
 #include "rules/shapes/CRulepenDataMgr.h"
 #include "rules/shapes/CRulepenFactory.h"
 
@@ -11,6 +12,7 @@ namespace {
 
 bool RegisterModule() {
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
+    registrar.AddLoader(&Foundation::LoadImplObject<CRulepenCtrl>);
     registrar.AddLoader(&Foundation::LoadImplObject<CRulepenDataMgr>);
     registrar.AddLoader(&Foundation::LoadImplObject<CRulepenFactory>);
     return true;

@@ -100,7 +100,9 @@ class VirtualImage final : public IVirtualImage {
         }
         dc_.setBackgroundMode(platform::TRANSPARENT);
         dc_.setTextColor(PenColor(pen));
+        const int previous = dc_.setTextScale(TextScale(pen));
         dc_.textOut(Whole(point.x), Whole(point.y), text);
+        dc_.setTextScale(previous);
     }
     bool DrawImage(const char* path, wpRect destination, int* /*sourceX*/, int* /*sourceY*/) override {
         auto picture = PictureFiles::Load(path == nullptr ? "" : path);
@@ -111,16 +113,22 @@ class VirtualImage final : public IVirtualImage {
                     Whole(destination.right - destination.left), Whole(destination.bottom - destination.top));
         return true;
     }
+    // The image starts transparent: only what was drawn into it lies over the target.
     bool PaintTo(HDC dc) override {
         auto* target = platform::DrawingContext::fromHandle(dc);
-        return target != nullptr &&
-               target->bitBlt(0, 0, dc_.width(), dc_.height(), &dc_, 0, 0, platform::SRCCOPY);
+        if (target == nullptr || target->target() == nullptr) {
+            return false;
+        }
+        DrawPicture(*target, *bitmap_, 0, 0, bitmap_->width(), bitmap_->height());
+        return true;
     }
     bool SaveToFile(const char* path, int /*width*/, int /*height*/) override {
         return path != nullptr && bitmap_->savePng(path);
     }
-    void MeasureText(const wpPen* /*pen*/, const char* text, float* width, float* height) override {
+    void MeasureText(const wpPen* pen, const char* text, float* width, float* height) override {
+        const int previous = dc_.setTextScale(TextScale(pen));
         platform::Size size = dc_.textExtent(text == nullptr ? "" : text);
+        dc_.setTextScale(previous);
         if (width != nullptr) {
             *width = static_cast<float>(size.cx);
         }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "sdkshelf/panekit/PictureFiles.h"
+
 namespace Panekit {
 
 PaneView::PaneView(std::string kind, bool transparent) : kind_(std::move(kind)), transparent_(transparent) {}
@@ -119,39 +121,63 @@ bool PaneView::Reattach(HWND target, bool /*fullScreen*/) {
     return true;
 }
 
-HDC PaneView::CreateDC(int /*kind*/, int width, int height) {
+// Kind 0 is a memory context for one drawing pass, kind 1 the cached ("mid") context that the
+// view paints from; both start transparent.
+HDC PaneView::CreateDC(int kind, int width, int height) {
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
-    contexts_.push_back(
-        std::make_unique<platform::DrawingContext>(platform::DrawingContext::createBitmap(width, height)));
-    return reinterpret_cast<HDC>(contexts_.back()->handle());
+    auto context =
+        std::make_unique<platform::DrawingContext>(platform::DrawingContext::createBitmap(width, height));
+    HDC handle = reinterpret_cast<HDC>(context->handle());
+    if (kind == 1) {
+        midContext_ = std::move(context);
+    } else {
+        contexts_.push_back(std::move(context));
+    }
+    return handle;
 }
 
-void PaneView::ResetCache(bool /*clear*/) {
+// true: the cache is dropped with the memory contexts; false: the pass is over, only the memory
+// contexts go.
+void PaneView::ResetCache(bool clear) {
     contexts_.clear();
-    midContext_.reset();
+    if (clear) {
+        midContext_.reset();
+    }
 }
 
+// The newest memory context becomes the cached picture.
 bool PaneView::CopyToMidDC(int width, int height) {
-    if (width <= 0 || height <= 0 || window() == nullptr) {
+    if (width <= 0 || height <= 0 || contexts_.empty()) {
         return false;
     }
-    midContext_ =
-        std::make_unique<platform::DrawingContext>(platform::DrawingContext::createBitmap(width, height));
-    auto source = platform::DrawingContext::forWindow(window());
-    return source && midContext_->bitBlt(0, 0, width, height, source.get(), 0, 0, platform::SRCCOPY);
+    if (!midContext_ || midContext_->width() != width || midContext_->height() != height) {
+        midContext_ =
+            std::make_unique<platform::DrawingContext>(platform::DrawingContext::createBitmap(width, height));
+    }
+    return midContext_->bitBlt(0, 0, width, height, contexts_.back().get(), 0, 0, platform::SRCCOPY);
 }
 
+// The cached picture over the target context (the view's window when it is null); its
+// transparent pixels leave the target as it is.
 void PaneView::PaintCache(HDC context, int width, int height) {
-    auto* source = platform::DrawingContext::fromHandle(reinterpret_cast<platform::HDC>(context));
-    if (source == nullptr || window() == nullptr) {
+    if (!midContext_ || midContext_->target() == nullptr) {
         return;
     }
-    auto target = platform::DrawingContext::forWindow(window());
-    if (target) {
-        target->bitBlt(0, 0, width, height, source, 0, 0, platform::SRCCOPY);
+    std::unique_ptr<platform::DrawingContext> own;
+    platform::DrawingContext* target =
+        platform::DrawingContext::fromHandle(reinterpret_cast<platform::HDC>(context));
+    if (target == nullptr) {
+        own = window() == nullptr ? nullptr : platform::DrawingContext::forWindow(window());
+        target = own.get();
     }
+    if (target == nullptr || target->target() == nullptr) {
+        return;
+    }
+    (void)width;
+    (void)height;
+    DrawPicture(*target, *midContext_->target(), 0, 0, midContext_->width(), midContext_->height());
 }
 
 void PaneView::PaintContent(platform::DrawingContext& dc) {

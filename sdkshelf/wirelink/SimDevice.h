@@ -91,6 +91,7 @@ class SimDevice {
     std::optional<SimRecord> FindRecord(const WirelinkApi::RecordFileInfo& info) const;
     // Contents of a device file for multi-file downloads; empty when the device has none of that name.
     std::vector<uint8_t> FileContents(const std::string& name) const;
+    bool HasFile(const std::string& name) const;  // an empty file too
     // Raw configuration bytes answered for a command; empty when the device has none.
     std::vector<uint8_t> DevConfig(int32_t command) const;
 
@@ -114,7 +115,7 @@ class SimDevice {
 
     bool Offline() const;
     void SetOffline(bool offline);
-    // A stalled device's playback streams deliver nothing.
+    // A stalled device's playback streams and multi-file downloads deliver nothing.
     bool Stalled() const { return stalled_; }
     void SetStalled(bool stalled) { stalled_ = stalled; }
     int MaxConnections() const { return maxConnections_; }
@@ -127,6 +128,7 @@ class SimDevice {
 
     Json::Value AnswerLocked(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
                              std::vector<uint8_t>& attachmentOut);
+    Json::Value Clock(const std::string& call, const Json::Value& params);
     Json::Value GetConfig(const Json::Value& params);
     Json::Value SetConfig(const Json::Value& params);
     Json::Value FactoryInstance(const std::string& service, const Json::Value& params);
@@ -143,6 +145,7 @@ class SimDevice {
     int channels_ = 1;
     std::string serialNumber_;
     std::string deviceType_;
+    std::string clock_;  // the time last set, "" before any
     std::string registration_;
     int maxConnections_ = 0;
     int lockAfter_ = 5;

@@ -22,11 +22,11 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// A picture file the device holds: its own contents, else a picture showing its name.
+// A picture file the device holds: its own contents (an empty file stays empty), else a painted
+// picture showing the device's address and the index.
 std::vector<uint8_t> PictureFor(const SimDevice& device, const std::string& name, int index) {
-    auto contents = device.FileContents(name);
-    if (!contents.empty()) {
-        return contents;
+    if (device.HasFile(name)) {
+        return device.FileContents(name);  // an empty file stays empty
     }
     Streamformat::Picture picture(160, 120, {40, 40, 40});
     picture.DrawText(8, 8, device.Address(), 1, {230, 230, 230});
@@ -401,6 +401,12 @@ int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFi
     const int32_t handle = NextHandle();
     worker->Start([worker, device, entries, callback, user, handle] {
         for (const WirelinkApi::MultiFileEntry& entry : entries) {
+            // A stalled device sends nothing until it is let go.
+            while (device->Stalled()) {
+                if (worker->WaitFor(std::chrono::milliseconds(5))) {
+                    return;
+                }
+            }
             const std::string remote(entry.remoteName, strnlen(entry.remoteName, sizeof(entry.remoteName)));
             const std::string local(entry.localPath, strnlen(entry.localPath, sizeof(entry.localPath)));
             const auto bytes = PictureFor(*device, remote, entry.index);

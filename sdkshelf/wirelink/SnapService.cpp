@@ -1,5 +1,7 @@
 #include "sdkshelf/wirelink/SnapService.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 namespace Wirelink {
@@ -17,6 +19,17 @@ Json::Value Refusal(int code, const char* message) {
     reply["error"]["code"] = code;
     reply["error"]["message"] = message;
     return reply;
+}
+
+// The 64-bit FNV-1a digest of the bytes, as 16 lower-case hexadecimal digits.
+std::string Fnv1aHex(const std::vector<uint8_t>& bytes) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001b3ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 Json::Value Accepted() {
@@ -96,6 +109,13 @@ Json::Value SnapService::Answer(const std::string& method, const Json::Value& re
     }
     if (method == "faceRecognitionServer.multiAppend") {
         return AppendPersons(params["person"], attachmentIn);
+    }
+    if (method == "faceRecognitionServer.getGroupSpaceInfo") {
+        // The free size in whole MiB, as the library reports it.
+        Json::Value answer = Accepted();
+        answer["params"]["freeCount"] = static_cast<Json::Int64>(std::max<int64_t>(freeCount_, 0));
+        answer["params"]["freeSize"] = static_cast<Json::Int64>(std::max<int64_t>(freeSize_, 0) >> 20);
+        return answer;
     }
     if (method == "faceRecognitionServer.modify") {
         return ModifyPerson(params["person"], attachmentIn);
@@ -275,6 +295,7 @@ Json::Value SnapService::State() const {
         for (const Entry& entry : *entries) {
             Json::Value kept = entry.description;
             kept["PictureBytes"] = static_cast<Json::UInt>(entry.picture.size());
+            kept["PictureFnv1a"] = Fnv1aHex(entry.picture);
             state[list].append(kept);
         }
     }

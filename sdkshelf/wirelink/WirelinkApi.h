@@ -569,7 +569,7 @@ WIRELINK_API int32_t WIRELINK_Sim_SetAttachBehaviour(const char* ip, int32_t por
 WIRELINK_API int32_t WIRELINK_Sim_DropDevice(const char* ip, int32_t port);
 WIRELINK_API int32_t WIRELINK_Sim_RestoreDevice(const char* ip, int32_t port);
 // While stalled, the device's playback streams (those running and those opened later) deliver
-// neither data nor positions; 0 lets them go on. Answers the number of devices matched.
+// neither data nor positions, and its multi-file downloads write no further file; 0 lets them go on. Answers the number of devices matched.
 WIRELINK_API int32_t WIRELINK_Sim_StallDevice(const char* ip, int32_t port, int32_t stalled);
 // The next call of the named function (e.g. "WIRELINK_RealPlayEx") fails with the given error code;
 // for logins the code is the login code. Several calls queue up; a code of 0 lets its call through,
@@ -609,7 +609,8 @@ WIRELINK_API int32_t WIRELINK_Sim_WaitEventsIdle(int32_t timeoutMs);
 WIRELINK_API int32_t WIRELINK_Sim_SendSnapEvent(const char* ip, int32_t port, int32_t index,
                                                 const char* infoText);
 // What the device's event services keep, as JSON: {"acks": {PicID: count}, "persons": [...],
-// "workSuits": [...]} (each with "PictureBytes"). Copies at most size - 1 bytes and a terminator;
+// "workSuits": [...]} (each with "PictureBytes" and "PictureFnv1a", the 64-bit FNV-1a digest of its
+// picture in hexadecimal). Copies at most size - 1 bytes and a terminator;
 // answers the full length, -1 for an unknown device.
 WIRELINK_API int32_t WIRELINK_Sim_SnapState(const char* ip, int32_t port, char* buffer, int32_t size);
 }

@@ -109,7 +109,7 @@ async function main() {
           fs.rmSync(folder, { recursive: true, force: true });
         }
       }],
-      ['the page downloads a found record by file and a span by time, each with its progress bar', async () => {
+      ['the page downloads a found record by file and a span by time, each with its progress bar, and pictures from the card', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
         const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-page-downloads-'));
         try {
@@ -131,6 +131,13 @@ async function main() {
           // The by-file bar moved with the progress events before it ended.
           const positions = await page.$$eval('#log .event', (lines) => lines.filter((l) => l.textContent.includes('"DownloadPos"')).length);
           if (positions < 2) { throw new Error('progress events shown: ' + positions); }
+          // The two pictures of the card, each listed with the file it was saved as.
+          const pictures = await page.$$eval('#pictures li', (all) => all.map((item) => item.textContent.split(' (')[0]));
+          if (pictures.length !== 2 || pictures.some((file) => !file.startsWith(path.join(folder, 'pictures') + '/') || !fs.existsSync(file))) {
+            throw new Error('pictures listed: ' + JSON.stringify(pictures));
+          }
+          const state = await page.textContent('#pictureState');
+          if (state !== '2 pictures, 100 %') { throw new Error('the picture state shows ' + state); }
         } finally {
           fs.rmSync(folder, { recursive: true, force: true });
         }

@@ -1,6 +1,7 @@
 // Record downloads as a page does them over the WebSocket: log in to the simulated device, search
 // the day, download one record by file with the progress events of an XVR product to completion,
-// then a span by time followed with "GetDownoadProgress"; each file holds the device's frames.
+// then a span by time followed with "GetDownoadProgress"; each file holds the device's frames. A batch
+// of pictures from the device's card lands in the save folder, each reported with its extra info.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -106,6 +107,31 @@ async function main() {
         assert.strictEqual(frameCount(path.join(folder, 'by-time.dav')), 25);
         assert.strictEqual(await page.call('GetDownoadProgress', { requestID: 9999 }), -1);
         assert.strictEqual(page.events.filter((m) => m.event === 'DownLoadError').length, 0);
+      }],
+      ['download a batch of pictures from the device card, each with its extra info', async () => {
+        const page = await openSession(service.port);
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
+                                                        password: 'admin123', rtspPort: 554, protocol: 'TCP' });
+        assert.ok(device > 0, 'login ' + device);
+        const saved = path.join(folder, 'pictures');
+        const picture = (name, recNo) => ({ Channel: 0, Length: 4096, GroupID: 1, UTC: 1797278400 + recNo, RecNo: recNo,
+                                            Path: '/mnt/sd/' + DAY + '/' + name, CustomFileName: '' });
+        const info = { Files: [picture('a.jpg', 1), picture('b.jpg', 2)], NameCaps: '', AttrTimeType: 0, SavedDir: saved };
+        assert.strictEqual(await page.call('StartPictureDownload', { strFilesInfo: JSON.stringify(info) }), true);
+        assert.strictEqual(await page.call('GetPictureDownloadMsg', { mode: 2 }), 8);
+        await page.waitEvent((m) => m.event === 'PicDownloadProgress' && m.params.Progress.FileCount === 2);
+        const extras = page.events.filter((m) => m.event === 'PicDownloadExtraInfo').map((m) => m.params.ExtraInfo);
+        assert.deepStrictEqual(extras.map((e) => e.RecNo), [1, 2]);
+        for (const extra of extras) {
+          assert.ok(extra.localFilePath.startsWith(saved + '/'), extra.localFilePath);
+          const bytes = fs.readFileSync(extra.localFilePath);
+          assert.ok(bytes.length > 100 && bytes[0] === 0xff && bytes[1] === 0xd8, 'a JPEG picture');
+        }
+        assert.strictEqual(await page.call('GetPictureDownloadMsg', { mode: 3 }), 2);
+        assert.strictEqual(await page.call('StopPictureDownload', {}), true);
       }],
     ]);
   } finally {

@@ -1,13 +1,14 @@
 // Event pictures through the example page in headless Chromium: the page logs the simulated device
 // in, starts the reception from its events row, shows the face detection and the face recognition
-// with their pictures loaded from the picture server, and lists the camera's snapshots.
+// with their pictures loaded from the picture server, the junction vehicle cut out of the scene,
+// lists the camera's snapshots and registers a face from its form.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { facePictures, faceDevicesFile } = require('./lib/events');
+const { facePictures, faceDevicesFile, JUNCTION, OVERSPEED } = require('./lib/events');
 const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
 
 async function main() {
@@ -55,6 +56,32 @@ async function main() {
         if (JSON.stringify(matches) !== JSON.stringify(['80x100', '64x80'])) { throw new Error('recognition pictures: ' + matches); }
         const text = await page.textContent('.event-entry[data-kind="match"]');
         if (!text.includes('Ann Lee')) { throw new Error('the candidate is not named: ' + text); }
+      }],
+      ['the junction vehicle shows with its cut out of the scene', async () => {
+        await page.waitForSelector('.event-entry[data-kind="info"] img', { timeout: 10000 }).catch(explain);
+        await page.waitForFunction(() => [...document.querySelectorAll('.event-entry img')].every((i) => i.complete), null, { timeout: 5000 });
+        const sizes = await loaded('info');
+        if (!sizes.includes(JUNCTION.cutWidth + 'x' + JUNCTION.cutHeight) || !sizes.includes('640x360')) {
+          throw new Error('junction pictures: ' + sizes);
+        }
+      }],
+      ['the speeding vehicle shows with its scene and both cuts', async () => {
+        const selector = '.event-entry[data-event="TrafficOverSpeed"] img';
+        await page.waitForSelector(selector, { timeout: 10000 }).catch(explain);
+        await page.waitForFunction((s) => [...document.querySelectorAll(s)].every((i) => i.complete), selector, { timeout: 5000 });
+        const sizes = await page.$$eval(selector, (images) => images.map((i) => i.naturalWidth + 'x' + i.naturalHeight).sort());
+        const expected = [OVERSPEED.scene, OVERSPEED.vehicle, OVERSPEED.plate].map((s) => s.join('x')).sort();
+        if (JSON.stringify(sizes) !== JSON.stringify(expected)) { throw new Error('pictures ' + sizes + ', wanted ' + expected); }
+      }],
+      ['the face row registers a person with the picture file', async () => {
+        await page.fill('#faceName', 'Ann Lee');
+        await page.fill('#faceBirthday', '1985-07-21');
+        await page.fill('#facePicture', files.face);
+        await page.click('#registerFace');
+        await page.waitForSelector('.event-entry[data-kind="register"]', { timeout: 10000 }).catch(explain);
+        const text = await page.textContent('.event-entry[data-kind="register"]');
+        if (!text.includes('Status 1')) { throw new Error('registration: ' + text); }
+        if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT, fullPage: true }); }
       }],
       ['the snapshot button lists the camera\'s pictures', async () => {
         await page.fill('#snapCount', '2');

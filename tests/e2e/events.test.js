@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { facePictures, faceDevicesFile } = require('./lib/events');
+const { facePictures, faceDevicesFile, JUNCTION, OVERSPEED } = require('./lib/events');
 
 let WebSocket;
 let jpeg;
@@ -109,6 +109,53 @@ async function main() {
         const faces = page.events.filter((e) => e.event === 'FDPictureUrl');
         assert.strictEqual(faces.length, 2, 'the recognition also sends the face on its own');
         assert.strictEqual(JSON.parse(faces[1].params.info).url, match.url);
+      }],
+      ['a vehicle at a junction arrives with its cut out of the scene', async () => {
+        const event = await page.waitFor(() => page.event('TrafficJunction'), 10000, '"TrafficJunction"');
+        const motor = event.params.info.MotorInfo;
+        assert.strictEqual(motor.CarPlate, 'A12345');
+        // The words are those of the translation table (without one, their keys).
+        assert.match(motor.PrewViewUrl, /\/\/[^/]*ANPR-[^/]*CarBody_0_\d+_20261217083220_31\.jpg$/);
+        const reply = await fetchPicture(motor.PrewViewUrl);
+        assert.strictEqual(reply.status, 200);
+        const cut = jpeg.decode(reply.body);
+        assert.deepStrictEqual([cut.width, cut.height], [JUNCTION.cutWidth, JUNCTION.cutHeight]);
+        const centre = (cut.height / 2 * cut.width + cut.width / 2) * 4;
+        const pixel = [cut.data[centre], cut.data[centre + 1], cut.data[centre + 2]];
+        assert.ok(h.nearColour(pixel, JUNCTION.colour, 30), 'the cut shows the scene: ' + pixel);
+        const scene = await fetchPicture(motor.BGPicUrl);
+        assert.strictEqual(jpeg.decode(scene.body).width, 640);
+      }],
+      ['a speeding vehicle arrives as the event of its code with the scene and its cuts', async () => {
+        const event = await page.waitFor(() => page.event('TrafficOverSpeed'), 10000, '"TrafficOverSpeed"');
+        assert.strictEqual(typeof event.params, 'string', 'the params are the result as a text');
+        const result = JSON.parse(event.params);
+        assert.strictEqual(result.channel, 0);
+        for (const [key, size] of [['url', OVERSPEED.scene], ['urlVehicle', OVERSPEED.vehicle], ['urlNonMotor', OVERSPEED.plate]]) {
+          assert.ok(result[key], key + ' in ' + event.params);
+          assert.ok(result[key].startsWith('http://127.0.0.1:' + pictureServer + '/%2F'), result[key]);
+          const reply = await fetchPicture(result[key]);
+          assert.strictEqual(reply.status, 200, key);
+          const picture = jpeg.decode(reply.body);
+          assert.deepStrictEqual([picture.width, picture.height], size, key);
+        }
+      }],
+      ['"SetUnvanishedTrans" hands junctions to the parser of their code and back', async () => {
+        const junctions = () => page.events.filter((e) => e.event === 'TrafficJunction');
+        assert.strictEqual(await page.call('SetUnvanishedTrans', { event: 'TrafficJunction', bUnvanished: true }), true);
+        assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 0 }), true);
+        const before = junctions().length;
+        assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
+        await page.waitFor(() => (junctions().length > before ? true : undefined), 10000, 'the next junction');
+        const parsed = junctions()[before];
+        assert.strictEqual(typeof parsed.params, 'string', 'the parser sends its result as a text');
+        assert.ok(JSON.parse(parsed.params).urlCar, 'the parser cut the vehicle: ' + parsed.params);
+        assert.strictEqual(await page.call('SetUnvanishedTrans', { event: 'TrafficJunction', bUnvanished: false }), true);
+        assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 0 }), true);
+        const again = junctions().length;
+        assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
+        await page.waitFor(() => (junctions().length > again ? true : undefined), 10000, 'the junction after');
+        assert.ok(junctions()[again].params.info.MotorInfo, 'the handler again');
       }],
       ['the picture server serves nothing outside the reception folder', async () => {
         for (const target of ['//' + pictures.face, '/' + pictures.face, '/../face.jpg', '//face.jpg', '/%2e%2e/face.jpg']) {

@@ -133,6 +133,17 @@ async function main() {
         const [left, top, right, bottom] = (await page.textContent('#windowTool')).split(': ')[1].split(', ').map(Number);
         if (!(left < right && top < bottom)) { throw new Error('region reported as ' + [left, top, right, bottom]); }
         await page.click('#regionsOff');
+        // A picture over window 0, then a press on it: the page shows it selected.
+        await page.fill('#imagePlace', '2048,6000,3000');
+        await page.click('#imageAdd');
+        await page.waitForSelector('.reply-mark[data-method="AddOneImage"]:not([data-result="0"])', { state: 'attached', timeout: 5000 });
+        // Window 0 shows the picture in its own shape: 142 x 116 pixels from (48, 17) of the window.
+        const gridX = (grid) => Math.round(box.left + box.width * 0.1 + box.width * 0.295 * grid / 8191);
+        const gridY = (grid) => Math.round(box.top + 17 + (box.height / 2 - 20) * grid / 8191);
+        await page.mouse.click(gridX(3500), gridY(5250));
+        await page.waitForFunction(() => / SelImage at /.test(document.getElementById('windowTool').textContent), null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#windowTool')) + '"'); });
+        await page.click('#imageClear');
       }],
       ['the device tools: the temperature of a clicked point, and the serial port\'s echo', async () => {
         const mark = (method) => '.reply-mark[data-method="' + method + '"][data-result="true"]';
@@ -181,6 +192,30 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('ptz-presets').textContent.includes('2: Gate'), null, { timeout: 5000 });
         await page.click('#ptz-go');
         await waitForMarks('GotoPreset', 1);
+      }],
+      ['the pad\'s digital zoom enlarges a band dragged over the selected window, and gives the whole picture back', async () => {
+        const waitForMark = (method) => page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]',
+                                                             { state: 'attached', timeout: 5000 });
+        await page.click('#ptz-zoom');
+        await waitForMark('ActiveLocalEnlarge');
+        // Window 1 is the upper right quarter of the video area, below its 16-pixel title strip; the
+        // mouse works on the part of it in view, and in the middle, where the picture is shown in its
+        // own shape.
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        const inView = Math.min(box.height / 2, (await page.evaluate(() => window.innerHeight)) - box.top);
+        const x = (fraction) => Math.round(box.left + box.width / 2 + (box.width / 2) * fraction);
+        const y = (fraction) => Math.round(box.top + 18 + (inView - 22) * fraction);
+        await page.mouse.move(x(0.3), y(0.2));
+        await page.mouse.down();
+        await page.mouse.move(x(0.45), y(0.5), { steps: 4 });
+        await page.mouse.move(x(0.65), y(0.8), { steps: 4 });
+        await page.mouse.up();
+        await page.waitForFunction(() => document.getElementById('ptz-located').textContent.startsWith('LocalEnlarge '), null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the pad shows "' + (await page.textContent('#ptz-located')) + '"; ' + (await log())); });
+        await page.click('#ptz-whole');
+        await waitForMark('ResetEnlargingArea');
+        await page.click('#ptz-zoom');
+        await page.waitForFunction(() => document.getElementById('ptz-zoom').textContent === 'Zoom: off', null, { timeout: 5000 });
       }],
       ['the windows\' close buttons end the videos', async () => {
         for (let node = 0; node < 4; ++node) {

@@ -66,8 +66,9 @@ class FakeTrafficStore : public Avcore::ITrafficPictureStore {
 class FakeParser : public Avcore::IEvent {
   public:
     explicit FakeParser(std::string folder) : folder_(std::move(folder)) {}
-    void Handle(const char*, const unsigned char*, int length) override {
+    bool Handle(const char*, const unsigned char*, int length) override {
         HandedOver().Add("parser folder=" + folder_ + " bytes=" + std::to_string(length));
+        return true;
     }
     static Avcore::IEvent* Create(const ComponentContext*, const char* folder, const Avcore::PictureWriter*) {
         return new FakeParser(folder);
@@ -172,11 +173,11 @@ TEST_F(CEventPicReceiverTest, EventWithoutPictureOrOfAnUnknownTypeIsDropped) {
 }
 
 TEST_F(CEventPicReceiverTest, JsonEventsGoToTheParserOfTheirCodeOrToATrafficStore) {
-    Avcore::CEventFactory().Register("FireDetection", &FakeParser::Create);
+    Avcore::CEventFactory().Register("TestOnlyDetection", &FakeParser::Create);
     Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, &FakeTrafficStore::Create);
     Start(2);
     HandedOver().Take();
-    std::string byCode = R"({"Code": "FireDetection", "channel": 2})";
+    std::string byCode = R"({"Code": "TestOnlyDetection", "channel": 2})";
     std::string numberCode = R"({"Code": 7, "channel": 2})";
     Deliver(1, byCode.data(), Jpeg(8, 8));
     Deliver(1, numberCode.data(), Jpeg(8, 8));
@@ -203,6 +204,37 @@ TEST_F(CEventPicReceiverTest, JsonEventsGoToTheParserOfTheirCodeOrToATrafficStor
     ASSERT_TRUE(WaitHandled());
     EXPECT_EQ(HandedOver().Take().size(), 2u) << "channel 3 is not received";
     Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, nullptr);
+}
+
+TEST_F(CEventPicReceiverTest, CodedEventsReachTheirParsersThroughTheWorker) {
+    Start();
+    const std::vector<uint8_t> scene = Jpeg(64, 36);
+    for (const char* code : {"FireDetection", "SmokeDetection", "AnimalDetection", "ParkingDetection",
+                             "CityMotorParking", "CarDrivingInOut"}) {
+        ClearTexts();
+        Json::Value event;
+        event["Code"] = code;
+        event["channel"] = 0;
+        event["Data"]["Name"] = "P";
+        event["Data"]["Object"]["ObjectType"] = "Thing";
+        event["Data"]["Object"]["BoundingBox"] = Json::Value(Json::arrayValue);
+        for (int value : {0, 0, 4096, 4096}) {
+            event["Data"]["Object"]["BoundingBox"].append(value);
+        }
+        std::string text = Foundation::WriteFastJson(event);
+        Deliver(1, text.data(), scene);
+        ASSERT_TRUE(WaitHandled());
+        const std::vector<Json::Value> sent = Events(code);
+        ASSERT_EQ(sent.size(), 1u) << code;
+        Json::Value params;
+        ASSERT_TRUE(Foundation::ParseJson(sent[0].asString(), params)) << code;
+        const bool boxParser = std::string(code).find("Detection") != std::string::npos;
+        EXPECT_EQ(params.isMember("url"), boxParser) << code;
+        if (boxParser) {
+            const std::string url = params["url"].asString();
+            EXPECT_EQ(url.rfind("http://127.0.0.1:8080/%2F", 0), 0u) << url;
+        }
+    }
 }
 
 TEST_F(CEventPicReceiverTest, TwoChannelsShareOneWorkerThread) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -39,6 +41,7 @@
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/CCXImageOpt.h"
+#include "interfaces/types/FaceAppendRecord.h"
 #include "media/events/DeviceEventMessage.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
@@ -165,6 +168,38 @@ struct FakeSnapManager {
     int attachAnswer = 1;
     bool snapshotAnswer = true;
     std::vector<std::pair<std::string, bool>> filterTypes;
+    // The persons AppendFaces was given: name, birthday, sex, province, country, token, picture bytes.
+    struct Person {
+        std::string name;
+        std::string birthday;
+        int sex;
+        std::string province;
+        std::string country;
+        int token;
+        std::string picture;
+        std::string groupName;
+    };
+    std::vector<Person> persons;
+    int appendAnswer = 1;
+    std::atomic<int> appendDelayMs{0};
+
+    int AppendFaces(int, const Partsdeck::FaceAppendRecord* record, void* output, int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(appendDelayMs.load()));
+        std::lock_guard<std::mutex> lock(mutex);
+        if (output == nullptr || *static_cast<int32_t*>(output) != 4 || record->size != sizeof(*record)) {
+            return -7;
+        }
+        char birthday[32];
+        std::snprintf(birthday, sizeof(birthday), "%d-%02d-%02d", record->birthYear, record->birthMonth,
+                      record->birthDay);
+        persons.push_back({record->name, birthday, record->sex, record->province,
+                           std::string(record->countryCode, strnlen(record->countryCode, 3)), record->token,
+                           std::string(reinterpret_cast<const char*>(record->pictureData),
+                                       record->pictureData == nullptr ? 0 : static_cast<size_t>(record->pictureDataLength)),
+                           record->groupName == nullptr ? "" : record->groupName});
+        calls.push_back("append");
+        return appendAnswer;
+    }
 
     int AttachSnap(int login, int channel, int kind, int, const Partsdeck::ISnapManagerSet::SnapConsumer* consumer) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -293,6 +328,7 @@ class EventsHost : public ::testing::Test {
         snap->DetachSnap.bind(&snap_, &FakeSnapManager::DetachSnap);
         snap->Snapshot.bind(&snap_, &FakeSnapManager::Snapshot);
         snap->SetStoreFilterType.bind(&snap_, &FakeSnapManager::SetStoreFilterType);
+        snap->AppendFaces.bind(&snap_, &FakeSnapManager::AppendFaces);
         auto display = RegisterEmpty<Partsdeck::IMultiNodeDisplayMgrSet>();
         display->GetSelectedWindowId.bind(&n_, &Neighbours::GetSelectedWindowId);
         auto players = RegisterEmpty<Partsdeck::IPlayerMgrSet>();

@@ -127,7 +127,8 @@ class CMediaRenderCtrlTest : public WindowsTesting::DisplayHost {
     std::pair<int, int> CellCentre(int row, int column) {
         wpRect cell{};
         EXPECT_TRUE(ctrl_->Layout()->CellRect(row, column, cell)) << row << ", " << column;
-        return {static_cast<int>((cell.left + cell.right) / 2), static_cast<int>((cell.top + cell.bottom) / 2)};
+        return {static_cast<int>((cell.left + cell.right) / 2),
+                static_cast<int>((cell.top + cell.bottom) / 2)};
     }
     // An x inside a 60-pixel picture of the page: those are drawn from 1/8 of the pane's width.
     static int InPicture(const wpRect& cell) {
@@ -236,8 +237,7 @@ TEST_F(CMediaRenderCtrlTest, AWallOfPicturesIsDrawnAndAPaneUpdateRepaintsOnlyIts
     for (int pane = 0; pane < 4; ++pane) {
         wpRect cell{};
         ASSERT_TRUE(ctrl_->Layout()->CellRect(pane / 2, pane % 2, cell));
-        EXPECT_EQ(Pixel(InPicture(cell), static_cast<int>(cell.top) + 20), expected[pane])
-            << "pane " << pane;
+        EXPECT_EQ(Pixel(InPicture(cell), static_cast<int>(cell.top) + 20), expected[pane]) << "pane " << pane;
     }
     ASSERT_EQ(Display("DisplayOneGroupMediaOnMulti", Group(3, pictures_[3])), 0);
     EXPECT_FALSE(ctrl_->RedrawPending()) << "a pane update repaints at once, without the timer";
@@ -245,8 +245,7 @@ TEST_F(CMediaRenderCtrlTest, AWallOfPicturesIsDrawnAndAPaneUpdateRepaintsOnlyIts
     ASSERT_TRUE(ctrl_->Layout()->CellRect(1, 1, cell));
     EXPECT_EQ(Pixel(InPicture(cell), static_cast<int>(cell.top) + 20), kYellow);
     ASSERT_TRUE(ctrl_->Layout()->CellRect(0, 0, cell));
-    EXPECT_EQ(Pixel(InPicture(cell), static_cast<int>(cell.top) + 20), kRed)
-        << "the other panes stay";
+    EXPECT_EQ(Pixel(InPicture(cell), static_cast<int>(cell.top) + 20), kRed) << "the other panes stay";
 }
 
 TEST_F(CMediaRenderCtrlTest, AClickInRowOneColumnTwoOfAThreeByThreeWallSelectsPaneFive) {

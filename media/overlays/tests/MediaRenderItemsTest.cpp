@@ -51,7 +51,8 @@ class MediaRenderItemsTest : public WindowsTesting::WindowsHost {
     bool Draw(const std::string& type, const wpRect& cell, const char* media, const char* param,
               int window = kWindow) {
         auto render = Make(type);
-        return render && render->Draw(window, dc_, cell.left, cell.top, cell.right, cell.bottom, media, param);
+        return render &&
+               render->Draw(window, dc_, cell.left, cell.top, cell.right, cell.bottom, media, param);
     }
     // Whether any pixel of the rectangle has that colour.
     bool Holds(int left, int top, int right, int bottom, platform::ColorRef colour) {
@@ -139,7 +140,8 @@ TEST_F(MediaRenderItemsTest, ThreeCheckBoxesWithTheirMarksAndAForgivingHitTest) 
     // Width 500: side 33, gap 67; the boxes start at x 67, 167 and 267, 13.5 from the top.
     const wpRect cell{0, 0, 500, 60};
     auto render = Make("CheckBox");
-    ASSERT_TRUE(render->Draw(kWindow, dc_, cell.left, cell.top, cell.right, cell.bottom, "1", R"({"Max":3})"));
+    ASSERT_TRUE(
+        render->Draw(kWindow, dc_, cell.left, cell.top, cell.right, cell.bottom, "1", R"({"Max":3})"));
     std::unique_ptr<Avcore::IMediaRender> copy(render->Clone());
     auto* boxes = dynamic_cast<Avcore::CCheckBoxRender*>(copy.get());
     ASSERT_NE(boxes, nullptr);
@@ -163,7 +165,8 @@ TEST_F(MediaRenderItemsTest, ThreeCheckBoxesWithTheirMarksAndAForgivingHitTest) 
 }
 
 TEST_F(MediaRenderItemsTest, PicturesAndTheirFrames) {
-    const std::string picture = ::testing::TempDir() + "media-render-red-" + std::to_string(::getpid()) + ".png";
+    const std::string picture =
+        ::testing::TempDir() + "media-render-red-" + std::to_string(::getpid()) + ".png";
     platform::Raster red(40, 30);
     red.fill(kRed);
     ASSERT_TRUE(red.savePng(picture));

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -23,7 +25,9 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IImageOverlapSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IMemoryDrawMgrSet.h"
 #include "interfaces/IMessageForwardingSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
@@ -32,6 +36,17 @@
 #include "platform/DrawingContext.h"
 
 namespace OverlayTesting {
+
+// A new empty folder below TMPDIR (the test's own temporary folder), "" when none can be made.
+inline std::string MakeTempFolder(const std::string& prefix) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    return made == nullptr ? "" : made;
+}
 
 // The fakes behind the interface sets; each keeps what it was asked.
 struct OverlayFakes {
@@ -67,6 +82,9 @@ struct OverlayFakes {
     std::map<int, wpRect> zoomRegions;
     std::mutex drawMutex;
     std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::DrawHandler>> draws;
+    // Owners given with draw connections, told and released when their connection goes.
+    std::vector<std::pair<Partsdeck::IPlayerMgrSet::DrawHandler, Foundation::ISignal::IDestructor*>>
+        drawOwners;
     std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::DecodedFrameHandler>> dataHandlers;
     std::vector<std::pair<int, Partsdeck::IPlayerMgrSet::StatusHandler>> statusHandlers;
     int GetActivePlayer(int window) {
@@ -80,20 +98,59 @@ struct OverlayFakes {
         return found == playChannels.end() ? 0 : found->second;
     }
     bool ConnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler,
-                     Foundation::ISignal::IDestructor*) {
+                     Foundation::ISignal::IDestructor* owner) {
         std::lock_guard<std::mutex> lock(drawMutex);
         draws.emplace_back(player, handler);
+        if (owner != nullptr) {
+            drawOwners.emplace_back(handler, owner);
+        }
         return true;
     }
     bool DisconnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler) {
-        std::lock_guard<std::mutex> lock(drawMutex);
-        for (auto it = draws.begin(); it != draws.end(); ++it) {
-            if (it->first == player && it->second == handler) {
-                draws.erase(it);
-                return true;
+        Foundation::ISignal::IDestructor* owner = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(drawMutex);
+            auto it = draws.begin();
+            while (it != draws.end() && !(it->first == player && it->second == handler)) {
+                ++it;
+            }
+            if (it == draws.end()) {
+                return false;
+            }
+            draws.erase(it);
+            for (auto o = drawOwners.begin(); o != drawOwners.end(); ++o) {
+                if (o->first == handler) {
+                    owner = o->second;
+                    drawOwners.erase(o);
+                    break;
+                }
             }
         }
-        return false;
+        if (owner != nullptr) {
+            owner->Notify();
+            delete owner;
+        }
+        return true;
+    }
+    // A player that closes: its connections end, their owners are told and released.
+    void ClosePlayer(int player) {
+        std::vector<Partsdeck::IPlayerMgrSet::DrawHandler> handlers;
+        {
+            std::lock_guard<std::mutex> lock(drawMutex);
+            for (auto& [id, handler] : draws) {
+                if (id == player) {
+                    handlers.push_back(handler);
+                }
+            }
+        }
+        for (auto& handler : handlers) {
+            DisconnectDraw(player, handler);
+        }
+    }
+    ~OverlayFakes() {
+        for (auto& [handler, owner] : drawOwners) {
+            delete owner;
+        }
     }
     bool ConnectData(int player, Partsdeck::IPlayerMgrSet::DecodedFrameHandler handler) {
         dataHandlers.emplace_back(player, handler);
@@ -203,6 +260,9 @@ class OverlayHost : public ::testing::Test {
     // The window library's drawing objects; false (the test then skips) when it is not built.
     bool UseWindowLibrary() {
         fakes_.view = Avcore::PanekitLibrary::CreateView(context_, "video");
+        if (fakes_.view != nullptr) {
+            fakes_.view->Place(0, 0, kWidth, kHeight);
+        }
         return fakes_.view != nullptr;
     }
 
@@ -216,6 +276,8 @@ class OverlayHost : public ::testing::Test {
         customer_->GetProductField.bind(&fakes_, &OverlayFakes::ProductField);
         files_ = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
         files_->GetHostFolder.bind(&fakes_, &OverlayFakes::HostFolder);
+        images_ = RegisterEmpty<Partsdeck::IImageOverlapSet>();
+        memoryDraw_ = RegisterEmpty<Partsdeck::IMemoryDrawMgrSet>();
     }
 
     template <class Set>
@@ -236,6 +298,8 @@ class OverlayHost : public ::testing::Test {
         interfaceInstantiation_.Emit();
         implComLoaded_.Emit();
     }
+    void LocalFuncExit() { localFuncExit_.Emit(); }
+    void CommonComExit() { commonComExit_.Emit(); }
 
     Json::Value Call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {
         Json::Value request;
@@ -321,6 +385,8 @@ class OverlayHost : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IImageOverlapSet> images_;
+    Foundation::CSharedPtr<Partsdeck::IMemoryDrawMgrSet> memoryDraw_;
     Foundation::CSignal2<int, const wpRect&> regionChange_;
     Foundation::CSignal2<int, wpRect> zoomChange_;
     Foundation::CSignal3<char*, int, bool> funcStatus_;

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "framework/ModuleManager.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
@@ -14,6 +16,7 @@
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
+#include "sdkshelf/wirelink/WirelinkApi.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
@@ -52,7 +55,8 @@ class LiveRoadTest : public PlayersTesting::LiveHost {
         ASSERT_NE(reset_, nullptr);
         reset_();
         RegisterObject(new Avcore::CPlayerMgr(&context_));
-        RegisterObject(new Avcore::CVisibleDecodeDataPublisherMgr(&context_));
+        frames_ = new Avcore::CVisibleDecodeDataPublisherMgr(&context_);
+        RegisterObject(frames_);
         RegisterObject(new Avcore::CRealtimeStreamPlayerMgr(&context_));
         StartUp();
         NoticeInitialized("Protocol2");
@@ -88,6 +92,7 @@ class LiveRoadTest : public PlayersTesting::LiveHost {
 
     ModuleManager modules_;
     ReelcastSim::ResetFn reset_ = nullptr;
+    Avcore::CVisibleDecodeDataPublisherMgr* frames_ = nullptr;
 };
 
 TEST_F(LiveRoadTest, TheFirstDecodedFrameReportsPlayingAndTheDecodeTimeFollows) {
@@ -119,6 +124,100 @@ TEST_F(LiveRoadTest, TheFirstDecodedFrameReportsPlayingAndTheDecodeTimeFollows) 
     EXPECT_TRUE(playerSet_->ClosePlayer(playerId));
     EXPECT_EQ(States("StateChanged"), (std::vector<int>{1, 0}));
     EXPECT_TRUE(fakes_.streams.empty());
+}
+
+// What a subscriber of a player's decoded frames saw, on the play library's thread.
+struct FrameLog {
+    std::mutex mutex;
+    std::vector<uint32_t> stamps;
+    int width = 0;
+    void OnFrame(long /*port*/, const ReelcastApi::DecodedFrame* frame, const ReelcastApi::FrameInfoEx* info) {
+        std::lock_guard<std::mutex> lock(mutex);
+        stamps.push_back(info == nullptr ? 0 : info->timestampMs);
+        width = frame == nullptr ? 0 : frame->widths[0];
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stamps.size();
+    }
+};
+
+// The live stream of a simulated device of the device SDK stand-in, handed on its own thread to the
+// data delegate the player gave the live-stream set.
+struct SimulatedDevice {
+    std::mutex mutex;
+    Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler player;
+    static void OnData(int32_t, int32_t, const uint8_t* data, int32_t length, void* user) {
+        auto* device = static_cast<SimulatedDevice*>(user);
+        std::lock_guard<std::mutex> lock(device->mutex);
+        if (!device->player.empty()) {
+            device->player(1, 0, const_cast<unsigned char*>(data), length);
+        }
+    }
+};
+
+const char* kSimulatedDevice = R"({"devices": [{
+  "address": "10.1.2.3", "port": 37777, "channels": 1,
+  "users": [{"name": "admin", "password": "pw", "rights": ["Monitor_01"]}],
+  "rights": ["Monitor_01"],
+  "streams": {"main": {"width": 352, "height": 288, "frameRate": 25, "quality": 80}}
+}]})";
+
+TEST_F(LiveRoadTest, ALivePlayerOfTheSimulatedDevicePublishesItsDecodedFrames) {
+    auto resolve = [this](const char* name) { return modules_.ResolveFunction("Sdkshelf/Wirelink", name); };
+    auto setDevices = reinterpret_cast<decltype(&WIRELINK_Sim_SetDevicesText)>(resolve("WIRELINK_Sim_SetDevicesText"));
+    auto reset = reinterpret_cast<decltype(&WIRELINK_Sim_Reset)>(resolve("WIRELINK_Sim_Reset"));
+    auto init = reinterpret_cast<WirelinkApi::Fn::InitEx>(resolve("WIRELINK_InitEx"));
+    auto login = reinterpret_cast<WirelinkApi::Fn::LoginEx>(resolve("WIRELINK_LoginEx"));
+    auto realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(resolve("WIRELINK_RealPlayEx"));
+    auto setData = reinterpret_cast<WirelinkApi::Fn::SetRealDataCallBack>(resolve("WIRELINK_SetRealDataCallBack"));
+    auto stopPlay = reinterpret_cast<WirelinkApi::Fn::StopRealPlay>(resolve("WIRELINK_StopRealPlay"));
+    ASSERT_TRUE(setDevices && reset && init && login && realPlay && setData && stopPlay);
+    reset();
+    ASSERT_EQ(setDevices(kSimulatedDevice), 1);
+    WirelinkApi::InitParam param{};
+    param.size = sizeof(param);
+    param.version = 22;
+    ASSERT_EQ(init(nullptr, nullptr, &param), 1);
+    WirelinkApi::DeviceInfo info{};
+    int32_t error = -1;
+    const int32_t session = login("10.1.2.3", 37777, "admin", "pw", 0, nullptr, &info, &error);
+    ASSERT_NE(session, 0);
+
+    Json::Value params;
+    params["deviceID"] = 1;
+    params["nodeIndex"] = 0;
+    params["viewIndex"] = 0;
+    params["channel"] = 0;
+    params["stream"] = 1;
+    params["protocol"] = 0;
+    const int playerId = Call("ConnectRealVideo", params).asInt();
+    ASSERT_GT(playerId, 0);
+    FrameLog log;
+    const Avcore::CVisibleDecodeDataPublisherMgr::Handler handler(&log, &FrameLog::OnFrame);
+    ASSERT_TRUE(frames_->Subscribe(playerId, handler));
+    SimulatedDevice device;
+    {
+        std::lock_guard<std::mutex> lock(fakes_.mutex);
+        device.player = fakes_.streams[fakes_.nextHandle];
+    }
+    const int32_t play = realPlay(session, 0, 0, WirelinkApi::kStreamMain);
+    ASSERT_NE(play, 0);
+    setData(play, &SimulatedDevice::OnData, &device);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (log.Count() < 5 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(5ms);
+    }
+    stopPlay(play);
+    EXPECT_TRUE(playerSet_->ClosePlayer(playerId));
+    frames_->Unsubscribe(playerId, handler);
+    reset();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    ASSERT_GE(log.stamps.size(), 5u);
+    for (size_t i = 1; i < log.stamps.size(); ++i) {
+        EXPECT_GT(log.stamps[i], log.stamps[i - 1]);
+    }
+    EXPECT_EQ(log.width, 352);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@ pp_test(LivePlayersTest
 # The live road against the play library stand-in, loaded by module name from the install folder.
 pp_test(LiveRoadTest
   SOURCES tests/LiveRoadTest.cpp
-  LIBS media_players reelcast_api streamformat)
-if(TARGET Reelcast)
-  add_dependencies(LiveRoadTest Reelcast)
+  LIBS media_players reelcast_api wirelink_api streamformat)
+if(TARGET Reelcast AND TARGET Wirelink)
+  add_dependencies(LiveRoadTest Reelcast Wirelink)
 endif()

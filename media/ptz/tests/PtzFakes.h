@@ -21,12 +21,17 @@ struct FakePlayers {
         int windowId;
         int deviceId;
         int channel;
+        int port = -1;
+        int pictureWidth = 0;  // 0: not known yet
+        int pictureHeight = 0;
+        HWND playWindow = nullptr;
     };
 
     std::mutex mutex;
     std::map<int, Player> players;  // player id -> its window and stream
     std::map<int, std::vector<IPlayerMgrSet::DrawHandler>> draws;
     std::map<int, std::vector<IPlayerMgrSet::StatusHandler>> statuses;
+    std::vector<IPlayerMgrSet::StatusHandler> allStatuses;
 
     int GetActivePlayer(int windowId) {
         for (const auto& [id, player] : players) {
@@ -43,6 +48,27 @@ struct FakePlayers {
     int GetPlayChannel(int playerId) {
         auto found = players.find(playerId);
         return found == players.end() ? 0 : found->second.channel;
+    }
+    int GetPlayPort(int playerId) {
+        auto found = players.find(playerId);
+        return found == players.end() ? -1 : found->second.port;
+    }
+    HWND GetPlayWindow(int playerId) {
+        auto found = players.find(playerId);
+        return found == players.end() ? nullptr : found->second.playWindow;
+    }
+    int GetPictureSize(int playerId, int* width, int* height) {
+        auto found = players.find(playerId);
+        if (found == players.end() || found->second.pictureWidth == 0) {
+            return 0;
+        }
+        *width = found->second.pictureWidth;
+        *height = found->second.pictureHeight;
+        return 1;
+    }
+    bool ConnectAllPlayerStatus(IPlayerMgrSet::StatusHandler handler) {
+        allStatuses.push_back(handler);
+        return true;
     }
     bool ConnectDraw(int playerId, IPlayerMgrSet::DrawHandler handler, IPlayerMgrSet::Destructor*) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -83,8 +109,12 @@ struct FakePlayers {
         }).join();
     }
     void ReportStatus(int playerId, IPlayerMgrSet::PlayerStatus status) {
+        const int windowId = players[playerId].windowId;
         for (auto& handler : statuses[playerId]) {
-            handler(players[playerId].windowId, playerId, status, IPlayerMgrSet::SubStateNone);
+            handler(windowId, playerId, status, IPlayerMgrSet::SubStateNone);
+        }
+        for (auto& handler : allStatuses) {
+            handler(windowId, playerId, status, IPlayerMgrSet::SubStateNone);
         }
     }
 };

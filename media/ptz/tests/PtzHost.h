@@ -46,6 +46,13 @@ class PtzHost : public WindowsTesting::DisplayHost {
     }
     virtual void LoadPtzObjects() {}
 
+    // The host's shut-down: the exit signals first, as the hosts fire them before they release the
+    // components.
+    void TearDown() override {
+        signals_.EmitExits();
+        DisplayHost::TearDown();
+    }
+
     void BindPlayers() {
         players_->GetActivePlayer.bind(&players, &FakePlayers::GetActivePlayer);
         players_->GetPlayDeviceID.bind(&players, &FakePlayers::GetPlayDeviceID);
@@ -53,6 +60,10 @@ class PtzHost : public WindowsTesting::DisplayHost {
         players_->ConnectDraw.bind(&players, &FakePlayers::ConnectDraw);
         players_->DisconnectDraw.bind(&players, &FakePlayers::DisconnectDraw);
         players_->ConnectPlayerStatus.bind(&players, &FakePlayers::ConnectPlayerStatus);
+        players_->ConnectAllPlayerStatus.bind(&players, &FakePlayers::ConnectAllPlayerStatus);
+        players_->GetPlayPort.bind(&players, &FakePlayers::GetPlayPort);
+        players_->GetPlayWindow.bind(&players, &FakePlayers::GetPlayWindow);
+        players_->GetPictureSize.bind(&players, &FakePlayers::GetPictureSize);
     }
 
     // A display of one window whose video area is width x height pixels (the window's title strip

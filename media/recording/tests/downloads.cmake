@@ -8,7 +8,7 @@ endif()
 # The same downloads against the device client and the simulated device.
 if(TARGET Devlink)
   pp_test(DeviceDownloadTest
-    SOURCES tests/DeviceDownloadTest.cpp tests/MultiRecordDownloadTest.cpp
+    SOURCES tests/DeviceDownloadTest.cpp tests/MultiRecordDownloadTest.cpp tests/PictureDownloadTest.cpp
     LIBS media_recording reelcast_api streamformat wirelink_api ${CMAKE_DL_LIBS})
   add_dependencies(DeviceDownloadTest Devlink)
   foreach(library Wirelink Reelcast)

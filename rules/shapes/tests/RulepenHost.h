@@ -29,6 +29,7 @@
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/WinEventHandlerTable.h"
 #include "rules/shapes/CRulepen.h"
+#include "rules/shapes/CRulepenCtrl.h"
 #include "rules/shapes/CRulepenDataMgr.h"
 #include "rules/shapes/CRulepenFactory.h"
 #include "sdkshelf/panekit/PanekitApi.h"
@@ -145,6 +146,14 @@ class FakeDisplay {
         set.GetWindowRenderer.bind(this, &FakeDisplay::Renderer);
         set.GetWindowDisplayRect.bind(this, &FakeDisplay::ScreenRect);
         set.SetWindowViewState.bind(this, &FakeDisplay::SetViewState);
+        set.GetSelectedWindowId.bind(this, &FakeDisplay::SelectedWindow);
+        set.GetWindowId.bind(this, &FakeDisplay::WindowOfView);
+    }
+
+    int SelectedWindow() { return selected; }
+    int WindowOfView(int viewIndex, int) {
+        auto found = viewWindows.find(viewIndex);
+        return found == viewWindows.end() ? -1 : found->second;
     }
 
     bool Register(int node, Foundation::IWinEventHandler* handler) { return table.Add(node, handler); }
@@ -172,6 +181,8 @@ class FakeDisplay {
 
     Avcore::WinEventHandlerTable table;
     std::map<int, wpRect> rects;
+    int selected = 0;
+    std::map<int, int> viewWindows;
     Panekit::IWindowRender* render = nullptr;
     std::vector<std::pair<int, int>> viewStates;
 };
@@ -187,6 +198,11 @@ class FakePlayers {
         set.ConnectDraw.bind(this, &FakePlayers::ConnectDraw);
         set.DisconnectDraw.bind(this, &FakePlayers::DisconnectDraw);
         set.GetLocalEnlargeRegion.bind(this, &FakePlayers::EnlargeRegion);
+        set.GetActivePlayer.bind(this, &FakePlayers::ActivePlayer);
+    }
+    int ActivePlayer(int node) {
+        auto found = active.find(node);
+        return found == active.end() ? 0 : found->second;
     }
     void AddPlayer(int player) { signals_[player] = std::make_unique<DrawSignal>(); }
 
@@ -224,6 +240,7 @@ class FakePlayers {
     }
 
     std::map<int, wpRect> regions;
+    std::map<int, int> active;
     int ownersGiven = 0;
 
   private:
@@ -253,6 +270,7 @@ class RulepenHost : public ::testing::Test {
         display_.Fill(*displaySet_);
         display_.render = &render_;
         players_.Fill(*playerSet_);
+        ctrl_ = Load<Rulepen::CRulepenCtrl>();
         dataMgr_ = Load<Rulepen::CRulepenDataMgr>();
         factory_ = Load<Rulepen::CRulepenFactory>();
         signals_.interfaceInstantiation.Emit();
@@ -331,6 +349,23 @@ class RulepenHost : public ::testing::Test {
         return translated_.c_str();
     }
 
+    // A page call as the dispatcher gets it; its result (null when the call found no method).
+    Json::Value Call(const std::string& method, const Json::Value& params) {
+        Json::Value request;
+        request["method"] = method;
+        request["params"] = params;
+        request["id"] = ++nextId_;
+        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
+        std::lock_guard<std::mutex> lock(textsMutex_);
+        for (const std::string& text : pageTexts_) {
+            Json::Value reply;
+            if (Foundation::ParseJson(text, reply) && reply.isObject() && reply["id"] == nextId_) {
+                return reply["result"];
+            }
+        }
+        return Json::Value();
+    }
+
     void OnPageText(const char* text) {
         std::lock_guard<std::mutex> lock(textsMutex_);
         pageTexts_.push_back(text == nullptr ? "" : text);
@@ -367,7 +402,9 @@ class RulepenHost : public ::testing::Test {
     RecordingRender render_;
     FakeDisplay display_;
     FakePlayers players_;
+    Rulepen::CRulepenCtrl* ctrl_ = nullptr;
     Rulepen::CRulepenDataMgr* dataMgr_ = nullptr;
+    int nextId_ = 0;
     Rulepen::CRulepenFactory* factory_ = nullptr;
     std::thread::id componentThread_;
     std::mutex postedMutex_;

@@ -158,6 +158,41 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  true},
         BoolCase{"SameTextNeedsBothTexts", [] { return Rulepen::SameText("a", nullptr); }, false},
+        BoolCase{"OnTheInsetCornerIsNotOutside",
+                 [] {
+                     return Rulepen::IsOutsideInset({0, 0, 100, 100}, {10, 10}, 10);
+                 },
+                 false},
+        BoolCase{"InsideTheInsetIsNotOutside",
+                 [] {
+                     return Rulepen::IsOutsideInset({0, 0, 100, 100}, {50, 50}, 10);
+                 },
+                 false},
+        BoolCase{"InTheMarginIsOutside",
+                 [] {
+                     return Rulepen::IsOutsideInset({0, 0, 100, 100}, {5, 50}, 10);
+                 },
+                 true},
+        BoolCase{"LeftOfADownwardDiagonal",
+                 [] {
+                     return Rulepen::SideOfLine({0, 0}, {10, 10}, {0, 10});
+                 },
+                 true},
+        BoolCase{"RightOfADownwardDiagonal",
+                 [] {
+                     return Rulepen::SideOfLine({0, 0}, {10, 10}, {10, 0});
+                 },
+                 false},
+        BoolCase{"PointBetweenConsecutivePoints",
+                 [] {
+                     return Rulepen::AnyPointBetween({{0, 0}, {10, 10}, {20, 0}}, {15, 5});
+                 },
+                 true},
+        BoolCase{"PolylineNearAnother",
+                 [] {
+                     return Rulepen::PolylinesCross({{5, 2}}, {{0, 0}, {10, 0}}, false);
+                 },
+                 true},
         BoolCase{"ZeroAsText", [] { return Rulepen::IntToText(0) == "0"; }, true},
         BoolCase{"NegativeAsText", [] { return Rulepen::IntToText(-12) == "-12"; }, true}),
     [](const ::testing::TestParamInfo<BoolCase>& info) { return std::string(info.param.name); });

@@ -1,6 +1,6 @@
 // What the event-picture tests share: JPEG pictures written to files, and a devices file whose gate
-// camera shows a face detection and a face recognition with those pictures to every new event
-// subscription.
+// camera shows a face detection and a face recognition with those pictures, and a vehicle at a
+// junction, to every new event subscription.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -12,6 +12,11 @@ function writeJpeg(jpeg, file, width, height, colour) {
   fs.writeFileSync(file, jpeg.encode({ width, height, data }, 85).data);
   return fs.readFileSync(file);
 }
+
+// The scene's colour and the vehicle cut's size.
+const JUNCTION = { colour: [40, 90, 160], cutWidth: 320, cutHeight: 180 };
+// The speeding vehicle's scene and cuts.
+const OVERSPEED = { scene: [640, 360], vehicle: [320, 180], plate: [160, 180] };
 
 // The three pictures in `folder`: { files: {face, recognised, candidate}, bytes: {...} }.
 function facePictures(jpeg, folder) {
@@ -39,10 +44,23 @@ function faceDevicesFile(out, folder, files) {
         Face: { Sex: 'Woman', Age: 29, Feature: ['NoGlasses'] },
         Candidates: [{ Similarity: 92, Person: { Name: 'Ann Lee', Sex: 'Female', Birthday: '1985-07-21', GroupName: 'Staff list',
           Image: [{ Picture: { file: files.candidate } }] } }] } }] },
+    // A vehicle at a junction, cut out of the scene by the receiver: the middle quarter of the picture.
+    { Channel: 0, Time: '2026-12-17 08:32:20', PictureType: 0, Resolution: [640, 360], PluginCutOutEnable: true,
+      // The parser of the code reads the cut-out grid from the event itself: here the grid of the box.
+      Events: [{ Code: 'TrafficJunction', Resolution: [8192, 8192], PluginCutOutEnable: true, Data: { Class: 'Traffic', ClassAlias: 'Gate',
+        Vehicle: { ObjectID: 31, BoundingBox: [2048, 2048, 6144, 6144], Category: 'Saloon' },
+        Object: { ObjectID: 32, Text: 'A12345' },
+        SceneImage: { Picture: { width: 640, height: 360, colour: [40, 90, 160] } } } }] },
+    // A speeding vehicle: the parser of its code cuts the vehicle and the plate out of the scene.
+    { Channel: 0, Time: '2026-12-17 08:33:30', PictureType: 0,
+      Events: [{ Code: 'TrafficOverSpeed', Data: { EventID: 7,
+        Vehicle: { ObjectID: 41, BoundingBox: [0, 0, 4096, 4096] },
+        Object: { ObjectID: 42, BoundingBox: [4096, 4096, 6144, 8192] },
+        SceneImage: { Picture: { width: 640, height: 360, colour: [40, 90, 160] } } } }] },
   ];
   const file = path.join(folder, 'devices.json');
   fs.writeFileSync(file, JSON.stringify(devices));
   return file;
 }
 
-module.exports = { facePictures, faceDevicesFile };
+module.exports = { facePictures, faceDevicesFile, JUNCTION, OVERSPEED };

@@ -1,6 +1,7 @@
 // Window operations over live video, seen and touched as a person does it: the page sets up a
 // motion-detection grid on a live window and the screen picture shows the grid and the marked cells;
-// a super region dragged with the mouse on the screen is reported to the page and framed on the video.
+// a super region dragged with the mouse on the screen is reported to the page and framed on the video;
+// a picture the page lays over the video shows there and follows a drag.
 'use strict';
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
@@ -124,6 +125,32 @@ async function main() {
         const frame = { left: to[0] + 20, top: to[1] - 4, width: from[0] - to[0] - 40, height: 9 };
         const screen = await h.waitForScreen(service.port, (s) => countPixels(s, frame, isYellow) > frame.width);
         assert.ok(!screen.error, screen.error + ': yellow pixels along the top of the region ' + countPixels(screen, frame, isYellow));
+      }],
+      ['a picture laid over the video shows there, and a press and a drag select and move it', async () => {
+        assert.strictEqual(await page.call('RemoveAllArea', {}), true);
+        const window = { left: AREA.left + 4, top: AREA.top + 20, width: AREA.width - 8, height: AREA.height - 24 };
+        const isBadge = (p) => h.nearColour(p, [230, 40, 200], 40);
+        const before = countPixels(await h.screenPicture(service.port), window, isBadge);
+        const id = await page.call('AddOneImage', { imageName: 'badge', posX: 4096, posY: 6000, pixelWidth: 1500 });
+        assert.ok(id > 0, 'AddOneImage answered ' + id);
+        const screen = await h.waitForScreen(service.port, (s) => countPixels(s, window, isBadge) > before + 1000);
+        assert.ok(!screen.error, screen.error + ': badge pixels ' + countPixels(screen, window, isBadge));
+        // The middle of the badge on the screen.
+        let sumX = 0; let sumY = 0; let n = 0;
+        for (let y = window.top; y < window.top + window.height; ++y) {
+          for (let x = window.left; x < window.left + window.width; ++x) {
+            if (isBadge(screen.pixel(x, y))) { sumX += x; sumY += y; ++n; }
+          }
+        }
+        const centre = [Math.round(sumX / n), Math.round(sumY / n)];
+        await h.screenInput(service.port, { type: 'down', x: centre[0], y: centre[1], button: 'left' });
+        const selected = await page.event('ImageOverlap', (p) => p.id === id && p.Imagestate === 'SelImage');
+        await h.screenInput(service.port, { type: 'move', x: centre[0] + 20, y: centre[1], button: 'left' });
+        await h.screenInput(service.port, { type: 'move', x: centre[0] + 40, y: centre[1], button: 'left' });
+        await h.screenInput(service.port, { type: 'up', x: centre[0] + 40, y: centre[1], button: 'left' });
+        const moved = await page.event('ImageOverlap', (p) => p.id === id && p.position[0] > selected.params.position[0]);
+        assert.strictEqual(moved.params.position.length, 4);
+        assert.strictEqual(await page.call('RemoveAllImage', {}), true);
       }],
     ]);
   } finally {

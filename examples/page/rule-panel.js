@@ -1,0 +1,100 @@
+// Rule shapes on the example page: a container for the selected window, shapes in it by type name
+// (drawn with the mouse on the video area when their data are empty), redraw, delete and the
+// configuration read back, and every "VideoAnalyzeConfig" the shapes send as they are drawn,
+// moved or resized.
+(function (global) {
+  'use strict';
+
+  class RulePanel {
+    // elements: {container, type, eventName, name, data, param, shapes, config, events};
+    // page: {call}: the page's own call.
+    constructor(elements, page) {
+      this.elements = elements;
+      this.page = page;
+      this.containerId = '';
+    }
+
+    attach(client) {
+      client.on('VideoAnalyzeConfig', (params) => this.showEvent(params));
+    }
+
+    async createContainer() {
+      const reply = await this.page.call('CreateVideoAnalyseContainer', {});
+      this.containerId = reply && typeof reply.result === 'string' ? reply.result : '';
+      this.elements.container.textContent = this.containerId
+        ? 'container ' + this.containerId
+        : 'no container: the selected window plays no video';
+      this.elements.container.dataset.containerId = this.containerId;
+      this.elements.shapes.textContent = '';
+      return this.containerId;
+    }
+
+    async createShape() {
+      const e = this.elements;
+      const reply = await this.page.call('CreateMainVideoAnalyseShape', {
+        containerID: this.containerId, eventName: e.eventName.value, shapeType: e.type.value,
+        markedName: e.name.value, data: e.data.value.trim(), param: e.param.value.trim(),
+      });
+      const id = reply && typeof reply.result === 'string' ? reply.result : '';
+      if (id) {
+        const option = document.createElement('option');
+        option.value = id;
+        option.textContent = id + ' ' + e.type.value + ' ' + e.name.value;
+        e.shapes.appendChild(option);
+        e.shapes.value = id;
+      }
+      return id;
+    }
+
+    selected() { return this.elements.shapes.value; }
+
+    redraw() {
+      return this.page.call('RedrawVideoAnalyseShape', { containerID: this.containerId, shapeID: this.selected() });
+    }
+
+    async remove() {
+      const id = this.selected();
+      const reply = await this.page.call('DeleteVideoAnalyseShape', { containerID: this.containerId, shapeID: id });
+      if (reply && reply.result === true) {
+        const option = this.elements.shapes.querySelector('option[value="' + id + '"]');
+        if (option) { option.remove(); }
+      }
+      return reply;
+    }
+
+    async readConfig() {
+      const reply = await this.page.call('GetVideoAnalyseShapeConfigData', { containerID: this.containerId, shapeID: this.selected() });
+      const text = reply && typeof reply.result === 'string' ? reply.result.trim() : '';
+      this.elements.config.textContent = text || '(no configuration yet)';
+      this.elements.config.dataset.config = text;
+      return text;
+    }
+
+    async release() {
+      const reply = await this.page.call('ReleaseVideoAnalyseContainer', { containerID: this.containerId });
+      if (reply && reply.result === true) {
+        this.containerId = '';
+        this.elements.container.textContent = 'released';
+        this.elements.container.dataset.containerId = '';
+        this.elements.shapes.textContent = '';
+      }
+      return reply;
+    }
+
+    // One entry per event: the shape, the states and the grid points.
+    showEvent(params) {
+      const entry = document.createElement('div');
+      entry.className = 'rule-event';
+      entry.dataset.shapeId = params.shapeID;
+      entry.dataset.preState = params.preState;
+      entry.dataset.curState = params.curState;
+      entry.dataset.data = JSON.stringify(params.data || []);
+      entry.textContent = 'shape ' + params.shapeID + ' ' + params.shapeType + ' "' + params.markedName + '": ' +
+        (params.eventType === 1 ? 'pressed' : 'state ' + params.preState + ' -> ' + params.curState) +
+        ', points ' + JSON.stringify(params.data || []);
+      this.elements.events.prepend(entry);
+    }
+  }
+
+  global.RulePanel = RulePanel;
+})(typeof window !== 'undefined' ? window : globalThis);

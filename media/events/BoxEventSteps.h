@@ -1,0 +1,12 @@
+#pragma once
+// The steps of the box parsers (fire, smoke, parking detection, animals): the whole scene, then the
+// event's object cut out of it.
+#include "media/events/EventParserKit.h"
+
+namespace Avcore {
+
+// The frame and both steps; false (nothing sent) when the text does not parse or no scene was saved.
+bool HandleBoxEvent(EventParserKit& kit, const char* eventText, const unsigned char* picture, int pictureLength,
+                    const char* sceneLabel, const char* objectLabel, const char* objectKey);
+
+}  // namespace Avcore

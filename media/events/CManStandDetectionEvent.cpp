@@ -1,0 +1,50 @@
+#include "media/events/CManStandDetectionEvent.h"
+
+namespace Avcore {
+
+namespace {
+
+using Kit = EventParserKit;
+
+}  // namespace
+
+CManStandDetectionEvent::CManStandDetectionEvent(const ComponentContext* context, const char* folder, const PictureWriter* writer)
+    : kit_(context, folder, writer, true) {}
+
+CManStandDetectionEvent::~CManStandDetectionEvent() = default;
+
+IEvent* CManStandDetectionEvent::Create(const ComponentContext* context, const char* folder, const PictureWriter* writer) {
+    return new CManStandDetectionEvent(context, folder, writer);
+}
+
+bool CManStandDetectionEvent::Handle(const char* eventText, const unsigned char* picture, int pictureLength) {
+    if (!kit_.Begin(eventText)) {
+        return false;
+    }
+    const int eventID = static_cast<int>(kit_.EventID());
+    const std::string scene = kit_.Path("%s_%d_%u_%d_%s.jpg", kit_.Label("com.Panorama").c_str(), kit_.Channel(),
+                                        kit_.Tag(), eventID, kit_.Stamp().c_str());
+    if (!kit_.WriteWholeScene(picture, pictureLength, scene)) {
+        return false;
+    }
+    kit_.StoreUrl("url", scene);
+    const Json::Value& people = Kit::Member(kit_.Data(), "ManList");
+    if (Kit::Present(kit_.Data(), "Class") && people.isArray() && !people.empty()) {
+        for (Json::ArrayIndex i = 0; i < people.size(); ++i) {
+            const Json::Value& box = Kit::Member(people[i], "BoundingBox");
+            if (!box.isArray() || box.size() != 4) {
+                continue;
+            }
+            const std::string cut = kit_.Path("%s-%s-%d-%d.jpg", kit_.Label("StereoBehavior").c_str(),
+                                              kit_.Label("ManStandDetection").c_str(), eventID, static_cast<int>(i));
+            // The first cut that cannot be made ends the list.
+            if (!kit_.GridCrop(scene, box, false, cut)) {
+                break;
+            }
+            kit_.StoreUrl("urlManList", cut, true);
+        }
+    }
+    return kit_.Send();
+}
+
+}  // namespace Avcore

@@ -1,0 +1,149 @@
+#include "media/overlays/CImageOverlapMgr.h"
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/LogWriter.h"
+
+namespace Avcore {
+
+CImageOverlapMgr::CImageOverlapMgr(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CImageOverlapMgr;
+    bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.Connect("InterfaceInstantiationSignal",
+                      fastdelegate::FastDelegate0<>(this, &C::OnInterfaceInstantiation));
+    using Foundation::MakeComMethod;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("AddOneImage", MakeComMethod(this, &C::AddOneImage, "imageName", "posX", "posY", "pixelWidth"));
+    add("SetSelctImage", MakeComMethod(this, &C::SetSelctImage, "id", "bSel"));
+    add("SetImagePixel", MakeComMethod(this, &C::SetImagePixel, "id", "pixelWidth"));
+    add("SetImageContent", MakeComMethod(this, &C::SetImageContent, "id", "content"));
+    add("RemoveOneImage", MakeComMethod(this, &C::RemoveOneImage, "id"));
+    add("RemoveAllImage", MakeComMethod(this, &C::RemoveAllImage));
+}
+
+CImageOverlapMgr::~CImageOverlapMgr() {
+    bindings_.Release();
+    OnLocalFuncOPExit();
+}
+
+void CImageOverlapMgr::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+}
+
+void CImageOverlapMgr::OnInterfaceInstantiation() {
+    images_ = Foundation::QueryInterfaceSetOf<Partsdeck::IImageOverlapSet>(&context_, "");
+    if (!images_) {
+        return;
+    }
+    images_->ConnectOverlapImage.bind(this, &CImageOverlapMgr::ConnectOverlapImage);
+    images_->DisconnectOverlapImage.bind(this, &CImageOverlapMgr::DisconnectOverlapImage);
+    images_->EmitOverlapImage.bind(this, &CImageOverlapMgr::EmitOverlapImage);
+}
+
+void CImageOverlapMgr::OnLocalFuncOPExit() {
+    for (auto& [node, overlay] : overlays_) {
+        overlay->Detach();
+    }
+    overlays_.clear();
+}
+
+CImageOverlap* CImageOverlapMgr::OverlayOf(int nodeIndex) {
+    auto found = overlays_.find(nodeIndex);
+    return found == overlays_.end() ? nullptr : found->second.get();
+}
+
+unsigned CImageOverlapMgr::AddOneImage(std::string imageName, int posX, int posY, int pixelWidth) {
+    if (imageName.empty()) {
+        Foundation::WriteLogLevel3("Avcore", "imageName param is null", "ImageOverlapMgr", __LINE__,
+                                   "Avcore::CImageOverlapMgr::AddOneImage");
+        return 0;
+    }
+    const int node = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    std::shared_ptr<CImageOverlap>& overlay = overlays_[node];
+    // An overlay whose player closed draws nowhere any more: the window gets a new one.
+    if (overlay && !overlay->IsDrawing()) {
+        overlay->Detach();
+        overlay.reset();
+    }
+    if (!overlay) {
+        overlay = std::make_shared<CImageOverlap>(&context_, node);
+        overlay->Attach();
+    }
+    if (!overlay->addOneImage(imageName.c_str(), lastIdentifier_, posX, posY, pixelWidth)) {
+        return 0;
+    }
+    pictures_[lastIdentifier_] = node;
+    return lastIdentifier_;
+}
+
+CImageOverlap* CImageOverlapMgr::OverlayOfPicture(unsigned id) {
+    auto picture = pictures_.find(id);
+    return picture == pictures_.end() ? nullptr : OverlayOf(picture->second);
+}
+
+bool CImageOverlapMgr::SetSelctImage(unsigned id, bool bSel) {
+    CImageOverlap* overlay = OverlayOfPicture(id);
+    return overlay != nullptr && overlay->SetSelImage(id, bSel);
+}
+
+bool CImageOverlapMgr::SetImagePixel(unsigned id, int pixelWidth) {
+    CImageOverlap* overlay = OverlayOfPicture(id);
+    return overlay != nullptr && overlay->setImagePixel(id, pixelWidth);
+}
+
+bool CImageOverlapMgr::SetImageContent(unsigned id, std::string content) {
+    CImageOverlap* overlay = OverlayOfPicture(id);
+    return overlay != nullptr && overlay->setImageContent(id, content.c_str());
+}
+
+bool CImageOverlapMgr::RemoveOneImage(unsigned id) {
+    CImageOverlap* overlay = OverlayOfPicture(id);
+    return overlay != nullptr && overlay->removeOneImage(id);
+}
+
+bool CImageOverlapMgr::RemoveAllImage() {
+    for (auto& [node, overlay] : overlays_) {
+        overlay->RemoveAllImages();
+    }
+    return true;
+}
+
+CImageOverlapMgr::ImageSignal* CImageOverlapMgr::SignalOf(int nodeIndex, bool create) {
+    std::lock_guard<std::mutex> lock(signalsMutex_);
+    std::unique_ptr<SignalHolder>& holder = signals_[nodeIndex];
+    if (!holder && create) {
+        holder = std::make_unique<SignalHolder>();
+    }
+    return holder ? &holder->signal : nullptr;
+}
+
+bool CImageOverlapMgr::ConnectOverlapImage(int nodeIndex, Partsdeck::IImageOverlapSet::ImageHandler handler,
+                                           Foundation::ISignal::IDestructor* owner) {
+    SignalOf(nodeIndex, true)->ConnectDelegate(handler, owner);
+    return true;
+}
+
+bool CImageOverlapMgr::DisconnectOverlapImage(int nodeIndex,
+                                              Partsdeck::IImageOverlapSet::ImageHandler handler) {
+    if (ImageSignal* signal = SignalOf(nodeIndex, false)) {
+        signal->DisconnectDelegate(handler);
+    }
+    return true;
+}
+
+bool CImageOverlapMgr::EmitOverlapImage(int nodeIndex, Partsdeck::IImageOverlapSet::ImagePtr image,
+                                        wpRect rect) {
+    if (ImageSignal* signal = SignalOf(nodeIndex, false)) {
+        signal->Emit(image, rect);
+    }
+    return true;
+}
+
+}  // namespace Avcore

@@ -1,0 +1,237 @@
+// Pictures laid over a window's video by the page: identifiers, placement on the grid, text and
+// style, selection, dragging and resizing with the mouse, and the drawing pass that puts them in the
+// window's raster.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "media/overlays/CImageOverlapMgr.h"
+#include "media/overlays/tests/OverlayHost.h"
+
+namespace {
+
+using OverlayTesting::OverlayHost;
+
+constexpr platform::ColorRef kRed = platform::rgb(255, 0, 0);
+constexpr platform::ColorRef kBlue = platform::rgb(0, 0, 255);
+constexpr platform::ColorRef kGreen = platform::rgb(0, 255, 0);
+
+class ImageOverlayTest : public OverlayHost {
+  protected:
+    ImageOverlayTest() {
+        folder_ = OverlayTesting::MakeTempFolder("pp-image-overlay");
+        std::filesystem::create_directories(folder_ + "/Res");
+        fakes_.hostFolder = folder_;
+        // 20 x 10 pictures: "red" and "blue", each with its "_active" picture in green.
+        WritePicture("red", kRed);
+        WritePicture("blue", kBlue);
+        WritePicture("red_active", kGreen);
+        WritePicture("blue_active", kGreen);
+        control_ = new Avcore::CImageOverlapMgr(&context_);
+        RegisterObject(control_);
+        StartUp();
+    }
+    ~ImageOverlayTest() override { std::filesystem::remove_all(folder_); }
+
+    void WritePicture(const std::string& name, platform::ColorRef colour) {
+        platform::Raster picture(20, 10);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.savePng(folder_ + "/Res/" + name + ".png"));
+    }
+    unsigned Add(const std::string& name, int x, int y, int width) {
+        Json::Value params;
+        params["imageName"] = name;
+        params["posX"] = x;
+        params["posY"] = y;
+        params["pixelWidth"] = width;
+        return Call("AddOneImage", params).asUInt();
+    }
+    Avcore::CImageOverlap& Overlay() { return *control_->OverlayOf(fakes_.selectedWindow); }
+    wpRect RectOf(unsigned id) { return Overlay().Picture(id)->Rect(); }
+    // Grid to window pixels of the 320 x 240 window.
+    static int PixelX(float grid) { return static_cast<int>(grid * kWidth / 8191); }
+    static int PixelY(float grid) { return static_cast<int>(grid * kHeight / 8191); }
+
+    std::string folder_;
+    Avcore::CImageOverlapMgr* control_ = nullptr;
+};
+
+TEST_F(ImageOverlayTest, TheIdentifierAfter2147483646IsOne) {
+    ASSERT_TRUE(UseWindowLibrary());
+    ASSERT_EQ(Add("red", 100, 1000, 500), 1u);
+    unsigned counter = 2147483645u;
+    ASSERT_TRUE(Overlay().addOneImage("red", counter, 0, 1000, 100));
+    EXPECT_EQ(counter, 2147483646u);
+    ASSERT_TRUE(Overlay().addOneImage("red", counter, 0, 1000, 100));
+    EXPECT_EQ(counter, 1u);
+    EXPECT_FALSE(Overlay().addOneImage("missing", counter, 0, 1000, 100)) << "no picture file";
+    EXPECT_EQ(counter, 1u) << "a rejected picture uses up no identifier";
+}
+
+TEST_F(ImageOverlayTest, PlacedByItsBottomLeftCornerWithTheHeightOfItsShape) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const unsigned id = Add("red", 4096, 4096, 1024);
+    ASSERT_GT(id, 0u);
+    const wpRect rect = RectOf(id);
+    EXPECT_EQ(rect.left, 4096);
+    EXPECT_EQ(rect.top, 4096 - 512);  // 10 * 1024 / 20
+    EXPECT_EQ(rect.right, 5120);
+    EXPECT_EQ(rect.bottom, 4096);
+    const unsigned edge = Add("red", 8191, 4096, 100);
+    ASSERT_GT(edge, 0u) << "a picture that does not fit still exists";
+    EXPECT_EQ(RectOf(edge).left, RectOf(edge).right) << "with a zero-size rectangle";
+    EXPECT_EQ(Add("red", -1, 4096, 100), 0u) << "a negative place is out of range";
+    EXPECT_EQ(Add("red", 100, 100, 9000), 0u);
+    EXPECT_EQ(Add("", 100, 100, 10), 0u);
+}
+
+TEST_F(ImageOverlayTest, APictureNameIsAFileOfTheResourceFolderOnly) {
+    ASSERT_TRUE(UseWindowLibrary());
+    WritePicture("../outside", kRed);  // lies beside Res/
+    EXPECT_EQ(Add("../outside", 100, 1000, 100), 0u);
+    EXPECT_EQ(Add("sub/red", 100, 1000, 100), 0u);
+    EXPECT_EQ(Add("..\\outside", 100, 1000, 100), 0u);
+    EXPECT_GT(Add("red", 100, 1000, 100), 0u);
+}
+
+TEST_F(ImageOverlayTest, ThePictureShowsInTheWindowRasterAtItsPlace) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const unsigned id = Add("red", 4096, 4096, 1024);
+    ASSERT_EQ(DrawFrame(), 1);
+    const wpRect rect = RectOf(id);
+    EXPECT_EQ(Pixel(PixelX(rect.left) + 5, PixelY(rect.top) + 5), kRed);
+    EXPECT_EQ(Pixel(PixelX(rect.right) - 3, PixelY(rect.bottom) - 3), kRed);
+    EXPECT_EQ(Pixel(PixelX(rect.left) - 10, PixelY(rect.top) + 5), platform::rgb(0, 0, 0))
+        << "video beside it";
+    Json::Value select;
+    select["id"] = id;
+    select["bSel"] = true;
+    ASSERT_TRUE(Call("SetSelctImage", select).asBool());
+    ASSERT_EQ(DrawFrame(), 1);
+    EXPECT_EQ(Pixel(PixelX(rect.left) + 5, PixelY(rect.top) + 5), kGreen) << "the \"_active\" picture";
+    EXPECT_EQ(Pixel(PixelX(rect.left) - 2, PixelY(rect.top) + 5), platform::rgb(255, 255, 0)) << "the frame";
+}
+
+TEST_F(ImageOverlayTest, AContentTextLiesInRedAtTheCentre) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const unsigned id = Add("blue", 1000, 6000, 4000);  // 0..2000 wide on the grid: a large picture
+    Json::Value content;
+    content["id"] = id;
+    content["content"] = R"({"content": "AB"})";
+    ASSERT_TRUE(Call("SetImageContent", content).asBool());
+    const Avcore::CImageOP::Look look = Overlay().Picture(id)->CurrentLook();
+    EXPECT_EQ(look.text, "AB");
+    EXPECT_EQ(look.colour[0], 255);
+    EXPECT_EQ(look.colour[1], 0);
+    EXPECT_EQ(look.fontSize, 26.0f);
+    ASSERT_EQ(DrawFrame(), 1);
+    const wpRect rect = look.rect;
+    const float cx = (rect.left + rect.right) / 2 * kWidth / 8191 - 13;
+    const float cy = (rect.top + rect.bottom) / 2 * kHeight / 8191 - 13;
+    int red = 0;
+    for (int y = static_cast<int>(cy); y < static_cast<int>(cy) + 30; ++y) {
+        for (int x = static_cast<int>(cx); x < static_cast<int>(cx) + 40; ++x) {
+            red += Pixel(x, y) == kRed ? 1 : 0;
+        }
+    }
+    EXPECT_GT(red, 20) << "the text starts 13 pixels left of and above the centre";
+    content["content"] = "{not json";
+    EXPECT_FALSE(Call("SetImageContent", content).asBool());
+    EXPECT_EQ(Overlay().Picture(id)->CurrentLook().text, "AB");
+}
+
+TEST_F(ImageOverlayTest, APressOnTwoPicturesSelectsBothAndDragsTheNewer) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const unsigned first = Add("red", 4096, 4096, 1024);
+    const unsigned second = Add("blue", 4300, 4200, 1024);
+    const wpRect before = RectOf(first);
+    ASSERT_TRUE(Press(172, 114));
+    std::vector<Json::Value> events = Events("ImageOverlap");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["id"].asUInt(), first);
+    EXPECT_EQ(events[0]["Imagestate"], "SelImage");
+    EXPECT_EQ(events[1]["id"].asUInt(), second);
+    EXPECT_EQ(events[1]["Imagestate"], "SelImage");
+    EXPECT_EQ(Overlay().SelectedId(), second);
+    Move(204, 114);
+    Release(204, 114);
+    EXPECT_EQ(Overlay().DragStateNow(), Avcore::CImageOverlap::kIdle);
+    EXPECT_NEAR(RectOf(second).left, 4300 + 818, 1) << "moved by 32 pixels";
+    EXPECT_EQ(RectOf(first).left, before.left) << "the older one stays";
+    EXPECT_EQ(Events("ImageOverlap").back()["Imagestate"], "SelImage");
+    EXPECT_EQ(Events("ImageOverlap").back()["position"].size(), 4u);
+    ASSERT_EQ(DrawFrame(), 1);
+    EXPECT_EQ(Pixel(PixelX(RectOf(second).left) + 5, PixelY(RectOf(second).bottom) - 3), kGreen)
+        << "the newer one lies on top, selected";
+}
+
+TEST_F(ImageOverlayTest, APressBesideEveryPictureDeselectsThemAll) {
+    ASSERT_TRUE(UseWindowLibrary());
+    Add("red", 4096, 4096, 1024);
+    Add("blue", 100, 8000, 500);
+    Press(5, 5);
+    std::vector<Json::Value> events = Events("ImageOverlap");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["Imagestate"], "unSelImage");
+    EXPECT_EQ(events[1]["Imagestate"], "unSelImage");
+}
+
+TEST_F(ImageOverlayTest, MovesStayOnTheGridAndResizesKeepFourPixels) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const unsigned id = Add("red", 100, 4096, 1024);
+    const wpRect start = RectOf(id);
+    Press(PixelX(start.left) + 3, PixelY(start.top) + 3);
+    Move(0, PixelY(start.top) + 3);  // would push the left edge past 0
+    Release(0, PixelY(start.top) + 3);
+    EXPECT_EQ(RectOf(id).left, start.left);
+    // The bottom-right handle, then a drag to 2 pixels from the top-left corner.
+    const int right = PixelX(start.right) + 2;
+    const int bottom = PixelY(start.bottom) + 2;
+    Press(PixelX(start.left) + 3, PixelY(start.top) + 3);  // select again
+    Release(PixelX(start.left) + 3, PixelY(start.top) + 3);
+    Press(right, bottom);
+    EXPECT_EQ(Overlay().DragStateNow(), Avcore::CImageOverlap::kResizePressed);
+    Move(PixelX(start.left) + 2, PixelY(start.top) + 2);
+    Release(PixelX(start.left) + 2, PixelY(start.top) + 2);
+    EXPECT_EQ(RectOf(id).right, start.right) << "less than 4 pixels is ignored";
+    Press(right, bottom);
+    Move(right + 40, bottom + 20);
+    Release(right + 40, bottom + 20);
+    EXPECT_GT(RectOf(id).right, start.right);
+}
+
+TEST_F(ImageOverlayTest, RemovingPicturesAndTheExit) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const unsigned id = Add("red", 4096, 4096, 1024);
+    Json::Value remove;
+    remove["id"] = id;
+    EXPECT_TRUE(Call("RemoveOneImage", remove).asBool());
+    EXPECT_FALSE(Call("RemoveOneImage", remove).asBool());
+    EXPECT_EQ(DrawFrame(), 0) << "an overlay without pictures draws nothing";
+    Add("red", 4096, 4096, 1024);
+    EXPECT_TRUE(Call("RemoveAllImage").asBool());
+    EXPECT_EQ(Overlay().PictureCount(), 0u);
+    Add("red", 4096, 4096, 1024);
+    LocalFuncExit();
+    EXPECT_EQ(control_->OverlayOf(fakes_.selectedWindow), nullptr);
+    EXPECT_TRUE(fakes_.draws.empty());
+    EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
+}
+
+TEST_F(ImageOverlayTest, AClosedPlayerGivesTheWindowANewOverlay) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const unsigned first = Add("red", 4096, 4096, 1024);
+    fakes_.ClosePlayer(7);
+    fakes_.activePlayers[fakes_.selectedWindow] = 8;
+    const unsigned second = Add("red", 100, 4096, 1024);
+    ASSERT_GT(second, first);
+    ASSERT_EQ(fakes_.draws.size(), 1u);
+    EXPECT_EQ(fakes_.draws[0].first, 8) << "drawn with the window's new player";
+    Json::Value remove;
+    remove["id"] = first;
+    EXPECT_FALSE(Call("RemoveOneImage", remove).asBool()) << "the old overlay's pictures went with it";
+}
+
+}  // namespace

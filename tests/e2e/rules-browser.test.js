@@ -1,0 +1,134 @@
+// Rule shapes through the example page in headless Chromium: live video in the selected window, a
+// container and a rectangle from the rule panel, drawn with the browser's mouse on the video area,
+// its event and configuration in the panel and its yellow outline on the screen picture; then a
+// polygon by clicks and a right click, a delete and the container's release.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const h = require('./lib/harness');
+const { DEVICE } = require('./lib/live');
+const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
+const { stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
+
+const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
+
+async function main() {
+  const out = h.requireInstall();
+  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
+  let chromium;
+  try { ({ chromium } = require('playwright-core')); require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
+  for (const file of ['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
+    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
+  }
+
+  const service = await h.startPushport(out);
+  const pageServer = await servePage();
+  let chromiumRun;
+  let ok = false;
+  try {
+    chromiumRun = await launchChromium(chromium);
+    const page = await chromiumRun.browser.newPage();
+    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+    const log = async () => page.textContent('#log');
+    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
+    // Buttons pressed through the page itself: a scroll to them would move the video area.
+    const press = (id) => page.evaluate((button) => document.getElementById(button).click(), id);
+    const set = (id, value) => page.evaluate(([field, text]) => { document.getElementById(field).value = text; }, [id, value]);
+    const replied = (method, result) => page.waitForSelector('.reply-mark[data-method="' + method + '"]' +
+      (result === undefined ? '' : '[data-result=\'' + JSON.stringify(result) + '\']'), { state: 'attached', timeout: 5000 }).catch(explain);
+    let box = null;
+    let rect = null;
+    // A point of the video area, in the page's (viewport) coordinates and on the screen.
+    const at = (x, y) => ({ page: [box.left + x, box.top + y], screen: [box.left + x, box.top + y + PAGE_TOP] });
+    ok = await h.runChecks([
+      ['the page logs the device in and plays channel 1 in its one window', async () => {
+        await page.goto(url);
+        await page.click('#connect');
+        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
+        await page.fill('#ip', DEVICE.ip);
+        await page.fill('#svrPort', String(DEVICE.svrPort));
+        await page.fill('#userName', DEVICE.userName);
+        await page.fill('#password', DEVICE.password);
+        await page.fill('#windowCount', '1');
+        await page.click('#connectDevice');
+        await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
+        await page.click('.device .channel[data-channel="0"]');
+        await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
+        // The mouse works inside the browser's viewport: the video area is brought into it, and the
+        // page moves the video window along.
+        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
+        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
+        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
+                                   placements.length, { timeout: 5000 }).catch(explain);
+        box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
+        rect = await stablePictureRect(service.port, { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height }, 150);
+      }],
+      ['the panel makes a container for the selected window and a rectangle to draw', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'Rectangle');
+        await set('ruleName', 'DetectRegion');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '1');
+      }],
+      ['the mouse on the video area draws it: the panel lists its event and the screen shows its outline', async () => {
+        const x0 = rect.left - box.left + Math.round(rect.width * 0.45);
+        const y0 = rect.top - PAGE_TOP - box.top + Math.round(rect.height * 0.25);
+        const x1 = x0 + Math.round(rect.width * 0.35);
+        const y1 = y0 + Math.round(rect.height * 0.45);
+        const from = at(x0, y0);
+        const to = at(x1, y1);
+        await page.mouse.move(...from.page);
+        await page.mouse.down();
+        await page.mouse.move(...to.page, { steps: 8 });
+        await page.mouse.up();
+        const entry = '.rule-event[data-shape-id="1"][data-cur-state="3"]';
+        await page.waitForSelector(entry, { state: 'attached', timeout: 10000 }).catch(explain);
+        const data = JSON.parse(await page.getAttribute(entry, 'data-data'));
+        assertGridNear(data, [toGrid(rect, ...from.screen), toGrid(rect, ...to.screen)], rect, 'the drawn corners');
+        if (await page.getAttribute(entry, 'data-pre-state') !== '2') { throw new Error('preState ' + (await page.getAttribute(entry, 'data-pre-state'))); }
+        const screen = await h.waitForScreen(service.port, (s) => outlineShare(s, [from.screen[0], from.screen[1] + 1], [to.screen[0], from.screen[1] + 1]) > 0.8);
+        if (screen.error) { throw new Error(screen.error + ': the yellow outline over the picture'); }
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('DetectRegion'), null, { timeout: 5000 }).catch(explain);
+        const config = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        if (JSON.stringify(config.DetectRegion) !== JSON.stringify(data)) { throw new Error('configuration ' + JSON.stringify(config) + ' for the event\'s ' + JSON.stringify(data)); }
+      }],
+      ['a polygon of clicks and a right click', async () => {
+        await set('ruleType', 'Polygon');
+        await set('ruleName', 'Area');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '2');
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const corners = [[0.08, 0.15], [0.35, 0.15], [0.35, 0.8], [0.08, 0.8]]
+          .map(([fx, fy]) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy)));
+        for (const corner of corners) {
+          await page.mouse.click(...corner.page);
+        }
+        await page.mouse.click(...corners[2].page, { button: 'right' });
+        const entry = '.rule-event[data-shape-id="2"][data-cur-state="3"]';
+        await page.waitForSelector(entry, { state: 'attached', timeout: 10000 }).catch(explain);
+        const data = JSON.parse(await page.getAttribute(entry, 'data-data'));
+        assertGridNear(data, corners.map((c) => toGrid(rect, ...c.screen)), rect, 'the polygon\'s corners');
+        const screen = await h.waitForScreen(service.port, (s) => outlineShare(s, corners[0].screen, corners[1].screen) > 0.8);
+        if (screen.error) { throw new Error(screen.error + ': the polygon\'s first edge'); }
+        if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT, fullPage: true }); }
+      }],
+      ['delete and release', async () => {
+        await press('ruleDelete');
+        await replied('DeleteVideoAnalyseShape', true);
+        if ((await page.$$('#ruleShapes option')).length !== 1) { throw new Error('the deleted shape is still listed'); }
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+    ]);
+  } finally {
+    if (chromiumRun) { await chromiumRun.close(); }
+    pageServer.close();
+    await service.stop();
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

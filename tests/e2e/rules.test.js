@@ -1,0 +1,185 @@
+// Rule shapes end to end, as a page does it over the WebSocket: live video of a simulated device in
+// the selected window, a container for it, a rectangle and a polygon drawn with the mouse on the
+// screen picture, their "VideoAnalyzeConfig" events and configurations on the 0..8191 grid, and
+// the yellow outlines over the device's picture.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const path = require('path');
+const h = require('./lib/harness');
+const { CHANNEL_COLOURS, DEVICE } = require('./lib/live');
+const { YELLOW, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
+
+let WebSocket;
+try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+
+const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
+const PAGE_TOP = 80;
+
+// A page client that matches replies by id and keeps every event.
+class Page {
+  constructor(client) {
+    this.client = client;
+    this.nextId = 1;
+    this.replies = new Map();
+    this.events = [];
+    this.waiters = [];
+    client.socket.on('message', (data) => {
+      const message = JSON.parse(h.decode(Buffer.from(data)));
+      if (typeof message.event === 'string') { this.events.push(message); } else { this.replies.set(message.id, message); }
+      this.waiters.splice(0).forEach((w) => w());
+    });
+  }
+  until(test, timeoutMs, what) {
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error('waited ' + timeoutMs + ' ms for ' + what)), timeoutMs);
+      const check = () => {
+        const value = test();
+        if (value !== undefined) { clearTimeout(timer); resolve(value); } else { this.waiters.push(check); }
+      };
+      check();
+    });
+  }
+  async call(method, params, timeoutMs = 15000) {
+    const id = this.nextId++;
+    this.client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
+    const reply = await this.until(() => this.replies.get(id), timeoutMs, method);
+    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
+    return reply.result;
+  }
+  shapeEvents() { return this.events.filter((e) => e.event === 'VideoAnalyzeConfig').map((e) => e.params); }
+  nextShapeEvent(count, what) {
+    return this.until(() => { const all = this.shapeEvents(); return all.length > count ? all[count] : undefined; }, 5000, what);
+  }
+}
+
+async function mouse(port, type, x, y, button = 'left') {
+  const reply = await h.screenInput(port, { type, x, y, button });
+  assert.strictEqual(reply.status, 200, type + ' at ' + x + ', ' + y + ': ' + JSON.stringify(reply.json));
+}
+
+async function drag(port, from, to) {
+  await mouse(port, 'down', from[0], from[1]);
+  const steps = 5;
+  for (let i = 1; i <= steps; ++i) {
+    await mouse(port, 'move', Math.round(from[0] + (to[0] - from[0]) * i / steps), Math.round(from[1] + (to[1] - from[1]) * i / steps));
+  }
+  await mouse(port, 'up', to[0], to[1]);
+}
+
+async function main() {
+  const out = h.requireInstall();
+  for (const file of ['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
+    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
+  }
+  const service = await h.startPushport(out);
+  const opened = [];
+  let ok = false;
+  try {
+    const page = new Page(await h.openPageClient(WebSocket, service.port, opened));
+    const port = service.port;
+    let container = '';
+    let rect = null;
+    ok = await h.runChecks([
+      ['a simulated device live in the selected window', async () => {
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+        const deviceId = await page.call('LoginDevice', DEVICE);
+        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        await page.until(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
+                         10000, 'the first picture');
+        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
+      }],
+      ['a container for the selected window and a rectangle waiting to be drawn, its tip mid-window', async () => {
+        container = await page.call('CreateVideoAnalyseContainer', {});
+        assert.match(container, /^[0-9]+$/, 'container ID ' + JSON.stringify(container));
+        const shape = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'CrossRegionDetection',
+                                                                      shapeType: 'Rectangle', markedName: 'DetectRegion', data: '', param: '' });
+        assert.strictEqual(shape, '1');
+        const middle = [rect.left + rect.width / 2, rect.top + rect.height / 2];
+        // The tip's letters are yellow; the bar that moves over the device's pictures is not quite.
+        const tipShown = (s) => {
+          let yellow = 0;
+          for (let dy = 0; dy < 10; ++dy) {
+            for (let dx = -60; dx <= 60; ++dx) {
+              if (h.nearColour(s.pixel(Math.round(middle[0] + dx), Math.round(middle[1] + dy)), YELLOW, 40)) { ++yellow; }
+            }
+          }
+          return yellow >= 5;
+        };
+        const screen = await h.waitForScreen(port, tipShown);
+        assert.ok(!screen.error, screen.error + ': no yellow tip text in the middle of the window');
+      }],
+      ['a press, moves and a release draw the rectangle and the page hears its grid corners', async () => {
+        const from = [rect.left + 100, rect.top + 80];
+        const to = [rect.left + 300, rect.top + 220];
+        await drag(port, from, to);
+        const event = await page.nextShapeEvent(0, 'the drawn rectangle');
+        assert.strictEqual(event.shapeID, '1');
+        assert.strictEqual(event.shapeType, 'Rectangle');
+        assert.strictEqual(event.eventName, 'CrossRegionDetection');
+        assert.strictEqual(event.markedName, 'DetectRegion');
+        assert.strictEqual(event.preState, 2);
+        assert.strictEqual(event.curState, 3);
+        assertGridNear(event.data, [toGrid(rect, ...from), toGrid(rect, ...to)], rect, 'the drawn corners');
+        const outline = await h.waitForScreen(port, (s) => outlineShare(s, [from[0], from[1] + 1], [to[0], from[1] + 1]) > 0.8);
+        assert.ok(!outline.error, outline.error + ': the yellow top edge over the picture');
+        assert.ok(outlineShare(outline, [from[0] + 1, from[1]], [from[0] + 1, to[1]]) > 0.8, 'the yellow left edge');
+        const inside = outline.pixel(Math.round((from[0] + to[0]) / 2), Math.round((from[1] + to[1]) / 2));
+        assert.ok(h.nearColour(inside, CHANNEL_COLOURS[0], 40) || !h.nearColour(inside, YELLOW, 60), 'the picture inside: ' + inside);
+      }],
+      ['a drag of its body moves the corners, as the configuration says too', async () => {
+        const before = page.shapeEvents().length;
+        await drag(port, [rect.left + 200, rect.top + 150], [rect.left + 240, rect.top + 180]);
+        const event = await page.nextShapeEvent(before, 'the moved rectangle');
+        assert.strictEqual(event.preState, 4);
+        assert.strictEqual(event.curState, 3);
+        assertGridNear(event.data, [toGrid(rect, rect.left + 140, rect.top + 110), toGrid(rect, rect.left + 340, rect.top + 250)], rect, 'the moved corners');
+        const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { containerID: container, shapeID: '1' }));
+        assert.deepStrictEqual(config, { DetectRegion: event.data });
+        const outline = await h.waitForScreen(port, (s) => outlineShare(s, [rect.left + 140, rect.top + 111], [rect.left + 340, rect.top + 111]) > 0.8);
+        assert.ok(!outline.error, outline.error + ': the moved top edge');
+      }],
+      ['a polygon drawn by clicks and a right press', async () => {
+        const shape = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'CrossRegionDetection',
+                                                                      shapeType: 'Polygon', markedName: 'Area', data: '', param: '' });
+        assert.strictEqual(shape, '2');
+        const corners = [[380, 60], [560, 80], [540, 260], [400, 240]].map(([x, y]) => [rect.left + x, rect.top + y]);
+        const before = page.shapeEvents().length;
+        for (const [x, y] of corners) {
+          await mouse(port, 'down', x, y);
+          await mouse(port, 'up', x, y);
+        }
+        await mouse(port, 'down', corners[2][0], corners[2][1], 'right');
+        await mouse(port, 'up', corners[2][0], corners[2][1], 'right');
+        const event = await page.nextShapeEvent(before, 'the drawn polygon');
+        assert.strictEqual(event.shapeID, '2');
+        assert.strictEqual(event.shapeType, 'Polygon');
+        assert.strictEqual(event.preState, 2);
+        assert.strictEqual(event.curState, 3);
+        assertGridNear(event.data, corners.map(([x, y]) => toGrid(rect, x, y)), rect, 'the polygon\'s corners');
+        const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: '2' }));
+        assert.deepStrictEqual(config, { Polygon: event.data });
+        const edge = await h.waitForScreen(port, (s) => outlineShare(s, corners[0], corners[1]) > 0.8);
+        assert.ok(!edge.error, edge.error + ': the polygon\'s first edge');
+      }],
+      ['releasing the container takes the shapes off the picture', async () => {
+        assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
+        assert.strictEqual(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: '1' }), '');
+        const cleared = await h.waitForScreen(port, (s) => outlineShare(s, [rect.left + 140, rect.top + 111], [rect.left + 340, rect.top + 111]) < 0.2);
+        assert.ok(!cleared.error, cleared.error + ': the outline is still shown');
+      }],
+    ]);
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });
