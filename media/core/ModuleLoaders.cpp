@@ -28,13 +28,12 @@
 #include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CKeepRegionOPCtrl.h"
 #include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
-#include "media/ptz/CWorkSuitCompare.h"
-#include "media/ptz/ClibrarySamplesMgr.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -55,14 +54,18 @@
 #include "media/ptz/CReactAreaSelector.h"
 #include "media/ptz/CRegionClipper.h"
 #include "media/ptz/CVideoWidgetConfig.h"
-#include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CSteroCalbrationCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
 #include "media/ptz/CTransComConfig.h"
+#include "media/ptz/CVoiceIntercomCtrl.h"
+#include "media/ptz/CWorkSuitCompare.h"
+#include "media/ptz/ClibrarySamplesMgr.h"
+#include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CDownloadMgr.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemotePictureCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
+#include "media/recording/CLinkRequestCtrl.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/CRemoteRecordPlaybackCtrl.h"
@@ -82,6 +85,13 @@ template <class T>
 void LoadLogged(const ComponentContext* context, const char* objectName) {
     Foundation::WriteLogLevel1("Avcore", "CreateSvrObject", __FILE__, __LINE__, "Avcore::CreateSvrObject");
     LoadImplObject<T>(context, objectName);
+}
+
+// The link downloads are registered under the type name of their requests.
+void LoadLinkRequests(const ComponentContext* context, const char*) {
+    Foundation::CSharedPtr<CLinkRequestCtrl> object(new CLinkRequestCtrl(context));
+    Foundation::Any holder(object);
+    Foundation::RegisterImplObject(context, Foundation::TypeNameKey<CLinkRequest>(), &holder);
 }
 
 struct LoaderEntry {
@@ -108,7 +118,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs),
+    {&LoadLogged<CKeepRegionOPCtrl>, nullptr},
     {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
     // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
@@ -158,13 +168,13 @@ const LoaderEntry kLoaders[] = {
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
     // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
     {nullptr, &InitOverlayDrawerEncoding},
-    // CCGIDownloadRemoteRecordCtrl,
+    {&LoadImplObject<CCGIDownloadRemoteRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.
     {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
-    // CLinkRequest,
+    {&LoadLinkRequests, nullptr},
     // CReportMakerCtrl (logs),
     {&LoadImplObject<CImageOverlapMgr>, nullptr},
     // CEnlargePointOPCtrl,
