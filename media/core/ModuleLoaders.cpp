@@ -27,6 +27,7 @@
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
 #include "media/overlays/CKeepRegionOPCtrl.h"
@@ -51,10 +52,13 @@
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CConfigExportRequest.h"
 #include "media/ptz/CConfigImportRequest.h"
+#include "media/ptz/CRandomPointTemper.h"
 #include "media/ptz/CReactAreaSelector.h"
 #include "media/ptz/CRegionClipper.h"
 #include "media/ptz/CVideoWidgetConfig.h"
+#include "media/ptz/CSteroCalbrationCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
+#include "media/ptz/CTransComConfig.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CWorkSuitCompare.h"
 #include "media/ptz/ClibrarySamplesMgr.h"
@@ -111,7 +115,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
     // CFocusAssistCtrl (logs)
     {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
-    // CGridShapeDisplay
+    {&LoadImplObject<CGridShapeDisplay>, nullptr},
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
@@ -136,7 +140,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
-    // CRandomPointTemper,
+    {&LoadImplObject<CRandomPointTemper>, nullptr},
     {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
@@ -147,11 +151,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
-    // CTransComConfig,
+    {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
     {&LoadLogged<CVideoWidgetConfig>, nullptr},
