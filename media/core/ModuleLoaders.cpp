@@ -27,10 +27,12 @@
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CInforLabelingOPCtrl.h"
 #include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
+#include "media/overlays/CPipVideoWindowCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/ptz/CWorkSuitCompare.h"
 #include "media/ptz/ClibrarySamplesMgr.h"
@@ -99,7 +101,7 @@ const LoaderEntry kLoaders[] = {
     // CGridShapeDisplay
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
-    // CInforLabelingOPCtrl
+    {&LoadImplObject<CInforLabelingOPCtrl>, nullptr},
     {&LoadImplObject<CJpegDec>, nullptr},
     // CKeepRegionOPCtrl (logs),
     {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
@@ -116,7 +118,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
-    // CPipVideoWindowCtrl,
+    {&LoadImplObject<CPipVideoWindowCtrl>, nullptr},
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
