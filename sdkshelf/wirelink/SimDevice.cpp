@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace Wirelink {
 
@@ -412,6 +414,9 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
     if (method == "configManager.setConfig") {
         return SetConfig(params);
     }
+    if (method == "global.setCurrentTime" || method == "global.getCurrentTime") {
+        return Clock(call, params);
+    }
     if (method == "magicBox.getDeviceType") {
         Json::Value reply;
         reply["result"] = true;
@@ -454,6 +459,38 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
         return snap_.Answer(method, request, attachmentIn, channels_);
     }
     return Error(kRpcMethodNotFound, "Method not found");
+}
+
+// The device clock: a time set is kept (it does not run on) and read back; before any, the host's.
+Json::Value SimDevice::Clock(const std::string& call, const Json::Value& params) {
+    Json::Value reply;
+    if (call == "getCurrentTime") {
+        std::string time = clock_;
+        if (time.empty()) {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            char text[32];
+            std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+            time = text;
+        }
+        reply["result"] = true;
+        reply["params"]["time"] = time;
+        return reply;
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char end = 0;
+    const std::string time = params.isObject() && params["time"].isString() ? params["time"].asString() : "";
+    if (time.size() != 19 ||
+        std::sscanf(time.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second,
+                    &end) != 6 ||
+        year < 2000 || year > 2037 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+        minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0) {
+        return Error(kRpcBadRequest, "Invalid time");
+    }
+    clock_ = time;
+    reply["result"] = true;
+    return reply;
 }
 
 Json::Value SimDevice::GetConfig(const Json::Value& params) {

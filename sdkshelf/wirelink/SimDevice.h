@@ -128,6 +128,7 @@ class SimDevice {
 
     Json::Value AnswerLocked(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
                              std::vector<uint8_t>& attachmentOut);
+    Json::Value Clock(const std::string& call, const Json::Value& params);
     Json::Value GetConfig(const Json::Value& params);
     Json::Value SetConfig(const Json::Value& params);
     Json::Value FactoryInstance(const std::string& service, const Json::Value& params);
@@ -142,6 +143,7 @@ class SimDevice {
     int channels_ = 1;
     std::string serialNumber_;
     std::string deviceType_;
+    std::string clock_;  // the time last set, "" before any
     std::string registration_;
     int maxConnections_ = 0;
     int lockAfter_ = 5;

@@ -52,6 +52,23 @@ TEST_F(WirelinkRpcTest, ConfigurationIsReadWrittenAndReadPerChannel) {
     EXPECT_TRUE(reply["error"]["code"].isInt());
 }
 
+TEST_F(WirelinkRpcTest, ClockKeepsAValidTimeAndRefusesOthers) {
+    EXPECT_EQ(Call(R"({"method":"global.getCurrentTime"})")["params"]["time"].asString().size(), 19u);
+    const char* set =
+        R"({"method":"global.setCurrentTime","params":{"time":"2024-03-05 07:08:09","tolerance":5}})";
+    EXPECT_TRUE(Call(set)["result"].asBool());
+    EXPECT_EQ(Call(R"({"method":"global.getCurrentTime"})")["params"]["time"].asString(),
+              "2024-03-05 07:08:09");
+    for (const char* time : {"2024-13-05 07:08:09", "2024-03-05 7:08:09", "1999-03-05 07:08:09",
+                             "2024-03-05 07:08:09x", "soon"}) {
+        const std::string request =
+            std::string(R"({"method":"global.setCurrentTime","params":{"time":")") + time + R"("}})";
+        EXPECT_FALSE(Call(request)["result"].asBool()) << time;
+    }
+    EXPECT_EQ(Call(R"({"method":"global.getCurrentTime"})")["params"]["time"].asString(),
+              "2024-03-05 07:08:09");
+}
+
 TEST_F(WirelinkRpcTest, MagicBoxAnswersAndUnknownMethodsFail) {
     EXPECT_EQ(Call(R"({"method":"magicBox.getSoftwareVersion"})")["params"]["version"].asString(), "1.0");
     EXPECT_TRUE(Call(R"({"method":"magicBox.getDeviceType"})")["params"]["type"].isString());

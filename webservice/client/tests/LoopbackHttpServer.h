@@ -2,9 +2,11 @@
 // A small HTTP server on loopback for client tests, plain or TLS (a certificate and key made in
 // memory). Each connection carries one request: the head and a Content-Length body are read, the
 // responder decides the reply, the reply is written and the connection closed. A silent reply keeps
-// the connection open without an answer until the server stops.
+// the connection open without an answer until the server stops; pieces are written one by one after
+// the bytes, with a pause before each, so that the peer reads them apart.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -27,6 +30,7 @@ namespace HttpClientTesting {
 struct Reply {
     std::string bytes;
     bool silent = false;
+    std::vector<std::string> pieces = {};
 };
 
 using Responder = std::function<Reply(const std::string& request)>;
@@ -115,6 +119,8 @@ class LoopbackHttpServer {
             timeval limit{3, 0};
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
             ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+            const int noDelay = 1;
+            ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof(noDelay));
             if (context == nullptr) {
                 ready_ = true;
                 return;
@@ -190,6 +196,10 @@ class LoopbackHttpServer {
         const Reply reply = responder_(request);
         if (!reply.bytes.empty()) {
             connection.write(reply.bytes);
+        }
+        for (const std::string& piece : reply.pieces) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            connection.write(piece);
         }
         while (reply.silent && !stop_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

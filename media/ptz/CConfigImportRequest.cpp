@@ -1,0 +1,394 @@
+#include "media/ptz/CConfigImportRequest.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <string_view>
+
+#include "framework/CClosureTask.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
+#include "framework/JsonText.h"
+#include "framework/LogWriter.h"
+#include "media/core/LocalPathPolicy.h"
+#include "media/ptz/CallStringDelegate.h"
+#include "media/ptz/DeviceWebText.h"
+#include "media/ptz/UrlConverter.h"
+
+namespace Avcore {
+namespace {
+
+constexpr int kCodeOk = 0;
+constexpr int kCodeRedirect = 5;
+constexpr int kCodeError = 1;
+constexpr const char* kEventName = "ConfigFileImported";
+
+void LogRefusal(const char* text) {
+    Foundation::WriteLogLevel3("Avcore", text, __FILE__, __LINE__, "Avcore::CConfigImportRequest");
+}
+
+std::string FormField(const std::string& disposition) {
+    return std::string(CConfigImportRequest::kBoundary) +
+           "\r\nContent-Disposition: form-data; name=" + disposition + "\r\n";
+}
+
+}  // namespace
+
+std::string CConfigImportRequest::FormPrefix() {
+    // The boundary text alone opens each part: the device reads the form so.
+    return FormField("\"callback\"") + "\r\nuploadSucceed\r\n" + FormField("\"cmdType\"") +
+           "\r\nConfigImport\r\n" + FormField("\"backup_upload\"; filename=\"configFileExport.backup\"") +
+           "Content-Type: application/octet-stream\r\n\r\n";
+}
+
+std::string CConfigImportRequest::FormTrailer() {
+    return "\r\n--" + std::string(kBoundary) + "--";
+}
+
+CConfigImportRequest::CConfigImportRequest(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    RegisterMethods();
+    using Handler = fastdelegate::FastDelegate0<>;
+    bindings_.Connect("localFuncOPExitSignal", Handler(this, &CConfigImportRequest::OnLocalFuncExit));
+    bindings_.Connect("ImplComLoaded", Handler(this, &CConfigImportRequest::OnImplComLoaded));
+}
+
+CConfigImportRequest::~CConfigImportRequest() {
+    bindings_.Release();
+    CloseImport();
+    *alive_ = false;
+}
+
+void CConfigImportRequest::RegisterMethods() {
+    using C = CConfigImportRequest;
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("ImportConfigFile", 0,
+                             MakeComMethod(this, &C::ImportConfigFile, "sessionID", "fileName"));
+    bindings_.RegisterMethod(
+        "ImportConfigFile", 0,
+        MakeComMethod(this, &C::ImportConfigFileOf, "deviceID", "sessionID", "fileName"));
+}
+
+void CConfigImportRequest::OnImplComLoaded() {
+    clientFactory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
+    deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+}
+
+int CConfigImportRequest::LastLogin() const {
+    return deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+}
+
+// Page methods.
+
+bool CConfigImportRequest::AcceptParameters(const char* sessionId, const char* fileName,
+                                            std::string& path) const {
+    if (sessionId == nullptr || std::strlen(sessionId) > kSessionIdLimit || fileName == nullptr ||
+        std::strlen(fileName) > kFileNameLimit) {
+        return false;
+    }
+    if (!IsCookieValue(sessionId)) {
+        LogRefusal("a session ID that is no cookie value is refused");
+        return false;
+    }
+    path = Foundation::HostFileService::NormalizePath(fileName);
+    if (!IsPermittedLocalPath(customer_.get(), path)) {
+        LogRefusal("a file outside the storage folders is refused");
+        return false;
+    }
+    return true;
+}
+
+bool CConfigImportRequest::ImportConfigFile(const char* sessionId, const char* fileName) {
+    std::string path;
+    if (!AcceptParameters(sessionId, fileName, path)) {
+        return false;
+    }
+    const int device = LastLogin();
+    return device != 0 && ImportFrom(static_cast<unsigned>(device), sessionId, path);
+}
+
+bool CConfigImportRequest::ImportConfigFileOf(unsigned deviceId, const char* sessionId,
+                                              const char* fileName) {
+    std::string path;
+    return AcceptParameters(sessionId, fileName, path) && ImportFrom(deviceId, sessionId, path);
+}
+
+// The port of the device's web interface, over TLS when the page's customer facts say so.
+bool CConfigImportRequest::ImportFrom(unsigned device, const std::string& sessionId,
+                                      const std::string& path) {
+    if (!deviceMgr_) {
+        return false;
+    }
+    int port = deviceMgr_->GetDevicePort.empty() ? 0 : deviceMgr_->GetDevicePort(static_cast<int>(device));
+    int socketType = Partsdeck::IHttpClient::Tcp;
+    if (customer_ && !customer_->IsSecureStream.empty() && customer_->IsSecureStream()) {
+        port = customer_->GetSecurePort.empty() ? 0 : customer_->GetSecurePort();
+        socketType = Partsdeck::IHttpClient::Tls;
+    }
+    return StartImport(device, port, sessionId, path, socketType);
+}
+
+// The request.
+
+bool CConfigImportRequest::StartImport(unsigned device, int port, const std::string& sessionId,
+                                       const std::string& fileName, int socketType) {
+    CloseImport();
+    ++requestNumber_;
+    device_ = device;
+    port_ = port;
+    sessionId_ = sessionId;
+    fileName_ = fileName;
+    if (!deviceMgr_ || !files_ || files_->OpenFile.empty() || files_->GetFileSize.empty()) {
+        return false;
+    }
+    const char* address = deviceMgr_->GetDeviceAddress.empty()
+                              ? nullptr
+                              : deviceMgr_->GetDeviceAddress(static_cast<int>(device));
+    const std::string host = address != nullptr ? address : "";
+    if (host.empty() || HasLineBreak(host)) {
+        LogRefusal("no device address");
+        return false;
+    }
+    file_ = files_->OpenFile(nullptr, "", fileName_.c_str(), "rb");
+    if (file_ == nullptr) {
+        return false;
+    }
+    fileSize_ = files_->GetFileSize(file_);
+    if (fileSize_ < 0 || fileSize_ > INT_MAX / 2) {
+        CloseImport();
+        return false;
+    }
+    if (clientFactory_ && !clientFactory_->createHttpClient.empty()) {
+        client_ =
+            clientFactory_->createHttpClient(static_cast<Partsdeck::IHttpClient::SocketType>(socketType));
+    }
+    if (client_ == nullptr) {
+        CloseImport();
+        return false;
+    }
+    const std::string prefix = FormPrefix();
+    trailer_ = FormTrailer();
+    const long long body =
+        static_cast<long long>(prefix.size()) + fileSize_ + static_cast<long long>(trailer_.size());
+    header_ = "POST /Onvif/device_service HTTP/1.1\r\nHost:" + host +
+              "\r\nContent-Length:" + std::to_string(body) +
+              "\r\nContent-Type: multipart/form-data; boundary=" + kBoundary +
+              "\r\nCookie: secure; secure;QWebClientSessionID=" + sessionId_ + "\r\n\r\n" + prefix;
+    total_ = static_cast<long long>(header_.size()) + fileSize_ + static_cast<long long>(trailer_.size());
+    if (!AttachCallbacks(host) || !client_->connect(host.c_str(), port)) {
+        CloseImport();
+        return false;
+    }
+    return true;
+}
+
+bool CConfigImportRequest::AttachCallbacks(const std::string& host) {
+    // The client answers a Digest challenge itself with the device's credentials.
+    const std::string user = CallStringDelegate(deviceMgr_->GetUserName, static_cast<int>(device_));
+    const std::string password = CallStringDelegate(deviceMgr_->GetPassword, static_cast<int>(device_));
+    client_->setRequest(user.c_str(), password.c_str(), "", host.c_str());
+    const Partsdeck::IHttpClient::PrepareCallback size(this, &CConfigImportRequest::OnImportSendSize);
+    const Partsdeck::IHttpClient::SourceCallback read(this, &CConfigImportRequest::OnImportSendData);
+    const Partsdeck::IHttpClient::SinkCallback sink(this, &CConfigImportRequest::OnImportData);
+    const Partsdeck::IHttpClient::ResultCallback result(this, &CConfigImportRequest::OnImportResult);
+    return client_->setSendCallback(&size, &read) && client_->setRecvCallback(&sink, &result);
+}
+
+void CConfigImportRequest::CloseImport() {
+    if (client_ != nullptr) {
+        // close() waits for a callback in flight; none runs afterwards, and the client frees itself.
+        client_->close();
+        client_ = nullptr;
+    }
+    if (file_ != nullptr && files_ && !files_->CloseFile.empty()) {
+        files_->CloseFile(file_);
+    }
+    file_ = nullptr;
+    std::fill(replyBuffer_.begin(), replyBuffer_.end(), 0);
+    replyBytes_ = 0;
+    received_ = 0;
+    headerLength_ = -1;
+    contentLength_ = -1;
+    fileSize_ = 0;
+    header_.clear();
+    trailer_.clear();
+    total_ = 0;
+    finished_ = false;
+}
+
+// HTTP client callbacks.
+
+int CConfigImportRequest::OnImportSendSize() {
+    return static_cast<int>(static_cast<long long>(header_.size()) + fileSize_);
+}
+
+int CConfigImportRequest::OnImportSendData(int offset, char* buffer, int size) {
+    if (offset < 0 || offset >= total_ || buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    const long long headerSize = static_cast<long long>(header_.size());
+    const long long fileEnd = headerSize + fileSize_;
+    long long position = offset;
+    int placed = 0;
+    if (position < headerSize) {
+        const int count = static_cast<int>(std::min<long long>(size, headerSize - position));
+        std::memcpy(buffer, header_.data() + position, static_cast<size_t>(count));
+        placed += count;
+        position += count;
+    }
+    while (placed < size && position < fileEnd) {
+        if (file_ == nullptr || files_->ReadAt.empty()) {
+            return -1;
+        }
+        const int wanted = static_cast<int>(std::min<long long>(size - placed, fileEnd - position));
+        const int got =
+            files_->ReadAt(file_, static_cast<long>(position - headerSize), buffer + placed, wanted);
+        if (got <= 0) {
+            return -1;  // the file shrank or cannot be read: the announced length cannot be kept
+        }
+        placed += got;
+        position += got;
+    }
+    if (placed < size && position >= fileEnd) {
+        const long long trailerOffset = position - fileEnd;
+        const int count = static_cast<int>(
+            std::min<long long>(size - placed, static_cast<long long>(trailer_.size()) - trailerOffset));
+        if (count > 0) {
+            std::memcpy(buffer + placed, trailer_.data() + trailerOffset, static_cast<size_t>(count));
+            placed += count;
+        }
+    }
+    return placed;
+}
+
+int CConfigImportRequest::OnImportData(const char* data, int length) {
+    if (finished_ || data == nullptr || length < 0) {
+        return 0;
+    }
+    received_ += length;
+    const int copied = std::min(length, kReplyBufferSize - replyBytes_);
+    std::memcpy(replyBuffer_.data() + replyBytes_, data, static_cast<size_t>(copied));
+    replyBytes_ += copied;
+    const std::string_view collected(replyBuffer_.data(), static_cast<size_t>(replyBytes_));
+    if (headerLength_ < 0) {
+        const size_t header = HeaderLength(collected);
+        const int contentLength = header == 0 ? -1 : ReadContentLength(collected.substr(0, header));
+        if (contentLength >= 0) {
+            headerLength_ = static_cast<int>(header);
+            contentLength_ = contentLength;
+        }
+    }
+    if (headerLength_ < 0) {
+        if (replyBytes_ < kReplyBufferSize) {
+            return kReplyBufferSize - replyBytes_;
+        }
+        Finish();  // no content length in a full buffer
+        return -1;
+    }
+    const long long left = headerLength_ + static_cast<long long>(contentLength_) - received_;
+    if (left > 0) {
+        return static_cast<int>(std::min<long long>(left, INT_MAX));
+    }
+    Finish();
+    return 0;
+}
+
+void CConfigImportRequest::Finish() {
+    finished_ = true;
+    if (ReplySaysImported()) {
+        PostEvent(true, kCodeOk, "success");
+        return;
+    }
+    PostEvent(false, kCodeError, "error");
+}
+
+// The device's verdict: its success text, its failure text, or the "result" of the JSON after its
+// script.
+bool CConfigImportRequest::ReplySaysImported() const {
+    const std::string_view collected(replyBuffer_.data(), static_cast<size_t>(replyBytes_));
+    const size_t blank = collected.find("\r\n\r\n");
+    if (blank == std::string_view::npos) {
+        return false;
+    }
+    std::string_view body = collected.substr(blank + 4);
+    if (contentLength_ >= 0) {
+        body = body.substr(0, static_cast<size_t>(contentLength_));
+    }
+    if (body.find("ConfigFileImport successfully") != std::string_view::npos) {
+        return true;
+    }
+    if (body.find("failed!<h1>") != std::string_view::npos) {
+        return false;
+    }
+    const size_t script = body.find("</script>");
+    if (script == std::string_view::npos) {
+        return false;
+    }
+    Json::Value verdict;
+    return Foundation::ParseJson(body.substr(script + 9), verdict) && verdict.isObject() &&
+           verdict["result"].isBool() && verdict["result"].asBool();
+}
+
+void CConfigImportRequest::OnImportResult(int /*progress*/, int code, const char* text) {
+    if (code != kCodeOk && code != kCodeRedirect) {
+        PostEvent(false, code, text != nullptr ? text : "");
+    }
+    PostToComponentThread(&CConfigImportRequest::CloseIfCurrent, requestNumber_);
+    if (code == kCodeRedirect) {
+        PostToComponentThread(&CConfigImportRequest::RedirectIfCurrent, requestNumber_);
+    }
+}
+
+// Tasks for the component thread.
+
+void CConfigImportRequest::PostEvent(bool success, int code, const std::string& error) {
+    Json::Value params(Json::objectValue);
+    params["success"] = success;
+    params["code"] = code;
+    params["error"] = error;
+    auto alive = alive_;
+    auto send = [this, alive, params] {
+        if (*alive) {
+            Foundation::FirePageEvent(&context_, kEventName, params);
+        }
+    };
+    if (context_.RunAndReleaseTask.empty()) {
+        send();
+        return;
+    }
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask(send));
+}
+
+void CConfigImportRequest::PostToComponentThread(void (CConfigImportRequest::*step)(unsigned),
+                                                 unsigned request) {
+    if (context_.RunAndReleaseTask.empty()) {
+        return;
+    }
+    auto alive = alive_;
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask([this, alive, step, request] {
+        if (*alive) {
+            (this->*step)(request);
+        }
+    }));
+}
+
+void CConfigImportRequest::CloseIfCurrent(unsigned request) {
+    if (request == requestNumber_) {
+        CloseImport();
+    }
+}
+
+void CConfigImportRequest::RedirectIfCurrent(unsigned request) {
+    if (request == requestNumber_) {
+        StartImport(device_, port_, sessionId_, fileName_, Partsdeck::IHttpClient::Tls);
+    }
+}
+
+}  // namespace Avcore

@@ -1,0 +1,87 @@
+#pragma once
+// The on-screen items of the device of the latest login, the time title and a custom text title,
+// written with plain HTTP requests to the device's web interface on port 80, and its clock, set with
+// one JSON-RPC call through the device client. One request runs at a time: every page call first
+// closes the one still running. The HTTP client answers a Digest challenge itself with the device's
+// credentials; a client that reports the challenge instead (code 4) gets one request of this class's
+// own with the Digest credentials, once per page call.
+//
+// The client's callbacks run on the web service's reactor threads under the client's lock, and no
+// callback runs once the client's close() has returned; the component thread touches the request's
+// texts and buffers only after that close, so the two never meet.
+#include <memory>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IEncryptionAlgorithmSet.h"
+#include "interfaces/IHttpClientFactorySet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/core/HostBindings.h"
+
+namespace Avcore {
+
+class CVideoWidgetConfig {
+  public:
+    static constexpr int kBufferSize = 1024;
+    static constexpr int kDevicePort = 80;
+    static constexpr int kClockWaitMs = 20000;
+    // The custom title always carries this many "|" separators.
+    static constexpr int kTitleSeparators = 4;
+
+    explicit CVideoWidgetConfig(const ComponentContext* context);
+    CVideoWidgetConfig(const CVideoWidgetConfig&) = delete;
+    CVideoWidgetConfig& operator=(const CVideoWidgetConfig&) = delete;
+    ~CVideoWidgetConfig();
+
+    // Page methods.
+    bool SetTimeTitle(int channel, int flag, int fontType, int fontSize, int left, int top,
+                      const char* color);
+    bool SetSystemTime(int year, int month, int day, int hour, int minute, int second);
+    bool SetOSDTitle(int channel, int flag, const char* title, int fontType, int fontSize, int left, int top,
+                     const char* color);
+
+  private:
+    void OnImplComLoaded();
+    void RegisterMethods();
+    int LastLogin() const;
+
+    void CloseClient();
+    bool StartRequest(const std::string& path);
+    bool AttachCallbacks();
+    void RetryWithDigest(unsigned request);
+    bool FitsRequestBuffer() const;
+
+    // HTTP client callbacks (reactor threads).
+    int BuildRequest();
+    int ReadRequestBytes(int offset, char* buffer, int size);
+    int OnReplyData(const char* data, int length);
+    void OnRequestResult(int progress, int code, const char* text);
+    int BuildDigestRequest();
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IHttpClientFactorySet> clientFactory_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
+    Partsdeck::IHttpClient* client_ = nullptr;
+    Foundation::CSharedPtr<Partsdeck::IEncryptionAlgorithmSet> digest_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
+    char requestBuffer_[kBufferSize] = {0};
+    char replyBuffer_[kBufferSize] = {0};
+    int requestLength_ = 0;
+    std::string host_;
+    std::string path_;
+    std::string user_;
+    std::string password_;
+    std::string challenge_;
+    bool answerChallenge_ = false;
+    // Counts the page calls' requests, so that a retry queued for an earlier one is dropped.
+    unsigned request_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CVideoWidgetConfig);
