@@ -28,6 +28,7 @@
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
 #include "media/overlays/CInforLabelingOPCtrl.h"
+#include "media/overlays/CKeepRegionOPCtrl.h"
 #include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
@@ -115,7 +116,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     {&LoadImplObject<CInforLabelingOPCtrl>, nullptr},
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs),
+    {&LoadLogged<CKeepRegionOPCtrl>, nullptr},
     {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
     // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},

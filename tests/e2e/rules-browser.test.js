@@ -5,6 +5,7 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
@@ -66,6 +67,11 @@ async function main() {
       ['the panel makes a container for the selected window and a rectangle to draw', async () => {
         await press('ruleContainer');
         await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        const types = await page.$$eval('#ruleType option', (options) => options.map((o) => o.textContent));
+        for (const type of ['LineShape', 'Horizontal', 'Vertical', 'DetectLine', 'CaptureLine', 'TarnLineShape',
+                            'ArrowLineShape', 'PointShape', 'Spot', 'ReSpot', 'Progress']) {
+          assert.ok(types.includes(type), 'the panel offers ' + type + ': ' + JSON.stringify(types));
+        }
         await set('ruleType', 'Rectangle');
         await set('ruleName', 'DetectRegion');
         await press('ruleCreate');
