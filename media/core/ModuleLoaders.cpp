@@ -21,7 +21,9 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/core/OverlayDrawer.h"
+#include "media/events/CElevatorAccessControl.h"
 #include "media/events/CGrabFromDevCtrl.h"
+#include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
@@ -163,9 +165,10 @@ const LoaderEntry kLoaders[] = {
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
-    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
-    // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
-    {nullptr, &InitOverlayDrawerEncoding},
+    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs),
+    {&LoadImplObject<CElevatorAccessControl>, nullptr},
+    // CIVSFrameAnalyCtrl, whose module start sets the drawer's text encoding.
+    {&LoadImplObject<CIVSFrameAnalyCtrl>, &InitOverlayDrawerEncoding},
     {&LoadImplObject<CCGIDownloadRemoteRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.

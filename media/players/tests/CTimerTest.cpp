@@ -200,8 +200,8 @@ TEST_P(CTimerTest, KillOfAHandedOverRecordIsNotCalled) {
         set_->KillTimer(victimId);
     };
     host_.timerStartup.Emit();
+    victimId = Add(20, victim);  // before the blocker, which reads its id
     Add(1, blocker);
-    victimId = Add(20, victim);
     Add(120, witness);
     ASSERT_TRUE(journal_.WaitFor([&] { return witness.Runs() >= 1; }));
     EXPECT_EQ(blocker.Runs(), 1);
