@@ -30,11 +30,13 @@
 #include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CInforLabelingOPCtrl.h"
 #include "media/overlays/CKeepRegionOPCtrl.h"
 #include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
+#include "media/overlays/CPipVideoWindowCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
@@ -118,7 +120,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CGridShapeDisplay>, nullptr},
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
-    // CInforLabelingOPCtrl
+    {&LoadImplObject<CInforLabelingOPCtrl>, nullptr},
     {&LoadImplObject<CJpegDec>, nullptr},
     {&LoadLogged<CKeepRegionOPCtrl>, nullptr},
     {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
@@ -135,7 +137,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
-    // CPipVideoWindowCtrl,
+    {&LoadImplObject<CPipVideoWindowCtrl>, nullptr},
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
