@@ -2,13 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
+#include "media/recording/Permille.h"
 
 namespace Avcore {
 
@@ -39,16 +39,6 @@ Devlink::RecordTime ScanTime(const char* text) {
                 &fields[2], &fields[3], &fields[4], &fields[5]);
     return {static_cast<int32_t>(fields[0]), static_cast<int32_t>(fields[1]), static_cast<int32_t>(fields[2]),
             static_cast<int32_t>(fields[3]), static_cast<int32_t>(fields[4]), static_cast<int32_t>(fields[5])};
-}
-
-// Truncated; a value outside the int range (a total of 0) becomes the lowest int, as the
-// processor's own conversion gives, which no poll takes for a valid progress.
-int PermilleOf(uint32_t received, uint32_t total) {
-    const double permille = static_cast<double>(received) / static_cast<double>(total) * kPermille;
-    if (!(permille < 2147483648.0) || !(permille > -2147483649.0)) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(permille);
 }
 
 }  // namespace

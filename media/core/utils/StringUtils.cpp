@@ -65,6 +65,56 @@ std::string UrlEncode(const std::string& text) {
     return out;
 }
 
+namespace {
+
+void AppendEscaped(std::string& out, unsigned char c) {
+    static const char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+}
+
+bool IsUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~';
+}
+
+}  // namespace
+
+bool HasControlCharacter(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string PercentEncodePath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (IsUnreserved(c) || c == '/') {
+            out += static_cast<char>(c);
+        } else {
+            AppendEscaped(out, c);
+        }
+    }
+    return out;
+}
+
+std::string EncodeRequestTarget(const std::string& target) {
+    static constexpr std::string_view kUnsafe = " \"<>\\^`{|}";
+    std::string out;
+    for (unsigned char c : target) {
+        if (c >= 0x80 || kUnsafe.find(static_cast<char>(c)) != std::string_view::npos) {
+            AppendEscaped(out, c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 bool EraseChar(std::string& text, char c) {
     std::erase(text, c);
     return true;

@@ -6,6 +6,14 @@
 
 // Letters, digits and "-_.~" stay; a space becomes '+'; every other byte "%XX" (upper case).
 std::string UrlEncode(const std::string& text);
+// True when the text holds a control character (below 0x20, or DEL): such page input never goes
+// into a request line or header.
+bool HasControlCharacter(const std::string& text);
+// A file path as a request target: letters, digits, "-_.~" and '/' stay, every other byte "%XX".
+std::string PercentEncodePath(const std::string& path);
+// A URL's path and query as a request target: what may stand in one stays (its '%' escapes too);
+// blanks, '"', '<', '>', '\', '^', '`', '{', '|', '}' and bytes above 0x7F become "%XX".
+std::string EncodeRequestTarget(const std::string& target);
 // Removes every occurrence of c; always true.
 bool EraseChar(std::string& text, char c);
 // Appends the pieces between delimiters; empty pieces count except after a final delimiter.

@@ -279,6 +279,11 @@ class LiveHost : public ::testing::Test {
         registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
     }
 
+    // A further host signal the objects under test connect to.
+    void RegisterHostSignal(const char* name, Foundation::ISignal* signal) {
+        registries_.Signals().RegisterSignal(name, signal);
+    }
+
     // The host's start-up and the page's "NoticeInitializedSignal".
     void StartUp() {
         interfaceInstantiation_.Emit();

@@ -1,6 +1,6 @@
 # The download registry and the SDK downloads over fakes of the device client's sets.
 pp_test(DownloadTest
-  SOURCES tests/DownloadRecordTest.cpp
+  SOURCES tests/DownloadRecordTest.cpp tests/HttpDownloadTest.cpp
   LIBS media_recording reelcast_api streamformat)
 if(TARGET Reelcast)
   add_dependencies(DownloadTest Reelcast)
@@ -16,4 +16,13 @@ if(TARGET Devlink)
       add_dependencies(DeviceDownloadTest ${library})
     endif()
   endforeach()
+endif()
+# The HTTP downloads through the web service's real client against loopback servers.
+if(TARGET webservice_client)
+  pp_test(HttpDownloadLoopbackTest
+    SOURCES tests/HttpDownloadLoopbackTest.cpp
+    LIBS media_recording webservice_client reelcast_api streamformat)
+  if(TARGET Reelcast)
+    add_dependencies(HttpDownloadLoopbackTest Reelcast)
+  endif()
 endif()

@@ -11,6 +11,18 @@ TEST(StringUtilsTest, UrlEncode) {
     EXPECT_EQ(UrlEncode(""), "");
 }
 
+TEST(StringUtilsTest, RequestTexts) {
+    EXPECT_FALSE(HasControlCharacter("/mnt/sd/a b.dav"));
+    EXPECT_TRUE(HasControlCharacter("a.dav\r\nX-Injected: 1"));
+    EXPECT_TRUE(HasControlCharacter(std::string("a\0b", 3)));
+    EXPECT_TRUE(HasControlCharacter("a\x7f"));
+    EXPECT_EQ(PercentEncodePath("/mnt/sd/10.00.00-10.10.00[R][0@0][0].dav"),
+              "/mnt/sd/10.00.00-10.10.00%5BR%5D%5B0%400%5D%5B0%5D.dav");
+    EXPECT_EQ(PercentEncodePath("a b%?&\xe4"), "a%20b%25%3F%26%E4");
+    EXPECT_EQ(EncodeRequestTarget("/dir/f.bin?a=1&b=%41"), "/dir/f.bin?a=1&b=%41");
+    EXPECT_EQ(EncodeRequestTarget("/a b/\"q\"<>\\^`{|}\xe4"), "/a%20b/%22q%22%3C%3E%5C%5E%60%7B%7C%7D%E4");
+}
+
 TEST(StringUtilsTest, EraseChar) {
     std::string text = "a-b--c-";
     EXPECT_TRUE(EraseChar(text, '-'));

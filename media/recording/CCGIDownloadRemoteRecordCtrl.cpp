@@ -1,0 +1,363 @@
+#include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
+
+#include <cstring>
+#include <vector>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/players/ProductField.h"
+#include "media/ptz/UrlConverter.h"
+#include "media/recording/Permille.h"
+#include "media/recording/UrlConverterTable.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr uint64_t kSpaceCheckedPollMs = 1100;
+constexpr uint64_t kProductPollMs = 100;
+constexpr uint64_t kInUseReportMs = 30;
+constexpr double kMinFreeMiB = 819.2;
+constexpr size_t kMaxFolderText = 1048576;
+constexpr size_t kMaxFileInfoText = 1048576;
+constexpr size_t kMaxNameText = 256;
+constexpr int kPermille = 1000;
+
+bool Longer(const char* text, size_t limit) {
+    return text == nullptr || std::strlen(text) > limit;
+}
+
+}  // namespace
+
+CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CCGIDownloadRemoteRecordCtrl;
+    using Handler = fastdelegate::FastDelegate0<>;
+    pollHandler_.bind(this, &C::OnPoll);
+    inUseHandler_.bind(this, &C::OnInUseReport);
+    progressCallback_.bind(this, &C::Progress);
+    stopCallback_.bind(this, &C::Stop);
+    bindings_.Connect("remoteComExitSignal", Handler(this, &C::OnRemoteComExit));
+    bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
+    bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
+    using Foundation::MakeComMethod;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("DownloadOneVideoFileByCGI",
+        MakeComMethod(this, &C::DownloadOneVideoFileByCGI, "deviceID", "remotePath", "prefix", "format"));
+    add("DownloadOnePictureFileByCGI",
+        MakeComMethod(this, &C::DownloadOnePictureFileByCGI, "deviceID", "remotePath", "prefix", "format"));
+    add("DownloadOneRemoteFileByCGI", MakeComMethod(this, &C::DownloadOneRemoteFileByCGI, "deviceID",
+                                                    "remotePath", "savePath", "prefix", "format"));
+    add("DownloadOneVideoFileByCGIKms",
+        MakeComMethod(this, &C::DownloadOneVideoFileByCGIKms, "deviceID", "remotePath", "prefix", "format"));
+    add("DownloadByFileEx",
+        MakeComMethod(this, &C::DownloadByFileEx, "fileInfo", "path", "saveName", "format"));
+    add("StopDownloadEx", MakeComMethod(this, &C::StopDownloadEx, "requestID"));
+}
+
+CCGIDownloadRemoteRecordCtrl::~CCGIDownloadRemoteRecordCtrl() {
+    bindings_.Release();
+    for (auto& [id, download] : downloads_) {
+        download->Reset();
+    }
+}
+
+// --- signals ---
+
+void CCGIDownloadRemoteRecordCtrl::OnImplComLoaded() {
+    bindings_.Connect(
+        "RemoteDeviceDisconnectSignal",
+        fastdelegate::FastDelegate1<unsigned int>(this, &CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect));
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+}
+
+void CCGIDownloadRemoteRecordCtrl::OnRemoteComExit() {
+    for (auto& [id, download] : downloads_) {
+        download->Reset();
+    }
+}
+
+void CCGIDownloadRemoteRecordCtrl::OnCommonComExit() {
+    if (timers_ && !timers_->KillTimer.empty()) {
+        if (progressTimer_ != 0) {
+            timers_->KillTimer(progressTimer_);
+        }
+        if (inUseTimer_ != 0) {
+            timers_->KillTimer(inUseTimer_);
+        }
+    }
+    progressTimer_ = 0;
+    inUseTimer_ = 0;
+}
+
+void CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
+    std::vector<unsigned int> gone;
+    for (const auto& [id, download] : downloads_) {
+        if (download->DeviceID() == static_cast<int>(deviceID)) {
+            gone.push_back(id);
+        }
+    }
+    for (unsigned int id : gone) {
+        Stop(id);
+    }
+}
+
+// --- helpers ---
+
+bool CCGIDownloadRemoteRecordCtrl::MayBackUp(unsigned int deviceID) {
+    if (!customer_ || customer_->HasDeviceAuthority.empty()) {
+        return false;
+    }
+    const int device = static_cast<int>(deviceID);
+    return customer_->HasDeviceAuthority(device, "Backup") ||
+           customer_->HasDeviceAuthority(device, "AuthBackup");
+}
+
+bool CCGIDownloadRemoteRecordCtrl::IsSpaceCheckedProduct() {
+    return IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
+}
+
+bool CCGIDownloadRemoteRecordCtrl::IsPolledProductType() {
+    if (!customer_ || customer_->GetProductType.empty()) {
+        return false;
+    }
+    const char* typeText = customer_->GetProductType();
+    const char* modelText = customer_->GetProductModel.empty() ? "" : customer_->GetProductModel();
+    const std::string type = typeText == nullptr ? "" : typeText;
+    const std::string model = modelText == nullptr ? "" : modelText;
+    return (type == "IPC" && model == "QX7R") || (type == "XQ" && model == "VW") || type == "XVR";
+}
+
+std::string CCGIDownloadRemoteRecordCtrl::StoragePath(const char* key) {
+    if (!customer_ || customer_->GetStoragePath.empty()) {
+        return "";
+    }
+    const char* folder = customer_->GetStoragePath(key);
+    return folder == nullptr ? "" : folder;
+}
+
+void CCGIDownloadRemoteRecordCtrl::StartPoll(uint64_t interval) {
+    if (progressTimer_ == 0 && timers_ && !timers_->AddTimer.empty()) {
+        progressTimer_ = timers_->AddTimer(interval, &pollHandler_);
+    }
+}
+
+// --- starting ---
+
+unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, const char* remotePath,
+                                                         const std::string& saveFolder, const char* prefix,
+                                                         const char* format, const char* urlPrefix) {
+    if (!MayBackUp(deviceID)) {
+        return 0;
+    }
+    if (remotePath == nullptr || prefix == nullptr || format == nullptr ||
+        saveFolder.size() > kMaxFolderText || !files_ || files_->CreateDirectoryPath.empty() ||
+        !files_->CreateDirectoryPath(saveFolder.c_str(), saveFolder.c_str())) {
+        return 0;
+    }
+    // The free space of the folder's own file system.
+    if (IsSpaceCheckedProduct() &&
+        static_cast<double>(GetDiskFreeBytes(saveFolder.c_str()) >> 20) < kMinFreeMiB) {
+        Json::Value params;
+        params["path"] = saveFolder;
+        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+        return 0;
+    }
+    auto download = std::make_unique<CHttpFileDownloader>(&context_);
+    Json::Value& table = GetUrlConverterTable();
+    const char* customerText =
+        customer_ && !customer_->GetCustomerInfo.empty() ? customer_->GetCustomerInfo() : "";
+    ParseUrlConverter(customerText, table);
+    std::string url = urlPrefix;
+    GetConfigImportUrl(table, url);
+    if (!download->Start(static_cast<int>(deviceID), remotePath, saveFolder.c_str(), prefix, format,
+                         url.c_str())) {
+        download->Reset();
+        return 0;
+    }
+    const unsigned int requestID = registry_ && !registry_->AddDownloadTask.empty()
+                                       ? registry_->AddDownloadTask(&progressCallback_, &stopCallback_)
+                                       : 0;
+    if (requestID == 0) {
+        download->Reset();  // nobody could ask for it or stop it
+        return 0;
+    }
+    downloads_[requestID] = std::move(download);
+    lastRequestID_ = requestID;
+    if (IsSpaceCheckedProduct()) {
+        StartPoll(kSpaceCheckedPollMs);
+    }
+    return requestID;
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::StartVideo(unsigned int deviceID, const char* remotePath,
+                                                      const char* prefix, const char* format,
+                                                      const char* urlPrefix, bool testInUse) {
+    const std::string folder = StoragePath("PlaybackRecord");
+    if (testInUse && prefix != nullptr && format != nullptr && !folder.empty() && prefix[0] != '\0' &&
+        format[0] != '\0' && IsSpaceCheckedProduct()) {
+        const std::string path = folder + "/" + prefix + "." + format;
+        if (path.size() <= 259 && IsFileInUse(path.c_str())) {
+            // Refused: 0, the number no download bears, and the page hears why shortly after.
+            if (inUseTimer_ != 0 && timers_ && !timers_->KillTimer.empty()) {
+                timers_->KillTimer(inUseTimer_);
+            }
+            inUseTimer_ =
+                timers_ && !timers_->AddTimer.empty() ? timers_->AddTimer(kInUseReportMs, &inUseHandler_) : 0;
+            return 0;
+        }
+    }
+    return StartDownload(deviceID, remotePath, folder, prefix, format, urlPrefix);
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::DownloadOneVideoFileByCGI(unsigned int deviceID,
+                                                                     const char* remotePath,
+                                                                     const char* prefix, const char* format) {
+    return StartVideo(deviceID, remotePath, prefix, format, kLoadFilePrefix, true);
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::DownloadOneVideoFileByCGIKms(unsigned int deviceID,
+                                                                        const char* remotePath,
+                                                                        const char* prefix,
+                                                                        const char* format) {
+    return StartVideo(deviceID, remotePath, prefix, format, kAttachStreamPrefix, false);
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::DownloadOnePictureFileByCGI(unsigned int deviceID,
+                                                                       const char* remotePath,
+                                                                       const char* prefix,
+                                                                       const char* format) {
+    return StartDownload(deviceID, remotePath, StoragePath("PlaybackSnapshot"), prefix, format,
+                         kLoadFilePrefix);
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::DownloadOneRemoteFileByCGI(unsigned int deviceID,
+                                                                      const char* remotePath,
+                                                                      const char* savePath,
+                                                                      const char* prefix,
+                                                                      const char* format) {
+    if (savePath == nullptr) {
+        return 0;
+    }
+    return StartDownload(deviceID, remotePath, savePath, prefix, format, kLoadFilePrefix);
+}
+
+unsigned int CCGIDownloadRemoteRecordCtrl::DownloadByFileEx(const char* fileInfo, const char* path,
+                                                            const char* saveName, const char* format) {
+    Json::Value info;
+    if (Longer(fileInfo, kMaxFileInfoText) || !Foundation::ParseJson(fileInfo, info) || !info.isObject() ||
+        !info["FilePath"].isString() || format == nullptr || Longer(path, kMaxNameText) ||
+        Longer(saveName, kMaxNameText)) {
+        return 0;
+    }
+    const int device = devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    if (device == 0) {
+        return 0;
+    }
+    const std::string remotePath = info["FilePath"].asString();
+    const unsigned int result = StartDownload(static_cast<unsigned int>(device), remotePath.c_str(), path,
+                                              saveName, format, kLoadFilePrefix);
+    if (result > 0 && IsPolledProductType()) {
+        lastRequestID_ = result;
+        StartPoll(kProductPollMs);
+    }
+    return result;
+}
+
+bool CCGIDownloadRemoteRecordCtrl::StopDownloadEx(unsigned int requestID) {
+    return Stop(requestID);
+}
+
+// --- the registry's questions ---
+
+int CCGIDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return -1;
+    }
+    const DownloadStatus status = found->second->GetStatus();
+    const bool complete = status.bodyBytes == status.totalBytes && status.totalBytes != 0;
+    if (status.failed && !complete) {
+        return -1;
+    }
+    if (!status.started) {
+        return 0;
+    }
+    if (complete) {
+        Stop(requestID);
+        return kPermille;
+    }
+    return PermilleOf(status.bodyBytes, status.totalBytes);
+}
+
+bool CCGIDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return false;
+    }
+    std::unique_ptr<CHttpFileDownloader> download = std::move(found->second);
+    downloads_.erase(found);
+    download->Reset();
+    return true;
+}
+
+// --- timers ---
+
+int CCGIDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
+    if (downloads_.empty()) {
+        progressTimer_ = 0;
+        return -1;
+    }
+    for (auto it = downloads_.begin(); it != downloads_.end();) {
+        const unsigned int id = it->first;
+        const DownloadStatus status = it->second->GetStatus();
+        ++it;  // the entry may go below
+        if (status.failed || !status.started) {
+            continue;
+        }
+        int permille = 0;
+        if (status.bodyBytes == status.totalBytes) {
+            Stop(id);
+            permille = kPermille;
+        } else {
+            permille = PermilleOf(status.bodyBytes, status.totalBytes);
+            if (permille < 0 || permille > kPermille) {
+                Json::Value params;
+                params["type"] = kErrorInvalidProgress;
+                params["state"] = 0;
+                params["id"] = id;
+                Foundation::FirePageEvent(&context_, "DownLoadError", params);
+            }
+        }
+        Json::Value params;
+        params["percent"] = permille / 10;
+        params["speed"] = status.speed;
+        params["id"] = id;
+        Foundation::FirePageEvent(&context_, "DownloadPos", params);
+    }
+    return 1;
+}
+
+int CCGIDownloadRemoteRecordCtrl::OnInUseReport(uint64_t timerID) {
+    if (timerID != inUseTimer_) {
+        return 1;
+    }
+    Json::Value params;
+    params["type"] = kErrorFileInUse;
+    params["state"] = 0;
+    params["id"] = 0;
+    Foundation::FirePageEvent(&context_, "DownLoadError", params);
+    return -1;
+}
+
+}  // namespace Avcore

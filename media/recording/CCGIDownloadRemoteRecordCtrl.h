@@ -1,0 +1,92 @@
+#pragma once
+// Single recordings and pictures from a device's own HTTP interface: each page call starts one
+// CHttpFileDownloader for one remote file, registers it with the download registry and answers the
+// registry's request ID. Camera, ZORA and a few product types are polled and hear "DownloadPos";
+// every download answers the registry's progress and stop questions. Component thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IDownloadMgrSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/ITimerSet.h"
+#include "media/core/HostBindings.h"
+#include "media/recording/CHttpFileDownloader.h"
+
+namespace Avcore {
+
+class CCGIDownloadRemoteRecordCtrl {
+  public:
+    static constexpr const char* kLoadFilePrefix = "Onvif/device_service/LoadFile?filename=";
+    static constexpr const char* kAttachStreamPrefix = "dev-api/RecordStreamInterleaved/attachStream&path=";
+    static constexpr int kErrorInvalidProgress = -1;
+    static constexpr int kErrorFileInUse = -2;
+
+    explicit CCGIDownloadRemoteRecordCtrl(const ComponentContext* context);
+    CCGIDownloadRemoteRecordCtrl(const CCGIDownloadRemoteRecordCtrl&) = delete;
+    CCGIDownloadRemoteRecordCtrl& operator=(const CCGIDownloadRemoteRecordCtrl&) = delete;
+    ~CCGIDownloadRemoteRecordCtrl();
+
+    // Page methods: the request ID, 0 when the download did not start.
+    unsigned int DownloadOneVideoFileByCGI(unsigned int deviceID, const char* remotePath, const char* prefix,
+                                           const char* format);
+    unsigned int DownloadOnePictureFileByCGI(unsigned int deviceID, const char* remotePath,
+                                             const char* prefix, const char* format);
+    unsigned int DownloadOneRemoteFileByCGI(unsigned int deviceID, const char* remotePath,
+                                            const char* savePath, const char* prefix, const char* format);
+    unsigned int DownloadOneVideoFileByCGIKms(unsigned int deviceID, const char* remotePath,
+                                              const char* prefix, const char* format);
+    unsigned int DownloadByFileEx(const char* fileInfo, const char* path, const char* saveName,
+                                  const char* format);
+    bool StopDownloadEx(unsigned int requestID);
+
+    // The registry's questions.
+    int Progress(unsigned int requestID);
+    bool Stop(unsigned int requestID);
+
+    // Timers.
+    int OnPoll(uint64_t timerID);
+    int OnInUseReport(uint64_t timerID);
+
+  private:
+    unsigned int StartDownload(unsigned int deviceID, const char* remotePath, const std::string& saveFolder,
+                               const char* prefix, const char* format, const char* urlPrefix);
+    unsigned int StartVideo(unsigned int deviceID, const char* remotePath, const char* prefix,
+                            const char* format, const char* urlPrefix, bool testInUse);
+    bool MayBackUp(unsigned int deviceID);
+    bool IsSpaceCheckedProduct();
+    bool IsPolledProductType();
+    std::string StoragePath(const char* key);
+    void StartPoll(uint64_t interval);
+
+    void OnImplComLoaded();
+    void OnRemoteComExit();
+    void OnCommonComExit();
+    void OnDeviceDisconnect(unsigned int deviceID);
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
+    std::map<unsigned int, std::unique_ptr<CHttpFileDownloader>> downloads_;
+    unsigned int lastRequestID_ = 0;
+    uint64_t progressTimer_ = 0;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    uint64_t inUseTimer_ = 0;
+    Partsdeck::ITimerSet::Handler pollHandler_;
+    Partsdeck::ITimerSet::Handler inUseHandler_;
+    Partsdeck::IDownloadMgrSet::ProgressCallback progressCallback_;
+    Partsdeck::IDownloadMgrSet::StopCallback stopCallback_;
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CCGIDownloadRemoteRecordCtrl);

@@ -1,0 +1,316 @@
+#include "media/recording/CHttpFileDownloader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <limits>
+
+#include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/core/utils/StringUtils.h"
+#include "media/players/ProductField.h"
+#include "media/ptz/UrlConverter.h"
+#include "media/recording/CRecordPackagerFactory.h"
+#include "media/recording/RecordingPaths.h"
+#include "media/recording/UrlConverterTable.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kCookieUrl = "Onvif/device_service";
+constexpr int kCodeComplete = 0;
+constexpr int kCodeRedirect = 5;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Text(const char* text) {
+    return text == nullptr ? "" : text;
+}
+
+}  // namespace
+
+CHttpFileDownloader::CHttpFileDownloader(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CHttpFileDownloader;
+    lengthCallback_.bind(this, &C::RequestLength);
+    sourceCallback_.bind(this, &C::ReadRequest);
+    sinkCallback_.bind(this, &C::OnReply);
+    resultCallback_.bind(this, &C::OnResult);
+    clients_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+}
+
+CHttpFileDownloader::~CHttpFileDownloader() {
+    session_->fetch_add(1);
+    CloseTransfer();  // owners reset first; a client still held must not report to a freed object
+}
+
+std::string CHttpFileDownloader::PackagerNameFor(const std::string& remotePath, const std::string& format) {
+    const size_t cut = remotePath.find_last_of("\\/");
+    const std::string name = cut == std::string::npos ? remotePath : remotePath.substr(cut + 1);
+    const size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? name : name.substr(dot);
+    std::erase(extension, '_');
+    const std::string bare = extension.empty() ? "" : extension.substr(1);
+    return Lower(bare) == Lower(format) ? "none" : format;
+}
+
+// --- starting ---
+
+bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char* saveDir, const char* prefix,
+                                const char* format, const char* urlPrefix) {
+    if (client_ != nullptr) {
+        CloseTransfer();
+    }
+    const std::string path = Text(remotePath);
+    const std::string prefixText = Text(urlPrefix);
+    // Page input never reaches the request line unchecked: control characters refuse it.
+    if (remotePath == nullptr || saveDir == nullptr || prefix == nullptr || format == nullptr ||
+        HasControlCharacter(path) || HasControlCharacter(prefixText)) {
+        return false;
+    }
+    if (!OpenOutput(path, Foundation::HostFileService::NormalizePath(saveDir), prefix, format)) {
+        return false;
+    }
+    deviceID_ = deviceID;
+    const bool tls = remoteDevices_ && !remoteDevices_->Slot21.empty() && remoteDevices_->Slot21(deviceID);
+    const std::string user =
+        devices_ && !devices_->GetUserName.empty() ? devices_->GetUserName(deviceID) : "";
+    const std::string password =
+        devices_ && !devices_->GetPassword.empty() ? devices_->GetPassword(deviceID) : "";
+    const std::string host =
+        devices_ && !devices_->GetDeviceAddress.empty() ? Text(devices_->GetDeviceAddress(deviceID)) : "";
+    const std::string url = prefixText + PercentEncodePath(path);
+    if (!BuildRequest(url, host, user)) {
+        CloseTransfer();
+        return false;
+    }
+    client_ =
+        clients_ && !clients_->createHttpClient.empty()
+            ? clients_->createHttpClient(tls ? Partsdeck::IHttpClient::Tls : Partsdeck::IHttpClient::Tcp)
+            : nullptr;
+    if (client_ == nullptr) {
+        CloseTransfer();
+        return false;
+    }
+    diskFullPending_ = true;
+    spaceChecked_ = IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
+    ++transfer_;
+    client_->setSendCallback(&lengthCallback_, &sourceCallback_);
+    client_->setRecvCallback(&sinkCallback_, &resultCallback_);
+    client_->setRequest(user.c_str(), password.c_str(), url.c_str(), host.c_str());
+    stopped_ = false;
+    const int port = devices_ && !devices_->GetDevicePort.empty() ? devices_->GetDevicePort(deviceID) : 0;
+    return client_->connect(host.c_str(), port);
+}
+
+bool CHttpFileDownloader::OpenOutput(const std::string& remotePath, const std::string& saveDir,
+                                     const std::string& prefix, const std::string& format) {
+    saveDir_ = saveDir;
+    fileName_ = prefix;
+    const std::string name = PackagerNameFor(remotePath, format);
+    packager_.reset(CRecordPackagerFactory().Create(name.c_str(), &context_));
+    if (!packager_) {
+        return false;
+    }
+    fileName_ = prefix + "." + Lower(format);
+    if (!packager_->Open(saveDir_.c_str(), fileName_.c_str())) {
+        packager_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool CHttpFileDownloader::BuildRequest(const std::string& url, const std::string& host,
+                                       const std::string& user) {
+    if (HasControlCharacter(host) || host.find(' ') != std::string::npos) {
+        return false;
+    }
+    std::string head = "GET /" + url + " HTTP/1.0\r\nHost: " + host +
+                       "\r\nConnection: Keep-Alive\r\nUser-Agent: RIRODOZ 1.0\r\n";
+    if (url.find(kCookieUrl) != std::string::npos) {
+        std::string session;
+        GetSessionId(GetUrlConverterTable(), session);
+        // Both go into a header: only cookie characters.
+        if (!IsCookieValue(session) || !IsCookieValue(user)) {
+            return false;
+        }
+        head += "Cookie: secure; secure; QWebClientSessionID=" + session + ";username=" + user + "\r\n";
+    }
+    request_ = head + "\r\n";
+    return true;
+}
+
+// --- the client's callbacks ---
+
+int CHttpFileDownloader::RequestLength() {
+    return static_cast<int>(request_.size());
+}
+
+int CHttpFileDownloader::ReadRequest(int offset, char* buffer, int maximum) {
+    if (buffer == nullptr || offset < 0 || maximum <= 0 || static_cast<size_t>(offset) >= request_.size()) {
+        return 0;
+    }
+    const size_t count =
+        std::min(static_cast<size_t>(maximum), request_.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, request_.data() + offset, count);
+    return static_cast<int>(count);
+}
+
+int CHttpFileDownloader::OnReply(const char* data, int length) {
+    if (length < 0 || data == nullptr) {
+        return 0;
+    }
+    receivedBytes_ += length;
+    if (!headerDone_) {
+        if (headerBytes_ == 0) {
+            headerBytes_ = std::min<int64_t>(length, kHeaderBlockSize);
+            std::memcpy(headerBlock_, data, static_cast<size_t>(headerBytes_));
+        }
+        if (headerBytes_ == 0) {
+            return 1;  // an empty piece tells nothing yet
+        }
+        const int blockLength = static_cast<int>(headerBytes_);
+        int64_t length64 = -1;
+        if (!GetHttpHeaderInt64(length64, "CONTENT-LENGTH", headerBlock_, blockLength)) {
+            GetHttpHeaderInt64(length64, "Content-Length", headerBlock_, blockLength);
+        }
+        contentLength_ = length64;
+        if (contentLength_ < 0) {
+            return -1;
+        }
+        headerLength_ = GetHttpHeaderLength(headerBlock_);
+        headerDone_ = true;
+        if (length > headerLength_) {
+            WriteBody(data + headerLength_, length - static_cast<int>(headerLength_));
+        }
+    } else {
+        WriteBody(data, length);
+    }
+    const int64_t body = receivedBytes_ - headerLength_;
+    const int64_t remaining = std::min<int64_t>(contentLength_ - body, std::numeric_limits<int>::max());
+    DownloadStatus status;
+    status.bodyBytes = static_cast<uint32_t>(body);
+    status.totalBytes = static_cast<uint32_t>(contentLength_);
+    statusRing_.Put(status);
+    return remaining < 0 ? -1 : static_cast<int>(remaining);
+}
+
+void CHttpFileDownloader::WriteBody(const char* data, int length) {
+    if (!HasDiskSpace(static_cast<uint64_t>(length)) && spaceChecked_) {
+        return;  // dropped: the status shows the download failed
+    }
+    if (packager_) {
+        packager_->Write(reinterpret_cast<const unsigned char*>(data), length);
+    }
+}
+
+// The free space of the save folder's own file system.
+bool CHttpFileDownloader::HasDiskSpace(uint64_t bytes) {
+    if (GetDiskFreeBytes(saveDir_.c_str()) >= bytes) {
+        return true;
+    }
+    if (diskFullPending_.exchange(false)) {
+        const std::string folder = saveDir_;
+        RunInSession(&context_, session_, [this, folder](uint64_t) {
+            Json::Value params;
+            params["path"] = folder;
+            Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+        });
+    }
+    return false;
+}
+
+void CHttpFileDownloader::OnResult(int, int code, const char*) {
+    if (code == kCodeComplete || code == kCodeRedirect) {
+        return;
+    }
+    // The client is not closed inside its own callback: the component thread ends the transfer.
+    stopped_ = true;
+    if (context_.RunAndReleaseTask.empty()) {
+        return;  // no component thread to hand over to: the owner's reset closes it
+    }
+    const uint64_t transfer = transfer_;
+    RunInSession(&context_, session_, [this, transfer](uint64_t) { OnTransferFailed(transfer); });
+}
+
+void CHttpFileDownloader::OnTransferFailed(uint64_t transfer) {
+    if (transfer != transfer_ || client_ == nullptr) {
+        return;  // already reset by its owner, or another transfer by now
+    }
+    Reset();  // stopped: what arrived is not kept
+    stopped_ = true;
+    Foundation::FirePageEvent(&context_, "DownLoadError", Json::Value());
+}
+
+// --- stopping ---
+
+void CHttpFileDownloader::CloseTransfer() {
+    ++transfer_;
+    if (client_ != nullptr) {
+        // No callback runs once close has returned.
+        client_->close();
+        client_ = nullptr;
+    }
+    if (packager_) {
+        const bool keep = receivedBytes_ != 0 && receivedBytes_ >= contentLength_ && !stopped_;
+        packager_->Close(keep);
+        if (!keep) {
+            // A file that did not arrive whole does not stay to look like one.
+            DeleteFileUtf8(OutputPath().c_str());
+        }
+        packager_.reset();
+    }
+    std::memset(headerBlock_, 0, sizeof(headerBlock_));
+    headerLength_ = -1;
+    contentLength_ = -1;
+    headerBytes_ = 0;
+    receivedBytes_ = 0;
+    headerDone_ = false;
+    request_.clear();
+}
+
+bool CHttpFileDownloader::Reset() {
+    CloseTransfer();
+    statusRing_.Reset();
+    stopped_ = true;
+    diskFullPending_ = true;
+    return true;
+}
+
+std::string CHttpFileDownloader::OutputPath() const {
+    auto files = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    return JoinRecordingPath(files, saveDir_, fileName_);
+}
+
+// --- status ---
+
+DownloadStatus CHttpFileDownloader::GetStatus() {
+    DownloadStatus status;
+    if (stopped_) {
+        status.failed = true;
+        return status;
+    }
+    if (!diskFullPending_ && spaceChecked_) {
+        status.failed = true;
+        return status;
+    }
+    const DownloadStatus* latest = statusRing_.Take();
+    if (latest == nullptr) {
+        status.started = false;
+        return status;
+    }
+    return *latest;
+}
+
+}  // namespace Avcore

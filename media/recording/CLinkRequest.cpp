@@ -1,0 +1,252 @@
+#include "media/recording/CLinkRequest.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "framework/ComponentHelpers.h"
+#include "framework/HostFileService.h"
+#include "media/core/utils/StringUtils.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kScheme = "https://";
+constexpr const char* kOctetStream = "Content-Type: application/octet-stream";
+constexpr size_t kMaxFileName = 259;
+
+// True when the file opens for reading.
+bool Exists(const Partsdeck::ILocalFileSystemSet* files, const std::string& path) {
+    if (files == nullptr || files->OpenFile.empty()) {
+        return false;
+    }
+    FILE* file = files->OpenFile("", "", path.c_str(), "r");
+    if (file == nullptr) {
+        return false;
+    }
+    if (!files->CloseFile.empty()) {
+        files->CloseFile(file);
+    }
+    return true;
+}
+
+}  // namespace
+
+CLinkRequest::CLinkRequest(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CLinkRequest;
+    lengthCallback_.bind(this, &C::RequestLength);
+    sourceCallback_.bind(this, &C::ReadRequest);
+    sinkCallback_.bind(this, &C::OnReply);
+    resultCallback_.bind(this, &C::OnResult);
+    bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalExit));
+    clients_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+}
+
+CLinkRequest::~CLinkRequest() {
+    bindings_.Release();
+    session_->fetch_add(1);
+    Reset();
+}
+
+std::string CLinkRequest::UniqueName(const std::string& fileName,
+                                     const Partsdeck::ILocalFileSystemSet* files) {
+    const std::string name = fileName.substr(0, std::min(fileName.size(), kMaxFileName));
+    // The extension is the file name's own, not a dot of its folder.
+    const size_t slash = name.find_last_of("\\/");
+    const size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string base = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : "";
+    std::string candidate = name;
+    for (int n = 1; Exists(files, candidate) && n < std::numeric_limits<int>::max(); ++n) {
+        candidate = base + "(" + std::to_string(n) + ")" + extension;
+    }
+    return candidate;
+}
+
+bool CLinkRequest::Start(const char* fileName, const char* link) {
+    if (client_ != nullptr) {
+        Reset();
+    }
+    // The link is checked before anything is made: only an "https://" link goes out, and nothing of
+    // it that could change the request.
+    const std::string text = link == nullptr ? "" : link;
+    const size_t scheme = text.find(kScheme);
+    if (fileName == nullptr || scheme == std::string::npos || HasControlCharacter(text)) {
+        return false;
+    }
+    const std::string rest = text.substr(scheme + std::strlen(kScheme));
+    const size_t slash = rest.find('/');
+    const std::string host = rest.substr(0, slash);
+    const std::string path = slash == std::string::npos ? "/" : EncodeRequestTarget(rest.substr(slash));
+    if (host.empty() || host.find_first_of(" \\") != std::string::npos) {
+        return false;
+    }
+    filePath_ = UniqueName(Foundation::HostFileService::NormalizePath(fileName), files_.get());
+    file_ = files_ && !files_->OpenFile.empty() ? files_->OpenFile("", "", filePath_.c_str(), "wb") : nullptr;
+    if (file_ == nullptr) {
+        return false;
+    }
+    client_ = clients_ && !clients_->createHttpClient.empty()
+                  ? clients_->createHttpClient(Partsdeck::IHttpClient::Tls)
+                  : nullptr;
+    request_ = "GET " + path + " HTTP/1.0\r\nHost: " + host +
+               "\r\nConnection: Keep-Alive\r\nUser-Agent: RIRODOZ 1.0\r\n\r\n";
+    reported_ = false;
+    succeeded_ = false;
+    failed_ = false;
+    if (client_ != nullptr) {
+        client_->setSendCallback(&lengthCallback_, &sourceCallback_);
+        client_->setRecvCallback(&sinkCallback_, &resultCallback_);
+        if (client_->connect(host.c_str(), kPort)) {
+            return true;
+        }
+    }
+    // Nothing will come: no file stays behind.
+    Reset();
+    if (files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(filePath_.c_str());
+    }
+    return false;
+}
+
+void CLinkRequest::CloseClient() {
+    if (client_ != nullptr) {
+        client_->close();  // no callback runs once it has returned
+        client_ = nullptr;
+    }
+}
+
+bool CLinkRequest::Reset() {
+    CloseClient();
+    if (file_ != nullptr) {
+        if (files_ && !files_->CloseFile.empty()) {
+            files_->CloseFile(file_);
+        }
+        file_ = nullptr;
+    }
+    std::memset(headerBlock_, 0, sizeof(headerBlock_));
+    headerLength_ = -1;
+    contentLength_ = -1;
+    headerBytes_ = 0;
+    receivedBytes_ = 0;
+    headerDone_ = false;
+    octetStream_ = false;
+    request_.clear();
+    return true;
+}
+
+void CLinkRequest::Abandon() {
+    const bool opened = file_ != nullptr;
+    Reset();
+    if (opened && !succeeded_ && files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(filePath_.c_str());
+    }
+}
+
+void CLinkRequest::OnLocalExit() {
+    CloseClient();
+}
+
+LinkStatus CLinkRequest::GetStatus() {
+    LinkStatus status;
+    const LinkStatus* latest = statusRing_.Take();
+    if (latest == nullptr) {
+        status.started = false;
+        return status;
+    }
+    return *latest;
+}
+
+// --- the client's callbacks ---
+
+int CLinkRequest::RequestLength() {
+    return static_cast<int>(request_.size());
+}
+
+int CLinkRequest::ReadRequest(int offset, char* buffer, int maximum) {
+    if (buffer == nullptr || offset < 0 || maximum <= 0 || static_cast<size_t>(offset) >= request_.size()) {
+        return 0;
+    }
+    const size_t count =
+        std::min(static_cast<size_t>(maximum), request_.size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, request_.data() + offset, count);
+    return static_cast<int>(count);
+}
+
+int CLinkRequest::OnReply(const char* data, int length) {
+    if (length < 0 || data == nullptr) {
+        return 0;
+    }
+    receivedBytes_ += length;
+    const auto write = [this](const char* bytes, int count) {
+        if (count > 0 && file_ != nullptr && files_ && !files_->WriteFile.empty()) {
+            files_->WriteFile(file_, bytes, 1, count);
+        }
+    };
+    if (!headerDone_) {
+        if (headerBytes_ == 0) {
+            headerBytes_ = std::min<int32_t>(length, kHeaderBlockSize);
+            std::memcpy(headerBlock_, data, static_cast<size_t>(headerBytes_));
+        }
+        if (headerBytes_ == 0) {
+            return 1;  // an empty piece tells nothing yet
+        }
+        const int found = GetHttpHeaderInt("Content-Length", headerBlock_, headerBytes_);
+        if (found < 0) {
+            return -1;
+        }
+        contentLength_ = found;
+        headerLength_ = GetHttpHeaderLength(headerBlock_);
+        headerDone_ = true;
+        octetStream_ = std::strstr(headerBlock_, kOctetStream) != nullptr;
+        if (octetStream_) {
+            write(data + headerLength_, length - headerLength_);
+        }
+    } else if (octetStream_) {
+        write(data, length);
+    }
+    const int32_t body = receivedBytes_ - headerLength_;
+    const int32_t remaining = contentLength_ - body;
+    LinkStatus status;
+    status.bodyBytes = static_cast<uint32_t>(body);
+    status.totalBytes = static_cast<uint32_t>(contentLength_);
+    statusRing_.Put(status);
+    // Only a reply of exactly its announced length is a success; more than that fails below.
+    succeeded_ = remaining == 0 && octetStream_;
+    return remaining < 0 ? -1 : remaining;
+}
+
+void CLinkRequest::OnResult(int progress, int, const char*) {
+    if (reported_.exchange(true)) {
+        return;
+    }
+    // The client is closed, and the file shut, on the component thread.
+    const bool failed = progress == -1 || !succeeded_;
+    failed_ = failed;
+    if (context_.RunAndReleaseTask.empty()) {
+        return;  // no component thread to hand over to: the owner's stop closes it
+    }
+    RunInSession(&context_, session_, [this, failed](uint64_t) { AfterResult(failed); });
+}
+
+void CLinkRequest::AfterResult(bool failed) {
+    Reset();
+    if (failed && files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(filePath_.c_str());
+    }
+    SendResult(!failed);
+}
+
+void CLinkRequest::SendResult(bool success) {
+    Json::Value params;
+    params["success"] = success;
+    Foundation::FirePageEvent(&context_, "downloadLink", params);
+}
+
+}  // namespace Avcore

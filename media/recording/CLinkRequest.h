@@ -1,0 +1,96 @@
+#pragma once
+// One file from an HTTPS link into a local file: the request builds its own HTTP/1.0 GET text, hands
+// it to an HTTP client of the web service on port 443, writes the body of an octet-stream reply into
+// the file and tells the page at the end with "downloadLink". The client and the file are closed on
+// the component thread after each result; a transfer that does not succeed leaves no file behind.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IHttpClient.h"
+#include "interfaces/IHttpClientFactorySet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "media/core/HostBindings.h"
+#include "media/overlays/CLatestValueRing.h"
+#include "media/players/SessionTask.h"
+
+namespace Avcore {
+
+struct LinkStatus {
+    uint32_t bodyBytes = 0;
+    uint32_t totalBytes = 0;
+    bool started = true;
+};
+
+class CLinkRequest {
+  public:
+    static constexpr size_t kHeaderBlockSize = 1024;
+    static constexpr int kPort = 443;
+
+    explicit CLinkRequest(const ComponentContext* context);
+    CLinkRequest(const CLinkRequest&) = delete;
+    CLinkRequest& operator=(const CLinkRequest&) = delete;
+    ~CLinkRequest();
+
+    // False when the link is no "https://" link that can be asked for safely, the file cannot be
+    // opened, no client can be made or the connection cannot be started.
+    bool Start(const char* fileName, const char* link);
+    bool Reset();
+    // Resets; a file that did not arrive whole goes too.
+    void Abandon();
+    LinkStatus GetStatus();
+    // True once the transfer has ended without the whole octet-stream body.
+    bool Failed() const { return failed_; }
+    // The file written (after the name was made unique).
+    const std::string& FilePath() const { return filePath_; }
+
+    // The first free name of "base(n).ext" form, n counting from 1, the name itself when it is free.
+    static std::string UniqueName(const std::string& fileName, const Partsdeck::ILocalFileSystemSet* files);
+
+    // The client's callbacks (its threads).
+    int RequestLength();
+    int ReadRequest(int offset, char* buffer, int maximum);
+    int OnReply(const char* data, int length);
+    void OnResult(int progress, int code, const char* text);
+
+  private:
+    void OnLocalExit();
+    void CloseClient();
+    void AfterResult(bool failed);
+    void SendResult(bool success);
+
+    ComponentContext context_{};
+    Partsdeck::IHttpClient* client_ = nullptr;
+    char headerBlock_[kHeaderBlockSize + 1] = {};
+    int32_t headerBytes_ = 0;
+    int32_t receivedBytes_ = 0;
+    int32_t headerLength_ = -1;
+    int32_t contentLength_ = -1;
+    Foundation::CSharedPtr<Partsdeck::IHttpClientFactorySet> clients_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    std::string request_;
+    FILE* file_ = nullptr;
+    std::string filePath_;
+    bool headerDone_ = false;
+    bool octetStream_ = false;
+    CLatestValueRing<LinkStatus> statusRing_;
+    // Set on the client's threads: the result was sent, the transfer succeeded.
+    std::atomic<bool> reported_{false};
+    std::atomic<bool> succeeded_{false};
+    std::atomic<bool> failed_{false};
+
+    Partsdeck::IHttpClient::PrepareCallback lengthCallback_;
+    Partsdeck::IHttpClient::SourceCallback sourceCallback_;
+    Partsdeck::IHttpClient::SinkCallback sinkCallback_;
+    Partsdeck::IHttpClient::ResultCallback resultCallback_;
+    SessionCounter session_ = MakeSessionCounter();
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CLinkRequest);

@@ -1,0 +1,83 @@
+#include "media/recording/CLinkRequestCtrl.h"
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "media/recording/Permille.h"
+
+namespace Avcore {
+
+CLinkRequestCtrl::CLinkRequestCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CLinkRequestCtrl;
+    progressCallback_.bind(this, &C::Progress);
+    stopCallback_.bind(this, &C::Stop);
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("DownloadByLink", 0,
+                             MakeComMethod(this, &C::DownloadByLink, "link", "fileName"));
+    bindings_.RegisterMethod("StopDownloadByLink", 0,
+                             MakeComMethod(this, &C::StopDownloadByLink, "requestID"));
+}
+
+CLinkRequestCtrl::~CLinkRequestCtrl() {
+    bindings_.Release();
+    requests_.clear();
+}
+
+void CLinkRequestCtrl::OnImplComLoaded() {
+    registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
+}
+
+unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const char* fileName) {
+    auto request = std::make_unique<CLinkRequest>(&context_);
+    // A request that does not run gets no ID: the page never waits for an event that cannot come.
+    if (!request->Start(fileName, link)) {
+        return 0;
+    }
+    const unsigned int id = registry_ && !registry_->AddDownloadTask.empty()
+                                ? registry_->AddDownloadTask(&progressCallback_, &stopCallback_)
+                                : 0;
+    if (id == 0) {
+        return 0;
+    }
+    requests_[id] = std::move(request);
+    return id;
+}
+
+bool CLinkRequestCtrl::StopDownloadByLink(unsigned int requestID) {
+    return Stop(requestID);
+}
+
+int CLinkRequestCtrl::Progress(unsigned int requestID) {
+    auto found = requests_.find(requestID);
+    if (found == requests_.end()) {
+        return -1;
+    }
+    if (found->second->Failed()) {
+        return -1;
+    }
+    const LinkStatus status = found->second->GetStatus();
+    if (!status.started) {
+        return 0;
+    }
+    if (status.bodyBytes == status.totalBytes) {
+        Stop(requestID);
+        return 1000;
+    }
+    return PermilleOf(status.bodyBytes, status.totalBytes);
+}
+
+bool CLinkRequestCtrl::Stop(unsigned int requestID) {
+    auto found = requests_.find(requestID);
+    if (found == requests_.end()) {
+        return false;
+    }
+    std::unique_ptr<CLinkRequest> request = std::move(found->second);
+    requests_.erase(found);
+    request->Abandon();
+    return true;
+}
+
+}  // namespace Avcore

@@ -1,0 +1,138 @@
+#pragma once
+// The web service's HTTP clients as a test drives them: the factory set hands out fakes that keep
+// what they were given (address, port, credentials, callbacks); the test pulls the request text
+// through the caller's own callbacks, feeds reply pieces to its sink and reports the result, each
+// from a thread of its own as the reactor does. A fake is kept after close() so the test can see
+// how often it was closed, and whether from inside one of its own callbacks.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "interfaces/IHttpClient.h"
+#include "interfaces/IHttpClientFactorySet.h"
+
+namespace DownloadTesting {
+
+class FakeHttpClient : public Partsdeck::IHttpClient {
+  public:
+    explicit FakeHttpClient(SocketType type) : type(type) {}
+
+    bool connect(const char* ip, int port) override {
+        host = ip == nullptr ? "" : ip;
+        this->port = port;
+        ++connects;
+        return connectResult;
+    }
+    bool setRequest(const char* user, const char* password, const char* uri, const char* host) override {
+        credentials = {user == nullptr ? "" : user, password == nullptr ? "" : password,
+                       uri == nullptr ? "" : uri, host == nullptr ? "" : host};
+        return true;
+    }
+    bool setSendCallback(const PrepareCallback* prepare, const SourceCallback* source) override {
+        prepare_ = *prepare;
+        source_ = *source;
+        return true;
+    }
+    bool setRecvCallback(const SinkCallback* sink, const ResultCallback* result) override {
+        sink_ = *sink;
+        result_ = *result;
+        return true;
+    }
+    bool close() override {
+        ++closes;
+        if (inCallback) {
+            closedInCallback = true;
+        }
+        closed = true;
+        return true;
+    }
+
+    // The request as the client would send it: the length once, then the bytes piece by piece.
+    std::string PullRequest(int piece = 7) {
+        std::string text;
+        RunAsReactor([&] {
+            const int length = prepare_.empty() ? -1 : prepare_();
+            std::vector<char> buffer(static_cast<size_t>(piece));
+            while (static_cast<int>(text.size()) < length) {
+                const int got = source_(static_cast<int>(text.size()), buffer.data(), piece);
+                if (got <= 0) {
+                    break;
+                }
+                text.append(buffer.data(), static_cast<size_t>(got));
+            }
+        });
+        return text;
+    }
+    // One piece of the reply; the sink's answer.
+    int Deliver(const std::string& piece) {
+        int answer = 0;
+        RunAsReactor(
+            [&] { answer = sink_.empty() ? 0 : sink_(piece.data(), static_cast<int>(piece.size())); });
+        return answer;
+    }
+    void Report(int progress, int code, const char* text = "") {
+        RunAsReactor([&] {
+            if (!result_.empty()) {
+                result_(progress, code, text);
+            }
+        });
+    }
+
+    const SocketType type;
+    std::string host;
+    int port = 0;
+    int connects = 0;
+    bool connectResult = true;
+    std::vector<std::string> credentials;  // user, password, uri, host
+    std::atomic<int> closes{0};
+    std::atomic<bool> closed{false};
+    std::atomic<bool> closedInCallback{false};
+
+  private:
+    template <class Work>
+    void RunAsReactor(Work work) {
+        std::thread([&] {
+            inCallback = true;
+            work();
+            inCallback = false;
+        }).join();
+    }
+
+    std::atomic<bool> inCallback{false};
+    PrepareCallback prepare_;
+    SourceCallback source_;
+    SinkCallback sink_;
+    ResultCallback result_;
+};
+
+// The factory set's provider: every client it made, in order.
+struct FakeHttpClients {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<FakeHttpClient>> made;
+    bool refuse = false;
+
+    void Bind(Partsdeck::IHttpClientFactorySet& set) {
+        set.createHttpClient.bind(this, &FakeHttpClients::Create);
+    }
+    Partsdeck::IHttpClient* Create(Partsdeck::IHttpClient::SocketType type) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (refuse) {
+            return nullptr;
+        }
+        made.push_back(std::make_unique<FakeHttpClient>(type));
+        return made.back().get();
+    }
+    FakeHttpClient* Last() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return made.empty() ? nullptr : made.back().get();
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return made.size();
+    }
+};
+
+}  // namespace DownloadTesting

@@ -1,0 +1,362 @@
+// Downloads over a device's HTTP interface and over HTTPS links, with the web service's clients as
+// fakes the test drives: the request texts, the packager chosen, the header and body handling, the
+// polls and progress answers, rights, stops and failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "framework/CSignal.h"
+#include "interfaces/IHttpClientFactorySet.h"
+#include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
+#include "media/recording/CHttpFileDownloader.h"
+#include "media/recording/CLinkRequestCtrl.h"
+#include "media/recording/tests/DownloadHost.h"
+#include "media/recording/tests/FakeHttpClients.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using DownloadTesting::FakeHttpClient;
+using RecordingTesting::ReadFileText;
+
+constexpr unsigned int kDevice = 7;
+
+std::string Head(int contentLength, const std::string& type = "") {
+    return "HTTP/1.0 200 OK\r\n" + (type.empty() ? "" : "Content-Type: " + type + "\r\n") +
+           "Content-Length: " + std::to_string(contentLength) + "\r\n\r\n";
+}
+
+class HttpDownloadTest : public DownloadTesting::DownloadHost {
+  protected:
+    // The params of each event of that name.
+    std::vector<Json::Value> Sent(const std::string& name) {
+        std::vector<Json::Value> params;
+        for (const Json::Value& event : Events(name)) {
+            params.push_back(event["params"]);
+        }
+        return params;
+    }
+    void SetUp() override {
+        DownloadHost::SetUp();
+        clients_.Bind(*RegisterEmpty<Partsdeck::IHttpClientFactorySet>(""));
+        auto devices = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+        devices->GetDeviceAddress.bind(this, &HttpDownloadTest::Address);
+        devices->GetUserName.bind(this, &HttpDownloadTest::User);
+        devices->GetPassword.bind(this, &HttpDownloadTest::Password);
+        devices->GetDevicePort.bind(this, &HttpDownloadTest::Port);
+        auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+        customer->GetCustomerInfo.bind(this, &HttpDownloadTest::CustomerInfo);
+        customer->GetProductModel.bind(this, &HttpDownloadTest::ProductModel);
+        RegisterHostSignal("RemoteDeviceDisconnectSignal", &disconnect_);
+        storage_["PlaybackSnapshot"] = (folder_ / "snapshots").string();
+        cgi_ = std::make_unique<Avcore::CCGIDownloadRemoteRecordCtrl>(&context_);
+        links_ = std::make_unique<Avcore::CLinkRequestCtrl>(&context_);
+        StartWithProtocol();
+    }
+    void TearDown() override {
+        links_.reset();
+        cgi_.reset();
+        DownloadHost::TearDown();
+    }
+
+    unsigned int Remote(const std::string& remotePath, const std::string& prefix = "a",
+                        const std::string& format = "dav") {
+        return cgi_->DownloadOneRemoteFileByCGI(kDevice, remotePath.c_str(), folder_.c_str(), prefix.c_str(),
+                                                format.c_str());
+    }
+    // Every client made closed exactly once, never from inside its own callbacks.
+    void ExpectClosedOnce(FakeHttpClient* client) {
+        ASSERT_NE(client, nullptr);
+        EXPECT_EQ(client->closes, 1);
+        EXPECT_FALSE(client->closedInCallback);
+    }
+
+    const char* Address(int) { return "10.1.0.5"; }
+    std::string User(int) { return user_; }
+    std::string Password(int) { return "secret"; }
+    int Port(int) { return 8080; }
+    const char* CustomerInfo() { return customerInfo_.c_str(); }
+    const char* ProductModel() { return productModel_.c_str(); }
+
+    DownloadTesting::FakeHttpClients clients_;
+    Foundation::CSignal1<unsigned int> disconnect_;
+    std::string user_ = "admin";
+    std::string customerInfo_;
+    std::string productModel_;
+    std::unique_ptr<Avcore::CCGIDownloadRemoteRecordCtrl> cgi_;
+    std::unique_ptr<Avcore::CLinkRequestCtrl> links_;
+};
+
+// The cookie form for the device's file service, with the session from the converter table; the
+// plain form for the stream interface. Both arrive whole through the client's small pieces.
+TEST_F(HttpDownloadTest, RequestTextsAreByteExact) {
+    customerInfo_ = R"({"info": {"URLConverter": {"SessionID": "5E55"}}})";
+    ASSERT_GT(Remote("/mnt/sd/a.dav"), 0u);
+    FakeHttpClient* client = clients_.Last();
+    EXPECT_EQ(client->PullRequest(),
+              "GET /Onvif/device_service/LoadFile?filename=/mnt/sd/a.dav HTTP/1.0\r\n"
+              "Host: 10.1.0.5\r\nConnection: Keep-Alive\r\nUser-Agent: RIRODOZ 1.0\r\n"
+              "Cookie: secure; secure; QWebClientSessionID=5E55;username=admin\r\n\r\n");
+    EXPECT_EQ(client->type, Partsdeck::IHttpClient::Tcp);
+    EXPECT_EQ(client->host, "10.1.0.5");
+    EXPECT_EQ(client->port, 8080);
+    EXPECT_EQ(client->credentials,
+              (std::vector<std::string>{"admin", "secret",
+                                        "Onvif/device_service/LoadFile?filename=/mnt/sd/a.dav", "10.1.0.5"}));
+
+    storage_["PlaybackRecord"] = folder_.string();
+    ASSERT_GT(cgi_->DownloadOneVideoFileByCGIKms(kDevice, "/mnt/sd/b c[0].dav", "b", "dav"), 0u);
+    EXPECT_EQ(clients_.Last()->PullRequest(3),
+              "GET /dev-api/RecordStreamInterleaved/attachStream&path=/mnt/sd/b%20c%5B0%5D.dav HTTP/1.0\r\n"
+              "Host: 10.1.0.5\r\nConnection: Keep-Alive\r\nUser-Agent: RIRODOZ 1.0\r\n\r\n");
+
+    customerInfo_.clear();
+    ASSERT_GT(Remote("x.dav", "x"), 0u);
+    EXPECT_NE(clients_.Last()->PullRequest().find("QWebClientSessionID=;username=admin\r\n"),
+              std::string::npos)
+        << "no session in the table: an empty cookie value";
+}
+
+TEST_F(HttpDownloadTest, PageInputThatWouldChangeTheRequestIsRefused) {
+    EXPECT_EQ(Remote("/mnt/sd/a.dav\r\nX-Injected: 1"), 0u);
+    customerInfo_ = R"({"info": {"URLConverter": {"SessionID": "1; admin=1"}}})";
+    EXPECT_EQ(Remote("/mnt/sd/b.dav", "b"), 0u) << "a cookie value that is no cookie value";
+    customerInfo_.clear();
+    user_ = "admin\r\nX: 1";
+    EXPECT_EQ(Remote("/mnt/sd/c.dav", "c"), 0u);
+    EXPECT_EQ(clients_.Count(), 0u) << "nothing went out";
+    EXPECT_FALSE(fs::exists(folder_ / "b.dav"));
+    EXPECT_FALSE(fs::exists(folder_ / "c.dav"));
+}
+
+TEST(CHttpFileDownloaderTest, PackagerNamesFollowTheRemoteFile) {
+    struct Case {
+        const char* remotePath;
+        const char* format;
+        const char* packager;
+    };
+    const Case cases[] = {
+        {"/mnt/sd/f.DAV", "dav", "none"}, {"c:\\rec\\f.da_v", "dav", "none"}, {"/mnt/sd/f.DAV", "mp4", "mp4"},
+        {"/mnt/sd/f.dav", "DAV", "none"}, {"/mnt/sd/f.mp4", "DAV", "DAV"},    {"f", "dav", "dav"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Avcore::CHttpFileDownloader::PackagerNameFor(c.remotePath, c.format), c.packager)
+            << c.remotePath << " as " << c.format;
+    }
+}
+
+// Body written as it comes, in pieces; the registry's question completes it.
+TEST_F(HttpDownloadTest, ADavFileIsWrittenAsItComesAndCompletesOnce) {
+    const unsigned int id = Remote("/mnt/sd/f.DAV", "f", "dav");
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = clients_.Last();
+    EXPECT_EQ(Progress(id), 0) << "nothing arrived yet";
+    EXPECT_EQ(client->Deliver(Head(10) + "0123"), 6);
+    EXPECT_EQ(Progress(id), 400);
+    EXPECT_EQ(client->Deliver("456789"), 0) << "complete";
+    client->Report(100, 0);
+    Pump();
+    EXPECT_EQ(Progress(id), 1000);
+    EXPECT_EQ(Progress(id), -1) << "answered once, then gone";
+    EXPECT_EQ(ReadFileText(folder_ / "f.dav"), "0123456789");
+    ExpectClosedOnce(client);
+    EXPECT_TRUE(Sent("DownLoadError").empty());
+}
+
+TEST_F(HttpDownloadTest, MoreBodyThanAnnouncedFailsAndLeavesNoFile) {
+    const unsigned int id = Remote("/mnt/sd/f.dav", "f");
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = clients_.Last();
+    EXPECT_LT(client->Deliver(Head(4) + "0123456"), 0);
+    client->Report(-1, 13, "receive failed");
+    Pump();
+    const auto errors = Sent("DownLoadError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].isNull()) << "the downloader's failure event carries no params";
+    EXPECT_FALSE(fs::exists(folder_ / "f.dav"));
+    EXPECT_EQ(Progress(id), -1);
+    ExpectClosedOnce(client);
+    EXPECT_TRUE(Call("StopDownloadEx", Params({{"requestID", id}})).asBool());
+    EXPECT_EQ(client->closes, 1) << "never closed twice";
+}
+
+TEST_F(HttpDownloadTest, AReplyWithoutALengthFails) {
+    const unsigned int id = Remote("/mnt/sd/f.dav", "f");
+    FakeHttpClient* client = clients_.Last();
+    EXPECT_EQ(client->Deliver("HTTP/1.0 200 OK\r\nServer: x\r\n\r\nbody"), -1);
+    client->Report(-1, 13);
+    Pump();
+    EXPECT_EQ(Progress(id), -1);
+    EXPECT_EQ(Sent("DownLoadError").size(), 1u);
+}
+
+TEST_F(HttpDownloadTest, WithoutTheBackupRightNothingStarts) {
+    fakes_.rights.clear();
+    storage_["PlaybackRecord"] = folder_.string();
+    EXPECT_EQ(cgi_->DownloadOneVideoFileByCGI(kDevice, "/a.dav", "a", "dav"), 0u);
+    EXPECT_EQ(cgi_->DownloadOnePictureFileByCGI(kDevice, "/a.jpg", "a", "jpg"), 0u);
+    EXPECT_EQ(Remote("/a.dav"), 0u);
+    EXPECT_EQ(cgi_->DownloadOneVideoFileByCGIKms(kDevice, "/a.dav", "a", "dav"), 0u);
+    EXPECT_EQ(cgi_->DownloadByFileEx(R"({"FilePath": "/a.dav"})", folder_.c_str(), "a", "dav"), 0u);
+    EXPECT_EQ(clients_.Count(), 0u);
+    fakes_.rights.insert("AuthBackup");
+    EXPECT_GT(Remote("/a.dav"), 0u) << "either right will do";
+}
+
+// A "Camera" product is polled every 1100 ms; its folder needs no drive letter.
+TEST_F(HttpDownloadTest, TheCameraPollReportsCompletionOnceAndEnds) {
+    productField_ = "Camera";
+    const unsigned int id = Remote("/mnt/sd/f.dav", "f");
+    ASSERT_GT(id, 0u);
+    const uint64_t poll = timers_.Of(1100);
+    ASSERT_NE(poll, 0u);
+    FakeHttpClient* client = clients_.Last();
+    EXPECT_EQ(timers_.Fire(poll), 1);
+    EXPECT_TRUE(Sent("DownloadPos").empty()) << "not started";
+    client->Deliver(Head(5) + "01");
+    EXPECT_EQ(timers_.Fire(poll), 1);
+    client->Deliver("234");
+    EXPECT_EQ(timers_.Fire(poll), 1);
+    const auto positions = Sent("DownloadPos");
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0]["percent"], 40);
+    EXPECT_EQ(positions[1]["percent"], 100);
+    EXPECT_EQ(positions[1]["speed"], 0);
+    EXPECT_EQ(positions[1]["id"].asUInt(), id);
+    EXPECT_EQ(timers_.Fire(poll), -1) << "no download left: the poll ends";
+    EXPECT_EQ(ReadFileText(folder_ / "f.dav"), "01234");
+}
+
+TEST_F(HttpDownloadTest, APollBeyondTheAnnouncedLengthReportsAnInvalidProgress) {
+    productField_ = "ZORA";
+    const unsigned int id = Remote("/mnt/sd/f.dav", "f");
+    clients_.Last()->Deliver(Head(4) + "0123456");
+    EXPECT_EQ(timers_.Fire(timers_.Of(1100)), 1);
+    const auto errors = Sent("DownLoadError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["type"], -1);
+    EXPECT_EQ(errors[0]["id"].asUInt(), id);
+    ASSERT_EQ(Sent("DownloadPos").size(), 1u);
+    EXPECT_EQ(Sent("DownloadPos")[0]["percent"], 175);
+}
+
+TEST_F(HttpDownloadTest, StopsByIdAndByDevice) {
+    const unsigned int first = Remote("/mnt/sd/1.dav", "one");
+    const unsigned int second = Remote("/mnt/sd/2.dav", "two");
+    ASSERT_GT(second, first);
+    EXPECT_TRUE(Call("StopDownloadEx", Params({{"requestID", first}})).asBool());
+    EXPECT_FALSE(Call("StopDownloadEx", Params({{"requestID", first}})).asBool());
+    ExpectClosedOnce(clients_.made[0].get());
+    EXPECT_FALSE(fs::exists(folder_ / "one.dav")) << "stopped before anything arrived";
+    disconnect_.Emit(kDevice + 1);
+    EXPECT_EQ(Progress(second), 0) << "another device";
+    disconnect_.Emit(kDevice);
+    EXPECT_EQ(Progress(second), -1);
+    ExpectClosedOnce(clients_.made[1].get());
+    EXPECT_FALSE(Call("StopDownload", Params({{"requestID", second}})).asBool());
+}
+
+TEST_F(HttpDownloadTest, DownloadsByFileInfoOfTheLatestLogin) {
+    productType_ = "XVR";
+    const std::string folder = folder_.string();
+    const auto byFileEx = [&](const char* info, const std::string& path = "") {
+        return Call("DownloadByFileEx", Params({{"fileInfo", info},
+                                                {"path", path.empty() ? folder : path},
+                                                {"saveName", "ex"},
+                                                {"format", "dav"}}))
+            .asUInt();
+    };
+    EXPECT_EQ(byFileEx("{FilePath"), 0u);
+    EXPECT_EQ(byFileEx(R"({"FilePath": 3})"), 0u);
+    EXPECT_EQ(byFileEx(R"({"FilePath": "/a.dav"})", "/" + std::string(300, 'p')), 0u);
+    fakes_.lastLogin = 0;
+    EXPECT_EQ(byFileEx(R"({"FilePath": "/a.dav"})"), 0u);
+    fakes_.lastLogin = 3;
+    const unsigned int id = byFileEx(R"({"FilePath": "/mnt/sd/a.dav"})");
+    ASSERT_GT(id, 0u);
+    EXPECT_NE(timers_.Of(100), 0u) << "an XVR product is polled every 100 ms";
+    EXPECT_EQ(
+        clients_.Last()->PullRequest().rfind("GET /Onvif/device_service/LoadFile?filename=/mnt/sd/a.dav ", 0),
+        0u);
+}
+
+// --- link downloads ---
+
+TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
+    std::ofstream(folder_ / "a.bin") << "old";
+    const std::string target = (folder_ / "a.bin").string();
+    const unsigned int id =
+        Call("DownloadByLink", Params({{"link", "https://h.example/dir/f.bin"}, {"fileName", target}}))
+            .asUInt();
+    ASSERT_GT(id, 0u);
+    FakeHttpClient* client = clients_.Last();
+    EXPECT_EQ(client->type, Partsdeck::IHttpClient::Tls);
+    EXPECT_EQ(client->host, "h.example");
+    EXPECT_EQ(client->port, 443);
+    EXPECT_TRUE(client->credentials.empty()) << "no credentials for a link";
+    EXPECT_EQ(client->PullRequest(),
+              "GET /dir/f.bin HTTP/1.0\r\nHost: h.example\r\nConnection: Keep-Alive\r\nUser-Agent: RIRODOZ "
+              "1.0\r\n\r\n");
+    EXPECT_EQ(Progress(id), 0);
+    EXPECT_EQ(client->Deliver(Head(3, "application/octet-stream") + "abc"), 0);
+    client->Report(100, 0);
+    Pump();
+    const auto results = Sent("downloadLink");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["success"], true);
+    EXPECT_EQ(ReadFileText(folder_ / "a(1).bin"), "abc");
+    EXPECT_EQ(ReadFileText(folder_ / "a.bin"), "old");
+    EXPECT_EQ(Progress(id), 1000);
+    ExpectClosedOnce(client);
+
+    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", target.c_str()), 0u);
+    EXPECT_TRUE(clients_.Last()->connects == 1);
+    EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
+    EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
+}
+
+TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
+    const std::string target = (folder_ / "x.bin").string();
+    for (const char* link : {"http://h.example/f.bin", "h.example/f.bin", "https:///f.bin",
+                             "https://h.example/f.bin\r\nX-Injected: 1", "https://h x/f.bin"}) {
+        EXPECT_EQ(links_->DownloadByLink(link, target.c_str()), 0u) << link;
+    }
+    EXPECT_EQ(clients_.Count(), 0u);
+    EXPECT_FALSE(fs::exists(target));
+    clients_.refuse = true;
+    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", target.c_str()), 0u);
+    EXPECT_FALSE(fs::exists(target)) << "no client: the file goes again";
+    EXPECT_FALSE(links_->StopDownloadByLink(55));
+    EXPECT_TRUE(Sent("downloadLink").empty());
+}
+
+TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
+    const std::string target = (folder_ / "x.bin").string();
+    const unsigned int page = links_->DownloadByLink("https://h.example", target.c_str());
+    ASSERT_GT(page, 0u);
+    FakeHttpClient* client = clients_.Last();
+    EXPECT_EQ(client->PullRequest().substr(0, 16), "GET / HTTP/1.0\r\n")
+        << "a link without a path asks for /";
+    EXPECT_EQ(client->Deliver(Head(6, "text/html") + "<html>"), 0);
+    client->Report(100, 0);
+    Pump();
+
+    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", target.c_str());
+    FakeHttpClient* second = clients_.Last();
+    EXPECT_LT(second->Deliver(Head(2, "application/octet-stream") + "abcdef"), 0);
+    second->Report(-1, 13);
+    Pump();
+    const auto results = Sent("downloadLink");
+    ASSERT_EQ(results.size(), 2u) << "one result each, no success before a failure";
+    EXPECT_EQ(results[0]["success"], false);
+    EXPECT_EQ(results[1]["success"], false);
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(Progress(page), -1);
+    EXPECT_EQ(Progress(longer), -1);
+    ExpectClosedOnce(client);
+    ExpectClosedOnce(second);
+}
+
+}  // namespace
