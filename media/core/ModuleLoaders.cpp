@@ -21,12 +21,16 @@
 #include "media/core/CMessageForwardingMgr.h"
 #include "media/core/CMultiChannelSpecialImpl.h"
 #include "media/core/OverlayDrawer.h"
+#include "media/events/CElevatorAccessControl.h"
 #include "media/events/CGrabFromDevCtrl.h"
+#include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CKeepRegionOPCtrl.h"
 #include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
@@ -48,10 +52,13 @@
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CConfigExportRequest.h"
 #include "media/ptz/CConfigImportRequest.h"
+#include "media/ptz/CRandomPointTemper.h"
 #include "media/ptz/CReactAreaSelector.h"
 #include "media/ptz/CRegionClipper.h"
 #include "media/ptz/CVideoWidgetConfig.h"
+#include "media/ptz/CSteroCalbrationCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
+#include "media/ptz/CTransComConfig.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CWorkSuitCompare.h"
 #include "media/ptz/ClibrarySamplesMgr.h"
@@ -108,12 +115,12 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
     // CFocusAssistCtrl (logs)
     {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
-    // CGridShapeDisplay
+    {&LoadImplObject<CGridShapeDisplay>, nullptr},
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
     // CInforLabelingOPCtrl
     {&LoadImplObject<CJpegDec>, nullptr},
-    // CKeepRegionOPCtrl (logs),
+    {&LoadLogged<CKeepRegionOPCtrl>, nullptr},
     {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
     // CLocalFocusCtrl,
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
@@ -133,7 +140,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
-    // CRandomPointTemper,
+    {&LoadImplObject<CRandomPointTemper>, nullptr},
     {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
@@ -144,11 +151,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
-    // CTransComConfig,
+    {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
     {&LoadLogged<CVideoWidgetConfig>, nullptr},
@@ -160,9 +167,10 @@ const LoaderEntry kLoaders[] = {
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
-    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs), CElevatorAccessControl,
-    // CIVSFrameAnalyCtrl: its loader joins this entry, which already sets the drawer's encoding.
-    {nullptr, &InitOverlayDrawerEncoding},
+    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs),
+    {&LoadImplObject<CElevatorAccessControl>, nullptr},
+    // CIVSFrameAnalyCtrl, whose module start sets the drawer's text encoding.
+    {&LoadImplObject<CIVSFrameAnalyCtrl>, &InitOverlayDrawerEncoding},
     {&LoadImplObject<CCGIDownloadRemoteRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadMgr>, nullptr},
     // Before the stand-alone record downloads, whose page methods then replace its base part's.

@@ -284,7 +284,8 @@ void CTimer::RunDue() {
             break;
         }
         const DispatchRecord& record = records[i];
-        const int answer = record.handler.empty() ? 0 : record.handler(record.id);
+        // A timer killed after its record was collected is not called: its owner may be gone.
+        const int answer = KilledAfterCollection(record) || record.handler.empty() ? 0 : record.handler(record.id);
         std::lock_guard<std::mutex> lock(m_queueLock);
         auto found = std::find_if(m_killedIds.begin(), m_killedIds.end(),
                                   [&](const KilledId& entry) { return entry.id == record.id; });
@@ -306,6 +307,13 @@ void CTimer::RunDue() {
     if (!records.empty()) {
         m_wake.Post();
     }
+}
+
+bool CTimer::KilledAfterCollection(const DispatchRecord& record) {
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    return std::any_of(m_killedIds.begin(), m_killedIds.end(), [&](const KilledId& entry) {
+        return entry.id == record.id && entry.killNumber > record.killsSeen;
+    });
 }
 
 // Kills the timer thread drained before a record was collected can match no later record.

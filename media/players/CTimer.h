@@ -89,6 +89,7 @@ class CTimer {
     void QueueRequest(const TimerItem& item);
     void QueueRequestLocked(const TimerItem& item);
     void ForgetKilledIds(uint64_t killsSeen);
+    bool KilledAfterCollection(const DispatchRecord& record);
 
     void HeapPush(ScheduledTimer* timer);
     ScheduledTimer* HeapPop();

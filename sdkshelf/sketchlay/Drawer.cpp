@@ -60,6 +60,7 @@ bool Drawer::SetDisplayRegion(int port, const int* region, int enable) {
 }
 
 void Drawer::Reset() {
+    std::lock_guard<std::recursive_mutex> paint(paintGate_);
     std::lock_guard<std::recursive_mutex> gate(callbackGate_);
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -33,6 +33,25 @@ class Drawer {
     bool SetRuleTrackAlarm(int port, const std::string& rule, bool enable);
     bool SetDisplayRegion(int port, const int* region, int enable);
 
+    // The analysis overlay of a port (DrawerOverlay.cpp).
+    bool Open(int port);
+    // Waits for a paint in progress, so that no callback comes after it returns.
+    bool Close(int port);
+    bool SetEnable(int port, int item, int value);
+    bool ResetItem(int port, int item);
+    bool SetPen(int port, int pen, int colour);
+    // Command 6: 0 with the object under the point written into the record, -1 for none.
+    int Ioctl(int port, int command, void* record, int length);
+    bool SetTranslateCallback(int port, SketchlayApi::TranslateCallback callback, void* user);
+    bool SetDrawExtraCallback(int port, SketchlayApi::DrawExtraCallback callback, void* user);
+    bool InputRules(int port, const SketchlayApi::IvsRuleList* list);
+    bool InputAlarms(int port, const void* block, int length);
+    bool InputTracks(int port, int type, const char* buffer, int length);
+    bool InputJson(int port);
+    bool Draw(int port);
+    bool GetOverlayState(int port, SketchlaySim::OverlayState& state);
+    bool QueueExtraBuffer(int port, int type, const void* buffer, int length);
+
     // Test control.
     void Reset();
     std::string CallLogText() const { return log_.Text(); }
@@ -62,6 +81,22 @@ class Drawer {
         std::deque<Pending> pending;
         TargetScript script;  // played again when it repeats
         uint64_t reported = 0;
+        // The analysis overlay.
+        bool open = false;
+        std::map<int, int> enables;
+        std::map<int, int> pens;
+        std::vector<std::string> ruleNames;
+        std::vector<SketchlayApi::TrackObject> tracks;
+        int trackRange = 0;
+        int alarmBatches = 0;
+        int alarms = 0;
+        int jsonTexts = 0;
+        int draws = 0;
+        SketchlayApi::TranslateCallback translate = nullptr;
+        void* translateUser = nullptr;
+        SketchlayApi::DrawExtraCallback extra = nullptr;
+        void* extraUser = nullptr;
+        std::deque<std::pair<int, std::vector<char>>> extraBuffers;
     };
 
     Drawer() = default;
@@ -76,6 +111,7 @@ class Drawer {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::recursive_mutex callbackGate_;  // held while a per-target callback runs
+    std::recursive_mutex paintGate_;     // held while a paint calls back
     std::map<int, Port> ports_;
     int stringEncodeType_ = -1;
     int reporting_ = 0;  // port whose step is being reported

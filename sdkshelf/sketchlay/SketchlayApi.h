@@ -183,7 +183,25 @@ struct IvsHitRecord {
 static_assert(sizeof(IvsHitRecord) == 128);
 static_assert(offsetof(IvsHitRecord, markValue) == 96);
 
+// A tracked object of a track packet (types 6 and 7) as the stand-in's analysis packets carry it:
+// int32 count, then this many records; boxes in the packet's coordinate range.
+struct TrackObject {
+    int32_t objectId;
+    int32_t objectClass;
+    TrackBox box;
+};
+static_assert(sizeof(TrackObject) == 16);
+
+// An object of an extra-draw buffer of type 1 (1,232 bytes each), the fields callers read.
+constexpr int kExtraObjectSize = 1232;
+constexpr int kExtraRegionsSize = 11492;
+constexpr int kExtraLanesSize = 103200;
+
 extern "C" {
+// The drawer asks for the display text of a key: (key, key length, out, out length in/out, user).
+using TranslateCallback = int (*)(const char* key, int keyLength, char* out, int* outLength, void* user);
+// The drawer hands extra buffers while it paints: (type, buffer, length, user).
+using DrawExtraCallback = void (*)(int type, void* buffer, int length, void* user);
 // One target as the drawer follows it: (object id, sub id, event kind, class, box, box valid,
 // user). Called on the drawer's own thread.
 using DrawOneTrackCallback = void (*)(int objectId, int subId, int eventKind, int objectClass,
@@ -198,7 +216,33 @@ using DrawOneTrackCallback = void (*)(int objectId, int subId, int eventKind, in
     X(SKETCH_, SetDrawOneTrackCallback, (int port, SketchlayApi::DrawOneTrackCallback callback,      \
                                          void* user))                                                \
     X(SKETCH_, SetRuleTrackAlarm, (int port, const char* rule, int enable))                          \
-    X(ESKETCH_, SetIVSDisplayRegion, (int port, const int* region, int enable))
+    X(ESKETCH_, SetIVSDisplayRegion, (int port, const int* region, int enable))                      \
+    X(SKETCH_, Open, (int port))                                                                     \
+    X(SKETCH_, Close, (int port))                                                                    \
+    X(SKETCH_, SetEnable, (int port, int item, int value))                                           \
+    X(SKETCH_, Reset, (int port, int item))                                                          \
+    X(SKETCH_, SetPen, (int port, int pen, int style, int width, int colour))                        \
+    X(SKETCH_, Ioctl, (int port, int command, void* record, int length))                             \
+    X(SKETCH_, SetTranslateCallback, (int port, SketchlayApi::TranslateCallback callback, void* user)) \
+    X(SKETCH_, SetDrawExtraCallback, (int port, SketchlayApi::DrawExtraCallback callback, void* user)) \
+    X(SKETCH_, SetTrackEx2Config, (int port, int a, int b, int c, int d))                            \
+    X(SKETCH_, SetTrackEX2Sharp, (int port, int sharp))                                              \
+    X(SKETCH_, SetLifeCount, (int port, int kind, int frames))                                       \
+    X(SKETCH_, SetTrackObjectColor, (int port, int kind, int objectId, int colour, int a, int b))    \
+    X(SKETCH_, IVSGeneralConfig, (int port, int kind, void* record, int length))                     \
+    X(SKETCH_, InputRuleDataEx, (int port, int kind, void* block, int value))                        \
+    X(SKETCH_, InputAlarmDataEx, (int port, int kind, void* block, int length))                      \
+    X(SKETCH_, InputTrackData, (int port, int kind, char* buffer, int lengthA, int lengthB))         \
+    X(SKETCH_, InputTrackDataEx2, (int port, int type, char* buffer, int lengthA, int lengthB))      \
+    X(SKETCH_, InputMoveCheckData, (int port, int kind, char* buffer, int lengthA, int lengthB))     \
+    X(SKETCH_, InputJsonData, (int port, const char* text, int length, int value))                   \
+    X(SKETCH_, Draw, (int port, void* dc, void* window, int value))                                  \
+    X(SKETCH_, ClearRulesetupData, (int port, int kind))                                             \
+    X(SKETCH_, ExtraEllipse, (int port, const int* rect, int colour))                                \
+    X(SKETCH_, ExtraRectangle, (int port, const int* rect, int colour, int width))                   \
+    X(SKETCH_, ExtraPolyLine, (int port, const int* points, int count, int colour, int width))       \
+    X(SKETCH_, ExtraText, (int port, const char* text, const int* position, int colour, int size,    \
+                           int a, int b, int c))
 // clang-format on
 
 // Function pointer types: SketchlayApi::Fn::SetShowTrackType and so on.

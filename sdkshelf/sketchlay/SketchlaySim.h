@@ -29,7 +29,27 @@ struct LibraryState {
     int32_t ports;
 };
 
+// What the analysis overlay of a port holds, as SKETCH_Sim_GetOverlayState reports it.
+struct OverlayState {
+    int32_t open;           // between SKETCH_Open and SKETCH_Close
+    int32_t enables[40];    // SKETCH_SetEnable values by item, -1 when never set
+    int32_t pens[32];       // SKETCH_SetPen colours by pen, -1 when never set
+    int32_t rules;          // rules of the last rule list
+    int32_t tracks;         // objects of the last track packet
+    int32_t trackRange;     // 1023 (type 6) or 8191 (type 7), 0 before any
+    int32_t alarmBatches;   // SKETCH_InputAlarmDataEx calls
+    int32_t alarms;         // alarm records taken
+    int32_t jsonTexts;      // SKETCH_InputJsonData calls
+    int32_t draws;          // SKETCH_Draw calls
+    int32_t translateSet;
+    int32_t extraSet;
+};
+
 extern "C" {
+using GetOverlayStateFn = int (*)(int port, OverlayState* state);
+// Queues an extra-draw buffer that the next SKETCH_Draw of the port hands to its extra-draw
+// callback after the type-1 buffer of the tracked objects.
+using QueueExtraBufferFn = int (*)(int port, int type, const void* buffer, int length);
 // Forgets every port and script and clears the log.
 using ResetFn = int (*)();
 // Copies the call log ("SKETCH_SetShowTrackType(3,0)" lines) into the buffer, cut to size - 1 bytes

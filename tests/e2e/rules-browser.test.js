@@ -1,10 +1,12 @@
 // Rule shapes through the example page in headless Chromium: live video in the selected window, a
 // container and a rectangle from the rule panel, drawn with the browser's mouse on the video area,
 // its event and configuration in the panel and its yellow outline on the screen picture; then a
-// polygon by clicks and a right click, a delete and the container's release.
+// polygon by clicks and a right click, a delete and the container's release; then a keep region
+// drawn the same way, shown in green for its keep time.
 'use strict';
 const fs = require('fs');
 const path = require('path');
+const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
@@ -66,6 +68,11 @@ async function main() {
       ['the panel makes a container for the selected window and a rectangle to draw', async () => {
         await press('ruleContainer');
         await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        const types = await page.$$eval('#ruleType option', (options) => options.map((o) => o.textContent));
+        for (const type of ['LineShape', 'Horizontal', 'Vertical', 'DetectLine', 'CaptureLine', 'TarnLineShape',
+                            'ArrowLineShape', 'PointShape', 'Spot', 'ReSpot', 'Progress']) {
+          assert.ok(types.includes(type), 'the panel offers ' + type + ': ' + JSON.stringify(types));
+        }
         await set('ruleType', 'Rectangle');
         await set('ruleName', 'DetectRegion');
         await press('ruleCreate');
@@ -121,6 +128,29 @@ async function main() {
         if ((await page.$$('#ruleShapes option')).length !== 1) { throw new Error('the deleted shape is still listed'); }
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a keep region drawn on the window is listed in grid units and shown in green for the keep time', async () => {
+        await set('keepTime', '1500');
+        await press('keepTimeSet');
+        await replied('SetKeepRegionTime', true);
+        await press('keepOn');
+        await replied('ActiveKeepRegion', true);
+        const from = at(rect.left - box.left + Math.round(rect.width * 0.45), rect.top - PAGE_TOP - box.top + Math.round(rect.height * 0.25));
+        const to = at(rect.left - box.left + Math.round(rect.width * 0.8), rect.top - PAGE_TOP - box.top + Math.round(rect.height * 0.7));
+        await page.mouse.move(...from.page);
+        await page.mouse.down();
+        await page.mouse.move(...to.page, { steps: 8 });
+        await page.mouse.up();
+        await page.waitForFunction(() => Boolean(document.getElementById('keepInfo').dataset.region), null, { timeout: 10000 }).catch(explain);
+        const region = JSON.parse(await page.getAttribute('#keepInfo', 'data-region'));
+        assertGridNear(region, [toGrid(rect, ...from.screen), toGrid(rect, ...to.screen)], rect, 'the kept corners');
+        const topEdge = (s) => outlineShare(s, from.screen, [to.screen[0], from.screen[1]], [0, 255, 0]);
+        const shown = await h.waitForScreen(service.port, (s) => topEdge(s) > 0.8);
+        if (shown.error) { throw new Error(shown.error + ': the green keep region over the picture'); }
+        const cleared = await h.waitForScreen(service.port, (s) => topEdge(s) < 0.2, 10000);
+        if (cleared.error) { throw new Error(cleared.error + ': the keep region is still shown'); }
+        await press('keepOff');
+        await replied('ActiveKeepRegion', true);
       }],
     ]);
   } finally {

@@ -140,6 +140,41 @@ async function main() {
         const edge = await h.waitForScreen(port, (s) => outlineShare(s, corners[0], corners[1]) > 0.8);
         assert.ok(!edge.error, edge.error + ': the polygon\'s first edge');
       }],
+      ['a line of two clicks and a point of one, each with its event and drawn over the picture', async () => {
+        const line = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'CrossLineDetection',
+                                                                     shapeType: 'LineShape', markedName: 'Line', data: '', param: '' });
+        assert.strictEqual(line, '3');
+        const ends = [[100, 320], [300, 380]].map(([x, y]) => [rect.left + x, rect.top + y]);
+        let before = page.shapeEvents().length;
+        for (const [x, y] of ends) {
+          await mouse(port, 'down', x, y);
+          await mouse(port, 'up', x, y);
+        }
+        const lineEvent = await page.nextShapeEvent(before, 'the drawn line');
+        assert.strictEqual(lineEvent.shapeID, '3');
+        assert.strictEqual(lineEvent.shapeType, 'LineShape');
+        assert.strictEqual(lineEvent.eventType, 0);
+        assert.strictEqual(lineEvent.curState, 3);
+        assertGridNear(lineEvent.data, ends.map(([x, y]) => toGrid(rect, x, y)), rect, 'the line\'s ends');
+        const drawn = await h.waitForScreen(port, (s) => outlineShare(s, ends[0], ends[1]) > 0.8);
+        assert.ok(!drawn.error, drawn.error + ': the yellow line over the picture');
+
+        const mark = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'Calibration',
+                                                                     shapeType: 'PointShape', markedName: 'Mark', data: '', param: '' });
+        assert.strictEqual(mark, '4');
+        const spot = [rect.left + 500, rect.top + 350];
+        before = page.shapeEvents().length;
+        await mouse(port, 'down', spot[0], spot[1]);
+        await mouse(port, 'up', spot[0], spot[1]);
+        const pointEvent = await page.nextShapeEvent(before, 'the placed point');
+        assert.strictEqual(pointEvent.shapeID, '4');
+        assert.strictEqual(pointEvent.shapeType, 'PointShape');
+        assertGridNear(pointEvent.data, [toGrid(rect, ...spot)], rect, 'the point');
+        // The cross: yellow along both of its arms.
+        const cross = await h.waitForScreen(port, (s) => outlineShare(s, [spot[0] - 6, spot[1]], [spot[0] + 6, spot[1]]) > 0.6 &&
+                                                          outlineShare(s, [spot[0], spot[1] - 6], [spot[0], spot[1] + 6]) > 0.6);
+        assert.ok(!cross.error, cross.error + ': the yellow cross of the point');
+      }],
       ['releasing the container takes the shapes off the picture', async () => {
         assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
         assert.strictEqual(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: '1' }), '');

@@ -188,6 +188,26 @@ TEST_P(CTimerTest, HandlerThatKillsItselfIsNotRearmed) {
     EXPECT_EQ(self.Runs(), 1);
 }
 
+// A kill that comes while the timer's record waits behind a running handler: the record is not
+// called, so an owner that kills its timers before it goes gets no call afterwards.
+TEST_P(CTimerTest, KillOfAHandedOverRecordIsNotCalled) {
+    CountingHandler& blocker = Make(-1);
+    CountingHandler& victim = Make(1);
+    CountingHandler& witness = Make(-1);
+    uint64_t victimId = 0;
+    blocker.onRun = [&](uint64_t) {
+        std::this_thread::sleep_for(60ms);  // the victim falls due and is collected meanwhile
+        set_->KillTimer(victimId);
+    };
+    host_.timerStartup.Emit();
+    victimId = Add(20, victim);  // before the blocker, which reads its id
+    Add(1, blocker);
+    Add(120, witness);
+    ASSERT_TRUE(journal_.WaitFor([&] { return witness.Runs() >= 1; }));
+    EXPECT_EQ(blocker.Runs(), 1);
+    EXPECT_EQ(victim.Runs(), 0);
+}
+
 TEST_P(CTimerTest, EmptyHandlerIsNotRunAgain) {
     CountingHandler& witness = Make(1);
     host_.timerStartup.Emit();

@@ -58,19 +58,28 @@ async function startPushport(out, options = {}) {
   const child = childProcess.spawn(path.join(out, 'Pushport'), [String(base)], {
     cwd: out,
     env,
-    stdio: ['ignore', 'inherit', 'inherit'],
+    stdio: ['ignore', 'inherit', 'pipe'],
+  });
+  // The port is the one the launcher says it serves on: probing the ports it may try would also
+  // greet another test's launcher that took one of them, and that one goes when its test ends.
+  let served = 0;
+  let said = '';
+  child.stderr.on('data', (chunk) => {
+    process.stderr.write(chunk);
+    if (served === 0) {
+      said += chunk.toString('utf8');
+      const found = / on 127\.0\.0\.1:([0-9]+) \(/.exec(said);
+      if (found) { served = Number(found[1]); }
+    }
   });
   let exited = false;
   child.once('exit', () => { exited = true; });
   const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !exited) {
-    for (let port = base; port < base + 9; ++port) {
-      const greeting = await tryGreeting(port);
-      if (greeting === GREETING) {
-        return { port, stop: () => stopChild(child, objects) };
-      }
+    if (served !== 0 && await tryGreeting(served) === GREETING) {
+      return { port: served, stop: () => stopChild(child, objects) };
     }
-    await sleep(100);
+    await sleep(served === 0 ? 20 : 100);
   }
   stopChild(child, objects);
   throw new Error('the launcher did not start its service');

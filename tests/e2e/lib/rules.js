@@ -59,14 +59,14 @@ function assertGridNear(actual, expected, rect, what) {
 }
 
 // The share of points along a segment of the screen that show the outline colour (close enough
-// to tell it from the yellowish bar that moves over the device's pictures).
-function outlineShare(screen, from, to) {
+// to tell it from the yellowish bar that moves over the device's pictures), or of another colour.
+function outlineShare(screen, from, to, colour = YELLOW) {
   let near = 0;
   const count = 20;
   for (let i = 1; i < count; ++i) {
     const x = Math.round(from[0] + (to[0] - from[0]) * i / count);
     const y = Math.round(from[1] + (to[1] - from[1]) * i / count);
-    if (h.nearColour(screen.pixel(x, y), YELLOW, 40)) { ++near; }
+    if (h.nearColour(screen.pixel(x, y), colour, 40)) { ++near; }
   }
   return near / (count - 1);
 }

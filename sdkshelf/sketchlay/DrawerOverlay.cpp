@@ -1,0 +1,258 @@
+// The analysis overlay of a port: what the caller fed last (rules, tracks, alarms), the pens and
+// switches, the hit test of a point and the paint, which asks the translate callback for the rule
+// names and hands the tracked objects and queued buffers to the extra-draw callback.
+#include <algorithm>
+#include <cstring>
+
+#include "sdkshelf/sketchlay/Drawer.h"
+
+namespace Sketchlay {
+
+namespace {
+
+// The type-1 buffer of the tracked objects: kind at 4, centre and half sizes at 6..12.
+std::vector<char> ObjectBuffer(const std::vector<SketchlayApi::TrackObject>& tracks) {
+    std::vector<char> buffer(tracks.size() * SketchlayApi::kExtraObjectSize, 0);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        char* record = buffer.data() + i * SketchlayApi::kExtraObjectSize;
+        std::memcpy(record, &tracks[i].objectId, 4);
+        record[4] = static_cast<char>(tracks[i].objectClass);
+        std::memcpy(record + 6, &tracks[i].box, sizeof(SketchlayApi::TrackBox));
+    }
+    return buffer;
+}
+
+}  // namespace
+
+bool Drawer::Open(int port) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    record.open = true;
+    return true;
+}
+
+bool Drawer::Close(int port) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    if (!record.open) {
+        return false;
+    }
+    record.open = false;
+    record.translate = nullptr;
+    record.extra = nullptr;
+    record.ruleNames.clear();
+    record.tracks.clear();
+    record.extraBuffers.clear();
+    return true;
+}
+
+bool Drawer::SetEnable(int port, int item, int value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PortOf(port).enables[item] = value;
+    return true;
+}
+
+bool Drawer::ResetItem(int port, int item) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    if (item == 1) {
+        record.tracks.clear();
+    } else if (item == 3) {
+        record.ruleNames.clear();
+    } else if (item != 2) {
+        return false;
+    }
+    return true;
+}
+
+bool Drawer::SetPen(int port, int pen, int colour) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    PortOf(port).pens[pen] = colour;
+    return true;
+}
+
+int Drawer::Ioctl(int port, int command, void* data, int length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    if (command == 1) {
+        return data != nullptr && length >= 4 ? 0 : -1;
+    }
+    if (command != 6 || data == nullptr || length < static_cast<int>(sizeof(SketchlayApi::IvsHitRecord))) {
+        return -1;
+    }
+    int32_t point[2];
+    std::memcpy(point, data, sizeof(point));
+    for (const SketchlayApi::TrackObject& object : record.tracks) {
+        const SketchlayApi::TrackBox& box = object.box;
+        if (point[0] >= box.x - box.halfWidth && point[0] <= box.x + box.halfWidth &&
+            point[1] >= box.y - box.halfHeight && point[1] <= box.y + box.halfHeight) {
+            std::memcpy(data, &object.objectId, 4);
+            std::memcpy(static_cast<char*>(data) + 96, &object.objectClass, 4);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+bool Drawer::SetTranslateCallback(int port, SketchlayApi::TranslateCallback callback, void* user) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    record.translate = callback;
+    record.translateUser = user;
+    return true;
+}
+
+bool Drawer::SetDrawExtraCallback(int port, SketchlayApi::DrawExtraCallback callback, void* user) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    record.extra = callback;
+    record.extraUser = user;
+    return true;
+}
+
+bool Drawer::InputRules(int port, const SketchlayApi::IvsRuleList* list) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    record.ruleNames.clear();
+    if (list == nullptr || list->records == nullptr) {
+        return true;  // an empty list clears the rules
+    }
+    for (int i = 0; i < list->count && i < 64; ++i) {
+        const SketchlayApi::IvsRuleRecord& rule = list->records[i];
+        record.ruleNames.emplace_back(rule.name, strnlen(rule.name, sizeof(rule.name)));
+    }
+    return true;
+}
+
+bool Drawer::InputAlarms(int port, const void* block, int length) {
+    if (block == nullptr || length < 4) {
+        return false;
+    }
+    int32_t count = 0;
+    std::memcpy(&count, block, 4);
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    ++record.alarmBatches;
+    record.alarms += count < 0 ? 0 : (count > 64 ? 64 : count);
+    return true;
+}
+
+bool Drawer::InputTracks(int port, int type, const char* buffer, int length) {
+    std::vector<SketchlayApi::TrackObject> tracks;
+    if (buffer != nullptr && length >= 4) {
+        int32_t count = 0;
+        std::memcpy(&count, buffer, 4);
+        const int room = (length - 4) / static_cast<int>(sizeof(SketchlayApi::TrackObject));
+        count = count < 0 ? 0 : (count > room ? room : count);
+        tracks.resize(static_cast<size_t>(count));
+        std::memcpy(tracks.data(), buffer + 4, tracks.size() * sizeof(SketchlayApi::TrackObject));
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Port& record = PortOf(port);
+    record.tracks = tracks;
+    record.trackRange = type == 6 ? 1023 : 8191;
+    return true;
+}
+
+bool Drawer::InputJson(int port) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++PortOf(port).jsonTexts;
+    return true;
+}
+
+// The callbacks run on the caller's paint thread, outside the state lock (they call back in).
+bool Drawer::Draw(int port) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    SketchlayApi::TranslateCallback translate = nullptr;
+    SketchlayApi::DrawExtraCallback extra = nullptr;
+    void* translateUser = nullptr;
+    void* extraUser = nullptr;
+    std::vector<std::string> names;
+    std::vector<char> objects;
+    std::deque<std::pair<int, std::vector<char>>> queued;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Port& record = PortOf(port);
+        if (!record.open) {
+            return false;
+        }
+        ++record.draws;
+        translate = record.translate;
+        translateUser = record.translateUser;
+        extra = record.extra;
+        extraUser = record.extraUser;
+        names = record.ruleNames;
+        objects = ObjectBuffer(record.tracks);
+        queued.swap(record.extraBuffers);
+    }
+    if (translate != nullptr) {
+        for (const std::string& name : names) {
+            char out[64] = {};
+            int outLength = sizeof(out);
+            translate(name.c_str(), static_cast<int>(name.size()), out, &outLength, translateUser);
+            const size_t shown = strnlen(out, static_cast<size_t>(std::max(0, std::min<int>(outLength, sizeof(out)))));
+            Log("translated(\"" + name + "\",\"" + std::string(out, shown) + "\")");
+        }
+    }
+    if (extra != nullptr) {
+        if (!objects.empty()) {
+            extra(1, objects.data(), static_cast<int>(objects.size()), extraUser);
+        }
+        for (auto& [type, buffer] : queued) {
+            extra(type, buffer.data(), static_cast<int>(buffer.size()), extraUser);
+        }
+    }
+    return true;
+}
+
+bool Drawer::GetOverlayState(int port, SketchlaySim::OverlayState& state) {
+    state = SketchlaySim::OverlayState{};
+    for (int32_t& value : state.enables) {
+        value = -1;
+    }
+    for (int32_t& value : state.pens) {
+        value = -1;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = ports_.find(port);
+    if (found == ports_.end()) {
+        return false;
+    }
+    const Port& record = found->second;
+    state.open = record.open ? 1 : 0;
+    for (const auto& [item, value] : record.enables) {
+        if (item >= 0 && item < 40) {
+            state.enables[item] = value;
+        }
+    }
+    for (const auto& [pen, colour] : record.pens) {
+        if (pen >= 0 && pen < 32) {
+            state.pens[pen] = colour;
+        }
+    }
+    state.rules = static_cast<int32_t>(record.ruleNames.size());
+    state.tracks = static_cast<int32_t>(record.tracks.size());
+    state.trackRange = record.trackRange;
+    state.alarmBatches = record.alarmBatches;
+    state.alarms = record.alarms;
+    state.jsonTexts = record.jsonTexts;
+    state.draws = record.draws;
+    state.translateSet = record.translate != nullptr ? 1 : 0;
+    state.extraSet = record.extra != nullptr ? 1 : 0;
+    return true;
+}
+
+bool Drawer::QueueExtraBuffer(int port, int type, const void* buffer, int length) {
+    if (buffer == nullptr || length < 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    const char* bytes = static_cast<const char*>(buffer);
+    PortOf(port).extraBuffers.emplace_back(type, std::vector<char>(bytes, bytes + length));
+    return true;
+}
+
+}  // namespace Sketchlay
