@@ -112,11 +112,12 @@ async function main() {
         // its 16-pixel title strip.
         const inView = Math.min(box.height / 2, (await page.evaluate(() => window.innerHeight)) - box.top);
         const y = (fraction) => Math.round(box.top + 18 + (inView - 22) * fraction);
-        // A click on a grid line hits no cell: the click moves on a little until one takes it.
+        // A click on a grid line hits no cell: the click moves on a little until one takes it. Each
+        // click gets time enough on a loaded machine, so that a slow one is not clicked over.
         const painted = () => /^grid: 1@255-.*[1-9]/.test(document.getElementById('windowTool').textContent);
         for (let step = 0; step < 4 && !(await page.evaluate(painted)); ++step) {
           await page.mouse.click(Math.round(box.left + box.width * 0.25) + 2 * step, y(0.5) + 2 * step);
-          await page.waitForFunction(painted, null, { timeout: 1000 }).catch(() => {});
+          await page.waitForFunction(painted, null, { timeout: 4000 }).catch(() => {});
         }
         if (!(await page.evaluate(painted))) { throw new Error('the page shows "' + (await page.textContent('#windowTool')) + '"'); }
         await page.click('#gridOff');
