@@ -26,6 +26,7 @@
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CMisreportObjectsFilter.h"
+#include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CEnlargePointOPCtrl.h"
@@ -196,7 +197,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr,
     {&LoadImplObject<CMisreportObjectsFilter>, nullptr},
-    // CObjectsIDSelectorMgr, CTrackObjectsExtractorMgr,
+    // CObjectsIDSelectorMgr,
+    {&LoadImplObject<CTrackObjectsExtractorMgr>, nullptr},
     {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };
