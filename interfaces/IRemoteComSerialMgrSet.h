@@ -8,7 +8,8 @@
 namespace Partsdeck {
 
 struct IRemoteComSerialMgrSet {
-    using SerialDataHandler = fastdelegate::FastDelegate2<int, const char*>;  // (channel handle, text)
+    // (channel handle, text) -> 0 taken, -1 for a text that is not JSON.
+    using SerialDataHandler = fastdelegate::FastDelegate2<int, const char*, int>;
 
     // 0: (unused, port type, baud, data bits, stop bits, parity, handler) -> channel
     fastdelegate::FastDelegate7<int, int, int, int, int, int, const SerialDataHandler*, int> CreateChannel;

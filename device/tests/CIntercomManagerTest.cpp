@@ -84,7 +84,7 @@ struct SerialConsumer {
     std::mutex mutex;
     std::vector<std::pair<int, std::string>> texts;
     std::vector<std::string> bytes;
-    void On(int channel, const char* text) {
+    int On(int channel, const char* text) {
         std::lock_guard<std::mutex> lock(mutex);
         texts.emplace_back(channel, text);
         // The bytes stand at "buffer" only during the call.
@@ -92,6 +92,7 @@ struct SerialConsumer {
         Foundation::ParseJson(text, value);
         const auto* data = reinterpret_cast<const char*>(static_cast<intptr_t>(value["buffer"].asInt64()));
         bytes.emplace_back(data, static_cast<size_t>(value["buffersize"].asInt()));
+        return 0;
     }
 };
 
@@ -127,7 +128,8 @@ TEST_F(CRemoteComSerialMgrTest, BytesSentComeBackAsOneTextEach) {
         EXPECT_EQ(consumer.texts[1].first, second) << "one delegate, told apart by the handle";
         const std::string& text = consumer.texts[0].second;
         EXPECT_EQ(text.rfind("{\"buffer\":", 0), 0u) << text;
-        EXPECT_NE(text.find(",\"buffersize\":5,\"channel\":1}\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(",\"buffersize\":5,\"channel\":" + std::to_string(first) + "}\n"), std::string::npos)
+            << "the channel the SDK reports is the handle: " << text;
         EXPECT_EQ(consumer.bytes[0], "hello");
         EXPECT_EQ(consumer.bytes[1], "ab");
     }

@@ -25,15 +25,20 @@
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
+#include "media/events/CMisreportObjectsFilter.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CEnlargePointOPCtrl.h"
+#include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
+#include "media/overlays/CInforLabelingOPCtrl.h"
 #include "media/overlays/CKeepRegionOPCtrl.h"
 #include "media/overlays/CLocalEnlargeCtrl.h"
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
+#include "media/overlays/CPipVideoWindowCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
 #include "media/players/CMultiVideoDisplay.h"
@@ -51,10 +56,13 @@
 #include "media/ptz/CPTZLocate.h"
 #include "media/ptz/CConfigExportRequest.h"
 #include "media/ptz/CConfigImportRequest.h"
+#include "media/ptz/CRandomPointTemper.h"
 #include "media/ptz/CReactAreaSelector.h"
 #include "media/ptz/CRegionClipper.h"
 #include "media/ptz/CVideoWidgetConfig.h"
+#include "media/ptz/CSteroCalbrationCtrl.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
+#include "media/ptz/CTransComConfig.h"
 #include "media/ptz/CVoiceIntercomCtrl.h"
 #include "media/ptz/CWorkSuitCompare.h"
 #include "media/ptz/ClibrarySamplesMgr.h"
@@ -111,10 +119,10 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
     // CFocusAssistCtrl (logs)
     {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
-    // CGridShapeDisplay
+    {&LoadImplObject<CGridShapeDisplay>, nullptr},
     {&LoadImplObject<CHTTPServer>, nullptr},
     {&LoadImplObject<CHumanFlowQueryServer>, nullptr},
-    // CInforLabelingOPCtrl
+    {&LoadImplObject<CInforLabelingOPCtrl>, nullptr},
     {&LoadImplObject<CJpegDec>, nullptr},
     {&LoadLogged<CKeepRegionOPCtrl>, nullptr},
     {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
@@ -131,12 +139,12 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
     {&LoadImplObject<CPicturePlayerCtrl>, nullptr},
-    // CPipVideoWindowCtrl,
+    {&LoadImplObject<CPipVideoWindowCtrl>, nullptr},
     {&LoadImplObject<CPlayerCloseCtrl>, nullptr},
     {&LoadImplObject<CPlayerMgr>, &CPlayerMgr::OnModuleInit},
     {&LoadImplObject<CPTZControl>, nullptr},
     {&LoadImplObject<CPTZLocate>, nullptr},
-    // CRandomPointTemper,
+    {&LoadImplObject<CRandomPointTemper>, nullptr},
     {&LoadImplObject<CReactAreaSelector>, nullptr},
     {&LoadImplObject<CRealtimeStreamPlayerMgr>, nullptr},
     {&LoadImplObject<CRecordVideoCtrl>, nullptr},
@@ -147,11 +155,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSerialGrabCtrl>, nullptr},
     {&LoadImplObject<CSingleGrabCtrl>, nullptr},
     {&LoadImplObject<::CSnapSet>, nullptr},
-    // CSteroCalbrationCtrl,
+    {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
     // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
-    // CTransComConfig,
+    {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
     {&LoadLogged<CVideoWidgetConfig>, nullptr},
@@ -176,7 +184,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLinkRequests, nullptr},
     // CReportMakerCtrl (logs),
     {&LoadImplObject<CImageOverlapMgr>, nullptr},
-    // CEnlargePointOPCtrl,
+    {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},
     {&LoadImplObject<CConfigImportRequest>, nullptr},
     // CAutoCalibration, CQXRAutoCalibration,
@@ -186,8 +194,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
-    // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
-    // CTrackObjectsExtractorMgr,
+    // CLocalFileSegmentPlayerMgr,
+    {&LoadImplObject<CMisreportObjectsFilter>, nullptr},
+    // CObjectsIDSelectorMgr, CTrackObjectsExtractorMgr,
     {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };

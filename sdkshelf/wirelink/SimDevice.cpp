@@ -176,6 +176,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     snap_.Load(entry);
     config_ = entry.get("config", Json::Value(Json::objectValue));
     methods_ = entry.get("methods", Json::Value(Json::objectValue));
+    radiometry_ = entry.get("radiometry", Json::Value());
     const Json::Value& presets = entry["presets"];
     presets_ = Json::Value(Json::arrayValue);
     if (presets.isArray() && !presets.empty() && presets[0].isArray()) {
@@ -452,6 +453,9 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
     if (service == "ptz") {
         return Ptz(call, request);
     }
+    if (method == "RadiometryManager.getRandomPointTemper") {
+        return PointTemperature(params);
+    }
     if (service == "FileManager") {
         return FileManager(call, request, attachmentIn, attachmentOut);
     }
@@ -533,6 +537,34 @@ Json::Value SimDevice::SetConfig(const Json::Value& params) {
     }
     Json::Value reply;
     reply["result"] = true;
+    return reply;
+}
+
+Json::Value SimDevice::PointTemperature(const Json::Value& params) const {
+    const Json::Value& rows = radiometry_["temperatures"];
+    if (!radiometry_.isObject() || !rows.isArray() || rows.empty() || !rows[0].isArray() || rows[0].empty()) {
+        return Error(kRpcMethodNotFound, "Method not found");
+    }
+    const Json::Value& coordinate = params.isObject() ? params["coordinate"] : Json::Value();
+    const int channel = params.isObject() && params["channel"].isIntegral() ? params["channel"].asInt() : -1;
+    if (channel < 0 || channel >= channels_ || !coordinate.isArray() || coordinate.size() != 2 ||
+        !coordinate[0].isIntegral() || !coordinate[1].isIntegral()) {
+        return Error(kRpcBadRequest, "Invalid params");
+    }
+    const int64_t x = coordinate[0].asInt64();
+    const int64_t y = coordinate[1].asInt64();
+    if (x < 0 || x > 8191 || y < 0 || y > 8191) {
+        return Error(kRpcBadRequest, "Coordinate outside the picture");
+    }
+    // The cells divide the grid evenly, rows from the top.
+    const Json::Value& row = rows[static_cast<Json::ArrayIndex>(y * rows.size() / 8192)];
+    const Json::Value& cell = row.isArray() && !row.empty()
+                                  ? row[static_cast<Json::ArrayIndex>(x * row.size() / 8192)]
+                                  : Json::Value();
+    Json::Value reply;
+    reply["result"] = true;
+    reply["params"]["pointTempInfo"]["TemperAver"] = cell.isNumeric() ? cell.asDouble() : 0.0;
+    reply["params"]["pointTempInfo"]["TemperatureUnit"] = radiometry_.get("unit", "Centigrade");
     return reply;
 }
 

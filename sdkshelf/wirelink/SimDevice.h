@@ -140,6 +140,8 @@ class SimDevice {
     Json::Value FileManager(const std::string& call, const Json::Value& request,
                             const std::vector<uint8_t>& attachmentIn, std::vector<uint8_t>& attachmentOut);
     Json::Value& PresetsOf(int channel);
+    // A thermal camera's temperature at a point of the 0..8191 grid.
+    Json::Value PointTemperature(const Json::Value& params) const;
     static Json::Value Error(int code, const char* message);
 
     std::string address_;
@@ -163,6 +165,7 @@ class SimDevice {
     std::vector<DeviceUser> users_;
     Json::Value config_;
     Json::Value methods_;
+    Json::Value radiometry_;  // {"unit", "temperatures": rows of cells over the picture}
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;
     std::map<int, PtzState> ptz_;                          // per channel

@@ -571,7 +571,6 @@ int32_t Simulator::SerialInput(const std::string& ip, int32_t port, const std::v
 void Simulator::DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data) {
     WirelinkApi::SerialCallback callback = nullptr;
     void* user = nullptr;
-    int32_t portType = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = serials_.find(channelHandle);
@@ -580,10 +579,9 @@ void Simulator::DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>&
         }
         callback = found->second.callback;
         user = found->second.user;
-        portType = found->second.portType;
     }
     if (callback != nullptr) {
-        callback(channelHandle, portType, data.data(), static_cast<int32_t>(data.size()), user);
+        callback(channelHandle, channelHandle, data.data(), static_cast<int32_t>(data.size()), user);
     }
 }
 

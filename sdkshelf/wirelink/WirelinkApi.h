@@ -408,6 +408,7 @@ inline uint8_t MicrophoneByte(size_t i) {
 // flag 0: captured locally, 1: received from the device.
 using TalkCallback = void (*)(int32_t talkHandle, const uint8_t* data, int32_t length, int32_t flag,
                               void* user);
+// The channel reported with received serial data is the channel's handle.
 using SerialCallback = void (*)(int32_t channelHandle, int32_t channel, const uint8_t* data, int32_t length,
                                 void* user);
 using ListenCallback = int32_t (*)(int32_t listenHandle, const char* ip, int32_t port, int32_t command,

@@ -67,8 +67,28 @@ R Guarded(R failure, F&& body) {
     }
 }
 
-// The method of a JSON-RPC request and its numeric parameters ("offset=0 needLength=1"); texts are
-// left out, so nothing secret reaches the log.
+// The method of a JSON-RPC request and its numeric parameters ("offset=0 needLength=1", an array of
+// integers as "coordinate=4095,4095"); texts are left out, so nothing secret reaches the log.
+bool IsIntegerArray(const Json::Value& value) {
+    if (!value.isArray() || value.empty()) {
+        return false;
+    }
+    for (const Json::Value& item : value) {
+        if (!item.isIntegral() || item.isBool()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string JoinIntegers(const Json::Value& values) {
+    std::string joined;
+    for (const Json::Value& item : values) {
+        joined += (joined.empty() ? "" : ",") + std::to_string(item.asInt64());
+    }
+    return joined;
+}
+
 std::string RequestSummary(const char* text, int32_t length) {
     if (text == nullptr || length <= 0) {
         return "(none)";
@@ -88,6 +108,8 @@ std::string RequestSummary(const char* text, int32_t length) {
             for (const std::string& name : params.getMemberNames()) {
                 if (params[name].isIntegral() && !params[name].isBool()) {
                     summary += " " + name + "=" + std::to_string(params[name].asInt64());
+                } else if (IsIntegerArray(params[name])) {
+                    summary += " " + name + "=" + JoinIntegers(params[name]);
                 }
             }
         }

@@ -145,6 +145,33 @@ async function main() {
           .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#windowTool')) + '"'); });
         await page.click('#imageClear');
       }],
+      ['the device tools: the temperature of a clicked point, and the serial port\'s echo', async () => {
+        const mark = (method) => '.reply-mark[data-method="' + method + '"][data-result="true"]';
+        await page.click('.window-cell[data-node="0"]');
+        await page.click('#temperCheck');
+        await page.waitForSelector(mark('EnableCheck'), { state: 'attached', timeout: 5000 }).catch(async (error) => {
+          throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
+        });
+        // A click on the part of window 0 in view, below its 16-pixel title strip.
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        const inView = Math.min(box.height / 2, (await page.evaluate(() => window.innerHeight)) - box.top);
+        await page.mouse.click(Math.round(box.left + box.width * 0.25), Math.round(box.top + 18 + (inView - 22) * 0.5));
+        await page.waitForFunction(() => /^-?\d+\.\d\u2103$/.test(document.getElementById('temperature').textContent), null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#temperature')) + '"'); });
+        await page.click('#temperCheck');
+        await page.click('#serialOpen');
+        await page.fill('#serialText', 'gate 7');
+        await page.click('#serialSend');
+        await page.waitForFunction(() => document.getElementById('serialData').textContent === 'gate 7', null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#serialData')) + '"; ' + (await log()).slice(-300)); });
+        await page.check('#serialHex');
+        await page.fill('#serialText', '1A2');
+        await page.click('#serialSend');
+        await page.waitForFunction(() => document.getElementById('serialData').textContent === '\\x1a\\x02', null, { timeout: 5000 })
+          .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#serialData')) + '"'); });
+        await page.click('#serialClose');
+        await page.waitForSelector(mark('DestroyTransComChannel'), { state: 'attached', timeout: 5000 });
+      }],
       ['the PTZ pad beside the video moves the selected window\'s camera and sets and recalls a preset', async () => {
         const marks = (method) => page.$$eval('.reply-mark[data-method="' + method + '"][data-result="true"]', (m) => m.length);
         const waitForMarks = async (method, count) => {

@@ -92,6 +92,11 @@ struct OverlayFakes {
         return found == activePlayers.end() ? 0 : found->second;
     }
     int GetPlayPort(int player) { return player + 100; }
+    std::map<int, int> playChannels;
+    int GetPlayChannel(int player) {
+        auto found = playChannels.find(player);
+        return found == playChannels.end() ? 0 : found->second;
+    }
     bool ConnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler,
                      Foundation::ISignal::IDestructor* owner) {
         std::lock_guard<std::mutex> lock(drawMutex);
@@ -182,7 +187,42 @@ struct OverlayFakes {
     // Host files.
     std::string hostFolder;
     const char* HostFolder() { return hostFolder.c_str(); }
+
+    // A mouse event on a window (the selected one for -1), as the display hands it to its handler
+    // table; true when a handler took it.
+    bool Mouse(int kind, int x, int y, int window = -1) {
+        WinEventArgs event{};
+        event.kind = kind;
+        event.windowKey = window < 0 ? selectedWindow : window;
+        event.windowRect = ScreenRect(event.windowKey);
+        event.x = x;
+        event.y = y;
+        return handlers.Dispatch(event);
+    }
 };
+
+// The display and player slots the fakes answer.
+inline void BindWindowFakes(OverlayFakes& fakes, Partsdeck::IMultiNodeDisplayMgrSet& display,
+                            Partsdeck::IPlayerMgrSet& players) {
+    display.GetSelectedWindowId.bind(&fakes, &OverlayFakes::GetSelectedWindowId);
+    display.RegisterWinEventHandler.bind(&fakes, &OverlayFakes::Register);
+    display.UnregisterWinEventHandler.bind(&fakes, &OverlayFakes::Unregister);
+    display.GetWindowDisplayRect.bind(&fakes, &OverlayFakes::ScreenRect);
+    display.GetWindowClientRect.bind(&fakes, &OverlayFakes::ScreenRect);
+    display.SetWindowViewState.bind(&fakes, &OverlayFakes::SetViewState);
+    display.GetWindowRenderer.bind(&fakes, &OverlayFakes::Renderer);
+    display.GetWindowView.bind(&fakes, &OverlayFakes::View);
+    display.GetWindowId.bind(&fakes, &OverlayFakes::GetWindowId);
+    players.GetActivePlayer.bind(&fakes, &OverlayFakes::GetActivePlayer);
+    players.GetPlayPort.bind(&fakes, &OverlayFakes::GetPlayPort);
+    players.GetPlayChannel.bind(&fakes, &OverlayFakes::GetPlayChannel);
+    players.ConnectDraw.bind(&fakes, &OverlayFakes::ConnectDraw);
+    players.DisconnectDraw.bind(&fakes, &OverlayFakes::DisconnectDraw);
+    players.ConnectDecodedFrame.bind(&fakes, &OverlayFakes::ConnectData);
+    players.DisconnectDecodedFrame.bind(&fakes, &OverlayFakes::DisconnectData);
+    players.ConnectPlayerStatus.bind(&fakes, &OverlayFakes::ConnectStatus);
+    players.GetLocalEnlargeRegion.bind(&fakes, &OverlayFakes::ZoomRegion);
+}
 
 class OverlayHost : public ::testing::Test {
   protected:
@@ -228,24 +268,8 @@ class OverlayHost : public ::testing::Test {
 
     void RegisterSets() {
         display_ = RegisterEmpty<Partsdeck::IMultiNodeDisplayMgrSet>();
-        display_->GetSelectedWindowId.bind(&fakes_, &OverlayFakes::GetSelectedWindowId);
-        display_->RegisterWinEventHandler.bind(&fakes_, &OverlayFakes::Register);
-        display_->UnregisterWinEventHandler.bind(&fakes_, &OverlayFakes::Unregister);
-        display_->GetWindowDisplayRect.bind(&fakes_, &OverlayFakes::ScreenRect);
-        display_->GetWindowClientRect.bind(&fakes_, &OverlayFakes::ScreenRect);
-        display_->SetWindowViewState.bind(&fakes_, &OverlayFakes::SetViewState);
-        display_->GetWindowRenderer.bind(&fakes_, &OverlayFakes::Renderer);
-        display_->GetWindowView.bind(&fakes_, &OverlayFakes::View);
-        display_->GetWindowId.bind(&fakes_, &OverlayFakes::GetWindowId);
         players_ = RegisterEmpty<Partsdeck::IPlayerMgrSet>();
-        players_->GetActivePlayer.bind(&fakes_, &OverlayFakes::GetActivePlayer);
-        players_->GetPlayPort.bind(&fakes_, &OverlayFakes::GetPlayPort);
-        players_->ConnectDraw.bind(&fakes_, &OverlayFakes::ConnectDraw);
-        players_->DisconnectDraw.bind(&fakes_, &OverlayFakes::DisconnectDraw);
-        players_->ConnectDecodedFrame.bind(&fakes_, &OverlayFakes::ConnectData);
-        players_->DisconnectDecodedFrame.bind(&fakes_, &OverlayFakes::DisconnectData);
-        players_->ConnectPlayerStatus.bind(&fakes_, &OverlayFakes::ConnectStatus);
-        players_->GetLocalEnlargeRegion.bind(&fakes_, &OverlayFakes::ZoomRegion);
+        BindWindowFakes(fakes_, *display_, *players_);
         auto forwarding = RegisterEmpty<Partsdeck::IMessageForwardingSet>();
         forwarding->ForwardMessage.bind(&fakes_, &OverlayFakes::Forward);
         customer_ = RegisterEmpty<Partsdeck::ICustomerInfoSet>();
@@ -310,15 +334,7 @@ class OverlayHost : public ::testing::Test {
     }
 
     // Mouse events on the selected window, as the display hands them to its handler table.
-    bool Mouse(int kind, int x, int y, int window = -1) {
-        WinEventArgs event{};
-        event.kind = kind;
-        event.windowKey = window < 0 ? fakes_.selectedWindow : window;
-        event.windowRect = fakes_.ScreenRect(event.windowKey);
-        event.x = x;
-        event.y = y;
-        return fakes_.handlers.Dispatch(event);
-    }
+    bool Mouse(int kind, int x, int y, int window = -1) { return fakes_.Mouse(kind, x, y, window); }
     bool Press(int x, int y) { return Mouse(5, x, y); }
     bool Release(int x, int y) { return Mouse(6, x, y); }
     bool Move(int x, int y) { return Mouse(10, x, y); }

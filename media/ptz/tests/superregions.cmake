@@ -6,3 +6,10 @@ pp_test(SuperRegionTest
 if(TARGET Panekit)
   add_dependencies(SuperRegionTest Panekit)
 endif()
+# The stereo calibration check over the same fakes and the window library stand-in.
+pp_test(SteroCalibrationTest
+  SOURCES tests/CSteroCalbrationCtrlTest.cpp
+  LIBS media_ptz panekit_api platform ${CMAKE_DL_LIBS})
+if(TARGET Panekit)
+  add_dependencies(SteroCalibrationTest Panekit)
+endif()

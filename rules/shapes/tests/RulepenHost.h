@@ -199,6 +199,21 @@ class FakePlayers {
         set.DisconnectDraw.bind(this, &FakePlayers::DisconnectDraw);
         set.GetLocalEnlargeRegion.bind(this, &FakePlayers::EnlargeRegion);
         set.GetActivePlayer.bind(this, &FakePlayers::ActivePlayer);
+        set.GetPictureSize.bind(this, &FakePlayers::PictureSize);
+    }
+    // 2 and the outputs untouched for a player without a picture, as the player manager answers.
+    int PictureSize(int player, int* width, int* height) {
+        auto found = pictureSizes.find(player);
+        if (found == pictureSizes.end()) {
+            return 2;
+        }
+        if (width != nullptr) {
+            *width = found->second.first;
+        }
+        if (height != nullptr) {
+            *height = found->second.second;
+        }
+        return 0;
     }
     int ActivePlayer(int node) {
         auto found = active.find(node);
@@ -241,6 +256,7 @@ class FakePlayers {
 
     std::map<int, wpRect> regions;
     std::map<int, int> active;
+    std::map<int, std::pair<int, int>> pictureSizes;
     int ownersGiven = 0;
 
   private:

@@ -493,8 +493,8 @@ TEST_F(WirelinkMediaTest, SerialPortEchoesAndForwardsDeviceInput) {
     {
         std::lock_guard<std::mutex> lock(sink.mutex);
         ASSERT_EQ(sink.blocks.size(), 2u);
-        EXPECT_EQ(sink.blocks[0], "1:hello");
-        EXPECT_EQ(sink.blocks[1], "1:ok");
+        EXPECT_EQ(sink.blocks[0], std::to_string(channel) + ":hello") << "the channel reported is the handle";
+        EXPECT_EQ(sink.blocks[1], std::to_string(channel) + ":ok");
     }
     EXPECT_EQ(WIRELINK_DestroyTransComChannel(channel), 1);
     EXPECT_EQ(WIRELINK_SendTransComData(channel, hello, 5), 0);

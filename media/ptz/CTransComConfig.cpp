@@ -1,0 +1,242 @@
+#include "media/ptz/CTransComConfig.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <memory>
+
+#include "framework/CClosureTask.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/core/TextHelpers.h"
+
+namespace Avcore {
+namespace {
+
+// Lead bytes of the double-byte code page start at 0x81.
+constexpr unsigned char kFirstLeadByte = 0x81;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return CTransComConfig::kNotADigit;
+}
+
+// A new[] text owned here.
+std::string TakeText(char* text) {
+    std::unique_ptr<char[]> owned(text);
+    return owned ? std::string(owned.get()) : std::string();
+}
+
+// The slot a comType names: its upper 16 bits.
+unsigned SlotOf(long comType) {
+    return static_cast<unsigned>(static_cast<unsigned long>(comType) >> 16);
+}
+
+}  // namespace
+
+CTransComConfig::CTransComConfig(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    dataHandler_.bind(this, &CTransComConfig::OnSerialData);
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CTransComConfig::OnImplComLoaded));
+    // The host releases the device client before this object: the channels close while it is there.
+    bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &CTransComConfig::CloseAll));
+    RegisterMethods();
+}
+
+CTransComConfig::~CTransComConfig() {
+    bindings_.Release();
+    alive_->store(false);
+    CloseAll();
+}
+
+void CTransComConfig::CloseAll() {
+    int handles[kSlots] = {};
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::memcpy(handles, handles_, sizeof(handles));
+        std::memset(handles_, 0, sizeof(handles_));
+        for (std::string& held : held_) {
+            held.clear();
+        }
+    }
+    // Outside the lock: closing waits for data in flight, whose delegate takes the lock.
+    for (int handle : handles) {
+        if (handle != 0 && serial_ && !serial_->DestroyChannel.empty()) {
+            serial_->DestroyChannel(handle);
+        }
+    }
+}
+
+void CTransComConfig::RegisterMethods() {
+    using C = CTransComConfig;
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("CreateTransComChannel", 0,
+                             MakeComMethod(this, &C::CreateTransComChannel, "comType", "baudrate", "databits",
+                                           "stopbits", "parity"));
+    bindings_.RegisterMethod("DestroyTransComChannel", 0,
+                             MakeComMethod(this, &C::DestroyTransComChannel, "Trans232Handle"));
+    bindings_.RegisterMethod("SendTransComData", 0,
+                             MakeComMethod(this, &C::SendTransComData, "Trans232Handle", "pBuf", "nLen"));
+}
+
+void CTransComConfig::OnImplComLoaded() {
+    remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    serial_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteComSerialMgrSet>(&context_, "Protocol2");
+}
+
+int CTransComConfig::HandleOfSlot(int slot) {
+    if (slot < 0 || slot >= kSlots) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handles_[slot];
+}
+
+long CTransComConfig::CreateTransComChannel(long comType, unsigned baudrate, unsigned databits,
+                                            unsigned stopbits, unsigned parity) {
+    const unsigned slot = SlotOf(comType);
+    if (slot >= static_cast<unsigned>(kSlots)) {
+        return 0;  // no slot holds such a channel: nothing is opened
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (handles_[slot] != 0) {
+            return handles_[slot];
+        }
+    }
+    int handle = 0;
+    if (serial_ && !serial_->CreateChannel.empty()) {
+        handle = serial_->CreateChannel(0, static_cast<int>(comType), static_cast<int>(baudrate),
+                                        static_cast<int>(databits), static_cast<int>(stopbits),
+                                        static_cast<int>(parity), &dataHandler_);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    handles_[slot] = handle;
+    held_[slot].clear();
+    return handle;
+}
+
+bool CTransComConfig::DestroyTransComChannel(long handle) {
+    if (handle == 0 || !serial_ || serial_->DestroyChannel.empty()) {
+        return false;
+    }
+    if (!serial_->DestroyChannel(static_cast<int>(handle))) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (handles_[slot] == handle) {
+            handles_[slot] = 0;
+            held_[slot].clear();
+            break;
+        }
+    }
+    return true;
+}
+
+std::string CTransComConfig::HexToBytes(const std::string& digits) {
+    std::string even = digits;
+    if (even.size() % 2 == 1) {
+        even.insert(even.size() - 1, 1, '0');
+    }
+    std::string bytes;
+    bytes.reserve(even.size() / 2);
+    for (size_t i = 0; i + 1 < even.size(); i += 2) {
+        bytes.push_back(static_cast<char>(((HexValue(even[i]) << 4) | HexValue(even[i + 1])) & 0xFF));
+    }
+    return bytes;
+}
+
+bool CTransComConfig::SendTransComData(long handle, const char* pBuf, long nLen) {
+    if (pBuf == nullptr || handle == 0) {
+        return false;
+    }
+    const std::string ansi = TakeText(Utf8ToAnsiDup(pBuf));
+    const std::string bytes = nLen != 0 ? ansi : HexToBytes(ansi);
+    if (!serial_ || serial_->SendData.empty()) {
+        return false;
+    }
+    return serial_->SendData(static_cast<int>(handle), bytes.data(), static_cast<int>(bytes.size()));
+}
+
+bool CTransComConfig::EndsOnBoundary(bool startsInside, const std::string& bytes) {
+    bool inside = startsInside;
+    for (char byte : bytes) {
+        inside = inside ? false : static_cast<unsigned char>(byte) >= kFirstLeadByte;
+    }
+    return !inside;
+}
+
+int CTransComConfig::OnSerialData(int, const char* text) {
+    Json::Value data;
+    if (!Foundation::ParseJson(text, data) || !data.isObject()) {
+        return -1;
+    }
+    const Json::Value& channel = data["channel"];
+    const Json::Value& buffer = data["buffer"];
+    const Json::Value& size = data["buffersize"];
+    if (!channel.isIntegral() || !buffer.isIntegral() || !size.isIntegral() || size.asInt64() <= 0 ||
+        buffer.asInt64() == 0) {
+        return 0;
+    }
+    // The device client's bytes, valid during this call only.
+    const auto* bytes = reinterpret_cast<const char*>(static_cast<intptr_t>(buffer.asInt64()));
+    // Up to the first zero byte, as a zero-terminated copy reads them.
+    const std::string received(bytes, strnlen(bytes, static_cast<size_t>(size.asInt64())));
+    std::string complete;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int slot = -1;
+        for (int i = 0; i < kSlots; ++i) {
+            if (handles_[i] != 0 && handles_[i] == channel.asInt64()) {
+                slot = i;
+                break;
+            }
+        }
+        std::string held = slot >= 0 ? held_[slot] : std::string();
+        if (!EndsOnBoundary(!held.empty(), std::string(bytes, static_cast<size_t>(size.asInt64())))) {
+            if (slot >= 0) {
+                held_[slot] = held + received;
+            }
+            return 0;
+        }
+        complete = held + received;
+        if (slot >= 0) {
+            held_[slot].clear();
+        }
+    }
+    SendData(channel.asInt(), TakeText(AnsiToUtf8Dup(complete.c_str())));
+    return 0;
+}
+
+void CTransComConfig::SendData(int channel, const std::string& utf8) {
+    Json::Value params;
+    params["channel"] = channel;
+    params["data"] = utf8;
+    if (context_.RunAndReleaseTask.empty()) {
+        Foundation::FirePageEvent(&context_, "TransComDataInfo", params);
+        return;
+    }
+    const ComponentContext context = context_;
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask([context, alive = alive_, params] {
+        if (alive->load()) {
+            Foundation::FirePageEvent(&context, "TransComDataInfo", params);
+        }
+    }));
+}
+
+}  // namespace Avcore

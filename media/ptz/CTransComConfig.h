@@ -1,0 +1,76 @@
+#pragma once
+// The page's transparent serial channels through a device: up to ten open channels, text sent in the
+// ANSI code page or as hexadecimal bytes, and received bytes handed back to the page as UTF-8 once
+// they end on a character boundary (a chunk that ends with the lead byte of a double-byte character
+// is held back until the rest arrives). Received data comes on the device client's thread; the
+// channel table and the held-back texts are shared with it under one lock, and the page event goes
+// out on the component thread.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IRemoteComSerialMgrSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/core/HostBindings.h"
+
+namespace Avcore {
+
+class CTransComConfig {
+  public:
+    static constexpr int kSlots = 10;
+    // What a character other than a hexadecimal digit counts in hexadecimal mode.
+    static constexpr int kNotADigit = 48;
+
+    explicit CTransComConfig(const ComponentContext* context);
+    CTransComConfig(const CTransComConfig&) = delete;
+    CTransComConfig& operator=(const CTransComConfig&) = delete;
+    ~CTransComConfig();
+
+    // Page methods.
+    long CreateTransComChannel(long comType, unsigned baudrate, unsigned databits, unsigned stopbits,
+                               unsigned parity);
+    bool DestroyTransComChannel(long handle);
+    bool SendTransComData(long handle, const char* pBuf, long nLen);
+
+    // The device client's data delegate: 0 taken, -1 for a text that is not JSON.
+    int OnSerialData(int channelHandle, const char* text);
+
+    // Pairs of hexadecimal digits as bytes, first digit high; an odd count gets a "0" before its
+    // last digit.
+    static std::string HexToBytes(const std::string& digits);
+    // Whether the bytes end on a character boundary of the double-byte code page, starting inside a
+    // character when the text held back before them ended with a lead byte.
+    static bool EndsOnBoundary(bool startsInside, const std::string& bytes);
+
+    // The handle in a slot, 0 when free; for tests.
+    int HandleOfSlot(int slot);
+    // Closes every channel still open ("ImplComPreRelease" and destruction).
+    void CloseAll();
+
+  private:
+    void OnImplComLoaded();
+    void RegisterMethods();
+    void SendData(int channel, const std::string& ansi);
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteComSerialMgrSet> serial_;
+    std::mutex mutex_;  // the handles and the held-back texts
+    int handles_[kSlots] = {};
+    std::string held_[kSlots];
+    Partsdeck::IRemoteComSerialMgrSet::SerialDataHandler dataHandler_;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CTransComConfig);
