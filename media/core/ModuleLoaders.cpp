@@ -25,6 +25,7 @@
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
+#include "media/events/CMisreportObjectsFilter.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/overlays/CGridShapeDisplay.h"
@@ -192,8 +193,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
-    // CLocalFileSegmentPlayerMgr, CMisreportObjectsFilter, CObjectsIDSelectorMgr,
-    // CTrackObjectsExtractorMgr,
+    // CLocalFileSegmentPlayerMgr,
+    {&LoadImplObject<CMisreportObjectsFilter>, nullptr},
+    // CObjectsIDSelectorMgr, CTrackObjectsExtractorMgr,
     {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };

@@ -263,7 +263,9 @@ void CHttpFileDownloader::CloseTransfer() {
         client_ = nullptr;
     }
     if (packager_) {
-        const bool keep = receivedBytes_ != 0 && receivedBytes_ >= contentLength_ && !stopped_;
+        // The header counts apart: only a body of the announced length is a whole file.
+        const bool keep = headerDone_ && contentLength_ >= 0 && headerLength_ >= 0 &&
+                          receivedBytes_ - headerLength_ >= contentLength_ && !stopped_;
         packager_->Close(keep);
         if (!keep) {
             // A file that did not arrive whole does not stay to look like one.

@@ -1,0 +1,287 @@
+#include "media/events/CMisreportObjectsFilter.h"
+
+#include <cstring>
+#include <vector>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/recording/RecordingPaths.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kFolderKey = "PlaybackRecord";
+constexpr const char* kUrlPath = "Onvif/device_service";
+
+// A JSON integer or boolean as the page means it: unsigned values as unsigned, others as signed.
+bool ReadWhole(const Json::Value& value, int64_t& out) {
+    if (value.isBool()) {
+        out = value.asBool() ? 1 : 0;
+        return true;
+    }
+    if (value.type() == Json::uintValue) {
+        out = static_cast<int64_t>(value.asUInt64());
+        return true;
+    }
+    if (value.type() != Json::intValue) {
+        return false;  // a real is no integer here, whatever its value
+    }
+    out = value.asInt64();
+    return true;
+}
+
+}  // namespace
+
+CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CMisreportObjectsFilter;
+    pollHandler_.bind(this, &C::PollDownload);
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.Connect("commonComExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("DownloadMisreportVideo", 0,
+                             MakeComMethod(this, &C::DownloadMisreportVideo, "remotePath"));
+    bindings_.RegisterMethod("StopMisreportVideoDowload", 0,
+                             MakeComMethod(this, &C::StopMisreportVideoDowload, "downloadID"));
+    bindings_.RegisterMethod("StopMisreportVideo", 0, MakeComMethod(this, &C::StopMisreportVideo, "playID"));
+    bindings_.RegisterMethod("ClearMisreportMaterialEnvironment", 0,
+                             MakeComMethod(this, &C::ClearMisreportMaterialEnvironment));
+}
+
+CMisreportObjectsFilter::~CMisreportObjectsFilter() {
+    bindings_.Release();
+    StopDownload();
+}
+
+void CMisreportObjectsFilter::OnImplComLoaded() {
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+}
+
+void CMisreportObjectsFilter::OnCommonComExit() {
+    ClearMisreportMaterialEnvironment();
+}
+
+// --- download ---
+
+std::string CMisreportObjectsFilter::LocalFileNameOf(const std::string& remotePath) {
+    // Both separators count: a page-given part must not lead the file out of the folder.
+    std::string last;
+    std::string part;
+    auto take = [&] {
+        if (!part.empty() && part != "." && part != "..") {
+            last = part;
+        }
+        part.clear();
+    };
+    for (char c : remotePath) {
+        if (c == '/' || c == '\\') {
+            take();
+        } else {
+            part += c;
+        }
+    }
+    take();
+    const size_t dav = last.find(".dav");
+    return dav == std::string::npos ? last : last.substr(0, dav);
+}
+
+unsigned int CMisreportObjectsFilter::DownloadMisreportVideo(const char* remotePath) {
+    if (remotePath == nullptr) {
+        return 0;
+    }
+    const int login = devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    if (login == 0 || !StartDownload(login, remotePath)) {
+        return 0;
+    }
+    if (pollTimerId_ == 0 && timers_ && !timers_->AddTimer.empty()) {
+        pollTimerId_ = timers_->AddTimer(kPollMs, &pollHandler_);
+    }
+    return downloadId_;
+}
+
+bool CMisreportObjectsFilter::StartDownload(int login, const std::string& remotePath) {
+    // One download at a time: an older one is stopped and its file freed first.
+    StopDownload();
+    DeleteOwnDownload();
+    const std::string name = LocalFileNameOf(remotePath);
+    if (name.empty()) {
+        return false;
+    }
+    const char* stored = customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath(kFolderKey) : "";
+    const std::string folder = stored == nullptr ? "" : stored;
+    if (folder.empty() || !files_ || files_->CreateDirectoryPath.empty() ||
+        !files_->CreateDirectoryPath("", folder.c_str())) {
+        return false;
+    }
+    auto downloader = std::make_unique<CHttpFileDownloader>(&context_);
+    if (!downloader->Start(login, remotePath.c_str(), folder.c_str(), name.c_str(), "dav", kUrlPath)) {
+        return false;
+    }
+    downloader_ = std::move(downloader);
+    remotePath_ = remotePath;
+    localPath_ = JoinRecordingPath(files_, folder, name + ".dav");
+    return true;
+}
+
+int CMisreportObjectsFilter::PollDownload(uint64_t) {
+    if (!downloader_) {
+        pollTimerId_ = 0;
+        return -1;
+    }
+    const DownloadStatus status = downloader_->GetStatus();
+    // Before the reply's header both counters are 0: that is no end yet.
+    if (!status.failed && (!status.started || status.bodyBytes != status.totalBytes)) {
+        return 1;
+    }
+    const bool whole = !status.failed;
+    // A download that did not arrive whole leaves no file: the downloader's reset removes it.
+    downloader_->Reset();
+    downloader_.reset();
+    Json::Value params;
+    params["remotePath"] = remotePath_;
+    params["localPath"] = localPath_;
+    params["result"] = whole;
+    if (!whole) {
+        localPath_.clear();
+    }
+    pollTimerId_ = 0;
+    remotePath_.clear();
+    Foundation::FirePageEvent(&context_, "MisreportVideoDownloaded", params);
+    return -1;
+}
+
+void CMisreportObjectsFilter::StopDownload() {
+    if (pollTimerId_ != 0) {
+        if (timers_ && !timers_->KillTimer.empty()) {
+            timers_->KillTimer(pollTimerId_);
+        }
+        pollTimerId_ = 0;
+    }
+    if (downloader_) {
+        downloader_->Reset();
+        downloader_.reset();
+        remotePath_.clear();
+    }
+}
+
+bool CMisreportObjectsFilter::StopMisreportVideoDowload(unsigned int) {
+    StopDownload();
+    return true;
+}
+
+// localPath_ is set only for a file this filter downloads into its own folder.
+void CMisreportObjectsFilter::DeleteOwnDownload() {
+    if (localPath_.empty()) {
+        return;
+    }
+    if (files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(localPath_.c_str());
+    }
+    localPath_.clear();
+}
+
+// --- review ---
+
+bool CMisreportObjectsFilter::StopMisreportVideo(unsigned int playID) {
+    if (players_ && !players_->ClosePlayer.empty()) {
+        players_->ClosePlayer(static_cast<int>(playID));
+    }
+    reviewNode_ = 0;
+    reviewPlayer_ = 0;
+    videoStart_ = videoEnd_ = playStart_ = playEnd_ = 0;
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    captureEnd_ = 0;
+    return true;
+}
+
+bool CMisreportObjectsFilter::ClearMisreportMaterialEnvironment() {
+    StopDownload();
+    {
+        std::lock_guard<std::mutex> lock(captureMutex_);
+        captureRules_.clear();
+        captureEnd_ = 0;
+    }
+    StopMisreportVideo(reviewPlayer_);
+    DeleteOwnDownload();
+    return true;
+}
+
+// --- capture rules ---
+
+bool CMisreportObjectsFilter::SetCaptureCondition(const char* condition) {
+    Json::Value root;
+    if (condition == nullptr || !Foundation::ParseJson(condition, root) || root.isNull() || !root.isObject()) {
+        return false;
+    }
+    // Each time is stored as soon as it is read, as the page's earlier members count on their own.
+    int64_t* const times[] = {&videoStart_, &videoEnd_, &playStart_, &playEnd_};
+    const char* const names[] = {"videoStartTimetamp", "videoEndTimetamp", "playStartTimetamp",
+                                 "playEndTimetamp"};
+    for (size_t i = 0; i < 4; ++i) {
+        const Json::Value& value = root[names[i]];
+        if (value.type() != Json::realValue) {
+            return false;
+        }
+        *times[i] = static_cast<int64_t>(value.asDouble());
+    }
+    int64_t interval = 0;
+    if (!root.isMember("CaptureInterval") || !ReadWhole(root["CaptureInterval"], interval)) {
+        return false;
+    }
+    std::map<uint32_t, MisreportCaptureRule> rules;
+    const Json::Value& list = root["objectIDList"];
+    if (list.isArray()) {
+        for (const Json::Value& element : list) {
+            int64_t id = 0;
+            if (ReadWhole(element, id)) {
+                // A repeated ID keeps its first rule.
+                rules.emplace(static_cast<uint32_t>(id),
+                              MisreportCaptureRule{static_cast<uint64_t>(playStart_),
+                                                   static_cast<uint64_t>(playEnd_), static_cast<uint32_t>(interval)});
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    captureRules_ = std::move(rules);
+    captureEnd_ = static_cast<uint64_t>(playEnd_);
+    return true;
+}
+
+bool CMisreportObjectsFilter::ShouldCapture(int kind, const void* objectRecord, int length, uint64_t frameMs) {
+    if (kind != 1 || objectRecord == nullptr || length < static_cast<int>(sizeof(uint32_t))) {
+        return false;
+    }
+    uint32_t objectId = 0;
+    std::memcpy(&objectId, objectRecord, sizeof(objectId));
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    if (frameMs >= captureEnd_) {
+        return false;
+    }
+    auto found = captureRules_.find(objectId);
+    if (found == captureRules_.end() || found->second.nextCapture > frameMs) {
+        return false;
+    }
+    found->second.nextCapture = frameMs + found->second.interval;
+    return true;
+}
+
+uint64_t CMisreportObjectsFilter::CaptureEnd() {
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    return captureEnd_;
+}
+
+size_t CMisreportObjectsFilter::CaptureRuleCount() {
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    return captureRules_.size();
+}
+
+}  // namespace Avcore

@@ -1,0 +1,302 @@
+// The false-alarm review's download of an alarm's recording and its capture rules, over the web
+// service's HTTP clients as fakes the test drives and timers the test fires.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "interfaces/IHttpClientFactorySet.h"
+#include "media/events/CMisreportObjectsFilter.h"
+#include "media/recording/tests/DownloadHost.h"
+#include "media/recording/tests/FakeHttpClients.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using DownloadTesting::FakeHttpClient;
+using RecordingTesting::ReadFileText;
+
+std::string Head(int contentLength) {
+    return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(contentLength) + "\r\n\r\n";
+}
+
+class MisreportFilterTest : public DownloadTesting::DownloadHost {
+  protected:
+    void SetUp() override {
+        DownloadHost::SetUp();
+        clients_.Bind(*RegisterEmpty<Partsdeck::IHttpClientFactorySet>(""));
+        auto devices = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+        devices->GetDeviceAddress.bind(this, &MisreportFilterTest::Address);
+        devices->GetUserName.bind(this, &MisreportFilterTest::User);
+        devices->GetPassword.bind(this, &MisreportFilterTest::User);
+        devices->GetDevicePort.bind(this, &MisreportFilterTest::Port);
+        fakes_.lastLogin = 7;
+        filter_ = std::make_unique<Avcore::CMisreportObjectsFilter>(&context_);
+        StartWithProtocol();
+    }
+    void TearDown() override {
+        filter_.reset();
+        DownloadHost::TearDown();
+    }
+
+    unsigned int Download(const std::string& remotePath) {
+        return Call("DownloadMisreportVideo", Params({{"remotePath", remotePath}})).asUInt();
+    }
+    // The poll as the timer runs it; its answer (1 = goes on).
+    int Poll() { return timers_.Fire(timers_.Of(Avcore::CMisreportObjectsFilter::kPollMs)); }
+    std::vector<Json::Value> Downloaded() {
+        std::vector<Json::Value> params;
+        for (const Json::Value& event : Events("MisreportVideoDownloaded")) {
+            params.push_back(event["params"]);
+        }
+        return params;
+    }
+    // Delivers a whole body of that text and lets the client report the end.
+    void Complete(FakeHttpClient* client, const std::string& body) {
+        client->Deliver(Head(static_cast<int>(body.size())) + body);
+        client->Report(100, 0);
+        Pump();
+    }
+    fs::path Records() const { return folder_ / "records"; }
+
+    const char* Address(int) { return "10.1.0.5"; }
+    std::string User(int) { return "admin"; }
+    int Port(int) { return 80; }
+
+    DownloadTesting::FakeHttpClients clients_;
+    std::unique_ptr<Avcore::CMisreportObjectsFilter> filter_;
+};
+
+TEST(MisreportFileNameTest, TheLastSafePartOfTheRemotePathCutAtDav) {
+    struct Case {
+        const char* remotePath;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"/mnt/sd/2023-01-02/alarm.dav", "alarm"},
+        {"/mnt/sd/rec_01", "rec_01"},
+        {"/mnt/sd/a.dav.part", "a"},
+        {"rec\\..\\..\\x.dav", "x"},
+        {"/mnt/sd/../..", "sd"},
+        {"/mnt/sd/", "sd"},
+        {"../..", ""},
+        {"", ""},
+        {".dav", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Avcore::CMisreportObjectsFilter::LocalFileNameOf(c.remotePath), c.name) << c.remotePath;
+    }
+}
+
+// A remote path without ".dav" names the file after its whole last part; the end is reported once,
+// with "result" true for the whole file, and the poll ends.
+TEST_F(MisreportFilterTest, AWholeDownloadIsReportedWithItsPaths) {
+    ASSERT_EQ(Download("/mnt/sd/rec_01"), 1u);
+    FakeHttpClient* client = clients_.Last();
+    ASSERT_NE(client, nullptr);
+    const std::string request = client->PullRequest();
+    EXPECT_EQ(request.rfind("GET /Onvif/device_service/mnt/sd/rec_01 HTTP/1.0\r\n", 0), 0u)
+        << request;
+    EXPECT_EQ(Poll(), 1) << "nothing arrived yet";
+    client->Deliver(Head(10) + "01234");
+    EXPECT_EQ(Poll(), 1);
+    EXPECT_TRUE(Downloaded().empty());
+    client->Deliver("56789");
+    client->Report(100, 0);
+    Pump();
+    EXPECT_EQ(Poll(), -1);
+    const auto events = Downloaded();
+    ASSERT_EQ(events.size(), 1u);
+    const std::string local = (Records() / "rec_01.dav").string();
+    EXPECT_EQ(events[0]["remotePath"], "/mnt/sd/rec_01");
+    EXPECT_EQ(events[0]["localPath"], local);
+    EXPECT_EQ(events[0]["result"], true);
+    EXPECT_EQ(ReadFileText(local), "0123456789");
+    EXPECT_EQ(timers_.Of(Avcore::CMisreportObjectsFilter::kPollMs), 0u);
+    EXPECT_EQ(client->closes, 1);
+}
+
+TEST_F(MisreportFilterTest, AFailedDownloadIsReportedAsSuchAndLeavesNoFile) {
+    ASSERT_EQ(Download("/mnt/sd/cut.dav"), 1u);
+    FakeHttpClient* client = clients_.Last();
+    client->Deliver(Head(10) + "0123");
+    client->Report(-1, 13, "receive failed");
+    Pump();
+    EXPECT_EQ(Poll(), -1);
+    const auto events = Downloaded();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["result"], false);
+    EXPECT_FALSE(fs::exists(Records() / "cut.dav"));
+}
+
+// A new download stops the running one and deletes the file of the one before; the poll stays one.
+TEST_F(MisreportFilterTest, ANewDownloadReplacesTheOlderOneAndItsFile) {
+    ASSERT_EQ(Download("/mnt/sd/first.dav"), 1u);
+    Complete(clients_.Last(), "first");
+    EXPECT_EQ(Poll(), -1);
+    ASSERT_TRUE(fs::exists(Records() / "first.dav"));
+
+    ASSERT_EQ(Download("/mnt/sd/second.dav"), 1u);
+    EXPECT_FALSE(fs::exists(Records() / "first.dav")) << "deleted when the next download starts";
+    FakeHttpClient* second = clients_.Last();
+    second->Deliver(Head(10) + "01");
+    ASSERT_EQ(Download("/mnt/sd/third.dav"), 1u);
+    EXPECT_EQ(second->closes, 1) << "the running download is stopped first";
+    EXPECT_FALSE(fs::exists(Records() / "second.dav"));
+    Complete(clients_.Last(), "third");
+    EXPECT_EQ(Poll(), -1);
+    const auto events = Downloaded();
+    ASSERT_EQ(events.size(), 2u) << "none for the stopped download";
+    EXPECT_EQ(events[1]["remotePath"], "/mnt/sd/third.dav");
+    EXPECT_EQ(ReadFileText(Records() / "third.dav"), "third");
+}
+
+TEST_F(MisreportFilterTest, StoppingWithAnyIdEndsTheDownloadWithoutAnEvent) {
+    ASSERT_EQ(Download("/mnt/sd/a.dav"), 1u);
+    FakeHttpClient* client = clients_.Last();
+    client->Deliver(Head(10) + "0123");
+    EXPECT_TRUE(Call("StopMisreportVideoDowload", Params({{"downloadID", 99}})).asBool());
+    EXPECT_EQ(timers_.Of(Avcore::CMisreportObjectsFilter::kPollMs), 0u);
+    EXPECT_EQ(client->closes, 1);
+    Pump();
+    EXPECT_TRUE(Downloaded().empty());
+    EXPECT_FALSE(fs::exists(Records() / "a.dav"));
+    EXPECT_TRUE(Call("StopMisreportVideoDowload", Params({{"downloadID", 1}})).asBool()) << "nothing to stop";
+}
+
+// Separators and ".." of a page-given path do not lead out of the folder, neither for the download
+// nor for the later delete; a file the filter did not download is never deleted.
+TEST_F(MisreportFilterTest, DownloadsAndDeletesStayInsideTheRecordFolder) {
+    fs::create_directories(Records());
+    std::ofstream(folder_ / "x.dav") << "not ours";
+    std::ofstream(Records() / "other.dav") << "not ours";
+    ASSERT_EQ(Download("rec\\..\\..\\x.dav"), 1u);
+    Complete(clients_.Last(), "alarm");
+    EXPECT_EQ(Poll(), -1);
+    EXPECT_EQ(ReadFileText(Records() / "x.dav"), "alarm");
+    EXPECT_EQ(ReadFileText(folder_ / "x.dav"), "not ours");
+
+    EXPECT_TRUE(Call("ClearMisreportMaterialEnvironment", Params({})).asBool());
+    EXPECT_FALSE(fs::exists(Records() / "x.dav")) << "the downloaded file goes";
+    EXPECT_TRUE(fs::exists(folder_ / "x.dav"));
+    EXPECT_TRUE(fs::exists(Records() / "other.dav"));
+    EXPECT_TRUE(Call("ClearMisreportMaterialEnvironment", Params({})).asBool());
+    EXPECT_TRUE(fs::exists(Records() / "other.dav"));
+}
+
+TEST_F(MisreportFilterTest, WhatCannotStartAnswersZeroAndLeavesNoPoll) {
+    EXPECT_EQ(Download("../.."), 0u) << "no file name";
+    EXPECT_EQ(Download("/mnt/sd/a.dav\r\nX: 1"), 0u) << "refused by the downloader";
+    fakes_.lastLogin = 0;
+    EXPECT_EQ(Download("/mnt/sd/a.dav"), 0u) << "no login";
+    EXPECT_EQ(clients_.Count(), 0u);
+    EXPECT_EQ(timers_.Of(Avcore::CMisreportObjectsFilter::kPollMs), 0u);
+}
+
+// --- capture rules ---
+
+constexpr const char* kCondition =
+    R"({"videoStartTimetamp": 1000.0, "videoEndTimetamp": 9000.0, "playStartTimetamp": 2000.5,
+        "playEndTimetamp": 5000.0, "CaptureInterval": %s, "objectIDList": [17, 17, "x", 4.5, true]})";
+
+std::string Condition(const char* interval) {
+    char text[512];
+    std::snprintf(text, sizeof(text), kCondition, interval);
+    return text;
+}
+
+bool Due(Avcore::CMisreportObjectsFilter& filter, uint32_t object, uint64_t ms, int kind = 1) {
+    uint32_t record[4] = {object, 0, 0, 0};
+    return filter.ShouldCapture(kind, record, sizeof(record), ms);
+}
+
+TEST(MisreportCaptureTest, ConditionsThatAreRefused) {
+    Avcore::CMisreportObjectsFilter filter(nullptr);
+    ASSERT_TRUE(filter.SetCaptureCondition(Condition("0").c_str()));
+    const char* refused[] = {
+        R"({"videoStartTimetamp": 1000, "videoEndTimetamp": 9000.0, "playStartTimetamp": 2000.0,
+            "playEndTimetamp": 5000.0, "CaptureInterval": 0})",
+        R"({"videoStartTimetamp": 1000.0, "videoEndTimetamp": 9000.0, "playStartTimetamp": 2000.0,
+            "CaptureInterval": 0})",
+        R"({"videoStartTimetamp": 1000.0, "videoEndTimetamp": 9000.0, "playStartTimetamp": 2000.0,
+            "playEndTimetamp": 5000.0, "CaptureInterval": 1.5})",
+        R"({"videoStartTimetamp": 1000.0, "videoEndTimetamp": 9000.0, "playStartTimetamp": 2000.0,
+            "playEndTimetamp": 5000.0})",
+        "not json",
+        "null",
+    };
+    for (const char* condition : refused) {
+        EXPECT_FALSE(filter.SetCaptureCondition(condition)) << condition;
+        EXPECT_EQ(filter.CaptureRuleCount(), 2u) << "the rules before stay: " << condition;
+    }
+    EXPECT_FALSE(filter.SetCaptureCondition(nullptr));
+}
+
+// Interval 0 captures at every kind-1 block of a listed object; a repeated ID keeps one rule, and
+// strings and reals in the list are skipped (true counts as 1).
+TEST(MisreportCaptureTest, IntervalZeroCapturesEveryBlockOfTheObject) {
+    Avcore::CMisreportObjectsFilter filter(nullptr);
+    ASSERT_TRUE(filter.SetCaptureCondition(Condition("0").c_str()));
+    EXPECT_EQ(filter.CaptureRuleCount(), 2u);
+    EXPECT_EQ(filter.CaptureEnd(), 5000u);
+    EXPECT_FALSE(Due(filter, 17, 1999)) << "before the play start";
+    EXPECT_TRUE(Due(filter, 17, 2000));
+    EXPECT_TRUE(Due(filter, 17, 2000));
+    EXPECT_TRUE(Due(filter, 1, 2100));
+    EXPECT_FALSE(Due(filter, 17, 2100, 2)) << "other kinds of block";
+    EXPECT_FALSE(Due(filter, 4, 2100)) << "not listed";
+    EXPECT_FALSE(Due(filter, 17, 5000)) << "the capture end";
+    EXPECT_FALSE(filter.ShouldCapture(1, nullptr, 16, 3000));
+}
+
+TEST(MisreportCaptureTest, AnIntervalSpacesThePictures) {
+    Avcore::CMisreportObjectsFilter filter(nullptr);
+    ASSERT_TRUE(filter.SetCaptureCondition(Condition("1000").c_str()));
+    EXPECT_TRUE(Due(filter, 17, 2040));
+    EXPECT_FALSE(Due(filter, 17, 3039));
+    EXPECT_TRUE(Due(filter, 17, 3040));
+    EXPECT_TRUE(Due(filter, 17, 4500)) << "late frames count from their own time";
+    EXPECT_FALSE(Due(filter, 17, 5400));
+    filter.ClearMisreportMaterialEnvironment();
+    EXPECT_EQ(filter.CaptureRuleCount(), 0u);
+    EXPECT_FALSE(Due(filter, 17, 4600));
+}
+
+TEST(MisreportCaptureTest, WithoutAListNothingIsDue) {
+    Avcore::CMisreportObjectsFilter filter(nullptr);
+    ASSERT_TRUE(filter.SetCaptureCondition(
+        R"({"videoStartTimetamp": 1000.0, "videoEndTimetamp": 9000.0, "playStartTimetamp": 2000.0,
+            "playEndTimetamp": 5000.0, "CaptureInterval": false, "objectIDList": null})"));
+    EXPECT_EQ(filter.CaptureRuleCount(), 0u);
+    EXPECT_EQ(filter.CaptureEnd(), 5000u);
+    EXPECT_FALSE(Due(filter, 17, 2500));
+}
+
+// The analysis thread asks while the page replaces and clears the rules (run under ThreadSanitizer).
+TEST(MisreportCaptureTest, RulesAreAskedWhileThePageReplacesThem) {
+    Avcore::CMisreportObjectsFilter filter(nullptr);
+    const std::string condition = Condition("0");
+    ASSERT_TRUE(filter.SetCaptureCondition(condition.c_str()));
+    std::atomic<bool> done{false};
+    std::atomic<int> due{0};
+    std::thread analysis([&] {
+        for (uint64_t ms = 2000; !done; ms = ms < 4900 ? ms + 1 : 2000) {
+            due += Due(filter, 17, ms) ? 1 : 0;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        filter.SetCaptureCondition(condition.c_str());
+        filter.ClearMisreportMaterialEnvironment();
+    }
+    ASSERT_TRUE(filter.SetCaptureCondition(condition.c_str()));
+    while (due == 0) {
+        std::this_thread::yield();
+    }
+    done = true;
+    analysis.join();
+    EXPECT_GT(due.load(), 0);
+}
+
+}  // namespace
