@@ -68,3 +68,23 @@ function(pp_test_module name)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testmods/${ARG_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+# pp_e2e_test(<name> <script>): the Node.js end-to-end test e2e.<name>. It needs the Node packages
+# that the e2e_node fixture installs, runs alone among the end-to-end tests (one launcher at a time)
+# and is skipped (exit 77) while something it drives is not built, or when node is not installed.
+find_program(PP_NODE_EXECUTABLE node)
+function(pp_e2e_test name script)
+  if(PP_NODE_EXECUTABLE)
+    set(node ${PP_NODE_EXECUTABLE})
+  else()
+    set(node sh -c "echo 'SKIPPED: node is not installed'; exit 77" --)
+  endif()
+  add_test(NAME e2e.${name} COMMAND ${node} ${script})
+  set_tests_properties(e2e.${name} PROPERTIES
+    LABELS e2e
+    FIXTURES_REQUIRED e2e_node
+    SKIP_RETURN_CODE 77
+    TIMEOUT 120
+    RESOURCE_LOCK pushport_e2e
+    ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR};NODE_PATH=${CMAKE_BINARY_DIR}/e2e/node_modules;${PP_TEST_ENVIRONMENT}")
+endfunction()

@@ -28,6 +28,7 @@
 #include "media/events/CMisreportObjectsFilter.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CEnlargePointOPCtrl.h"
 #include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
@@ -183,7 +184,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLinkRequests, nullptr},
     // CReportMakerCtrl (logs),
     {&LoadImplObject<CImageOverlapMgr>, nullptr},
-    // CEnlargePointOPCtrl,
+    {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},
     {&LoadImplObject<CConfigImportRequest>, nullptr},
     // CAutoCalibration, CQXRAutoCalibration,

@@ -16,33 +16,7 @@ let WebSocket;
 let jpeg;
 try { WebSocket = require('ws'); jpeg = require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
-function pageOf(client) {
-  const replies = new Map();
-  const events = [];
-  let nextId = 1;
-  client.socket.on('message', (data) => {
-    const message = JSON.parse(h.decode(Buffer.from(data)));
-    if (typeof message.event === 'string') { events.push(message); } else { replies.set(message.id, message); }
-  });
-  async function waitFor(test, timeoutMs, what) {
-    const end = Date.now() + timeoutMs;
-    for (;;) {
-      const value = test();
-      if (value !== undefined) { return value; }
-      if (Date.now() > end) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
-      await h.sleep(20);
-    }
-  }
-  async function call(method, params) {
-    const id = nextId++;
-    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 30000, method);
-    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
-    return reply.result;
-  }
-  const event = (name) => events.find((e) => e.event === name);
-  return { call, waitFor, events, event };
-}
+const pageOf = (client) => new h.PageSession(client.socket, { callMs: 30000 });
 
 async function fetchPicture(url) {
   const parsed = new URL(url);
@@ -82,7 +56,7 @@ async function main() {
         assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
       }],
       ['a face detection arrives with the device\'s face picture', async () => {
-        const event = await page.waitFor(() => page.event('FDPictureUrl'), 10000, '"FDPictureUrl"');
+        const event = await page.until(() => page.firstEvent('FDPictureUrl'), 10000, '"FDPictureUrl"');
         const info = JSON.parse(event.params.info);
         assert.strictEqual(info.Glasses, 'WearGlasses');
         assert.strictEqual(info.Emotion, 'Smile');
@@ -94,7 +68,7 @@ async function main() {
         assert.ok(fs.existsSync(path.join(reception, info.url.split('//').pop())), 'written into ' + reception);
       }],
       ['a face recognition arrives with the face and the candidate\'s pictures', async () => {
-        const event = await page.waitFor(() => page.event('FRPictureUrl'), 10000, '"FRPictureUrl"');
+        const event = await page.until(() => page.firstEvent('FRPictureUrl'), 10000, '"FRPictureUrl"');
         const match = JSON.parse(event.params.info);
         assert.strictEqual(match.SerialUUID, 'face-13');
         assert.strictEqual(match.Candidate[0].Name, 'Ann Lee');
@@ -111,7 +85,7 @@ async function main() {
         assert.strictEqual(JSON.parse(faces[1].params.info).url, match.url);
       }],
       ['a vehicle at a junction arrives with its cut out of the scene', async () => {
-        const event = await page.waitFor(() => page.event('TrafficJunction'), 10000, '"TrafficJunction"');
+        const event = await page.until(() => page.firstEvent('TrafficJunction'), 10000, '"TrafficJunction"');
         const motor = event.params.info.MotorInfo;
         assert.strictEqual(motor.CarPlate, 'A12345');
         // The words are those of the translation table (without one, their keys).
@@ -127,7 +101,7 @@ async function main() {
         assert.strictEqual(jpeg.decode(scene.body).width, 640);
       }],
       ['a speeding vehicle arrives as the event of its code with the scene and its cuts', async () => {
-        const event = await page.waitFor(() => page.event('TrafficOverSpeed'), 10000, '"TrafficOverSpeed"');
+        const event = await page.until(() => page.firstEvent('TrafficOverSpeed'), 10000, '"TrafficOverSpeed"');
         assert.strictEqual(typeof event.params, 'string', 'the params are the result as a text');
         const result = JSON.parse(event.params);
         assert.strictEqual(result.channel, 0);
@@ -146,7 +120,7 @@ async function main() {
         assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 0 }), true);
         const before = junctions().length;
         assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
-        await page.waitFor(() => (junctions().length > before ? true : undefined), 10000, 'the next junction');
+        await page.until(() => (junctions().length > before ? true : undefined), 10000, 'the next junction');
         const parsed = junctions()[before];
         assert.strictEqual(typeof parsed.params, 'string', 'the parser sends its result as a text');
         assert.ok(JSON.parse(parsed.params).urlCar, 'the parser cut the vehicle: ' + parsed.params);
@@ -154,7 +128,7 @@ async function main() {
         assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 0 }), true);
         const again = junctions().length;
         assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
-        await page.waitFor(() => (junctions().length > again ? true : undefined), 10000, 'the junction after');
+        await page.until(() => (junctions().length > again ? true : undefined), 10000, 'the junction after');
         assert.ok(junctions()[again].params.info.MotorInfo, 'the handler again');
       }],
       ['the picture server serves nothing outside the reception folder', async () => {
@@ -167,7 +141,7 @@ async function main() {
         const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
         assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
         assert.strictEqual(await page.call('CatchPictureFromDev', { num: 3, nChannel: 0, bOpen: false }), true);
-        await page.waitFor(() => (page.events.filter((e) => e.event === 'CatchPicture').length >= 3 ? true : undefined), 10000, 'three "CatchPicture"');
+        await page.until(() => (page.events.filter((e) => e.event === 'CatchPicture').length >= 3 ? true : undefined), 10000, 'three "CatchPicture"');
         const names = page.events.filter((e) => e.event === 'CatchPicture').map((e) => e.params.name);
         for (const name of names) {
           assert.ok(name.startsWith(path.join(live, '') ), name);

@@ -17,36 +17,8 @@ const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
 
 // A page client that matches replies by id and keeps every event.
-class Page {
-  constructor(client) {
-    this.client = client;
-    this.nextId = 1;
-    this.replies = new Map();
-    this.events = [];
-    this.waiters = [];
-    client.socket.on('message', (data) => {
-      const message = JSON.parse(h.decode(Buffer.from(data)));
-      if (typeof message.event === 'string') { this.events.push(message); } else { this.replies.set(message.id, message); }
-      this.waiters.splice(0).forEach((w) => w());
-    });
-  }
-  until(test, timeoutMs, what) {
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('waited ' + timeoutMs + ' ms for ' + what)), timeoutMs);
-      const check = () => {
-        const value = test();
-        if (value !== undefined) { clearTimeout(timer); resolve(value); } else { this.waiters.push(check); }
-      };
-      check();
-    });
-  }
-  async call(method, params, timeoutMs = 15000) {
-    const id = this.nextId++;
-    this.client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await this.until(() => this.replies.get(id), timeoutMs, method);
-    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
-    return reply.result;
-  }
+class Page extends h.PageSession {
+  constructor(client) { super(client.socket); }
   statesOf(node) {
     return this.events.filter((e) => e.event === 'RealTimeVideoStateChanged' && e.params.nodeIndex === node)
       .map((e) => e.params.state);

@@ -17,33 +17,7 @@ try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('t
 const VIDEO_ORIGIN = [0, 96];
 const toScreen = (x, y) => ({ x: VIDEO_ORIGIN[0] + x, y: VIDEO_ORIGIN[1] + y });
 
-// Replies by id, events kept in order.
-function pageOf(client) {
-  const replies = new Map();
-  const events = [];
-  let nextId = 1;
-  client.socket.on('message', (data) => {
-    const message = JSON.parse(h.decode(Buffer.from(data)));
-    if (typeof message.event === 'string') { events.push(message); } else { replies.set(message.id, message); }
-  });
-  async function waitFor(test, timeoutMs, what) {
-    const end = Date.now() + timeoutMs;
-    for (;;) {
-      const value = test();
-      if (value !== undefined) { return value; }
-      if (Date.now() > end) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
-      await h.sleep(20);
-    }
-  }
-  async function call(method, params) {
-    const id = nextId++;
-    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 15000, method);
-    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
-    return reply.result;
-  }
-  return { call, waitFor, events };
-}
+const pageOf = (client) => new h.PageSession(client.socket, { callMs: 15000 });
 
 // A red band pixel near (x, y) of the video area, allowing for the JPEG picture's blur.
 function redNear(screen, x, y) {
@@ -77,7 +51,7 @@ async function main() {
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
         const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
         assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-        await page.waitFor(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
+        await page.until(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
       }],
       ['the camera moves up and stops; a preset keeps its position and brings it back', async () => {
         assert.strictEqual(await page.call('MoveUpwards', { verticalSpeed: 6, flag: true }), true);
@@ -103,7 +77,7 @@ async function main() {
         const banded = await h.waitForScreen(service.port, (s) => redNear(s, 352, 200) && redNear(s, 100, 200));
         assert.ok(!banded.error, banded.error + ': the band is not drawn over the video');
         await input('up', 352, 288);
-        const located = await page.waitFor(() => page.events.find((e) => e.event === 'PTZLocate'), 5000, 'PTZLocate');
+        const located = await page.until(() => page.events.find((e) => e.event === 'PTZLocate'), 5000, 'PTZLocate');
         assert.deepStrictEqual(located.params, { left: 1163, top: 1137, right: 4095, bottom: 4095, direction: 1 });
         const cleared = await h.waitForScreen(service.port, (s) => !redNear(s, 352, 200));
         assert.ok(!cleared.error, cleared.error + ': the band stays after the page has the rectangle');

@@ -20,33 +20,7 @@ try {
 } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 const { HEADER_SIZE, framesOf } = streamformat;
 
-// Replies by id, events kept in order.
-function pageOf(client) {
-  const replies = new Map();
-  const events = [];
-  let nextId = 1;
-  client.socket.on('message', (data) => {
-    const message = JSON.parse(h.decode(Buffer.from(data)));
-    if (typeof message.event === 'string') { events.push(message); } else { replies.set(message.id, message); }
-  });
-  async function waitFor(test, timeoutMs, what) {
-    const end = Date.now() + timeoutMs;
-    for (;;) {
-      const value = test();
-      if (value !== undefined) { return value; }
-      if (Date.now() > end) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
-      await h.sleep(20);
-    }
-  }
-  async function call(method, params) {
-    const id = nextId++;
-    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 15000, method);
-    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
-    return reply.result;
-  }
-  return { call, waitFor, events };
-}
+const pageOf = (client) => new h.PageSession(client.socket, { callMs: 15000 });
 
 function filesOf(folder) {
   return fs.existsSync(folder) ? fs.readdirSync(folder) : [];
@@ -77,13 +51,13 @@ async function main() {
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
         const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
         assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-        await page.waitFor(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
+        await page.until(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
         // The snapshot engine counts a player as playing from its status relay on.
         await h.sleep(300);
       }],
       ['a snapshot of the window is a JPEG picture under the channel name', async () => {
         assert.strictEqual(await page.call('CrabOnePicture', { format: 1, open: false }), true);
-        const name = await page.waitFor(() => filesOf(path.join(folder, 'snaps'))[0], 5000, 'the snapshot file');
+        const name = await page.until(() => filesOf(path.join(folder, 'snaps'))[0], 5000, 'the snapshot file');
         assert.match(name, new RegExp('^' + address.replace(/\./g, '\\.') + '-channel1-\\d{8}-\\d{6}\\.jpg$'));
         await h.sleep(200);
         const picture = jpeg.decode(fs.readFileSync(path.join(folder, 'snaps', name)));
@@ -115,7 +89,7 @@ async function main() {
         for (const [file, expected] of [[recorded, [1]], [path.join(folder, 'altered.dav'), [1, 3]]]) {
           const from = page.events.length;
           assert.strictEqual(await page.call('StartVerifyWatermark', { fullPath: file }), true);
-          const end = await page.waitFor(() => page.events.slice(from).find((e) => e.event === 'WaterMarkPos' && e.params.status !== 0), 10000, 'the end of the check');
+          const end = await page.until(() => page.events.slice(from).find((e) => e.event === 'WaterMarkPos' && e.params.status !== 0), 10000, 'the end of the check');
           assert.deepStrictEqual(end.params, { pos: 100, total: 100, status: 1 });
           await h.sleep(100);
           const types = page.events.slice(from).filter((e) => e.event === 'WaterMarkInfo').map((e) => e.params.errType);
@@ -125,7 +99,7 @@ async function main() {
       ['the folder lists its recording', async () => {
         const from = page.events.length;
         assert.strictEqual(await page.call('ListDirectory', { fileDir: path.join(folder, 'records'), filter: '*.dav' }), true);
-        const listed = await page.waitFor(() => page.events.slice(from).find((e) => e.event === 'WaterMarkFilesInfo'), 5000, 'the listing');
+        const listed = await page.until(() => page.events.slice(from).find((e) => e.event === 'WaterMarkFilesInfo'), 5000, 'the listing');
         assert.strictEqual(listed.params.Files.length, 1);
         assert.match(listed.params.Files[0].Name, /\.dav$/);
         assert.match(listed.params.Files[0].CreateTime, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/);
@@ -138,7 +112,7 @@ async function main() {
         const from = page.events.length;
         assert.strictEqual(await page.call('StartConvertVideoFile', { srcFileName: recorded, destFileName: converted,
           destType: 'mp4', width: 352, height: 288, forceEncode: true }), 0);
-        await page.waitFor(() => page.events.slice(from).find((e) => e.event === 'ConvertVideoFileStatus' && e.params.process === 100), 15000, 'the end of the conversion');
+        await page.until(() => page.events.slice(from).find((e) => e.event === 'ConvertVideoFileStatus' && e.params.process === 100), 15000, 'the end of the conversion');
         const statuses = page.events.slice(from).filter((e) => e.event === 'ConvertVideoFileStatus');
         assert.ok(statuses.every((e) => e.params.fileName === converted), JSON.stringify(statuses));
         assert.strictEqual(await page.call('StopConvertVideoFile', {}), true);

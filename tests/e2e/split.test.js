@@ -19,37 +19,7 @@ const PAGE_TOP = 80;
 const FRAME = [[255, 240, 0], [198, 0, 255], [0, 222, 255]];
 const GREY = [65, 65, 65];
 
-class Page {
-  constructor(client) {
-    this.client = client;
-    this.nextId = 1;
-    this.replies = new Map();
-    this.events = [];
-    this.waiters = [];
-    client.socket.on('message', (data) => {
-      const message = JSON.parse(h.decode(Buffer.from(data)));
-      if (typeof message.event === 'string') { this.events.push(message); } else { this.replies.set(message.id, message); }
-      this.waiters.splice(0).forEach((w) => w());
-    });
-  }
-  until(test, timeoutMs, what) {
-    return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('waited ' + timeoutMs + ' ms for ' + what)), timeoutMs);
-      const check = () => {
-        const value = test();
-        if (value !== undefined) { clearTimeout(timer); resolve(value); } else { this.waiters.push(check); }
-      };
-      check();
-    });
-  }
-  async call(method, params, timeoutMs = 15000) {
-    const id = this.nextId++;
-    this.client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await this.until(() => this.replies.get(id), timeoutMs, method);
-    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
-    return reply.result;
-  }
-}
+const pageOf = (client) => new h.PageSession(client.socket);
 
 // Where the video window lies on the screen: the display keeps the picture's proportions, so black
 // bars may lie beside it. Left and right from the bars on a middle row, top and bottom from the
@@ -130,7 +100,7 @@ async function main() {
   const opened = [];
   let ok = false;
   try {
-    const page = new Page(await h.openPageClient(WebSocket, service.port, opened));
+    const page = pageOf(await h.openPageClient(WebSocket, service.port, opened));
     let player = 0;
     ok = await h.runChecks([
       ['live video of channel 1 in one window', async () => {

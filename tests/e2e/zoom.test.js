@@ -17,33 +17,7 @@ const VIDEO_ORIGIN = [0, 96];
 const VIDEO_SIZE = [704, 576];
 const toScreen = (x, y) => ({ x: VIDEO_ORIGIN[0] + x, y: VIDEO_ORIGIN[1] + y });
 
-// Replies by id, events kept in order.
-function pageOf(client) {
-  const replies = new Map();
-  const events = [];
-  let nextId = 1;
-  client.socket.on('message', (data) => {
-    const message = JSON.parse(h.decode(Buffer.from(data)));
-    if (typeof message.event === 'string') { events.push(message); } else { replies.set(message.id, message); }
-  });
-  async function waitFor(test, timeoutMs, what) {
-    const end = Date.now() + timeoutMs;
-    for (;;) {
-      const value = test();
-      if (value !== undefined) { return value; }
-      if (Date.now() > end) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
-      await h.sleep(20);
-    }
-  }
-  async function call(method, params) {
-    const id = nextId++;
-    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 15000, method);
-    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
-    return reply.result;
-  }
-  return { call, waitFor, events };
-}
+const pageOf = (client) => new h.PageSession(client.socket, { callMs: 15000 });
 
 // The share of the video area's sample points that show the frame's white text, and that show its
 // channel background. The device writes its address and channel small in the upper left corner.
@@ -84,7 +58,7 @@ async function main() {
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
         const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
         assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-        await page.waitFor(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
+        await page.until(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
         const screen = await h.waitForScreen(service.port, (s) => shares(s).background > 0.6);
         assert.ok(!screen.error, screen.error + ': ' + JSON.stringify(shares(screen)));
         whole = shares(screen);
@@ -96,7 +70,7 @@ async function main() {
         await input('move', 20, 10);
         await input('move', 180, 50);
         await input('up', 180, 50);
-        const zoomed = await page.waitFor(() => page.events.find((e) => e.event === 'LocalEnlarge'), 5000, 'LocalEnlarge');
+        const zoomed = await page.until(() => page.events.find((e) => e.event === 'LocalEnlarge'), 5000, 'LocalEnlarge');
         const region = zoomed.params.region;
         assert.ok(region.left === 0 && region.top === 0 && region.right < 8191 / 3 && region.bottom < 8191 / 3,
                   'the upper left part of the picture: ' + JSON.stringify(zoomed.params));

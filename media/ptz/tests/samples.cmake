@@ -12,22 +12,6 @@ endif()
 
 # End to end: the launcher on a free port, a Node.js `ws` client as the page, the simulated device.
 if(TARGET Avcore AND TARGET Devlink)
-  add_test(NAME e2e.ptz_samples COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/samples.test.js)
-  set_tests_properties(e2e.ptz_samples PROPERTIES
-    LABELS e2e
-    FIXTURES_REQUIRED e2e_node
-    SKIP_RETURN_CODE 77
-    TIMEOUT 120
-    RESOURCE_LOCK pushport_e2e
-    ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR};NODE_PATH=${CMAKE_BINARY_DIR}/e2e/node_modules;${PP_TEST_ENVIRONMENT}")
-endif()
-if(TARGET Avcore AND TARGET Devlink)
-  add_test(NAME e2e.ptz_worksuits COMMAND node ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/worksuits.test.js)
-  set_tests_properties(e2e.ptz_worksuits PROPERTIES
-    LABELS e2e
-    FIXTURES_REQUIRED e2e_node
-    SKIP_RETURN_CODE 77
-    TIMEOUT 120
-    RESOURCE_LOCK pushport_e2e
-    ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR};NODE_PATH=${CMAKE_BINARY_DIR}/e2e/node_modules;${PP_TEST_ENVIRONMENT}")
+  pp_e2e_test(ptz_samples ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/samples.test.js)
+  pp_e2e_test(ptz_worksuits ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/worksuits.test.js)
 endif()

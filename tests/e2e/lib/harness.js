@@ -1,6 +1,7 @@
 // Shared pieces of the end-to-end tests: prerequisites, starting the launcher on a free loopback
 // port, raw sockets for frame-level checks, the payload scrambling and a tiny check runner.
 'use strict';
+const assert = require('assert');
 const childProcess = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
@@ -245,6 +246,78 @@ async function openPageClient(WebSocket, port, opened) {
   return { socket, next, call, greeting };
 }
 
+// A page speaking method calls over a WebSocket: replies matched by id, events kept in order.
+// options.waitMs: how long `until` and the event waits wait by default; options.callMs: how long a
+// call waits for its reply. A condition is checked on each message and every 20 ms (some wait for
+// files, not messages).
+class PageSession {
+  constructor(socket, { waitMs = 5000, callMs = 15000 } = {}) {
+    this.socket = socket;
+    this.waitMs = waitMs;
+    this.callMs = callMs;
+    this.nextId = 1;
+    this.replies = new Map();
+    this.events = [];
+    this.waiters = new Set();
+    socket.on('message', (data) => {
+      let message = null;
+      try { message = JSON.parse(decode(Buffer.from(data))); } catch (error) { message = null; }
+      if (message && typeof message.event === 'string') { this.events.push(message); }
+      if (message && message.id !== undefined) { this.replies.set(message.id, message); }
+      [...this.waiters].forEach((w) => w());
+    });
+  }
+  until(test, timeoutMs = this.waitMs, what = 'the condition') {
+    return new Promise((resolve, reject) => {
+      let settled = false;
+      const finish = (error, value) => {
+        settled = true;
+        this.waiters.delete(check);
+        clearTimeout(timer);
+        clearInterval(poll);
+        if (error) { reject(error); } else { resolve(value); }
+      };
+      const check = () => {
+        if (settled) { return; }
+        let value;
+        try { value = test(); } catch (error) { finish(error); return; }
+        if (value !== undefined) { finish(null, value); }
+      };
+      const timer = setTimeout(() => finish(new Error('waited ' + timeoutMs + ' ms for ' + what)), timeoutMs);
+      const poll = setInterval(check, 20);
+      this.waiters.add(check);
+      check();
+    });
+  }
+  // Sends one call and answers its result; a reply without one fails the check.
+  async call(method, params, timeoutMs = this.callMs) {
+    const id = this.nextId++;
+    this.socket.send(encode(JSON.stringify({ method, params, id })), { binary: false });
+    const reply = await this.until(() => this.replies.get(id), timeoutMs, 'the reply to ' + method);
+    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
+    return reply.result;
+  }
+  // The first event `name` heard whose params pass `test`, now (undefined if none yet) or awaited.
+  firstEvent(name, test = () => true) { return this.events.find((e) => e.event === name && test(e.params)); }
+  event(name, test = () => true, timeoutMs = this.waitMs) {
+    return this.until(() => this.firstEvent(name, test), timeoutMs, 'event ' + name);
+  }
+  eventsNamed(name) { return this.events.filter((e) => e.event === name).map((e) => e.params); }
+  // The params of the first `count` events `name`, once that many were heard.
+  waitForEvents(name, count, timeoutMs = this.waitMs) {
+    return this.until(() => (this.eventsNamed(name).length >= count ? this.eventsNamed(name) : undefined), timeoutMs,
+                      count + ' ' + name);
+  }
+}
+
+// A PageSession on a new WebSocket (the `ws` class given); the socket joins `opened`.
+async function openPageSession(WebSocket, port, opened, options) {
+  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
+  opened.push(socket);
+  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
+  return new PageSession(socket, options);
+}
+
 // One plain HTTP request to the service: { status, headers, body (a Buffer) }.
 function httpRequest(port, { method = 'GET', path: target = '/', headers = {}, body } = {}) {
   return new Promise((resolve, reject) => {
@@ -313,5 +386,5 @@ async function runChecks(checks) {
 }
 
 module.exports = { KEY, GREETING, SKIP, skip, requireInstall, startPushport, freePort, sleep, RawClient,
-                   clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient,
+                   clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
                    httpRequest, screenPicture, waitForScreen, nearColour, screenInput };

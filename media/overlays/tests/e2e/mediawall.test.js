@@ -49,40 +49,7 @@ function writePng(file, width, height, [r, g, b]) {
                                         chunk('IEND', Buffer.alloc(0))]));
 }
 
-async function openPage(port, opened) {
-  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
-  opened.push(socket);
-  const replies = new Map();
-  const events = [];
-  const waiters = [];
-  socket.on('message', (data) => {
-    let message = null;
-    try { message = JSON.parse(h.decode(Buffer.from(data))); } catch (e) { message = null; }
-    if (message && message.id !== undefined) { replies.set(message.id, message); }
-    if (message && message.event !== undefined) { events.push(message); }
-    waiters.splice(0).forEach((w) => w());
-  });
-  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
-  const waitFor = (test, what, timeoutMs = 5000) => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no ' + what)), timeoutMs);
-    const check = () => {
-      const found = test();
-      if (found !== undefined) { clearTimeout(timer); resolve(found); } else { waiters.push(check); }
-    };
-    check();
-  });
-  let nextId = 0;
-  const call = async (method, params) => {
-    const id = ++nextId;
-    socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 'reply to ' + method);
-    assert.ok('result' in reply, method + ': ' + JSON.stringify(reply));
-    return reply.result;
-  };
-  const event = (name, test = () => true) =>
-    waitFor(() => events.find((e) => e.event === name && test(e.params)), 'event ' + name);
-  return { call, event };
-}
+const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 5000, callMs: 5000 });
 
 // The centre of pane `index` of a wall of `n` x `n` panes, on the screen: the panes share 85 % of
 // the window's height.

@@ -15,41 +15,7 @@ const AREA = [640, 480];
 const STRIP = [65, 65, 65];
 const VIDEO = [4, 4, 4];
 
-// A connected page: replies matched by id, events kept in order.
-async function openPage(port, opened) {
-  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
-  opened.push(socket);
-  const replies = new Map();
-  const events = [];
-  const waiters = [];
-  socket.on('message', (data) => {
-    let message = null;
-    try { message = JSON.parse(h.decode(Buffer.from(data))); } catch (e) { message = null; }
-    if (message && message.id !== undefined) { replies.set(message.id, message); }
-    if (message && message.event !== undefined) { events.push(message); }
-    waiters.splice(0).forEach((w) => w());
-  });
-  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
-  const waitFor = (test, what, timeoutMs = 5000) => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no ' + what)), timeoutMs);
-    const check = () => {
-      const found = test();
-      if (found !== undefined) { clearTimeout(timer); resolve(found); } else { waiters.push(check); }
-    };
-    check();
-  });
-  let nextId = 0;
-  const call = async (method, params) => {
-    const id = ++nextId;
-    socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 'reply to ' + method);
-    assert.ok('result' in reply, method + ': ' + JSON.stringify(reply));
-    return reply.result;
-  };
-  const event = (name, test = () => true) =>
-    waitFor(() => events.find((e) => e.event === name && test(e.params)), 'event ' + name);
-  return { call, event, events };
-}
+const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 5000, callMs: 5000 });
 
 // The centre of the strip and of the video area of cell `index` in a grid of `columns`.
 function cellPoints(index, columns, rows) {

@@ -13,40 +13,7 @@ const { startDeviceWeb } = require('./device-web');
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
-async function openPage(port, opened) {
-  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
-  opened.push(socket);
-  const replies = new Map();
-  const events = [];
-  const waiters = [];
-  socket.on('message', (data) => {
-    let message = null;
-    try { message = JSON.parse(h.decode(Buffer.from(data))); } catch (e) { message = null; }
-    if (message && message.id !== undefined) { replies.set(message.id, message); }
-    if (message && message.event !== undefined) { events.push(message); }
-    waiters.splice(0).forEach((w) => w());
-  });
-  await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
-  const waitFor = (test, what, timeoutMs = 15000) => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no ' + what)), timeoutMs);
-    const check = () => {
-      const found = test();
-      if (found !== undefined) { clearTimeout(timer); resolve(found); } else { waiters.push(check); }
-    };
-    check();
-  });
-  let nextId = 0;
-  const call = async (method, params) => {
-    const id = ++nextId;
-    socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 'reply to ' + method, 20000);
-    assert.ok('result' in reply, method + ': ' + JSON.stringify(reply));
-    return reply.result;
-  };
-  const eventsNamed = (name) => events.filter((e) => e.event === name).map((e) => e.params);
-  const waitForEvents = (name, count) => waitFor(() => (eventsNamed(name).length >= count ? eventsNamed(name) : undefined), count + ' ' + name);
-  return { call, waitForEvents };
-}
+const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 15000, callMs: 20000 });
 
 async function main() {
   const out = h.requireInstall();
