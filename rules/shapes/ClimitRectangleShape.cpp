@@ -1,5 +1,6 @@
 #include "rules/shapes/ClimitRectangleShape.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/JsonText.h"
@@ -11,17 +12,18 @@ namespace Rulepen {
 
 namespace {
 
+constexpr const char* kLimitType = "LimitRectangleShape";
 constexpr float kHandleHalfSize = 3;
 constexpr float kHandleThickness = 2;
-constexpr float kMinSize = 4;
-constexpr int kMaxLabelPoints = 100;
+constexpr float kMinSide = 4;
+constexpr size_t kMaxLabelPoints = 100;
 constexpr int kLabelFontSize = 16;
 
 [[maybe_unused]] const bool kRegistered =
-    ShapeTypeRegistry::Instance().Register("LimitRectangleShape", &CreateShapeOf<ClimitRectangleShape>);
+    ShapeTypeRegistry::Instance().Register(kLimitType, &CreateShapeOf<ClimitRectangleShape>);
 
-int Whole(double value) {
-    return static_cast<int>(value);
+Panekit::wpPoint ToPane(const wpPoint& point) {
+    return Panekit::wpPoint{point.x, point.y};
 }
 
 PointList CornersOf(const wpRect& rect) {
@@ -29,80 +31,21 @@ PointList CornersOf(const wpRect& rect) {
         {rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom}, {rect.left, rect.bottom}};
 }
 
+int GridShare(unsigned value, unsigned reference) {
+    return static_cast<int>(static_cast<double>(value) / reference * kGridMax);
+}
+
 }  // namespace
 
 ClimitRectangleShape::ClimitRectangleShape(int nodeIndex, int playerID, const ComponentContext* context)
     : CRectangleShape(nodeIndex, playerID, context) {}
 
-bool ClimitRectangleShape::ReadLimits(const char* param) {
-    Json::Value root;
-    if (param == nullptr || !Foundation::ParseJson(param, root) || !root.isObject()) {
-        return false;
-    }
-    const Json::Value& limit = root["limit"];
-    if (!limit.isArray() || limit.size() != 6) {
-        return false;
-    }
-    std::array<unsigned, 6> values{};
-    for (Json::ArrayIndex i = 0; i < 6; ++i) {
-        // A negative or non-integer value, or a reference size of 0, gives no usable limit.
-        if (!limit[i].isUInt()) {
-            return false;
-        }
-        values[i] = limit[i].asUInt();
-    }
-    if (values[0] == 0 || values[1] == 0) {
-        return false;
-    }
-    limitValues_ = values;
-    const double referenceWidth = values[0];
-    const double referenceHeight = values[1];
-    maxWidth_ = Whole(values[2] / referenceWidth * kGridMax);
-    maxHeight_ = Whole(values[3] / referenceHeight * kGridMax);
-    minWidth_ = Whole(values[4] / referenceWidth * kGridMax);
-    minHeight_ = Whole(values[5] / referenceHeight * kGridMax);
-    return true;
-}
-
-int ClimitRectangleShape::Load(const char* data) {
-    wpRect rect = NodeScreenRect();
-    if (data == nullptr || *data == '\0') {
-        lastOperation_ = 0;
-        ShowTip(Translate("com.PleaseDrawShapeTip"));
-        return 1;
-    }
-    Json::Value root;
-    const bool parsed = Foundation::ParseJson(data, root) && root.isObject();
-    const Json::Value& list = parsed ? root["LimitRectangleShape"] : Json::Value::nullSingleton();
-    if (!list.isArray() || list.size() != 2) {
-        lastOperation_ = 0;
-        return 0;
-    }
-    if (RectWidth(rect) <= 10 || RectHeight(rect) <= 10) {
-        rect = wpRect{0, 0, kGridMax, kGridMax};
-    }
-    drawState_.videoRect = rect;
-    const int width = Whole(RectWidth(rect));
-    const int height = Whole(RectHeight(rect));
-    wpPoint corners[2] = {{0, 0}, {0, 0}};
-    for (Json::ArrayIndex i = 0; i < 2; ++i) {
-        wpPoint grid{};
-        if (ReadGridPair(list[i], grid)) {
-            corners[i] = GridToPixel(grid, width, height, kGridMax, kGridMax);
-        }
-    }
-    const wpPoint& a = corners[0];
-    const wpPoint& b = corners[1];
-    points_ = PointList{a, {b.x, a.y}, b, {a.x, b.y}};
-    drawState_.selected = true;
-    lastOperation_ = 3;
-    return 9;
-}
+// --- IRulepen ---
 
 bool ClimitRectangleShape::Init(const char* markedName, const char* data, const char* param) {
     markedName_ = markedName != nullptr ? markedName : "";
-    drawState_.editState = Load(data);
     ReadLimits(param);
+    drawState_.editState = ReadRectangle(data);
     if (drawState_.editState == 0) {
         return false;
     }
@@ -110,71 +53,100 @@ bool ClimitRectangleShape::Init(const char* markedName, const char* data, const 
     return true;
 }
 
-Json::Value ClimitRectangleShape::GridCorners(const wpRect& rect) const {
-    return GridPointsJson(PointList{points_[0], points_[2]}, Whole(RectWidth(rect)), Whole(RectHeight(rect)));
+void ClimitRectangleShape::ReadLimits(const char* param) {
+    Json::Value root;
+    if (param == nullptr || *param == '\0' || !Foundation::ParseJson(param, root) || !root.isObject()) {
+        return;
+    }
+    const Json::Value& limit = root["limit"];
+    if (!limit.isArray() || limit.size() != 6) {
+        return;
+    }
+    std::array<unsigned, 6> values{};
+    for (Json::ArrayIndex i = 0; i < 6; ++i) {
+        // A negative value or one that is not a whole number is no limit.
+        if (!limit[i].isUInt()) {
+            return;
+        }
+        values[i] = limit[i].asUInt();
+    }
+    // A reference of 0 gives no quotient.
+    if (values[0] == 0 || values[1] == 0) {
+        return;
+    }
+    limitValues_ = values;
+    maxWidth_ = GridShare(values[2], values[0]);
+    maxHeight_ = GridShare(values[3], values[1]);
+    minWidth_ = GridShare(values[4], values[0]);
+    minHeight_ = GridShare(values[5], values[1]);
 }
 
-const char* ClimitRectangleShape::GetConfigData() {
-    configText_.clear();
-    if (points_.size() != 4) {
-        return configText_.c_str();
+int ClimitRectangleShape::ReadRectangle(const char* data) {
+    wpRect rect = NodeScreenRect();
+    if (data == nullptr || *data == '\0') {
+        lastOperation_ = 0;
+        ShowTip(Translate("com.PleaseDrawShapeTip"));
+        return 1;
     }
-    Json::Value config(Json::objectValue);
-    config[markedName_] = GridCorners(drawState_.videoRect);
-    configText_ = Foundation::WriteFastJson(config);
-    return configText_.c_str();
+    Json::Value root;
+    if (!Foundation::ParseJson(data, root) || !root.isObject() || !root[kLimitType].isArray() ||
+        root[kLimitType].size() != 2) {
+        lastOperation_ = 0;
+        return 0;
+    }
+    if (RectWidth(rect) <= 10 || RectHeight(rect) <= 10) {
+        rect = wpRect{0, 0, kGridMax, kGridMax};
+    }
+    drawState_.videoRect = rect;
+    const int width = static_cast<int>(RectWidth(rect));
+    const int height = static_cast<int>(RectHeight(rect));
+    const Json::Value& corners = root[kLimitType];
+    wpPoint pixel[2] = {};
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+        wpPoint grid{};
+        if (corners[i].isArray()) {
+            if (!ReadGridPair(corners[i], grid)) {
+                lastOperation_ = 0;
+                return 0;
+            }
+            pixel[i] = GridToPixel(grid, width, height, kGridMax, kGridMax);
+        }
+    }
+    points_ = PointList{pixel[0], {pixel[1].x, pixel[0].y}, pixel[1], {pixel[0].x, pixel[1].y}};
+    drawState_.selected = true;
+    lastOperation_ = 3;
+    return 9;
 }
+
+// --- shape operations ---
 
 void ClimitRectangleShape::NotifyState(int eventType, int preState, int curState, wpRect* rect) {
     if (CallEventCallback(eventType)) {
         return;
     }
     Json::Value params;
+    if (eventType == 0 || eventType == 1) {
+        params = EventParams(eventType, kLimitType);
+    }
     if (eventType == 0) {
-        params = EventParams(0, "LimitRectangleShape");
         params["preState"] = preState;
         params["curState"] = curState;
         if (points_.size() == 4) {
-            params["data"] = GridCorners(rect != nullptr ? *rect : drawState_.videoRect);
+            const wpRect& bound = rect != nullptr ? *rect : drawState_.videoRect;
+            params["data"] = GridCorners(static_cast<int>(RectWidth(bound)), static_cast<int>(RectHeight(bound)));
         }
-    } else if (eventType == 1) {
-        params = EventParams(1, "LimitRectangleShape");
     }
     SendVideoAnalyzeConfig(&hostContext_, params);
 }
 
-bool ClimitRectangleShape::MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int, wpPoint anchor,
-                                      wpPoint point) {
-    if (videoRect == nullptr) {
-        return false;
-    }
-    const wpRect rect = MakeClampedRect(point, anchor, *videoRect).rect;
-    if (RectWidth(rect) < kMinSize || RectHeight(rect) < kMinSize) {
-        return false;
-    }
-    PointList corners = CornersOf(rect);
-    wpPoint target = point;
-    if (!hooks_.ResizeVetoHook.empty() && hooks_.ResizeVetoHook(shape, videoRect, corners, anchor, target) == 1) {
-        return false;
-    }
-    const int width = Whole(RectWidth(*videoRect));
-    const int height = Whole(RectHeight(*videoRect));
-    const wpPoint topLeft = PixelToGrid({rect.left, rect.top}, width, height, kGridMax, kGridMax);
-    const wpPoint bottomRight = PixelToGrid({rect.right, rect.bottom}, width, height, kGridMax, kGridMax);
-    const int gridWidth = Whole(std::fabs(bottomRight.x - topLeft.x));
-    const int gridHeight = Whole(std::fabs(bottomRight.y - topLeft.y));
-    if (gridWidth < minWidth_ || gridWidth > maxWidth_ || gridHeight < minHeight_ || gridHeight > maxHeight_) {
-        return false;
-    }
-    points = corners;
-    return true;
-}
-
-bool ClimitRectangleShape::Draw(int, long, HDC dc) {
+bool ClimitRectangleShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
     Panekit::IWindowRender* renderer = RendererFor(dc);
     ShapeDrawState state;
     PointsSnapshot snapshot;
-    if (!TakeSnapshots(state, snapshot) || renderer == nullptr || !state.shown || state.editState == 1) {
+    if (!TakeSnapshots(state, snapshot) || renderer == nullptr) {
+        return true;
+    }
+    if (!state.shown || state.editState <= 1) {
         return true;
     }
     const PointList& points = snapshot.points;
@@ -183,27 +155,71 @@ bool ClimitRectangleShape::Draw(int, long, HDC dc) {
         return true;
     }
     const Color color = finished && !state.selected ? state.unselColor : state.selColor;
-    wpPoint first = state.anchorPoint;
-    wpPoint second = state.cursorPoint;
-    if (finished) {
-        first = points[0];
-        second = points[2];
-    } else if (second.x == -1 || second.y == -1) {
+    wpPoint first = finished ? points[0] : state.anchorPoint;
+    wpPoint second = finished ? points[2] : state.cursorPoint;
+    if (!finished && (second.x < 0 || second.y < 0)) {
         second = first;
     }
-    renderer->DrawRectangle(dc, &state.videoRect, Panekit::wpPoint{first.x, first.y},
-                            Panekit::wpPoint{second.x, second.y}, 0, static_cast<float>(state.lineThickness), color);
+    renderer->DrawRectangle(dc, &state.videoRect, ToPane(first), ToPane(second), 0,
+                            static_cast<float>(state.lineThickness), color);
     if (state.editState > 8 && state.canAdjust) {
         DrawHandles(points, *renderer, dc, state, color, kHandleHalfSize, kHandleThickness);
     }
     if (!state.showName.empty() && points.size() >= 2) {
         std::vector<Panekit::wpPoint> label;
-        for (size_t i = 0; i < points.size() && i < static_cast<size_t>(kMaxLabelPoints); ++i) {
-            label.push_back(Panekit::wpPoint{points[i].x, points[i].y});
+        for (size_t i = 0; i < points.size() && i < kMaxLabelPoints; ++i) {
+            label.push_back(ToPane(points[i]));
         }
         renderer->DrawPolygonLabel(dc, 0, state.showName.c_str(), label.data(), static_cast<int>(label.size()),
                                    kLabelFontSize, color.red, color.green, color.blue, color.alpha, 1, 0);
     }
+    return true;
+}
+
+bool ClimitRectangleShape::HitTest(wpPoint point, const PointList& points) {
+    if (!hooks_.HitTestHook.empty() && hooks_.HitTestHook(this, point) == 1) {
+        return false;
+    }
+    drawState_.handleIndex = drawState_.canAdjust ? FindNearPoint(point, points) : -1;
+    if (drawState_.handleIndex > 0) {
+        return true;
+    }
+    for (size_t corner = 1; corner < points.size(); ++corner) {
+        if (IsNearPoint(point, points[corner])) {
+            return true;
+        }
+    }
+    if (IsNearShapeOutline(point, points)) {
+        return true;
+    }
+    // Corners read in reverse order make an empty box: such a rectangle is hit on its outline.
+    return points.size() >= 3 && PointInRect(wpRect{points[0].x, points[0].y, points[2].x, points[2].y}, point);
+}
+
+bool ClimitRectangleShape::MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int /*handleIndex*/,
+                                      wpPoint anchor, wpPoint point) {
+    if (videoRect == nullptr) {
+        return false;
+    }
+    const wpRect rect = MakeClampedRect(point, anchor, *videoRect).rect;
+    if (RectWidth(rect) < kMinSide || RectHeight(rect) < kMinSide) {
+        return false;
+    }
+    PointList corners = CornersOf(rect);
+    wpPoint target = point;
+    if (!hooks_.ResizeVetoHook.empty() && hooks_.ResizeVetoHook(shape, videoRect, corners, anchor, target) == 1) {
+        return false;
+    }
+    const int width = static_cast<int>(RectWidth(drawState_.videoRect));
+    const int height = static_cast<int>(RectHeight(drawState_.videoRect));
+    const wpPoint topLeft = PixelToGrid({rect.left, rect.top}, width, height, kGridMax, kGridMax);
+    const wpPoint bottomRight = PixelToGrid({rect.right, rect.bottom}, width, height, kGridMax, kGridMax);
+    const int gridW = static_cast<int>(std::fabs(bottomRight.x - topLeft.x));
+    const int gridH = static_cast<int>(std::fabs(bottomRight.y - topLeft.y));
+    if (gridW < minWidth_ || gridW > maxWidth_ || gridH < minHeight_ || gridH > maxHeight_) {
+        return false;
+    }
+    points = corners;
     return true;
 }
 

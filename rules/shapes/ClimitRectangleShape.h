@@ -1,8 +1,8 @@
 #pragma once
-// A rectangle ("LimitRectangleShape") whose size may change by hand only between a minimum and a
-// maximum given in pixels of a reference resolution: param {"limit": [reference width, reference
-// height, max width, max height, min width, min height]}. Its configuration is written under its
-// marked name.
+// A rectangle whose size may change only between limits ("LimitRectangleShape"): the param's
+// "limit" gives a reference resolution and the largest and smallest width and height in its
+// pixels, kept on the 0..8191 grid. Corners read from data keep their order; the configuration
+// is written under the marked name.
 #include <array>
 
 #include "rules/shapes/CRectangleShape.h"
@@ -13,16 +13,15 @@ class ClimitRectangleShape : public CRectangleShape {
   public:
     ClimitRectangleShape(int nodeIndex, int playerID, const ComponentContext* context);
 
-    // {"LimitRectangleShape": [[x0, y0], [x1, y1]]} on the grid.
+    // data {"LimitRectangleShape": [[x0, y0], [x1, y1]]} on the grid (empty: drawn by the user);
+    // param {"limit": [refW, refH, maxW, maxH, minW, minH]}, read even when the data are refused.
     bool Init(const char* markedName, const char* data, const char* param) override;
-    const char* GetConfigData() override;
-    bool Draw(int node, long ignored, HDC dc) override;
+
     void NotifyState(int eventType, int preState, int curState, wpRect* rect) override;
+    bool Draw(int node, long ignored, HDC dc) override;
+    bool HitTest(wpPoint point, const PointList& points) override;
     bool MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int handleIndex, wpPoint anchor,
                     wpPoint point) override;
-
-    // False (the limits as they were) unless "limit" holds six usable values.
-    bool ReadLimits(const char* param);
 
     int MaxWidth() const { return maxWidth_; }
     int MaxHeight() const { return maxHeight_; }
@@ -30,8 +29,9 @@ class ClimitRectangleShape : public CRectangleShape {
     int MinHeight() const { return minHeight_; }
 
   private:
-    int Load(const char* data);
-    Json::Value GridCorners(const wpRect& rect) const;
+    // Keeps the limits unless "limit" holds six whole numbers of 0 or more with both references above 0.
+    void ReadLimits(const char* param);
+    int ReadRectangle(const char* data);
 
     int maxWidth_ = 0;
     int maxHeight_ = 0;
