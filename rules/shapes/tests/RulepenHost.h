@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -200,6 +201,30 @@ class FakePlayers {
         set.GetLocalEnlargeRegion.bind(this, &FakePlayers::EnlargeRegion);
         set.GetActivePlayer.bind(this, &FakePlayers::ActivePlayer);
         set.GetPictureSize.bind(this, &FakePlayers::PictureSize);
+        set.GetPlayState.bind(this, &FakePlayers::PlayState);
+        set.ConnectPlayerStatus.bind(this, &FakePlayers::ConnectStatus);
+        set.DisconnectPlayerStatus.bind(this, &FakePlayers::DisconnectStatus);
+    }
+    int PlayState(int player) {
+        auto found = playStates.find(player);
+        return found == playStates.end() ? 0 : found->second;
+    }
+    bool ConnectStatus(int player, Partsdeck::IPlayerMgrSet::StatusHandler handler) {
+        statusHandlers[player].push_back(handler);
+        return true;
+    }
+    bool DisconnectStatus(int player, Partsdeck::IPlayerMgrSet::StatusHandler handler) {
+        auto& handlers = statusHandlers[player];
+        handlers.erase(std::remove(handlers.begin(), handlers.end(), handler), handlers.end());
+        return true;
+    }
+    // The player's status as the player manager delivers it on the component thread.
+    void ReportStatus(int node, int player, int status) {
+        playStates[player] = status;
+        for (auto handler : std::vector<Partsdeck::IPlayerMgrSet::StatusHandler>(statusHandlers[player])) {
+            handler(node, player, static_cast<Partsdeck::IPlayerMgrSet::PlayerStatus>(status),
+                    Partsdeck::IPlayerMgrSet::SubStateNone);
+        }
     }
     // 2 and the outputs untouched for a player without a picture, as the player manager answers.
     int PictureSize(int player, int* width, int* height) {
@@ -257,6 +282,8 @@ class FakePlayers {
     std::map<int, wpRect> regions;
     std::map<int, int> active;
     std::map<int, std::pair<int, int>> pictureSizes;
+    std::map<int, int> playStates;
+    std::map<int, std::vector<Partsdeck::IPlayerMgrSet::StatusHandler>> statusHandlers;
     int ownersGiven = 0;
 
   private:
