@@ -40,6 +40,7 @@
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
+#include "media/overlays/COSDPlusCtrl.h"
 #include "media/overlays/CPipVideoWindowCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
@@ -191,7 +192,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CConfigImportRequest>, nullptr},
     // CAutoCalibration, CQXRAutoCalibration,
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
-    // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
+    {&LoadLogged<COSDPlusCtrl>, nullptr},
+    // COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
