@@ -26,6 +26,7 @@
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CMisreportObjectsFilter.h"
+#include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
@@ -199,7 +200,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr,
     {&LoadImplObject<CMisreportObjectsFilter>, nullptr},
-    // CObjectsIDSelectorMgr,
+    {&LoadImplObject<CObjectsIDSelectorMgr>, nullptr},
     {&LoadImplObject<CTrackObjectsExtractorMgr>, nullptr},
     {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
