@@ -14,3 +14,6 @@ foreach(dependency Panekit Reelcast)
     add_dependencies(MagnifierTest ${dependency})
   endif()
 endforeach()
+pp_test(OSDTextTest
+  SOURCES tests/OSDTextTest.cpp
+  LIBS media_overlays panekit_api platform ${CMAKE_DL_LIBS})
