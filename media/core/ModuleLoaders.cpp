@@ -41,6 +41,7 @@
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/overlays/COSDPlusCtrl.h"
+#include "media/overlays/COSDSvacCtrl.h"
 #include "media/overlays/CPipVideoWindowCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
@@ -193,7 +194,8 @@ const LoaderEntry kLoaders[] = {
     // CAutoCalibration, CQXRAutoCalibration,
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
-    // COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
+    {&LoadLogged<COSDSvacCtrl>, nullptr},
+    // CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
