@@ -87,6 +87,20 @@ async function main() {
         const whole = await h.waitForScreen(service.port, (s) => purpleIn(s) === 0, 10000);
         if (whole.error) { throw new Error(whole.error + ': purple points ' + purpleIn(whole)); }
       }],
+      ['the analysis switches turn the overlay on and the rules off, and analysis off again', async () => {
+        for (const [box, method, checked] of [['ivsEnable', 'SetIVSEnable', true], ['ruleEnable', 'SetRuleEnable', false],
+                                              ['ivsEnable', 'SetIVSEnable', false]]) {
+          // Switched through the page itself: a scroll to the box would move the video area.
+          await page.evaluate(([id, on]) => {
+            const input = document.getElementById(id);
+            input.checked = on;
+            input.dispatchEvent(new Event('change'));
+          }, [box, checked]);
+          await page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
+            .catch(async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); });
+          await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
+        }
+      }],
       ['the window tools: a motion grid over the selected window, then a super region dragged on it', async () => {
         const mark = (method) => '.reply-mark[data-method="' + method + '"][data-result="true"]';
         await page.click('.window-cell[data-node="0"]');
