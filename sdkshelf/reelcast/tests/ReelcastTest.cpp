@@ -332,10 +332,12 @@ TEST_F(ReelcastTest, FilePortRecordsWhatItPlaysAtTheScaledSize) {
         const std::string converted = dir_ + "/converted-" + std::to_string(width) + ".avi";
         ASSERT_EQ(REEL(lib_, OpenFile)(port, source.c_str()), 1);
         ASSERT_EQ(REEL(lib_, ResolutionScale)(port, width, height), 1);
-        ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
-        ASSERT_EQ(REEL(lib_, SetPlaySpeed)(port, 16.0f), 1);
+        // The recording starts before the play: at 16 times the speed, frames played between the
+        // two calls would be missing from it on a busy machine.
         ASSERT_EQ(REEL(lib_, StartDataRecordEx)(port, converted.c_str(), ReelcastApi::kContainerAvi, 0, 0),
                   1);
+        ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+        ASSERT_EQ(REEL(lib_, SetPlaySpeed)(port, 16.0f), 1);
         ASSERT_TRUE(WaitShown(port, 6));
         ASSERT_EQ(REEL(lib_, ReleasePort)(port), 1) << "the release ends the recording";
 
@@ -354,7 +356,7 @@ TEST_F(ReelcastTest, FilePortRecordsWhatItPlaysAtTheScaledSize) {
             EXPECT_EQ(Streamformat::CheckFrame(frame.header, frame.payload),
                       Streamformat::FrameIntegrity::kIntact);
         }
-        EXPECT_GE(frames, 5) << "the first frame may come before the recording starts";
+        EXPECT_EQ(frames, 6) << "every frame played is recorded";
         int back = 0;
         ASSERT_EQ(REEL(lib_, GetFreePort)(&back), 1);
         EXPECT_EQ(REEL(lib_, OpenFile)(back, converted.c_str()), 1);
