@@ -26,8 +26,10 @@
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CMisreportObjectsFilter.h"
+#include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/overlays/CEnlargePointOPCtrl.h"
 #include "media/overlays/CGridShapeDisplay.h"
 #include "media/overlays/CImageOverlapMgr.h"
 #include "media/overlays/CInfoOverLapCtrl.h"
@@ -37,6 +39,7 @@
 #include "media/overlays/CMediaRenderCtrl.h"
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
+#include "media/overlays/COSDPlusCtrl.h"
 #include "media/overlays/CPipVideoWindowCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
@@ -183,19 +186,21 @@ const LoaderEntry kLoaders[] = {
     {&LoadLinkRequests, nullptr},
     // CReportMakerCtrl (logs),
     {&LoadImplObject<CImageOverlapMgr>, nullptr},
-    // CEnlargePointOPCtrl,
+    {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},
     {&LoadImplObject<CConfigImportRequest>, nullptr},
     // CAutoCalibration, CQXRAutoCalibration,
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
-    // COSDPlusCtrl (logs), COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
+    {&LoadLogged<COSDPlusCtrl>, nullptr},
+    // COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr,
     {&LoadImplObject<CMisreportObjectsFilter>, nullptr},
-    // CObjectsIDSelectorMgr, CTrackObjectsExtractorMgr,
+    // CObjectsIDSelectorMgr,
+    {&LoadImplObject<CTrackObjectsExtractorMgr>, nullptr},
     {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},
 };

@@ -286,4 +286,22 @@ GridPoint PointToGrid(const wpPoint& point, int width, int height) {
                      std::min<double>(kGridScale, point.y * static_cast<double>(kGridScale) / h)};
 }
 
+wpPoint MapPointBetweenRects(const wpPoint& point, const wpRect& from, const wpRect& to) {
+    const float fromWidth = RectWidth(from);
+    const float fromHeight = RectHeight(from);
+    if (fromWidth == 0 || fromHeight == 0) {
+        return wpPoint{to.left, to.top};
+    }
+    return wpPoint{point.x * RectWidth(to) / fromWidth + to.left, point.y * RectHeight(to) / fromHeight + to.top};
+}
+
+wpPoint ScalePointRounded(const wpPoint& point, int width, int height, int gridWidth, int gridHeight) {
+    if (gridWidth == 0 || gridHeight == 0) {
+        return wpPoint{0, 0};
+    }
+    const double x = std::trunc(static_cast<double>(point.x) * width / gridWidth + 0.5);
+    const double y = std::trunc(static_cast<double>(point.y) * height / gridHeight + 0.5);
+    return wpPoint{static_cast<float>(std::min<double>(x, width)), static_cast<float>(std::min<double>(y, height))};
+}
+
 }  // namespace Avcore

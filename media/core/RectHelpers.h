@@ -56,4 +56,12 @@ struct GridPoint {
 // width or height of 0 or less counts as 8191: such a window has no pixels to scale from.
 GridPoint PointToGrid(const wpPoint& point, int width, int height);
 
+// (x * width of B / width of A + left of B, y * height of B / height of A + top of B): the point is
+// taken from A's own origin, A's left and top are not subtracted.
+wpPoint MapPointBetweenRects(const wpPoint& point, const wpRect& from, const wpRect& to);
+
+// (x * width / gridWidth + 0.5, y * height / gridHeight + 0.5) cut to whole numbers, each at most
+// the width or height.
+wpPoint ScalePointRounded(const wpPoint& point, int width, int height, int gridWidth, int gridHeight);
+
 }  // namespace Avcore

@@ -11,6 +11,7 @@
 #include "media/core/OverlayDrawer.h"
 #include "media/core/WinEventArgs.h"
 #include "media/events/AnalyseConverter.h"
+#include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {
@@ -166,7 +167,7 @@ void CIVSFrameAnalysis::Connect() {
         }
     }
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
 }
 
@@ -186,7 +187,7 @@ void CIVSFrameAnalysis::Disconnect() {
         }
     }
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
 }
 
@@ -609,8 +610,8 @@ int CIVSFrameAnalysis::OnLButtonDown(WinEventArgs* event, int) {
     }
     const int range = coordinateRange_;
     SketchlayApi::IvsHitRecord record{};
-    record.xOrObjectId = static_cast<int32_t>(static_cast<double>(range) * (event->x - event->windowRect.left) / width + 0.5);
-    record.y = static_cast<int32_t>(static_cast<double>(range) * (event->y - event->windowRect.top) / height + 0.5);
+    record.xOrObjectId = static_cast<int32_t>(static_cast<double>(range) * event->x / width + 0.5);
+    record.y = static_cast<int32_t>(static_cast<double>(range) * event->y / height + 0.5);
     if (Sketch::Ioctl(&context_, port_, 6, &record, sizeof(record)) != 0) {
         return 1;
     }

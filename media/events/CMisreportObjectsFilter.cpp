@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "media/core/utils/StringUtils.h"
 #include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
@@ -54,6 +55,7 @@ CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context
 }
 
 CMisreportObjectsFilter::~CMisreportObjectsFilter() {
+    ++*session_;
     bindings_.Release();
     StopDownload();
 }
@@ -64,6 +66,7 @@ void CMisreportObjectsFilter::OnImplComLoaded() {
     timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    extractor_ = Foundation::QueryInterfaceSetOf<CTrackObjectsExtractorMgr>(&context_, "");
 }
 
 void CMisreportObjectsFilter::OnCommonComExit() {
@@ -205,6 +208,9 @@ bool CMisreportObjectsFilter::StopMisreportVideo(unsigned int playID) {
 
 bool CMisreportObjectsFilter::ClearMisreportMaterialEnvironment() {
     StopDownload();
+    if (extractor_) {
+        extractor_->Stop();
+    }
     {
         std::lock_guard<std::mutex> lock(captureMutex_);
         captureRules_.clear();
@@ -262,8 +268,13 @@ bool CMisreportObjectsFilter::ShouldCapture(int kind, const void* objectRecord, 
     }
     uint32_t objectId = 0;
     std::memcpy(&objectId, objectRecord, sizeof(objectId));
-    std::lock_guard<std::mutex> lock(captureMutex_);
+    std::unique_lock<std::mutex> lock(captureMutex_);
     if (frameMs >= captureEnd_) {
+        lock.unlock();
+        // The extractor reports on the component thread; a later hand-over finds it stopped.
+        if (!context_.RunAndReleaseTask.empty()) {
+            RunInSession(&context_, session_, [this](uint64_t) { FinishCapture(); });
+        }
         return false;
     }
     auto found = captureRules_.find(objectId);
@@ -272,6 +283,25 @@ bool CMisreportObjectsFilter::ShouldCapture(int kind, const void* objectRecord, 
     }
     found->second.nextCapture = frameMs + found->second.interval;
     return true;
+}
+
+bool CMisreportObjectsFilter::ShouldCaptureFrame(int kind, const void* objectRecord, int length,
+                                                 const ReelcastApi::FrameInfoEx* frame) {
+    if (kind != 1 || objectRecord == nullptr || frame == nullptr) {
+        return false;
+    }
+    return ShouldCapture(kind, objectRecord, length, FrameTimeMs(*frame));
+}
+
+uint64_t CMisreportObjectsFilter::FrameTimeMs(const ReelcastApi::FrameInfoEx& frame) {
+    DateTimeRecord date{frame.year, frame.month, frame.day, 0, frame.hour, frame.minute, frame.second};
+    return static_cast<uint64_t>(DateTimeToTime(date)) * 1000U + static_cast<uint64_t>(frame.millisecond);
+}
+
+void CMisreportObjectsFilter::FinishCapture() {
+    if (extractor_) {
+        extractor_->Finish();
+    }
 }
 
 uint64_t CMisreportObjectsFilter::CaptureEnd() {

@@ -19,6 +19,8 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
+#include "media/events/CTrackObjectsExtractorMgr.h"
+#include "media/players/SessionTask.h"
 #include "media/recording/CHttpFileDownloader.h"
 
 namespace Avcore {
@@ -54,6 +56,9 @@ class CMisreportObjectsFilter {
     // Asked for every analysis block of the review player: true when the block's object is due for
     // a picture at frame time frameMs. A block at or past the capture end answers false.
     bool ShouldCapture(int kind, const void* objectRecord, int length, uint64_t frameMs);
+    // The extractor's question, with the frame time carried in the frame's facts (local time).
+    bool ShouldCaptureFrame(int kind, const void* objectRecord, int length, const ReelcastApi::FrameInfoEx* frame);
+    static uint64_t FrameTimeMs(const ReelcastApi::FrameInfoEx& frame);
     uint64_t CaptureEnd();
     size_t CaptureRuleCount();
     const std::string& LocalPath() const { return localPath_; }
@@ -65,6 +70,7 @@ class CMisreportObjectsFilter {
     int PollDownload(uint64_t timerId);
     void StopDownload();
     void DeleteOwnDownload();
+    void FinishCapture();
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
@@ -72,6 +78,7 @@ class CMisreportObjectsFilter {
     Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<CTrackObjectsExtractorMgr> extractor_;
     std::unique_ptr<CHttpFileDownloader> downloader_;
     std::string remotePath_;
     std::string localPath_;  // only ever a file this filter downloaded into its folder
@@ -88,6 +95,8 @@ class CMisreportObjectsFilter {
     std::mutex captureMutex_;
     std::map<uint32_t, MisreportCaptureRule> captureRules_;
     uint64_t captureEnd_ = 0;
+    // Raised by the destructor: a finish handed over later does nothing.
+    SessionCounter session_ = MakeSessionCounter();
     HostBindings bindings_{context_};
 };
 

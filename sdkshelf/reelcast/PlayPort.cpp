@@ -636,6 +636,16 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         hooks.demux.function(number_, reinterpret_cast<const char*>(bytes.data()),
                              static_cast<int>(bytes.size()), &info, &extra, hooks.demux.user);
     }
+    if (frame.header.kind == Streamformat::kFrameAnalysis) {
+        // (data, packet type, length, real length, reserved, user); the data is the port's copy.
+        if (hooks.ivs.function != nullptr) {
+            std::vector<char> data(frame.payload.begin(), frame.payload.end());
+            data.push_back('\0');
+            const long length = static_cast<long>(frame.payload.size());
+            hooks.ivs.function(data.data(), frame.header.streamType, length, length, nullptr, hooks.ivs.user);
+        }
+        return;
+    }
     if (frame.header.kind != Streamformat::kFrameVideoJpeg) {
         RecordPlayedFrame(frame, nullptr);
         return;

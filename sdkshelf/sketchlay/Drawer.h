@@ -48,7 +48,8 @@ class Drawer {
     bool InputAlarms(int port, const void* block, int length);
     bool InputTracks(int port, int type, const char* buffer, int length);
     bool InputJson(int port);
-    bool Draw(int port);
+    // Paints into the device context's raster when it has one (a platform drawing context).
+    bool Draw(int port, void* dc);
     bool GetOverlayState(int port, SketchlaySim::OverlayState& state);
     bool QueueExtraBuffer(int port, int type, const void* buffer, int length);
 
@@ -66,6 +67,14 @@ class Drawer {
   private:
     using Clock = std::chrono::steady_clock;
 
+  public:
+    struct DrawnRule {
+        std::string name;
+        std::vector<SketchlayApi::IvsPoint> line;
+        std::vector<SketchlayApi::IvsPoint> region;
+    };
+
+  private:
     struct Pending {
         Clock::time_point due;
         TargetStep step;
@@ -85,7 +94,8 @@ class Drawer {
         bool open = false;
         std::map<int, int> enables;
         std::map<int, int> pens;
-        std::vector<std::string> ruleNames;
+        std::vector<DrawnRule> rules;
+        std::map<std::string, Clock::time_point> alarmedUntil;
         std::vector<SketchlayApi::TrackObject> tracks;
         int trackRange = 0;
         int alarmBatches = 0;

@@ -6,6 +6,8 @@
 
 #include "sdkshelf/sketchlay/Drawer.h"
 
+#include "platform/DrawingContext.h"
+
 namespace Sketchlay {
 
 namespace {
@@ -20,6 +22,46 @@ std::vector<char> ObjectBuffer(const std::vector<SketchlayApi::TrackObject>& tra
         std::memcpy(record + 6, &tracks[i].box, sizeof(SketchlayApi::TrackBox));
     }
     return buffer;
+}
+
+platform::Point Scaled(int x, int y, int range, const platform::DrawingContext& context) {
+    return platform::Point{static_cast<int>(static_cast<int64_t>(x) * (context.width() - 1) / range),
+                           static_cast<int>(static_cast<int64_t>(y) * (context.height() - 1) / range)};
+}
+
+// Rule lines and regions on the 0..8191 grid, an alarmed rule in red; target boxes in the range of
+// their packet.
+void Paint(platform::DrawingContext& context, const std::vector<Drawer::DrawnRule>& rules,
+           const std::map<std::string, std::chrono::steady_clock::time_point>& alarmed,
+           const std::vector<SketchlayApi::TrackObject>& tracks, int range, int rulePen, int trackPen) {
+    if (context.width() <= 1 || context.height() <= 1) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    for (const Drawer::DrawnRule& rule : rules) {
+        auto until = alarmed.find(rule.name);
+        const bool alarm = until != alarmed.end() && until->second > now;
+        context.selectPen(platform::Pen{platform::PenStyle::Solid, 2, alarm ? 0x0000FFu : static_cast<uint32_t>(rulePen)});
+        for (const auto* points : {&rule.line, &rule.region}) {
+            std::vector<platform::Point> scaled;
+            for (const SketchlayApi::IvsPoint& point : *points) {
+                scaled.push_back(Scaled(point.x, point.y, 8191, context));
+            }
+            if (points == &rule.region && scaled.size() > 2) {
+                scaled.push_back(scaled.front());
+            }
+            if (scaled.size() >= 2) {
+                context.polyline(scaled);
+            }
+        }
+    }
+    context.selectPen(platform::Pen{platform::PenStyle::Solid, 2, static_cast<uint32_t>(trackPen)});
+    for (const SketchlayApi::TrackObject& object : tracks) {
+        const SketchlayApi::TrackBox& box = object.box;
+        const platform::Point a = Scaled(box.x - box.halfWidth, box.y - box.halfHeight, range, context);
+        const platform::Point b = Scaled(box.x + box.halfWidth, box.y + box.halfHeight, range, context);
+        context.polyline({a, {b.x, a.y}, b, {a.x, b.y}, a});
+    }
 }
 
 }  // namespace
@@ -41,7 +83,7 @@ bool Drawer::Close(int port) {
     record.open = false;
     record.translate = nullptr;
     record.extra = nullptr;
-    record.ruleNames.clear();
+    record.rules.clear();
     record.tracks.clear();
     record.extraBuffers.clear();
     return true;
@@ -59,7 +101,7 @@ bool Drawer::ResetItem(int port, int item) {
     if (item == 1) {
         record.tracks.clear();
     } else if (item == 3) {
-        record.ruleNames.clear();
+        record.rules.clear();
     } else if (item != 2) {
         return false;
     }
@@ -116,13 +158,17 @@ bool Drawer::SetDrawExtraCallback(int port, SketchlayApi::DrawExtraCallback call
 bool Drawer::InputRules(int port, const SketchlayApi::IvsRuleList* list) {
     std::lock_guard<std::mutex> lock(mutex_);
     Port& record = PortOf(port);
-    record.ruleNames.clear();
+    record.rules.clear();
     if (list == nullptr || list->records == nullptr) {
         return true;  // an empty list clears the rules
     }
     for (int i = 0; i < list->count && i < 64; ++i) {
         const SketchlayApi::IvsRuleRecord& rule = list->records[i];
-        record.ruleNames.emplace_back(rule.name, strnlen(rule.name, sizeof(rule.name)));
+        DrawnRule drawn;
+        drawn.name.assign(rule.name, strnlen(rule.name, sizeof(rule.name)));
+        drawn.line.assign(rule.linePoints, rule.linePoints + std::clamp(rule.lineCount, 0, 32));
+        drawn.region.assign(rule.regionPoints, rule.regionPoints + std::clamp(rule.regionCount, 0, 32));
+        record.rules.push_back(drawn);
     }
     return true;
 }
@@ -136,7 +182,15 @@ bool Drawer::InputAlarms(int port, const void* block, int length) {
     std::lock_guard<std::mutex> lock(mutex_);
     Port& record = PortOf(port);
     ++record.alarmBatches;
-    record.alarms += count < 0 ? 0 : (count > 64 ? 64 : count);
+    count = count < 0 ? 0 : (count > 64 ? 64 : count);
+    record.alarms += count;
+    if (length >= 4 + count * static_cast<int>(sizeof(SketchlayApi::IvsAlarmRecord))) {
+        const auto* alarms = reinterpret_cast<const SketchlayApi::IvsAlarmRecord*>(static_cast<const char*>(block) + 4);
+        for (int i = 0; i < count; ++i) {
+            const std::string rule(alarms[i].ruleName, strnlen(alarms[i].ruleName, sizeof(alarms[i].ruleName)));
+            record.alarmedUntil[rule] = Clock::now() + std::chrono::seconds(1);
+        }
+    }
     return true;
 }
 
@@ -164,13 +218,20 @@ bool Drawer::InputJson(int port) {
 }
 
 // The callbacks run on the caller's paint thread, outside the state lock (they call back in).
-bool Drawer::Draw(int port) {
+bool Drawer::Draw(int port, void* dc) {
     std::lock_guard<std::recursive_mutex> gate(paintGate_);
     SketchlayApi::TranslateCallback translate = nullptr;
     SketchlayApi::DrawExtraCallback extra = nullptr;
     void* translateUser = nullptr;
     void* extraUser = nullptr;
     std::vector<std::string> names;
+    std::vector<DrawnRule> rules;
+    std::vector<SketchlayApi::TrackObject> tracks;
+    std::map<std::string, Clock::time_point> alarmed;
+    int range = 8191;
+    bool rulesShown = true;
+    int rulePen = 0x00FF00;
+    int trackPen = 0xFF0000;
     std::vector<char> objects;
     std::deque<std::pair<int, std::vector<char>>> queued;
     {
@@ -184,9 +245,22 @@ bool Drawer::Draw(int port) {
         translateUser = record.translateUser;
         extra = record.extra;
         extraUser = record.extraUser;
-        names = record.ruleNames;
+        for (const DrawnRule& rule : record.rules) {
+            names.push_back(rule.name);
+        }
+        rules = record.rules;
+        tracks = record.tracks;
+        alarmed = record.alarmedUntil;
+        range = record.trackRange == 0 ? 8191 : record.trackRange;
+        rulesShown = record.enables.count(3) == 0 || record.enables[3] != 0;
+        rulePen = record.pens.count(1) != 0 ? record.pens[1] : rulePen;
+        trackPen = record.pens.count(3) != 0 ? record.pens[3] : trackPen;
         objects = ObjectBuffer(record.tracks);
         queued.swap(record.extraBuffers);
+    }
+    if (dc != nullptr) {
+        Paint(*platform::DrawingContext::fromHandle(static_cast<HDC>(dc)), rulesShown ? rules : std::vector<DrawnRule>{},
+              alarmed, tracks, range, rulePen, trackPen);
     }
     if (translate != nullptr) {
         for (const std::string& name : names) {
@@ -233,7 +307,7 @@ bool Drawer::GetOverlayState(int port, SketchlaySim::OverlayState& state) {
             state.pens[pen] = colour;
         }
     }
-    state.rules = static_cast<int32_t>(record.ruleNames.size());
+    state.rules = static_cast<int32_t>(record.rules.size());
     state.tracks = static_cast<int32_t>(record.tracks.size());
     state.trackRange = record.trackRange;
     state.alarmBatches = record.alarmBatches;

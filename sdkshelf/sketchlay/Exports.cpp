@@ -233,7 +233,7 @@ int SKETCH_InputJsonData(int port, const char* text, int length, int value) {
 int SKETCH_Draw(int port, void* dc, void* window, int value) {
     Log("SKETCH_Draw", Text(port), Text(static_cast<const void*>(dc)), Text(static_cast<const void*>(window)),
         Text(value));
-    return port > 0 && D().Draw(port) ? 1 : 0;
+    return port > 0 && D().Draw(port, dc) ? 1 : 0;
 }
 
 int SKETCH_ClearRulesetupData(int port, int kind) {

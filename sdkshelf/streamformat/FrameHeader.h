@@ -17,7 +17,15 @@ constexpr uint32_t kMaxPayload = 16u * 1024u * 1024u;
 enum FrameKind : uint16_t {
     kFrameVideoJpeg = 1,
     kFrameAudioG711A = 2,
+    // Analysis data of the camera; the header's streamType holds the packet type below.
+    kFrameAnalysis = 3,
 };
+
+// Analysis packet types: 5 a JSON text of rules and events, 6 and 7 tracked targets (7 on the
+// 0..8191 grid).
+constexpr uint16_t kAnalysisText = 5;
+constexpr uint16_t kAnalysisTracks = 6;
+constexpr uint16_t kAnalysisTrackShapes = 7;
 
 #pragma pack(push, 1)
 struct FrameHeader {

@@ -1,16 +1,46 @@
 #include "sdkshelf/wirelink/LiveStream.h"
 #include "sdkshelf/wirelink/StopThread.h"
+#include "sdkshelf/streamformat/FrameWriter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
 namespace Wirelink {
 
-LiveStream::LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate)
+LiveStream::LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate,
+                       std::shared_ptr<const AnalysisScript> analysis, int channel)
     : playHandle_(playHandle),
       loginHandle_(loginHandle),
       painter_(std::move(painter)),
-      frameRate_(frameRate) {}
+      frameRate_(frameRate),
+      analysis_(std::move(analysis)),
+      channel_(channel) {}
+
+// The rule text once a second (so a viewer that joins late gets it soon), the targets every frame.
+std::vector<std::vector<uint8_t>> LiveStream::AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const {
+    std::vector<std::vector<uint8_t>> frames;
+    if (!analysis_) {
+        return frames;
+    }
+    auto frame = [&](uint16_t type, const std::vector<uint8_t>& payload) {
+        Streamformat::FrameHeader header{};
+        header.kind = Streamformat::kFrameAnalysis;
+        header.sequence = sequence;
+        header.channel = static_cast<uint16_t>(channel_);
+        header.streamType = type;
+        header.timestampMs = elapsedMs;
+        frames.push_back(Streamformat::FrameWriter::Write(header, payload));
+    };
+    const std::string& rules = analysis_->RuleText();
+    if (!rules.empty() && sequence % static_cast<uint32_t>(std::max(1, frameRate_)) == 0) {
+        frame(Streamformat::kAnalysisText, std::vector<uint8_t>(rules.begin(), rules.end()));
+    }
+    if (analysis_->HasTargets()) {
+        frame(Streamformat::kAnalysisTrackShapes, analysis_->TracksAt(elapsedMs));
+    }
+    return frames;
+}
 
 LiveStream::~LiveStream() {
     if (thread_.joinable()) {
@@ -65,6 +95,10 @@ void LiveStream::Run() {
         if (callback != nullptr) {
             callback(playHandle_, WirelinkApi::kDataStream, frame.data(), static_cast<int32_t>(frame.size()),
                      user);
+            for (const auto& extra : AnalysisFrames(sequence, static_cast<uint64_t>(elapsed.count()))) {
+                callback(playHandle_, WirelinkApi::kDataStream, extra.data(), static_cast<int32_t>(extra.size()),
+                         user);
+            }
         }
         due += period;
         if (Clock::now() > due + 10 * period) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "sdkshelf/wirelink/AnalysisScript.h"
 #include "sdkshelf/wirelink/FramePainter.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -15,7 +16,9 @@ namespace Wirelink {
 
 class LiveStream : public std::enable_shared_from_this<LiveStream> {
   public:
-    LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate);
+    // With an analysis script, rule texts and track packets follow the video frames.
+    LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate,
+               std::shared_ptr<const AnalysisScript> analysis = nullptr, int channel = 0);
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
     ~LiveStream();
@@ -30,11 +33,15 @@ class LiveStream : public std::enable_shared_from_this<LiveStream> {
 
   private:
     void Run();
+    // The analysis frames that follow video frame `sequence`.
+    std::vector<std::vector<uint8_t>> AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const;
 
     const int32_t playHandle_;
     const int32_t loginHandle_;
     const FramePainter painter_;
     const int frameRate_;
+    const std::shared_ptr<const AnalysisScript> analysis_;
+    const int channel_;
     std::atomic<int64_t> bytesSent_{0};
 
     std::mutex mutex_;

@@ -76,6 +76,12 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     address_ = entry["address"].asString();
     port_ = entry.get("port", port_).asInt();
     channels_ = std::clamp(entry.get("channels", 1).asInt(), 1, 255);
+    for (const Json::Value& analysis : entry["analysis"]) {
+        auto script = std::make_shared<AnalysisScript>();
+        if (script->Load(analysis)) {
+            analysis_[script->Channel()] = script;
+        }
+    }
     serialNumber_ = entry.get("serialNumber", "SIM-" + address_).asString();
     deviceType_ = entry.get("deviceType", "IPC").asString();
     registration_ = entry.get("registration", "").asString();
@@ -866,6 +872,15 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
         return reply;
     }
     return Error(kRpcMethodNotFound, "Method not found");
+}
+
+}  // namespace Wirelink
+
+namespace Wirelink {
+
+std::shared_ptr<const AnalysisScript> SimDevice::Analysis(int channel) const {
+    auto found = analysis_.find(channel);
+    return found == analysis_.end() ? nullptr : found->second;
 }
 
 }  // namespace Wirelink

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <json/json.h>
 
+#include "sdkshelf/wirelink/AnalysisScript.h"
 #include "sdkshelf/wirelink/SnapService.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -85,6 +87,8 @@ class SimDevice {
     // Fills the rights and users tables of a block whose size fields are set.
     void FillRights(WirelinkApi::UserRightsBlock& block) const;
     std::optional<StreamParams> Stream(int32_t sdkStreamType) const;
+    // The analysis the channel reports in its live stream; null for none.
+    std::shared_ptr<const AnalysisScript> Analysis(int channel) const;
     // Records of the channel overlapping [from, to) of the type (0: any), in start order.
     std::vector<SimRecord> Records(int channel, int type, int64_t from, int64_t to) const;
     // The record named by a file path, or by channel and start time when the path is empty.
@@ -153,6 +157,7 @@ class SimDevice {
     int uploadRefusal_ = 0;  // reason the device gives for refusing every upload; 0 accepts
     std::vector<DeviceRight> rights_;
     std::map<std::string, StreamParams> streams_;
+    std::map<int, std::shared_ptr<const AnalysisScript>> analysis_;
     std::map<int32_t, std::vector<uint8_t>> devConfig_;
     std::vector<SimRecord> records_;
 

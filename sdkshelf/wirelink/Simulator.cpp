@@ -632,7 +632,7 @@ int32_t Simulator::RealPlay(int32_t loginHandle, int32_t channel, int32_t stream
     const int32_t handle = NextHandle();
     auto stream = std::make_shared<LiveStream>(handle, loginHandle,
                                                FramePainter(device->Address(), channel, streamType, *params),
-                                               params->frameRate);
+                                               params->frameRate, device->Analysis(channel), channel);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         streams_[handle] = stream;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "interfaces/IHttpClientFactorySet.h"
+#include "media/core/CxImage.h"
 #include "media/events/CMisreportObjectsFilter.h"
+#include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/recording/tests/DownloadHost.h"
 #include "media/recording/tests/FakeHttpClients.h"
 
@@ -300,3 +303,239 @@ TEST(MisreportCaptureTest, RulesAreAskedWhileThePageReplacesThem) {
 }
 
 }  // namespace
+
+// --- the material extractor ---
+
+namespace {
+
+struct I420Frame {
+    int width;
+    int height;
+    std::vector<uint8_t> luma, blue, red;
+    ReelcastApi::DecodedFrame decode{};
+    ReelcastApi::FrameInfoEx info{};
+    I420Frame(int width, int height, int millisecond) : width(width), height(height) {
+        luma.assign(static_cast<size_t>(width * height), 0);
+        for (int i = 0; i < width * height; ++i) {
+            luma[static_cast<size_t>(i)] = static_cast<uint8_t>(i % width * 4);
+        }
+        blue.assign(static_cast<size_t>(width * height / 4), 128);
+        red.assign(static_cast<size_t>(width * height / 4), 128);
+        decode.size = sizeof(decode);
+        decode.frameType = 3;
+        uint8_t* planes[3] = {luma.data(), blue.data(), red.data()};
+        for (int p = 0; p < 3; ++p) {
+            decode.planes[p] = planes[p];
+            decode.pitches[p] = decode.widths[p] = p == 0 ? width : width / 2;
+            decode.heights[p] = p == 0 ? height : height / 2;
+        }
+        info.size = sizeof(info);
+        info.year = 2023;
+        info.month = 1;
+        info.dayOfWeek = 1;
+        info.day = 2;
+        info.hour = 9;
+        info.minute = 5;
+        info.second = 7;
+        info.millisecond = static_cast<int16_t>(millisecond);
+    }
+};
+
+// A kind-1 record: object ID at 0, centre and half sizes from byte 6, on the display's scale.
+std::vector<char> ObjectBlock(uint32_t id, int16_t cx, int16_t cy, int16_t hw, int16_t hh) {
+    std::vector<char> block(32, 0);
+    std::memcpy(block.data(), &id, sizeof(id));
+    const int16_t values[4] = {cx, cy, hw, hh};
+    std::memcpy(block.data() + 6, values, sizeof(values));
+    return block;
+}
+
+}  // namespace
+
+class ExtractorTest : public DownloadTesting::DownloadHost {
+  protected:
+    void TearDown() override {
+        filter_.reset();
+        DownloadHost::TearDown();
+    }
+
+    static constexpr int kPlayer = 5;
+    static constexpr int kNode = 2;
+
+    void SetUp() override {
+        DownloadHost::SetUp();
+        analysis_ = new Avcore::CIntelligentDrawInforPublisherMgr(&context_);
+        frames_ = new Avcore::CVisibleDecodeDataPublisherMgr(&context_);
+        RegisterObject(analysis_);
+        RegisterObject(frames_);
+        extractor_ = new Avcore::CTrackObjectsExtractorMgr(&context_);
+        RegisterObject(extractor_);
+        playerSet_->ConnectPlayerStatus.bind(this, &ExtractorTest::ConnectStatus);
+        playerSet_->DisconnectPlayerStatus.bind(this, &ExtractorTest::DisconnectStatus);
+        display_->GetWindowDisplayRect.bind(this, &ExtractorTest::DisplayRect);
+        storage_["LiveSnapshot"] = (folder_ / "material").string();
+        filter_ = std::make_unique<Avcore::CMisreportObjectsFilter>(&context_);
+        StartWithProtocol();
+        analysis_->GetPublisher(kPlayer, &publishAnalysis_);
+        frames_->GetPublisher(kPlayer, &publishFrame_);
+        extractor_->SetCaptureFilter(Avcore::CTrackObjectsExtractorMgr::CaptureFilter(this, &ExtractorTest::Due));
+    }
+
+    bool ConnectStatus(int, Partsdeck::IPlayerMgrSet::StatusHandler handler) {
+        status_ = handler;
+        return true;
+    }
+    bool DisconnectStatus(int, Partsdeck::IPlayerMgrSet::StatusHandler) {
+        status_.clear();
+        return true;
+    }
+    void SendStatus(int status) {
+        if (!status_.empty()) {
+            status_(kNode, kPlayer, static_cast<Partsdeck::IPlayerMgrSet::PlayerStatus>(status),
+                    Partsdeck::IPlayerMgrSet::SubStateNone);
+        }
+    }
+    wpRect DisplayRect(int) { return wpRect{0, 0, 352, 288}; }
+    bool Due(int, const void*, int, const ReelcastApi::FrameInfoEx*) { return due_; }
+
+    void Frame(const I420Frame& frame) { publishFrame_(3, &frame.decode, &frame.info); }
+    void Block(std::vector<char> block) { publishAnalysis_(1, block.data(), static_cast<int>(block.size())); }
+    std::vector<fs::path> Pictures() {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(extractor_->Folder())) {
+            files.push_back(entry.path());
+        }
+        return files;
+    }
+
+    Avcore::CIntelligentDrawInforPublisherMgr* analysis_ = nullptr;
+    Avcore::CVisibleDecodeDataPublisherMgr* frames_ = nullptr;
+    Avcore::CTrackObjectsExtractorMgr* extractor_ = nullptr;
+    Avcore::CIntelligentDrawInforPublisherMgr::Publisher publishAnalysis_;
+    Avcore::CVisibleDecodeDataPublisherMgr::Publisher publishFrame_;
+    Partsdeck::IPlayerMgrSet::StatusHandler status_;
+    std::atomic<bool> due_{true};
+    std::unique_ptr<Avcore::CMisreportObjectsFilter> filter_;
+};
+
+TEST(ExtractorNamesTest, PictureNamesAndScaledBoxes) {
+    const int16_t time[8] = {2023, 1, 1, 2, 9, 5, 7, 42};
+    EXPECT_EQ(Avcore::CTrackObjectsExtractorMgr::PictureName(time, 17), "20230102_090507_42_17.jpg");
+    const Avcore::ObjectBox box = Avcore::CTrackObjectsExtractorMgr::ScaleObjectBox(176, 144, 88, 72, 64, 48, 352, 288);
+    EXPECT_EQ(box.left, 16);
+    EXPECT_EQ(box.top, 12);
+    EXPECT_EQ(box.width, 32);
+    EXPECT_EQ(box.height, 24);
+    EXPECT_EQ(Avcore::CTrackObjectsExtractorMgr::ScaleObjectBox(176, 144, 0, 72, 64, 48, 352, 288).width, 0);
+    EXPECT_EQ(Avcore::CTrackObjectsExtractorMgr::ScaleObjectBox(176, 144, 88, 72, 64, 48, 0, 288).width, 0)
+        << "no display size";
+}
+
+// The picture of the stated frame is named after its time and object and cropped to the box; a box
+// of half width 0 writes nothing, and neither does a block the filter does not find due.
+TEST_F(ExtractorTest, APictureIsTheObjectsBoxOfTheLatestFrame) {
+    ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));
+    ASSERT_TRUE(fs::is_directory(extractor_->Folder()));
+    EXPECT_EQ(fs::path(extractor_->Folder()).parent_path(), folder_ / "material");
+    Block(ObjectBlock(17, 176, 144, 88, 72));
+    EXPECT_TRUE(Pictures().empty()) << "no frame yet";
+    Frame(I420Frame(64, 48, 42));
+    Block(ObjectBlock(17, 176, 144, 0, 72));
+    EXPECT_TRUE(Pictures().empty()) << "half width 0";
+    due_ = false;
+    Block(ObjectBlock(17, 176, 144, 88, 72));
+    EXPECT_TRUE(Pictures().empty()) << "not due";
+    due_ = true;
+    Block(ObjectBlock(17, 176, 144, 88, 72));
+    const auto pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].filename(), "20230102_090507_42_17.jpg");
+    CxImage image;
+    ASSERT_TRUE(image.Load(pictures[0].c_str(), CXIMAGE_FORMAT_UNKNOWN));
+    EXPECT_EQ(image.GetWidth(), 32);
+    EXPECT_EQ(image.GetHeight(), 24);
+}
+
+// The file end reports the folder once; closing the player ends a capture without the event.
+TEST_F(ExtractorTest, TheFileEndReportsOnceAndAClosedPlayerEndsSilently) {
+    ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));
+    const std::string folder = extractor_->Folder();
+    SendStatus(3);
+    SendStatus(3);
+    Pump();
+    auto events = Events("MisreportMaterialCaptured");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["params"]["materialPah"], folder);
+    EXPECT_FALSE(extractor_->Capturing());
+
+    ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));
+    SendStatus(4);
+    Pump();
+    EXPECT_FALSE(extractor_->Capturing());
+    EXPECT_FALSE(extractor_->Finish());
+    EXPECT_EQ(Events("MisreportMaterialCaptured").size(), 1u);
+    EXPECT_FALSE(extractor_->Start(kNode, 0, 3)) << "no player";
+    storage_.erase("LiveSnapshot");
+    EXPECT_FALSE(extractor_->Start(kNode, kPlayer, 3)) << "no folder";
+}
+
+// Frames arrive on the decode thread while analysis blocks write pictures on another (run under
+// ThreadSanitizer): every picture comes from a whole frame.
+TEST_F(ExtractorTest, FramesAndAnalysisOnTwoThreads) {
+    ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));
+    Frame(I420Frame(64, 48, 0));
+    std::atomic<bool> done{false};
+    std::thread decoder([&] {
+        for (int i = 1; !done; i = i % 999 + 1) {
+            Frame(I420Frame(64, 48, i));
+        }
+    });
+    std::thread analysis([&] {
+        for (uint32_t id = 1; id <= 40; ++id) {
+            Block(ObjectBlock(id, 176, 144, 88, 72));
+        }
+    });
+    analysis.join();
+    done = true;
+    decoder.join();
+    const auto pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 40u);
+    for (const fs::path& picture : pictures) {
+        CxImage image;
+        ASSERT_TRUE(image.Load(picture.c_str(), CXIMAGE_FORMAT_UNKNOWN)) << picture;
+        EXPECT_EQ(image.GetWidth(), 32) << picture;
+    }
+}
+
+// The review's rules decide, and a frame at the capture end hands the finish to the component
+// thread: the folder is reported once however many frames pass the end.
+TEST_F(ExtractorTest, TheReviewsCaptureEndReportsOnce) {
+    Avcore::CMisreportObjectsFilter& filter = *filter_;
+    extractor_->SetCaptureFilter(
+        Avcore::CTrackObjectsExtractorMgr::CaptureFilter(&filter, &Avcore::CMisreportObjectsFilter::ShouldCaptureFrame));
+    I420Frame frame(64, 48, 42);
+    const uint64_t frameMs = Avcore::CMisreportObjectsFilter::FrameTimeMs(frame.info);
+    char condition[400];
+    std::snprintf(condition, sizeof(condition),
+                  R"({"videoStartTimetamp": %llu.0, "videoEndTimetamp": %llu.0, "playStartTimetamp": %llu.0,
+                      "playEndTimetamp": %llu.0, "CaptureInterval": 1000, "objectIDList": [17]})",
+                  static_cast<unsigned long long>(frameMs - 5000), static_cast<unsigned long long>(frameMs + 5000),
+                  static_cast<unsigned long long>(frameMs - 1000), static_cast<unsigned long long>(frameMs + 1));
+    ASSERT_TRUE(filter.SetCaptureCondition(condition));
+    ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));
+    Frame(frame);
+    Block(ObjectBlock(17, 176, 144, 88, 72));
+    Block(ObjectBlock(18, 176, 144, 88, 72));
+    EXPECT_EQ(Pictures().size(), 1u) << "only the listed object";
+    I420Frame late(64, 48, 43);
+    std::thread([&] {
+        Frame(late);
+        Block(ObjectBlock(17, 176, 144, 88, 72));
+        Block(ObjectBlock(17, 176, 144, 88, 72));
+    }).join();
+    EXPECT_EQ(Events("MisreportMaterialCaptured").size(), 0u) << "sent on the component thread";
+    EXPECT_EQ(Pictures().size(), 1u);
+    Pump();
+    EXPECT_EQ(Events("MisreportMaterialCaptured").size(), 1u);
+    EXPECT_FALSE(extractor_->Capturing());
+}

@@ -6,3 +6,14 @@ pp_test(RegionOperationsTest
 if(TARGET Panekit)
   add_dependencies(RegionOperationsTest Panekit)
 endif()
+pp_test(MagnifierTest
+  SOURCES tests/MagnifierTest.cpp
+  LIBS media_overlays panekit_api reelcast_api streamformat platform ${CMAKE_DL_LIBS})
+foreach(dependency Panekit Reelcast)
+  if(TARGET ${dependency})
+    add_dependencies(MagnifierTest ${dependency})
+  endif()
+endforeach()
+pp_test(OSDTextTest
+  SOURCES tests/OSDTextTest.cpp
+  LIBS media_overlays panekit_api platform ${CMAKE_DL_LIBS})

@@ -1,0 +1,172 @@
+#include "media/overlays/CEnlargePointOPCtrl.h"
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "media/overlays/CEnlargeModeFactory.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr int kGrid = 8191;
+
+}  // namespace
+
+void CEnlargePointOPCtrl::Record::ForgetMode(CEnlargeMode* ending) {
+    if (mode == ending) {
+        mode = nullptr;
+    }
+}
+
+CEnlargePointOPCtrl::CEnlargePointOPCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CEnlargePointOPCtrl;
+    using Foundation::MakeComMethod;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("SetEnlargeMode", MakeComMethod(this, &C::SetEnlargeMode, "nodeIndex", "mode"));
+    add("SetPictureSource", MakeComMethod(this, &C::SetPictureSource, "nodeIndex", "source"));
+    add("SetEnlargeMouseOpt", MakeComMethod(this, &C::SetEnlargeMouseOpt, "nodeIndex", "select", "scroll", "drag"));
+    add("SetOperationRegion",
+        MakeComMethod(this, &C::SetOperationRegion, "nodeIndex", "left", "top", "right", "bottom"));
+    add("BeginEnlargeShape", MakeComMethod(this, &C::BeginEnlargeShape, "nodeIndex", "shape", "param"));
+    add("EndEnlargeShape", MakeComMethod(this, &C::EndEnlargeShape, "nodeIndex"));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+}
+
+CEnlargePointOPCtrl::~CEnlargePointOPCtrl() {
+    bindings_.Release();
+    for (auto& [node, record] : records_) {
+        if (CEnlargeMode* mode = record->mode) {
+            record->mode = nullptr;
+            mode->SetClosedHandler(CEnlargeMode::ClosedHandler());
+            mode->DetachMode();
+        }
+    }
+}
+
+void CEnlargePointOPCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+}
+
+int CEnlargePointOPCtrl::WindowOf(int nodeIndex) const {
+    return display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
+}
+
+const CEnlargePointOPCtrl::Record* CEnlargePointOPCtrl::RecordOf(int window) const {
+    auto found = records_.find(window);
+    return found == records_.end() ? nullptr : found->second.get();
+}
+
+CEnlargePointOPCtrl::Record* CEnlargePointOPCtrl::FindRecord(int nodeIndex) {
+    const int node = WindowOf(nodeIndex);
+    if (node < 0) {
+        return nullptr;
+    }
+    auto found = records_.find(node);
+    if (found != records_.end()) {
+        return found->second.get();
+    }
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node) : 0;
+    if (player == 0) {
+        return nullptr;
+    }
+    auto record = std::make_unique<Record>();
+    record->owner = this;
+    record->nodeIndex = node;
+    record->loginHandle = devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+    record->channel = players_->GetPlayChannel.empty() ? 0 : players_->GetPlayChannel(player);
+    Record* made = record.get();
+    records_[node] = std::move(record);
+    return made;
+}
+
+bool CEnlargePointOPCtrl::SetModeOfRecord(Record& record, const char* name) {
+    const std::string wanted = name == nullptr ? "" : name;
+    if (record.mode != nullptr && wanted != record.mode->GetModeName()) {
+        CEnlargeMode* old = record.mode;
+        record.mode = nullptr;
+        old->DetachMode();
+    }
+    if (record.mode == nullptr) {
+        record.mode =
+            CEnlargeModeFactory().Create(wanted, &context_, record.nodeIndex, record.loginHandle, record.channel);
+        if (record.mode == nullptr) {
+            return false;
+        }
+    }
+    record.mode->SetClosedHandler(CEnlargeMode::ClosedHandler(&record, &Record::ForgetMode));
+    record.mode->SetOperationRegion(record.region.left, record.region.top, record.region.right,
+                                    record.region.bottom);
+    record.mode->SetEnlargeMouseOpt(record.select, record.scroll, record.drag);
+    record.mode->SetPictureSource(record.sourceName.c_str());
+    return true;
+}
+
+bool CEnlargePointOPCtrl::SetEnlargeMode(int nodeIndex, const char* mode) {
+    Record* record = FindRecord(nodeIndex);
+    return record != nullptr && SetModeOfRecord(*record, mode);
+}
+
+bool CEnlargePointOPCtrl::SetPictureSource(int nodeIndex, const char* source) {
+    Record* record = FindRecord(nodeIndex);
+    if (record == nullptr || source == nullptr || *source == '\0') {
+        return false;
+    }
+    record->sourceName = source;
+    // The page learns whether the picture could be fetched.
+    return record->mode != nullptr && record->mode->SetPictureSource(source);
+}
+
+bool CEnlargePointOPCtrl::SetEnlargeMouseOpt(int nodeIndex, bool select, bool scroll, bool drag) {
+    Record* record = FindRecord(nodeIndex);
+    if (record == nullptr) {
+        return false;
+    }
+    record->select = select;
+    record->scroll = scroll;
+    record->drag = drag;
+    if (record->mode == nullptr) {
+        return false;
+    }
+    record->mode->SetEnlargeMouseOpt(select, scroll, drag);
+    return true;
+}
+
+bool CEnlargePointOPCtrl::SetOperationRegion(int nodeIndex, int left, int top, int right, int bottom) {
+    Record* record = FindRecord(nodeIndex);
+    if (record == nullptr) {
+        return false;
+    }
+    if (!(0 <= left && left < right && right <= kGrid && 0 <= top && top < bottom && bottom <= kGrid)) {
+        return false;
+    }
+    record->region = wpRect{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                            static_cast<float>(bottom)};
+    if (record->mode != nullptr) {
+        record->mode->SetOperationRegion(record->region.left, record->region.top, record->region.right,
+                                         record->region.bottom);
+    }
+    return true;
+}
+
+bool CEnlargePointOPCtrl::BeginEnlargeShape(int nodeIndex, const char* shape, const char* param) {
+    Record* record = FindRecord(nodeIndex);
+    return record != nullptr && record->mode != nullptr && record->mode->BeginEnlargeShape(shape, param);
+}
+
+bool CEnlargePointOPCtrl::EndEnlargeShape(int nodeIndex) {
+    const int node = WindowOf(nodeIndex);
+    if (node < 0) {
+        return false;
+    }
+    auto found = records_.find(node);
+    return found != records_.end() && found->second->mode != nullptr && found->second->mode->EndEnlargeShape();
+}
+
+}  // namespace Avcore

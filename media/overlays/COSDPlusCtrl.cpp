@@ -1,0 +1,74 @@
+#include "media/overlays/COSDPlusCtrl.h"
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "media/core/LocalPathPolicy.h"
+#include "media/overlays/CPictureSourceFactory.h"
+
+namespace Avcore {
+
+COSDPlusCtrl::COSDPlusCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = COSDPlusCtrl;
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("SetOSDEnable", 0, MakeComMethod(this, &C::SetOSDEnable, "state"));
+    bindings_.RegisterMethod("PictureAddOSD", 0,
+                             MakeComMethod(this, &C::PictureAddOSD, "picSrc", "osdInfo", "picDst"));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &C::OnPreRelease));
+}
+
+COSDPlusCtrl::~COSDPlusCtrl() {
+    bindings_.Release();
+    overlays_.clear();
+}
+
+void COSDPlusCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+}
+
+int COSDPlusCtrl::SelectedNode() const {
+    return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : -1;
+}
+
+COSDPlus* COSDPlusCtrl::OverlayOf(int nodeIndex) const {
+    auto found = overlays_.find(nodeIndex);
+    return found == overlays_.end() ? nullptr : found->second.get();
+}
+
+bool COSDPlusCtrl::SetOSDEnable(bool state) {
+    const int node = SelectedNode();
+    if (node < 0) {
+        return false;
+    }
+    std::unique_ptr<COSDPlus>& overlay = overlays_[node];
+    if (!overlay) {
+        if (!state) {
+            overlays_.erase(node);
+            return false;
+        }
+        overlay = std::make_unique<COSDPlus>(&context_, node);
+    }
+    return overlay->Enable(state);
+}
+
+bool COSDPlusCtrl::PictureAddOSD(const char* picSrc, const char* osdInfo, const char* picDst) {
+    auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    if (picDst == nullptr || !IsPermittedLocalPath(customer.get(), picDst)) {
+        return false;
+    }
+    std::unique_ptr<IPictureSource> source(CPictureSourceFactory().Create("Picture", &context_, SelectedNode(), 0, 0));
+    if (!source) {
+        return false;
+    }
+    source->SetSource(picSrc, osdInfo);
+    int width = kPictureWidth;
+    int height = kPictureHeight;
+    return source->Fetch(CanonicalLocalPath(picDst).c_str(), width, height);
+}
+
+}  // namespace Avcore

@@ -1,0 +1,50 @@
+#pragma once
+// On-screen texts of the selected window: switched on and off by the page, one overlay per window
+// made by its first switch-on and kept while the component lives; and a caption written onto a copy
+// of a picture file.
+#include <map>
+#include <memory>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "media/core/HostBindings.h"
+#include "media/overlays/COSDPlus.h"
+
+namespace Avcore {
+
+class COSDPlusCtrl {
+  public:
+    static constexpr int kPictureWidth = 1920;
+    static constexpr int kPictureHeight = 1080;
+
+    explicit COSDPlusCtrl(const ComponentContext* context);
+    COSDPlusCtrl(const COSDPlusCtrl&) = delete;
+    COSDPlusCtrl& operator=(const COSDPlusCtrl&) = delete;
+    ~COSDPlusCtrl();
+
+    // Page methods.
+    bool SetOSDEnable(bool state);
+    // Writes only inside the storage folders (or to a path a file dialog gave), and answers whether
+    // the picture was written.
+    bool PictureAddOSD(const char* picSrc, const char* osdInfo, const char* picDst);
+
+    COSDPlus* OverlayOf(int nodeIndex) const;
+
+  private:
+    void OnImplComLoaded();
+    void OnPreRelease() {}
+    int SelectedNode() const;
+
+    ComponentContext context_{};
+    std::map<int, std::unique_ptr<COSDPlus>> overlays_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::COSDPlusCtrl);

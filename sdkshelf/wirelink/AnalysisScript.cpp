@@ -1,0 +1,84 @@
+#include "sdkshelf/wirelink/AnalysisScript.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace Wirelink {
+
+namespace {
+
+int EventOf(const Json::Value& value) {
+    if (value.isInt()) {
+        return std::clamp(value.asInt(), 1, 3);
+    }
+    const std::string name = value.isString() ? value.asString() : "";
+    return name == "disappear" ? 3 : (name == "move" ? 2 : 1);
+}
+
+int16_t GridValue(const Json::Value& value) {
+    return static_cast<int16_t>(value.isNumeric() ? std::clamp(value.asInt(), 0, 8191) : 0);
+}
+
+}  // namespace
+
+bool AnalysisScript::Load(const Json::Value& entry) {
+    if (!entry.isObject()) {
+        return false;
+    }
+    channel_ = entry["channel"].isInt() ? entry["channel"].asInt() : 0;
+    const Json::Value& rules = entry["rules"];
+    if (rules.isString()) {
+        ruleText_ = rules.asString();
+    } else if (rules.isObject()) {
+        Json::StreamWriterBuilder writer;
+        writer["indentation"] = "";
+        ruleText_ = Json::writeString(writer, rules);
+    }
+    repeat_ = entry["repeat"].asBool();
+    uint64_t at = 0;
+    for (const Json::Value& step : entry["targets"]) {
+        if (!step.isObject()) {
+            continue;
+        }
+        at += static_cast<uint64_t>(std::max(0, step["after"].isInt() ? step["after"].asInt() : 0));
+        Step parsed{at, EventOf(step["event"]), step["object"].isInt() ? step["object"].asInt() : 0,
+                    step["class"].isInt() ? step["class"].asInt() : 0, {}};
+        const Json::Value& box = step["box"];
+        for (Json::ArrayIndex i = 0; box.isArray() && i < 4 && i < box.size(); ++i) {
+            parsed.box[i] = GridValue(box[i]);
+        }
+        steps_.push_back(parsed);
+    }
+    lengthMs_ = at;
+    repeat_ = repeat_ && lengthMs_ > 0;
+    return !ruleText_.empty() || !steps_.empty();
+}
+
+std::vector<uint8_t> AnalysisScript::TracksAt(uint64_t elapsedMs) const {
+    const uint64_t now = repeat_ ? elapsedMs % (lengthMs_ + 1) : elapsedMs;
+    std::map<int32_t, const Step*> shown;
+    for (const Step& step : steps_) {
+        if (step.atMs > now) {
+            break;
+        }
+        if (step.event == 3) {
+            shown.erase(step.objectId);
+        } else {
+            shown[step.objectId] = &step;
+        }
+    }
+    std::vector<uint8_t> packet(4 + shown.size() * 16, 0);
+    const int32_t count = static_cast<int32_t>(shown.size());
+    std::memcpy(packet.data(), &count, 4);
+    size_t at = 4;
+    for (const auto& [id, step] : shown) {
+        std::memcpy(packet.data() + at, &step->objectId, 4);
+        std::memcpy(packet.data() + at + 4, &step->objectClass, 4);
+        std::memcpy(packet.data() + at + 8, step->box, 8);
+        at += 16;
+    }
+    return packet;
+}
+
+}  // namespace Wirelink
