@@ -26,6 +26,7 @@
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/events/CMisreportObjectsFilter.h"
+#include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
@@ -40,6 +41,7 @@
 #include "media/overlays/CMemoryDrawMgr.h"
 #include "media/overlays/CMultiSuperGridCtrl.h"
 #include "media/overlays/COSDPlusCtrl.h"
+#include "media/overlays/COSDSvacCtrl.h"
 #include "media/overlays/CPipVideoWindowCtrl.h"
 #include "media/players/CLocalPlayerMrg.h"
 #include "media/players/CMultiTrackAudioCtrl.h"
@@ -192,14 +194,15 @@ const LoaderEntry kLoaders[] = {
     // CAutoCalibration, CQXRAutoCalibration,
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
-    // COSDSvacCtrl (logs), CGPSvCameraCalibration, CTIFFCalibrateCtrl,
+    {&LoadLogged<COSDSvacCtrl>, nullptr},
+    // CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     // CResolutionFraudProcessor,
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
     // CLocalFileSegmentPlayerMgr,
     {&LoadImplObject<CMisreportObjectsFilter>, nullptr},
-    // CObjectsIDSelectorMgr,
+    {&LoadImplObject<CObjectsIDSelectorMgr>, nullptr},
     {&LoadImplObject<CTrackObjectsExtractorMgr>, nullptr},
     {&LoadImplObject<CIntelligentDrawInforPublisherMgr>, nullptr},
     {&LoadImplObject<CVisibleDecodeDataPublisherMgr>, nullptr},

@@ -196,12 +196,14 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
     wpRect enlargeRegion_{0, 0, kGridMax, kGridMax};  // grid units; the whole grid: no zoom
     int functionSelect_ = -1;
 
+    // The window's new video rectangle: pixel points scale with it.
+    virtual void OnVideoRegionChanged(int node, const wpRect& rect);
+
   private:
     using RegionHandler =
         fastdelegate::FastDelegate2<int, const wpRect&>;           // "videoPlayWinRegionChangeSignal"
     using ZoomHandler = fastdelegate::FastDelegate2<int, wpRect>;  // "videoPlaChangeSignal"
 
-    void OnVideoRegionChanged(int node, const wpRect& rect);
     void OnEnlargeRegionChanged(int node, wpRect region);
     DrawHandler DrawDelegate() { return DrawHandler(this, &CRulepen::CallDraw); }
     // The region of slot 49, the whole grid when it gives none.

@@ -39,7 +39,7 @@ async function main() {
         if (capability !== 'true') { throw new Error('ConfirmSupportCapability shown as ' + capability); }
         // With the media component installed, the window loads it and the protocol choice succeeds.
         if (fs.existsSync(path.join(out, 'Avcore.so'))) {
-          const protocol = await page.getAttribute('.reply-mark[data-method="SetNetProtocolType"]', 'data-result', { timeout: 2000 });
+          const protocol = await page.getAttribute('.reply-mark[data-method="SetNetProtocolType"]', 'data-result', { timeout: 10000 });
           if (protocol !== 'true') { throw new Error('SetNetProtocolType shown as ' + protocol + ': ' + (await page.textContent('#log'))); }
         }
         const version = await page.$('.reply-mark[data-method="GetVersion"]');

@@ -89,11 +89,15 @@ async function pageClient(port) {
   return { socket, request };
 }
 
-async function httpExchange(port, bytes, { closes = false, timeoutMs = 3000 } = {}) {
+async function httpExchange(port, bytes, { closes = false, replies = 1, timeoutMs = 3000 } = {}) {
   const raw = new h.RawClient(port);
   await raw.connected();
   for (const part of [].concat(bytes)) { raw.write(part); await h.sleep(30); }
   if (closes) { return (await raw.untilClosed(timeoutMs)).toString('latin1'); }
+  // The replies the caller expects may be slow on a loaded machine: wait for them, then a little
+  // longer, so that one reply too many shows too. A missing one is left to the caller's check.
+  const arrived = () => (statusLines(raw.buffer.toString('latin1')).length >= replies ? true : undefined);
+  await raw.waitFor(arrived, timeoutMs).catch(() => {});
   await h.sleep(300);
   const text = raw.buffer.toString('latin1');
   raw.destroy();
@@ -206,7 +210,7 @@ function rows(port) {
       assert.deepStrictEqual(statusLines(text), ['HTTP/1.1 404 Resource Not Found']);
     }],
     ['two requests in one write get two replies, in order', async () => {
-      const text = await httpExchange(port, 'GET /a.png HTTP/1.1\r\nHost: ' + host + '\r\n\r\nGET /missing.jpg HTTP/1.1\r\nHost: ' + host + '\r\n\r\n');
+      const text = await httpExchange(port, 'GET /a.png HTTP/1.1\r\nHost: ' + host + '\r\n\r\nGET /missing.jpg HTTP/1.1\r\nHost: ' + host + '\r\n\r\n', { replies: 2 });
       assert.deepStrictEqual(statusLines(text), ['HTTP/1.1 501 Not Surport This Type', 'HTTP/1.1 404 Resource Not Found']);
     }],
     ['a 2 MiB header block gets one 431 and the connection closes', async () => {

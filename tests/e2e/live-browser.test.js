@@ -87,6 +87,20 @@ async function main() {
         const whole = await h.waitForScreen(service.port, (s) => purpleIn(s) === 0, 10000);
         if (whole.error) { throw new Error(whole.error + ': purple points ' + purpleIn(whole)); }
       }],
+      ['the analysis switches turn the overlay on and the rules off, and analysis off again', async () => {
+        for (const [box, method, checked] of [['ivsEnable', 'SetIVSEnable', true], ['ruleEnable', 'SetRuleEnable', false],
+                                              ['ivsEnable', 'SetIVSEnable', false]]) {
+          // Switched through the page itself: a scroll to the box would move the video area.
+          await page.evaluate(([id, on]) => {
+            const input = document.getElementById(id);
+            input.checked = on;
+            input.dispatchEvent(new Event('change'));
+          }, [box, checked]);
+          await page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
+            .catch(async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); });
+          await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
+        }
+      }],
       ['the window tools: a motion grid over the selected window, then a super region dragged on it', async () => {
         const mark = (method) => '.reply-mark[data-method="' + method + '"][data-result="true"]';
         await page.click('.window-cell[data-node="0"]');
@@ -112,11 +126,12 @@ async function main() {
         // its 16-pixel title strip.
         const inView = Math.min(box.height / 2, (await page.evaluate(() => window.innerHeight)) - box.top);
         const y = (fraction) => Math.round(box.top + 18 + (inView - 22) * fraction);
-        // A click on a grid line hits no cell: the click moves on a little until one takes it.
+        // A click on a grid line hits no cell: the click moves on a little until one takes it. Each
+        // click gets time enough on a loaded machine, so that a slow one is not clicked over.
         const painted = () => /^grid: 1@255-.*[1-9]/.test(document.getElementById('windowTool').textContent);
         for (let step = 0; step < 4 && !(await page.evaluate(painted)); ++step) {
           await page.mouse.click(Math.round(box.left + box.width * 0.25) + 2 * step, y(0.5) + 2 * step);
-          await page.waitForFunction(painted, null, { timeout: 1000 }).catch(() => {});
+          await page.waitForFunction(painted, null, { timeout: 4000 }).catch(() => {});
         }
         if (!(await page.evaluate(painted))) { throw new Error('the page shows "' + (await page.textContent('#windowTool')) + '"'); }
         await page.click('#gridOff');

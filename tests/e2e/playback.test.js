@@ -41,6 +41,20 @@ async function waitFor(read, test, what, timeoutMs = 10000) {
   }
 }
 
+// After a pause, frames already on their way may still move the play time on a loaded machine: the
+// time once two reads 300 ms apart agree.
+async function settledPlayTime(page, what, timeoutMs = 10000) {
+  let last = await page.call('GetPlayTime');
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    await h.sleep(300);
+    const now = await page.call('GetPlayTime');
+    if (now === last) { return now; }
+    if (Date.now() > deadline) { throw new Error(what + ': the play time still moves, last ' + JSON.stringify(now)); }
+    last = now;
+  }
+}
+
 // Logged in to the simulated device with the page's protocol chosen, as the example page does.
 async function startPage(port) {
   const page = await openSession(port);
@@ -99,8 +113,7 @@ async function main() {
         assert.ok(timeOf(playing) >= record.StartTime && timeOf(playing) <= record.EndTime, playing);
 
         assert.strictEqual(await page.call('PausePlayBack'), true);
-        await h.sleep(300);
-        const paused = await page.call('GetPlayTime');
+        const paused = await settledPlayTime(page, 'the pause');
         await h.sleep(1200);
         assert.strictEqual(await page.call('GetPlayTime'), paused, 'the picture stands while paused');
 
@@ -135,8 +148,7 @@ async function main() {
         assert.strictEqual(await page.call('setPlayRefWin', { nWinID: windows[0], enable: true }), true);
         await waitFor(() => page.call('GetPlayTime'), (t) => t.startsWith(DAY), 'grouped play time');
         assert.strictEqual(await page.call('PausePlayBack'), true);
-        await h.sleep(300);
-        const paused = await page.call('GetPlayTime');
+        const paused = await settledPlayTime(page, 'the group pause');
         await h.sleep(1000);
         assert.strictEqual(await page.call('GetPlayTime'), paused, 'the group stands');
         assert.strictEqual(await page.call('ResumePlayBack'), true);

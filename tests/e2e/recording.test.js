@@ -59,10 +59,11 @@ async function main() {
         assert.strictEqual(await page.call('CrabOnePicture', { format: 1, open: false }), true);
         const name = await page.until(() => filesOf(path.join(folder, 'snaps'))[0], 5000, 'the snapshot file');
         assert.match(name, new RegExp('^' + address.replace(/\./g, '\\.') + '-channel1-\\d{8}-\\d{6}\\.jpg$'));
-        await h.sleep(200);
-        const picture = jpeg.decode(fs.readFileSync(path.join(folder, 'snaps', name)));
+        // The file shows up as it is being written: wait until it holds a whole picture.
+        const decoded = () => { try { return jpeg.decode(fs.readFileSync(path.join(folder, 'snaps', name))); } catch (error) { return undefined; } };
+        const picture = await page.until(decoded, 5000, 'a whole JPEG in the snapshot file');
         assert.ok(picture.width > 0 && picture.height > 0, 'decoded ' + picture.width + ' x ' + picture.height);
-        assert.ok(page.events.find((e) => e.event === 'CrabPicture'), 'the page heard "CrabPicture"');
+        await page.until(() => page.events.find((e) => e.event === 'CrabPicture'), 5000, 'the page to hear "CrabPicture"');
       }],
       ['a local recording of the window is a dav file whose frames decode', async () => {
         assert.strictEqual(await page.call('ControlRecordingVideo', { format: 0, enable: true }), true);

@@ -1,9 +1,12 @@
-# The false-alarm review's download and capture rules, over fakes of the web service's HTTP clients.
+# The false-alarm review's download, capture rules and material extractor, and the object picker,
+# over fakes of the web service's HTTP clients and the play library and overlay drawer stand-ins.
 if(TARGET media_recording)
   pp_test(MisreportFilterTest
-    SOURCES tests/MisreportFilterTest.cpp
+    SOURCES tests/MisreportFilterTest.cpp tests/ObjectPickerTest.cpp
     LIBS media_events media_recording reelcast_api streamformat)
-  if(TARGET Reelcast)
-    add_dependencies(MisreportFilterTest Reelcast)
-  endif()
+  foreach(standin Reelcast Sketchlay)
+    if(TARGET ${standin})
+      add_dependencies(MisreportFilterTest ${standin})
+    endif()
+  endforeach()
 endif()

@@ -17,3 +17,6 @@ endforeach()
 pp_test(OSDTextTest
   SOURCES tests/OSDTextTest.cpp
   LIBS media_overlays panekit_api platform ${CMAKE_DL_LIBS})
+pp_test(SvacOsdTest
+  SOURCES tests/SvacOsdTest.cpp
+  LIBS media_overlays panekit_api reelcast_api streamformat platform ${CMAKE_DL_LIBS})

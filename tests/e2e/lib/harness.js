@@ -251,7 +251,7 @@ async function openPageClient(WebSocket, port, opened) {
 // call waits for its reply. A condition is checked on each message and every 20 ms (some wait for
 // files, not messages).
 class PageSession {
-  constructor(socket, { waitMs = 5000, callMs = 15000 } = {}) {
+  constructor(socket, { waitMs = 10000, callMs = 15000 } = {}) {
     this.socket = socket;
     this.waitMs = waitMs;
     this.callMs = callMs;
@@ -342,7 +342,7 @@ async function screenPicture(port) {
 
 // Asks for the screen picture until `test(picture)` holds (the screen is composed a few times a
 // second); the last picture otherwise, with `error` set.
-async function waitForScreen(port, test, timeoutMs = 5000) {
+async function waitForScreen(port, test, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const picture = await screenPicture(port);

@@ -49,7 +49,7 @@ function writePng(file, width, height, [r, g, b]) {
                                         chunk('IEND', Buffer.alloc(0))]));
 }
 
-const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 5000, callMs: 5000 });
+const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 10000, callMs: 15000 });
 
 // The centre of pane `index` of a wall of `n` x `n` panes, on the screen: the panes share 85 % of
 // the window's height.

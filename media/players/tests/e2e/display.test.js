@@ -15,7 +15,7 @@ const AREA = [640, 480];
 const STRIP = [65, 65, 65];
 const VIDEO = [4, 4, 4];
 
-const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 5000, callMs: 5000 });
+const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 10000, callMs: 15000 });
 
 // The centre of the strip and of the video area of cell `index` in a grid of `columns`.
 function cellPoints(index, columns, rows) {

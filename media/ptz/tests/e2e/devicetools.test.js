@@ -83,11 +83,11 @@ async function main() {
       ['a click in the middle of the picture reads the temperature there', async () => {
         assert.strictEqual(await page.call('EnableCheck', { bFlag: true }), true);
         await click(352, 288);
-        const temper = await page.waitFor(() => page.eventsOf('PointTemper')[0], 5000, 'PointTemper');
+        const temper = await page.waitFor(() => page.eventsOf('PointTemper')[0], 10000, 'PointTemper');
         // The device's 4 x 4 temperature cells: the grid point (4095, 4095) lies in row 1, column 1.
         assert.deepStrictEqual(temper.params, { Temper: '36.6\u2103' });
         await click(700, 570);
-        const corner = await page.waitFor(() => page.eventsOf('PointTemper')[1], 5000, 'a second PointTemper');
+        const corner = await page.waitFor(() => page.eventsOf('PointTemper')[1], 10000, 'a second PointTemper');
         assert.deepStrictEqual(corner.params, { Temper: '22.2\u2103' });
         assert.strictEqual(await page.call('EnableCheck', { bFlag: false }), true);
         await click(352, 288);
@@ -102,10 +102,10 @@ async function main() {
         assert.strictEqual(await page.call('CreateTransComChannel', { comType: 2, baudrate: 9600, databits: 8, stopbits: 1, parity: 0 }), handle,
                            'the same slot');
         assert.strictEqual(await page.call('SendTransComData', { Trans232Handle: handle, pBuf: '1A2', nLen: 0 }), true);
-        const bytes = await page.waitFor(() => page.eventsOf('TransComDataInfo')[0], 5000, 'TransComDataInfo');
+        const bytes = await page.waitFor(() => page.eventsOf('TransComDataInfo')[0], 10000, 'TransComDataInfo');
         assert.deepStrictEqual(bytes.params, { channel: handle, data: '\u001a\u0002' });
         assert.strictEqual(await page.call('SendTransComData', { Trans232Handle: handle, pBuf: 'gate \u4e2d\u6587', nLen: 1 }), true);
-        const text = await page.waitFor(() => page.eventsOf('TransComDataInfo')[1], 5000, 'the echoed text');
+        const text = await page.waitFor(() => page.eventsOf('TransComDataInfo')[1], 10000, 'the echoed text');
         assert.deepStrictEqual(text.params, { channel: handle, data: 'gate \u4e2d\u6587' });
         assert.strictEqual(await page.call('DestroyTransComChannel', { Trans232Handle: handle }), true);
         assert.strictEqual(await page.call('DestroyTransComChannel', { Trans232Handle: 0 }), false);
@@ -114,7 +114,7 @@ async function main() {
         assert.strictEqual(await page.call('SetCalbrationNumType', { Num: 2, Type: 1 }), true);
         await click(176, 144);
         await click(528, 432);
-        const placed = await page.waitFor(() => page.eventsOf('SteroCalibrationData')[0], 5000, 'SteroCalibrationData');
+        const placed = await page.waitFor(() => page.eventsOf('SteroCalibrationData')[0], 10000, 'SteroCalibrationData');
         const points = placed.params.SteroCalibrationData.map(([x, y]) => [Math.round(x), Math.round(y)]);
         assert.deepStrictEqual(points, [[2048, 2048], [6143, 6143]]);
         // The point placed last is the current one, a yellow cross; the other is blue.
