@@ -50,6 +50,10 @@ CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context
     bindings_.RegisterMethod("StopMisreportVideoDowload", 0,
                              MakeComMethod(this, &C::StopMisreportVideoDowload, "downloadID"));
     bindings_.RegisterMethod("StopMisreportVideo", 0, MakeComMethod(this, &C::StopMisreportVideo, "playID"));
+    bindings_.RegisterMethod("EnableMisreportObjectsSelection", 0,
+                             MakeComMethod(this, &C::EnableMisreportObjectsSelection, "playID"));
+    bindings_.RegisterMethod("DisableMisreportObjectsSelection", 0,
+                             MakeComMethod(this, &C::DisableMisreportObjectsSelection, "playID"));
     bindings_.RegisterMethod("ClearMisreportMaterialEnvironment", 0,
                              MakeComMethod(this, &C::ClearMisreportMaterialEnvironment));
 }
@@ -67,6 +71,7 @@ void CMisreportObjectsFilter::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     extractor_ = Foundation::QueryInterfaceSetOf<CTrackObjectsExtractorMgr>(&context_, "");
+    pickers_ = Foundation::QueryInterfaceSetOf<CObjectsIDSelectorMgr>(&context_, "");
 }
 
 void CMisreportObjectsFilter::OnCommonComExit() {
@@ -206,8 +211,38 @@ bool CMisreportObjectsFilter::StopMisreportVideo(unsigned int playID) {
     return true;
 }
 
+// No review (player 0) matches no page ID, 0 included.
+bool CMisreportObjectsFilter::EnableMisreportObjectsSelection(unsigned int playID) {
+    if (reviewPlayer_ == 0 || playID != reviewPlayer_ || !pickers_) {
+        return false;
+    }
+    return pickers_->EnableSelection(
+        reviewNode_, CObjectsIDSelector::ChangedHandler(this, &CMisreportObjectsFilter::OnObjectSelected));
+}
+
+bool CMisreportObjectsFilter::DisableMisreportObjectsSelection(unsigned int playID) {
+    if (reviewPlayer_ == 0 || playID != reviewPlayer_ || !pickers_) {
+        return false;
+    }
+    return pickers_->DisableSelection(reviewNode_);
+}
+
+// The picker's callback, on the component thread (clicks come as its tasks).
+void CMisreportObjectsFilter::OnObjectSelected(int, int node, int objectId, bool selected) {
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node) : 0;
+    if (player == 0) {
+        return;
+    }
+    Json::Value params;
+    params["playID"] = static_cast<unsigned int>(player);
+    params["objectID"] = objectId;
+    params["selected"] = selected;
+    Foundation::FirePageEvent(&context_, "MisreportObjectSelected", params);
+}
+
 bool CMisreportObjectsFilter::ClearMisreportMaterialEnvironment() {
     StopDownload();
+    DisableMisreportObjectsSelection(reviewPlayer_);
     if (extractor_) {
         extractor_->Stop();
     }

@@ -19,6 +19,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
+#include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/players/SessionTask.h"
 #include "media/recording/CHttpFileDownloader.h"
@@ -45,6 +46,9 @@ class CMisreportObjectsFilter {
     bool StopMisreportVideoDowload(unsigned int downloadID);
     bool StopMisreportVideo(unsigned int playID);
     bool ClearMisreportMaterialEnvironment();
+    // False unless playID is the review player's.
+    bool EnableMisreportObjectsSelection(unsigned int playID);
+    bool DisableMisreportObjectsSelection(unsigned int playID);
 
     // The file name a remote path is stored under: its last part without separators, "." or "..",
     // cut at its first ".dav"; "" when nothing is left.
@@ -71,6 +75,7 @@ class CMisreportObjectsFilter {
     void StopDownload();
     void DeleteOwnDownload();
     void FinishCapture();
+    void OnObjectSelected(int drawKey, int node, int objectId, bool selected);
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
@@ -79,6 +84,7 @@ class CMisreportObjectsFilter {
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<CTrackObjectsExtractorMgr> extractor_;
+    Foundation::CSharedPtr<CObjectsIDSelectorMgr> pickers_;
     std::unique_ptr<CHttpFileDownloader> downloader_;
     std::string remotePath_;
     std::string localPath_;  // only ever a file this filter downloaded into its folder

@@ -198,6 +198,13 @@ TEST_F(MisreportFilterTest, WhatCannotStartAnswersZeroAndLeavesNoPoll) {
     EXPECT_EQ(timers_.Of(Avcore::CMisreportObjectsFilter::kPollMs), 0u);
 }
 
+TEST_F(MisreportFilterTest, SelectionNeedsTheReviewPlayer) {
+    for (unsigned int id : {0u, 5u}) {
+        EXPECT_FALSE(Call("EnableMisreportObjectsSelection", Params({{"playID", id}})).asBool()) << id;
+        EXPECT_FALSE(Call("DisableMisreportObjectsSelection", Params({{"playID", id}})).asBool()) << id;
+    }
+}
+
 // --- capture rules ---
 
 constexpr const char* kCondition =
