@@ -371,10 +371,18 @@ TEST_F(FlowTest, TheDumpWritesOnlySelectedDescriptorsAtItsLevel) {
 
 TEST_F(FlowTest, ThreadDumpNamesTheReactorThreads) {
     LogCapture log;
-    CDebugControl::DumpThreadModALL();
+    // A pool thread enters the list when it starts running, which on a busy machine can come well
+    // after the pool was made: dump again until it is there.
+    const bool named = NetTest::waitFor(
+        [&] {
+            log.clear();
+            CDebugControl::DumpThreadModALL();
+            return log.contains("name[NetFramework0], module[NULL]\n");
+        },
+        10000);
     EXPECT_TRUE(log.contains(
         "<NetFrameWork Debug>----------------------- thread module info ------------------------\n"));
-    EXPECT_TRUE(log.contains("name[NetFramework0], module[NULL]\n"));
+    EXPECT_TRUE(named) << "no line for the pool thread NetFramework0";
     log.clear();
     CDebugControl::DumpThreadModInfo(1);
     EXPECT_TRUE(log.contains("<NetFrameWork Debug>---- thread[1] not found\n"));
