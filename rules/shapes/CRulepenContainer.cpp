@@ -92,11 +92,12 @@ CRulepen* CRulepenContainer::CreateMainShape(const char* eventName, const char* 
     }
     shapes_[shapeID] = shape;
     shape->SetEventName(eventName != nullptr ? eventName : "");
+    // The id comes before Init: a shape that loads its data may report at once.
+    shape->SetShapeID(shapeID);
     shape->SetTipSink(CRulepen::TipSink(this, &CRulepenContainer::SetTip));
     shape->Init(markedName, data, param);
     shape->ApplyStyleText(param);
     shape->SetShowName(markedName);
-    shape->SetShapeID(shapeID);
     return shape;
 }
 

@@ -175,6 +175,41 @@ async function main() {
                                                           outlineShare(s, [spot[0], spot[1] - 6], [spot[0], spot[1] + 6]) > 0.6);
         assert.ok(!cross.error, cross.error + ': the yellow cross of the point');
       }],
+      ['a region clip loads on the playing video, reports its rectangle and shows its frame', async () => {
+        const before = page.shapeEvents().length;
+        const clip = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'RegionClip',
+                                                                     shapeType: 'RegionClip', markedName: 'RegionClip',
+                                                                     data: '{"RegionClip":[[176,144],[0,0],[0,0]]}', param: '' });
+        assert.strictEqual(clip, '5');
+        const event = await page.nextShapeEvent(before, 'the loaded region clip');
+        assert.strictEqual(event.shapeID, '5');
+        assert.strictEqual(event.preState, 3);
+        assert.strictEqual(event.curState, 3);
+        // Half the picture (the minimum is half the device's 352 x 288) about its middle, on the grid.
+        const [[x0, y0], [x2, y2]] = event.data;
+        for (const [value, expected] of [[x0, 2048], [y0, 2048], [x2, 6143], [y2, 6143]]) {
+          assert.ok(Math.abs(value - expected) <= 100, 'the clip\'s corners: ' + JSON.stringify(event.data));
+        }
+        // Its one-pixel yellow top edge: most columns show it within a row or two. The screen's JPEG
+        // washes a line that thin out towards white, so only red and green are asked to be bright.
+        const top = rect.top + Math.round(y0 * rect.height / 8191);
+        const edgeShown = (s) => {
+          let near = 0;
+          const count = 20;
+          for (let i = 1; i < count; ++i) {
+            const x = Math.round(rect.left + (x0 + (x2 - x0) * i / count) * rect.width / 8191);
+            let found = false;
+            for (let dy = -2; dy <= 2 && !found; ++dy) {
+              const [red, green] = s.pixel(x, top + dy);
+              found = red > 150 && green > 150;
+            }
+            if (found) { ++near; }
+          }
+          return near / (count - 1) > 0.7;
+        };
+        const screen = await h.waitForScreen(port, edgeShown);
+        assert.ok(!screen.error, screen.error + ': the clip\'s top edge over the picture');
+      }],
       ['releasing the container takes the shapes off the picture', async () => {
         assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
         assert.strictEqual(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: '1' }), '');
