@@ -271,14 +271,16 @@ function rows(port) {
       console.log('     the other page: ' + answered + ' calls answered, the slowest in ' + slowest.toFixed(1) + ' ms');
       assert.ok(slowest < 1000, 'slowest answer ' + slowest + ' ms');
       stuck.socket.resume();
-      const { frames, close } = await stuck.framesUntilClose(5000);
+      // Generous bounds: on a loaded machine the service may take seconds to reach this session, and
+      // after its close frame it lingers up to its close time limit (5 s) for the page to close.
+      const { frames, close } = await stuck.framesUntilClose(10000);
       assert.strictEqual(closeCode(close), CLOSE.policy);
       assert.ok(frames.length < count, frames.length + ' replies before the close');
       frames.forEach((frame, index) => {
         assert.strictEqual(frame.first, 0x81, 'frame ' + index);
         assert.strictEqual(JSON.parse(h.decode(frame.payload)).id, index + 1, 'frame ' + index + ' whole and in order');
       });
-      await stuck.untilClosed(3000);
+      await stuck.untilClosed(8000);
       other.socket.terminate();
     }],
   ];

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
+#include "framework/tests/HostTestKit.h"
 #include "framework/ITask.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
@@ -251,7 +252,7 @@ class EventsHost : public ::testing::Test {
     EventsHost() : registries_(Foundation::CPageCallDispatcher::TextSink(this, &EventsHost::OnPageText)) {
         registries_.FillContext(context_);
         context_.SendPageText.bind(this, &EventsHost::OnPageText);
-        context_.RunAndReleaseTask.bind(this, &EventsHost::RunAndReleaseTask);
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
                                      std::pair{"ImplComLoaded", &implComLoaded_},
                                      std::pair{"ImplComPreRelease", &implComPreRelease_},
@@ -281,17 +282,11 @@ class EventsHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName = "") {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface(objectName, Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_, objectName);
     }
     template <class T>
     T* RegisterObject(T* object) {
-        Foundation::CSharedPtr<T> shared(object);
-        Foundation::Any holder(shared);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
-        return object;
+        return HostTesting::RegisterShared(registries_, object);
     }
 
     void RegisterSets() {
@@ -345,21 +340,7 @@ class EventsHost : public ::testing::Test {
         implComLoaded_.Emit();
     }
 
-    void Pump() {
-        for (;;) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(tasksMutex_);
-                if (tasks_.empty()) {
-                    return;
-                }
-                task = tasks_.front();
-                tasks_.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-    }
+    void Pump() { tasks_.Pump(); }
     // Waits until the worker has handled (and freed) every queued event, then runs what it handed over.
     bool WaitHandled() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -374,17 +355,9 @@ class EventsHost : public ::testing::Test {
     }
 
     Json::Value Call(const std::string& method, const Json::Value& params) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++nextId_;
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        for (const Json::Value& text : Texts()) {
-            if (text.isObject() && text["id"] == nextId_) {
-                return text.isMember("result") ? text["result"] : text;
-            }
-        }
-        return Json::Value();
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        Json::Value reply = texts_.Reply(nextId_);
+        return reply.isMember("result") ? reply["result"] : reply;
     }
     // The page events sent so far of that name (all when empty), as their params.
     std::vector<Json::Value> Events(const std::string& name = "") {
@@ -406,20 +379,8 @@ class EventsHost : public ::testing::Test {
         }
         return infos;
     }
-    void ClearTexts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        texts_.clear();
-    }
-    std::vector<Json::Value> Texts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        std::vector<Json::Value> parsed;
-        for (const std::string& text : texts_) {
-            Json::Value value;
-            Foundation::ParseJson(text, value);
-            parsed.push_back(value);
-        }
-        return parsed;
-    }
+    void ClearTexts() { texts_.Clear(); }
+    std::vector<Json::Value> Texts() { return texts_.Parsed(); }
 
     ComponentContext context_{};
     Neighbours n_;
@@ -435,30 +396,14 @@ class EventsHost : public ::testing::Test {
     Foundation::CSignal0<> localFuncExit_;
 
   private:
-    bool RunAndReleaseTask(Foundation::ITask* task) {
-        if (std::this_thread::get_id() == testThread_) {
-            task->Run();
-            task->Release();
-            return true;
-        }
-        std::lock_guard<std::mutex> lock(tasksMutex_);
-        tasks_.push_back(task);
-        return true;
-    }
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        texts_.push_back(text == nullptr ? "" : text);
-    }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     Foundation::CHostRegistries registries_;
     Foundation::CSignal0<> interfaceInstantiation_;
     Foundation::CSignal0<> implComLoaded_;
     Foundation::CSignal0<> implComPreRelease_;
-    std::thread::id testThread_ = std::this_thread::get_id();
-    std::mutex tasksMutex_;
-    std::deque<Foundation::ITask*> tasks_;
-    std::mutex textsMutex_;
-    std::vector<std::string> texts_;
+    HostTesting::TaskQueue tasks_;
+    HostTesting::PageTexts texts_;
     int nextId_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
+#include "framework/tests/HostTestKit.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ITask.h"
@@ -200,8 +201,8 @@ class LiveHost : public ::testing::Test {
     LiveHost() : registries_(Foundation::CPageCallDispatcher::TextSink(this, &LiveHost::OnPageText)) {
         registries_.FillContext(context_);
         context_.SendPageText.bind(this, &LiveHost::OnPageText);
-        context_.RunTask.bind(this, &LiveHost::RunTask);
-        context_.RunAndReleaseTask.bind(this, &LiveHost::RunAndReleaseTask);
+        context_.RunTask.bind(&tasks_, &HostTesting::TaskQueue::Run);
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         PlayLibraryFake::Instance().Reset();
         PlayLibraryFake::Instance().Bind(context_);
         for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
@@ -267,16 +268,11 @@ class LiveHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName) {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface(objectName, Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_, objectName);
     }
     template <class T>
     void RegisterObject(T* object) {
-        Foundation::CSharedPtr<T> shared(object);
-        Foundation::Any holder(shared);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
+        HostTesting::RegisterShared(registries_, object);
     }
 
     // A further host signal the objects under test connect to.
@@ -295,38 +291,12 @@ class LiveHost : public ::testing::Test {
     }
 
     // Runs what other threads handed to the component thread.
-    void Pump() {
-        for (;;) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(tasksMutex_);
-                if (tasks_.empty()) {
-                    return;
-                }
-                task = tasks_.front();
-                tasks_.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-    }
-    size_t PendingTasks() {
-        std::lock_guard<std::mutex> lock(tasksMutex_);
-        return tasks_.size();
-    }
+    void Pump() { tasks_.Pump(); }
+    size_t PendingTasks() { return tasks_.Pending(); }
 
     Json::Value Call(const std::string& method, const Json::Value& params) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++nextId_;
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        for (const Json::Value& text : Texts()) {
-            if (text.isObject() && text["id"] == nextId_) {
-                return text["result"];
-            }
-        }
-        return Json::Value();
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return texts_.Reply(nextId_)["result"];
     }
 
     // The page events sent so far, as (event, params).
@@ -346,20 +316,8 @@ class LiveHost : public ::testing::Test {
         }
         return states;
     }
-    void ClearTexts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        texts_.clear();
-    }
-    std::vector<Json::Value> Texts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        std::vector<Json::Value> parsed;
-        for (const std::string& text : texts_) {
-            Json::Value value;
-            Foundation::ParseJson(text, value);
-            parsed.push_back(value);
-        }
-        return parsed;
-    }
+    void ClearTexts() { texts_.Clear(); }
+    std::vector<Json::Value> Texts() { return texts_.Parsed(); }
     std::vector<std::string> LibraryCalls() { return PlayLibraryFake::Instance().Calls(); }
 
     ComponentContext context_{};
@@ -375,31 +333,14 @@ class LiveHost : public ::testing::Test {
     Foundation::CSignal0<> remoteComExit_;
 
   private:
-    int RunTask(Foundation::ITask* task) { return RunAndReleaseTask(task) ? 1 : 0; }
-    bool RunAndReleaseTask(Foundation::ITask* task) {
-        if (std::this_thread::get_id() == testThread_) {
-            task->Run();
-            task->Release();
-            return true;
-        }
-        std::lock_guard<std::mutex> lock(tasksMutex_);
-        tasks_.push_back(task);
-        return true;
-    }
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        texts_.push_back(text == nullptr ? "" : text);
-    }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     Foundation::CHostRegistries registries_;
     Foundation::CSignal0<> interfaceInstantiation_;
     Foundation::CSignal0<> implComLoaded_;
     Foundation::CSignal0<> pluginInitialized_;
-    std::thread::id testThread_ = std::this_thread::get_id();
-    std::mutex tasksMutex_;
-    std::deque<Foundation::ITask*> tasks_;
-    std::mutex textsMutex_;
-    std::vector<std::string> texts_;
+    HostTesting::TaskQueue tasks_;
+    HostTesting::PageTexts texts_;
     int nextId_ = 0;
 };
 

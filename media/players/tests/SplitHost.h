@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
+#include "framework/tests/HostTestKit.h"
 #include "framework/CHostSignals.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
@@ -179,8 +180,7 @@ class SplitHost : public ::testing::Test {
         registries_.FillContext(context_, &modules_);
         context_.ResolveFunction.bind(&modules_, &ModuleManager::ResolveFunction);
         context_.SendPageText.bind(this, &SplitHost::OnPageText);
-        context_.RunAndReleaseTask.bind(this, &SplitHost::RunAndReleaseTask);
-        componentThread_ = std::this_thread::get_id();
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         signals_.RegisterIn(registries_.Signals());
         registries_.Signals().RegisterSignal("AlarmInfo", &alarmInfo_);
         registries_.Signals().RegisterSignal("IvsDrawOpen", &ivsDrawOpen_);
@@ -222,10 +222,7 @@ class SplitHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> Register() {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_);
     }
 
     template <class Fn>
@@ -265,70 +262,16 @@ class SplitHost : public ::testing::Test {
                   1);
     }
 
-    // Tasks: at once on the test's thread, else queued for RunTasks.
-    bool RunAndReleaseTask(Foundation::ITask* task) {
-        if (task == nullptr) {
-            return false;
-        }
-        if (std::this_thread::get_id() == componentThread_) {
-            task->Run();
-            task->Release();
-            return true;
-        }
-        std::lock_guard<std::mutex> lock(tasksMutex_);
-        tasks_.push_back(task);
-        return true;
-    }
-    void RunTasks() {
-        for (;;) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(tasksMutex_);
-                if (tasks_.empty()) {
-                    return;
-                }
-                task = tasks_.front();
-                tasks_.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-    }
-    size_t PendingTasks() {
-        std::lock_guard<std::mutex> lock(tasksMutex_);
-        return tasks_.size();
-    }
+    // Tasks come at once on the test's thread; those from other threads wait for RunTasks.
+    void RunTasks() { tasks_.Pump(); }
+    size_t PendingTasks() { return tasks_.Pending(); }
 
     Json::Value Call(const std::string& method, const Json::Value& params) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++nextId_;
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : texts_) {
-            Json::Value reply;
-            if (Foundation::ParseJson(text, reply) && reply.isObject() && reply["id"] == nextId_) {
-                return reply["result"];
-            }
-        }
-        return Json::Value();
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return texts_.Reply(nextId_)["result"];
     }
-    std::vector<Json::Value> Events(const std::string& name) {
-        std::vector<Json::Value> found;
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : texts_) {
-            Json::Value event;
-            if (Foundation::ParseJson(text, event) && event.isObject() && event["event"] == name) {
-                found.push_back(event["params"]);
-            }
-        }
-        return found;
-    }
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        texts_.push_back(text == nullptr ? "" : text);
-    }
+    std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     static WinEventArgs Event(int kind, int x, int y, double wheel = 0) {
         WinEventArgs event{};
@@ -351,11 +294,8 @@ class SplitHost : public ::testing::Test {
     FakePlayers players_;
     FakeWinEvents winEvents_;
     FakeDisplay display_;
-    std::thread::id componentThread_;
-    std::mutex tasksMutex_;
-    std::deque<Foundation::ITask*> tasks_;
-    std::mutex textsMutex_;
-    std::vector<std::string> texts_;
+    HostTesting::TaskQueue tasks_;
+    HostTesting::PageTexts texts_;
     int nextId_ = 0;
 };
 

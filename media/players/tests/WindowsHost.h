@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
+#include "framework/tests/HostTestKit.h"
 #include "framework/CHostSignals.h"
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
@@ -95,19 +96,13 @@ class WindowsHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName = "") {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface(objectName, Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_, objectName);
     }
 
     // Builds an object as the component's loader does and keeps it registered.
     template <class T>
     T* Load() {
-        Foundation::CSharedPtr<T> object(new T(&context_));
-        Foundation::Any holder(object);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
-        return object.get();
+        return HostTesting::RegisterShared(registries_, new T(&context_));
     }
 
     // The host's start-up signals; then the page's plugin window as the host's video window.
@@ -154,41 +149,14 @@ class WindowsHost : public ::testing::Test {
     }
 
     Json::Value Call(const std::string& method, const Json::Value& params) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++nextId_;
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : pageTexts_) {
-            Json::Value reply;
-            if (Foundation::ParseJson(text, reply) && reply.isObject() && reply["id"] == nextId_) {
-                return reply["result"];
-            }
-        }
-        return Json::Value();
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return texts_.Reply(nextId_)["result"];
     }
 
     // The page events sent so far with that name, their params in order.
-    std::vector<Json::Value> Events(const std::string& name) {
-        std::vector<Json::Value> found;
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : pageTexts_) {
-            Json::Value event;
-            if (Foundation::ParseJson(text, event) && event.isObject() && event["event"] == name) {
-                found.push_back(event["params"]);
-            }
-        }
-        return found;
-    }
-    void ClearTexts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        pageTexts_.clear();
-    }
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        pageTexts_.push_back(text == nullptr ? "" : text);
-    }
+    std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
+    void ClearTexts() { texts_.Clear(); }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     Foundation::CHostRegistries registries_;
     ComponentContext context_{};
@@ -206,8 +174,7 @@ class WindowsHost : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::IPipWinCtrlSet> pip_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     Foundation::CSharedPtr<Partsdeck::IMessageForwardingSet> forwarding_;
-    std::mutex textsMutex_;
-    std::vector<std::string> pageTexts_;
+    HostTesting::PageTexts texts_;
     int nextId_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
+#include "framework/tests/HostTestKit.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
@@ -165,8 +166,8 @@ class DeviceWebHost : public ::testing::Test {
         registries_.Dispatcher().SetSender(fastdelegate::MakeDelegate(this, &DeviceWebHost::OnPageText));
         registries_.FillContext(context_);
         context_.SendPageText.bind(this, &DeviceWebHost::OnPageText);
-        context_.RunTask.bind(this, &DeviceWebHost::QueueTask);
-        context_.RunAndReleaseTask.bind(this, &DeviceWebHost::QueueReleasedTask);
+        context_.RunTask.bind(&tasks_, &HostTesting::TaskQueue::Run);
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         registries_.Signals().RegisterSignal("ImplComLoaded", &implComLoaded_);
         registries_.Signals().RegisterSignal("localFuncOPExitSignal", &localFuncExit_);
 
@@ -220,52 +221,14 @@ class DeviceWebHost : public ::testing::Test {
 
     // A page call through the dispatcher; its "result" (null when nothing answered).
     Json::Value Call(const std::string& method, const Json::Value& params) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++callId_;
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const std::string& text : texts_) {
-            Json::Value reply;
-            if (Foundation::ParseJson(text, reply) && reply["id"] == callId_ && reply.isMember("result")) {
-                return reply["result"];
-            }
-        }
-        return Json::Value();
+        HostTesting::DispatchCall(registries_, ++callId_, method, params);
+        return texts_.Reply(callId_)["result"];
     }
 
-    void Pump() {
-        for (;;) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (tasks_.empty()) {
-                    return;
-                }
-                task = tasks_.front();
-                tasks_.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-    }
-    size_t QueuedTasks() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return tasks_.size();
-    }
+    void Pump() { tasks_.Pump(); }
+    size_t QueuedTasks() { return tasks_.Pending(); }
 
-    std::vector<Json::Value> Events(const std::string& name) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<Json::Value> events;
-        for (const std::string& text : texts_) {
-            Json::Value value;
-            if (Foundation::ParseJson(text, value) && value["event"] == name) {
-                events.push_back(value["params"]);
-            }
-        }
-        return events;
-    }
+    std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
     // The events of that name once `count` of them arrived, pumping the component thread (60 s at most).
     std::vector<Json::Value> WaitForEvents(const std::string& name, size_t count) {
         const auto end = std::chrono::steady_clock::now() + 60s;
@@ -328,10 +291,7 @@ class DeviceWebHost : public ::testing::Test {
   private:
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty() {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_);
     }
 
     Partsdeck::IHttpClient* CreateClient(Partsdeck::IHttpClient::SocketType type) {
@@ -376,25 +336,16 @@ class DeviceWebHost : public ::testing::Test {
     bool SecureStream() { return secureStream_; }
     int SecurePort() { return securePort_; }
 
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        texts_.emplace_back(text != nullptr ? text : "");
-    }
-    int QueueTask(Foundation::ITask* task) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push_back(task);
-        return 1;
-    }
-    bool QueueReleasedTask(Foundation::ITask* task) { return QueueTask(task) != 0; }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     Foundation::CHostRegistries registries_;
     ComponentContext context_{};
     Foundation::HostFileService files_;
     Foundation::CSignal0<> implComLoaded_;
     std::vector<std::shared_ptr<void>> objects_;
-    std::mutex mutex_;
-    std::deque<Foundation::ITask*> tasks_;
-    std::vector<std::string> texts_;
+    // Every task waits for Pump, even one handed over on the test's thread.
+    HostTesting::TaskQueue tasks_{HostTesting::TaskQueue::Mode::QueueAll};
+    HostTesting::PageTexts texts_;
     int callId_ = 0;
     std::string storageText_;
 };

@@ -82,14 +82,7 @@ class PtzHost : public WindowsTesting::DisplayHost {
     // A request as the page sends it; the whole reply to it (null when none came).
     Json::Value Request(const std::string& text, int id) {
         registries_.Dispatcher().DispatchRequest(text);
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& sent : pageTexts_) {
-            Json::Value reply;
-            if (Foundation::ParseJson(sent, reply) && reply.isObject() && reply["id"] == id) {
-                return reply;
-            }
-        }
-        return Json::Value();
+        return texts_.Reply(id);
     }
 
     // The video area's size and a mouse message at a point of it (window pixels).
@@ -154,8 +147,7 @@ class PtzHost : public WindowsTesting::DisplayHost {
     // The page texts of an event, exactly as sent.
     std::vector<std::string> EventTexts(const std::string& name) {
         std::vector<std::string> found;
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : pageTexts_) {
+        for (const std::string& text : texts_.Strings()) {
             if (text.find("\"event\":\"" + name + "\"") != std::string::npos) {
                 found.push_back(text);
             }

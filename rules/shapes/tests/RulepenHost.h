@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
+#include "framework/tests/HostTestKit.h"
 #include "framework/CHostSignals.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
@@ -298,10 +299,9 @@ class RulepenHost : public ::testing::Test {
     RulepenHost() : registries_(Foundation::CPageCallDispatcher::TextSink(this, &RulepenHost::OnPageText)) {}
 
     void SetUp() override {
-        componentThread_ = std::this_thread::get_id();
         registries_.FillContext(context_);
         context_.SendPageText.bind(this, &RulepenHost::OnPageText);
-        context_.RunAndReleaseTask.bind(this, &RulepenHost::RunAndReleaseTask);
+        context_.RunAndReleaseTask.bind(&posted_, &HostTesting::TaskQueue::RunAndRelease);
         signals_.RegisterIn(registries_.Signals());
         registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &regionSignal_);
         registries_.Signals().RegisterSignal("videoPlaChangeSignal", &zoomSignal_);
@@ -328,18 +328,12 @@ class RulepenHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty() {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_);
     }
 
     template <class T>
     T* Load() {
-        Foundation::CSharedPtr<T> object(new T(&context_));
-        Foundation::Any holder(object);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
-        return object.get();
+        return HostTesting::RegisterShared(registries_, new T(&context_));
     }
 
     // A window with its video rectangle and a player whose draw signal draws it.
@@ -353,39 +347,9 @@ class RulepenHost : public ::testing::Test {
         return static_cast<Rulepen::CRulepen*>(shape);
     }
 
-    // On the test's thread at once; from others held until RunPosted.
-    bool RunAndReleaseTask(Foundation::ITask* task) {
-        if (task == nullptr) {
-            return false;
-        }
-        if (std::this_thread::get_id() == componentThread_) {
-            task->Run();
-            task->Release();
-            return true;
-        }
-        std::lock_guard<std::mutex> lock(postedMutex_);
-        posted_.push_back(task);
-        return true;
-    }
-    void RunPosted() {
-        for (;;) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(postedMutex_);
-                if (posted_.empty()) {
-                    return;
-                }
-                task = posted_.front();
-                posted_.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-    }
-    size_t PostedCount() {
-        std::lock_guard<std::mutex> lock(postedMutex_);
-        return posted_.size();
-    }
+    // Tasks come at once on the test's thread; those from other threads wait for RunPosted.
+    void RunPosted() { posted_.Pump(); }
+    size_t PostedCount() { return posted_.Pending(); }
 
     const char* Translate(const char* key) {
         translated_ = std::string("T:") + (key == nullptr ? "" : key);
@@ -394,44 +358,14 @@ class RulepenHost : public ::testing::Test {
 
     // A page call as the dispatcher gets it; its result (null when the call found no method).
     Json::Value Call(const std::string& method, const Json::Value& params) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++nextId_;
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : pageTexts_) {
-            Json::Value reply;
-            if (Foundation::ParseJson(text, reply) && reply.isObject() && reply["id"] == nextId_) {
-                return reply["result"];
-            }
-        }
-        return Json::Value();
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return pageTexts_.Reply(nextId_)["result"];
     }
 
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        pageTexts_.push_back(text == nullptr ? "" : text);
-    }
-    std::vector<Json::Value> Events(const std::string& name) {
-        std::vector<Json::Value> found;
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : pageTexts_) {
-            Json::Value event;
-            if (Foundation::ParseJson(text, event) && event.isObject() && event["event"] == name) {
-                found.push_back(event["params"]);
-            }
-        }
-        return found;
-    }
-    void ClearTexts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        pageTexts_.clear();
-    }
-    std::vector<std::string> Texts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        return pageTexts_;
-    }
+    void OnPageText(const char* text) { pageTexts_.Add(text); }
+    std::vector<Json::Value> Events(const std::string& name) { return pageTexts_.EventParams(name); }
+    void ClearTexts() { pageTexts_.Clear(); }
+    std::vector<std::string> Texts() { return pageTexts_.Strings(); }
 
     Foundation::CHostRegistries registries_;
     ComponentContext context_{};
@@ -449,12 +383,9 @@ class RulepenHost : public ::testing::Test {
     Rulepen::CRulepenDataMgr* dataMgr_ = nullptr;
     int nextId_ = 0;
     Rulepen::CRulepenFactory* factory_ = nullptr;
-    std::thread::id componentThread_;
-    std::mutex postedMutex_;
-    std::deque<Foundation::ITask*> posted_;
+    HostTesting::TaskQueue posted_;
     std::string translated_;
-    std::mutex textsMutex_;
-    std::vector<std::string> pageTexts_;
+    HostTesting::PageTexts pageTexts_;
 };
 
 }  // namespace RulepenTesting
