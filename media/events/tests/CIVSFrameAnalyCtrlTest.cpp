@@ -24,6 +24,7 @@ class CIVSFrameAnalyCtrlTest : public AnalysisHost {
     }
     void MakeCtrl() {
         ctrl_.reset();
+        registries_.ClearMethods();  // the page methods of the controller just gone
         ctrl_ = std::make_unique<Avcore::CIVSFrameAnalyCtrl>(&context_);
         signals_.interfaceInstantiation.Emit();
         signals_.implComLoaded.Emit();

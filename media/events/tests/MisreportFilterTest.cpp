@@ -363,6 +363,7 @@ class ExtractorTest : public DownloadTesting::DownloadHost {
   protected:
     void TearDown() override {
         filter_.reset();
+        extractor_->Stop();  // leaves this fixture's fakes before they go
         DownloadHost::TearDown();
     }
 

@@ -38,6 +38,12 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
         Drawer<SketchlaySim::ResetFn>("SKETCH_Sim_Reset")();
     }
 
+    // The picker leaves this fixture's fakes before they go; the manager itself goes with the host.
+    void TearDown() override {
+        pickers_->DisableSelection(kNode);
+        DownloadHost::TearDown();
+    }
+
     template <class Fn>
     Fn Drawer(const char* name) {
         Fn fn = reinterpret_cast<Fn>(modules_.ResolveFunction(Avcore::kOverlayDrawerModule, name));

@@ -20,6 +20,7 @@
 #include "device/tests/DevlinkHost.h"
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ISnapManagerSet.h"
 #include "platform/FileDialogs.h"
 
@@ -46,7 +47,7 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
         SetSampleLibrary(R"({})");
         registries_.Signals().RegisterSignal("commonComExitSignal", &commonComExit_);
         context_.SendPageText.bind(this, &DeviceLibraryHost::OnPageText);
-        context_.RunAndReleaseTask.bind(this, &DeviceLibraryHost::RunAndReleaseTask);
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
         customer->GetStoragePathKey.bind(this, &DeviceLibraryHost::StorageKey);
         customer->GetStoragePath.bind(this, &DeviceLibraryHost::StoragePath);
@@ -100,21 +101,7 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
         return folder.string();
     }
 
-    void Pump() {
-        for (;;) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (tasks_.empty()) {
-                    return;
-                }
-                task = tasks_.front();
-                tasks_.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-    }
+    void Pump() { tasks_.Pump(); }
     // The events of that name once `count` of them arrived (10 s at most).
     std::vector<Json::Value> WaitForEvents(const std::string& name, size_t count) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -127,17 +114,7 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    std::vector<Json::Value> Events(const std::string& name) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<Json::Value> events;
-        for (const std::string& text : texts_) {
-            Json::Value value;
-            if (Foundation::ParseJson(text, value) && value["event"] == name) {
-                events.push_back(value["params"]);
-            }
-        }
-        return events;
-    }
+    std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
 
     Foundation::CSignal0<> commonComExit_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
@@ -148,19 +125,11 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
     const char* StoragePath(const char* key) {
         return key != nullptr && std::string(key) == "LiveSnapshot" ? storage_.c_str() : "";
     }
-    bool RunAndReleaseTask(Foundation::ITask* task) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push_back(task);
-        return true;
-    }
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        texts_.push_back(text == nullptr ? "" : text);
-    }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
-    std::mutex mutex_;
-    std::deque<Foundation::ITask*> tasks_;
-    std::vector<std::string> texts_;
+    // Every task waits for Pump, even one handed over on the test's thread.
+    HostTesting::TaskQueue tasks_{HostTesting::TaskQueue::Mode::QueueAll};
+    HostTesting::PageTexts texts_;
 };
 
 }  // namespace LibraryTesting

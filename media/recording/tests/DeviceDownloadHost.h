@@ -20,6 +20,7 @@
 #include "device/tests/DevlinkHost.h"
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/IDownloadMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/players/PlayLibrary.h"
@@ -36,7 +37,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
         DevlinkHost::SetUp();
         folder_ = std::filesystem::path(tempDir_) / "downloads";
         context_.SendPageText.bind(this, &DeviceDownloadHost::OnPageText);
-        context_.RunAndReleaseTask.bind(this, &DeviceDownloadHost::RunAndReleaseTask);
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
         timers->AddTimer.bind(&timers_, &TimersFake::AddTimer);
         timers->KillTimer.bind(&timers_, &TimersFake::KillTimer);
@@ -72,21 +73,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
         lastLogin_ = LoginFirstDevice();
     }
 
-    void Pump() {
-        for (;;) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (tasks_.empty()) {
-                    return;
-                }
-                task = tasks_.front();
-                tasks_.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-    }
+    void Pump() { tasks_.Pump(); }
     // Pumps the component thread until the condition holds (10 s at most).
     bool PumpUntil(const std::function<bool()>& condition) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -101,17 +88,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::vector<Json::Value> Events(const std::string& name) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::vector<Json::Value> events;
-        for (const std::string& text : texts_) {
-            Json::Value value;
-            if (Foundation::ParseJson(text, value) && value["event"] == name) {
-                events.push_back(value["params"]);
-            }
-        }
-        return events;
-    }
+    std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
 
     // The frames of a file of the stream format.
     static std::vector<Streamformat::Frame> FramesOf(const std::filesystem::path& path) {
@@ -164,26 +141,11 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
         return found == storage_.end() ? "" : found->second.c_str();
     }
     bool HasStoragePath(const char* key) { return storage_.count(key == nullptr ? "" : key) != 0; }
-    bool RunAndReleaseTask(Foundation::ITask* task) {
-        if (std::this_thread::get_id() == testThread_) {
-            task->Run();
-            task->Release();
-            return true;
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks_.push_back(task);
-        return true;
-    }
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        texts_.push_back(text == nullptr ? "" : text);
-    }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     ReelcastSim::ResetFn reelReset_ = nullptr;
-    std::thread::id testThread_ = std::this_thread::get_id();
-    std::mutex mutex_;
-    std::deque<Foundation::ITask*> tasks_;
-    std::vector<std::string> texts_;
+    HostTesting::TaskQueue tasks_;
+    HostTesting::PageTexts texts_;
 };
 
 }  // namespace DownloadTesting
