@@ -249,9 +249,10 @@ function rows(port) {
       const other = await pageClient(port);
       const stuck = await openRaw(port);
       stuck.socket.pause();
-      // Replies of 16 KB each, 64 MB in all: more than the kernel's socket buffers can hold, so the
-      // session's own queue fills whatever size they have grown to.
-      const count = 4000;
+      // Replies of 16 KB each, 192 MB in all, and three seconds before this page reads: far more than
+      // the kernel's socket buffers can hold even on a slow machine, so the session's own queue fills
+      // whatever size they have grown to.
+      const count = 12000;
       const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'conformance-')), 'reply.bin');
       fs.writeFileSync(file, Buffer.alloc(12 * 1024, 0x5a));
       const requests = [];
@@ -261,7 +262,7 @@ function rows(port) {
       stuck.write(Buffer.concat(requests));
       let slowest = 0;
       let answered = 0;
-      const until = Date.now() + 1500;
+      const until = Date.now() + 3000;
       for (let id = 100000; Date.now() < until; ++id) {
         const sent = process.hrtime.bigint();
         await other.request('GetVersion', id);
