@@ -16,6 +16,7 @@
 #include "media/core/LocalPathPolicy.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
+#include "media/ptz/PostWhileAlive.h"
 #include "media/ptz/UrlConverter.h"
 #include "media/recording/UrlConverterTable.h"
 
@@ -368,30 +369,15 @@ void CConfigExportRequest::PostEvent(bool success, int code, const std::string& 
     params["success"] = success;
     params["code"] = code;
     params["error"] = error;
-    auto alive = alive_;
-    auto send = [this, alive, params] {
-        if (*alive) {
-            Foundation::FirePageEvent(&context_, kEventName, params);
-        }
-    };
-    if (context_.RunAndReleaseTask.empty()) {
+    auto send = [this, params] { Foundation::FirePageEvent(&context_, kEventName, params); };
+    if (!PostWhileAlive(context_, alive_, send)) {
         send();
-        return;
     }
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask(send));
 }
 
 void CConfigExportRequest::PostToComponentThread(void (CConfigExportRequest::*step)(unsigned),
                                                  unsigned request) {
-    if (context_.RunAndReleaseTask.empty()) {
-        return;
-    }
-    auto alive = alive_;
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask([this, alive, step, request] {
-        if (*alive) {
-            (this->*step)(request);
-        }
-    }));
+    PostWhileAlive(context_, alive_, [this, step, request] { (this->*step)(request); });
 }
 
 void CConfigExportRequest::CloseIfCurrent(unsigned request) {
