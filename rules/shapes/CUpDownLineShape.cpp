@@ -11,7 +11,6 @@ namespace Rulepen {
 namespace {
 
 constexpr int kMinimumSpacing = 10;
-constexpr int kRoutingBid = 5;
 
 [[maybe_unused]] const bool kRegistered =
     ShapeTypeRegistry::Instance().Register("UpDownLine", &CreateShapeOf<CUpDownLineShape>);
@@ -33,7 +32,7 @@ int DownFlagOf(const char* param) {
 }  // namespace
 
 CUpDownLineShape::CUpDownLineShape(int nodeIndex, int playerID, const ComponentContext* context)
-    : CRulepen(nodeIndex, playerID, context) {
+    : CCompositeShape(nodeIndex, playerID, context) {
     factory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRulepenFactorySet>(&hostContext_, "");
 }
 
@@ -62,33 +61,11 @@ bool CUpDownLineShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid
     if (!drawState_.shown || !enabled_) {
         return false;
     }
-    activeChild_ = nullptr;
-    int hitBid = 0;
-    int hitRank = 0;
+    std::vector<CRulepen*> lines;
     for (const UpDownLine& entry : upDownLines_) {
-        int lineBid = 0;
-        int lineRank = 0;
-        if (entry.line->AcceptLButtonDown(kind, event, &lineBid, &lineRank) && lineRank > 4) {
-            activeChild_ = entry.line;
-            hitBid = lineBid;
-            hitRank = lineRank;
-        } else {
-            entry.line->Select(false);
-        }
+        lines.push_back(entry.line);
     }
-    if (activeChild_ == nullptr) {
-        if (bid != nullptr) {
-            *bid = kRoutingBid;
-        }
-        return false;
-    }
-    if (bid != nullptr) {
-        *bid = hitBid;
-    }
-    if (rank != nullptr) {
-        *rank = hitRank;
-    }
-    return true;
+    return RoutePress(lines, nullptr, kind, event, bid, rank);
 }
 
 // --- the lines ---
@@ -104,6 +81,7 @@ CRulepen* CUpDownLineShape::AddSubShape(const char* markedName, const char* data
     }
     auto* line = static_cast<CRulepen*>(made);
     line->ShapeHooks().MoveVetoHook = MoveHook(this, &CUpDownLineShape::UpDownLineMoved);
+    line->ShapeHooks().EventTakenHook = ChildTakenHook();
     line->SetEventName(eventName_);
     line->SetTipSink(tipSink_);
     // The id comes before Init: a line that loads its data may report at once.
@@ -140,13 +118,7 @@ bool CUpDownLineShape::DeleteSubShape(int shapeID) {
             }
         }
     }
-    if (removed == nullptr) {
-        return true;
-    }
-    if (activeChild_ == removed) {
-        activeChild_ = nullptr;
-    }
-    removed->Detach();
+    DetachPart(removed);
     return true;
 }
 

@@ -3,7 +3,8 @@
 // ("Up") or below it, the band reaching from its first point's height to the top or the bottom of
 // the picture. The lines are ordinary line shapes that draw and report themselves; the set keeps
 // them in their top-to-bottom order at least 10 pixels apart, hands the pointer to the line under
-// it and draws the bands in its own selected colour.
+// it (while a line is drawn it gets the moves and the release too) and draws the bands in its own
+// selected colour.
 //
 // The bands are drawn on the player's draw thread while page calls add and delete lines: the list
 // is read and changed under the set's mutex, and each line's height comes from the points the line
@@ -12,11 +13,11 @@
 
 #include "framework/SharedPtr.h"
 #include "interfaces/IRulepenFactorySet.h"
-#include "rules/shapes/CRulepen.h"
+#include "rules/shapes/CCompositeShape.h"
 
 namespace Rulepen {
 
-class CUpDownLineShape : public CRulepen {
+class CUpDownLineShape : public CCompositeShape {
   public:
     struct UpDownLine {
         int down;  // 0 shades above the line, 1 below it
@@ -42,7 +43,6 @@ class CUpDownLineShape : public CRulepen {
 
     // For tests and the page's diagnostics, on the component thread.
     std::vector<UpDownLine> Lines();
-    CRulepen* ActiveChild() const { return activeChild_; }
 
   private:
     // The move hook of every line: refuses a move that brings the line level with, past or within
@@ -53,7 +53,6 @@ class CUpDownLineShape : public CRulepen {
 
     Foundation::CSharedPtr<Partsdeck::IRulepenFactorySet> factory_;
     std::vector<UpDownLine> upDownLines_;
-    CRulepen* activeChild_ = nullptr;
 };
 
 }  // namespace Rulepen
