@@ -236,7 +236,7 @@ bool CParkingDetectionShape::DeleteSubShape(int shapeID) {
         }
     }
     if (parkPolygon_ == nullptr || parkPolygon_->ShapeID() != shapeID) {
-        return false;  // another composite of the container may own the id
+        return true;  // nothing of the row: unchanged
     }
     if (!parkLines_.empty()) {
         // The first space merges into the second: the first line goes, the merged space keeps

@@ -180,8 +180,9 @@ TEST_F(CParkingDetectionShapeTest, DeletingThePolygonsIdMergesTheFirstTwoSpaces)
     EXPECT_EQ(row.ParkPolygon(), nullptr);
     EXPECT_TRUE(row.SpaceRecords().empty());
     EXPECT_EQ(Config(row), "");
-    // An id the row does not own is left to the container's other shapes.
-    EXPECT_FALSE(row.DeleteSubShape(99));
+    // An id the row does not own changes nothing.
+    EXPECT_TRUE(row.DeleteSubShape(99));
+    EXPECT_TRUE(row.SpaceRecords().empty());
 }
 
 // --- editing with the mouse ---
