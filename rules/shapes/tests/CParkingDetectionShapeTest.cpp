@@ -68,17 +68,17 @@ class CParkingDetectionShapeTest : public RulepenTesting::LineShapeHost {
 
 // --- the outer area ---
 
-struct OuterCase {
+struct ParkOuterCase {
     const char* name;
     const char* data;
     bool accepted;
     bool windowKept;  // data that parse and hold an array keep the window's rectangle
 };
 
-class OuterAreaTest : public CParkingDetectionShapeTest, public ::testing::WithParamInterface<OuterCase> {};
+class ParkOuterAreaTest : public CParkingDetectionShapeTest, public ::testing::WithParamInterface<ParkOuterCase> {};
 
-TEST_P(OuterAreaTest, OnlyFourPointsMakeTheOuterAreaButTheWindowIsKept) {
-    const OuterCase& c = GetParam();
+TEST_P(ParkOuterAreaTest, OnlyFourPointsMakeTheOuterAreaButTheWindowIsKept) {
+    const ParkOuterCase& c = GetParam();
     CParkingDetectionShape& row = MakeRow(c.data);
     EXPECT_EQ(initAnswer_, c.accepted);
     EXPECT_EQ(row.OuterSet(), c.accepted);
@@ -96,16 +96,16 @@ TEST_P(OuterAreaTest, OnlyFourPointsMakeTheOuterAreaButTheWindowIsKept) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OuterAreaTest,
-    ::testing::Values(OuterCase{"FourPoints", kOuter, true, true},
-                      OuterCase{"ThreePoints", R"({"ParkingDetection":[[100,1500],[100,100],[1900,100]]})", false, true},
-                      OuterCase{"FivePoints",
+    Cases, ParkOuterAreaTest,
+    ::testing::Values(ParkOuterCase{"FourPoints", kOuter, true, true},
+                      ParkOuterCase{"ThreePoints", R"({"ParkingDetection":[[100,1500],[100,100],[1900,100]]})", false, true},
+                      ParkOuterCase{"FivePoints",
                                 R"({"ParkingDetection":[[100,1500],[100,100],[1900,100],[1900,1500],[1,1]]})",
                                 false, true},
-                      OuterCase{"NotAnArray", R"({"ParkingDetection":5})", false, false},
-                      OuterCase{"NotJson", "{", false, false},
-                      OuterCase{"ABadPoint", R"({"ParkingDetection":[[100,1500],[100,"a"],[1,1],[2,2]]})", false, true}),
-    [](const ::testing::TestParamInfo<OuterCase>& info) { return std::string(info.param.name); });
+                      ParkOuterCase{"NotAnArray", R"({"ParkingDetection":5})", false, false},
+                      ParkOuterCase{"NotJson", "{", false, false},
+                      ParkOuterCase{"ABadPoint", R"({"ParkingDetection":[[100,1500],[100,"a"],[1,1],[2,2]]})", false, true}),
+    [](const ::testing::TestParamInfo<ParkOuterCase>& info) { return std::string(info.param.name); });
 
 // --- sub-shapes and the configuration ---
 
@@ -187,16 +187,16 @@ TEST_F(CParkingDetectionShapeTest, DeletingThePolygonsIdMergesTheFirstTwoSpaces)
 
 // --- editing with the mouse ---
 
-struct CornerCase {
+struct ParkCornerCase {
     const char* name;
     int toX, toY;
     bool moved;
 };
 
-class CornerDragTest : public CParkingDetectionShapeTest, public ::testing::WithParamInterface<CornerCase> {};
+class ParkCornerDragTest : public CParkingDetectionShapeTest, public ::testing::WithParamInterface<ParkCornerCase> {};
 
-TEST_P(CornerDragTest, CornersStayInsideTheShrunkOuterAreaAndCarryTheLineEnds) {
-    const CornerCase& c = GetParam();
+TEST_P(ParkCornerDragTest, CornersStayInsideTheShrunkOuterAreaAndCarryTheLineEnds) {
+    const ParkCornerCase& c = GetParam();
     CParkingDetectionShape& row = MakeRow();
     CPolygonShape* polygon = AddPolygon(row);
     CLineShape* line = AddLine(row, 700, "B2", 21);
@@ -211,12 +211,12 @@ TEST_P(CornerDragTest, CornersStayInsideTheShrunkOuterAreaAndCarryTheLineEnds) {
     ExpectNear(line->Points(), {{1600 - 900.0f / 1400 * static_cast<float>(1600 - c.toX), 400}, {700, 1200}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CornerDragTest,
-                         ::testing::Values(CornerCase{"Inside", 150, 400, true},
-                                           CornerCase{"OnTheInsetBorder", 102, 400, true},
-                                           CornerCase{"WithinTwoPixelsOfTheOuterArea", 101, 400, false},
-                                           CornerCase{"OutsideTheOuterArea", 50, 400, false}),
-                         [](const ::testing::TestParamInfo<CornerCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, ParkCornerDragTest,
+                         ::testing::Values(ParkCornerCase{"Inside", 150, 400, true},
+                                           ParkCornerCase{"OnTheInsetBorder", 102, 400, true},
+                                           ParkCornerCase{"WithinTwoPixelsOfTheOuterArea", 101, 400, false},
+                                           ParkCornerCase{"OutsideTheOuterArea", 50, 400, false}),
+                         [](const ::testing::TestParamInfo<ParkCornerCase>& info) {
                              return std::string(info.param.name);
                          });
 
