@@ -164,6 +164,37 @@ async function main() {
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],
+      ['a parking row from the panel: its polygon and a park line as parts, its two spaces read back', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'ParkingDetection');
+        await set('ruleName', 'Parking');
+        await set('ruleData', '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '6');
+        // Parts by the name, data and param of the shape row, added to the row selected in the list.
+        const part = async (name, data, param, id) => {
+          await set('ruleShapes', '6');
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          await press('ruleAddSub');
+          await replied('AddSubVideoAnalyseShape', id);
+        };
+        await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1', '7');
+        await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2', '8');
+        await set('ruleShapes', '6');
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('B2'), null, { timeout: 5000 }).catch(explain);
+        const spaces = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        const named = spaces.map((space) => space.name + ' ' + space.ID).join(', ');
+        if (named !== 'A1 7, B2 8') { throw new Error('the spaces ' + JSON.stringify(spaces)); }
+        const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
+        assert.deepStrictEqual(listed, ['6 ParkingDetection Parking', '7 ParkPolygon of 6', '8 ParkLine of 6']);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
       ['a keep region drawn on the window is listed in grid units and shown in green for the keep time', async () => {
         await set('keepTime', '1500');
         await press('keepTimeSet');
