@@ -122,6 +122,9 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
 
     // The draw signal's handler, on the player's draw thread.
     bool CallDraw(int node, long ignored, HDC dc);
+    // The newest points the shape published, for a parent that draws from its parts on the same
+    // draw thread; false before the first.
+    bool TakePublishedPoints(PointsSnapshot& out) { return pointsRing_.Take(out); }
 
     // --- what the container and the composites set ---
     Hooks& ShapeHooks() { return hooks_; }

@@ -23,8 +23,8 @@ LiveStream::LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter pai
 // a second (so a viewer that joins late gets it soon), the targets every frame.
 std::vector<std::vector<uint8_t>> LiveStream::AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const {
     std::vector<std::vector<uint8_t>> frames;
-    const uint32_t everySecond = static_cast<uint32_t>(std::max(1, frameRate_));
-    if (osd_ && (!osd_->SendsItems() || sequence % everySecond == 0)) {
+    const bool everySecond = sequence % static_cast<uint32_t>(std::max(1, frameRate_)) == 0;
+    if (osd_ && (!osd_->SendsItems() || everySecond)) {
         Streamformat::FrameHeader header{};
         header.kind = Streamformat::kFrameOsd;
         header.sequence = sequence;
@@ -33,24 +33,10 @@ std::vector<std::vector<uint8_t>> LiveStream::AnalysisFrames(uint32_t sequence, 
         header.timestampMs = elapsedMs;
         frames.push_back(Streamformat::FrameWriter::Write(header, osd_->Payload()));
     }
-    if (!analysis_) {
-        return frames;
-    }
-    auto frame = [&](uint16_t type, const std::vector<uint8_t>& payload) {
-        Streamformat::FrameHeader header{};
-        header.kind = Streamformat::kFrameAnalysis;
-        header.sequence = sequence;
-        header.channel = static_cast<uint16_t>(channel_);
-        header.streamType = type;
-        header.timestampMs = elapsedMs;
-        frames.push_back(Streamformat::FrameWriter::Write(header, payload));
-    };
-    const std::string& rules = analysis_->RuleText();
-    if (!rules.empty() && sequence % everySecond == 0) {
-        frame(Streamformat::kAnalysisText, std::vector<uint8_t>(rules.begin(), rules.end()));
-    }
-    if (analysis_->HasTargets()) {
-        frame(Streamformat::kAnalysisTrackShapes, analysis_->TracksAt(elapsedMs));
+    if (analysis_) {
+        for (auto& frame : analysis_->Frames(channel_, sequence, elapsedMs, everySecond)) {
+            frames.push_back(std::move(frame));
+        }
     }
     return frames;
 }
