@@ -200,6 +200,40 @@ async function main() {
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],
+      ['a parking row from the panel: its polygon and a park line as parts, its two spaces read back', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        // The panel lists each new shape or part and selects it: its id is the list's value.
+        const listedAs = async (text) => {
+          await page.waitForFunction((wanted) => [...document.querySelectorAll('#ruleShapes option')].some((o) => o.textContent.endsWith(wanted)),
+                                     text, { timeout: 5000 }).catch(explain);
+          return page.$eval('#ruleShapes', (list) => list.value);
+        };
+        await set('ruleType', 'ParkingDetection');
+        await set('ruleName', 'Parking');
+        await set('ruleData', '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        const row = await listedAs(' ParkingDetection Parking');
+        // Parts by the name, data and param of the shape row, added to the row selected in the list.
+        const part = async (name, data, param) => {
+          await set('ruleShapes', row);
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          await press('ruleAddSub');
+          return Number(await listedAs(' ' + name + ' of ' + row));
+        };
+        const polygon = await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1');
+        const line = await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2');
+        await set('ruleShapes', row);
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('B2'), null, { timeout: 5000 }).catch(explain);
+        const spaces = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        assert.deepStrictEqual(spaces.map((space) => [space.name, space.ID]), [['A1', polygon], ['B2', line]]);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
       ['a keep region drawn on the window is listed in grid units and shown in green for the keep time', async () => {
         await set('keepTime', '1500');
         await press('keepTimeSet');

@@ -215,13 +215,15 @@ async function main() {
         const row = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'ParkingDetection',
                                                                     shapeType: 'ParkingDetection', markedName: 'Parking',
                                                                     data: '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}', param: '' });
-        assert.strictEqual(row, '6');
+        assert.match(row, /^[0-9]+$/, 'the row\'s id ' + JSON.stringify(row));
         const part = (markedName, data, param) => page.call('AddSubVideoAnalyseShape', { containerID: container, mainShapeID: row,
                                                                                         markedName, data, param });
         assert.strictEqual(await part('ParkSpace', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '');
-        assert.strictEqual(await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '7');
+        const polygon = await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1');
+        assert.strictEqual(polygon, String(Number(row) + 1));
         // Drawn past the polygon: the row fits it from the polygon's top edge to its bottom edge.
-        assert.strictEqual(await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2'), '8');
+        const line = await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2');
+        assert.strictEqual(line, String(Number(row) + 2));
         const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { containerID: container, shapeID: row }));
         const slack = Math.ceil(2 * 8191 / Math.min(rect.width, rect.height));
         const assertSpaces = (actual, expected) => {
@@ -234,8 +236,8 @@ async function main() {
             }));
           });
         };
-        assertSpaces(config, [['A1', 7, [[1000, 6000], [1000, 2000], [4000, 2000], [4000, 6000]]],
-                              ['B2', 8, [[4000, 6000], [4000, 2000], [7000, 2000], [7000, 6000]]]]);
+        assertSpaces(config, [['A1', Number(polygon), [[1000, 6000], [1000, 2000], [4000, 2000], [4000, 6000]]],
+                              ['B2', Number(line), [[4000, 6000], [4000, 2000], [7000, 2000], [7000, 6000]]]]);
         // The outer area's top edge, two pixels wide, in yellow over the picture.
         const top = rect.top + Math.round(400 * rect.height / 8191);
         const edgeShown = (s) => {
@@ -255,9 +257,9 @@ async function main() {
         const screen = await h.waitForScreen(port, edgeShown);
         assert.ok(!screen.error, screen.error + ': the outer area\'s top edge over the picture');
         // Deleting the polygon's id merges the first space into the second.
-        assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: '7' }), true);
+        assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: polygon }), true);
         const merged = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: row }));
-        assertSpaces(merged, [['B2', 7, [[1000, 6000], [1000, 2000], [7000, 2000], [7000, 6000]]]]);
+        assertSpaces(merged, [['B2', Number(polygon), [[1000, 6000], [1000, 2000], [7000, 2000], [7000, 6000]]]]);
       }],
       ['releasing the container takes the shapes off the picture', async () => {
         assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
