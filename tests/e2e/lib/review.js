@@ -93,11 +93,12 @@ function jpegSize(bytes) {
   return null;
 }
 
-// The box's size in picture pixels, within the room the scaling through window pixels leaves.
-function isBoxSize(size) {
+// The box's size in picture pixels, within the room the scaling through whole window pixels leaves
+// (the smaller the window, the more room: `room` pixels).
+function isBoxSize(size, room = 4) {
   const width = (2 * PLACE[2] * PICTURE.width) / 8191;
   const height = (2 * PLACE[3] * PICTURE.height) / 8191;
-  return size && Math.abs(size.width - width) <= 4 && Math.abs(size.height - height) <= 4;
+  return Boolean(size) && Math.abs(size.width - width) <= room && Math.abs(size.height - height) <= room;
 }
 
 module.exports = { LINE, TARGET, PLACE, RECORD, RECORD_START_MS, PICTURE, reviewDevicesFile, realMs, findWindow,
