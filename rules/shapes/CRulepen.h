@@ -122,6 +122,9 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
 
     // The draw signal's handler, on the player's draw thread.
     bool CallDraw(int node, long ignored, HDC dc);
+    // The newest published state and points, for a composite that draws from its parts on the
+    // draw thread; false until both were published once.
+    bool PublishedSnapshots(ShapeDrawState& state, PointsSnapshot& points) { return TakeSnapshots(state, points); }
 
     // --- what the container and the composites set ---
     Hooks& ShapeHooks() { return hooks_; }
