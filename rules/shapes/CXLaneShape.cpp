@@ -207,11 +207,12 @@ CRulepen* CXLaneShape::AddSubShape(const char* markedName, const char* data, con
     return AddLaneLine(name, kind, data, param, id);
 }
 
+// The elements lock their own mutex and then call the hooks, which take the lane set's. So the
+// lane set never calls an element operation that locks (Init, Redraw) while holding its own mutex.
 CRulepen* CXLaneShape::AddBoundary(const std::string& name, const char* data, const char* param, int id) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const bool right = name == kRightName;
     // A right boundary needs a lane waiting for it; without one nothing is made.
-    if (right && (laneList_.empty() || laneList_.back().right != nullptr)) {
+    if (right && !LastLaneWaitsForRight()) {
         return nullptr;
     }
     auto* boundary = dynamic_cast<CArrowLineShape*>(CreateElement("ArrowLineShape"));
@@ -229,6 +230,7 @@ CRulepen* CXLaneShape::AddBoundary(const std::string& name, const char* data, co
     boundary->ApplyStyleText(param);
     boundary->SetMaxPointCount(2);
     boundary->Init(name.c_str(), data, param);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (right) {
         laneList_.back().right = boundary;
     } else {
@@ -240,7 +242,12 @@ CRulepen* CXLaneShape::AddBoundary(const std::string& name, const char* data, co
     return boundary;
 }
 
-CRulepen* CXLaneShape::AddLaneLine(const std::string& name, int kind, const char* data, const char* param, int id) {
+bool CXLaneShape::LastLaneWaitsForRight() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return !laneList_.empty() && laneList_.back().right == nullptr;
+}
+
+CXLaneShape::LaneLineSlot* CXLaneShape::SlotForLine(int kind, const char* param) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     LaneRecord* chosen = nullptr;
     int laneID = 0;
@@ -270,23 +277,37 @@ CRulepen* CXLaneShape::AddLaneLine(const std::string& name, int kind, const char
             return nullptr;
         }
     }
-    CLineShape* line = slot.line;
-    slot.kind = kind;
-    slot.configured = !IsEmptyText(data);
+    return &slot;
+}
+
+CRulepen* CXLaneShape::AddLaneLine(const std::string& name, int kind, const char* data, const char* param, int id) {
+    LaneLineSlot* slot = SlotForLine(kind, param);
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    CLineShape* line = slot->line;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        slot->kind = kind;
+        slot->configured = !IsEmptyText(data);
+    }
     line->ShapeHooks().MoveVetoHook = MoveHook(this, &CXLaneShape::LaneLineMoved);
     line->ShapeHooks().ResizeVetoHook = ResizeHook(this, &CXLaneShape::LaneLineEndDragged);
     line->ShapeHooks().PointAddedHook = ShapeHook(this, &CXLaneShape::LaneLineDrawn);
     line->ShapeHooks().EventTakenHook = TakenHook(static_cast<CRulepen*>(this), &CRulepen::OnEventTaken);
     line->SetEventName(eventName_);
+    // A line of the first six kinds loaded from data fits itself onto the boundaries here.
     line->Init(name.c_str(), data, param);
     line->SetShapeID(id);
     line->ApplyStyleText(param);
-    if (kind == kStayBoundaryKind && slot.configured) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (kind == kStayBoundaryKind && slot->configured) {
         // A stay line must touch both boundaries of its lane.
+        LaneRecord* lane = LaneOfLine(line, nullptr);
         const PointList& points = line->Points();
-        if (!PolylinesCross(points, PointsOf(chosen->left), false) ||
-            !PolylinesCross(points, PointsOf(chosen->right), false)) {
-            DetachLine(slot);
+        if (lane == nullptr || !PolylinesCross(points, PointsOf(lane->left), false) ||
+            !PolylinesCross(points, PointsOf(lane->right), false)) {
+            DetachLine(*slot);
             return nullptr;
         }
     }
@@ -740,7 +761,7 @@ void CXLaneShape::SendCutEvent(const LaneRecord& lane, const LaneLineSlot& slot,
 }
 
 int CXLaneShape::LaneLineDrawn(CRulepen* drawn) {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    std::unique_lock<std::recursive_mutex> lock(mutex_);
     const PointList& drawnPoints = PointsOf(drawn);
     const int kind = drawn != nullptr ? KindOf(drawn->MarkedName()) : -1;
     if (drawnPoints.size() < 2 || kind < 0) {
@@ -784,12 +805,18 @@ int CXLaneShape::LaneLineDrawn(CRulepen* drawn) {
                                                      PositionOnBoundary(right, w, leftWindowEdge_, rightWindowEdge_)};
         }
     }
-    // A line of this kind in a lane the drawn line did not cross is to be drawn again.
+    // A line of this kind in a lane the drawn line did not cross is to be drawn again. Redraw
+    // locks the line: the lane set's mutex is released first.
+    std::vector<CLineShape*> again;
     for (LaneRecord& lane : laneList_) {
         LaneLineSlot& slot = lane.slots[static_cast<size_t>(kind)];
         if (slot.line != nullptr && !slot.configured) {
-            slot.line->Redraw();
+            again.push_back(slot.line);
         }
+    }
+    lock.unlock();
+    for (CLineShape* line : again) {
+        line->Redraw();
     }
     return 1;
 }

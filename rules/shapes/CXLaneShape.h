@@ -107,6 +107,9 @@ class CXLaneShape : public CRulepen {
 
     CRulepen* AddBoundary(const std::string& name, const char* data, const char* param, int id);
     CRulepen* AddLaneLine(const std::string& name, int kind, const char* data, const char* param, int id);
+    bool LastLaneWaitsForRight();
+    // The slot of the kind in the lane the line goes to, holding its line (made when missing).
+    LaneLineSlot* SlotForLine(int kind, const char* param);
     CRulepen* CreateElement(const char* type);
     void DetachLine(LaneLineSlot& slot);
     void DetachLane(LaneRecord& lane);
