@@ -40,8 +40,11 @@ bool CMultiPointShape::AcceptLButtonDown(int, WinEventArgs* event, int* bid, int
         SetPriorities(bid, rank, kRankDrawing);
         return true;
     }
+    // A composite's hit filter may say that the press belongs to another of its parts.
+    const wpPoint point = PointOf(*event);
+    const bool filtered = !hooks_.HitTestHook.empty() && hooks_.HitTestHook(this, point) == 1;
     int code = 0;
-    if (HitTest(PointOf(*event), points_, &code)) {
+    if (!filtered && HitTest(point, points_, &code)) {
         SetPriorities(bid, rank, code);
         return true;
     }

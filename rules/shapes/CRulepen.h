@@ -122,9 +122,11 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
 
     // The draw signal's handler, on the player's draw thread.
     bool CallDraw(int node, long ignored, HDC dc);
-    // The newest published state and points, for a composite that draws from its parts on the
-    // draw thread; false until both were published once.
-    bool PublishedSnapshots(ShapeDrawState& state, PointsSnapshot& points) { return TakeSnapshots(state, points); }
+    // The newest points the shape published, for a parent that draws from its parts on the same
+    // draw thread; false before the first.
+    bool TakePublishedPoints(PointsSnapshot& out) { return pointsRing_.Take(out); }
+    // The newest drawing state the shape published, likewise.
+    bool TakePublishedState(ShapeDrawState& out) { return drawStateRing_.Take(out); }
 
     // --- what the container and the composites set ---
     Hooks& ShapeHooks() { return hooks_; }

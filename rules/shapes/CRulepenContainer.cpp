@@ -134,6 +134,13 @@ bool CRulepenContainer::DeleteShape(int shapeID) {
         shape->Detach();
         return true;
     }
+    // Composites answer true for any id: the one that holds the part is asked first, so that an
+    // earlier composite does not end the search.
+    for (const auto& [id, shape] : shapes_) {
+        if (shape->FindSubShape(shapeID) != nullptr) {
+            return shape->DeleteSubShape(shapeID);
+        }
+    }
     for (const auto& [id, shape] : shapes_) {
         if (shape->DeleteSubShape(shapeID)) {
             return true;

@@ -121,7 +121,7 @@ void BoundaryEnds(const PointList& points, wpPoint& upper, wpPoint& lower) {
 }  // namespace
 
 CXLaneShape::CXLaneShape(int nodeIndex, int playerID, const ComponentContext* context)
-    : CRulepen(nodeIndex, playerID, context) {
+    : CCompositeShape(nodeIndex, playerID, context) {
     factorySet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRulepenFactorySet>(&hostContext_, "");
     drawState_.videoRect = NodeScreenRect();
     const float width = RectWidth(drawState_.videoRect);
@@ -224,7 +224,7 @@ CRulepen* CXLaneShape::AddBoundary(const std::string& name, const char* data, co
     boundary->ShapeHooks().MoveVetoHook = MoveHook(this, &CXLaneShape::BoundaryMoved);
     boundary->ShapeHooks().ResizeVetoHook = ResizeHook(this, &CXLaneShape::BoundaryEndDragged);
     boundary->ArrowChangedHook = CArrowLineShape::ArrowChanged(this, &CXLaneShape::ReportLaneLines);
-    boundary->ShapeHooks().EventTakenHook = TakenHook(static_cast<CRulepen*>(this), &CRulepen::OnEventTaken);
+    boundary->ShapeHooks().EventTakenHook = ChildTakenHook();
     boundary->SetEventName(eventName_);
     boundary->SetShapeID(id);
     boundary->ApplyStyleText(param);
@@ -294,7 +294,7 @@ CRulepen* CXLaneShape::AddLaneLine(const std::string& name, int kind, const char
     line->ShapeHooks().MoveVetoHook = MoveHook(this, &CXLaneShape::LaneLineMoved);
     line->ShapeHooks().ResizeVetoHook = ResizeHook(this, &CXLaneShape::LaneLineEndDragged);
     line->ShapeHooks().PointAddedHook = ShapeHook(this, &CXLaneShape::LaneLineDrawn);
-    line->ShapeHooks().EventTakenHook = TakenHook(static_cast<CRulepen*>(this), &CRulepen::OnEventTaken);
+    line->ShapeHooks().EventTakenHook = ChildTakenHook();
     line->SetEventName(eventName_);
     // A line of the first six kinds loaded from data fits itself onto the boundaries here.
     line->Init(name.c_str(), data, param);
@@ -1047,10 +1047,6 @@ int CXLaneShape::OnMouseMove(WinEventArgs* event, int rank) {
     return 1;
 }
 
-bool CXLaneShape::OnEventTaken(Foundation::IWinEventHandler*, WinEventArgs*, int, int) {
-    return true;
-}
-
 // --- drawing ---
 
 bool CXLaneShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
@@ -1077,10 +1073,12 @@ bool CXLaneShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
         ShapeDrawState rightState;
         PointsSnapshot left;
         PointsSnapshot right;
-        if (!lane.left->PublishedSnapshots(leftState, left) || left.points.size() < 2) {
+        if (!lane.left->TakePublishedPoints(left) || !lane.left->TakePublishedState(leftState) ||
+            left.points.size() < 2) {
             continue;
         }
-        lane.right->PublishedSnapshots(rightState, right);
+        lane.right->TakePublishedPoints(right);
+        lane.right->TakePublishedState(rightState);
         if (right.points.empty()) {
             line(left.points.front(), pointerPoint_);
             line(left.points.back(), pointerPoint_);

@@ -5,7 +5,9 @@
 // of its own that draws itself and reports itself. The lane set ties them together through their
 // hooks: the boundaries stay in order and the lane convex, the lines keep their ends on the
 // boundaries, a drawn line is cut into one segment per lane, and a press inside a finished lane
-// drags the whole lane. It draws the joining lines that close each lane into an outline.
+// drags the whole lane. It draws the joining lines that close each lane into an outline. Its window
+// events are its own (the lane under the pointer, whole-lane drags) except OnEventTaken, which it
+// shares with the other composites.
 //
 // Locking: the elements call the hooks while holding their own mutex, and the hooks take the lane
 // set's. The draw thread holds the lane set's mutex, so it reads the elements only through their
@@ -18,12 +20,12 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IRulepenFactorySet.h"
 #include "rules/shapes/CArrowLineShape.h"
+#include "rules/shapes/CCompositeShape.h"
 #include "rules/shapes/CLineShape.h"
-#include "rules/shapes/CRulepen.h"
 
 namespace Rulepen {
 
-class CXLaneShape : public CRulepen {
+class CXLaneShape : public CCompositeShape {
   public:
     static constexpr int kLaneLineKinds = 10;
 
@@ -55,7 +57,8 @@ class CXLaneShape : public CRulepen {
     int OnLButtonUp(WinEventArgs* event, int rank) override;
     int OnKind11(WinEventArgs* event, int rank) override;
     int OnMouseMove(WinEventArgs* event, int rank) override;
-    bool OnEventTaken(Foundation::IWinEventHandler* taker, WinEventArgs* event, int bid, int rank) override;
+    // OnEventTaken is the composites' one: the elements keep their state when another handler takes
+    // a press.
 
     // --- IRulepen ---
     // Keeps the marked name; the lane set has no description of its own.
@@ -78,7 +81,6 @@ class CXLaneShape : public CRulepen {
     // --- what tests read (component thread) ---
     const std::vector<LaneRecord>& Lanes() const { return laneList_; }
     bool PositionOf(const CRulepen* line, LinePosition& position) const;
-    CRulepen* ActiveChild() const { return activeChild_; }
     bool LaneDragging() const { return laneDragging_; }
     const PointList& LeftWindowEdge() const { return leftWindowEdge_; }
 
@@ -139,7 +141,6 @@ class CXLaneShape : public CRulepen {
     std::map<std::string, int> laneKinds_;
     PointList leftWindowEdge_;
     PointList rightWindowEdge_;
-    CRulepen* activeChild_ = nullptr;
     std::map<const CRulepen*, LinePosition> linePositions_;
     wpPoint pointerPoint_{-1.0f, -1.0f};
     bool laneDragging_ = false;
