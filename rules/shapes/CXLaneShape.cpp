@@ -757,7 +757,7 @@ void CXLaneShape::SendCutEvent(const LaneRecord& lane, const LaneLineSlot& slot,
         }
         params["data"] = data;
     }
-    Foundation::FirePageEvent(&hostContext_, "VideoAnalyzeConfig", params);
+    SendVideoAnalyzeConfig(&hostContext_, params);
 }
 
 int CXLaneShape::LaneLineDrawn(CRulepen* drawn) {
