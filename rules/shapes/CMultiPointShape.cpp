@@ -23,10 +23,6 @@ void SetPriorities(int* bid, int* rank, int rankValue) {
     }
 }
 
-bool SamePoint(const wpPoint& a, const wpPoint& b) {
-    return a.x == b.x && a.y == b.y;
-}
-
 }  // namespace
 
 // --- acceptance ---
@@ -256,7 +252,7 @@ int CMultiPointShape::OnLButtonUp(WinEventArgs* event, int) {
         case 3:
         case 5:
         case 6:
-            if (!points_.empty() && SamePoint(point, points_.front())) {
+            if (!points_.empty() && PointsEqual(point, points_.front())) {
                 drawState_.editState = 4;
                 break;
             }

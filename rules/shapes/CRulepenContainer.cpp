@@ -2,6 +2,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/ISignal.h"
+#include "rules/shapes/CallRectSlot.h"
 #include "rules/shapes/RepaintWindowOverlay.h"
 #include "rules/shapes/ShapeTypeRegistry.h"
 
@@ -36,8 +37,7 @@ bool CRulepenContainer::TipState::DrawTip(int node, long /*ignored*/, HDC dc) {
     if (!display || display->GetWindowRenderer.empty()) {
         return true;
     }
-    const wpRect rect =
-        display->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display->GetWindowDisplayRect(node);
+    const wpRect rect = CallRectSlot(display->GetWindowDisplayRect, node);
     Panekit::IWindowRender* renderer = display->GetWindowRenderer(node, dc);
     if (renderer == nullptr) {
         return true;

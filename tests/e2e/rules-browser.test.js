@@ -2,7 +2,8 @@
 // container and a rectangle from the rule panel, drawn with the browser's mouse on the video area,
 // its event and configuration in the panel and its yellow outline on the screen picture; then a
 // polygon by clicks and a right click, a delete and the container's release; a detection region
-// and its sub-rectangle added to a composite and drawn; then a keep region drawn the same way,
+// and its sub-rectangle added to a composite and drawn; an up/down line that shades the picture
+// above it; then a keep region drawn the same way,
 // shown in green for its keep time.
 'use strict';
 const fs = require('fs');
@@ -161,6 +162,41 @@ async function main() {
         await drawPart('SubRect', '5', point(0.2, 0.2), point(0.4, 0.4));
         const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
         assert.deepStrictEqual(listed, ['3 RectAddSubRectShape Crowd', '4 DetectRegion of 3', '5 SubRect of 3']);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['an up/down line set from the panel: a line of two clicks shades the band above it', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'UpDownLine');
+        await set('ruleName', 'Levels');
+        await set('ruleData', '');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '6');
+        await set('ruleName', 'LineShape');
+        await set('ruleParam', '{"UpDownStyle":"Up","ShapeColor":[{"ColorName":"SelColor","R":255,"G":0,"B":255}]}');
+        await press('ruleAddSub');
+        await replied('AddSubVideoAnalyseShape', '7');
+        await set('ruleParam', '');
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        for (const end of [point(0.15, 0.6), point(0.85, 0.65)]) {
+          await page.mouse.click(...end.page);
+        }
+        await page.waitForSelector('.rule-event[data-shape-id="7"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        // Magenta across the picture above the line's first point, none below it.
+        const magentaShare = (screen, fy) => {
+          let near = 0;
+          for (let i = 0; i < 20; ++i) {
+            const [red, green, blue] = screen.pixel(Math.round(rect.left + 10 + (rect.width - 20) * i / 19), Math.round(rect.top + rect.height * fy));
+            if (red > 180 && blue > 180 && green < 80) { ++near; }
+          }
+          return near / 20;
+        };
+        const screen = await h.waitForScreen(service.port, (s) => magentaShare(s, 0.4) > 0.7 && magentaShare(s, 0.8) < 0.1);
+        if (screen.error) { throw new Error(screen.error + ': the band above the line (' + magentaShare(screen, 0.4).toFixed(2) + ' of a row magenta)'); }
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],

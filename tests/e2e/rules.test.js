@@ -211,6 +211,54 @@ async function main() {
         const screen = await h.waitForScreen(port, edgeShown);
         assert.ok(!screen.error, screen.error + ': the clip\'s top edge over the picture');
       }],
+      ['a parking row: its outer area shows, a polygon and a park line built as parts read back as two spaces', async () => {
+        const row = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'ParkingDetection',
+                                                                    shapeType: 'ParkingDetection', markedName: 'Parking',
+                                                                    data: '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}', param: '' });
+        assert.strictEqual(row, '6');
+        const part = (markedName, data, param) => page.call('AddSubVideoAnalyseShape', { containerID: container, mainShapeID: row,
+                                                                                        markedName, data, param });
+        assert.strictEqual(await part('ParkSpace', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '');
+        assert.strictEqual(await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '7');
+        // Drawn past the polygon: the row fits it from the polygon's top edge to its bottom edge.
+        assert.strictEqual(await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2'), '8');
+        const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { containerID: container, shapeID: row }));
+        const slack = Math.ceil(2 * 8191 / Math.min(rect.width, rect.height));
+        const assertSpaces = (actual, expected) => {
+          assert.strictEqual(actual.length, expected.length, JSON.stringify(actual));
+          expected.forEach(([name, id, corners], i) => {
+            assert.strictEqual(actual[i].name, name, JSON.stringify(actual[i]));
+            assert.strictEqual(actual[i].ID, id, JSON.stringify(actual[i]));
+            corners.forEach((corner, k) => corner.forEach((value, axis) => {
+              assert.ok(Math.abs(actual[i].data[k][axis] - value) <= slack, 'space ' + i + ': ' + JSON.stringify(actual[i].data));
+            }));
+          });
+        };
+        assertSpaces(config, [['A1', 7, [[1000, 6000], [1000, 2000], [4000, 2000], [4000, 6000]]],
+                              ['B2', 8, [[4000, 6000], [4000, 2000], [7000, 2000], [7000, 6000]]]]);
+        // The outer area's top edge, two pixels wide, in yellow over the picture.
+        const top = rect.top + Math.round(400 * rect.height / 8191);
+        const edgeShown = (s) => {
+          let near = 0;
+          const count = 20;
+          for (let i = 1; i < count; ++i) {
+            const x = Math.round(rect.left + (1000 + 6000 * i / count) * rect.width / 8191);
+            let found = false;
+            for (let dy = -2; dy <= 2 && !found; ++dy) {
+              const [red, green, blue] = s.pixel(x, top + dy);
+              found = red > 150 && green > 150 && blue < 150;
+            }
+            if (found) { ++near; }
+          }
+          return near / (count - 1) > 0.7;
+        };
+        const screen = await h.waitForScreen(port, edgeShown);
+        assert.ok(!screen.error, screen.error + ': the outer area\'s top edge over the picture');
+        // Deleting the polygon's id merges the first space into the second.
+        assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: '7' }), true);
+        const merged = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: row }));
+        assertSpaces(merged, [['B2', 7, [[1000, 6000], [1000, 2000], [7000, 2000], [7000, 6000]]]]);
+      }],
       ['releasing the container takes the shapes off the picture', async () => {
         assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
         assert.strictEqual(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: '1' }), '');
