@@ -3,7 +3,8 @@
 // its event and configuration in the panel and its yellow outline on the screen picture; then a
 // polygon by clicks and a right click, a delete and the container's release; a detection region
 // and its sub-rectangle added to a composite and drawn; an up/down line that shades the picture
-// above it; then a keep region drawn the same way,
+// above it; a lane set built from the panel with a stop line drawn across two lanes; then a keep
+// region drawn the same way,
 // shown in green for its keep time.
 'use strict';
 const fs = require('fs');
@@ -197,6 +198,55 @@ async function main() {
         };
         const screen = await h.waitForScreen(service.port, (s) => magentaShare(s, 0.4) > 0.7 && magentaShare(s, 0.8) < 0.1);
         if (screen.error) { throw new Error(screen.error + ': the band above the line (' + magentaShare(screen, 0.4).toFixed(2) + ' of a row magenta)'); }
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a lane set from the panel: boundaries from data, a stop line of two clicks cut per lane, the lane without one answered', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'XLaneShape');
+        await set('ruleEvent', 'TrafficLane');
+        await set('ruleName', 'Lanes');
+        await set('ruleData', '');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '8');
+        const g = (f) => Math.round(f * 8191);
+        let id = 9;
+        for (const [left, right] of [[0.2, 0.35], [0.5, 0.7]]) {
+          for (const [name, x] of [['LeftLane', left], ['RightLane', right]]) {
+            await page.evaluate(() => { document.getElementById('ruleShapes').value = '8'; });
+            await set('ruleName', name);
+            await set('ruleData', JSON.stringify({ [name]: [[g(x), g(0.3)], [g(x), g(0.8)]] }));
+            await press('ruleAddSub');
+            await replied('AddSubVideoAnalyseShape', String(id++));
+          }
+        }
+        await page.evaluate(() => { document.getElementById('ruleShapes').value = '8'; });
+        await set('ruleName', 'StopLine');
+        await set('ruleData', '');
+        await set('ruleParam', '{"leftLaneShapeID":"9"}');
+        await press('ruleAddSub');
+        await replied('AddSubVideoAnalyseShape', '13');
+        await set('ruleParam', '');
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        for (const end of [point(0.1, 0.5), point(0.8, 0.6)]) {
+          await page.mouse.click(...end.page);
+        }
+        await page.waitForSelector('.rule-event[data-shape-id="13"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        await page.waitForSelector('.rule-event[data-shape-id="0"][data-cur-state="0"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        // The panel answered the second lane's segment with a stop line of its own.
+        await replied('AddSubVideoAnalyseShape', '14');
+        const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
+        assert.deepStrictEqual(listed.slice(-2), ['13 StopLine of 8', '14 StopLine of 8']);
+        await page.evaluate(() => { document.getElementById('ruleShapes').value = '14'; });
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('StopLine'), null, { timeout: 5000 }).catch(explain);
+        const segment = JSON.parse(await page.getAttribute('.rule-event[data-shape-id="0"]', 'data-data'));
+        const config = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        assertGridNear(config.StopLine, segment, rect, 'the second lane\'s stop line');
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],

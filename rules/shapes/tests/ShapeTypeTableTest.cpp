@@ -13,6 +13,7 @@
 #include "rules/shapes/CGridShape.h"
 #include "rules/shapes/CLineShape.h"
 #include "rules/shapes/COvalShape.h"
+#include "rules/shapes/CParkingDetectionShape.h"
 #include "rules/shapes/CPixelRectangle.h"
 #include "rules/shapes/CPointShape.h"
 #include "rules/shapes/CPolygonShape.h"
@@ -53,6 +54,7 @@ const TypeCase kTable[] = {
     {"Vertical", typeid(CLineShape), CLineShape::kVertical},
     {"TarnLineShape", typeid(CTarnLineShape), -1},
     {"OvalShape", typeid(COvalShape), -1},
+    {"ParkingDetection", typeid(CParkingDetectionShape), -1},
     {"PixelRectangle", typeid(CPixelRectangle), -1},
     {"PointShape", typeid(CPointShape), -1},
     {"Polygon", typeid(CPolygonShape), -1},

@@ -105,6 +105,13 @@ TEST_F(XLaneRulesTest, ARightBoundaryDrawnLeftOfTheLeftOneSwapsAndReportsTheLane
     EXPECT_EQ(events[0]["data"], GridData({{100, 100}, {100, 900}}));
     EXPECT_EQ(events[1]["data"], GridData({{300, 100}, {300, 900}}));
     EXPECT_EQ(events[2]["markedName"], "StopLine");
+    // Then the right boundary's own event of its drawing, and after it its lane's lines.
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[3]["shapeID"], "4");
+    EXPECT_EQ(events[3]["curState"], 3);
+    EXPECT_EQ(events[4]["shapeID"], "3");
+    EXPECT_EQ(events[4]["preState"], 5);
+    EXPECT_EQ(events[4]["curState"], 3);
 }
 
 // A handle drag of the right boundary's lower end: refused drags leave both boundaries as they were.
