@@ -201,6 +201,40 @@ async function main() {
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],
+      ['a parking row from the panel: its polygon and a park line as parts, its two spaces read back', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        // The panel lists each new shape or part and selects it: its id is the list's value.
+        const listedAs = async (text) => {
+          await page.waitForFunction((wanted) => [...document.querySelectorAll('#ruleShapes option')].some((o) => o.textContent.endsWith(wanted)),
+                                     text, { timeout: 5000 }).catch(explain);
+          return page.$eval('#ruleShapes', (list) => list.value);
+        };
+        await set('ruleType', 'ParkingDetection');
+        await set('ruleName', 'Parking');
+        await set('ruleData', '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        const row = await listedAs(' ParkingDetection Parking');
+        // Parts by the name, data and param of the shape row, added to the row selected in the list.
+        const part = async (name, data, param) => {
+          await set('ruleShapes', row);
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          await press('ruleAddSub');
+          return Number(await listedAs(' ' + name + ' of ' + row));
+        };
+        const polygon = await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1');
+        const line = await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2');
+        await set('ruleShapes', row);
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('B2'), null, { timeout: 5000 }).catch(explain);
+        const spaces = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        assert.deepStrictEqual(spaces.map((space) => [space.name, space.ID]), [['A1', polygon], ['B2', line]]);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
       ['a lane set from the panel: boundaries from data, a stop line of two clicks cut per lane, the lane without one answered', async () => {
         await press('ruleContainer');
         await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
@@ -209,39 +243,51 @@ async function main() {
         await set('ruleName', 'Lanes');
         await set('ruleData', '');
         await set('ruleParam', '');
+        // The shape IDs the page got, from the panel's reply marks.
+        const replies = (method) => page.$$eval('.reply-mark[data-method="' + method + '"]', (marks) => marks.map((m) => JSON.parse(m.dataset.result)));
+        const nextReply = async (method, before) => {
+          await page.waitForFunction(([name, count]) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').length > count,
+                                     [method, before], { timeout: 10000 }).catch(explain);
+          return (await replies(method))[before];
+        };
+        let before = (await replies('CreateMainVideoAnalyseShape')).length;
         await press('ruleCreate');
-        await replied('CreateMainVideoAnalyseShape', '8');
+        const laneSet = await nextReply('CreateMainVideoAnalyseShape', before);
+        assert.match(laneSet, /^[0-9]+$/, 'the lane set ' + JSON.stringify(laneSet));
+        const addPart = async (name, data, param) => {
+          await page.evaluate((id) => { document.getElementById('ruleShapes').value = id; }, laneSet);
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          const count = (await replies('AddSubVideoAnalyseShape')).length;
+          await press('ruleAddSub');
+          const id = await nextReply('AddSubVideoAnalyseShape', count);
+          assert.match(id, /^[0-9]+$/, name + ' answered ' + JSON.stringify(id));
+          return id;
+        };
         const g = (f) => Math.round(f * 8191);
-        let id = 9;
+        const leftIDs = [];
         for (const [left, right] of [[0.2, 0.35], [0.5, 0.7]]) {
-          for (const [name, x] of [['LeftLane', left], ['RightLane', right]]) {
-            await page.evaluate(() => { document.getElementById('ruleShapes').value = '8'; });
-            await set('ruleName', name);
-            await set('ruleData', JSON.stringify({ [name]: [[g(x), g(0.3)], [g(x), g(0.8)]] }));
-            await press('ruleAddSub');
-            await replied('AddSubVideoAnalyseShape', String(id++));
-          }
+          leftIDs.push(await addPart('LeftLane', JSON.stringify({ LeftLane: [[g(left), g(0.3)], [g(left), g(0.8)]] }), ''));
+          await addPart('RightLane', JSON.stringify({ RightLane: [[g(right), g(0.3)], [g(right), g(0.8)]] }), '');
         }
-        await page.evaluate(() => { document.getElementById('ruleShapes').value = '8'; });
-        await set('ruleName', 'StopLine');
-        await set('ruleData', '');
-        await set('ruleParam', '{"leftLaneShapeID":"9"}');
-        await press('ruleAddSub');
-        await replied('AddSubVideoAnalyseShape', '13');
+        const stop = await addPart('StopLine', '', JSON.stringify({ leftLaneShapeID: leftIDs[0] }));
         await set('ruleParam', '');
+        before = (await replies('AddSubVideoAnalyseShape')).length;
         const left = rect.left - box.left;
         const top = rect.top - PAGE_TOP - box.top;
         const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
         for (const end of [point(0.1, 0.5), point(0.8, 0.6)]) {
           await page.mouse.click(...end.page);
         }
-        await page.waitForSelector('.rule-event[data-shape-id="13"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        await page.waitForSelector('.rule-event[data-shape-id="' + stop + '"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
         await page.waitForSelector('.rule-event[data-shape-id="0"][data-cur-state="0"]', { state: 'attached', timeout: 10000 }).catch(explain);
         // The panel answered the second lane's segment with a stop line of its own.
-        await replied('AddSubVideoAnalyseShape', '14');
+        const answered = await nextReply('AddSubVideoAnalyseShape', before);
+        assert.match(answered, /^[0-9]+$/, 'the answered segment ' + JSON.stringify(answered));
         const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
-        assert.deepStrictEqual(listed.slice(-2), ['13 StopLine of 8', '14 StopLine of 8']);
-        await page.evaluate(() => { document.getElementById('ruleShapes').value = '14'; });
+        assert.deepStrictEqual(listed.slice(-2), [stop + ' StopLine of ' + laneSet, answered + ' StopLine of ' + laneSet]);
+        await page.evaluate((id) => { document.getElementById('ruleShapes').value = id; }, answered);
         await press('ruleConfig');
         await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('StopLine'), null, { timeout: 5000 }).catch(explain);
         const segment = JSON.parse(await page.getAttribute('.rule-event[data-shape-id="0"]', 'data-data'));

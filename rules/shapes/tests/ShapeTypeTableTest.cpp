@@ -8,6 +8,7 @@
 #include "rules/shapes/CArrowLineShape.h"
 #include "rules/shapes/CBigSmallFilter.h"
 #include "rules/shapes/CBigSmallRectangle.h"
+#include "rules/shapes/CCalibrationRegion.h"
 #include "rules/shapes/CComposeShape.h"
 #include "rules/shapes/CDetectLineShape.h"
 #include "rules/shapes/CGridShape.h"
@@ -44,6 +45,7 @@ const TypeCase kTable[] = {
     {"ArrowLineShape", typeid(CArrowLineShape), -1},
     {"BigSmallFilterBox", typeid(CBigSmallFilter), -1},
     {"BigSmallRectangle", typeid(CBigSmallRectangle), -1},
+    {"CalibrateRegion", typeid(CCalibrationRegion), -1},
     {"CaptureLine", typeid(CCaptureLineShape), -1},
     {"ComposeShape", typeid(CComposeShape), -1},
     {"DetectLine", typeid(CDetectLineShape), -1},
