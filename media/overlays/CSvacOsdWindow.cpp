@@ -122,7 +122,13 @@ void CSvacOsdWindow::OnDemuxFrame(const void* frameInfo, const void* extraInfo) 
     }
 }
 
+bool CSvacOsdWindow::IsOn() {
+    std::lock_guard<std::mutex> lock(displayMutex_);
+    return on_;
+}
+
 bool CSvacOsdWindow::SetDisplay(bool on) {
+    std::lock_guard<std::mutex> displayLock(displayMutex_);
     if (on == on_) {
         return true;
     }

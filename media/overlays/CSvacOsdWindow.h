@@ -33,7 +33,7 @@ class CSvacOsdWindow {
 
     void SetDemuxWatch(bool on);
     bool SetDisplay(bool on);
-    bool IsOn() const { return on_; }
+    bool IsOn();
     std::vector<SvacOsdItem> Items();
 
     bool OnStreamData(int player, long value, void* record, long reserved);
@@ -60,6 +60,9 @@ class CSvacOsdWindow {
     std::vector<SvacOsdItem> items_;
     std::mutex itemsMutex_;
     int nodeIndex_;
+    // The demultiplexer callback switches the display on the play library's thread, the status
+    // handler on the component thread: one switch at a time, so handlers are connected once.
+    std::mutex displayMutex_;
     bool on_ = false;
     int watchedPort_ = -1;
 };

@@ -1,8 +1,10 @@
 // Rule shapes through the example page in headless Chromium: live video in the selected window, a
 // container and a rectangle from the rule panel, drawn with the browser's mouse on the video area,
 // its event and configuration in the panel and its yellow outline on the screen picture; then a
-// polygon by clicks and a right click, a delete and the container's release; then a keep region
-// drawn the same way, shown in green for its keep time.
+// polygon by clicks and a right click, a delete and the container's release; a detection region
+// and its sub-rectangle added to a composite and drawn; an up/down line that shades the picture
+// above it; then a keep region drawn the same way,
+// shown in green for its keep time.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -126,6 +128,109 @@ async function main() {
         await press('ruleDelete');
         await replied('DeleteVideoAnalyseShape', true);
         if ((await page.$$('#ruleShapes option')).length !== 1) { throw new Error('the deleted shape is still listed'); }
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a detection region and a sub-rectangle added to a composite and drawn with the mouse, each with its event', async () => {
+        await press('ruleContainer');
+        await replied('CreateVideoAnalyseContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'RectAddSubRectShape');
+        await set('ruleName', 'Crowd');
+        await set('ruleData', '');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '3');
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        const drawPart = async (name, id, from, to) => {
+          await set('ruleName', name);
+          await press('ruleAddSub');
+          await replied('AddSubVideoAnalyseShape', id);
+          await page.mouse.move(...from.page);
+          await page.mouse.down();
+          await page.mouse.move(...to.page, { steps: 8 });
+          await page.mouse.up();
+          const entry = '.rule-event[data-shape-id="' + id + '"][data-cur-state="3"]';
+          await page.waitForSelector(entry, { state: 'attached', timeout: 10000 }).catch(explain);
+          const data = JSON.parse(await page.getAttribute(entry, 'data-data'));
+          assertGridNear(data, [toGrid(rect, ...from.screen), toGrid(rect, ...to.screen)], rect, 'the corners of ' + name);
+        };
+        // The composite selected in the list is the main shape of both parts.
+        await drawPart('DetectRegion', '4', point(0.1, 0.1), point(0.7, 0.7));
+        await page.evaluate(() => { document.getElementById('ruleShapes').value = '3'; });
+        await drawPart('SubRect', '5', point(0.2, 0.2), point(0.4, 0.4));
+        const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
+        assert.deepStrictEqual(listed, ['3 RectAddSubRectShape Crowd', '4 DetectRegion of 3', '5 SubRect of 3']);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['an up/down line set from the panel: a line of two clicks shades the band above it', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'UpDownLine');
+        await set('ruleName', 'Levels');
+        await set('ruleData', '');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '6');
+        await set('ruleName', 'LineShape');
+        await set('ruleParam', '{"UpDownStyle":"Up","ShapeColor":[{"ColorName":"SelColor","R":255,"G":0,"B":255}]}');
+        await press('ruleAddSub');
+        await replied('AddSubVideoAnalyseShape', '7');
+        await set('ruleParam', '');
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        for (const end of [point(0.15, 0.6), point(0.85, 0.65)]) {
+          await page.mouse.click(...end.page);
+        }
+        await page.waitForSelector('.rule-event[data-shape-id="7"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        // Magenta across the picture above the line's first point, none below it.
+        const magentaShare = (screen, fy) => {
+          let near = 0;
+          for (let i = 0; i < 20; ++i) {
+            const [red, green, blue] = screen.pixel(Math.round(rect.left + 10 + (rect.width - 20) * i / 19), Math.round(rect.top + rect.height * fy));
+            if (red > 180 && blue > 180 && green < 80) { ++near; }
+          }
+          return near / 20;
+        };
+        const screen = await h.waitForScreen(service.port, (s) => magentaShare(s, 0.4) > 0.7 && magentaShare(s, 0.8) < 0.1);
+        if (screen.error) { throw new Error(screen.error + ': the band above the line (' + magentaShare(screen, 0.4).toFixed(2) + ' of a row magenta)'); }
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a parking row from the panel: its polygon and a park line as parts, its two spaces read back', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        // The panel lists each new shape or part and selects it: its id is the list's value.
+        const listedAs = async (text) => {
+          await page.waitForFunction((wanted) => [...document.querySelectorAll('#ruleShapes option')].some((o) => o.textContent.endsWith(wanted)),
+                                     text, { timeout: 5000 }).catch(explain);
+          return page.$eval('#ruleShapes', (list) => list.value);
+        };
+        await set('ruleType', 'ParkingDetection');
+        await set('ruleName', 'Parking');
+        await set('ruleData', '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        const row = await listedAs(' ParkingDetection Parking');
+        // Parts by the name, data and param of the shape row, added to the row selected in the list.
+        const part = async (name, data, param) => {
+          await set('ruleShapes', row);
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          await press('ruleAddSub');
+          return Number(await listedAs(' ' + name + ' of ' + row));
+        };
+        const polygon = await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1');
+        const line = await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2');
+        await set('ruleShapes', row);
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('B2'), null, { timeout: 5000 }).catch(explain);
+        const spaces = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        assert.deepStrictEqual(spaces.map((space) => [space.name, space.ID]), [['A1', polygon], ['B2', line]]);
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],

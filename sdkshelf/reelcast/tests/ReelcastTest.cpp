@@ -193,7 +193,7 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
         std::atomic<bool> inside{false};
         std::atomic<int> calls{0};
     } probe;
-    auto onDecoded = [](int, const ReelcastApi::FrameInfo*, void* user, int) {
+    auto onDecoded = [](int, const ReelcastApi::DecodeInfo*, void* user, int) {
         auto* p = static_cast<Probe*>(user);
         p->inside = true;
         std::this_thread::sleep_for(30ms);
