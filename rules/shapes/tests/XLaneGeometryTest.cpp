@@ -151,6 +151,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundaryEndDragTest,
                                            EndDragCase{"WideningTheLane", {500, 900}, false}),
                          [](const ::testing::TestParamInfo<EndDragCase>& info) { return std::string(info.param.name); });
 
+TEST_F(XLaneRulesTest, ADataOnlyLineKeepsItsPointsUntilARefitPutsItAtTheUpperEnds) {
+    AddLane(100, 300);
+    const std::string gate = Add("GateMidLine", Data("LineShape", {{150, 500}, {250, 520}}));
+    ASSERT_FALSE(gate.empty());
+    const Rulepen::CRulepen* line = Element(gate);
+    ExpectPoints(line->Points(), {{150, 500}, {250, 520}});
+    CXLaneShape::LinePosition position;
+    EXPECT_FALSE(lanes_->PositionOf(line, position));
+    Send(kPress, 300, 900);
+    Send(kMove, 500, 900);
+    Send(kRelease, 500, 900);
+    ExpectPoints(line->Points(), {{100, 100}, {300, 100}}, 0.01f);
+    ASSERT_TRUE(lanes_->PositionOf(line, position));
+    EXPECT_EQ(position.leftPos, 0);
+    EXPECT_EQ(position.rightPos, 0);
+}
+
 TEST_F(XLaneRulesTest, ABoundaryMoveBlockedOnBothAxesIsRefused) {
     AddBoundary("LeftLane", 10, 5, 10, 900);
     AddBoundary("RightLane", 300, 100, 300, 900);

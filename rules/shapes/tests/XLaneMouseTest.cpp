@@ -176,6 +176,32 @@ TEST_F(XLaneMouseTest, JoiningLinesCloseTheLaneAndFollowThePointerWhileItIsOpen)
     EXPECT_TRUE(JoiningLines().empty());
 }
 
+TEST_F(XLaneMouseTest, KindElevenMovesThePointerAndReachesTheBoundaryBeingDrawn) {
+    AddBoundary("LeftLane", 100, 100, 100, 900);
+    Add("RightLane");
+    Click(300, 900);
+    ASSERT_EQ(Lane(0).right->EditState(), 4);
+    EXPECT_TRUE(display_.Send(kNode, 11, 420, 150));
+    EXPECT_EQ(lanes_->ActiveChild(), Lane(0).right);
+    EXPECT_FLOAT_EQ(Lane(0).right->DrawState().cursorPoint.x, 420);
+    const std::vector<DrawCall> lines = JoiningLines();
+    ASSERT_EQ(lines.size(), 2u);
+    ExpectLine(lines[0], {100, 100}, {420, 150});
+}
+
+TEST_F(XLaneMouseTest, StateNotificationsOfTypeZeroGoToTheElementLastAdded) {
+    AddLane(100, 300);
+    ClearTexts();
+    lanes_->NotifyState(1, 3, 4, nullptr);
+    EXPECT_TRUE(ShapeEvents().empty());
+    lanes_->NotifyState(0, 5, 3, nullptr);
+    const std::vector<Json::Value> events = ShapeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["shapeID"], "3");
+    EXPECT_EQ(events[0]["preState"], 5);
+    EXPECT_EQ(events[0]["data"], GridData({{300, 100}, {300, 900}}));
+}
+
 // Lane drags, boundary moves and end drags on the component thread while the player draws the
 // lane set and its elements without pause (run under ThreadSanitizer).
 TEST_F(XLaneMouseTest, LaneAndBoundaryDragsWhileThePlayerDraws) {
