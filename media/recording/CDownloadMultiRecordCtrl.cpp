@@ -68,7 +68,7 @@ CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* conte
 CDownloadMultiRecordCtrl::~CDownloadMultiRecordCtrl() {
     multiBindings_.Release();
     running_ = false;
-    *alive_ = false;
+    alive_->store(false);
     worker_.Join();
 }
 
@@ -218,11 +218,9 @@ bool CDownloadMultiRecordCtrl::OnComponentThread(const std::function<void()>& wo
     }
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    auto alive = alive_;
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask([alive, work, done] {
-        if (alive->load()) {
-            work();
-        }
+    // The worker waits for the answer, so it comes whether or not the work ran.
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask([run = WhileAlive(alive_, work), done] {
+        run();
         done->set_value();
     }));
     while (finished.wait_for(std::chrono::milliseconds(kIdleMs)) != std::future_status::ready) {
