@@ -13,6 +13,7 @@
 #include "framework/JsonText.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
+#include "media/recording/RecordDownloadRules.h"
 
 namespace Avcore {
 
@@ -23,7 +24,6 @@ constexpr int kCheckMs = 100;
 constexpr int kSettleMs = 700;
 constexpr uint64_t kWatchMs = 1000;
 constexpr int kStallLimitMs = 12000;
-constexpr double kMinFreeMiB = 819.2;
 constexpr int kParseOffset = 100;
 
 bool HasAll(const Json::Value& element) {
@@ -160,11 +160,7 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
         return -4;
     }
     // The free space of the folder's own file system.
-    if (!linkToPicture_ && !saveDir_.empty() &&
-        static_cast<double>(GetDiskFreeBytes(saveDir_.c_str()) >> 20) < kMinFreeMiB) {
-        Json::Value params;
-        params["path"] = saveDir_;
-        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+    if (!linkToPicture_ && !saveDir_.empty() && ReportIfDiskFull(context_, saveDir_)) {
         return -5;
     }
     const bool checkTimes = !IsProductField(customerInfo_.get(), "ZORA");
