@@ -46,6 +46,26 @@
       return id;
     }
 
+    // A part of the selected composite: the name field names it ("DetectRegion", "SubRect", or the
+    // part's type for the compose shapes); listed under its own ID.
+    async addSubShape() {
+      const e = this.elements;
+      const main = this.selected();
+      const reply = await this.page.call('AddSubVideoAnalyseShape', {
+        containerID: this.containerId, mainShapeID: main, markedName: e.name.value,
+        data: e.data.value.trim(), param: e.param.value.trim(),
+      });
+      const id = reply && typeof reply.result === 'string' ? reply.result : '';
+      if (id) {
+        const option = document.createElement('option');
+        option.value = id;
+        option.textContent = id + ' ' + e.name.value + ' of ' + main;
+        e.shapes.appendChild(option);
+        e.shapes.value = id;
+      }
+      return id;
+    }
+
     selected() { return this.elements.shapes.value; }
 
     redraw() {

@@ -25,6 +25,7 @@
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/CIVSFrameAnalyCtrl.h"
 #include "media/events/CLocalServerCtrl.h"
+#include "media/events/CLocalFileSegmentPlayerMgr.h"
 #include "media/events/CMisreportObjectsFilter.h"
 #include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/events/CTrackObjectsExtractorMgr.h"
@@ -200,7 +201,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},
-    // CLocalFileSegmentPlayerMgr,
+    {&LoadImplObject<CLocalFileSegmentPlayerMgr>, nullptr},
     {&LoadImplObject<CMisreportObjectsFilter>, nullptr},
     {&LoadImplObject<CObjectsIDSelectorMgr>, nullptr},
     {&LoadImplObject<CTrackObjectsExtractorMgr>, nullptr},

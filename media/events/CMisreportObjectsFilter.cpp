@@ -49,11 +49,18 @@ CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context
                              MakeComMethod(this, &C::DownloadMisreportVideo, "remotePath"));
     bindings_.RegisterMethod("StopMisreportVideoDowload", 0,
                              MakeComMethod(this, &C::StopMisreportVideoDowload, "downloadID"));
+    bindings_.RegisterMethod("PlayMisreportVideo", 0,
+                             MakeComMethod(this, &C::PlayMisreportVideo, "localPath", "videoStartTimetamp",
+                                           "videoEndTimetamp", "playStartTimetamp", "playEndTimetamp", "play"));
+    bindings_.RegisterMethod("locatevideoByTimestamp", 0,
+                             MakeComMethod(this, &C::locatevideoByTimestamp, "playID", "locate"));
     bindings_.RegisterMethod("StopMisreportVideo", 0, MakeComMethod(this, &C::StopMisreportVideo, "playID"));
     bindings_.RegisterMethod("EnableMisreportObjectsSelection", 0,
                              MakeComMethod(this, &C::EnableMisreportObjectsSelection, "playID"));
     bindings_.RegisterMethod("DisableMisreportObjectsSelection", 0,
                              MakeComMethod(this, &C::DisableMisreportObjectsSelection, "playID"));
+    bindings_.RegisterMethod("CaptureMisreportMaterial", 0,
+                             MakeComMethod(this, &C::CaptureMisreportMaterial, "localFile", "condition"));
     bindings_.RegisterMethod("ClearMisreportMaterialEnvironment", 0,
                              MakeComMethod(this, &C::ClearMisreportMaterialEnvironment));
 }
@@ -66,7 +73,11 @@ CMisreportObjectsFilter::~CMisreportObjectsFilter() {
 
 void CMisreportObjectsFilter::OnImplComLoaded() {
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    analysisSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IIVSFrameAnalyCtrlSet>(&context_, "");
+    analysisCtrl_ = Foundation::QueryInterfaceSetOf<CIVSFrameAnalyCtrl>(&context_, "");
+    segments_ = Foundation::QueryInterfaceSetOf<CLocalFileSegmentPlayerMgr>(&context_, "");
     timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
@@ -198,6 +209,94 @@ void CMisreportObjectsFilter::DeleteOwnDownload() {
 }
 
 // --- review ---
+
+unsigned int CMisreportObjectsFilter::PlayMisreportVideo(const char* localPath, double videoStart, double videoEnd,
+                                                         double playStart, double playEnd, bool play) {
+    return Play(localPath, static_cast<int64_t>(videoStart), static_cast<int64_t>(videoEnd),
+                static_cast<int64_t>(playStart), static_cast<int64_t>(playEnd), play);
+}
+
+unsigned int CMisreportObjectsFilter::Play(const char* localPath, int64_t videoStart, int64_t videoEnd,
+                                           int64_t playStart, int64_t playEnd, bool play) {
+    if (localPath == nullptr || !segments_) {
+        return 0;
+    }
+    auto selected = [this] {
+        return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    };
+    const int selectedNode = selected();
+    if (display_ && !display_->SetAllVideoDisplayRadio.empty()) {
+        display_->SetAllVideoDisplayRadio(0, 0, 0);
+    }
+    const auto startOffset = static_cast<uint32_t>(playStart - videoStart);
+    const auto endOffset = static_cast<uint32_t>(playEnd - videoStart);
+    if (!segments_->OpenSegment(localPath, startOffset, endOffset)) {
+        return 0;
+    }
+    const int node = selected();
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node) : 0;
+    if (player == 0) {
+        segments_->CloseSegment(node);
+        return 0;
+    }
+    ShowAnalysis(selectedNode, player);
+    if (!play) {
+        segments_->PauseSegment(node);
+    }
+    videoStart_ = videoStart;
+    videoEnd_ = videoEnd;
+    playStart_ = playStart;
+    playEnd_ = playEnd;
+    reviewNode_ = node;
+    reviewPlayer_ = static_cast<unsigned int>(player);
+    if (static_cast<uint64_t>(playStart) > static_cast<uint64_t>(videoStart)) {
+        Locate(playStart);
+    }
+    return static_cast<unsigned int>(player);
+}
+
+// The analysis overlay serves the new player, with rules and tracks on in every window.
+void CMisreportObjectsFilter::ShowAnalysis(int selectedNode, int player) {
+    const HWND window =
+        players_ && !players_->GetPlayWindow.empty() ? players_->GetPlayWindow(player) : nullptr;
+    if (analysisSet_ && !analysisSet_->FeedIvsFrame.empty()) {
+        analysisSet_->FeedIvsFrame(selectedNode, window, player);
+    }
+    if (analysisCtrl_) {
+        analysisCtrl_->SetIVSEnable(true);
+        analysisCtrl_->SetRuleEnable(true);
+        analysisCtrl_->SetIVSTrackEnable(true);
+        analysisCtrl_->ResetPlayerTrackOverlay(player);
+    }
+}
+
+bool CMisreportObjectsFilter::locatevideoByTimestamp(unsigned int, double locate) {
+    return Locate(static_cast<int64_t>(locate));
+}
+
+bool CMisreportObjectsFilter::Locate(int64_t locate) {
+    CLocalFileSegmentPlayer* player = segments_ ? segments_->FindSegmentPlayer(reviewNode_) : nullptr;
+    if (player == nullptr) {
+        return false;
+    }
+    return player->SetPlayedTime(static_cast<uint32_t>(locate - videoStart_));
+}
+
+bool CMisreportObjectsFilter::CaptureMisreportMaterial(const char* localFile, const char* condition) {
+    if (localFile == nullptr || condition == nullptr || !SetCaptureCondition(condition)) {
+        return false;
+    }
+    const unsigned int player = Play(localFile, videoStart_, videoEnd_, playStart_, playEnd_, true);
+    if (player == 0 || !extractor_) {
+        return false;
+    }
+    extractor_->SetCaptureFilter(
+        CTrackObjectsExtractorMgr::CaptureFilter(this, &CMisreportObjectsFilter::ShouldCaptureFrame));
+    const int id = static_cast<int>(player);
+    const int port = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(id) : 0;
+    const int node = players_ && !players_->GetNodeOfPlayer.empty() ? players_->GetNodeOfPlayer(id) : 0;
+    return extractor_->Start(node, player, port);
+}
 
 bool CMisreportObjectsFilter::StopMisreportVideo(unsigned int playID) {
     if (players_ && !players_->ClosePlayer.empty()) {

@@ -15,10 +15,14 @@
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IIVSFrameAnalyCtrlSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
+#include "media/events/CIVSFrameAnalyCtrl.h"
+#include "media/events/CLocalFileSegmentPlayerMgr.h"
 #include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/players/SessionTask.h"
@@ -44,7 +48,15 @@ class CMisreportObjectsFilter {
     // Page methods.
     unsigned int DownloadMisreportVideo(const char* remotePath);
     bool StopMisreportVideoDowload(unsigned int downloadID);
+    // Plays the slice [playStart, playEnd] of the file that spans [videoStart, videoEnd] (ms, frame
+    // time) in the selected window with the analysis shown; the review player's ID, 0 on failure.
+    unsigned int PlayMisreportVideo(const char* localPath, double videoStart, double videoEnd, double playStart,
+                                    double playEnd, bool play);
+    // Moves the review to that frame time; false outside the slice or without a review.
+    bool locatevideoByTimestamp(unsigned int playID, double locate);
     bool StopMisreportVideo(unsigned int playID);
+    // Plays the condition's slice and captures pictures of its objects while it plays.
+    bool CaptureMisreportMaterial(const char* localFile, const char* condition);
     bool ClearMisreportMaterialEnvironment();
     // False unless playID is the review player's.
     bool EnableMisreportObjectsSelection(unsigned int playID);
@@ -66,6 +78,7 @@ class CMisreportObjectsFilter {
     uint64_t CaptureEnd();
     size_t CaptureRuleCount();
     const std::string& LocalPath() const { return localPath_; }
+    unsigned int ReviewPlayer() const { return reviewPlayer_; }
 
   private:
     void OnImplComLoaded();
@@ -76,15 +89,23 @@ class CMisreportObjectsFilter {
     void DeleteOwnDownload();
     void FinishCapture();
     void OnObjectSelected(int drawKey, int node, int objectId, bool selected);
+    unsigned int Play(const char* localPath, int64_t videoStart, int64_t videoEnd, int64_t playStart,
+                      int64_t playEnd, bool play);
+    bool Locate(int64_t locate);
+    void ShowAnalysis(int selectedNode, int player);
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    Foundation::CSharedPtr<Partsdeck::IIVSFrameAnalyCtrlSet> analysisSet_;
+    Foundation::CSharedPtr<CIVSFrameAnalyCtrl> analysisCtrl_;
     Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<CTrackObjectsExtractorMgr> extractor_;
     Foundation::CSharedPtr<CObjectsIDSelectorMgr> pickers_;
+    Foundation::CSharedPtr<CLocalFileSegmentPlayerMgr> segments_;
     std::unique_ptr<CHttpFileDownloader> downloader_;
     std::string remotePath_;
     std::string localPath_;  // only ever a file this filter downloaded into its folder

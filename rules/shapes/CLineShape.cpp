@@ -305,8 +305,16 @@ int CLineShape::AddPoint(wpRect* windowRect, wpPoint anchor, wpPoint point) {
     } else if (points_.size() == 1 && kind_ == kVertical) {
         point.x = points_[0].x;
     }
-    if (!hooks_.DrawVetoHook.empty() && hooks_.DrawVetoHook(this, windowRect, points_, anchor, point) == 1) {
-        return unchanged;
+    if (!hooks_.DrawVetoHook.empty()) {
+        const int answer = hooks_.DrawVetoHook(this, windowRect, points_, anchor, point);
+        if (answer == 1) {
+            return unchanged;
+        }
+        // 3: a composite has placed the line's points itself (a line cut to an area's outline).
+        if (answer == 3 && !points_.empty()) {
+            drawState_.anchorPoint = points_.back();
+            return IsFull() ? 8 : 4;
+        }
     }
     if (windowRect == nullptr || !PointInRect(*windowRect, point)) {
         return unchanged;

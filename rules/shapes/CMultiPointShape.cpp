@@ -23,10 +23,6 @@ void SetPriorities(int* bid, int* rank, int rankValue) {
     }
 }
 
-bool SamePoint(const wpPoint& a, const wpPoint& b) {
-    return a.x == b.x && a.y == b.y;
-}
-
 }  // namespace
 
 // --- acceptance ---
@@ -40,8 +36,11 @@ bool CMultiPointShape::AcceptLButtonDown(int, WinEventArgs* event, int* bid, int
         SetPriorities(bid, rank, kRankDrawing);
         return true;
     }
+    // A composite's hit filter may say that the press belongs to another of its parts.
+    const wpPoint point = PointOf(*event);
+    const bool filtered = !hooks_.HitTestHook.empty() && hooks_.HitTestHook(this, point) == 1;
     int code = 0;
-    if (HitTest(PointOf(*event), points_, &code)) {
+    if (!filtered && HitTest(point, points_, &code)) {
         SetPriorities(bid, rank, code);
         return true;
     }
@@ -253,7 +252,7 @@ int CMultiPointShape::OnLButtonUp(WinEventArgs* event, int) {
         case 3:
         case 5:
         case 6:
-            if (!points_.empty() && SamePoint(point, points_.front())) {
+            if (!points_.empty() && PointsEqual(point, points_.front())) {
                 drawState_.editState = 4;
                 break;
             }

@@ -5,6 +5,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/overlays/WinEventKey.h"
+#include "rules/shapes/CallRectSlot.h"
 #include "rules/shapes/CRulepenDataMgr.h"
 #include "rules/shapes/CRulepenDestructor.h"
 #include "rules/shapes/RepaintWindowOverlay.h"
@@ -406,6 +407,15 @@ Panekit::IWindowRender* CRulepen::RendererFor(HDC dc) {
     return display_->GetWindowRenderer(nodeIndex_, dc);
 }
 
+bool CRulepen::TakePublishedPoints(PointList& points) {
+    PointsSnapshot snapshot;
+    if (!pointsRing_.Take(snapshot)) {
+        return false;
+    }
+    points = snapshot.points;
+    return true;
+}
+
 bool CRulepen::TakeSnapshots(ShapeDrawState& state, PointsSnapshot& points) {
     const bool haveState = drawStateRing_.Take(state);
     const bool havePoints = pointsRing_.Take(points);
@@ -413,10 +423,7 @@ bool CRulepen::TakeSnapshots(ShapeDrawState& state, PointsSnapshot& points) {
 }
 
 wpRect CRulepen::NodeScreenRect() {
-    if (!display_ || display_->GetWindowDisplayRect.empty()) {
-        return wpRect{0, 0, 0, 0};
-    }
-    return display_->GetWindowDisplayRect(nodeIndex_);
+    return display_ ? CallRectSlot(display_->GetWindowDisplayRect, nodeIndex_) : wpRect{0, 0, 0, 0};
 }
 
 void CRulepen::SetNodeWindowText(int flag) {

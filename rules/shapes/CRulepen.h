@@ -120,8 +120,15 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
                      const ShapeDrawState& state, const Color& color, float halfSize, float thickness);
     void SetPoints(const PointList& points);
 
+    // The newest published points, for a parent drawing on the same draw thread: no lock, so it
+    // never waits for the shape's own edits. False until the points were published once.
+    bool TakePublishedPoints(PointList& points);
+
     // The draw signal's handler, on the player's draw thread.
     bool CallDraw(int node, long ignored, HDC dc);
+    // The newest points the shape published, for a parent that draws from its parts on the same
+    // draw thread; false before the first.
+    bool TakePublishedPoints(PointsSnapshot& out) { return pointsRing_.Take(out); }
 
     // --- what the container and the composites set ---
     Hooks& ShapeHooks() { return hooks_; }
@@ -159,6 +166,7 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
     Panekit::IWindowRender* RendererFor(HDC dc);
     // The newest published state and points; false until both were published once.
     bool TakeSnapshots(ShapeDrawState& state, PointsSnapshot& points);
+    // The window's video rectangle (the display's slot 35); the zero rectangle while unknown.
     wpRect NodeScreenRect();
     void SetNodeWindowText(int flag);
     const char* Translate(const char* key);

@@ -2,6 +2,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/ISignal.h"
+#include "rules/shapes/CallRectSlot.h"
 #include "rules/shapes/RepaintWindowOverlay.h"
 #include "rules/shapes/ShapeTypeRegistry.h"
 
@@ -36,8 +37,7 @@ bool CRulepenContainer::TipState::DrawTip(int node, long /*ignored*/, HDC dc) {
     if (!display || display->GetWindowRenderer.empty()) {
         return true;
     }
-    const wpRect rect =
-        display->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display->GetWindowDisplayRect(node);
+    const wpRect rect = CallRectSlot(display->GetWindowDisplayRect, node);
     Panekit::IWindowRender* renderer = display->GetWindowRenderer(node, dc);
     if (renderer == nullptr) {
         return true;
@@ -133,6 +133,13 @@ bool CRulepenContainer::DeleteShape(int shapeID) {
         shapes_.erase(found);
         shape->Detach();
         return true;
+    }
+    // Composites answer true for any id: the one that holds the part is asked first, so that an
+    // earlier composite does not end the search.
+    for (const auto& [id, shape] : shapes_) {
+        if (shape->FindSubShape(shapeID) != nullptr) {
+            return shape->DeleteSubShape(shapeID);
+        }
     }
     for (const auto& [id, shape] : shapes_) {
         if (shape->DeleteSubShape(shapeID)) {

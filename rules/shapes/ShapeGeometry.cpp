@@ -58,6 +58,10 @@ std::string IntToText(int value) {
     return std::to_string(value);
 }
 
+bool PointsEqual(const wpPoint& a, const wpPoint& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
 // --- near tests ---
 
 bool IsNearPointWithin(const wpPoint& a, const wpPoint& b, int tolerance) {
@@ -415,7 +419,7 @@ wpPoint LineIntersection(const wpPoint& a, const wpPoint& b, const wpPoint& c, c
 }
 
 bool MakeFullWidthLine(PointList& line, const wpPoint& a, const wpPoint& b) {
-    if (a.x == b.x && a.y == b.y) {
+    if (PointsEqual(a, b)) {
         return false;
     }
     line.clear();
@@ -432,7 +436,7 @@ bool MakeFullWidthLine(PointList& line, const wpPoint& a, const wpPoint& b) {
 }
 
 LineClip ClipLineToPolyline(const wpPoint& a, const wpPoint& b, const PointList& points) {
-    if (a.x == b.x && a.y == b.y) {
+    if (PointsEqual(a, b)) {
         return LineClip{wpPoint{0, 0}, 0};
     }
     if (points.size() < 2) {

@@ -28,6 +28,9 @@ wpPoint GridToPixel(const wpPoint& point, int width, int height, int gridW, int 
 int ScaleRound(int a, int b, int c);
 std::string IntToText(int value);
 
+// Both coordinates equal as floats (exact).
+bool PointsEqual(const wpPoint& a, const wpPoint& b);
+
 // --- near tests (pixels, bounds inclusive) ---
 bool IsNearPoint(const wpPoint& a, const wpPoint& b);
 bool IsNearPointWithin(const wpPoint& a, const wpPoint& b, int tolerance);

@@ -39,6 +39,7 @@ REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetShownPicture)(int port, uint8_t* rgb, i
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetGroup)(int port, int* group, int* basePort);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_GetDisplayRegion)(int port, int region, ReelcastSim::DisplayRegion* out);
 REEL_VISIBLE int REEL_EXPORT_NAME(Sim_HoldDecoding)(int port, int hold);
+REEL_VISIBLE int REEL_EXPORT_NAME(Sim_HoldNewPorts)(int hold);
 }
 
 namespace {
@@ -749,6 +750,11 @@ int REEL_EXPORT_NAME(Sim_HoldDecoding)(int port, int hold) {
         return 0;
     }
     p->HoldDecoding(hold != 0);
+    return 1;
+}
+
+int REEL_EXPORT_NAME(Sim_HoldNewPorts)(int hold) {
+    Lib().HoldNewPorts(hold != 0);
     return 1;
 }
 

@@ -44,7 +44,11 @@ bool Library::AllocatePort(int* port) {
         if (IsFixedPort(number) || ports_.count(number) != 0) {
             continue;
         }
-        ports_.emplace(number, std::make_shared<PlayPort>(number));
+        auto made = std::make_shared<PlayPort>(number);
+        if (holdNewPorts_) {
+            made->HoldDecoding(true);
+        }
+        ports_.emplace(number, std::move(made));
         *port = number;
         return true;
     }
@@ -182,6 +186,7 @@ void Library::Reset() {
         groups_.clear();
         nextGroup_ = 1;
         fileNameEncodeType_ = -1;
+        holdNewPorts_ = false;
     }
     for (auto& [number, port] : ports) {
         port->Stop();

@@ -47,6 +47,11 @@ class Library {
     std::string CallLogText() const { return log_.Text(); }
     void ClearCallLog() { log_.Clear(); }
     void InjectFailure(const std::string& function, int code) { faults_.Add(function, code); }
+    // Ports handed out while set start held (no frame is decoded until their hold is released).
+    void HoldNewPorts(bool hold) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdNewPorts_ = hold;
+    }
     ReelcastSim::LibraryState State();
 
   private:
@@ -62,6 +67,7 @@ class Library {
     std::map<int, Group> groups_;
     int nextGroup_ = 1;
     int fileNameEncodeType_ = -1;
+    bool holdNewPorts_ = false;
     AudioCapture capture_;
     Wirelink::CallLog log_;
     Wirelink::FaultTable faults_;

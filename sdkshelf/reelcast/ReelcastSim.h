@@ -83,6 +83,9 @@ using GetDisplayRegionFn = int (*)(int port, int region, DisplayRegion* out);
 // A held port takes no frame out of its source (a decoder that is busy): its buffer fills up and
 // REEL_InputData refuses; releasing the hold lets it go on.
 using HoldDecodingFn = int (*)(int port, int hold);
+// While set, every port REEL_GetFreePort hands out starts held (as above): a decoder that never
+// delivers its first frame, until REEL_Sim_HoldDecoding releases that port. Sim_Reset clears it.
+using HoldNewPortsFn = int (*)(int hold);
 }
 
 }  // namespace ReelcastSim

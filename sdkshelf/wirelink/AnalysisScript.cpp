@@ -1,5 +1,7 @@
 #include "sdkshelf/wirelink/AnalysisScript.h"
 
+#include "sdkshelf/streamformat/FrameWriter.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -79,6 +81,27 @@ std::vector<uint8_t> AnalysisScript::TracksAt(uint64_t elapsedMs) const {
         at += 16;
     }
     return packet;
+}
+
+std::vector<std::vector<uint8_t>> AnalysisScript::Frames(int channel, uint32_t sequence, uint64_t elapsedMs,
+                                                         bool withRules) const {
+    std::vector<std::vector<uint8_t>> frames;
+    auto frame = [&](uint16_t type, const std::vector<uint8_t>& payload) {
+        Streamformat::FrameHeader header{};
+        header.kind = Streamformat::kFrameAnalysis;
+        header.sequence = sequence;
+        header.channel = static_cast<uint16_t>(channel);
+        header.streamType = type;
+        header.timestampMs = elapsedMs;
+        frames.push_back(Streamformat::FrameWriter::Write(header, payload));
+    };
+    if (withRules && !ruleText_.empty()) {
+        frame(Streamformat::kAnalysisText, std::vector<uint8_t>(ruleText_.begin(), ruleText_.end()));
+    }
+    if (HasTargets()) {
+        frame(Streamformat::kAnalysisTrackShapes, TracksAt(elapsedMs));
+    }
+    return frames;
 }
 
 }  // namespace Wirelink

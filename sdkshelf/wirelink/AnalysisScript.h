@@ -24,6 +24,10 @@ class AnalysisScript {
     const std::string& RuleText() const { return ruleText_; }
     bool HasTargets() const { return !steps_.empty(); }
     std::vector<uint8_t> TracksAt(uint64_t elapsedMs) const;
+    // The analysis frames of the stream format that follow video frame `sequence` of the channel:
+    // the rule text when withRules, then the targets' track packet at that time.
+    std::vector<std::vector<uint8_t>> Frames(int channel, uint32_t sequence, uint64_t elapsedMs,
+                                             bool withRules) const;
 
   private:
     struct Step {

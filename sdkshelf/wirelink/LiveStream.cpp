@@ -19,27 +19,11 @@ LiveStream::LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter pai
 
 // The rule text once a second (so a viewer that joins late gets it soon), the targets every frame.
 std::vector<std::vector<uint8_t>> LiveStream::AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const {
-    std::vector<std::vector<uint8_t>> frames;
     if (!analysis_) {
-        return frames;
+        return {};
     }
-    auto frame = [&](uint16_t type, const std::vector<uint8_t>& payload) {
-        Streamformat::FrameHeader header{};
-        header.kind = Streamformat::kFrameAnalysis;
-        header.sequence = sequence;
-        header.channel = static_cast<uint16_t>(channel_);
-        header.streamType = type;
-        header.timestampMs = elapsedMs;
-        frames.push_back(Streamformat::FrameWriter::Write(header, payload));
-    };
-    const std::string& rules = analysis_->RuleText();
-    if (!rules.empty() && sequence % static_cast<uint32_t>(std::max(1, frameRate_)) == 0) {
-        frame(Streamformat::kAnalysisText, std::vector<uint8_t>(rules.begin(), rules.end()));
-    }
-    if (analysis_->HasTargets()) {
-        frame(Streamformat::kAnalysisTrackShapes, analysis_->TracksAt(elapsedMs));
-    }
-    return frames;
+    const bool withRules = sequence % static_cast<uint32_t>(std::max(1, frameRate_)) == 0;
+    return analysis_->Frames(channel_, sequence, elapsedMs, withRules);
 }
 
 LiveStream::~LiveStream() {

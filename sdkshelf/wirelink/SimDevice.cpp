@@ -89,6 +89,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     lockAfter_ = std::max(entry.get("lockAfter", 5).asInt(), 1);
     forcedLoginCode_ = entry.get("loginError", 0).asInt();
     uploadRefusal_ = entry.get("uploadRefusal", 0).asInt();
+    httpFiles_ = entry.get("httpFiles", false).asBool();
 
     // The rights table: names, or {"name", "id"} objects; ids run from 1 unless given.
     int32_t nextId = 1;

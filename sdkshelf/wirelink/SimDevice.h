@@ -121,6 +121,8 @@ class SimDevice {
     void SetOffline(bool offline);
     // A stalled device's playback streams and multi-file downloads deliver nothing.
     bool Stalled() const { return stalled_; }
+    // "httpFiles": the device serves its records over HTTP on its own address and port.
+    bool ServesHttpFiles() const { return httpFiles_; }
     void SetStalled(bool stalled) { stalled_ = stalled; }
     int MaxConnections() const { return maxConnections_; }
 
@@ -154,6 +156,7 @@ class SimDevice {
     int maxConnections_ = 0;
     int lockAfter_ = 5;
     int forcedLoginCode_ = 0;
+    bool httpFiles_ = false;
     int uploadRefusal_ = 0;  // reason the device gives for refusing every upload; 0 accepts
     std::vector<DeviceRight> rights_;
     std::map<std::string, StreamParams> streams_;

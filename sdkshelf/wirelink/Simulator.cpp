@@ -209,12 +209,41 @@ int32_t Simulator::LoadDevices(const std::string& text, const std::string& origi
         devices.clear();
         callLog_.Add("devices file refused: " + origin);
     }
+    StartHttpServices(devices);
     std::lock_guard<std::mutex> lock(mutex_);
     devices_ = std::move(devices);
     devicesLoaded_ = true;
     sourceText_ = ok ? text : "{}";
     sourceOrigin_ = origin;
     return ok ? 1 : 0;
+}
+
+// The services of the devices loaded before stop first: a device of the new set may take the port.
+void Simulator::StartHttpServices(const std::vector<std::shared_ptr<SimDevice>>& devices) {
+    std::vector<std::unique_ptr<HttpFileService>> services;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        services.swap(httpServices_);
+    }
+    services.clear();
+    for (const auto& device : devices) {
+        if (!device->ServesHttpFiles()) {
+            continue;
+        }
+        std::weak_ptr<SimDevice> weak = device;
+        auto service = std::make_unique<HttpFileService>([weak](const std::string& path, std::vector<uint8_t>& bytes) {
+            const auto held = weak.lock();
+            return held != nullptr && RecordFileWithAnalysis(*held, path, bytes);
+        });
+        if (service->Start(device->Address(), device->Port())) {
+            services.push_back(std::move(service));
+        } else {
+            callLog_.Add("http file service not started: " + device->Address() + ":" +
+                         std::to_string(device->Port()));
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    httpServices_ = std::move(services);
 }
 
 std::shared_ptr<SimDevice> Simulator::FindDevice(const std::string& ip, int32_t port) {
@@ -731,6 +760,7 @@ void Simulator::EndSessions() {
 
 Simulator::~Simulator() {
     EndSessions();
+    httpServices_.clear();
 }
 
 int32_t Simulator::InjectEvent(const std::string& ip, int32_t port, const std::string& text,

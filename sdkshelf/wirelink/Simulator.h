@@ -14,6 +14,7 @@
 #include "sdkshelf/wirelink/CallLog.h"
 #include "sdkshelf/wirelink/EventDispatcher.h"
 #include "sdkshelf/wirelink/FaultTable.h"
+#include "sdkshelf/wirelink/HttpFileService.h"
 #include "sdkshelf/wirelink/LiveStream.h"
 #include "sdkshelf/wirelink/PlaybackStream.h"
 #include "sdkshelf/wirelink/SimDevice.h"
@@ -99,6 +100,9 @@ class Simulator {
     // The record of that path as the device stores it: one frame per recorded second.
     int32_t RecordBytes(const std::string& ip, int32_t port, const std::string& path,
                         std::vector<uint8_t>& bytes);
+    // The record of that path as the device's HTTP file service gives it: each second's frame
+    // followed by the channel's analysis frames (rule text and targets at that time).
+    static bool RecordFileWithAnalysis(const SimDevice& device, const std::string& path, std::vector<uint8_t>& bytes);
     int32_t SetCapture(bool on);
     int32_t TalkCounters(int32_t talkHandle, int64_t* sent, int64_t* decoded);
     int32_t CreateSerial(int32_t loginHandle, int32_t portType, WirelinkApi::SerialCallback callback,
@@ -186,6 +190,7 @@ class Simulator {
     // Ends every login, stream, subscription and listen server.
     void EndSessions();
     int32_t LoadDevices(const std::string& text, const std::string& origin);
+    void StartHttpServices(const std::vector<std::shared_ptr<SimDevice>>& devices);
     std::shared_ptr<SimDevice> FindDevice(const std::string& ip, int32_t port);
     // The login's device, or null with the last error set (unknown handle or device offline).
     std::shared_ptr<SimDevice> DeviceOfLogin(int32_t loginHandle);
@@ -237,6 +242,8 @@ class Simulator {
     std::string sourceText_;
     std::string sourceOrigin_;
     std::vector<std::shared_ptr<SimDevice>> devices_;
+    // The HTTP file services of the loaded devices that have one.
+    std::vector<std::unique_ptr<HttpFileService>> httpServices_;
     std::map<int32_t, LoginState> logins_;
     std::map<int32_t, std::shared_ptr<LiveStream>> streams_;
     std::map<int32_t, Subscription> subscriptions_;

@@ -382,6 +382,30 @@ int32_t Simulator::RecordBytes(const std::string& ip, int32_t port, const std::s
     return static_cast<int32_t>(bytes.size());
 }
 
+bool Simulator::RecordFileWithAnalysis(const SimDevice& device, const std::string& path,
+                                       std::vector<uint8_t>& bytes) {
+    WirelinkApi::RecordFileInfo info{};
+    std::snprintf(info.filePath, sizeof(info.filePath), "%s", path.c_str());
+    const auto found = path.empty() ? std::nullopt : device.FindRecord(info);
+    if (!found) {
+        return false;
+    }
+    const FramePainter painter = RecordPainter(device, *found);
+    const std::shared_ptr<const AnalysisScript> analysis = device.Analysis(found->channel);
+    bytes.clear();
+    for (int64_t second = 0; second < found->end - found->start; ++second) {
+        const auto frame = RecordFrame(painter, *found, second);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        if (analysis) {
+            const auto sequence = static_cast<uint32_t>(second);
+            for (const auto& extra : analysis->Frames(found->channel, sequence, static_cast<uint64_t>(second * 1000), true)) {
+                bytes.insert(bytes.end(), extra.begin(), extra.end());
+            }
+        }
+    }
+    return true;
+}
+
 int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFileRequest* request,
                                  WirelinkApi::MultiFileResult* result) {
     auto device = DeviceOfLogin(loginHandle);

@@ -1,8 +1,9 @@
 // Rule shapes through the example page in headless Chromium: live video in the selected window, a
 // container and a rectangle from the rule panel, drawn with the browser's mouse on the video area,
 // its event and configuration in the panel and its yellow outline on the screen picture; then a
-// polygon by clicks and a right click, a delete and the container's release; then a keep region
-// drawn the same way, shown in green for its keep time.
+// polygon by clicks and a right click, a delete and the container's release; a detection region
+// and its sub-rectangle added to a composite and drawn; then a keep region drawn the same way,
+// shown in green for its keep time.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -126,6 +127,40 @@ async function main() {
         await press('ruleDelete');
         await replied('DeleteVideoAnalyseShape', true);
         if ((await page.$$('#ruleShapes option')).length !== 1) { throw new Error('the deleted shape is still listed'); }
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a detection region and a sub-rectangle added to a composite and drawn with the mouse, each with its event', async () => {
+        await press('ruleContainer');
+        await replied('CreateVideoAnalyseContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'RectAddSubRectShape');
+        await set('ruleName', 'Crowd');
+        await set('ruleData', '');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '3');
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        const drawPart = async (name, id, from, to) => {
+          await set('ruleName', name);
+          await press('ruleAddSub');
+          await replied('AddSubVideoAnalyseShape', id);
+          await page.mouse.move(...from.page);
+          await page.mouse.down();
+          await page.mouse.move(...to.page, { steps: 8 });
+          await page.mouse.up();
+          const entry = '.rule-event[data-shape-id="' + id + '"][data-cur-state="3"]';
+          await page.waitForSelector(entry, { state: 'attached', timeout: 10000 }).catch(explain);
+          const data = JSON.parse(await page.getAttribute(entry, 'data-data'));
+          assertGridNear(data, [toGrid(rect, ...from.screen), toGrid(rect, ...to.screen)], rect, 'the corners of ' + name);
+        };
+        // The composite selected in the list is the main shape of both parts.
+        await drawPart('DetectRegion', '4', point(0.1, 0.1), point(0.7, 0.7));
+        await page.evaluate(() => { document.getElementById('ruleShapes').value = '3'; });
+        await drawPart('SubRect', '5', point(0.2, 0.2), point(0.4, 0.4));
+        const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
+        assert.deepStrictEqual(listed, ['3 RectAddSubRectShape Crowd', '4 DetectRegion of 3', '5 SubRect of 3']);
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],

@@ -1,7 +1,8 @@
 // Rule shapes end to end, as a page does it over the WebSocket: live video of a simulated device in
 // the selected window, a container for it, a rectangle and a polygon drawn with the mouse on the
 // screen picture, their "VideoAnalyzeConfig" events and configurations on the 0..8191 grid, and
-// the yellow outlines over the device's picture.
+// the yellow outlines over the device's picture; a detection region with a sub-rectangle drawn
+// part by part.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -210,11 +211,113 @@ async function main() {
         const screen = await h.waitForScreen(port, edgeShown);
         assert.ok(!screen.error, screen.error + ': the clip\'s top edge over the picture');
       }],
+      ['a parking row: its outer area shows, a polygon and a park line built as parts read back as two spaces', async () => {
+        const row = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'ParkingDetection',
+                                                                    shapeType: 'ParkingDetection', markedName: 'Parking',
+                                                                    data: '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}', param: '' });
+        assert.strictEqual(row, '6');
+        const part = (markedName, data, param) => page.call('AddSubVideoAnalyseShape', { containerID: container, mainShapeID: row,
+                                                                                        markedName, data, param });
+        assert.strictEqual(await part('ParkSpace', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '');
+        assert.strictEqual(await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '7');
+        // Drawn past the polygon: the row fits it from the polygon's top edge to its bottom edge.
+        assert.strictEqual(await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2'), '8');
+        const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { containerID: container, shapeID: row }));
+        const slack = Math.ceil(2 * 8191 / Math.min(rect.width, rect.height));
+        const assertSpaces = (actual, expected) => {
+          assert.strictEqual(actual.length, expected.length, JSON.stringify(actual));
+          expected.forEach(([name, id, corners], i) => {
+            assert.strictEqual(actual[i].name, name, JSON.stringify(actual[i]));
+            assert.strictEqual(actual[i].ID, id, JSON.stringify(actual[i]));
+            corners.forEach((corner, k) => corner.forEach((value, axis) => {
+              assert.ok(Math.abs(actual[i].data[k][axis] - value) <= slack, 'space ' + i + ': ' + JSON.stringify(actual[i].data));
+            }));
+          });
+        };
+        assertSpaces(config, [['A1', 7, [[1000, 6000], [1000, 2000], [4000, 2000], [4000, 6000]]],
+                              ['B2', 8, [[4000, 6000], [4000, 2000], [7000, 2000], [7000, 6000]]]]);
+        // The outer area's top edge, two pixels wide, in yellow over the picture.
+        const top = rect.top + Math.round(400 * rect.height / 8191);
+        const edgeShown = (s) => {
+          let near = 0;
+          const count = 20;
+          for (let i = 1; i < count; ++i) {
+            const x = Math.round(rect.left + (1000 + 6000 * i / count) * rect.width / 8191);
+            let found = false;
+            for (let dy = -2; dy <= 2 && !found; ++dy) {
+              const [red, green, blue] = s.pixel(x, top + dy);
+              found = red > 150 && green > 150 && blue < 150;
+            }
+            if (found) { ++near; }
+          }
+          return near / (count - 1) > 0.7;
+        };
+        const screen = await h.waitForScreen(port, edgeShown);
+        assert.ok(!screen.error, screen.error + ': the outer area\'s top edge over the picture');
+        // Deleting the polygon's id merges the first space into the second.
+        assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: '7' }), true);
+        const merged = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: row }));
+        assertSpaces(merged, [['B2', 7, [[1000, 6000], [1000, 2000], [7000, 2000], [7000, 6000]]]]);
+      }],
       ['releasing the container takes the shapes off the picture', async () => {
         assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
         assert.strictEqual(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: '1' }), '');
         const cleared = await h.waitForScreen(port, (s) => outlineShare(s, [rect.left + 140, rect.top + 111], [rect.left + 340, rect.top + 111]) < 0.2);
         assert.ok(!cleared.error, cleared.error + ': the outline is still shown');
+      }],
+      ['a detect region with a sub-rectangle, drawn by drags, reports both; a region move carries the sub-rectangle', async () => {
+        container = await page.call('CreateVideoAnalyseContainer', {});
+        assert.match(container, /^[0-9]+$/, 'container ID ' + JSON.stringify(container));
+        const main = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'CrowdDetection',
+                                                                     shapeType: 'RectAddSubRectShape', markedName: 'Crowd', data: '', param: '' });
+        assert.match(main, /^[0-9]+$/, 'composite ID ' + JSON.stringify(main));
+        const part = (markedName) => page.call('AddSubVideoAnalyseShape', { containerID: container, mainShapeID: main, markedName, data: '', param: '' });
+        const region = await part('DetectRegion');
+        assert.match(region, /^[0-9]+$/, 'region ID ' + JSON.stringify(region));
+        const at = (x, y) => [rect.left + x, rect.top + y];
+        let before = page.shapeEvents().length;
+        await drag(port, at(100, 100), at(400, 300));
+        const drawn = await page.nextShapeEvent(before, 'the drawn region');
+        assert.strictEqual(drawn.shapeID, region);
+        assert.strictEqual(drawn.markedName, 'DetectRegion');
+        assert.strictEqual(drawn.eventName, 'CrowdDetection');
+        assertGridNear(drawn.data, [toGrid(rect, ...at(100, 100)), toGrid(rect, ...at(400, 300))], rect, 'the region\'s corners');
+
+        const sub = await part('SubRect');
+        assert.match(sub, /^[0-9]+$/, 'sub-rectangle ID ' + JSON.stringify(sub));
+        assert.strictEqual(await part('Ruler'), '');
+        // A first press outside the region does not start the sub-rectangle.
+        before = page.shapeEvents().length;
+        await drag(port, at(450, 350), at(500, 400));
+        await drag(port, at(150, 150), at(250, 220));
+        const subDrawn = await page.nextShapeEvent(before, 'the drawn sub-rectangle');
+        assert.strictEqual(subDrawn.shapeID, sub);
+        assert.strictEqual(subDrawn.markedName, 'SubRect');
+        assertGridNear(subDrawn.data, [toGrid(rect, ...at(150, 150)), toGrid(rect, ...at(250, 220))], rect, 'the sub-rectangle\'s corners');
+        assert.strictEqual(page.shapeEvents().length, before + 1, 'only the sub-rectangle reported its drawing');
+
+        // A drag of the region's body beside the sub-rectangle: both report, moved alike.
+        before = page.shapeEvents().length;
+        await drag(port, at(350, 250), at(380, 270));
+        await page.until(() => (page.shapeEvents().length >= before + 2 ? true : undefined), 5000, 'the events of the moved region');
+        const moved = page.shapeEvents().slice(before);
+        const regionMoved = moved.find((e) => e.shapeID === region);
+        const subMoved = moved.find((e) => e.shapeID === sub);
+        assert.ok(regionMoved && subMoved, 'both parts report: ' + JSON.stringify(moved));
+        assert.strictEqual(regionMoved.markedName, 'DetectRegion');
+        assert.strictEqual(subMoved.markedName, 'SubRect');
+        assertGridNear(regionMoved.data, [toGrid(rect, ...at(130, 120)), toGrid(rect, ...at(430, 320))], rect, 'the moved region');
+        assertGridNear(subMoved.data, [toGrid(rect, ...at(180, 170)), toGrid(rect, ...at(280, 240))], rect, 'the carried sub-rectangle');
+        const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { containerID: container, shapeID: sub }));
+        assert.deepStrictEqual(config, { SubRect: subMoved.data });
+        // The moved region is selected (yellow), the sub-rectangle beside the press is not (blue).
+        const outline = await h.waitForScreen(port, (s) => outlineShare(s, [rect.left + 130, rect.top + 121], [rect.left + 430, rect.top + 121]) > 0.8 &&
+                                                            outlineShare(s, [rect.left + 180, rect.top + 170], [rect.left + 280, rect.top + 170], [0, 0, 255]) > 0.6);
+        assert.ok(!outline.error, outline.error + ': the moved region\'s and the carried sub-rectangle\'s top edges');
+
+        assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: region }), true);
+        assert.strictEqual(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: sub }), '');
+        assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
       }],
     ]);
   } finally {

@@ -10,3 +10,13 @@ if(TARGET media_recording)
     endif()
   endforeach()
 endif()
+# The segment player and the review's play, locate and capture against the play library stand-in,
+# with the real player manager and live player.
+if(TARGET media_recording)
+  pp_test(SegmentPlayerTest
+    SOURCES tests/SegmentPlayerTest.cpp
+    LIBS media_events media_recording reelcast_api streamformat platform)
+  if(TARGET Reelcast)
+    add_dependencies(SegmentPlayerTest Reelcast)
+  endif()
+endif()

@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
 #include <json/json.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
@@ -501,3 +505,84 @@ TEST_F(WirelinkMediaTest, SerialPortEchoesAndForwardsDeviceInput) {
 }
 
 }  // namespace
+
+// --- the device's HTTP file service ---
+
+namespace {
+
+int FreeLoopbackPort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(where);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof(where));
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&where), &length);
+    ::close(probe);
+    return ntohs(where.sin_port);
+}
+
+// The whole reply to one request line.
+std::string HttpGet(int port, const std::string& target) {
+    const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(port));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(connection, reinterpret_cast<sockaddr*>(&where), sizeof(where)) != 0) {
+        ::close(connection);
+        return "";
+    }
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(connection, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(connection, buffer, sizeof(buffer), 0)) > 0;) {
+        reply.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(connection);
+    return reply;
+}
+
+}  // namespace
+
+// A device with "httpFiles" answers a record's path with its frames, each second's video frame
+// followed by the channel's rule text and targets; other paths are not found.
+TEST(WirelinkHttpFilesTest, ARecordComesWithItsAnalysis) {
+    const int port = FreeLoopbackPort();
+    const std::string devices = R"({"devices": [{"address": "127.0.0.1", "port": )" + std::to_string(port) +
+                                R"(, "httpFiles": true, "user": "admin", "password": "p",
+        "records": [{"channel": 0, "start": "2026-12-01 08:00:00", "end": "2026-12-01 08:00:03",
+                     "file": "/mnt/sd/a b.dav"}],
+        "analysis": [{"channel": 0, "rules": {"VideoAnalyseRule": []},
+                      "targets": [{"after": 0, "event": "appear", "object": 9, "class": 1,
+                                   "box": [4000, 4000, 500, 500]}]}]}]})";
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(devices.c_str()), 1);
+    const std::string reply = HttpGet(port, "/Onvif/device_service/mnt/sd/a%20b.dav");
+    ASSERT_EQ(reply.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << reply.substr(0, 80);
+    const size_t bodyAt = reply.find("\r\n\r\n") + 4;
+    const std::string body = reply.substr(bodyAt);
+    EXPECT_NE(reply.find("Content-Length: " + std::to_string(body.size()) + "\r\n"), std::string::npos);
+    std::vector<std::string> kinds;
+    size_t at = 0;
+    Streamformat::Frame frame;
+    size_t used = 0;
+    while (at < body.size() &&
+           Streamformat::FrameParser::ParseOne(reinterpret_cast<const uint8_t*>(body.data()) + at, body.size() - at,
+                                               frame, &used)) {
+        at += used;
+        if (frame.header.kind == Streamformat::kFrameVideoJpeg) {
+            kinds.push_back("video " + std::to_string(frame.header.second));
+        } else {
+            kinds.push_back("analysis " + std::to_string(frame.header.streamType));
+        }
+    }
+    EXPECT_EQ(at, body.size());
+    const std::vector<std::string> expected = {"video 0", "analysis 5", "analysis 7", "video 1", "analysis 5",
+                                               "analysis 7", "video 2", "analysis 5", "analysis 7"};
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(HttpGet(port, "/Onvif/device_service/mnt/sd/other.dav").rfind("HTTP/1.0 404", 0), 0u);
+    WIRELINK_Sim_Reset();
+    WIRELINK_Sim_SetDevicesText(WirelinkTesting::kDevices);
+    EXPECT_EQ(HttpGet(port, "/mnt/sd/a%20b.dav"), "") << "the service went with its device";
+}

@@ -1,0 +1,246 @@
+#include "rules/shapes/CComposeShape.h"
+
+#include <algorithm>
+
+#include "framework/ComponentHelpers.h"
+#include "rules/shapes/ShapeTypeRegistry.h"
+
+namespace Rulepen {
+
+namespace {
+
+constexpr int kRefuse = 1;
+constexpr int kAllow = 2;
+
+[[maybe_unused]] const bool kRegistered =
+    ShapeTypeRegistry::Instance().Register("ComposeShape", &CreateShapeOf<CComposeShape>);
+
+PointList Closed(PointList points) {
+    if (!points.empty()) {
+        points.push_back(points.front());
+    }
+    return points;
+}
+
+PointList PointsOf(CRulepen* part) {
+    std::vector<wpPoint> points;
+    part->GetPoints(&points);
+    return points;
+}
+
+// Near a vertex other than the first, on the closed outline, or inside it.
+bool OnOrInside(const PointList& points, const wpPoint& point) {
+    if (points.empty()) {
+        return false;
+    }
+    const PointList rest(points.begin() + 1, points.end());
+    const PointList ring = Closed(points);
+    return FindNearPoint(point, rest) >= 0 || IsNearPolygonOutline(ring, point) || PointInPolygon(ring, point);
+}
+
+}  // namespace
+
+CComposeShape::CComposeShape(int nodeIndex, int playerID, const ComponentContext* context)
+    : CCompositeShape(nodeIndex, playerID, context) {
+    factory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRulepenFactorySet>(&hostContext_, "");
+}
+
+bool CComposeShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) {
+    if (!drawState_.shown || !enabled_) {
+        return false;
+    }
+    return RoutePress(subParts_, mainPart_, kind, event, bid, rank);
+}
+
+// --- parts ---
+
+CRulepen* CComposeShape::AddSubShape(const char* markedName, const char* data, const char* param, int id) {
+    if (markedName == nullptr || !factory_ || factory_->CreateShape.empty()) {
+        return nullptr;
+    }
+    IRulepen* made = factory_->CreateShape(markedName, nodeIndex_, playerID_, &hostContext_);
+    if (made == nullptr) {
+        return nullptr;
+    }
+    auto* part = static_cast<CRulepen*>(made);
+    Hooks& hooks = part->ShapeHooks();
+    if (mainPart_ == nullptr) {
+        hooks.MoveVetoHook = MoveHook(this, &CComposeShape::CarrySubParts);
+        hooks.ResizeVetoHook = ResizeHook(this, &CComposeShape::KeepSubPartsInside);
+    } else {
+        hooks.MoveVetoHook = MoveHook(this, &CComposeShape::MoveInsideMain);
+        hooks.ResizeVetoHook = ResizeHook(this, &CComposeShape::PointInsideMain);
+        hooks.DrawVetoHook = MoveHook(this, &CComposeShape::AddedPointInsideMain);
+        hooks.BeginDrawHook = PointHook(this, &CComposeShape::FilterInsideMain);
+    }
+    hooks.HitTestHook = PointHook(this, &CComposeShape::RouteHit);
+    PreparePart(part, markedName, data, param, id);
+    if (mainPart_ == nullptr) {
+        mainPart_ = part;
+    } else {
+        subParts_.push_back(part);
+    }
+    return part;
+}
+
+CRulepen* CComposeShape::FindSubShape(int shapeID) {
+    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
+        return mainPart_;
+    }
+    for (CRulepen* part : subParts_) {
+        if (part->ShapeID() == shapeID) {
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+void CComposeShape::DetachSubParts() {
+    std::vector<CRulepen*> parts;
+    parts.swap(subParts_);
+    for (CRulepen* part : parts) {
+        DetachPart(part);
+    }
+}
+
+bool CComposeShape::DeleteSubShape(int shapeID) {
+    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
+        DetachSubParts();
+        CRulepen* main = mainPart_;
+        mainPart_ = nullptr;
+        DetachPart(main);
+        return true;
+    }
+    auto found = std::find_if(subParts_.begin(), subParts_.end(),
+                              [shapeID](CRulepen* part) { return part->ShapeID() == shapeID; });
+    if (found != subParts_.end()) {
+        CRulepen* part = *found;
+        subParts_.erase(found);
+        DetachPart(part);
+    }
+    return true;
+}
+
+bool CComposeShape::Show(bool shown) {
+    if (mainPart_ != nullptr) {
+        mainPart_->Show(shown);
+    }
+    for (CRulepen* part : subParts_) {
+        part->Show(shown);
+    }
+    return true;
+}
+
+bool CComposeShape::OnOtherSelected(CRulepen* other) {
+    if (mainPart_ != nullptr && mainPart_ != other) {
+        mainPart_->OnOtherSelected(other);
+    }
+    for (CRulepen* part : subParts_) {
+        if (part != other) {
+            part->OnOtherSelected(other);
+        }
+    }
+    return true;
+}
+
+void CComposeShape::NotifyState(int eventType, int preState, int curState, wpRect* rect) {
+    if (eventType == 0) {
+        for (CRulepen* part : subParts_) {
+            part->NotifyState(0, preState, curState, rect);
+        }
+    }
+    if (mainPart_ != nullptr) {
+        mainPart_->NotifyState(eventType, preState, curState, rect);
+    }
+}
+
+bool CComposeShape::Init(const char* markedName, const char*, const char*) {
+    markedName_ = markedName != nullptr ? markedName : "";
+    return true;
+}
+
+bool CComposeShape::Detach() {
+    DetachSubParts();
+    CRulepen* main = mainPart_;
+    mainPart_ = nullptr;
+    DetachPart(main);
+    activeChild_ = nullptr;
+    return CRulepen::Detach();
+}
+
+// --- hooks ---
+
+PointList CComposeShape::MainOutline() const {
+    return mainPart_ == nullptr ? PointList{} : Closed(PointsOf(mainPart_));
+}
+
+bool CComposeShape::InsideMain(const wpPoint& point) const {
+    return PointInPolygon(MainOutline(), point);
+}
+
+int CComposeShape::CarrySubParts(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
+    if (subParts_.empty() || bounds == nullptr || points.empty()) {
+        return kAllow;
+    }
+    PointList moved = points;
+    if (MovePointsInside(moved, from, to, *bounds)) {
+        for (CRulepen* part : subParts_) {
+            part->MoveBy(bounds, points.front(), moved.front());
+        }
+    }
+    return kAllow;
+}
+
+// The outline after the drag is tested (the polygon and the rectangle hand over their new
+// points), so that a vertex dragged inwards over a sub-part is refused.
+int CComposeShape::KeepSubPartsInside(CRulepen*, wpRect*, PointList& points, wpPoint, wpPoint&) {
+    const PointList outline = Closed(points);
+    for (CRulepen* part : subParts_) {
+        for (const wpPoint& point : PointsOf(part)) {
+            if (!PointInPolygon(outline, point)) {
+                return kRefuse;
+            }
+        }
+    }
+    return kAllow;
+}
+
+int CComposeShape::MoveInsideMain(CRulepen*, wpRect*, PointList& points, wpPoint from, wpPoint to) {
+    if (mainPart_ == nullptr) {
+        return kAllow;
+    }
+    const PointList outline = MainOutline();
+    for (const wpPoint& point : points) {
+        if (!PointInPolygon(outline, wpPoint{point.x + to.x - from.x, point.y + to.y - from.y})) {
+            return kRefuse;
+        }
+    }
+    return kAllow;
+}
+
+int CComposeShape::PointInsideMain(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint& point) {
+    return mainPart_ == nullptr || InsideMain(point) ? kAllow : kRefuse;
+}
+
+int CComposeShape::AddedPointInsideMain(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint point) {
+    return mainPart_ == nullptr || InsideMain(point) ? kAllow : kRefuse;
+}
+
+int CComposeShape::FilterInsideMain(CRulepen*, wpPoint point) {
+    const PointList outline = MainOutline();
+    return outline.empty() || PointInPolygon(outline, point) ? kAllow : kRefuse;
+}
+
+int CComposeShape::RouteHit(CRulepen* part, wpPoint point) {
+    if (part == mainPart_) {
+        for (CRulepen* sub : subParts_) {
+            if (OnOrInside(PointsOf(sub), point)) {
+                return kRefuse;
+            }
+        }
+        return kAllow;
+    }
+    return OnOrInside(PointsOf(part), point) ? kAllow : kRefuse;
+}
+
+}  // namespace Rulepen

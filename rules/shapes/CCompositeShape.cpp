@@ -1,0 +1,101 @@
+#include "rules/shapes/CCompositeShape.h"
+
+namespace Rulepen {
+
+namespace {
+
+constexpr int kRouteBid = 5;
+constexpr int kDblClkBid = 4;
+constexpr int kActiveRank = 5;
+
+void SetBid(int* bid, int value) {
+    if (bid != nullptr) {
+        *bid = value;
+    }
+}
+
+}  // namespace
+
+bool CCompositeShape::AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) {
+    SetBid(bid, kRouteBid);
+    return activeChild_ != nullptr && activeChild_->AcceptLButtonUp(kind, event, bid, rank);
+}
+
+bool CCompositeShape::AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) {
+    SetBid(bid, kRouteBid);
+    return activeChild_ != nullptr && activeChild_->AcceptMouseMove(kind, event, bid, rank);
+}
+
+bool CCompositeShape::AcceptLButtonDblClk(int, WinEventArgs*, int* bid, int*) {
+    SetBid(bid, kDblClkBid);
+    return activeChild_ != nullptr && activeChild_->EditState() < 8;
+}
+
+int CCompositeShape::OnLButtonDown(WinEventArgs* event, int rank) {
+    return activeChild_ != nullptr ? activeChild_->OnLButtonDown(event, rank) : 1;
+}
+
+int CCompositeShape::OnLButtonUp(WinEventArgs* event, int rank) {
+    return activeChild_ != nullptr ? activeChild_->OnLButtonUp(event, rank) : 1;
+}
+
+int CCompositeShape::OnMouseMove(WinEventArgs* event, int rank) {
+    return activeChild_ != nullptr ? activeChild_->OnMouseMove(event, rank) : 1;
+}
+
+bool CCompositeShape::OnEventTaken(Foundation::IWinEventHandler*, WinEventArgs*, int, int) {
+    return true;
+}
+
+bool CCompositeShape::RoutePress(const std::vector<CRulepen*>& subParts, CRulepen* mainPart, int kind,
+                                 WinEventArgs* event, int* bid, int* rank) {
+    activeChild_ = nullptr;
+    for (CRulepen* part : subParts) {
+        int partRank = 0;
+        if (part->AcceptLButtonDown(kind, event, bid, &partRank) && partRank >= kActiveRank) {
+            activeChild_ = part;
+            if (rank != nullptr) {
+                *rank = partRank;
+            }
+        } else {
+            part->Select(false);
+        }
+    }
+    if (activeChild_ != nullptr) {
+        return true;
+    }
+    int mainRank = 0;
+    if (mainPart != nullptr && mainPart->AcceptLButtonDown(kind, event, bid, &mainRank) &&
+        mainRank >= kActiveRank) {
+        activeChild_ = mainPart;
+        if (rank != nullptr) {
+            *rank = mainRank;
+        }
+        return true;
+    }
+    SetBid(bid, kRouteBid);
+    return false;
+}
+
+void CCompositeShape::PreparePart(CRulepen* part, const char* markedName, const char* data, const char* param,
+                                  int id) {
+    part->ShapeHooks().EventTakenHook = ChildTakenHook();
+    part->SetEventName(eventName_);
+    part->SetTipSink(tipSink_);
+    // The id comes before Init: a part that loads its data may report at once.
+    part->SetShapeID(id);
+    part->Init(markedName, data, param);
+    part->ApplyStyleText(param);
+}
+
+void CCompositeShape::DetachPart(CRulepen* part) {
+    if (part == nullptr) {
+        return;
+    }
+    if (activeChild_ == part) {
+        activeChild_ = nullptr;
+    }
+    part->Detach();
+}
+
+}  // namespace Rulepen

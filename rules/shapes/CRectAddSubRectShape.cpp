@@ -1,0 +1,257 @@
+#include "rules/shapes/CRectAddSubRectShape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "rules/shapes/CRectangleShape.h"
+#include "rules/shapes/ShapeTypeRegistry.h"
+
+namespace Rulepen {
+
+namespace {
+
+constexpr const char* kRegionName = "DetectRegion";
+constexpr const char* kSubRectName = "SubRect";
+constexpr int kRefuse = 1;
+constexpr int kAllow = 2;
+
+[[maybe_unused]] const bool kRegistered =
+    ShapeTypeRegistry::Instance().Register("RectAddSubRectShape", &CreateShapeOf<CRectAddSubRectShape>);
+
+wpRect RectOf(const wpPoint& a, const wpPoint& b) {
+    return wpRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+}  // namespace
+
+// --- routing ---
+
+bool CRectAddSubRectShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) {
+    if (!drawState_.shown || !enabled_) {
+        return false;
+    }
+    return RoutePress(subRects_, detectRegion_, kind, event, bid, rank);
+}
+
+// --- parts ---
+
+CRulepen* CRectAddSubRectShape::AddSubShape(const char* markedName, const char* data, const char* param, int id) {
+    const std::string name = markedName != nullptr ? markedName : "";
+    if (name == kRegionName) {
+        if (detectRegion_ != nullptr) {
+            CRulepen* old = detectRegion_;
+            detectRegion_ = nullptr;
+            DetachPart(old);
+        }
+        // The hooks come before the data: a loaded region reports through the composite.
+        CRulepen* region = CreateShapeOf<CRectangleShape>(nodeIndex_, playerID_, &hostContext_);
+        Hooks& hooks = region->ShapeHooks();
+        hooks.MoveVetoHook = MoveHook(this, &CRectAddSubRectShape::RegionMoved);
+        hooks.ResizeVetoHook = ResizeHook(this, &CRectAddSubRectShape::RegionResized);
+        hooks.HitTestHook = PointHook(this, &CRectAddSubRectShape::PartHit);
+        hooks.StateNotifyHook = CompositeNotifyHook();
+        detectRegion_ = region;
+        PreparePart(region, markedName, data, param, id);
+        return region;
+    }
+    if (name == kSubRectName) {
+        CRulepen* part = CreateShapeOf<CRectangleShape>(nodeIndex_, playerID_, &hostContext_);
+        Hooks& hooks = part->ShapeHooks();
+        hooks.MoveVetoHook = MoveHook(this, &CRectAddSubRectShape::SubRectMoved);
+        hooks.ResizeVetoHook = ResizeHook(this, &CRectAddSubRectShape::SubRectResized);
+        hooks.DrawVetoHook = MoveHook(this, &CRectAddSubRectShape::SubRectDrawn);
+        hooks.BeginDrawHook = PointHook(this, &CRectAddSubRectShape::SubRectBegun);
+        hooks.HitTestHook = PointHook(this, &CRectAddSubRectShape::PartHit);
+        subRects_.push_back(part);
+        PreparePart(part, markedName, data, param, id);
+        return part;
+    }
+    return nullptr;
+}
+
+CRulepen* CRectAddSubRectShape::FindSubShape(int shapeID) {
+    if (detectRegion_ != nullptr && detectRegion_->ShapeID() == shapeID) {
+        return detectRegion_;
+    }
+    for (CRulepen* part : subRects_) {
+        if (part->ShapeID() == shapeID) {
+            return part;
+        }
+    }
+    return nullptr;
+}
+
+void CRectAddSubRectShape::DetachSubRects() {
+    std::vector<CRulepen*> parts;
+    parts.swap(subRects_);
+    for (CRulepen* part : parts) {
+        DetachPart(part);
+    }
+}
+
+bool CRectAddSubRectShape::DeleteSubShape(int shapeID) {
+    if (detectRegion_ != nullptr && detectRegion_->ShapeID() == shapeID) {
+        DetachSubRects();
+        CRulepen* region = detectRegion_;
+        detectRegion_ = nullptr;
+        DetachPart(region);
+    }
+    auto found = std::find_if(subRects_.begin(), subRects_.end(),
+                              [shapeID](CRulepen* part) { return part->ShapeID() == shapeID; });
+    if (found != subRects_.end()) {
+        CRulepen* part = *found;
+        subRects_.erase(found);
+        DetachPart(part);
+    }
+    return true;
+}
+
+bool CRectAddSubRectShape::Show(bool shown) {
+    if (detectRegion_ != nullptr) {
+        detectRegion_->Show(shown);
+    }
+    for (CRulepen* part : subRects_) {
+        part->Show(shown);
+    }
+    return true;
+}
+
+bool CRectAddSubRectShape::OnOtherSelected(CRulepen* other) {
+    if (detectRegion_ != nullptr && detectRegion_ != other) {
+        detectRegion_->OnOtherSelected(other);
+    }
+    for (CRulepen* part : subRects_) {
+        if (part != other) {
+            part->OnOtherSelected(other);
+        }
+    }
+    return true;
+}
+
+void CRectAddSubRectShape::NotifyState(int eventType, int preState, int curState, wpRect* rect) {
+    if (eventType == 0) {
+        for (CRulepen* part : subRects_) {
+            part->NotifyState(0, preState, curState, rect);
+        }
+    }
+    if (detectRegion_ != nullptr) {
+        detectRegion_->NotifyState(eventType, preState, curState, rect);
+    }
+}
+
+bool CRectAddSubRectShape::Init(const char* markedName, const char*, const char*) {
+    markedName_ = markedName != nullptr ? markedName : "";
+    return true;
+}
+
+bool CRectAddSubRectShape::Detach() {
+    DetachSubRects();
+    CRulepen* region = detectRegion_;
+    detectRegion_ = nullptr;
+    DetachPart(region);
+    activeChild_ = nullptr;
+    return CRulepen::Detach();
+}
+
+// --- hooks ---
+
+bool CRectAddSubRectShape::PartRect(CRulepen* part, wpRect& rect) {
+    std::vector<wpPoint> points;
+    if (part == nullptr) {
+        return false;
+    }
+    part->GetPoints(&points);
+    if (points.size() < 3) {
+        return false;
+    }
+    rect = RectOf(points[0], points[2]);
+    return true;
+}
+
+// A region not drawn yet has no inside: nothing can lie in it.
+bool CRectAddSubRectShape::InsideRegion(const wpPoint& point) {
+    wpRect region{};
+    return PartRect(detectRegion_, region) && PointInRect(region, point);
+}
+
+int CRectAddSubRectShape::RegionMoved(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
+    if (bounds == nullptr || points.size() < 3) {
+        return kRefuse;
+    }
+    int dx = static_cast<int>(std::trunc(to.x - from.x));
+    int dy = static_cast<int>(std::trunc(to.y - from.y));
+    const wpRect extent = RectOf(points[0], points[2]);
+    if (extent.left + dx <= 0 || RectWidth(*bounds) <= extent.right + dx) {
+        dx = 0;
+    }
+    if (extent.top + dy <= 0 || RectHeight(*bounds) <= extent.bottom + dy) {
+        dy = 0;
+    }
+    if (dx == 0 && dy == 0) {
+        return kRefuse;
+    }
+    const wpPoint offset{static_cast<float>(dx), static_cast<float>(dy)};
+    for (CRulepen* part : subRects_) {
+        part->MoveBy(bounds, wpPoint{0, 0}, offset);
+    }
+    return kAllow;
+}
+
+int CRectAddSubRectShape::RegionResized(CRulepen*, wpRect*, PointList& corners, wpPoint, wpPoint&) {
+    if (corners.size() < 3) {
+        return kRefuse;
+    }
+    const wpRect candidate = RectOf(corners[0], corners[2]);
+    for (CRulepen* part : subRects_) {
+        std::vector<wpPoint> points;
+        part->GetPoints(&points);
+        for (const wpPoint& corner : points) {
+            if (!PointInRect(candidate, corner)) {
+                return kRefuse;
+            }
+        }
+    }
+    return kAllow;
+}
+
+int CRectAddSubRectShape::SubRectMoved(CRulepen*, wpRect*, PointList& points, wpPoint from, wpPoint to) {
+    if (detectRegion_ == nullptr) {
+        return kAllow;
+    }
+    for (const wpPoint& corner : points) {
+        if (!InsideRegion(wpPoint{corner.x + to.x - from.x, corner.y + to.y - from.y})) {
+            return kRefuse;
+        }
+    }
+    return kAllow;
+}
+
+int CRectAddSubRectShape::SubRectResized(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint& corner) {
+    return detectRegion_ == nullptr || InsideRegion(corner) ? kAllow : kRefuse;
+}
+
+int CRectAddSubRectShape::SubRectDrawn(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint corner) {
+    return detectRegion_ == nullptr || InsideRegion(corner) ? kAllow : kRefuse;
+}
+
+int CRectAddSubRectShape::SubRectBegun(CRulepen*, wpPoint point) {
+    return detectRegion_ == nullptr || InsideRegion(point) ? kAllow : kRefuse;
+}
+
+int CRectAddSubRectShape::PartHit(CRulepen* part, wpPoint point) {
+    if (part == detectRegion_) {
+        for (CRulepen* sub : subRects_) {
+            wpRect rect{};
+            if (PartRect(sub, rect) && (PointInRect(rect, point) || IsNearShapeOutline(point, sub->Points()))) {
+                return kRefuse;
+            }
+        }
+        return kAllow;
+    }
+    wpRect rect{};
+    const bool onPart = PartRect(part, rect) && (PointInRect(rect, point) || IsNearShapeOutline(point, part->Points()));
+    return onPart ? kAllow : kRefuse;
+}
+
+}  // namespace Rulepen

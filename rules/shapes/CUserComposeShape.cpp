@@ -1,0 +1,447 @@
+#include "rules/shapes/CUserComposeShape.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "rules/shapes/ShapeTypeRegistry.h"
+
+namespace Rulepen {
+
+namespace {
+
+constexpr int kRefuse = 1;
+constexpr int kAllow = 2;
+// The answer of a drawing hook that has placed the part's points itself.
+constexpr int kPlaced = 3;
+constexpr int kRouteBid = 5;
+constexpr int kActiveRank = 5;
+constexpr float kVertexReach = 4;
+
+[[maybe_unused]] const bool kRegistered =
+    ShapeTypeRegistry::Instance().Register("UserComposeShape", &CreateShapeOf<CUserComposeShape>);
+
+PointList Closed(PointList points) {
+    if (!points.empty()) {
+        points.push_back(points.front());
+    }
+    return points;
+}
+
+PointList PointsOf(CRulepen* part) {
+    std::vector<wpPoint> points;
+    part->GetPoints(&points);
+    return points;
+}
+
+bool OnOrInside(const PointList& points, const wpPoint& point) {
+    if (points.empty()) {
+        return false;
+    }
+    return IsNearShapeOutline(point, points) || PointInPolygon(Closed(points), point);
+}
+
+bool Within(float value, float a, float b) {
+    return std::min(a, b) <= value && value <= std::max(a, b);
+}
+
+// Within the box of a and b, with a little room for the rounding of a computed crossing.
+bool InBox(const wpPoint& p, const wpPoint& a, const wpPoint& b) {
+    constexpr float kSlack = 0.01f;
+    return Within(p.x, std::min(a.x, b.x) - kSlack, std::max(a.x, b.x) + kSlack) &&
+           Within(p.y, std::min(a.y, b.y) - kSlack, std::max(a.y, b.y) + kSlack);
+}
+
+bool Parallel(const wpPoint& a, const wpPoint& b, const wpPoint& c, const wpPoint& d) {
+    const double determinant = (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - d.x) -
+                               (static_cast<double>(d.y) - c.y) * (static_cast<double>(a.x) - b.x);
+    return determinant == 0;
+}
+
+bool NearVertex(const wpPoint& a, const wpPoint& b) {
+    return std::fabs(a.x - b.x) <= kVertexReach && std::fabs(a.y - b.y) <= kVertexReach;
+}
+
+}  // namespace
+
+CUserComposeShape::CUserComposeShape(int nodeIndex, int playerID, const ComponentContext* context)
+    : CCompositeShape(nodeIndex, playerID, context) {
+    factory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRulepenFactorySet>(&hostContext_, "");
+}
+
+int CUserComposeShape::ParseShapeOperity(const char* param) {
+    Json::Value root;
+    if (param == nullptr || *param == '\0' || !Foundation::ParseJson(param, root) || !root.isObject() ||
+        !root.isMember("ShapeOperity") || !root["ShapeOperity"].isObject()) {
+        return 0;
+    }
+    const Json::Value& operity = root["ShapeOperity"];
+    int flags = 0;
+    if (operity["Inter"].isBool() && operity["Inter"].asBool()) {
+        flags |= kInter;
+    }
+    if (operity["Cross"].isBool() && operity["Cross"].asBool()) {
+        flags |= kCross;
+    }
+    return flags;
+}
+
+// Dependent parts win over the main part they lie on; the composite always bids 5.
+bool CUserComposeShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) {
+    if (!drawState_.shown || !enabled_) {
+        return false;
+    }
+    activeChild_ = nullptr;
+    int activeRank = 0;
+    for (const DependentPart& dependent : dependentParts_) {
+        int partRank = 0;
+        if (dependent.part->AcceptLButtonDown(kind, event, bid, &partRank) && partRank >= kActiveRank) {
+            activeChild_ = dependent.part;
+            activeRank = partRank;
+        } else {
+            dependent.part->Select(false);
+        }
+    }
+    if (activeChild_ == nullptr && mainPart_ != nullptr) {
+        int partRank = 0;
+        if (mainPart_->AcceptLButtonDown(kind, event, bid, &partRank) && partRank >= kActiveRank) {
+            activeChild_ = mainPart_;
+            activeRank = partRank;
+        }
+    }
+    if (bid != nullptr) {
+        *bid = kRouteBid;
+    }
+    if (activeChild_ != nullptr && rank != nullptr) {
+        *rank = activeRank;
+    }
+    return activeChild_ != nullptr;
+}
+
+// --- parts ---
+
+CRulepen* CUserComposeShape::AddSubShape(const char* markedName, const char* data, const char* param, int id) {
+    if (markedName == nullptr || !factory_ || factory_->CreateShape.empty()) {
+        return nullptr;
+    }
+    IRulepen* made = factory_->CreateShape(markedName, nodeIndex_, playerID_, &hostContext_);
+    if (made == nullptr) {
+        return nullptr;
+    }
+    auto* part = static_cast<CRulepen*>(made);
+    Hooks& hooks = part->ShapeHooks();
+    const bool main = mainPart_ == nullptr;
+    if (main) {
+        hooks.MoveVetoHook = MoveHook(this, &CUserComposeShape::MainMoved);
+        hooks.ResizeVetoHook = ResizeHook(this, &CUserComposeShape::MainVertexDragged);
+    } else {
+        hooks.MoveVetoHook = MoveHook(this, &CUserComposeShape::DependentMoved);
+        hooks.ResizeVetoHook = ResizeHook(this, &CUserComposeShape::DependentPointDragged);
+        hooks.DrawVetoHook = MoveHook(this, &CUserComposeShape::DependentPointDrawn);
+        hooks.BeginDrawHook = PointHook(this, &CUserComposeShape::DependentBeginDraw);
+    }
+    hooks.HitTestHook = PointHook(this, &CUserComposeShape::PartHitTest);
+    // The part is listed before its data load, so that its hooks know its flags.
+    if (main) {
+        mainPart_ = part;
+    } else {
+        dependentParts_.push_back(DependentPart{ParseShapeOperity(param), part});
+    }
+    PreparePart(part, markedName, data, param, id);
+    return part;
+}
+
+CRulepen* CUserComposeShape::FindSubShape(int shapeID) {
+    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
+        return mainPart_;
+    }
+    for (const DependentPart& dependent : dependentParts_) {
+        if (dependent.part->ShapeID() == shapeID) {
+            return dependent.part;
+        }
+    }
+    return nullptr;
+}
+
+void CUserComposeShape::DetachDependentParts() {
+    std::vector<DependentPart> parts;
+    parts.swap(dependentParts_);
+    for (const DependentPart& dependent : parts) {
+        DetachPart(dependent.part);
+    }
+}
+
+bool CUserComposeShape::DeleteSubShape(int shapeID) {
+    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
+        DetachDependentParts();
+        CRulepen* main = mainPart_;
+        mainPart_ = nullptr;
+        DetachPart(main);
+        return true;
+    }
+    auto found = std::find_if(dependentParts_.begin(), dependentParts_.end(),
+                              [shapeID](const DependentPart& dependent) { return dependent.part->ShapeID() == shapeID; });
+    if (found != dependentParts_.end()) {
+        CRulepen* part = found->part;
+        dependentParts_.erase(found);
+        DetachPart(part);
+    }
+    return true;
+}
+
+bool CUserComposeShape::Show(bool shown) {
+    if (mainPart_ != nullptr) {
+        mainPart_->Show(shown);
+    }
+    for (const DependentPart& dependent : dependentParts_) {
+        dependent.part->Show(shown);
+    }
+    return true;
+}
+
+bool CUserComposeShape::OnOtherSelected(CRulepen* other) {
+    if (mainPart_ != nullptr && mainPart_ != other) {
+        mainPart_->OnOtherSelected(other);
+    }
+    for (const DependentPart& dependent : dependentParts_) {
+        if (dependent.part != other) {
+            dependent.part->OnOtherSelected(other);
+        }
+    }
+    return true;
+}
+
+void CUserComposeShape::NotifyState(int eventType, int preState, int curState, wpRect* rect) {
+    if (eventType == 0) {
+        for (const DependentPart& dependent : dependentParts_) {
+            dependent.part->NotifyState(0, preState, curState, rect);
+        }
+    }
+    if (mainPart_ != nullptr) {
+        mainPart_->NotifyState(eventType, preState, curState, rect);
+    }
+}
+
+bool CUserComposeShape::Init(const char* markedName, const char*, const char*) {
+    markedName_ = markedName != nullptr ? markedName : "";
+    return true;
+}
+
+bool CUserComposeShape::Detach() {
+    DetachDependentParts();
+    CRulepen* main = mainPart_;
+    mainPart_ = nullptr;
+    DetachPart(main);
+    activeChild_ = nullptr;
+    return CRulepen::Detach();
+}
+
+// --- hooks ---
+
+PointList CUserComposeShape::MainOutline() const {
+    return mainPart_ == nullptr ? PointList{} : Closed(PointsOf(mainPart_));
+}
+
+int CUserComposeShape::FlagsOf(CRulepen* part) const {
+    for (const DependentPart& dependent : dependentParts_) {
+        if (dependent.part == part) {
+            return dependent.flags;
+        }
+    }
+    return 0;
+}
+
+int CUserComposeShape::MainMoved(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
+    if (dependentParts_.empty() || bounds == nullptr || points.empty()) {
+        return kAllow;
+    }
+    PointList moved = points;
+    if (!MovePointsInside(moved, from, to, *bounds)) {
+        return kAllow;
+    }
+    for (const DependentPart& dependent : dependentParts_) {
+        if (!dependent.part->MoveBy(bounds, points.front(), moved.front())) {
+            return kRefuse;
+        }
+    }
+    return kAllow;
+}
+
+int CUserComposeShape::MainVertexDragged(CRulepen*, wpRect*, PointList&, wpPoint dragged, wpPoint& position) {
+    if (dependentParts_.empty()) {
+        return kAllow;
+    }
+    const PointList corners = PointsOf(mainPart_);
+    const PointList outline = Closed(corners);
+    int result = kRefuse;
+    for (const DependentPart& dependent : dependentParts_) {
+        PointList points = PointsOf(dependent.part);
+        if (dependent.flags == 0) {
+            result = kAllow;
+        } else if ((dependent.flags & kInter) != 0) {
+            for (const wpPoint& point : points) {
+                if (!PointInPolygon(outline, point)) {
+                    result = kRefuse;
+                    break;
+                }
+            }
+        } else if ((dependent.flags & kCross) != 0) {
+            const auto vertex = std::find_if(corners.begin(), corners.end(),
+                                             [&](const wpPoint& corner) { return NearVertex(corner, dragged); });
+            if (vertex == corners.end() || corners.size() < 2) {
+                continue;
+            }
+            const size_t k = static_cast<size_t>(vertex - corners.begin());
+            const wpPoint old = *vertex;
+            const wpPoint neighbours[2] = {corners[(k + corners.size() - 1) % corners.size()],
+                                           corners[(k + 1) % corners.size()]};
+            bool carried = false;
+            for (size_t i = 0; i < points.size() && !carried; ++i) {
+                for (const wpPoint& fixed : neighbours) {
+                    if (!IsNearSegment(points[i], fixed, old)) {
+                        continue;
+                    }
+                    // Along y, or along x for a horizontal edge.
+                    const bool alongX = old.y == fixed.y;
+                    const float span = alongX ? old.x - fixed.x : old.y - fixed.y;
+                    if (span == 0) {
+                        continue;
+                    }
+                    const float t = ((alongX ? points[i].x - fixed.x : points[i].y - fixed.y)) / span;
+                    const wpPoint moved{fixed.x + t * (position.x - fixed.x), fixed.y + t * (position.y - fixed.y)};
+                    if (IsNearSegment(moved, fixed, position)) {
+                        points[i] = moved;
+                        dependent.part->SetPoints(points);
+                        result = kAllow;
+                        carried = true;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return result;
+}
+
+int CUserComposeShape::DependentMoved(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint) {
+    return kRefuse;
+}
+
+int CUserComposeShape::DependentPointDragged(CRulepen* part, wpRect*, PointList& points, wpPoint dragged,
+                                             wpPoint& position) {
+    const int flags = FlagsOf(part);
+    if (mainPart_ == nullptr || flags == 0) {
+        return kAllow;
+    }
+    const PointList outline = MainOutline();
+    int result = kAllow;
+    if ((flags & kInter) != 0) {
+        for (const wpPoint& point : points) {
+            const wpPoint shifted{point.x + position.x - dragged.x, point.y + position.y - dragged.y};
+            if (!PointInPolygon(outline, shifted)) {
+                result = kRefuse;
+                break;
+            }
+        }
+    }
+    if ((flags & kCross) == 0) {
+        return result;
+    }
+    // The end slides along the edge it sits on; the part's class never applies the drag itself.
+    const auto end = std::find_if(points.begin(), points.end(),
+                                  [&](const wpPoint& point) { return NearVertex(point, dragged); });
+    if (end == points.end() || points.size() < 2) {
+        return kRefuse;
+    }
+    const size_t e = static_cast<size_t>(end - points.begin());
+    const wpPoint other = points[(e + 1) % points.size()];
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        const wpPoint& a = outline[i];
+        const wpPoint& b = outline[i + 1];
+        if (!IsNearSegment(dragged, a, b)) {
+            continue;
+        }
+        if (Parallel(a, b, other, position) || (other.x == position.x && other.y == position.y)) {
+            return kRefuse;
+        }
+        points[e] = LineIntersection(a, b, other, position);
+        break;
+    }
+    return kRefuse;
+}
+
+int CUserComposeShape::DependentPointDrawn(CRulepen* part, wpRect*, PointList& points, wpPoint anchor,
+                                           wpPoint point) {
+    const int flags = FlagsOf(part);
+    if (mainPart_ == nullptr || flags == 0) {
+        return kAllow;
+    }
+    const PointList outline = MainOutline();
+    if ((flags & kInter) != 0) {
+        for (const wpPoint& existing : points) {
+            if (!PointInPolygon(outline, wpPoint{existing.x + point.x - anchor.x, existing.y + point.y - anchor.y})) {
+                return kRefuse;
+            }
+        }
+    }
+    if ((flags & kCross) == 0) {
+        return kAllow;
+    }
+    if (PointInPolygon(outline, point)) {
+        return kRefuse;
+    }
+    if (points.empty()) {
+        return kAllow;
+    }
+    // The line from the first point to this one, cut to the outline: only crossings on an edge
+    // count (an edge parallel to the line has none).
+    const wpPoint first = points.front();
+    PointList crossings;
+    for (size_t i = 0; i + 1 < outline.size(); ++i) {
+        const wpPoint& a = outline[i];
+        const wpPoint& b = outline[i + 1];
+        if (Parallel(a, b, first, point)) {
+            continue;
+        }
+        const wpPoint crossing = LineIntersection(a, b, first, point);
+        if (InBox(crossing, point, first) && InBox(crossing, a, b)) {
+            crossings.push_back(crossing);
+        }
+    }
+    if (crossings.size() < 2) {
+        return kRefuse;
+    }
+    // A line keeps its two ends: the crossings nearest its first point and nearest this one.
+    auto distance = [](const wpPoint& p, const wpPoint& q) { return std::hypot(p.x - q.x, p.y - q.y); };
+    const auto nearFirst = std::min_element(crossings.begin(), crossings.end(), [&](const wpPoint& p, const wpPoint& q) {
+        return distance(p, first) < distance(q, first);
+    });
+    const auto nearPoint = std::min_element(crossings.begin(), crossings.end(), [&](const wpPoint& p, const wpPoint& q) {
+        return distance(p, point) < distance(q, point);
+    });
+    points = PointList{*nearFirst, *nearPoint};
+    return kPlaced;
+}
+
+int CUserComposeShape::DependentBeginDraw(CRulepen* part, wpPoint point) {
+    const PointList outline = MainOutline();
+    if (outline.empty()) {
+        return kAllow;
+    }
+    return (FlagsOf(part) & kCross) != 0 && PointInPolygon(outline, point) ? kRefuse : kAllow;
+}
+
+int CUserComposeShape::PartHitTest(CRulepen* part, wpPoint point) {
+    if (part == mainPart_) {
+        for (const DependentPart& dependent : dependentParts_) {
+            if (OnOrInside(PointsOf(dependent.part), point)) {
+                return kRefuse;
+            }
+        }
+        return kAllow;
+    }
+    return OnOrInside(PointsOf(part), point) ? kAllow : kRefuse;
+}
+
+}  // namespace Rulepen
