@@ -6,6 +6,7 @@
 #include "media/core/OverlayDrawer.h"
 #include "media/core/RectHelpers.h"
 #include "media/core/WinEventArgs.h"
+#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 
@@ -36,14 +37,13 @@ bool CObjectsIDSelector::Activate(unsigned int playerId, const ChangedHandler& o
         Deactivate();
     }
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(node_, this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), node_), this);
     }
     active_ = true;
     playerId_ = playerId;
     const int player = static_cast<int>(playerId);
-    drawKey_ = players_ && !players_->GetPlayWindow.empty()
-                   ? static_cast<int>(reinterpret_cast<intptr_t>(players_->GetPlayWindow(player)))
-                   : 0;
+    // The drawer instance of the player is named by its play port.
+    drawKey_ = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(player) : 0;
     if (players_ && !players_->ConnectDecodedFrame.empty()) {
         players_->ConnectDecodedFrame(player, analysisHandler_);
     }
@@ -60,7 +60,7 @@ bool CObjectsIDSelector::Deactivate() {
     }
     ClearMarks();
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(node_, this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), node_), this);
     }
     const int player = static_cast<int>(playerId_);
     if (players_ && !players_->DisconnectDecodedFrame.empty()) {

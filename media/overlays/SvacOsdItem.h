@@ -3,6 +3,8 @@
 // in video pixels.
 #include <cstdint>
 
+#include "sdkshelf/reelcast/ReelcastApi.h"
+
 namespace Avcore {
 
 struct SvacOsdItem {
@@ -20,11 +22,7 @@ struct SvacOsdItem {
 };
 static_assert(sizeof(SvacOsdItem) == 65616);
 
-// A block of stream data as the player hands it over.
-struct SvacStreamRecord {
-    int32_t type;
-    int32_t length;
-    const char* data;
-};
+// A block of stream data as the player hands it over: the play library's decode information.
+using SvacStreamRecord = ReelcastApi::DecodeInfo;
 
 }  // namespace Avcore

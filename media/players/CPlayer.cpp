@@ -217,9 +217,9 @@ void CPlayer::OnIvsCallback(char* buffer, long a, long b, long c, void* d, void*
     }
 }
 
-void CPlayer::OnDecodeInfo(int port, const ReelcastApi::FrameInfo* information, void* user, int reserved) {
+void CPlayer::OnDecodeInfo(int port, const ReelcastApi::DecodeInfo* information, void* user, int reserved) {
     if (auto* player = static_cast<CPlayer*>(user)) {
-        player->FireDecodeInfo(port, const_cast<ReelcastApi::FrameInfo*>(information), reserved);
+        player->FireDecodeInfo(port, const_cast<ReelcastApi::DecodeInfo*>(information), reserved);
     }
 }
 

@@ -56,7 +56,7 @@ class CPlayer {
     // Play-library callbacks, user = the player; they run on the library's threads.
     static void OnDrawCallback(int port, void* dc, void* user);
     static void OnIvsCallback(char* buffer, long a, long b, long c, void* d, void* user);
-    static void OnDecodeInfo(int port, const ReelcastApi::FrameInfo* information, void* user, int reserved);
+    static void OnDecodeInfo(int port, const ReelcastApi::DecodeInfo* information, void* user, int reserved);
     // The play library's visible-decode callback: the frame goes to the frame publisher.
     static void OnVisibleDecode(int port, const ReelcastApi::DecodedFrame* frame, const ReelcastApi::FrameInfoEx* info,
                                 void* user);

@@ -101,14 +101,17 @@ bool CParkingDetectionShape::Init(const char* markedName, const char* data, cons
         Refresh();
         return false;
     }
+    bool complete = false;
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         points_.insert(points_.end(), outer.begin(), outer.end());
-        if (points_.size() == 4) {
-            outerSet_ = true;
-        }
+        complete = points_.size() == 4;
     }
     Refresh();
+    // Set once the points are published: a draw that sees the flag finds the four points.
+    if (complete) {
+        outerSet_ = true;
+    }
     return true;
 }
 
@@ -679,6 +682,7 @@ const char* CParkingDetectionShape::GetConfigData() {
 }
 
 bool CParkingDetectionShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
+    const bool outerWanted = outerSet_.load();
     ShapeDrawState state;
     PointsSnapshot outer;
     const bool published = TakeSnapshots(state, outer);
@@ -702,14 +706,16 @@ bool CParkingDetectionShape::Draw(int /*node*/, long /*ignored*/, HDC dc) {
             }
         }
     }
-    if (!published || outer.points.size() != 4) {
+    // A later Init added more points: the outer area is no longer drawn.
+    const bool drawOuter = outerWanted && published && outer.points.size() == 4;
+    if (outerWanted && !drawOuter) {
         outerSet_ = false;
     }
     Panekit::IWindowRender* renderer = RendererFor(dc);
     if (renderer == nullptr) {
         return false;
     }
-    if (outerSet_) {
+    if (drawOuter) {
         renderer->DrawRectangle(dc, &state.videoRect, ToPane(outer.points[1]), ToPane(outer.points[3]), 0, 2.0f,
                                 kOuterColor);
     }

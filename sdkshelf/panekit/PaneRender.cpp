@@ -122,8 +122,21 @@ class VirtualImage final : public IVirtualImage {
         DrawPicture(*target, *bitmap_, 0, 0, bitmap_->width(), bitmap_->height());
         return true;
     }
+    // Onto a picture already in the file (a caption onto a captured picture) the image is laid
+    // scaled to the picture's size, and the file keeps its format; otherwise the image alone is
+    // written as PNG.
     bool SaveToFile(const char* path, int /*width*/, int /*height*/) override {
-        return path != nullptr && bitmap_->savePng(path);
+        if (path == nullptr) {
+            return false;
+        }
+        auto picture = std::make_shared<platform::Raster>();
+        bool jpeg = false;
+        if (!PictureFiles::Read(path, *picture, &jpeg) || picture->empty()) {
+            return bitmap_->savePng(path);
+        }
+        platform::DrawingContext onto(picture);
+        DrawPicture(onto, *bitmap_, 0, 0, picture->width(), picture->height());
+        return PictureFiles::Write(path, *picture, jpeg);
     }
     void MeasureText(const wpPen* pen, const char* text, float* width, float* height) override {
         const int previous = dc_.setTextScale(TextScale(pen));
@@ -246,7 +259,10 @@ void PaneRender::DrawTextInBox(HDC dc, const wpRect* /*clip*/, wpPoint corner, w
         const std::uint32_t align = alignment == 2   ? platform::DT_RIGHT
                                     : alignment == 1 ? platform::DT_CENTER
                                                      : platform::DT_LEFT;
+        // Drawn at the size it is measured at.
+        const int previous = c.setTextScale(TextScale(pen));
         c.drawText(text, box, align | platform::DT_SINGLELINE | platform::DT_VCENTER);
+        c.setTextScale(previous);
     });
 }
 

@@ -1,10 +1,15 @@
 #include "sdkshelf/panekit/PictureFiles.h"
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/DrawingContext.h"
 #include "platform/ModulePath.h"
+#include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/Picture.h"
 
 namespace Panekit {
 
@@ -36,7 +41,7 @@ std::shared_ptr<const platform::Raster> PictureFiles::Load(const std::string& na
     }
     auto picture = std::make_shared<platform::Raster>();
     std::shared_ptr<const platform::Raster> loaded;
-    if (platform::Raster::loadPng(path, *picture)) {
+    if (Read(path, *picture)) {
         loaded = picture;
     }
     // A missing file is not cached: it may be installed later.
@@ -44,6 +49,51 @@ std::shared_ptr<const platform::Raster> PictureFiles::Load(const std::string& na
         cache.emplace(path, loaded);
     }
     return loaded;
+}
+
+bool PictureFiles::Read(const std::string& path, platform::Raster& out, bool* jpeg) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    const bool isJpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+    if (jpeg != nullptr) {
+        *jpeg = isJpeg;
+    }
+    if (!isJpeg) {
+        return platform::Raster::loadPng(path, out);
+    }
+    Streamformat::Picture picture;
+    if (!Streamformat::JpegCodec::Decode(bytes.data(), bytes.size(), picture)) {
+        return false;
+    }
+    out = platform::Raster(picture.Width(), picture.Height());
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const Streamformat::Rgb rgb = picture.PixelAt(x, y);
+            out.setPixel(x, y, platform::rgb(rgb.r, rgb.g, rgb.b));
+        }
+    }
+    return true;
+}
+
+bool PictureFiles::Write(const std::string& path, const platform::Raster& picture, bool jpeg) {
+    if (!jpeg) {
+        return picture.savePng(path);
+    }
+    Streamformat::Picture rgb(picture.width(), picture.height(), Streamformat::Rgb{0, 0, 0});
+    uint8_t* to = rgb.Pixels().data();
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x, to += 3) {
+            const platform::ColorRef colour = picture.pixel(x, y);
+            to[0] = platform::redOf(colour);
+            to[1] = platform::greenOf(colour);
+            to[2] = platform::blueOf(colour);
+        }
+    }
+    const std::vector<uint8_t> bytes = Streamformat::JpegCodec::Encode(rgb, 90);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return !bytes.empty() && static_cast<bool>(file);
 }
 
 void DrawPicture(platform::DrawingContext& dc, const platform::Raster& picture, int x, int y, int w, int h) {

@@ -12,6 +12,7 @@
 #include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/OsdRecords.h"
 
 namespace Reelcast {
 
@@ -627,7 +628,9 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         ReelcastApi::DemuxFrameInfo info{};
         info.kind = frame.header.kind == Streamformat::kFrameVideoJpeg ? 1 : 2;
         info.sequence = static_cast<int32_t>(frame.header.sequence);
-        info.encoding = 2;
+        info.encoding = frame.header.kind == Streamformat::kFrameVideoJpeg
+                            ? Streamformat::VideoEncoding(frame.header)
+                            : 0;
         info.width = frame.header.width;
         info.height = frame.header.height;
         info.frameRate = frame.header.frameRate;
@@ -644,6 +647,11 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
             const long length = static_cast<long>(frame.payload.size());
             hooks.ivs.function(data.data(), frame.header.streamType, length, length, nullptr, hooks.ivs.user);
         }
+        return;
+    }
+    if (frame.header.kind == Streamformat::kFrameOsd) {
+        DeliverOsd(frame, hooks);
+        RecordPlayedFrame(frame, nullptr);
         return;
     }
     if (frame.header.kind != Streamformat::kFrameVideoJpeg) {
@@ -723,13 +731,53 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
     }
 }
 
+// The decoder hands a frame's on-screen texts on as a block whose records point to its own copies
+// of the texts; display items pass as the stream carried them.
+void PlayPort::DeliverOsd(const Streamformat::Frame& frame, const Callbacks& hooks) {
+    if (hooks.decodeInfo.function == nullptr) {
+        return;
+    }
+    if (frame.header.streamType != Streamformat::kOsdTextRecords) {
+        const ReelcastApi::DecodeInfo record{static_cast<int32_t>(frame.header.streamType),
+                                             static_cast<int32_t>(frame.payload.size()),
+                                             reinterpret_cast<const char*>(frame.payload.data())};
+        hooks.decodeInfo.function(number_, &record, hooks.decodeInfo.user, 0);
+        return;
+    }
+    std::vector<Streamformat::OsdText> texts;
+    if (!Streamformat::ReadOsdTexts(frame.payload.data(), frame.payload.size(), texts)) {
+        return;  // damaged data: nothing to hand on
+    }
+    if (texts.size() > static_cast<size_t>(ReelcastApi::OsdTextBlock::kMaxRecords)) {
+        texts.resize(ReelcastApi::OsdTextBlock::kMaxRecords);
+    }
+    auto block = std::make_unique<ReelcastApi::OsdTextBlock>();
+    std::memset(block.get(), 0, sizeof(*block));
+    block->count = static_cast<int32_t>(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ReelcastApi::OsdTextRecord& record = block->records[i];
+        record.alignment = texts[i].alignment;
+        record.fontSize = texts[i].fontSize;
+        record.y = texts[i].y;
+        record.x = texts[i].x;
+        record.text = texts[i].text.c_str();
+    }
+    const ReelcastApi::DecodeInfo record{ReelcastApi::kDecodeInfoOsdTexts,
+                                         static_cast<int32_t>(sizeof(*block)),
+                                         reinterpret_cast<const char*>(block.get())};
+    hooks.decodeInfo.function(number_, &record, hooks.decodeInfo.user, 0);
+}
+
 void PlayPort::DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,
                               const Callbacks& hooks) {
     const bool wantsYuv = hooks.decode.function != nullptr || hooks.visibleDecode.function != nullptr ||
                           hooks.visibleDec.function != nullptr;
     const ReelcastApi::FrameInfo info = InfoOf(header, picture.Width(), picture.Height());
     if (hooks.decodeInfo.function != nullptr) {
-        hooks.decodeInfo.function(number_, &info, hooks.decodeInfo.user, 0);
+        const ReelcastApi::DecodeInfo record{ReelcastApi::kDecodeInfoPicture,
+                                             static_cast<int32_t>(sizeof(info)),
+                                             reinterpret_cast<const char*>(&info)};
+        hooks.decodeInfo.function(number_, &record, hooks.decodeInfo.user, 0);
     }
     if (!wantsYuv) {
         return;

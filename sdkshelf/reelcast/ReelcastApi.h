@@ -136,12 +136,53 @@ struct FrameInfo {
 };
 static_assert(sizeof(FrameInfo) == 32);
 
+// Decode information (REEL_SetDecInfoCallBack): a record {type, length, data} per decoded frame.
+// A picture gives kDecodeInfoPicture with its FrameInfo. The camera's on-screen display data gives
+// its record type: kDecodeInfoOsdTexts with an OsdTextBlock, any other type the fixed-layout display
+// items as the stream carried them. The data lives until the callback returns.
+constexpr int32_t kDecodeInfoPicture = 0;
+constexpr int32_t kDecodeInfoOsdTexts = 13;
+
+struct DecodeInfo {
+    int32_t type;
+    int32_t length;
+    const char* data;
+};
+static_assert(sizeof(DecodeInfo) == 16);
+
+// The on-screen texts of a frame (decode information of type 13): a count at byte 2448 and up to
+// 23 records of 36 bytes from byte 2460, each pointing to its zero-terminated text.
+#pragma pack(push, 4)
+struct OsdTextRecord {
+    int32_t alignment;
+    int32_t fontSize;
+    int32_t reserved0;
+    int32_t y;
+    int32_t x;
+    int32_t reserved1;
+    const char* text;
+    int32_t reserved2;
+};
+struct OsdTextBlock {
+    static constexpr int kMaxRecords = 23;
+    uint8_t reserved0[2448];
+    int32_t count;
+    int32_t reserved1[2];
+    OsdTextRecord records[kMaxRecords];
+};
+#pragma pack(pop)
+static_assert(sizeof(OsdTextRecord) == 36);
+static_assert(offsetof(OsdTextRecord, text) == 24);
+static_assert(offsetof(OsdTextBlock, count) == 2448);
+static_assert(offsetof(OsdTextBlock, records) == 2460);
+static_assert(sizeof(OsdTextBlock) == 3288);
+
 // First description of a demultiplexed frame (demux callback): int at 0 is the kind, int at 8 the
 // video encoding.
 struct DemuxFrameInfo {
-    int32_t kind;  // 1 video, 2 audio
+    int32_t kind;  // 1 video, 2 any other frame
     int32_t sequence;
-    int32_t encoding;  // 2: our stream's JPEG pictures
+    int32_t encoding;  // the stream's code: 2 for plain JPEG pictures, 13 for pictures with on-screen texts
     int32_t width;
     int32_t height;
     int32_t frameRate;
@@ -163,7 +204,7 @@ static_assert(offsetof(DemuxExtraInfo, partial) == 28);
 extern "C" {
 using DrawCallback = void (*)(int port, void* deviceContext, void* user);
 using DrawCallbackEx = void (*)(int port, void* deviceContext, void* reserved, void* user);
-using DecodeInfoCallback = void (*)(int port, const FrameInfo* info, void* user, int reserved);
+using DecodeInfoCallback = void (*)(int port, const DecodeInfo* info, void* user, int reserved);
 using IvsCallback = void (*)(char* data, long type, long length, long realLength, void* reserved, void* user);
 using DecodeCallback = void (*)(int port, const char* data, int length, const FrameInfo* info, void* user,
                                 int reserved);

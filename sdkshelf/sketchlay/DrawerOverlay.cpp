@@ -12,14 +12,24 @@ namespace Sketchlay {
 
 namespace {
 
-// The type-1 buffer of the tracked objects: kind at 4, centre and half sizes at 6..12.
-std::vector<char> ObjectBuffer(const std::vector<SketchlayApi::TrackObject>& tracks) {
+// The type-1 buffer of the tracked objects: kind at 4, centre and half sizes at 6..12, in pixels of
+// the window painted (width x height), or in the packet's range when nothing is painted.
+std::vector<char> ObjectBuffer(const std::vector<SketchlayApi::TrackObject>& tracks, int range, int width,
+                               int height) {
     std::vector<char> buffer(tracks.size() * SketchlayApi::kExtraObjectSize, 0);
+    auto scaled = [&](int16_t value, int size) {
+        return size <= 1 ? value : static_cast<int16_t>(static_cast<int64_t>(value) * (size - 1) / range);
+    };
     for (size_t i = 0; i < tracks.size(); ++i) {
         char* record = buffer.data() + i * SketchlayApi::kExtraObjectSize;
         std::memcpy(record, &tracks[i].objectId, 4);
         record[4] = static_cast<char>(tracks[i].objectClass);
-        std::memcpy(record + 6, &tracks[i].box, sizeof(SketchlayApi::TrackBox));
+        SketchlayApi::TrackBox box = tracks[i].box;
+        box.x = scaled(box.x, width);
+        box.y = scaled(box.y, height);
+        box.halfWidth = scaled(box.halfWidth, width);
+        box.halfHeight = scaled(box.halfHeight, height);
+        std::memcpy(record + 6, &box, sizeof(SketchlayApi::TrackBox));
     }
     return buffer;
 }
@@ -255,13 +265,17 @@ bool Drawer::Draw(int port, void* dc) {
         rulesShown = record.enables.count(3) == 0 || record.enables[3] != 0;
         rulePen = record.pens.count(1) != 0 ? record.pens[1] : rulePen;
         trackPen = record.pens.count(3) != 0 ? record.pens[3] : trackPen;
-        objects = ObjectBuffer(record.tracks);
         queued.swap(record.extraBuffers);
     }
+    int width = 0;
+    int height = 0;
     if (dc != nullptr) {
-        Paint(*platform::DrawingContext::fromHandle(static_cast<HDC>(dc)), rulesShown ? rules : std::vector<DrawnRule>{},
-              alarmed, tracks, range, rulePen, trackPen);
+        auto& context = *platform::DrawingContext::fromHandle(static_cast<HDC>(dc));
+        width = context.width();
+        height = context.height();
+        Paint(context, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks, range, rulePen, trackPen);
     }
+    objects = ObjectBuffer(tracks, range, width, height);
     if (translate != nullptr) {
         for (const std::string& name : names) {
             char out[64] = {};

@@ -19,7 +19,14 @@ enum FrameKind : uint16_t {
     kFrameAudioG711A = 2,
     // Analysis data of the camera; the header's streamType holds the packet type below.
     kFrameAnalysis = 3,
+    // On-screen display data of the camera; the header's streamType holds its record type: 13 text
+    // records (OsdRecords.h), any other a block of fixed-layout display items as the decoder hands
+    // them on.
+    kFrameOsd = 4,
 };
+
+// Record types of on-screen display frames.
+constexpr uint16_t kOsdTextRecords = 13;
 
 // Analysis packet types: 5 a JSON text of rules and events, 6 and 7 tracked targets (7 on the
 // 0..8191 grid).
@@ -60,5 +67,19 @@ static_assert(offsetof(FrameHeader, dataCheck) == 48);
 static_assert(offsetof(FrameHeader, headerCheck) == 52);
 
 constexpr uint16_t kFlagKeyFrame = 1;
+// The high byte of a video frame's flags: the encoding code its demultiplexer reports; 0 is the
+// plain JPEG stream (code 2).
+constexpr int kEncodingShift = 8;
+constexpr int kEncodingJpeg = 2;
+
+inline int VideoEncoding(const FrameHeader& header) {
+    const int code = header.flags >> kEncodingShift;
+    return code == 0 ? kEncodingJpeg : code;
+}
+
+inline void SetVideoEncoding(FrameHeader& header, int code) {
+    header.flags = static_cast<uint16_t>((header.flags & 0xFFu) |
+                                         ((code == kEncodingJpeg ? 0 : code & 0xFF) << kEncodingShift));
+}
 
 }  // namespace Streamformat

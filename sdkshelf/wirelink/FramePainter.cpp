@@ -18,8 +18,13 @@ constexpr Streamformat::Rgb kBackgrounds[] = {
 
 }  // namespace
 
-FramePainter::FramePainter(std::string address, int channel, int32_t streamType, StreamParams params)
-    : address_(std::move(address)), channel_(channel), streamType_(streamType), params_(params) {}
+FramePainter::FramePainter(std::string address, int channel, int32_t streamType, StreamParams params,
+                           int encoding)
+    : address_(std::move(address)),
+      channel_(channel),
+      streamType_(streamType),
+      params_(params),
+      encoding_(encoding) {}
 
 std::vector<uint8_t> FramePainter::PaintJpeg(uint32_t sequence, const std::tm& local) const {
     const auto background = kBackgrounds[channel_ % (sizeof(kBackgrounds) / sizeof(kBackgrounds[0]))];
@@ -62,6 +67,7 @@ std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, 
     header.second = static_cast<int16_t>(local.tm_sec);
     header.frameRate = static_cast<uint16_t>(params_.frameRate);
     header.flags = Streamformat::kFlagKeyFrame;  // every picture stands alone
+    Streamformat::SetVideoEncoding(header, encoding_);
     return Streamformat::FrameWriter::Write(header, PaintJpeg(sequence, local));
 }
 

@@ -12,7 +12,8 @@ namespace Wirelink {
 
 class FramePainter {
   public:
-    FramePainter(std::string address, int channel, int32_t streamType, StreamParams params);
+    // `encoding`: the code the video frames report to the demultiplexer (2: plain JPEG).
+    FramePainter(std::string address, int channel, int32_t streamType, StreamParams params, int encoding = 2);
     // `shown` is the date and time the picture shows (the wall clock live, the recorded time in playback).
     std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown) const;
     // The same picture as a JPEG file, without the frame header (a snapshot).
@@ -23,6 +24,7 @@ class FramePainter {
     int channel_;
     int32_t streamType_;
     StreamParams params_;
+    int encoding_;
 };
 
 }  // namespace Wirelink

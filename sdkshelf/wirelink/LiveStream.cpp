@@ -9,21 +9,36 @@
 namespace Wirelink {
 
 LiveStream::LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate,
-                       std::shared_ptr<const AnalysisScript> analysis, int channel)
+                       std::shared_ptr<const AnalysisScript> analysis, int channel,
+                       std::shared_ptr<const OsdScript> osd)
     : playHandle_(playHandle),
       loginHandle_(loginHandle),
       painter_(std::move(painter)),
       frameRate_(frameRate),
       analysis_(std::move(analysis)),
-      channel_(channel) {}
+      channel_(channel),
+      osd_(std::move(osd)) {}
 
-// The rule text once a second (so a viewer that joins late gets it soon), the targets every frame.
+// The on-screen texts every frame (display items, which are large, once a second); the rule text once
+// a second (so a viewer that joins late gets it soon), the targets every frame.
 std::vector<std::vector<uint8_t>> LiveStream::AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const {
-    if (!analysis_) {
-        return {};
+    std::vector<std::vector<uint8_t>> frames;
+    const bool everySecond = sequence % static_cast<uint32_t>(std::max(1, frameRate_)) == 0;
+    if (osd_ && (!osd_->SendsItems() || everySecond)) {
+        Streamformat::FrameHeader header{};
+        header.kind = Streamformat::kFrameOsd;
+        header.sequence = sequence;
+        header.channel = static_cast<uint16_t>(channel_);
+        header.streamType = osd_->RecordType();
+        header.timestampMs = elapsedMs;
+        frames.push_back(Streamformat::FrameWriter::Write(header, osd_->Payload()));
     }
-    const bool withRules = sequence % static_cast<uint32_t>(std::max(1, frameRate_)) == 0;
-    return analysis_->Frames(channel_, sequence, elapsedMs, withRules);
+    if (analysis_) {
+        for (auto& frame : analysis_->Frames(channel_, sequence, elapsedMs, everySecond)) {
+            frames.push_back(std::move(frame));
+        }
+    }
+    return frames;
 }
 
 LiveStream::~LiveStream() {

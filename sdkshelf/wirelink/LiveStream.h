@@ -10,15 +10,18 @@
 
 #include "sdkshelf/wirelink/AnalysisScript.h"
 #include "sdkshelf/wirelink/FramePainter.h"
+#include "sdkshelf/wirelink/OsdScript.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace Wirelink {
 
 class LiveStream : public std::enable_shared_from_this<LiveStream> {
   public:
-    // With an analysis script, rule texts and track packets follow the video frames.
+    // With an analysis script, rule texts and track packets follow the video frames; with an
+    // on-screen display, its texts.
     LiveStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate,
-               std::shared_ptr<const AnalysisScript> analysis = nullptr, int channel = 0);
+               std::shared_ptr<const AnalysisScript> analysis = nullptr, int channel = 0,
+               std::shared_ptr<const OsdScript> osd = nullptr);
     LiveStream(const LiveStream&) = delete;
     LiveStream& operator=(const LiveStream&) = delete;
     ~LiveStream();
@@ -33,7 +36,7 @@ class LiveStream : public std::enable_shared_from_this<LiveStream> {
 
   private:
     void Run();
-    // The analysis frames that follow video frame `sequence`.
+    // The analysis and on-screen display frames that follow video frame `sequence`.
     std::vector<std::vector<uint8_t>> AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const;
 
     const int32_t playHandle_;
@@ -42,6 +45,7 @@ class LiveStream : public std::enable_shared_from_this<LiveStream> {
     const int frameRate_;
     const std::shared_ptr<const AnalysisScript> analysis_;
     const int channel_;
+    const std::shared_ptr<const OsdScript> osd_;
     std::atomic<int64_t> bytesSent_{0};
 
     std::mutex mutex_;

@@ -82,6 +82,12 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
             analysis_[script->Channel()] = script;
         }
     }
+    for (const Json::Value& display : entry["osd"]) {
+        auto script = std::make_shared<OsdScript>();
+        if (script->Load(display)) {
+            osd_[script->Channel()] = script;
+        }
+    }
     serialNumber_ = entry.get("serialNumber", "SIM-" + address_).asString();
     deviceType_ = entry.get("deviceType", "IPC").asString();
     registration_ = entry.get("registration", "").asString();
@@ -878,6 +884,11 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
 }  // namespace Wirelink
 
 namespace Wirelink {
+
+std::shared_ptr<const OsdScript> SimDevice::Osd(int channel) const {
+    auto found = osd_.find(channel);
+    return found == osd_.end() ? nullptr : found->second;
+}
 
 std::shared_ptr<const AnalysisScript> SimDevice::Analysis(int channel) const {
     auto found = analysis_.find(channel);

@@ -13,6 +13,7 @@
 #include <json/json.h>
 
 #include "sdkshelf/wirelink/AnalysisScript.h"
+#include "sdkshelf/wirelink/OsdScript.h"
 #include "sdkshelf/wirelink/SnapService.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -89,6 +90,8 @@ class SimDevice {
     std::optional<StreamParams> Stream(int32_t sdkStreamType) const;
     // The analysis the channel reports in its live stream; null for none.
     std::shared_ptr<const AnalysisScript> Analysis(int channel) const;
+    // The on-screen display a channel's live stream carries; null for none.
+    std::shared_ptr<const OsdScript> Osd(int channel) const;
     // Records of the channel overlapping [from, to) of the type (0: any), in start order.
     std::vector<SimRecord> Records(int channel, int type, int64_t from, int64_t to) const;
     // The record named by a file path, or by channel and start time when the path is empty.
@@ -161,6 +164,7 @@ class SimDevice {
     std::vector<DeviceRight> rights_;
     std::map<std::string, StreamParams> streams_;
     std::map<int, std::shared_ptr<const AnalysisScript>> analysis_;
+    std::map<int, std::shared_ptr<const OsdScript>> osd_;
     std::map<int32_t, std::vector<uint8_t>> devConfig_;
     std::vector<SimRecord> records_;
 

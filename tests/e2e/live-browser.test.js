@@ -3,6 +3,7 @@
 // the page's video area, and the windows' close buttons.
 'use strict';
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, waitForChannelPictures } = require('./lib/live');
@@ -104,6 +105,35 @@ async function main() {
           await page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
             .catch(async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); });
           await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
+        }
+      }],
+      ['the on-screen text switch, and a caption written onto a copy of a picture in a storage folder', async () => {
+        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'osd-page-'));
+        const target = path.join(folder, 'captioned.png');
+        const answered = async (method, act) => {
+          await page.evaluate(act[0], act[1]);
+          await page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
+            .catch(async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); });
+          await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
+        };
+        // Switched and pressed through the page itself: a scroll to the control would move the video area.
+        const toggle = [(on) => { const input = document.getElementById('osdEnable'); input.checked = on; input.dispatchEvent(new Event('change')); }];
+        const press = (id) => [(button) => document.getElementById(button).click(), id];
+        try {
+          await answered('SetOSDEnable', [toggle[0], true]);
+          await page.evaluate(([source, file]) => {
+            document.getElementById('osdSource').value = source;
+            document.getElementById('osdTarget').value = file;
+          }, [path.join(out, 'Res', 'badge.png'), target]);
+          await answered('SetStoragePath', press('osdStorage'));
+          await answered('PictureAddOSD', press('pictureAddOsd'));
+          const png = fs.readFileSync(target);
+          if (png.readUInt32BE(16) !== 1920 || png.readUInt32BE(20) !== 1080) {
+            throw new Error('the copy is not a 1920 x 1080 picture: ' + png.subarray(0, 24).toString('hex'));
+          }
+          await answered('SetOSDEnable', [toggle[0], false]);
+        } finally {
+          fs.rmSync(folder, { recursive: true, force: true });
         }
       }],
       ['the window tools: a motion grid over the selected window, then a super region dragged on it', async () => {

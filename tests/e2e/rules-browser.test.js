@@ -2,7 +2,9 @@
 // container and a rectangle from the rule panel, drawn with the browser's mouse on the video area,
 // its event and configuration in the panel and its yellow outline on the screen picture; then a
 // polygon by clicks and a right click, a delete and the container's release; a detection region
-// and its sub-rectangle added to a composite and drawn; then a keep region drawn the same way,
+// and its sub-rectangle added to a composite and drawn; an up/down line that shades the picture
+// above it; a lane set built from the panel with a stop line drawn across two lanes; then a keep
+// region drawn the same way,
 // shown in green for its keep time.
 'use strict';
 const fs = require('fs');
@@ -161,6 +163,136 @@ async function main() {
         await drawPart('SubRect', '5', point(0.2, 0.2), point(0.4, 0.4));
         const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
         assert.deepStrictEqual(listed, ['3 RectAddSubRectShape Crowd', '4 DetectRegion of 3', '5 SubRect of 3']);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['an up/down line set from the panel: a line of two clicks shades the band above it', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'UpDownLine');
+        await set('ruleName', 'Levels');
+        await set('ruleData', '');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        await replied('CreateMainVideoAnalyseShape', '6');
+        await set('ruleName', 'LineShape');
+        await set('ruleParam', '{"UpDownStyle":"Up","ShapeColor":[{"ColorName":"SelColor","R":255,"G":0,"B":255}]}');
+        await press('ruleAddSub');
+        await replied('AddSubVideoAnalyseShape', '7');
+        await set('ruleParam', '');
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        for (const end of [point(0.15, 0.6), point(0.85, 0.65)]) {
+          await page.mouse.click(...end.page);
+        }
+        await page.waitForSelector('.rule-event[data-shape-id="7"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        // Magenta across the picture above the line's first point, none below it.
+        const magentaShare = (screen, fy) => {
+          let near = 0;
+          for (let i = 0; i < 20; ++i) {
+            const [red, green, blue] = screen.pixel(Math.round(rect.left + 10 + (rect.width - 20) * i / 19), Math.round(rect.top + rect.height * fy));
+            if (red > 180 && blue > 180 && green < 80) { ++near; }
+          }
+          return near / 20;
+        };
+        const screen = await h.waitForScreen(service.port, (s) => magentaShare(s, 0.4) > 0.7 && magentaShare(s, 0.8) < 0.1);
+        if (screen.error) { throw new Error(screen.error + ': the band above the line (' + magentaShare(screen, 0.4).toFixed(2) + ' of a row magenta)'); }
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a parking row from the panel: its polygon and a park line as parts, its two spaces read back', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        // The panel lists each new shape or part and selects it: its id is the list's value.
+        const listedAs = async (text) => {
+          await page.waitForFunction((wanted) => [...document.querySelectorAll('#ruleShapes option')].some((o) => o.textContent.endsWith(wanted)),
+                                     text, { timeout: 5000 }).catch(explain);
+          return page.$eval('#ruleShapes', (list) => list.value);
+        };
+        await set('ruleType', 'ParkingDetection');
+        await set('ruleName', 'Parking');
+        await set('ruleData', '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}');
+        await set('ruleParam', '');
+        await press('ruleCreate');
+        const row = await listedAs(' ParkingDetection Parking');
+        // Parts by the name, data and param of the shape row, added to the row selected in the list.
+        const part = async (name, data, param) => {
+          await set('ruleShapes', row);
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          await press('ruleAddSub');
+          return Number(await listedAs(' ' + name + ' of ' + row));
+        };
+        const polygon = await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1');
+        const line = await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2');
+        await set('ruleShapes', row);
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('B2'), null, { timeout: 5000 }).catch(explain);
+        const spaces = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        assert.deepStrictEqual(spaces.map((space) => [space.name, space.ID]), [['A1', polygon], ['B2', line]]);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a lane set from the panel: boundaries from data, a stop line of two clicks cut per lane, the lane without one answered', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'XLaneShape');
+        await set('ruleEvent', 'TrafficLane');
+        await set('ruleName', 'Lanes');
+        await set('ruleData', '');
+        await set('ruleParam', '');
+        // The shape IDs the page got, from the panel's reply marks.
+        const replies = (method) => page.$$eval('.reply-mark[data-method="' + method + '"]', (marks) => marks.map((m) => JSON.parse(m.dataset.result)));
+        const nextReply = async (method, before) => {
+          await page.waitForFunction(([name, count]) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').length > count,
+                                     [method, before], { timeout: 10000 }).catch(explain);
+          return (await replies(method))[before];
+        };
+        let before = (await replies('CreateMainVideoAnalyseShape')).length;
+        await press('ruleCreate');
+        const laneSet = await nextReply('CreateMainVideoAnalyseShape', before);
+        assert.match(laneSet, /^[0-9]+$/, 'the lane set ' + JSON.stringify(laneSet));
+        const addPart = async (name, data, param) => {
+          await page.evaluate((id) => { document.getElementById('ruleShapes').value = id; }, laneSet);
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          const count = (await replies('AddSubVideoAnalyseShape')).length;
+          await press('ruleAddSub');
+          const id = await nextReply('AddSubVideoAnalyseShape', count);
+          assert.match(id, /^[0-9]+$/, name + ' answered ' + JSON.stringify(id));
+          return id;
+        };
+        const g = (f) => Math.round(f * 8191);
+        const leftIDs = [];
+        for (const [left, right] of [[0.2, 0.35], [0.5, 0.7]]) {
+          leftIDs.push(await addPart('LeftLane', JSON.stringify({ LeftLane: [[g(left), g(0.3)], [g(left), g(0.8)]] }), ''));
+          await addPart('RightLane', JSON.stringify({ RightLane: [[g(right), g(0.3)], [g(right), g(0.8)]] }), '');
+        }
+        const stop = await addPart('StopLine', '', JSON.stringify({ leftLaneShapeID: leftIDs[0] }));
+        await set('ruleParam', '');
+        before = (await replies('AddSubVideoAnalyseShape')).length;
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        for (const end of [point(0.1, 0.5), point(0.8, 0.6)]) {
+          await page.mouse.click(...end.page);
+        }
+        await page.waitForSelector('.rule-event[data-shape-id="' + stop + '"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        await page.waitForSelector('.rule-event[data-shape-id="0"][data-cur-state="0"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        // The panel answered the second lane's segment with a stop line of its own.
+        const answered = await nextReply('AddSubVideoAnalyseShape', before);
+        assert.match(answered, /^[0-9]+$/, 'the answered segment ' + JSON.stringify(answered));
+        const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
+        assert.deepStrictEqual(listed.slice(-2), [stop + ' StopLine of ' + laneSet, answered + ' StopLine of ' + laneSet]);
+        await page.evaluate((id) => { document.getElementById('ruleShapes').value = id; }, answered);
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('StopLine'), null, { timeout: 5000 }).catch(explain);
+        const segment = JSON.parse(await page.getAttribute('.rule-event[data-shape-id="0"]', 'data-data'));
+        const config = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        assertGridNear(config.StopLine, segment, rect, 'the second lane\'s stop line');
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],

@@ -26,6 +26,25 @@ class Page extends h.PageSession {
   }
 }
 
+// Whether most columns between grid x `left` and `right` show a bright line within two rows of
+// grid row `y` of the picture. The screen's JPEG washes a thin yellow line out towards white, so
+// only red and green are asked to be bright (and blue low when `yellow` is set).
+function gridEdgeShown(screen, rect, left, right, y, yellow = false) {
+  const row = rect.top + Math.round(y * rect.height / 8191);
+  let near = 0;
+  const count = 20;
+  for (let i = 1; i < count; ++i) {
+    const x = Math.round(rect.left + (left + (right - left) * i / count) * rect.width / 8191);
+    let found = false;
+    for (let dy = -2; dy <= 2 && !found; ++dy) {
+      const [red, green, blue] = screen.pixel(x, row + dy);
+      found = red > 150 && green > 150 && (!yellow || blue < 150);
+    }
+    if (found) { ++near; }
+  }
+  return near / (count - 1) > 0.7;
+}
+
 async function mouse(port, type, x, y, button = 'left') {
   const reply = await h.screenInput(port, { type, x, y, button });
   assert.strictEqual(reply.status, 200, type + ' at ' + x + ', ' + y + ': ' + JSON.stringify(reply.json));
@@ -53,6 +72,8 @@ async function main() {
     const port = service.port;
     let container = '';
     let rect = null;
+    let deviceId = 0;
+    let player = 0;
     ok = await h.runChecks([
       ['a simulated device live in the selected window', async () => {
         assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
@@ -60,9 +81,9 @@ async function main() {
         assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
         await page.call('NoticeInitializedSignal', {});
         assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
+        deviceId = await page.call('LoginDevice', DEVICE);
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+        player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
         assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
         await page.until(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
                          10000, 'the first picture');
@@ -191,37 +212,23 @@ async function main() {
         for (const [value, expected] of [[x0, 2048], [y0, 2048], [x2, 6143], [y2, 6143]]) {
           assert.ok(Math.abs(value - expected) <= 100, 'the clip\'s corners: ' + JSON.stringify(event.data));
         }
-        // Its one-pixel yellow top edge: most columns show it within a row or two. The screen's JPEG
-        // washes a line that thin out towards white, so only red and green are asked to be bright.
-        const top = rect.top + Math.round(y0 * rect.height / 8191);
-        const edgeShown = (s) => {
-          let near = 0;
-          const count = 20;
-          for (let i = 1; i < count; ++i) {
-            const x = Math.round(rect.left + (x0 + (x2 - x0) * i / count) * rect.width / 8191);
-            let found = false;
-            for (let dy = -2; dy <= 2 && !found; ++dy) {
-              const [red, green] = s.pixel(x, top + dy);
-              found = red > 150 && green > 150;
-            }
-            if (found) { ++near; }
-          }
-          return near / (count - 1) > 0.7;
-        };
-        const screen = await h.waitForScreen(port, edgeShown);
+        // Its one-pixel yellow top edge: most columns show it within a row or two.
+        const screen = await h.waitForScreen(port, (s) => gridEdgeShown(s, rect, x0, x2, y0));
         assert.ok(!screen.error, screen.error + ': the clip\'s top edge over the picture');
       }],
       ['a parking row: its outer area shows, a polygon and a park line built as parts read back as two spaces', async () => {
         const row = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'ParkingDetection',
                                                                     shapeType: 'ParkingDetection', markedName: 'Parking',
                                                                     data: '{"ParkingDetection":[[400,7800],[400,400],[7800,400],[7800,7800]]}', param: '' });
-        assert.strictEqual(row, '6');
+        assert.match(row, /^[0-9]+$/, 'the row\'s id ' + JSON.stringify(row));
         const part = (markedName, data, param) => page.call('AddSubVideoAnalyseShape', { containerID: container, mainShapeID: row,
                                                                                         markedName, data, param });
         assert.strictEqual(await part('ParkSpace', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '');
-        assert.strictEqual(await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1'), '7');
+        const polygon = await part('ParkPolygon', '{"Polygon":[[1000,6000],[1000,2000],[7000,2000],[7000,6000]]}', 'A1');
+        assert.strictEqual(polygon, String(Number(row) + 1));
         // Drawn past the polygon: the row fits it from the polygon's top edge to its bottom edge.
-        assert.strictEqual(await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2'), '8');
+        const line = await part('ParkLine', '{"LineShape":[[4000,1500],[4000,6500]]}', 'B2');
+        assert.strictEqual(line, String(Number(row) + 2));
         const config = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { containerID: container, shapeID: row }));
         const slack = Math.ceil(2 * 8191 / Math.min(rect.width, rect.height));
         const assertSpaces = (actual, expected) => {
@@ -234,30 +241,15 @@ async function main() {
             }));
           });
         };
-        assertSpaces(config, [['A1', 7, [[1000, 6000], [1000, 2000], [4000, 2000], [4000, 6000]]],
-                              ['B2', 8, [[4000, 6000], [4000, 2000], [7000, 2000], [7000, 6000]]]]);
+        assertSpaces(config, [['A1', Number(polygon), [[1000, 6000], [1000, 2000], [4000, 2000], [4000, 6000]]],
+                              ['B2', Number(line), [[4000, 6000], [4000, 2000], [7000, 2000], [7000, 6000]]]]);
         // The outer area's top edge, two pixels wide, in yellow over the picture.
-        const top = rect.top + Math.round(400 * rect.height / 8191);
-        const edgeShown = (s) => {
-          let near = 0;
-          const count = 20;
-          for (let i = 1; i < count; ++i) {
-            const x = Math.round(rect.left + (1000 + 6000 * i / count) * rect.width / 8191);
-            let found = false;
-            for (let dy = -2; dy <= 2 && !found; ++dy) {
-              const [red, green, blue] = s.pixel(x, top + dy);
-              found = red > 150 && green > 150 && blue < 150;
-            }
-            if (found) { ++near; }
-          }
-          return near / (count - 1) > 0.7;
-        };
-        const screen = await h.waitForScreen(port, edgeShown);
+        const screen = await h.waitForScreen(port, (s) => gridEdgeShown(s, rect, 1000, 7000, 400, true));
         assert.ok(!screen.error, screen.error + ': the outer area\'s top edge over the picture');
         // Deleting the polygon's id merges the first space into the second.
-        assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: '7' }), true);
+        assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: polygon }), true);
         const merged = JSON.parse(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: row }));
-        assertSpaces(merged, [['B2', 7, [[1000, 6000], [1000, 2000], [7000, 2000], [7000, 6000]]]]);
+        assertSpaces(merged, [['B2', Number(polygon), [[1000, 6000], [1000, 2000], [7000, 2000], [7000, 6000]]]]);
       }],
       ['releasing the container takes the shapes off the picture', async () => {
         assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
@@ -318,6 +310,26 @@ async function main() {
         assert.strictEqual(await page.call('DeleteVideoAnalyseShape', { containerID: container, shapeID: region }), true);
         assert.strictEqual(await page.call('GetVideoAnalyseShapeConfigData', { shapeID: sub }), '');
         assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
+      }],
+      ['a region clip made while a new connection starts loads once the player plays and shows its frame', async () => {
+        assert.strictEqual(await page.call('ClosePlayer', { playerID: player }), true);
+        player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        // At once, without waiting for the first picture: the clip waits for the player to play.
+        const clipContainer = await page.call('CreateVideoAnalyseContainer', {});
+        assert.match(clipContainer, /^[0-9]+$/, 'container ID ' + JSON.stringify(clipContainer));
+        const before = page.shapeEvents().length;
+        const clip = await page.call('CreateMainVideoAnalyseShape', { containerID: clipContainer, eventName: 'RegionClip',
+                                                                     shapeType: 'RegionClip', markedName: 'RegionClip',
+                                                                     data: '{"RegionClip":[[176,144],[0,0],[0,0]]}', param: '' });
+        assert.match(clip, /^[0-9]+$/, 'the clip\'s id ' + JSON.stringify(clip));
+        const event = await page.until(() => page.shapeEvents().slice(before).find((e) => e.shapeID === clip), 10000, 'the clip\'s load');
+        assert.strictEqual(event.preState, 3);
+        assert.strictEqual(event.curState, 3);
+        const [[x0, y0], [x2]] = event.data;
+        const screen = await h.waitForScreen(port, (s) => gridEdgeShown(s, rect, x0, x2, y0));
+        assert.ok(!screen.error, screen.error + ': the clip\'s top edge over the picture');
+        assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: clipContainer }), true);
       }],
     ]);
   } finally {

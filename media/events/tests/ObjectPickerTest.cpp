@@ -25,7 +25,7 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
     void SetUp() override {
         DownloadHost::SetUp();
         playerSet_->GetActivePlayer.bind(this, &ObjectPickerTest::ActivePlayer);
-        playerSet_->GetPlayWindow.bind(this, &ObjectPickerTest::PlayWindow);
+        playerSet_->GetPlayPort.bind(this, &ObjectPickerTest::PlayPort);
         playerSet_->ConnectDecodedFrame.bind(this, &ObjectPickerTest::ConnectData);
         playerSet_->DisconnectDecodedFrame.bind(this, &ObjectPickerTest::DisconnectData);
         playerSet_->ConnectPlayerStatus.bind(this, &ObjectPickerTest::ConnectStatus);
@@ -105,7 +105,9 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
     }
 
     int ActivePlayer(int node) { return node == kNode ? activePlayer_ : 0; }
-    HWND PlayWindow(int) { return reinterpret_cast<HWND>(static_cast<intptr_t>(kPort)); }
+    int PlayPort(int) { return kPort; }
+    int NodeOfWindow(int windowId) { return windowId == kNode ? 0 : -1; }
+    void ConvertWindowIds() { display_->GetNodeIndexOfWindow.bind(this, &ObjectPickerTest::NodeOfWindow); }
     bool ConnectData(int, Partsdeck::IPlayerMgrSet::DecodedFrameHandler handler) {
         data_ = handler;
         return true;
@@ -122,12 +124,13 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
         status_.clear();
         return true;
     }
-    bool Join(int node, Foundation::IWinEventHandler* handler) {
-        EXPECT_EQ(node, kNode);
+    bool Join(int key, Foundation::IWinEventHandler* handler) {
+        joinedKeys_.push_back(key);
         handlers_.push_back(handler);
         return true;
     }
-    bool Leave(int, Foundation::IWinEventHandler* handler) {
+    bool Leave(int key, Foundation::IWinEventHandler* handler) {
+        leftKeys_.push_back(key);
         handlers_.erase(std::remove(handlers_.begin(), handlers_.end(), handler), handlers_.end());
         return true;
     }
@@ -135,6 +138,8 @@ class ObjectPickerTest : public DownloadTesting::DownloadHost {
     Avcore::CObjectsIDSelectorMgr* pickers_ = nullptr;
     int activePlayer_ = kPlayer;
     std::vector<Foundation::IWinEventHandler*> handlers_;
+    std::vector<int> joinedKeys_;
+    std::vector<int> leftKeys_;
     std::vector<std::pair<int, bool>> changes_;
     Partsdeck::IPlayerMgrSet::DecodedFrameHandler data_;
     Partsdeck::IPlayerMgrSet::StatusHandler status_;
@@ -211,6 +216,18 @@ TEST_F(ObjectPickerTest, ClosingThePlayerRemovesEveryMarkAndLeavesTheWindow) {
     EXPECT_NE(marks[3].find("stop 1"), std::string::npos);
     EXPECT_FALSE(pickers_->SelectorOf(kNode)->Active());
     EXPECT_TRUE(pickers_->DisableSelection(kNode));
+}
+
+// The display's event table knows a window by its node index: the picker joins and leaves under it.
+TEST_F(ObjectPickerTest, ThePickerJoinsTheWindowUnderItsEventKey) {
+    ASSERT_TRUE(Enable());
+    EXPECT_EQ(joinedKeys_, std::vector<int>{kNode}) << "a display without the conversion keeps the id";
+    ConvertWindowIds();
+    ASSERT_TRUE(pickers_->DisableSelection(kNode));
+    ASSERT_TRUE(Enable());
+    ASSERT_TRUE(pickers_->DisableSelection(kNode));
+    EXPECT_EQ(joinedKeys_, (std::vector<int>{kNode, 0}));
+    EXPECT_EQ(leftKeys_, (std::vector<int>{0, 0}));
 }
 
 }  // namespace

@@ -1,63 +1,30 @@
 // On-screen texts of a window: stream text records and "DavuzAdezado" blocks taken from the
-// player's analysis data, laid out and drawn over every frame by the draw handler; the page's
-// switch and the caption written onto a copy of a picture inside the storage folders.
+// player's analysis data, laid out and drawn over every frame by the draw handler and onto the
+// pictures captured from the window ("CatchOnePicture"); the page's switch and the caption written
+// onto a copy of a picture inside the storage folders, through the window library's off-screen images.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "media/overlays/COSDPlusCtrl.h"
 #include "media/overlays/tests/OverlayHost.h"
+#include "media/overlays/tests/TextRecorder.h"
+#include "platform/Raster.h"
+#include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/Picture.h"
 
 namespace {
 
 using OverlayTesting::OverlayHost;
-
-// Records the texts drawn; every text measures 10 pixels per byte and 20 high.
-class TextRenderer : public Panekit::IWindowRender {
-  public:
-    struct Text {
-        std::string text;
-        Panekit::wpPoint corner;
-        Panekit::wpPoint opposite;
-        Panekit::wpPen pen;
-        int alignment;
-    };
-    void DrawRectangle(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, int, float, Panekit::wpColor) override {}
-    void DrawLine(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, int, float, Panekit::wpColor) override {}
-    void DrawPointMark(HDC, Panekit::wpPoint, int, float, Panekit::wpColor, int) override {}
-    void FillTwoColours(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, Panekit::wpColor,
-                        Panekit::wpColor) override {}
-    void FillRectangle(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, Panekit::wpColor) override {}
-    bool MeasureText(HDC, const wpRect*, const Panekit::wpPen*, const char* text, float* width, float* height) override {
-        *width = 10.0f * static_cast<float>(std::strlen(text));
-        *height = 20.0f;
-        return true;
-    }
-    void DrawTextInBox(HDC, const wpRect*, Panekit::wpPoint corner, Panekit::wpPoint opposite, const Panekit::wpPen* pen,
-                       const char* text, int alignment, int, int) override {
-        texts.push_back(Text{text, corner, opposite, *pen, alignment});
-    }
-    void DrawTextAt(HDC, Panekit::wpPoint, const Panekit::wpPen*, const char*, int, int) override {}
-    void DrawEllipse(HDC, float, float, float, float, float, Panekit::wpColor) override {}
-    void DrawBox(HDC, float, float, float, float, float, Panekit::wpColor) override {}
-    void FillEllipse(HDC, float, float, float, float, float, Panekit::wpColor, Panekit::wpColor) override {}
-    void DrawPolygonLabel(HDC, int, const char*, const Panekit::wpPoint*, int, int, float, float, float, float, int,
-                          int) override {}
-    void DrawArrow(HDC, Panekit::wpPoint, Panekit::wpPoint, float, Panekit::wpColor) override {}
-    bool DrawImageFile(HDC, const char*, float, float, float, float, float, float) override { return false; }
-    bool GetImageSize(const char*, int*, int*) override { return false; }
-    bool CreateVirtualImage(std::shared_ptr<Panekit::IVirtualImage>*, int, int) override { return false; }
-
-    std::vector<Text> texts;
-};
-
-struct Surfaces {
-    TextRenderer* render;
-    Panekit::IWindowRender* Of(int, HDC) { return render; }
-};
+using OverlayTesting::Surfaces;
+using OverlayTesting::TextRenderer;
 
 class OSDTextTest : public OverlayHost {
   protected:
@@ -160,13 +127,16 @@ TEST_F(OSDTextTest, WideBlockStartsAtTheLeftAndBadEventsKeepTheBlock) {
     ASSERT_TRUE(Enable(true));
     const std::string wide(100, 'w');
     SendJson(R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[8000,0,8191,10],"TextAlign":0,)"
-             R"("Description":[{"FontColor":[1,2,3,1],"FontSize":20,"Text":")" + wide + R"("}]}}]})");
+             R"("Description":[{"FontColor":[1,2,3,1],"FontSize":20,"Text":")" +
+             wide + R"("}]}}]})");
     Draw();
     ASSERT_EQ(render_.texts.size(), 1u);
     EXPECT_EQ(render_.texts[0].corner.x, 0.0f);
-    for (const char* bad : {"not json", R"({"Event":[]})", R"({"Event":[{"Code":"Other","Data":null}]})",
-                            R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0}}]})",
-                            R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0,"Description":[]}}]})"}) {
+    for (
+        const char* bad :
+        {"not json", R"({"Event":[]})", R"({"Event":[{"Code":"Other","Data":null}]})",
+         R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0}}]})",
+         R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0,"Description":[]}}]})"}) {
         SendJson(bad);
         Draw();
         EXPECT_EQ(render_.texts.size(), 1u) << bad;
@@ -206,6 +176,162 @@ TEST_F(OSDTextTest, PictureCaptionIsWrittenOnlyInsideTheStorageFolders) {
     params["picDst"] = "/etc/overwritten.jpg";
     const Json::Value result = Call("PictureAddOSD", params);
     EXPECT_TRUE(result.isBool() && !result.asBool());
+}
+
+// Pictures through the window library stand-in: a storage folder of the test's own and the
+// "CatchOnePicture" signal that the serial snapshot fires.
+class OSDPictureTest : public OverlayHost {
+  protected:
+    static constexpr platform::ColorRef kBase = platform::rgb(10, 80, 200);
+
+    void SetUp() override {
+        if (!UseWindowLibrary()) {
+            GTEST_SKIP() << "the window library is not built";
+        }
+        folder_ = OverlayTesting::MakeTempFolder("osd-picture");
+        ASSERT_FALSE(folder_.empty());
+        customer_->GetStoragePathKey.bind(this, &OSDPictureTest::StorageKey);
+        customer_->GetStoragePath.bind(this, &OSDPictureTest::StoragePath);
+        registries_.Signals().RegisterSignal("CatchOnePicture", &catchOnePicture_);
+        fakes_.playChannels[7] = 2;
+        ctrl_ = new Avcore::COSDPlusCtrl(&context_);
+        RegisterObject(ctrl_);
+        StartUp();
+    }
+    void TearDown() override {
+        // The overlays let go of the signal before it goes.
+        registries_.ClearMethods();
+        registries_.ClearInterfaces();
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_);
+        }
+    }
+    const char* StorageKey(int index) { return index == 0 ? "LiveSnapshot" : ""; }
+    const char* StoragePath(const char*) { return folder_.c_str(); }
+
+    std::string WritePicture(const std::string& name, int width, int height, bool jpeg) {
+        const std::string path = folder_ + "/" + name;
+        if (!jpeg) {
+            platform::Raster raster(width, height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    raster.setPixel(x, y, kBase);
+                }
+            }
+            EXPECT_TRUE(raster.savePng(path));
+            return path;
+        }
+        const Streamformat::Picture picture(width, height, Streamformat::Rgb{10, 80, 200});
+        const std::vector<uint8_t> bytes = Streamformat::JpegCodec::Encode(picture, 95);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    // The picture in a PNG or JPEG file; `jpeg` tells which it was.
+    static platform::Raster ReadPicture(const std::string& path, bool* jpeg = nullptr) {
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                         std::istreambuf_iterator<char>());
+        platform::Raster raster;
+        const bool isJpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+        if (jpeg != nullptr) {
+            *jpeg = isJpeg;
+        }
+        if (!isJpeg) {
+            platform::Raster::loadPng(path, raster);
+            return raster;
+        }
+        Streamformat::Picture picture;
+        if (Streamformat::JpegCodec::Decode(bytes.data(), bytes.size(), picture)) {
+            raster = platform::Raster(picture.Width(), picture.Height());
+            for (int y = 0; y < picture.Height(); ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    const Streamformat::Rgb rgb = picture.PixelAt(x, y);
+                    raster.setPixel(x, y, platform::rgb(rgb.r, rgb.g, rgb.b));
+                }
+            }
+        }
+        return raster;
+    }
+    static bool Near(platform::ColorRef pixel, int r, int g, int b) {
+        constexpr int kRoom = 48;  // what a JPEG picture needs
+        return std::abs(platform::redOf(pixel) - r) < kRoom &&
+               std::abs(platform::greenOf(pixel) - g) < kRoom &&
+               std::abs(platform::blueOf(pixel) - b) < kRoom;
+    }
+    // The pixels of a part of the picture near a colour.
+    static int CountNear(const platform::Raster& raster, int left, int top, int right, int bottom, int r,
+                         int g, int b) {
+        int count = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, raster.height()); ++y) {
+            for (int x = std::max(left, 0); x < std::min(right, raster.width()); ++x) {
+                count += Near(raster.pixel(x, y), r, g, b) ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    Avcore::COSDPlusCtrl* ctrl_ = nullptr;
+    Foundation::CSignal4<int, const char*, int, int> catchOnePicture_;
+    std::string folder_;
+};
+
+TEST_F(OSDPictureTest, CapturedPictureOfTheWindowGetsItsTextsAndKeepsItsPicture) {
+    Json::Value params;
+    params["state"] = true;
+    ASSERT_TRUE(Call("SetOSDEnable", params).asBool());
+    Avcore::COSDPlus* overlay = ctrl_->OverlayOf(fakes_.selectedWindow);
+    ASSERT_NE(overlay, nullptr);
+    Avcore::StreamTextRecord record{};
+    record.size = 255;
+    record.color = 0xFF0000FFu;
+    std::string text = "AB";
+    overlay->OnAnalysisData(7, text.data(), 12, static_cast<long>(text.size()), 0, &record);
+    std::string block =
+        R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[4095,6000,8191,8191],"TextAlign":0,)"
+        R"("Description":[{"FontColor":[0,255,0,1],"FontSize":40,"Text":"CD"}]}}]})";
+    overlay->OnAnalysisData(7, block.data(), 5, static_cast<long>(block.size()), 0, nullptr);
+    for (bool jpeg : {false, true}) {
+        const std::string path = WritePicture(jpeg ? "snap.jpg" : "snap.png", kWidth, kHeight, jpeg);
+        catchOnePicture_.Emit(5, path.c_str(), kWidth, kHeight);  // another channel's picture
+        EXPECT_EQ(CountNear(ReadPicture(path), 0, 0, kWidth, kHeight, 10, 80, 200), kWidth * kHeight) << jpeg;
+        catchOnePicture_.Emit(2, path.c_str(), kWidth, kHeight);
+        bool stillJpeg = false;
+        const platform::Raster picture = ReadPicture(path, &stillJpeg);
+        ASSERT_EQ(picture.width(), kWidth);
+        EXPECT_EQ(stillJpeg, jpeg) << "the file keeps its format";
+        // The record's text from the top left (a font of 320 x 255 / 1000, 9 px down), the block's
+        // at the grid point (4095, 6000) in its unscaled size, the picture round them.
+        EXPECT_GT(CountNear(picture, 0, 9, 140, 100, 255, 0, 0), 400) << jpeg;
+        EXPECT_GT(CountNear(picture, 150, 170, 240, 230, 0, 255, 0), 100) << jpeg;
+        EXPECT_EQ(CountNear(picture, 150, 0, kWidth, 160, 255, 0, 0), 0) << jpeg;
+        EXPECT_TRUE(Near(picture.pixel(300, 5), 10, 80, 200)) << jpeg;
+        EXPECT_TRUE(Near(picture.pixel(5, 230), 10, 80, 200)) << jpeg;
+    }
+}
+
+TEST_F(OSDPictureTest, CaptionIsWrittenOntoACopyInAStorageFolder) {
+    const std::string source = WritePicture("source.png", 64, 36, false);
+    const std::string copy = folder_ + "/captioned.png";
+    Json::Value params;
+    params["picSrc"] = source;
+    params["osdInfo"] = R"({"osd":"Gate"})";
+    params["picDst"] = copy;
+    ASSERT_TRUE(Call("PictureAddOSD", params).asBool());
+    const platform::Raster picture = ReadPicture(copy);
+    ASSERT_EQ(picture.width(), 1920);
+    ASSERT_EQ(picture.height(), 1080);
+    EXPECT_TRUE(Near(picture.pixel(100, 1000), 10, 80, 200)) << "the source scaled over the whole picture";
+    // White text of size 116, 30 px from the top and right edges.
+    EXPECT_GT(CountNear(picture, 1300, 30, 1890, 200, 255, 255, 255), 1000);
+    EXPECT_EQ(CountNear(picture, 1300, 0, 1920, 29, 255, 255, 255), 0);
+    EXPECT_EQ(CountNear(picture, 1891, 0, 1920, 1080, 255, 255, 255), 0);
+    EXPECT_EQ(CountNear(picture, 0, 0, 1200, 1080, 255, 255, 255), 0);
+    // A source that is no picture: the fetch fails, and so does the call; nothing is written.
+    params["picSrc"] = folder_ + "/missing.png";
+    params["picDst"] = folder_ + "/second.png";
+    EXPECT_FALSE(Call("PictureAddOSD", params).asBool());
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/second.png"));
 }
 
 }  // namespace

@@ -16,7 +16,13 @@ foreach(dependency Panekit Reelcast)
 endforeach()
 pp_test(OSDTextTest
   SOURCES tests/OSDTextTest.cpp
-  LIBS media_overlays panekit_api platform ${CMAKE_DL_LIBS})
+  LIBS media_overlays panekit_api streamformat platform ${CMAKE_DL_LIBS})
+if(TARGET Panekit)
+  add_dependencies(OSDTextTest Panekit)
+endif()
 pp_test(SvacOsdTest
   SOURCES tests/SvacOsdTest.cpp
   LIBS media_overlays panekit_api reelcast_api streamformat platform ${CMAKE_DL_LIBS})
+if(TARGET Reelcast)
+  add_dependencies(SvacOsdTest Reelcast)
+endif()

@@ -107,6 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ParkOuterCase{"ABadPoint", R"({"ParkingDetection":[[100,1500],[100,"a"],[1,1],[2,2]]})", false, true}),
     [](const ::testing::TestParamInfo<ParkOuterCase>& info) { return std::string(info.param.name); });
 
+TEST_F(CParkingDetectionShapeTest, ASecondOuterAreaAddsPointsAndEndsTheOutline) {
+    CParkingDetectionShape& row = MakeRow();
+    AddPolygon(row);
+    EXPECT_EQ(Outlines(DrawOnce()).size(), 1u);
+    EXPECT_TRUE(row.Init("Parking", kOuter, ""));
+    EXPECT_EQ(row.Points().size(), 8u);
+    EXPECT_TRUE(Outlines(DrawOnce()).empty());
+    EXPECT_FALSE(row.OuterSet());
+}
+
 // --- sub-shapes and the configuration ---
 
 TEST_F(CParkingDetectionShapeTest, OnlyParkPolygonsAndParkLinesAreAdded) {

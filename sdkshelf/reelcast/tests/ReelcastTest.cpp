@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <numeric>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <numeric>
 #include <set>
+#include <string>
 
 #include "platform/DrawingContext.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
 #include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameParser.h"
+#include "sdkshelf/streamformat/OsdRecords.h"
 
 namespace {
 
@@ -193,7 +196,7 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
         std::atomic<bool> inside{false};
         std::atomic<int> calls{0};
     } probe;
-    auto onDecoded = [](int, const ReelcastApi::FrameInfo*, void* user, int) {
+    auto onDecoded = [](int, const ReelcastApi::DecodeInfo*, void* user, int) {
         auto* p = static_cast<Probe*>(user);
         p->inside = true;
         std::this_thread::sleep_for(30ms);
@@ -209,6 +212,86 @@ TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
     const int calls = probe.calls;
     ASSERT_EQ(REEL(lib_, CloseStream)(port), 1);
     EXPECT_EQ(probe.calls, calls);
+}
+
+// What the demultiplexer and decode-information callbacks were given, copied while they ran.
+struct OsdProbe {
+    std::mutex mutex;
+    std::vector<int> encodings;                     // of video frames
+    std::vector<std::vector<std::string>> blocks;   // texts of type-13 records
+    std::vector<std::pair<int, int>> otherRecords;  // type and length of the rest, pictures aside
+    int pictures = 0;
+
+    static void OnDemux(int, const char*, int, const void* frame, const void*, void* user) {
+        auto* probe = static_cast<OsdProbe*>(user);
+        const auto* info = static_cast<const ReelcastApi::DemuxFrameInfo*>(frame);
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        if (info->kind == 1) {
+            probe->encodings.push_back(info->encoding);
+        }
+    }
+    static void OnDecodeInfo(int, const ReelcastApi::DecodeInfo* info, void* user, int) {
+        auto* probe = static_cast<OsdProbe*>(user);
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        if (info->type == ReelcastApi::kDecodeInfoPicture) {
+            ++probe->pictures;
+            return;
+        }
+        if (info->type != ReelcastApi::kDecodeInfoOsdTexts) {
+            probe->otherRecords.emplace_back(info->type, info->length);
+            return;
+        }
+        ASSERT_EQ(info->length, static_cast<int>(sizeof(ReelcastApi::OsdTextBlock)));
+        const auto* block = reinterpret_cast<const ReelcastApi::OsdTextBlock*>(info->data);
+        std::vector<std::string> texts;
+        for (int i = 0; i < block->count; ++i) {
+            texts.push_back(std::to_string(block->records[i].x) + "," + std::to_string(block->records[i].y) +
+                            "," + std::to_string(block->records[i].fontSize) + ":" + block->records[i].text);
+        }
+        probe->blocks.push_back(texts);
+    }
+};
+
+std::vector<uint8_t> OsdFrame(uint32_t sequence, uint64_t stampMs, uint16_t type,
+                              const std::vector<uint8_t>& payload) {
+    Streamformat::FrameHeader header{};
+    header.kind = Streamformat::kFrameOsd;
+    header.sequence = sequence;
+    header.streamType = type;
+    header.timestampMs = stampMs;
+    return Streamformat::FrameWriter::Write(header, payload);
+}
+
+TEST_F(ReelcastTest, OnScreenTextsOfTheStreamComeAsDecodeInformation) {
+    const int port = OpenStreamPort();
+    OsdProbe probe;
+    ASSERT_EQ(REEL(lib_, SetDemuxCallBack)(port, &OsdProbe::OnDemux, &probe), 1);
+    ASSERT_EQ(REEL(lib_, SetDecInfoCallBack)(port, &OsdProbe::OnDecodeInfo, &probe), 1);
+    std::vector<uint8_t> video = VideoFrame(1, 1000);
+    Streamformat::FrameHeader header{};
+    std::memcpy(&header, video.data(), sizeof(header));
+    Streamformat::SetVideoEncoding(header, 13);
+    video = Streamformat::FrameWriter::Write(
+        header, std::vector<uint8_t>(video.begin() + sizeof(header), video.end()));
+    ASSERT_EQ(Feed(port, video), 1);
+    // 30 texts: the block holds 23.
+    std::vector<Streamformat::OsdText> texts(30, Streamformat::OsdText{0, 12, 5, 6, "t"});
+    texts[0] = Streamformat::OsdText{1, 24, 100, 200, "Gate\nNorth"};
+    ASSERT_EQ(Feed(port, OsdFrame(1, 1000, 13, Streamformat::WriteOsdTexts(texts))), 1);
+    ASSERT_EQ(Feed(port, OsdFrame(1, 1000, 13, {1, 2, 3})), 1);  // damaged: nothing handed on
+    ASSERT_EQ(Feed(port, OsdFrame(1, 1000, 1, std::vector<uint8_t>(176056, 0))), 1);
+    ASSERT_EQ(Feed(port, VideoFrame(2, 1040)), 1);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitShown(port, 2));
+    ASSERT_EQ(REEL(lib_, Stop)(port), 1);
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    EXPECT_EQ(probe.encodings, (std::vector<int>{13, 2}));
+    EXPECT_EQ(probe.pictures, 2);
+    ASSERT_EQ(probe.blocks.size(), 1u);
+    ASSERT_EQ(probe.blocks[0].size(), 23u);
+    EXPECT_EQ(probe.blocks[0][0], "100,200,24:Gate\nNorth");
+    EXPECT_EQ(probe.blocks[0][22], "5,6,12:t");
+    EXPECT_EQ(probe.otherRecords, (std::vector<std::pair<int, int>>{{1, 176056}}));
 }
 
 TEST_F(ReelcastTest, SnapshotsAreRealPictures) {

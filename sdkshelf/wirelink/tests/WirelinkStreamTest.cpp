@@ -3,12 +3,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/OsdRecords.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
 
 namespace {
@@ -83,6 +86,78 @@ TEST_F(WirelinkStreamTest, LiveFramesAreDecodablePicturesOfTheStream) {
         ++frames;
     }
     EXPECT_GE(frames, 3);
+}
+
+// Every frame of the blocks a sink received.
+std::vector<Streamformat::Frame> FramesOf(Sink& sink) {
+    Streamformat::FrameParser parser;
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    for (const auto& block : sink.blocks) {
+        parser.Feed(block.data(), block.size());
+    }
+    std::vector<Streamformat::Frame> frames;
+    Streamformat::Frame frame;
+    while (parser.Next(frame)) {
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+TEST_F(WirelinkStreamTest, OnScreenDisplayTextsFollowTheFramesOfTheirEncoding) {
+    const std::string devices = R"({"devices": [{"address": "10.0.0.9", "port": 37777, "channels": 2,
+      "user": "admin", "password": "pw", "streams": {"main": {"width": 64, "height": 48, "frameRate": 50}},
+      "osd": [{"channel": 0, "texts": [{"text": "Gate\nNorth", "x": 10, "y": 20, "size": 12, "align": 1}]},
+              {"channel": 1, "form": "items", "encoding": 4,
+               "texts": [{"text": "kept", "x": 3, "y": 4, "size": 9}, {"text": "hidden", "shown": false}]}]}]})";
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(devices.c_str()), 1);
+    WirelinkApi::DeviceInfo info{};
+    int32_t error = -1;
+    const int32_t login = WIRELINK_LoginEx("10.0.0.9", 37777, "admin", "pw", 0, nullptr, &info, &error);
+    ASSERT_GT(login, 0);
+    struct Case {
+        int channel;
+        int encoding;
+        uint16_t recordType;
+    };
+    for (const Case& c : {Case{0, 13, 13}, Case{1, 4, 1}}) {
+        const int32_t play = WIRELINK_RealPlayEx(login, c.channel, 0, WirelinkApi::kStreamMain);
+        ASSERT_GT(play, 0);
+        Sink sink;
+        ASSERT_EQ(WIRELINK_SetRealDataCallBack(play, &Sink::OnData, &sink), 1);
+        ASSERT_TRUE(sink.WaitFor(4));
+        EXPECT_EQ(WIRELINK_StopRealPlay(play), 1);
+        int videos = 0;
+        int texts = 0;
+        for (const Streamformat::Frame& frame : FramesOf(sink)) {
+            if (frame.header.kind == Streamformat::kFrameVideoJpeg) {
+                EXPECT_EQ(Streamformat::VideoEncoding(frame.header), c.encoding);
+                ++videos;
+                continue;
+            }
+            ASSERT_EQ(frame.header.kind, Streamformat::kFrameOsd);
+            EXPECT_EQ(frame.header.streamType, c.recordType);
+            ++texts;
+            if (c.recordType == 13) {
+                std::vector<Streamformat::OsdText> read;
+                ASSERT_TRUE(Streamformat::ReadOsdTexts(frame.payload.data(), frame.payload.size(), read));
+                ASSERT_EQ(read.size(), 1u);
+                EXPECT_EQ(read[0].text, "Gate\nNorth");
+                EXPECT_EQ(read[0].x, 10);
+                EXPECT_EQ(read[0].y, 20);
+                EXPECT_EQ(read[0].fontSize, 12);
+                EXPECT_EQ(read[0].alignment, 1);
+                continue;
+            }
+            // Two display items of the decoder's layout; only the first is shown.
+            ASSERT_EQ(frame.payload.size(), 2u * 176056);
+            EXPECT_EQ(frame.payload[0], 8);
+            EXPECT_EQ(frame.payload[176056], 0);
+            EXPECT_EQ(frame.payload[175796], 9);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(frame.payload.data()) + 175808), "kept");
+        }
+        EXPECT_GE(videos, 1);
+        EXPECT_GE(texts, 1) << c.channel;
+    }
 }
 
 TEST_F(WirelinkStreamTest, NoBlockArrivesAfterStopReturns) {
