@@ -3,6 +3,7 @@
 // with the real player manager and live player beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,8 +33,8 @@ constexpr int kFrameMs = 100;
 // The wall-clock time of the first frame: 2026-03-14 10:00:00 local time.
 const DateTimeRecord kFirstFrame{2026, 3, 14, 0, 10, 0, 0};
 
-// A recording of kFrames frames, one every kFrameMs, whose wall clock starts at kFirstFrame.
-void WriteRecording(const fs::path& path) {
+// A recording of kFrames frames, one every frameMs, whose wall clock starts at kFirstFrame.
+void WriteRecording(const fs::path& path, int frameMs = kFrameMs) {
     const std::vector<uint8_t> jpeg =
         Streamformat::JpegCodec::Encode(Streamformat::Picture(64, 48, {20, 40, 60}), 70);
     std::ofstream out(path, std::ios::binary);
@@ -43,14 +44,14 @@ void WriteRecording(const fs::path& path) {
         header.sequence = static_cast<uint32_t>(i);
         header.width = 64;
         header.height = 48;
-        header.timestampMs = static_cast<uint64_t>(i) * kFrameMs;
+        header.timestampMs = static_cast<uint64_t>(i) * static_cast<uint64_t>(frameMs);
         header.year = 2026;
         header.month = 3;
         header.day = 14;
         header.hour = 10;
         header.minute = 0;
-        header.second = static_cast<int16_t>(i * kFrameMs / 1000);
-        header.frameRate = 1000 / kFrameMs;
+        header.second = static_cast<int16_t>(i * frameMs / 1000);
+        header.frameRate = static_cast<uint16_t>(std::max(1, 1000 / frameMs));
         header.flags = Streamformat::kFlagKeyFrame;
         const auto bytes = Streamformat::FrameWriter::Write(header, jpeg);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -267,6 +268,9 @@ class ReviewPlayTest : public SegmentPlayerTest {
 
 // "play" false leaves the slice paused on the first frame it showed.
 TEST_F(ReviewPlayTest, NotPlayingStaysOnTheFirstFrame) {
+    // The slice plays until the pause lands; with a frame a second, a loaded machine cannot show
+    // a second frame in between.
+    WriteRecording(file_, 1000);
     const unsigned int player = Call("PlayMisreportVideo", PlayParams(0, 2000, false)).asUInt();
     ASSERT_GT(player, 0u);
     EXPECT_EQ(player, static_cast<unsigned int>(ActivePlayer()));
