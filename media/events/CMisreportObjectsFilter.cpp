@@ -286,7 +286,10 @@ bool CMisreportObjectsFilter::CaptureMisreportMaterial(const char* localFile, co
     if (localFile == nullptr || condition == nullptr || !SetCaptureCondition(condition)) {
         return false;
     }
-    const unsigned int player = Play(localFile, videoStart_, videoEnd_, playStart_, playEnd_, true);
+    // The slice opens held: its first frames show while it opens, before the extractor listens, and
+    // a loaded machine can show a second or more of them. It plays from its start once the
+    // extractor takes every frame.
+    const unsigned int player = Play(localFile, videoStart_, videoEnd_, playStart_, playEnd_, false);
     if (player == 0 || !extractor_) {
         return false;
     }
@@ -295,7 +298,15 @@ bool CMisreportObjectsFilter::CaptureMisreportMaterial(const char* localFile, co
     const int id = static_cast<int>(player);
     const int port = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(id) : 0;
     const int node = players_ && !players_->GetNodeOfPlayer.empty() ? players_->GetNodeOfPlayer(id) : 0;
-    return extractor_->Start(node, player, port);
+    if (!extractor_->Start(node, player, port)) {
+        return false;
+    }
+    CLocalFileSegmentPlayer* slice = segments_->FindSegmentPlayer(reviewNode_);
+    if (slice != nullptr && Locate(playStart_) && slice->Resume()) {
+        return true;
+    }
+    extractor_->Stop();
+    return false;
 }
 
 bool CMisreportObjectsFilter::StopMisreportVideo(unsigned int playID) {

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "media/core/utils/StringUtils.h"
@@ -327,6 +329,54 @@ TEST_F(ReviewPlayTest, ACaptureWithoutObjectsPlaysAndStillReportsTheEnd) {
     const fs::path material = events[0]["params"]["materialPah"].asString();
     EXPECT_TRUE(fs::is_directory(material));
     EXPECT_TRUE(fs::is_empty(material));
+}
+
+// The frames a capture's slice shows while it opens come before the extractor listens (a loaded
+// machine shows a second or more of them): the slice opens held and plays again from its first
+// frame once the extractor takes the frames.
+class DecodedStamps {
+  public:
+    void OnFrame(long, const ReelcastApi::DecodedFrame* frame, const ReelcastApi::FrameInfoEx*) {
+        if (frame != nullptr) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stamps_.push_back(frame->timestampMs);
+        }
+    }
+    std::vector<uint32_t> Stamps() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stamps_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<uint32_t> stamps_;
+};
+
+TEST_F(ReviewPlayTest, ACapturePlaysItsSliceFromTheFirstFrameOnceTheExtractorListens) {
+    const unsigned int player = Call("PlayMisreportVideo", PlayParams(0, 3000, false)).asUInt();
+    ASSERT_GT(player, 0u);
+    auto frames = Foundation::QueryInterfaceSetOf<Avcore::CVisibleDecodeDataPublisherMgr>(&context_, "");
+    ASSERT_TRUE(frames);
+    DecodedStamps seen;
+    const Avcore::CVisibleDecodeDataPublisherMgr::Handler handler(&seen, &DecodedStamps::OnFrame);
+    frames->Subscribe(static_cast<int>(player), handler);
+    Json::Value params;
+    params["localFile"] = file_;
+    params["condition"] = Condition(".0", "");
+    ASSERT_TRUE(Call("CaptureMisreportMaterial", params).asBool());
+    EXPECT_EQ(static_cast<unsigned int>(ActivePlayer()), player) << "the same window's player plays the slice";
+    // The first frame shows as the slice opens, then again when it plays from its start.
+    const bool restarted = WaitUntil([&] {
+        const std::vector<uint32_t> stamps = seen.Stamps();
+        return std::count(stamps.begin(), stamps.end(), 0u) >= 2 && stamps.back() > 0;
+    });
+    frames->Unsubscribe(static_cast<int>(player), handler);
+    const std::vector<uint32_t> stamps = seen.Stamps();
+    std::string shown;
+    for (const uint32_t stamp : stamps) {
+        shown += std::to_string(stamp) + " ";
+    }
+    EXPECT_TRUE(restarted) << "stream times of the frames decoded: " << shown;
 }
 
 }  // namespace
