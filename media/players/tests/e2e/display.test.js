@@ -143,11 +143,22 @@ async function main() {
           return count;
         };
         const playing = (s) => h.nearColour(s.pixel(ORIGIN[0] + 160, ORIGIN[1] + 200), CHANNEL_COLOURS[0], 30);
+        // The text lights some 250 pixels of the band; the frames' moving bar crosses it too, and
+        // through two JPEG passes its edges light up to a dozen.
+        const TEXT_PIXELS = 100;
+        const showsText = (s) => playing(s) && bright(s) > TEXT_PIXELS;
         let shown = await h.waitForScreen(service.port, (s) => playing(s) && bright(s) === 0, 15000);
         assert.ok(!shown.error, shown.error + ': ' + shown.pixel(ORIGIN[0] + 160, ORIGIN[1] + 200) + ', bright ' + bright(shown));
-        assert.strictEqual(await page.call('SetVideoWindowText', { nodeIndex: 0, text: 'PROMPT OVER THE PICTURE' }), true);
-        shown = await h.waitForScreen(service.port, (s) => playing(s) && bright(s) > 10, 15000);
-        assert.ok(!shown.error, shown.error + ': bright ' + bright(shown));
+        // While the stream plays, the stream information takes the centre text's place once a
+        // second, so the text shows for up to a second; on a loaded machine the screen picture can
+        // come later than that. Each try sets the text again and looks for it.
+        const textDeadline = Date.now() + 30000;
+        for (;;) {
+          assert.strictEqual(await page.call('SetVideoWindowText', { nodeIndex: 0, text: 'PROMPT OVER THE PICTURE' }), true);
+          shown = await h.waitForScreen(service.port, showsText, 2000);
+          if (!shown.error || Date.now() > textDeadline) { break; }
+        }
+        assert.ok(!shown.error, shown.error + ': bright ' + bright(shown) + ', ' + shown.pixel(ORIGIN[0] + 160, ORIGIN[1] + 200));
         assert.strictEqual(await page.call('SetVideoWindowText', { nodeIndex: 0, text: '' }), true);
         shown = await h.waitForScreen(service.port, (s) => playing(s) && bright(s) === 0, 15000);
         assert.ok(!shown.error, shown.error + ': bright ' + bright(shown));
