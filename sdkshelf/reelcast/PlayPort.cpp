@@ -380,6 +380,9 @@ bool PlayPort::Stop() {
 
 bool PlayPort::Pause(bool pause) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (paused_ == pause) {
+        return true;  // a resume while playing keeps the pace: the next frame still waits for its time
+    }
     paused_ = pause;
     paceValid_ = false;
     changed_.notify_all();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <numeric>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "platform/DrawingContext.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
@@ -396,6 +398,27 @@ TEST_F(ReelcastTest, RecordingPlaysBackThroughOpenFileToItsEnd) {
     ASSERT_EQ(REEL(lib_, SetPlayPos)(port, 0.5f), 1);
     ASSERT_TRUE(WaitUntil([&] { return events.ends == 2; }));
     EXPECT_EQ(lib_.State(port).framesShown, 15u);
+    EXPECT_EQ(REEL(lib_, Stop)(port), 1);
+    EXPECT_EQ(REEL(lib_, CloseFile)(port), 1);
+}
+
+// A resume of a port that is playing changes nothing: the next frame still waits for its time.
+TEST_F(ReelcastTest, AResumeWhilePlayingKeepsThePace) {
+    const int live = OpenStreamPort();
+    const std::string path = dir_ + "/paced.dav";
+    ASSERT_EQ(REEL(lib_, StartDataRecord)(live, path.c_str(), ReelcastApi::kContainerDav), 1);
+    FeedFrames(live, 3);
+    ASSERT_EQ(REEL(lib_, StopDataRecord)(live), 1);
+
+    int port = 0;
+    ASSERT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+    ASSERT_EQ(REEL(lib_, OpenFile)(port, path.c_str()), 1);
+    ASSERT_EQ(REEL(lib_, SetPlaySpeed)(port, 1.0f / 64), 1);  // frames 2.56 s apart
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitShown(port, 1));
+    ASSERT_EQ(REEL(lib_, Pause)(port, 0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // no frame is due yet
+    EXPECT_EQ(lib_.State(port).framesShown, 1u);
     EXPECT_EQ(REEL(lib_, Stop)(port), 1);
     EXPECT_EQ(REEL(lib_, CloseFile)(port), 1);
 }
