@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -32,6 +33,13 @@ std::optional<Clock::time_point> WaitForQuit(std::chrono::milliseconds limit) {
     return std::nullopt;
 }
 
+// Takes whatever is in this thread's queue out of it.
+void DropMessages() {
+    platform::Message message;
+    while (platform::ThreadMessages::peek(message, platform::PeekMode::Remove)) {
+    }
+}
+
 class CExeModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -57,13 +65,30 @@ TEST_F(CExeModuleTest, QuitFollowsTheLastUnlockAfterTheIdleTime) {
 }
 
 TEST_F(CExeModuleTest, AnObjectMadeWithinTheIdleTimeKeepsTheServer) {
-    module_.Lock();
-    module_.Unlock();
-    std::this_thread::sleep_for(kIdle / 3);
-    module_.Lock();  // a new control before the time is up
+    // The case needs the new lock to come within the idle time. On a loaded machine this thread can
+    // be held up for longer than that between the two calls; such a round shows nothing, and the
+    // case runs again on a new module.
+    std::unique_ptr<CExeModule> module;
+    auto late = Clock::duration::max();
+    for (int round = 0; round < 20 && late >= kIdle; ++round) {
+        if (module) {
+            module.reset();  // its monitor has ended: a quit it posted is in the queue by now
+            DropMessages();
+        }
+        module = std::make_unique<CExeModule>(kIdle);
+        module->SetMainThread(platform::ThreadMessages::currentThreadId());
+        ASSERT_TRUE(module->StartMonitor());
+        module->Lock();
+        const auto released = Clock::now();
+        module->Unlock();
+        std::this_thread::sleep_for(kIdle / 3);
+        module->Lock();  // a new control before the time is up
+        late = Clock::now() - released;
+    }
+    ASSERT_LT(late, kIdle) << "this thread was held up for the idle time in every round";
     EXPECT_FALSE(WaitForQuit(kIdle * 3));
-    EXPECT_FALSE(module_.QuitPosted());
-    module_.Unlock();
+    EXPECT_FALSE(module->QuitPosted());
+    module->Unlock();
     EXPECT_TRUE(WaitForQuit(kIdle * 20));
 }
 
