@@ -18,13 +18,13 @@ constexpr const char* kLeftName = "LeftLane";
 constexpr const char* kRightName = "RightLane";
 constexpr int kLaneBid = 5;
 constexpr int kDragBid = 4;
-constexpr int kElementBid = 4;  // a hit element answers a secondary above the plain shapes' bid
+constexpr int kPlainBid = 4;  // an element counts as hit when its secondary answer is above this
 constexpr int kStayBoundaryKind = 5;
-constexpr int kRefitKinds = 6;  // the first six kinds fit themselves onto the boundaries when loaded
 constexpr float kBoxTolerance = 0.001f;
 
+// The lane-line kinds in slot order.
 const char* const kLaneLineNames[CXLaneShape::kLaneLineKinds] = {
-    "DetectLine", "ForLine",     "MiddleLine",  "BackLine",           "StopLine",
+    "DetectLine",       "ForLine",     "MiddleLine",     "BackLine",             "StopLine",
     "StayBoundaryLine", "GateMidLine", "CrossPointLine", "PedestrianDetectLine", "PedestrainPriorityPostLine"};
 
 [[maybe_unused]] const bool kRegistered =
@@ -39,7 +39,7 @@ const PointList& PointsOf(const CRulepen* shape) {
     return shape != nullptr ? shape->Points() : kNone;
 }
 
-// The lane named by the line's "leftLaneShapeID" (a decimal text), -1 without one.
+// The lane a line's param names by "leftLaneShapeID" (a decimal text); false without one.
 bool LaneIDOf(const char* param, int& id) {
     Json::Value root;
     if (IsEmptyText(param) || !Foundation::ParseJson(param, root) || !root.isObject() ||
@@ -877,7 +877,7 @@ bool CXLaneShape::SearchHit(WinEventArgs* event, int* bid, int* rank, AcceptOper
         for (CRulepen* element : elements) {
             int elementBid = 0;
             int elementRank = 0;
-            if (!(element->*accept)(0, event, &elementBid, &elementRank) || elementRank <= kElementBid) {
+            if (!(element->*accept)(0, event, &elementBid, &elementRank) || elementRank <= kPlainBid) {
                 continue;
             }
             SelectForHit(lane, element, mode);

@@ -135,6 +135,11 @@ async function main() {
         const mark = (method) => '.reply-mark[data-method="' + method + '"][data-result="true"]';
         await page.click('.window-cell[data-node="0"]');
         await page.click('#gridOn');
+        // The areas go into the grid that "SetGridNum" lays: the page sends it only once the window
+        // is selected, so a press on the edit button before that answer would find no grid yet.
+        await page.waitForSelector(mark('SetGridNum'), { state: 'attached', timeout: 5000 }).catch(async (error) => {
+          throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
+        });
         await page.click('#gridEdit');
         await page.waitForSelector(mark('SwitchGridArea'), { state: 'attached', timeout: 5000 }).catch(async (error) => {
           throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
