@@ -19,6 +19,7 @@
       this.timer = null;
       this.loading = false;
       this.moveInFlight = false;
+      this.heldMove = null;
       element.dataset.screenFrames = '0';
       element.dataset.screenInputs = '0';
       element.style.backgroundRepeat = 'no-repeat';
@@ -30,6 +31,7 @@
       element.addEventListener('mousemove', (event) => this.sendMove(event));
       element.addEventListener('wheel', (event) => {
         event.preventDefault();
+        this.sendHeldMove();
         this.send(Object.assign({ type: 'wheel', delta: event.deltaY < 0 ? 120 : -120 }, this.screenPoint(event)));
       }, { passive: false });
     }
@@ -72,14 +74,33 @@
 
     sendMouse(type, event) {
       event.preventDefault();
+      this.sendHeldMove();
       this.send(Object.assign({ type, button: BUTTONS[event.button] || 'left' }, this.screenPoint(event)));
     }
 
-    // One move at a time: moves that come while one is on its way are passed over.
+    // One move at a time: while one is on its way, only the newest of the moves that come is held,
+    // and it goes when that one has arrived, or before the next press, release or wheel turn. So a
+    // quick drag still moves between its press and its release, and ends where the mouse was.
     sendMove(event) {
-      if (this.moveInFlight) { return; }
+      const move = Object.assign({ type: 'move' }, this.screenPoint(event));
+      if (this.moveInFlight) { this.heldMove = move; return; }
+      this.sendMoveNow(move);
+    }
+
+    sendMoveNow(move) {
       this.moveInFlight = true;
-      this.send(Object.assign({ type: 'move' }, this.screenPoint(event))).finally(() => { this.moveInFlight = false; });
+      this.send(move).finally(() => {
+        this.moveInFlight = false;
+        const held = this.heldMove;
+        this.heldMove = null;
+        if (held) { this.sendMoveNow(held); }
+      });
+    }
+
+    sendHeldMove() {
+      const held = this.heldMove;
+      this.heldMove = null;
+      if (held) { this.send(held); }
     }
 
     // A simple request (text body), so that no preflight is needed; its reply is not read. Each
