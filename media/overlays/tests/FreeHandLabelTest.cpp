@@ -13,9 +13,16 @@ using Avcore::LabelStroke;
 using Avcore::wpPoint;
 using OverlayTesting::OverlayHost;
 
+// The display's node index of a window id differs from the id, as on the live display.
+struct NodeIndexes {
+    int NodeOfWindow(int window) { return window + 100; }
+};
+
 class FreeHandLabelTest : public OverlayHost {
   protected:
     FreeHandLabelTest() {
+        display_->GetNodeIndexOfWindow.bind(&nodes_, &NodeIndexes::NodeOfWindow);
+        fakes_.windowKeyOffset = 100;
         ctrl_ = new Avcore::CInforLabelingOPCtrl(&context_);
         RegisterObject(ctrl_);
         StartUp();
@@ -27,6 +34,7 @@ class FreeHandLabelTest : public OverlayHost {
         return Call("SetMouseDrawEnable", params).asBool();
     }
 
+    NodeIndexes nodes_;
     Avcore::CInforLabelingOPCtrl* ctrl_ = nullptr;
 };
 

@@ -71,6 +71,7 @@ class MagnifierTest : public OverlayHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoExOf.bind(&device_, &FakeDevice::Transmit);
         display_->GetNodeIndexOfWindow.bind(&windows_, &Windows::NodeOfWindow);
+        fakes_.windowKeyOffset = 100;
         players_->GetPlayChannel.bind(&windows_, &Windows::Channel);
         players_->GetPictureSize.bind(&windows_, &Windows::PictureSize);
         customer_->GetStoragePath.bind(&windows_, &Windows::Storage);
@@ -123,8 +124,8 @@ class MagnifierTest : public OverlayHost {
     bool Wheel(int x, int y, double delta) {
         WinEventArgs event{};
         event.kind = 4;
-        event.windowKey = fakes_.selectedWindow;
-        event.windowRect = fakes_.ScreenRect(event.windowKey);
+        event.windowKey = windows_.NodeOfWindow(fakes_.selectedWindow);
+        event.windowRect = fakes_.ScreenRect(fakes_.selectedWindow);
         event.x = x;
         event.y = y;
         event.wheelDelta = delta;
