@@ -153,7 +153,7 @@ TEST_F(FreeHandLabelTest, SwitchesAndPlayerEndWipeTheStrokes) {
                                     Partsdeck::IPlayerMgrSet::PlayingSubState{});
     EXPECT_FALSE(Op()->IsEnabled());
     EXPECT_TRUE(Op()->Strokes().empty());
-    EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
+    EXPECT_TRUE(fakes_.handlers.HandlersOf(nodes_.NodeOfWindow(fakes_.selectedWindow)).empty());
     ASSERT_TRUE(Enable(true));
     LocalFuncExit();
     EXPECT_FALSE(Op()->IsEnabled());

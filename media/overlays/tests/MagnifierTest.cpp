@@ -255,7 +255,7 @@ TEST_F(MagnifierTest, ModesAreSwitchedByNameAndKeepTheStoredSettings) {
     ASSERT_TRUE(SetMode("picture"));
     EXPECT_STREQ(Mode()->GetModeName(), "picture");
     ASSERT_EQ(fakes_.draws.size(), 1u);
-    EXPECT_EQ(fakes_.handlers.HandlersOf(fakes_.selectedWindow).size(), 1u);
+    EXPECT_EQ(fakes_.handlers.HandlersOf(windows_.NodeOfWindow(fakes_.selectedWindow)).size(), 1u);
     ASSERT_TRUE(Begin("cross"));
     EXPECT_EQ(Mode()->CurrentState(), CEnlargeMode::PickingPoints);  // select off was kept
     // The player ends: the mode goes and the record forgets it.
@@ -264,7 +264,7 @@ TEST_F(MagnifierTest, ModesAreSwitchedByNameAndKeepTheStoredSettings) {
                                         Partsdeck::IPlayerMgrSet::SubStateNone);
     EXPECT_EQ(Mode(), nullptr);
     EXPECT_TRUE(fakes_.draws.empty());
-    EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
+    EXPECT_TRUE(fakes_.handlers.HandlersOf(windows_.NodeOfWindow(fakes_.selectedWindow)).empty());
 }
 
 TEST_F(MagnifierTest, EndOnAnUnusedWindowAnswersFalseAndMakesNoRecord) {
