@@ -93,8 +93,13 @@ async function main() {
       ['the other window tools are used and put away', async () => {
         assert.strictEqual(await page.call('SelectVideoWindow', { nodeIndex: 0 }), true);
         assert.strictEqual(await page.call('SetGridNum', { row: 18, col: 22 }), true);
+        assert.strictEqual(await page.call('CreateFilledGridAreas', { filledData: '1@255-' + Array(18).fill('0').join(':') + ' ' }), true);
+        assert.strictEqual(await page.call('SwitchGridArea', { areaID: 1 }), true);
         await click(MIDDLE[0], MIDDLE[1]);
         assert.strictEqual(await page.call('DeleteAllGridArea', {}), true);
+        assert.strictEqual(await page.call('EnableCheck', { bFlag: true }), true);
+        await click(MIDDLE[0], MIDDLE[1]);
+        assert.strictEqual(await page.call('EnableCheck', { bFlag: false }), true);
         assert.strictEqual(await page.call('SetRegionNum', { regionNum: 1 }), true);
         await h.screenInput(service.port, { type: 'down', x: AREA.left + 400, y: AREA.top + 350, button: 'left' });
         await h.screenInput(service.port, { type: 'move', x: AREA.left + 300, y: AREA.top + 250, button: 'left' });
