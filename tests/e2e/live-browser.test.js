@@ -305,6 +305,34 @@ async function main() {
         await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="EndEnlargeShape"]').forEach((e) => e.remove()));
         await press('enlargeShapeOff');
         await waitForMark('EndEnlargeShape');
+        // With labelling on and a green pen, a drag over the window leaves a green stroke on the screen. The
+        // window shows the picture in its own shape, with bars at its sides: the drag keeps to the picture.
+        const band = { left: x(0.36), top: y(0.5) + PAGE_TOP - 6, width: x(0.64) - x(0.36), height: 13 };
+        const green = (s) => {
+          let count = 0;
+          for (let py = band.top; py < band.top + band.height; ++py) {
+            for (let px = band.left; px < band.left + band.width; ++px) { const p = s.pixel(px, py); count += p[1] > 180 && p[0] < 100 && p[2] < 100 ? 1 : 0; }
+          }
+          return count;
+        };
+        await page.evaluate(() => { document.getElementById('labelColour').value = '#00ff00'; document.getElementById('labelThickness').value = '3'; });
+        for (const [button, method] of [['labelToggle', 'SetMouseDrawEnable'], ['labelPen', 'SetMouseDrawPen']]) {
+          await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
+          await press(button);
+          await waitForMark(method);
+        }
+        await page.mouse.move(x(0.3), y(0.5));
+        await page.mouse.down();
+        await page.mouse.move(x(0.5), y(0.5) + 1, { steps: 6 });
+        await page.mouse.move(x(0.7), y(0.5), { steps: 6 });
+        await page.mouse.up();
+        const stroke = await h.waitForScreen(service.port, (s) => green(s) > band.width, 10000);
+        if (stroke.error) { throw new Error(stroke.error + ': green pixels along the drag ' + green(stroke)); }
+        await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="SetMouseDrawEnable"]').forEach((e) => e.remove()));
+        await press('labelToggle');
+        await waitForMark('SetMouseDrawEnable');
+        const wiped = await h.waitForScreen(service.port, (s) => green(s) < 20, 10000);
+        if (wiped.error) { throw new Error(wiped.error + ': green pixels left ' + green(wiped)); }
         if ((await page.textContent('#labelToggle')) !== 'Labelling: off') { throw new Error('the labelling shows ' + (await page.textContent('#labelToggle'))); }
         for (const button of ['pipOn', 'pipOff']) {
           await press(button);
