@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
+#include "media/overlays/WinEventKey.h"
 #include "framework/JsonText.h"
 #include "media/overlays/CEnlargeModeDestructor.h"
 #include "media/overlays/ClampPointToRect.h"
@@ -76,7 +77,7 @@ Partsdeck::IPlayerMgrSet::StatusHandler CEnlargeMode::StatusHandler() {
 
 void CEnlargeMode::Attach() {
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     player_ = ActivePlayer();
     if (player_ != 0 && players_) {
@@ -91,7 +92,7 @@ void CEnlargeMode::Attach() {
 
 bool CEnlargeMode::DetachMode() {
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     if (players_ && !players_->DisconnectPlayerStatus.empty()) {
         players_->DisconnectPlayerStatus(player_, StatusHandler());

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/ComponentHelpers.h"
+#include "media/overlays/WinEventKey.h"
 #include "media/core/RectHelpers.h"
 
 namespace Avcore {
@@ -76,7 +77,7 @@ void CInforLabelingOP::Start() {
         players_->ConnectDraw(playerId_, DrawHandler(), nullptr);
     }
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     state_ = Idle;
 }
@@ -90,7 +91,7 @@ void CInforLabelingOP::Stop() {
         players_->DisconnectDraw(playerId_, DrawHandler());
     }
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
     state_ = Idle;
     ClearStrokes();

@@ -279,7 +279,7 @@ async function main() {
         for (const [button, method] of [['enlargeOn', 'SetEnlargeMode'], ['enlargeRegionSet', 'SetOperationRegion'],
                                         ['enlargeShapeOn', 'BeginEnlargeShape'], ['enlargeShapeOff', 'EndEnlargeShape'],
                                         ['labelToggle', 'SetMouseDrawEnable'], ['labelPen', 'SetMouseDrawPen'],
-                                        ['labelToggle', 'SetMouseDrawEnable'], ['pipOn', 'ShowViews'], ['pipOff', 'ShowViews']]) {
+                                        ['labelToggle', 'SetMouseDrawEnable']]) {
           await press(button);
           await waitForMark(method);
           await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
@@ -287,6 +287,58 @@ async function main() {
         await page.evaluate(() => { const band = document.getElementById('enlargeSelect'); band.checked = false; band.dispatchEvent(new Event('change')); });
         await waitForMark('SetEnlargeMouseOpt');
         if ((await page.textContent('#labelToggle')) !== 'Labelling: off') { throw new Error('the labelling shows ' + (await page.textContent('#labelToggle'))); }
+        // The texts of the earlier checks (the PTZ pad's zoom rectangle) leave the video area its size.
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        if (box.width < 470) { throw new Error('the video area is squeezed to ' + box.width + ' pixels'); }
+        // The part of window 0 in view, below its 16-pixel title strip.
+        const inView = Math.min(box.height / 2, (await page.evaluate(() => window.innerHeight)) - box.top);
+        const x = (fraction) => Math.round(box.left + (box.width / 2) * fraction);
+        const y = (fraction) => Math.round(box.top + 18 + (inView - 22) * fraction);
+        // With the band off, a magnifier click on the window marks a point: the page shows it.
+        await press('enlargeShapeOn');
+        await waitForMark('BeginEnlargeShape');
+        await page.mouse.click(x(0.5), y(0.5));
+        await page.waitForFunction(() => document.getElementById('enlargePoint').dataset.point !== undefined, null, { timeout: 5000 })
+          .catch(async () => { throw new Error('no "EnlargePoint": the page shows "' + (await page.textContent('#enlargePoint')) + '"; ' + (await log()).slice(-300)); });
+        const point = JSON.parse(await page.getAttribute('#enlargePoint', 'data-point'));
+        if (!(point.length === 2 && point.every((v) => v > 1000 && v < 7200))) { throw new Error('the clicked point is ' + point); }
+        await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="EndEnlargeShape"]').forEach((e) => e.remove()));
+        await press('enlargeShapeOff');
+        await waitForMark('EndEnlargeShape');
+        // With labelling on and a green pen, a drag over the window leaves a green stroke on the screen. The
+        // window shows the picture in its own shape, with bars at its sides: the drag keeps to the picture.
+        const band = { left: x(0.36), top: y(0.5) + PAGE_TOP - 6, width: x(0.64) - x(0.36), height: 13 };
+        const green = (s) => {
+          let count = 0;
+          for (let py = band.top; py < band.top + band.height; ++py) {
+            for (let px = band.left; px < band.left + band.width; ++px) { const p = s.pixel(px, py); count += p[1] > 180 && p[0] < 100 && p[2] < 100 ? 1 : 0; }
+          }
+          return count;
+        };
+        await page.evaluate(() => { document.getElementById('labelColour').value = '#00ff00'; document.getElementById('labelThickness').value = '3'; });
+        for (const [button, method] of [['labelToggle', 'SetMouseDrawEnable'], ['labelPen', 'SetMouseDrawPen']]) {
+          await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
+          await press(button);
+          await waitForMark(method);
+        }
+        await page.mouse.move(x(0.3), y(0.5));
+        await page.mouse.down();
+        await page.mouse.move(x(0.5), y(0.5) + 1, { steps: 6 });
+        await page.mouse.move(x(0.7), y(0.5), { steps: 6 });
+        await page.mouse.up();
+        const stroke = await h.waitForScreen(service.port, (s) => green(s) > band.width, 10000);
+        if (stroke.error) { throw new Error(stroke.error + ': green pixels along the drag ' + green(stroke)); }
+        await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="SetMouseDrawEnable"]').forEach((e) => e.remove()));
+        await press('labelToggle');
+        await waitForMark('SetMouseDrawEnable');
+        const wiped = await h.waitForScreen(service.port, (s) => green(s) < 20, 10000);
+        if (wiped.error) { throw new Error(wiped.error + ': green pixels left ' + green(wiped)); }
+        if ((await page.textContent('#labelToggle')) !== 'Labelling: off') { throw new Error('the labelling shows ' + (await page.textContent('#labelToggle'))); }
+        for (const button of ['pipOn', 'pipOff']) {
+          await press(button);
+          await waitForMark('ShowViews');
+          await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="ShowViews"]').forEach((e) => e.remove()));
+        }
       }],
       ['the windows\' close buttons end the videos', async () => {
         for (let node = 0; node < 4; ++node) {

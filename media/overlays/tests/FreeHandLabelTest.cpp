@@ -13,9 +13,16 @@ using Avcore::LabelStroke;
 using Avcore::wpPoint;
 using OverlayTesting::OverlayHost;
 
+// The display's node index of a window id differs from the id, as on the live display.
+struct NodeIndexes {
+    int NodeOfWindow(int window) { return window + 100; }
+};
+
 class FreeHandLabelTest : public OverlayHost {
   protected:
     FreeHandLabelTest() {
+        display_->GetNodeIndexOfWindow.bind(&nodes_, &NodeIndexes::NodeOfWindow);
+        fakes_.windowKeyOffset = 100;
         ctrl_ = new Avcore::CInforLabelingOPCtrl(&context_);
         RegisterObject(ctrl_);
         StartUp();
@@ -27,6 +34,7 @@ class FreeHandLabelTest : public OverlayHost {
         return Call("SetMouseDrawEnable", params).asBool();
     }
 
+    NodeIndexes nodes_;
     Avcore::CInforLabelingOPCtrl* ctrl_ = nullptr;
 };
 
@@ -145,7 +153,7 @@ TEST_F(FreeHandLabelTest, SwitchesAndPlayerEndWipeTheStrokes) {
                                     Partsdeck::IPlayerMgrSet::PlayingSubState{});
     EXPECT_FALSE(Op()->IsEnabled());
     EXPECT_TRUE(Op()->Strokes().empty());
-    EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
+    EXPECT_TRUE(fakes_.handlers.HandlersOf(nodes_.NodeOfWindow(fakes_.selectedWindow)).empty());
     ASSERT_TRUE(Enable(true));
     LocalFuncExit();
     EXPECT_FALSE(Op()->IsEnabled());

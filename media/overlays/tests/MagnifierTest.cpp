@@ -71,6 +71,7 @@ class MagnifierTest : public OverlayHost {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoExOf.bind(&device_, &FakeDevice::Transmit);
         display_->GetNodeIndexOfWindow.bind(&windows_, &Windows::NodeOfWindow);
+        fakes_.windowKeyOffset = 100;
         players_->GetPlayChannel.bind(&windows_, &Windows::Channel);
         players_->GetPictureSize.bind(&windows_, &Windows::PictureSize);
         customer_->GetStoragePath.bind(&windows_, &Windows::Storage);
@@ -123,8 +124,8 @@ class MagnifierTest : public OverlayHost {
     bool Wheel(int x, int y, double delta) {
         WinEventArgs event{};
         event.kind = 4;
-        event.windowKey = fakes_.selectedWindow;
-        event.windowRect = fakes_.ScreenRect(event.windowKey);
+        event.windowKey = windows_.NodeOfWindow(fakes_.selectedWindow);
+        event.windowRect = fakes_.ScreenRect(fakes_.selectedWindow);
         event.x = x;
         event.y = y;
         event.wheelDelta = delta;
@@ -254,7 +255,7 @@ TEST_F(MagnifierTest, ModesAreSwitchedByNameAndKeepTheStoredSettings) {
     ASSERT_TRUE(SetMode("picture"));
     EXPECT_STREQ(Mode()->GetModeName(), "picture");
     ASSERT_EQ(fakes_.draws.size(), 1u);
-    EXPECT_EQ(fakes_.handlers.HandlersOf(fakes_.selectedWindow).size(), 1u);
+    EXPECT_EQ(fakes_.handlers.HandlersOf(windows_.NodeOfWindow(fakes_.selectedWindow)).size(), 1u);
     ASSERT_TRUE(Begin("cross"));
     EXPECT_EQ(Mode()->CurrentState(), CEnlargeMode::PickingPoints);  // select off was kept
     // The player ends: the mode goes and the record forgets it.
@@ -263,7 +264,7 @@ TEST_F(MagnifierTest, ModesAreSwitchedByNameAndKeepTheStoredSettings) {
                                         Partsdeck::IPlayerMgrSet::SubStateNone);
     EXPECT_EQ(Mode(), nullptr);
     EXPECT_TRUE(fakes_.draws.empty());
-    EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
+    EXPECT_TRUE(fakes_.handlers.HandlersOf(windows_.NodeOfWindow(fakes_.selectedWindow)).empty());
 }
 
 TEST_F(MagnifierTest, EndOnAnUnusedWindowAnswersFalseAndMakesNoRecord) {

@@ -195,11 +195,15 @@ struct OverlayFakes {
 
     // A mouse event on a window (the selected one for -1), as the display hands it to its handler
     // table; true when a handler took it.
+    // The display queues events under the window's node index: windowKeyOffset makes the fakes' node
+    // index differ from the window id, as on the live display.
+    int windowKeyOffset = 0;
     bool Mouse(int kind, int x, int y, int window = -1) {
         WinEventArgs event{};
         event.kind = kind;
-        event.windowKey = window < 0 ? selectedWindow : window;
-        event.windowRect = ScreenRect(event.windowKey);
+        const int id = window < 0 ? selectedWindow : window;
+        event.windowKey = id + windowKeyOffset;
+        event.windowRect = ScreenRect(id);
         event.x = x;
         event.y = y;
         return handlers.Dispatch(event);
