@@ -72,6 +72,9 @@ std::string ModuleManager::GetHostFolder() const {
         if (!fixedFolder_.empty()) {
             return fixedFolder_;
         }
+        if (!codeFolder_.empty()) {
+            return codeFolder_;
+        }
     }
     Dl_info info{};
     std::string path;
@@ -92,6 +95,9 @@ std::string ModuleManager::GetHostFolder() const {
         folder = "/";
     }
     // Not cut at the 260 characters of the original buffer: a cut path would name another folder.
+    // The code stays where it was loaded from, so the folder is resolved once.
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    codeFolder_ = folder;
     return folder;
 }
 

@@ -69,4 +69,5 @@ class ModuleManager {
     std::map<std::string, Module> modules_;
     std::string hostFolder_ = "./";
     std::string fixedFolder_;
+    mutable std::string codeFolder_;  // the folder of this code, once resolved
 };

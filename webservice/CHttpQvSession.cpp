@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "infra/base/CTime.h"
+#include "infra/net/CSock.h"
 #include "infra/net/EventBits.h"
 #include "webservice/CServiceConfig.h"
 
@@ -29,6 +30,14 @@ int64_t TimerIntervalUs(const CServiceConfig& config) {
     return intervalMs * 1000;
 }
 
+// A plain TCP stream in non-blocking mode: its send may be called from any thread beside the
+// reactor's reads and never waits for the peer.
+bool WritesWithoutBlocking(IHttpSteam& stream) {
+    General::NetFramework::CSock* sock = stream.getSock();
+    return sock != nullptr && sock->GetType() == General::NetFramework::CSock::SOCK_TYPE_STREAM &&
+           !sock->GetBlockOpt();
+}
+
 }  // namespace
 
 CHttpQvSession::CHttpQvSession(int managerId, std::string rootFolder, int servicePort)
@@ -45,6 +54,11 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
     const CServiceConfig& config = ServiceConfig();
     protocol_ = std::make_unique<CSessionProtocol>(config, servicePort_, rootFolder_, CurrentPluginBinder());
     protocol_->Outbound().SetWriteWakeup([this](bool wanted) { armWrite(wanted); });
+    if (WritesWithoutBlocking(*stream_)) {
+        // A reply queued while nothing waits goes out from the thread that made it, without a
+        // hand-over to the reactor. A TLS stream keeps every write on the reactor.
+        protocol_->Outbound().SetDirectStream(stream_.get());
+    }
     if (RegisterSock(stream_->getSock(), General::NetFramework::Read, 0) != 0) {
         return -1;
     }

@@ -32,10 +32,12 @@ int CHttpRequstHandler::handleMsg(const char* data, int* length) {
     }
     const std::string_view request(data, static_cast<size_t>(*length));
     std::string reply;
-    if (!screen_.Answer(request, reply)) {
-        reply = pictures_.Serve(request, std::time(nullptr));
+    if (screen_.Answer(request, reply)) {
+        outbound_.Push(std::move(reply));
+        return 0;
     }
-    outbound_.Push(std::move(reply));
+    CPictureService::Reply picture = pictures_.Prepare(request, std::time(nullptr));
+    outbound_.Push(std::move(picture.head), false, std::move(picture.file));
     return 0;
 }
 

@@ -1,18 +1,45 @@
 #include "webservice/COutboundQueue.h"
 
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <utility>
 
 #include "webservice/IHttpSteam.h"
 
 namespace HttpServer {
+namespace {
+
+constexpr size_t kFileChunk = 64 * 1024;
+
+// A socket call's count as the stream interface gives it: 0 for "would block", -1 for a failure.
+int StreamCount(ssize_t count) {
+    if (count >= 0) {
+        return static_cast<int>(count);
+    }
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+}
+
+int ClampedLength(size_t length) {
+    return static_cast<int>(std::min<size_t>(length, INT_MAX));
+}
+
+}  // namespace
 
 COutboundQueue::COutboundQueue(size_t limitBytes) : limitBytes_(limitBytes) {}
 
 void COutboundQueue::SetWriteWakeup(std::function<void(bool wanted)> wakeup) {
     std::lock_guard<std::mutex> lock(mutex_);
     wakeup_ = std::move(wakeup);
+}
+
+void COutboundQueue::SetDirectStream(IHttpSteam* stream) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    directStream_ = stream;
 }
 
 void COutboundQueue::armSocketLocked(bool wanted) {
@@ -25,20 +52,54 @@ void COutboundQueue::armSocketLocked(bool wanted) {
     }
 }
 
-COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept) {
-    std::lock_guard<std::mutex> lock(mutex_);
+int COutboundQueue::sendPart(IHttpSteam& stream, const Unit& unit, size_t offset) const {
+    const bool socket = &stream == directStream_;
+    if (offset < unit.bytes.size()) {
+        const char* data = unit.bytes.data() + offset;
+        const size_t length = unit.bytes.size() - offset;
+        if (socket && unit.file.IsOpen()) {
+            // The file's bytes follow at once: the header waits for them instead of leaving alone.
+            return StreamCount(::send(stream.getHandle(), data, length, MSG_NOSIGNAL | MSG_MORE));
+        }
+        return stream.send(data, ClampedLength(length));
+    }
+    const size_t fileOffset = offset - unit.bytes.size();
+    const size_t length = unit.file.Size() - fileOffset;
+    if (socket) {
+        off_t position = static_cast<off_t>(fileOffset);
+        const ssize_t sent = ::sendfile(stream.getHandle(), unit.file.Descriptor(), &position, length);
+        // A file that ends early (it shrank after its length went out) cannot be finished.
+        return sent == 0 ? -1 : StreamCount(sent);
+    }
+    thread_local std::string chunk(kFileChunk, '\0');
+    const ssize_t got = ::pread(unit.file.Descriptor(), chunk.data(), std::min(length, chunk.size()),
+                                static_cast<off_t>(fileOffset));
+    if (got <= 0) {
+        return -1;
+    }
+    return stream.send(chunk.data(), static_cast<int>(got));
+}
+
+COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept, CFileBody file) {
+    std::unique_lock<std::mutex> lock(mutex_);
     if (closed_ || last_ || overflowed_) {
         return closed_ || last_ ? PushResult::Refused : PushResult::Overflow;
     }
-    if (unit.empty()) {
+    Unit entry{std::move(unit), kept, std::move(file)};
+    const size_t size = entry.Size();
+    if (size == 0) {
         return PushResult::Queued;
     }
-    if (!units_.empty() && queuedBytes_ + unit.size() > limitBytes_) {
+    if (!units_.empty() && queuedBytes_ + size > limitBytes_) {
         overflowed_ = true;
         return PushResult::Overflow;
     }
-    queuedBytes_ += unit.size();
-    units_.push_back(Unit{std::move(unit), kept});
+    if (directStream_ != nullptr && units_.empty() && !writerDue_) {
+        writeDirectLocked(lock, std::move(entry));
+        return PushResult::Queued;
+    }
+    queuedBytes_ += size;
+    units_.push_back(std::move(entry));
     if (!writerDue_) {
         writerDue_ = true;
         armSocketLocked(true);
@@ -46,13 +107,52 @@ COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept) {
     return PushResult::Queued;
 }
 
+void COutboundQueue::writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit unit) {
+    // Nothing waits and no writer is due: this thread is the writer until its sends return. The
+    // reactor's Flush meanwhile leaves the stream alone, and units queued behind wait for it.
+    writerDue_ = true;
+    writingDirect_ = true;
+    lock.unlock();
+    size_t taken = 0;
+    const size_t size = unit.Size();
+    while (taken < size) {
+        // A failed send leaves the rest to the reactor, whose write meets the failure and ends
+        // the connection there.
+        const int sent = sendPart(*directStream_, unit, taken);
+        if (sent <= 0) {
+            break;
+        }
+        taken += static_cast<size_t>(sent);
+    }
+    lock.lock();
+    writingDirect_ = false;
+    directDone_.notify_all();
+    if (closed_) {
+        units_.clear();
+        queuedBytes_ = 0;
+        frontSent_ = 0;
+        return;
+    }
+    if (taken < size) {
+        queuedBytes_ += size - taken;
+        units_.push_front(std::move(unit));
+        frontSent_ = taken;
+    }
+    if (units_.empty()) {
+        writerDue_ = false;
+        return;
+    }
+    armSocketLocked(true);
+}
+
 void COutboundQueue::dropUnstartedLocked() {
+    // While a queuing thread writes its own unit, the front is one that has not started.
     const bool frontStarted = frontSent_ > 0 || writing_;
     for (size_t i = frontStarted ? 1 : 0; i < units_.size(); ++i) {
         Unit& unit = units_[i];
         if (!unit.kept && !unit.dropped) {
             unit.dropped = true;
-            queuedBytes_ -= unit.bytes.size() - (i == 0 ? frontSent_ : 0);
+            queuedBytes_ -= unit.Size() - (i == 0 ? frontSent_ : 0);
         }
     }
 }
@@ -65,7 +165,7 @@ bool COutboundQueue::PushLast(std::string unit) {
     dropUnstartedLocked();
     last_ = true;
     queuedBytes_ += unit.size();
-    units_.push_back(Unit{std::move(unit), true});
+    units_.push_back(Unit{std::move(unit), true, CFileBody()});
     if (!writerDue_) {
         writerDue_ = true;
         armSocketLocked(true);
@@ -75,6 +175,10 @@ bool COutboundQueue::PushLast(std::string unit) {
 
 COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (writingDirect_) {
+        // A queuing thread writes now; it arms the socket for whatever waits once it is done.
+        return closed_ ? FlushResult::Failed : FlushResult::Blocked;
+    }
     writerDue_ = true;  // while this runs, pushes need no wake-up: the loop below sees them
     for (;;) {
         if (closed_) {
@@ -91,12 +195,11 @@ COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
         }
         // Deque elements stay in place while others are pushed behind them, and the front is not
         // dropped while writing_ is set, so it can be sent outside the lock.
-        const std::string& front = units_.front().bytes;
-        const char* data = front.data() + frontSent_;
-        const int length = static_cast<int>(std::min<size_t>(front.size() - frontSent_, INT_MAX));
+        const Unit& front = units_.front();
+        const size_t offset = frontSent_;
         writing_ = true;
         lock.unlock();
-        const int sent = stream.send(data, length);
+        const int sent = sendPart(stream, front, offset);
         lock.lock();
         writing_ = false;
         if (closed_) {
@@ -113,7 +216,7 @@ COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
         }
         frontSent_ += static_cast<size_t>(sent);
         queuedBytes_ -= static_cast<size_t>(sent);
-        if (frontSent_ == units_.front().bytes.size()) {
+        if (frontSent_ == units_.front().Size()) {
             units_.pop_front();
             frontSent_ = 0;
         }
@@ -121,8 +224,9 @@ COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
 }
 
 void COutboundQueue::Close() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     closed_ = true;
+    directDone_.wait(lock, [this] { return !writingDirect_; });
     if (!writing_) {
         units_.clear();
         queuedBytes_ = 0;

@@ -1,13 +1,19 @@
 #pragma once
 // The bytes waiting to go out on one connection, as whole units (one WebSocket frame, one HTTP
-// reply). Any thread may queue; only the connection's reactor event writes, so units never
-// interleave and a unit is never cut: one that has started going out is always finished before
-// the next, and dropping the queue never drops a started unit.
+// reply, which may end in the bytes of an open file). Any thread may queue. The connection's
+// reactor event writes what waits; a unit queued while nothing waits and nobody writes may be
+// written at once by the queuing thread (when the connection allows it: a plain socket whose
+// send never blocks), and what the stream does not take then waits for the reactor. One writer
+// at a time, so units never interleave and a unit is never cut: one that has started going out
+// is always finished before the next, and dropping the queue never drops a started unit.
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+
+#include "webservice/CFileBody.h"
 
 namespace HttpServer {
 
@@ -32,11 +38,17 @@ class COutboundQueue {
     // Called, under the queue's lock, with true when bytes wait and no writer is due (arm the socket
     // for writing) and with false once the queue is drained. Must not call back into the queue.
     void SetWriteWakeup(std::function<void(bool wanted)> wakeup);
+    // The connection's stream when it is a plain socket in non-blocking mode: a queuing thread may
+    // then write it itself while nothing waits, and file bytes go from the file to the socket
+    // without passing through memory here. Null (the default) leaves every write to the reactor
+    // and reads file bytes before sending them. Set before any unit is queued.
+    void SetDirectStream(IHttpSteam* stream);
 
-    // Queues one unit. A unit that would take the queue past its limit while other units wait is
-    // refused with Overflow, and from then on only PushLast is taken.
-    // A kept unit (the handshake reply) is never dropped: what follows it depends on it.
-    PushResult Push(std::string unit, bool kept = false);
+    // Queues one unit: the bytes, then the file's, when one is given. A unit that would take the
+    // queue past its limit while other units wait is refused with Overflow, and from then on only
+    // PushLast is taken. A kept unit (the handshake reply) is never dropped: what follows it
+    // depends on it.
+    PushResult Push(std::string unit, bool kept = false, CFileBody file = CFileBody());
     // Queues the connection's last unit (a close frame, an error reply): the units that have not
     // started are dropped first. False when the queue is closed or has its last unit already.
     bool PushLast(std::string unit);
@@ -44,7 +56,8 @@ class COutboundQueue {
     // Writes what the stream takes now. The caller is the connection's only writer.
     FlushResult Flush(IHttpSteam& stream);
 
-    // Drops every unit and takes nothing more; the write wake-up is never called again.
+    // Drops every unit and takes nothing more; the write wake-up is never called again. Returns
+    // once a write of a queuing thread in progress has ended, so the stream may go after it.
     void Close();
 
     bool HasLast();
@@ -52,25 +65,35 @@ class COutboundQueue {
     size_t QueuedBytes();
 
   private:
-    void dropUnstartedLocked();
-    void armSocketLocked(bool wanted);
-
-    std::mutex mutex_;
     struct Unit {
         std::string bytes;
         bool kept;
+        CFileBody file;
         bool dropped = false;  // left in place, so the unit being written never moves
+        size_t Size() const { return bytes.size() + file.Size(); }
     };
+
+    void dropUnstartedLocked();
+    void armSocketLocked(bool wanted);
+    // Writes the unit from the calling thread; what the stream does not take is queued in front.
+    void writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit unit);
+    // Sends the unit's bytes from `offset` on; a count as the stream's send gives it.
+    int sendPart(IHttpSteam& stream, const Unit& unit, size_t offset) const;
+
+    std::mutex mutex_;
+    std::condition_variable directDone_;
     std::deque<Unit> units_;
     size_t frontSent_ = 0;  // bytes of the front unit already written
     size_t queuedBytes_ = 0;
     size_t limitBytes_;
-    bool writing_ = false;      // the writer sends from the front unit outside the lock
-    bool writerDue_ = false;    // the socket is armed, or the writer is running
-    bool socketArmed_ = false;  // the wake-up was last called with true
+    bool writing_ = false;        // the writer sends from the front unit outside the lock
+    bool writingDirect_ = false;  // a queuing thread sends a unit of its own outside the lock
+    bool writerDue_ = false;      // the socket is armed, or a writer is running
+    bool socketArmed_ = false;    // the wake-up was last called with true
     bool last_ = false;
     bool overflowed_ = false;
     bool closed_ = false;
+    IHttpSteam* directStream_ = nullptr;
     std::function<void(bool)> wakeup_;
 };
 

@@ -1,7 +1,10 @@
 #include "webservice/CPictureService.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,8 +14,32 @@
 namespace HttpServer {
 namespace {
 
+// The path the kernel reached through `path`, as the descriptor's link in /proc names it: one
+// look-up for the whole path where realpath reads every component's link. Nothing without /proc.
+std::optional<std::string> ResolvedByOpening(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char link[64];
+    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(link, target, sizeof(target));
+    ::close(fd);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof(target) || target[0] != '/') {
+        return std::nullopt;
+    }
+    return std::string(target, static_cast<size_t>(length));
+}
+
 // The canonical form of an existing path, symbolic links resolved; nothing when it does not exist.
 std::optional<std::string> Canonical(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    if (auto resolved = ResolvedByOpening(path)) {
+        return resolved;
+    }
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) {
         return std::nullopt;
@@ -43,9 +70,18 @@ bool HasDotDotSegment(const std::string& path) {
     return false;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// Reads the whole body; false when the file ended early or failed.
+bool ReadBody(const CFileBody& file, char* into) {
+    size_t done = 0;
+    while (done < file.Size()) {
+        const ssize_t got = ::pread(file.Descriptor(), into + done, file.Size() - done, static_cast<off_t>(done));
+        if (got <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -155,6 +191,21 @@ std::string CPictureService::ErrorReply(const std::string& status, const std::st
 }
 
 std::string CPictureService::Serve(std::string_view request, std::time_t now) const {
+    Reply reply = Prepare(request, now);
+    if (!reply.file.IsOpen()) {
+        return std::move(reply.head);
+    }
+    // The header first, then the file read straight behind it: one buffer, no copy of the bytes.
+    std::string whole = std::move(reply.head);
+    const size_t headerLength = whole.size();
+    whole.resize(headerLength + reply.file.Size());
+    if (!ReadBody(reply.file, whole.data() + headerLength)) {
+        return ErrorReply("404 file read failed", FormatHttpDate(now));
+    }
+    return whole;
+}
+
+CPictureService::Reply CPictureService::Prepare(std::string_view request, std::time_t now) const {
     const size_t zero = request.find('\0');
     if (zero != std::string_view::npos) {
         request = request.substr(0, zero);
@@ -163,11 +214,11 @@ std::string CPictureService::Serve(std::string_view request, std::time_t now) co
     const size_t firstSpace = request.find(' ');
     const std::string_view method = request.substr(0, firstSpace);
     if (method != "GET") {
-        return ErrorReply("501 Not Implemented", date);
+        return {ErrorReply("501 Not Implemented", date), CFileBody()};
     }
     const size_t secondSpace = request.find(' ', firstSpace + 1);
     if (secondSpace == std::string_view::npos) {
-        return ErrorReply("501 No Resource to Get", date);
+        return {ErrorReply("501 No Resource to Get", date), CFileBody()};
     }
     std::string path = UrlDecode(request.substr(firstSpace + 1, secondSpace - firstSpace - 1));
     const size_t question = path.find('?');
@@ -179,45 +230,30 @@ std::string CPictureService::Serve(std::string_view request, std::time_t now) co
     const size_t dot = fileName.rfind('.');
     const auto contentType = dot == std::string::npos ? std::nullopt : ContentType(fileName.substr(dot + 1));
     if (!contentType) {
-        return ErrorReply("501 Not Surport This Type", date);
+        return {ErrorReply("501 Not Surport This Type", date), CFileBody()};
     }
     const bool keepAlive = request.find("Connection: Keep-Alive") != std::string_view::npos;
 
     const auto filePath = ResolvePath(path);
     struct stat info {};
     if (!filePath || stat(filePath->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return ErrorReply("404 Resource Not Found", date);
+        return {ErrorReply("404 Resource Not Found", date), CFileBody()};
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filePath->c_str(), "rb"));
-    if (!file) {
-        return ErrorReply("404 Resource Not Found", date);
+    const int fd = ::open(filePath->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {ErrorReply("404 Resource Not Found", date), CFileBody()};
     }
-    std::setvbuf(file.get(), nullptr, _IOFBF, 16 * 1024);
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-        return ErrorReply("404 file invalid", date);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || opened.st_size <= 0) {
+        ::close(fd);
+        return {ErrorReply("404 file invalid", date), CFileBody()};
     }
-    const long size = std::ftell(file.get());
-    std::fseek(file.get(), 0, SEEK_SET);
-    if (size <= 0) {
-        return ErrorReply("404 file invalid", date);
-    }
-    // The header first, then the file read straight behind it: one buffer, no copy of the bytes.
-    std::string reply = "HTTP/1.0 200 OK\r\nDate: " + date +
-                        "\r\nAccept-Ranges: byte\r\nContent-Length: " + std::to_string(size) +
-                        "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
-                        "\r\nContent-Type: " + *contentType + "\r\n\r\n";
-    const size_t headerLength = reply.size();
-    reply.resize(headerLength + static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < static_cast<size_t>(size)) {
-        const size_t got =
-            std::fread(reply.data() + headerLength + done, 1, static_cast<size_t>(size) - done, file.get());
-        if (got == 0) {
-            return ErrorReply("404 file read failed", date);
-        }
-        done += got;
-    }
-    return reply;
+    CFileBody file(fd, static_cast<size_t>(opened.st_size));
+    std::string head = "HTTP/1.0 200 OK\r\nDate: " + date +
+                       "\r\nAccept-Ranges: byte\r\nContent-Length: " + std::to_string(file.Size()) +
+                       "\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
+                       "\r\nContent-Type: " + *contentType + "\r\n\r\n";
+    return {std::move(head), std::move(file)};
 }
 
 }  // namespace HttpServer

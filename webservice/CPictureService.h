@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "webservice/CFileBody.h"
+
 namespace HttpServer {
 
 // "+" becomes a space, "%" with two hexadecimal digits the byte of that value; anything else
@@ -29,6 +31,14 @@ class CPictureService {
 
     // The reply to the request text (taken up to its first zero byte, or size bytes).
     std::string Serve(std::string_view request, std::time_t now) const;
+
+    // The same reply with the file left open behind its header: the head alone is the whole reply
+    // when no file is open. The file's bytes can then go to a socket without being read here.
+    struct Reply {
+        std::string head;
+        CFileBody file;
+    };
+    Reply Prepare(std::string_view request, std::time_t now) const;
 
     // The content type for a file extension, or nothing (the table is case-sensitive).
     std::optional<std::string> ContentType(const std::string& extension) const;

@@ -15,7 +15,10 @@
     }
 
     attach(client) {
-      client.on('VideoAnalyzeConfig', (params) => this.showEvent(params));
+      client.on('VideoAnalyzeConfig', (params) => {
+        this.showEvent(params);
+        this.addLaneSegment(params);
+      });
     }
 
     async createContainer() {
@@ -51,19 +54,38 @@
     async addSubShape() {
       const e = this.elements;
       const main = this.selected();
+      const id = await this.addPart(main, e.name.value, e.data.value.trim(), e.param.value.trim());
+      // A lane line drawn across several lanes of a lane set: the lanes without a line of its
+      // kind get their segment as an event of shape "0" (addLaneSegment).
+      this.lastPart = { main, name: e.name.value };
+      return id;
+    }
+
+    async addPart(main, name, data, param) {
+      const e = this.elements;
       const reply = await this.page.call('AddSubVideoAnalyseShape', {
-        containerID: this.containerId, mainShapeID: main, markedName: e.name.value,
-        data: e.data.value.trim(), param: e.param.value.trim(),
+        containerID: this.containerId, mainShapeID: main, markedName: name, data, param,
       });
       const id = reply && typeof reply.result === 'string' ? reply.result : '';
       if (id) {
         const option = document.createElement('option');
         option.value = id;
-        option.textContent = id + ' ' + e.name.value + ' of ' + main;
+        option.textContent = id + ' ' + name + ' of ' + main;
         e.shapes.appendChild(option);
         e.shapes.value = id;
       }
       return id;
+    }
+
+    // The page's answer to a lane segment: the line of the kind last added, in that lane, with the
+    // segment's points (under the line's name for the kinds that are keyed by it).
+    addLaneSegment(params) {
+      const lane = params.eventParam && params.eventParam.leftLaneShapeID;
+      if (params.shapeID !== '0' || !lane || !this.lastPart || !Array.isArray(params.data)) { return null; }
+      const { main, name } = this.lastPart;
+      const keyed = ['DetectLine', 'ForLine', 'MiddleLine', 'BackLine', 'StopLine', 'StayBoundaryLine'].includes(name);
+      const data = JSON.stringify({ [keyed ? name : 'LineShape']: params.data });
+      return this.addPart(main, name, data, JSON.stringify({ leftLaneShapeID: lane }));
     }
 
     selected() { return this.elements.shapes.value; }

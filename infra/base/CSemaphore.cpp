@@ -1,65 +1,69 @@
 #include "infra/base/CSemaphore.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <semaphore.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
 
 #include "infra/base/CustomAbort.h"
 
 namespace General::Infra {
 
-namespace {
-constexpr long long kMaxCount = 0x7FFFFFFF;
-}
-
+// The process-local POSIX semaphore: a post wakes the kernel only when a thread waits, and a
+// woken waiter takes its count without contending for a lock.
 struct CSemaphore::Internal {
-    std::mutex mutex;
-    std::condition_variable available;
-    long long count = 0;
+    sem_t semaphore;
 };
 
 CSemaphore::CSemaphore(int initialCount) : m_internal(std::make_unique<Internal>()) {
     INFRA_ASSERT(initialCount >= 0);
-    m_internal->count = initialCount;
+    sem_init(&m_internal->semaphore, 0, static_cast<unsigned>(initialCount));
 }
 
-CSemaphore::~CSemaphore() = default;
+CSemaphore::~CSemaphore() {
+    sem_destroy(&m_internal->semaphore);
+}
 
 int CSemaphore::pend() {
-    std::unique_lock lock(m_internal->mutex);
-    m_internal->available.wait(lock, [this] { return m_internal->count > 0; });
-    --m_internal->count;
+    while (sem_wait(&m_internal->semaphore) != 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
     return 0;
 }
 
 int CSemaphore::pend(unsigned milliseconds) {
-    std::unique_lock lock(m_internal->mutex);
-    const bool got = m_internal->available.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                                    [this] { return m_internal->count > 0; });
-    if (!got) {
-        return -1;
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
     }
-    --m_internal->count;
+    while (sem_clockwait(&m_internal->semaphore, CLOCK_MONOTONIC, &deadline) != 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
     return 0;
 }
 
 int CSemaphore::tryPend() {
-    std::lock_guard lock(m_internal->mutex);
-    if (m_internal->count == 0) {
-        return -1;
+    while (sem_trywait(&m_internal->semaphore) != 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
     }
-    --m_internal->count;
     return 0;
 }
 
 int CSemaphore::post() {
-    std::lock_guard lock(m_internal->mutex);
-    if (m_internal->count >= kMaxCount) {
-        return -1;
-    }
-    ++m_internal->count;
-    m_internal->available.notify_one();
-    return 0;
+    // The count stops at 0x7FFFFFFF (SEM_VALUE_MAX here): sem_post refuses to pass it.
+    static_assert(SEM_VALUE_MAX == INT_MAX);
+    return sem_post(&m_internal->semaphore) == 0 ? 0 : -1;
 }
 
 }  // namespace General::Infra

@@ -11,6 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/core/RectHelpers.h"
+#include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -58,7 +59,12 @@ CMultiSuperGridSel::CMultiSuperGridSel(const ComponentContext* context, int node
 }
 
 CMultiSuperGridSel::~CMultiSuperGridSel() {
-    Detach();
+    // The display may already be gone: no repaint on the way out.
+    if (attached_) {
+        ClearAreas();
+        Unattach();
+        attached_ = false;
+    }
 }
 
 bool CMultiSuperGridSel::SetGrid(int rows, int columns) {
@@ -83,6 +89,7 @@ bool CMultiSuperGridSel::Detach() {
         ClearAreas();
         Unattach();
         attached_ = false;
+        Repaint();
     }
     return true;
 }
@@ -211,6 +218,12 @@ void CMultiSuperGridSel::CopyCellsFromFirstArea(bool rectangles, bool states) {
 
 void CMultiSuperGridSel::Publish() {
     ring_->Put(*snapshot_);
+    Repaint();
+}
+
+// Without new frames the window's overlay view shows the grid only when it paints again.
+void CMultiSuperGridSel::Repaint() const {
+    RepaintOverlay(display_.get(), nodeIndex_);
 }
 
 bool CMultiSuperGridSel::SwitchArea(int id) {

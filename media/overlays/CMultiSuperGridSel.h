@@ -79,6 +79,7 @@ class CMultiSuperGridSel : public Foundation::IWinEventHandler {
     void OnCellChanged(int index, bool selected, const float* colour);
     void ComposeOverlay();
     void Publish();
+    void Repaint() const;
     void SendConfig();
     void CopyCellsFromFirstArea(bool rectangles, bool states);
     wpRect NodeScreenRect() const;

@@ -66,7 +66,6 @@ size_t Utf8Length(unsigned char lead) {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
 }
 
-
 void DemuxCallback(int, const char*, int, const void* frameInfo, const void* extraInfo, void* user) {
     if (user != nullptr) {
         static_cast<CSvacOsdWindow*>(user)->OnDemuxFrame(frameInfo, extraInfo);
@@ -94,13 +93,16 @@ int CSvacOsdWindow::ActivePlayer() {
 }
 
 bool CSvacOsdWindow::WrapsLines() {
-    const char* field = customer_ && !customer_->GetProductField.empty() ? customer_->GetProductField() : nullptr;
+    const char* field =
+        customer_ && !customer_->GetProductField.empty() ? customer_->GetProductField() : nullptr;
     return field != nullptr && (std::strcmp(field, "Camera") == 0 || std::strcmp(field, "ZORA") == 0);
 }
 
 void CSvacOsdWindow::SetDemuxWatch(bool on) {
     if (on) {
-        const int port = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(ActivePlayer()) : -1;
+        player_ = ActivePlayer();
+        wraps_ = WrapsLines();
+        const int port = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(player_) : -1;
         if (port >= 0) {
             PlayLibraryOps::SetDemuxCallBack(&context_, port, &DemuxCallback, this);
             watchedPort_ = port;
@@ -133,14 +135,18 @@ bool CSvacOsdWindow::SetDisplay(bool on) {
         return true;
     }
     on_ = on;
-    const int player = ActivePlayer();
+    const int player = on ? player_.load() : connectedPlayer_;
+    connectedPlayer_ = player;
     if (!players_) {
         return true;
     }
     const Partsdeck::IPlayerMgrSet::StreamDataHandler data(this, &CSvacOsdWindow::OnStreamData);
+    // The variant connected is the one disconnected.
     const Partsdeck::IPlayerMgrSet::DrawHandler draw =
-        WrapsLines() ? Partsdeck::IPlayerMgrSet::DrawHandler(this, &CSvacOsdWindow::OnDrawWrapped)
-                     : Partsdeck::IPlayerMgrSet::DrawHandler(this, &CSvacOsdWindow::OnDraw);
+        !on      ? connectedDraw_
+        : wraps_ ? Partsdeck::IPlayerMgrSet::DrawHandler(this, &CSvacOsdWindow::OnDrawWrapped)
+                 : Partsdeck::IPlayerMgrSet::DrawHandler(this, &CSvacOsdWindow::OnDraw);
+    connectedDraw_ = draw;
     if (on) {
         if (!players_->ConnectStreamData.empty()) {
             players_->ConnectStreamData(player, data);
@@ -213,7 +219,7 @@ bool CSvacOsdWindow::ParseStreamData(const SvacStreamRecord& record, std::vector
 }
 
 bool CSvacOsdWindow::OnStreamData(int player, long, void* record, long) {
-    if (record == nullptr || player != ActivePlayer()) {
+    if (record == nullptr || player != player_.load()) {
         return true;
     }
     std::vector<SvacOsdItem> items;
@@ -282,10 +288,12 @@ bool CSvacOsdWindow::Draw(int nodeIndex, long port, HDC dc, bool wrapped) {
     if (items.empty()) {
         return true;
     }
-    Panekit::IWindowRender* render =
-        display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(nodeIndex_, dc) : nullptr;
-    wpRect rect = display_ && !display_->GetWindowDisplayRect.empty() ? display_->GetWindowDisplayRect(nodeIndex_)
-                                                                      : wpRect{0, 0, 0, 0};
+    Panekit::IWindowRender* render = display_ && !display_->GetWindowRenderer.empty()
+                                         ? display_->GetWindowRenderer(nodeIndex_, dc)
+                                         : nullptr;
+    wpRect rect = display_ && !display_->GetWindowDisplayRect.empty()
+                      ? display_->GetWindowDisplayRect(nodeIndex_)
+                      : wpRect{0, 0, 0, 0};
     if (wrapped && (rect.right - rect.left <= 10 || rect.bottom - rect.top <= 10)) {
         rect = wpRect{0, 0, 8191, 8191};
     }
@@ -303,7 +311,8 @@ bool CSvacOsdWindow::Draw(int nodeIndex, long port, HDC dc, bool wrapped) {
     for (const SvacOsdItem& item : items) {
         float x = static_cast<float>(item.x) * width / videoWidth;
         float y = static_cast<float>(item.y) * height / videoHeight;
-        Panekit::wpPen pen{255, 255, 255, 1.0f, static_cast<float>(item.fontSize) * width / videoWidth, "DroidSerif"};
+        Panekit::wpPen pen{
+            255, 255, 255, 1.0f, static_cast<float>(item.fontSize) * width / videoWidth, "DroidSerif"};
         const float step = static_cast<float>(item.fontSize) * height / videoHeight;
         PenMeasure measure{render, dc, &rect, &pen};
         std::vector<std::string> lines;
@@ -358,10 +367,12 @@ bool CSvacOsdWindow::Draw(int nodeIndex, long port, HDC dc, bool wrapped) {
             const float boxRight = item.alignment == 1 ? right : left + w;
             Panekit::wpPen shadow = pen;
             shadow.red = shadow.green = shadow.blue = 0;
-            render->DrawTextInBox(dc, &rect, Panekit::wpPoint{boxLeft, y}, Panekit::wpPoint{boxRight, y + lineHeight},
-                                  &shadow, line.c_str(), format, 0, 0);
+            render->DrawTextInBox(dc, &rect, Panekit::wpPoint{boxLeft, y},
+                                  Panekit::wpPoint{boxRight, y + lineHeight}, &shadow, line.c_str(), format,
+                                  0, 0);
             render->DrawTextInBox(dc, &rect, Panekit::wpPoint{boxLeft + 1, y + 1},
-                                  Panekit::wpPoint{boxRight + 1, y + lineHeight + 1}, &pen, line.c_str(), format, 0, 0);
+                                  Panekit::wpPoint{boxRight + 1, y + lineHeight + 1}, &pen, line.c_str(),
+                                  format, 0, 0);
             y += step;
         }
     }

@@ -3,6 +3,7 @@
 // the text items that come with the stream data are drawn over the video in white with a black
 // shadow. Stream data, demultiplexer and draw callbacks run on the play library's threads; the item
 // list is replaced and copied under one mutex, never held while drawing.
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ class CSvacOsdWindow {
     // A line wider than `width` split at UTF-8 character boundaries into pieces narrower than
     // width - 2 x `unit`.
     using Measure = fastdelegate::FastDelegate1<const std::string&, float>;
-    static std::vector<std::string> WrapLine(const std::string& line, float width, float unit, const Measure& measure);
+    static std::vector<std::string> WrapLine(const std::string& line, float width, float unit,
+                                             const Measure& measure);
 
   private:
     bool Draw(int nodeIndex, long port, HDC dc, bool wrapped);
@@ -64,6 +66,13 @@ class CSvacOsdWindow {
     // handler on the component thread: one switch at a time, so handlers are connected once.
     std::mutex displayMutex_;
     bool on_ = false;
+    int connectedPlayer_ = 0;  // what the handlers are connected to while on
+    Partsdeck::IPlayerMgrSet::DrawHandler connectedDraw_;
+    // The node's active player and the draw variant of the product field, taken on the component
+    // thread when the watch starts: the play library's threads use them instead of reading the
+    // player manager's table and the customer facts.
+    std::atomic<int> player_{0};
+    std::atomic<bool> wraps_{false};
     int watchedPort_ = -1;
 };
 

@@ -11,6 +11,7 @@
 #include "framework/JsonText.h"
 #include "media/core/CTextPen.h"
 #include "media/overlays/ClampPointToRect.h"
+#include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/players/ProductField.h"
 #include "sdkshelf/panekit/PanekitApi.h"
@@ -105,7 +106,8 @@ CSuperArea::CSuperArea(const ComponentContext* context, int nodeIndex, int playe
 }
 
 CSuperArea::~CSuperArea() {
-    Disable();
+    // The display may already be gone: no repaint on the way out.
+    Detach();
 }
 
 bool CSuperArea::Enable() {
@@ -130,6 +132,15 @@ bool CSuperArea::Disable() {
     if (!enabled_) {
         return true;
     }
+    Detach();
+    Repaint();
+    return true;
+}
+
+void CSuperArea::Detach() {
+    if (!enabled_) {
+        return;
+    }
     handleIndex_ = -1;
     enabled_ = false;
     state_.store(kEmpty);
@@ -147,7 +158,6 @@ bool CSuperArea::Disable() {
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
         display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
-    return true;
 }
 
 wpRect CSuperArea::NodeScreenRect() const {
@@ -193,6 +203,7 @@ void CSuperArea::SetSelected(bool selected) {
     }
     SetSelectedFlag(selected);
     state_.store(selected ? kSelected : kFinished);
+    Repaint();
 }
 
 void CSuperArea::SetSelectedFlag(bool selected) {
@@ -201,19 +212,28 @@ void CSuperArea::SetSelectedFlag(bool selected) {
 }
 
 void CSuperArea::SetStyle(bool filled, bool resizable) {
-    std::lock_guard<std::mutex> lock(styleMutex_);
-    style_.filled = filled;
-    style_.resizable = resizable;
+    {
+        std::lock_guard<std::mutex> lock(styleMutex_);
+        style_.filled = filled;
+        style_.resizable = resizable;
+    }
+    Repaint();
 }
 
 void CSuperArea::SetResizable(bool resizable) {
-    std::lock_guard<std::mutex> lock(styleMutex_);
-    style_.resizable = resizable;
+    {
+        std::lock_guard<std::mutex> lock(styleMutex_);
+        style_.resizable = resizable;
+    }
+    Repaint();
 }
 
 void CSuperArea::SetLabel(const std::string& label) {
-    std::lock_guard<std::mutex> lock(styleMutex_);
-    style_.label = label;
+    {
+        std::lock_guard<std::mutex> lock(styleMutex_);
+        style_.label = label;
+    }
+    Repaint();
 }
 
 bool CSuperArea::IsSelected() const {
@@ -273,6 +293,12 @@ wpPoint CSuperArea::PictureToView(const wpPoint& point) const {
 
 void CSuperArea::Publish(const wpRect& window, const wpRect& region) {
     ring_.Put(DrawRecord{window, region});
+    Repaint();
+}
+
+// Without new frames the window's overlay view shows the region only when it paints again.
+void CSuperArea::Repaint() const {
+    RepaintOverlay(display_.get(), nodeIndex_);
 }
 
 void CSuperArea::Report(int left, int top, int right, int bottom) {

@@ -108,6 +108,9 @@ class CSuperArea : public Foundation::IWinEventHandler {
     wpRect NodeScreenRect() const;
     void Publish(const wpRect& window, const wpRect& region);
     void PublishRegion() { Publish(nodeRect_, region_); }
+    void Repaint() const;
+    // Leaves the window and the player without asking for a repaint.
+    void Detach();
     void Report(int left, int top, int right, int bottom);
     void ReportRegion(const wpRect& window);
     void SetNodeViewFlag(int flag);

@@ -129,6 +129,8 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
     // The newest points the shape published, for a parent that draws from its parts on the same
     // draw thread; false before the first.
     bool TakePublishedPoints(PointsSnapshot& out) { return pointsRing_.Take(out); }
+    // The newest drawing state the shape published, likewise.
+    bool TakePublishedState(ShapeDrawState& out) { return drawStateRing_.Take(out); }
 
     // --- what the container and the composites set ---
     Hooks& ShapeHooks() { return hooks_; }

@@ -75,7 +75,9 @@ void LiveStream::Run() {
                 return;
             }
         }
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+        // A frame carries the time it was due (its capture time), not the time it went out: frames
+        // sent in a burst after a late wake-up still have times a period apart, never equal ones.
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(due - started);
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);

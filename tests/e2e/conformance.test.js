@@ -249,14 +249,15 @@ function rows(port) {
       const other = await pageClient(port);
       const stuck = await openRaw(port);
       stuck.socket.pause();
-      // Replies of 16 KB each, 192 MB in all, and three seconds before this page reads: far more than
-      // the kernel's socket buffers can hold even on a slow machine, so the session's own queue fills
-      // whatever size they have grown to.
-      const count = 12000;
+      // The page opens its window first, so that the components answer it: then every file read
+      // answers with about 22 KB, 44 MB in all, and three seconds pass before this page reads: far
+      // more than the kernel's socket buffers hold even once they have grown, so the session's own
+      // queue fills whatever size they have (replies go into the socket as soon as they are made).
+      const count = 2000;
       const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'conformance-')), 'reply.bin');
       fs.writeFileSync(file, Buffer.alloc(12 * 1024, 0x5a));
-      const requests = [];
-      for (let id = 1; id <= count; ++id) {
+      const requests = [h.clientFrame(0x1, h.encode(JSON.stringify({ method: 'CreatePluginWindow', params: { browser: 'chrome' }, id: 1 })))];
+      for (let id = 2; id <= count; ++id) {
         requests.push(h.clientFrame(0x1, h.encode(JSON.stringify({ method: 'ReadBase64DataEx', params: { path: file }, id }))));
       }
       stuck.write(Buffer.concat(requests));

@@ -3,7 +3,8 @@
 // its event and configuration in the panel and its yellow outline on the screen picture; then a
 // polygon by clicks and a right click, a delete and the container's release; a detection region
 // and its sub-rectangle added to a composite and drawn; an up/down line that shades the picture
-// above it; then a keep region drawn the same way,
+// above it; a lane set built from the panel with a stop line drawn across two lanes; then a keep
+// region drawn the same way,
 // shown in green for its keep time.
 'use strict';
 const fs = require('fs');
@@ -231,6 +232,67 @@ async function main() {
         await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('B2'), null, { timeout: 5000 }).catch(explain);
         const spaces = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
         assert.deepStrictEqual(spaces.map((space) => [space.name, space.ID]), [['A1', polygon], ['B2', line]]);
+        await press('ruleRelease');
+        await replied('ReleaseVideoAnalyseContainer', true);
+      }],
+      ['a lane set from the panel: boundaries from data, a stop line of two clicks cut per lane, the lane without one answered', async () => {
+        await press('ruleContainer');
+        await page.waitForFunction(() => /^[0-9]+$/.test(document.getElementById('ruleContainerId').dataset.containerId || ''), null, { timeout: 5000 }).catch(explain);
+        await set('ruleType', 'XLaneShape');
+        await set('ruleEvent', 'TrafficLane');
+        await set('ruleName', 'Lanes');
+        await set('ruleData', '');
+        await set('ruleParam', '');
+        // The shape IDs the page got, from the panel's reply marks.
+        const replies = (method) => page.$$eval('.reply-mark[data-method="' + method + '"]', (marks) => marks.map((m) => JSON.parse(m.dataset.result)));
+        const nextReply = async (method, before) => {
+          await page.waitForFunction(([name, count]) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').length > count,
+                                     [method, before], { timeout: 10000 }).catch(explain);
+          return (await replies(method))[before];
+        };
+        let before = (await replies('CreateMainVideoAnalyseShape')).length;
+        await press('ruleCreate');
+        const laneSet = await nextReply('CreateMainVideoAnalyseShape', before);
+        assert.match(laneSet, /^[0-9]+$/, 'the lane set ' + JSON.stringify(laneSet));
+        const addPart = async (name, data, param) => {
+          await page.evaluate((id) => { document.getElementById('ruleShapes').value = id; }, laneSet);
+          await set('ruleName', name);
+          await set('ruleData', data);
+          await set('ruleParam', param);
+          const count = (await replies('AddSubVideoAnalyseShape')).length;
+          await press('ruleAddSub');
+          const id = await nextReply('AddSubVideoAnalyseShape', count);
+          assert.match(id, /^[0-9]+$/, name + ' answered ' + JSON.stringify(id));
+          return id;
+        };
+        const g = (f) => Math.round(f * 8191);
+        const leftIDs = [];
+        for (const [left, right] of [[0.2, 0.35], [0.5, 0.7]]) {
+          leftIDs.push(await addPart('LeftLane', JSON.stringify({ LeftLane: [[g(left), g(0.3)], [g(left), g(0.8)]] }), ''));
+          await addPart('RightLane', JSON.stringify({ RightLane: [[g(right), g(0.3)], [g(right), g(0.8)]] }), '');
+        }
+        const stop = await addPart('StopLine', '', JSON.stringify({ leftLaneShapeID: leftIDs[0] }));
+        await set('ruleParam', '');
+        before = (await replies('AddSubVideoAnalyseShape')).length;
+        const left = rect.left - box.left;
+        const top = rect.top - PAGE_TOP - box.top;
+        const point = (fx, fy) => at(left + Math.round(rect.width * fx), top + Math.round(rect.height * fy));
+        for (const end of [point(0.1, 0.5), point(0.8, 0.6)]) {
+          await page.mouse.click(...end.page);
+        }
+        await page.waitForSelector('.rule-event[data-shape-id="' + stop + '"][data-cur-state="3"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        await page.waitForSelector('.rule-event[data-shape-id="0"][data-cur-state="0"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        // The panel answered the second lane's segment with a stop line of its own.
+        const answered = await nextReply('AddSubVideoAnalyseShape', before);
+        assert.match(answered, /^[0-9]+$/, 'the answered segment ' + JSON.stringify(answered));
+        const listed = await page.$$eval('#ruleShapes option', (options) => options.map((o) => o.textContent));
+        assert.deepStrictEqual(listed.slice(-2), [stop + ' StopLine of ' + laneSet, answered + ' StopLine of ' + laneSet]);
+        await page.evaluate((id) => { document.getElementById('ruleShapes').value = id; }, answered);
+        await press('ruleConfig');
+        await page.waitForFunction(() => (document.getElementById('ruleConfigText').dataset.config || '').includes('StopLine'), null, { timeout: 5000 }).catch(explain);
+        const segment = JSON.parse(await page.getAttribute('.rule-event[data-shape-id="0"]', 'data-data'));
+        const config = JSON.parse(await page.getAttribute('#ruleConfigText', 'data-config'));
+        assertGridNear(config.StopLine, segment, rect, 'the second lane\'s stop line');
         await press('ruleRelease');
         await replied('ReleaseVideoAnalyseContainer', true);
       }],

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "webservice/CPictureService.h"
 
@@ -53,6 +54,23 @@ class CPictureServiceTest : public ::testing::Test {
     fs::path base_;
     CPictureService service_;
 };
+
+TEST_F(CPictureServiceTest, APreparedReplyIsTheServedReplyWithTheFileLeftOpen) {
+    const std::string pics = (base_ / "pics").string();
+    for (const std::string& path : std::vector<std::string>{"/a.jpg", "/a%20b.jpg", "/missing.jpg", "/link.jpg", "/empty.jpg",
+                                   "/dir.jpg", "/a.png", "/" + pics + "/p.gif"}) {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nConnection: Keep-Alive\r\n\r\n";
+        CPictureService::Reply prepared = service_.Prepare(request, kNow);
+        std::string whole = prepared.head;
+        if (prepared.file.IsOpen()) {
+            std::string body(prepared.file.Size(), '\0');
+            ASSERT_EQ(pread(prepared.file.Descriptor(), body.data(), body.size(), 0),
+                      static_cast<ssize_t>(body.size()));
+            whole += body;
+        }
+        EXPECT_EQ(whole, service_.Serve(request, kNow)) << path;
+    }
+}
 
 TEST_F(CPictureServiceTest, ServesAFileBelowTheRootWithItsContentType) {
     const std::string reply = Get("/a.jpg");

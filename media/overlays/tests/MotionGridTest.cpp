@@ -2,7 +2,9 @@
 // out, mouse editing of the current area, the device's motion record, drawing, and the page control.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/overlays/CGridArea.h"
@@ -270,6 +272,27 @@ TEST_F(MotionGridTest, TheGridIsDrawnWithMarkedCellsHatchedAndMotionFramed) {
     ASSERT_EQ(DrawFrame(), 1);
     EXPECT_EQ(Pixel(1, 7), kRed) << "a motion cell is framed in its colour";
     EXPECT_TRUE(Operator().LiveRowMasks().empty()) << "the draw took the masks";
+}
+
+// Without new frames the overlay view paints only when asked: every change of the grid asks.
+TEST_F(MotionGridTest, EveryChangeOfTheGridAsksTheOverlayViewToPaint) {
+    HWND overlay = UseOverlayView();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(SetGridNum(6, 8));
+    auto [x, y] = CellCentre(1, 3, 8);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the page's areas", [&] { EXPECT_TRUE(Load("3@255-0:0:0:0:0:0 ")); }},
+        {"a cell marked with the mouse", [&] {
+             EXPECT_TRUE(Switch(3));
+             Press(x, y);
+         }},
+        {"the grid removed", [&] { EXPECT_TRUE(SetGridNum(0, 8)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(platform::Windows::validate(overlay));
+        change();
+        EXPECT_TRUE(platform::Windows::needsPaint(overlay)) << what;
+    }
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ using OverlayTesting::OverlayHost;
 using OverlayTesting::Surfaces;
 using OverlayTesting::TextRenderer;
 
-
 class OSDTextTest : public OverlayHost {
   protected:
     OSDTextTest() {
@@ -128,13 +127,16 @@ TEST_F(OSDTextTest, WideBlockStartsAtTheLeftAndBadEventsKeepTheBlock) {
     ASSERT_TRUE(Enable(true));
     const std::string wide(100, 'w');
     SendJson(R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[8000,0,8191,10],"TextAlign":0,)"
-             R"("Description":[{"FontColor":[1,2,3,1],"FontSize":20,"Text":")" + wide + R"("}]}}]})");
+             R"("Description":[{"FontColor":[1,2,3,1],"FontSize":20,"Text":")" +
+             wide + R"("}]}}]})");
     Draw();
     ASSERT_EQ(render_.texts.size(), 1u);
     EXPECT_EQ(render_.texts[0].corner.x, 0.0f);
-    for (const char* bad : {"not json", R"({"Event":[]})", R"({"Event":[{"Code":"Other","Data":null}]})",
-                            R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0}}]})",
-                            R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0,"Description":[]}}]})"}) {
+    for (
+        const char* bad :
+        {"not json", R"({"Event":[]})", R"({"Event":[{"Code":"Other","Data":null}]})",
+         R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0}}]})",
+         R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0,"Description":[]}}]})"}) {
         SendJson(bad);
         Draw();
         EXPECT_EQ(render_.texts.size(), 1u) << bad;
@@ -221,14 +223,15 @@ class OSDPictureTest : public OverlayHost {
         }
         const Streamformat::Picture picture(width, height, Streamformat::Rgb{10, 80, 200});
         const std::vector<uint8_t> bytes = Streamformat::JpegCodec::Encode(picture, 95);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
     // The picture in a PNG or JPEG file; `jpeg` tells which it was.
     static platform::Raster ReadPicture(const std::string& path, bool* jpeg = nullptr) {
         std::ifstream file(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                         std::istreambuf_iterator<char>());
         platform::Raster raster;
         const bool isJpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
         if (jpeg != nullptr) {
@@ -252,11 +255,13 @@ class OSDPictureTest : public OverlayHost {
     }
     static bool Near(platform::ColorRef pixel, int r, int g, int b) {
         constexpr int kRoom = 48;  // what a JPEG picture needs
-        return std::abs(platform::redOf(pixel) - r) < kRoom && std::abs(platform::greenOf(pixel) - g) < kRoom &&
+        return std::abs(platform::redOf(pixel) - r) < kRoom &&
+               std::abs(platform::greenOf(pixel) - g) < kRoom &&
                std::abs(platform::blueOf(pixel) - b) < kRoom;
     }
     // The pixels of a part of the picture near a colour.
-    static int CountNear(const platform::Raster& raster, int left, int top, int right, int bottom, int r, int g, int b) {
+    static int CountNear(const platform::Raster& raster, int left, int top, int right, int bottom, int r,
+                         int g, int b) {
         int count = 0;
         for (int y = std::max(top, 0); y < std::min(bottom, raster.height()); ++y) {
             for (int x = std::max(left, 0); x < std::min(right, raster.width()); ++x) {
@@ -282,8 +287,9 @@ TEST_F(OSDPictureTest, CapturedPictureOfTheWindowGetsItsTextsAndKeepsItsPicture)
     record.color = 0xFF0000FFu;
     std::string text = "AB";
     overlay->OnAnalysisData(7, text.data(), 12, static_cast<long>(text.size()), 0, &record);
-    std::string block = R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[4095,6000,8191,8191],"TextAlign":0,)"
-                        R"("Description":[{"FontColor":[0,255,0,1],"FontSize":40,"Text":"CD"}]}}]})";
+    std::string block =
+        R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[4095,6000,8191,8191],"TextAlign":0,)"
+        R"("Description":[{"FontColor":[0,255,0,1],"FontSize":40,"Text":"CD"}]}}]})";
     overlay->OnAnalysisData(7, block.data(), 5, static_cast<long>(block.size()), 0, nullptr);
     for (bool jpeg : {false, true}) {
         const std::string path = WritePicture(jpeg ? "snap.jpg" : "snap.png", kWidth, kHeight, jpeg);

@@ -34,6 +34,7 @@
 #include "media/core/WinEventHandlerTable.h"
 #include "media/players/PanekitLibrary.h"
 #include "platform/DrawingContext.h"
+#include "platform/Windows.h"
 
 namespace OverlayTesting {
 
@@ -75,6 +76,9 @@ struct OverlayFakes {
         return view == nullptr ? nullptr : view->GetRenderer(dc);
     }
     Panekit::IView* View(int) { return view; }
+    // The window's transparent overlay view, when a test made one.
+    HWND overlay = nullptr;
+    HWND TransWindow(int window) { return window == selectedWindow ? overlay : nullptr; }
     int GetWindowId(int node, int view) { return view == 0 ? node : -1; }
 
     // Players.
@@ -212,6 +216,7 @@ inline void BindWindowFakes(OverlayFakes& fakes, Partsdeck::IMultiNodeDisplayMgr
     display.SetWindowViewState.bind(&fakes, &OverlayFakes::SetViewState);
     display.GetWindowRenderer.bind(&fakes, &OverlayFakes::Renderer);
     display.GetWindowView.bind(&fakes, &OverlayFakes::View);
+    display.GetTransWindowHandle.bind(&fakes, &OverlayFakes::TransWindow);
     display.GetWindowId.bind(&fakes, &OverlayFakes::GetWindowId);
     players.GetActivePlayer.bind(&fakes, &OverlayFakes::GetActivePlayer);
     players.GetPlayPort.bind(&fakes, &OverlayFakes::GetPlayPort);
@@ -255,6 +260,9 @@ class OverlayHost : public ::testing::Test {
         if (fakes_.view != nullptr) {
             Avcore::PanekitLibrary::DestroyView(context_, fakes_.view);
         }
+        if (fakes_.overlay != nullptr) {
+            platform::Windows::destroy(fakes_.overlay);
+        }
     }
 
     // The window library's drawing objects; false (the test then skips) when it is not built.
@@ -264,6 +272,24 @@ class OverlayHost : public ::testing::Test {
             fakes_.view->Place(0, 0, kWidth, kHeight);
         }
         return fakes_.view != nullptr;
+    }
+
+    // A window standing in for the selected window's transparent overlay view; null when none
+    // could be made.
+    HWND UseOverlayView() {
+        if (!platform::Windows::classExists("TestOverlayView")) {
+            platform::WindowClass windowClass;
+            windowClass.name = "TestOverlayView";
+            windowClass.procedure = &platform::Windows::defaultProcedure;
+            platform::Windows::registerClass(windowClass);
+        }
+        platform::WindowSpec spec;
+        spec.className = "TestOverlayView";
+        spec.style = platform::WS_POPUP | platform::WS_VISIBLE;
+        spec.width = kWidth;
+        spec.height = kHeight;
+        fakes_.overlay = platform::Windows::create(spec);
+        return fakes_.overlay;
     }
 
     void RegisterSets() {

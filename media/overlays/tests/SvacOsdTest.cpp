@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "media/overlays/tests/TextRecorder.h"
 #include "media/players/PlayLibrary.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
+#include "sdkshelf/streamformat/OsdRecords.h"
 
 namespace {
 
@@ -43,8 +45,8 @@ TEST(SvacOsdData, ItemFormTakesOnlyShownItemsWithText) {
     PutItem(data, 0, 8, "line one\nline two", 100, 200);
     PutItem(data, 1, 4, "hidden", 1, 2);
     std::vector<SvacOsdItem> items;
-    ASSERT_TRUE(CSvacOsdWindow::ParseStreamData(SvacStreamRecord{1, static_cast<int32_t>(data.size()), data.data()},
-                                                items));
+    ASSERT_TRUE(CSvacOsdWindow::ParseStreamData(
+        SvacStreamRecord{1, static_cast<int32_t>(data.size()), data.data()}, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].lineCount, 2);
     EXPECT_STREQ(items[0].lines[0], "line one");
@@ -61,8 +63,8 @@ TEST(SvacOsdData, ItemTextIsReadOnlyWithinItsItem) {
     std::vector<char> data(CSvacOsdWindow::kItemSize, 'a');  // no terminating zero anywhere
     data[0] = 8;
     std::vector<SvacOsdItem> items;
-    ASSERT_TRUE(CSvacOsdWindow::ParseStreamData(SvacStreamRecord{1, static_cast<int32_t>(data.size()), data.data()},
-                                                items));
+    ASSERT_TRUE(CSvacOsdWindow::ParseStreamData(
+        SvacStreamRecord{1, static_cast<int32_t>(data.size()), data.data()}, items));
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(std::strlen(items[0].lines[0]), 248u);
 }
@@ -126,7 +128,8 @@ class SvacOsdCtrlTest : public OverlayTesting::OverlayHost {
 
 TEST_F(SvacOsdCtrlTest, PlayingSwitchesOnAndOtherEncodingsOff) {
     const int node = fakes_.selectedWindow;
-    ctrl_->OnPlayerStatus(node, 7, Partsdeck::IPlayerMgrSet::PlayerPlaying, Partsdeck::IPlayerMgrSet::SubStateNone);
+    ctrl_->OnPlayerStatus(node, 7, Partsdeck::IPlayerMgrSet::PlayerPlaying,
+                          Partsdeck::IPlayerMgrSet::SubStateNone);
     CSvacOsdWindow* window = ctrl_->WindowOf(node);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->IsOn());
@@ -139,7 +142,8 @@ TEST_F(SvacOsdCtrlTest, PlayingSwitchesOnAndOtherEncodingsOff) {
     frame[2] = 13;
     window->OnDemuxFrame(frame, extra);
     EXPECT_TRUE(window->IsOn());
-    ctrl_->OnPlayerStatus(node, 7, Partsdeck::IPlayerMgrSet::PlayerClosed, Partsdeck::IPlayerMgrSet::SubStateNone);
+    ctrl_->OnPlayerStatus(node, 7, Partsdeck::IPlayerMgrSet::PlayerClosed,
+                          Partsdeck::IPlayerMgrSet::SubStateNone);
     EXPECT_FALSE(window->IsOn());
     EXPECT_TRUE(window->Items().empty());
 }
@@ -162,7 +166,8 @@ class SvacOsdDrawTest : public SvacOsdCtrlTest {
         char size[24] = {};
         int returned = 0;
         ASSERT_TRUE(ReelcastTesting::WaitUntil([&] {
-            return Avcore::Reel::QueryInfo(&context_, port_, ReelcastApi::kQueryPictureSize, size, 24, &returned) != 0;
+            return Avcore::Reel::QueryInfo(&context_, port_, ReelcastApi::kQueryPictureSize, size, 24,
+                                           &returned) != 0;
         }));
     }
     void TearDown() override {
@@ -184,7 +189,8 @@ class SvacOsdDrawTest : public SvacOsdCtrlTest {
         block.records[0].y = y;
         block.records[0].fontSize = size;
         block.records[0].text = text.c_str();
-        const SvacStreamRecord record{13, static_cast<int32_t>(sizeof(block)), reinterpret_cast<const char*>(&block)};
+        const SvacStreamRecord record{13, static_cast<int32_t>(sizeof(block)),
+                                      reinterpret_cast<const char*>(&block)};
         window->OnStreamData(7, port_, const_cast<SvacStreamRecord*>(&record), 0);
         return window;
     }
@@ -195,6 +201,10 @@ class SvacOsdDrawTest : public SvacOsdCtrlTest {
         return !fakes_.draws.empty() && fakes_.draws.back().second(fakes_.selectedWindow, port_, Dc());
     }
 
+  public:
+    int PortOf(int) { return port_; }
+
+  protected:
     OverlayTesting::TextRenderer render_;
     OverlayTesting::Surfaces surfaces_{};
     int port_ = 0;
@@ -260,8 +270,56 @@ TEST_F(SvacOsdDrawTest, WithoutAVideoSizeNothingIsDrawn) {
     PlayWithText(0, 0, 16, "text");
     render_.texts.clear();
     ASSERT_FALSE(fakes_.draws.empty());
-    EXPECT_FALSE(fakes_.draws.back().second(fakes_.selectedWindow, 509, Dc())) << "a port that showed nothing";
+    EXPECT_FALSE(fakes_.draws.back().second(fakes_.selectedWindow, 509, Dc()))
+        << "a port that showed nothing";
     EXPECT_TRUE(render_.texts.empty());
+}
+
+// The player hands the port's decode information on as stream data, as the window players do.
+void ForwardDecodeInfo(int, const ReelcastApi::DecodeInfo* info, void* user, int) {
+    static_cast<CSvacOsdWindow*>(user)->OnStreamData(7, 0, const_cast<ReelcastApi::DecodeInfo*>(info), 0);
+}
+
+std::vector<uint8_t> FrameOfEncoding(uint32_t sequence, int encoding) {
+    std::vector<uint8_t> frame = ReelcastTesting::VideoFrame(sequence, 1000 + 40 * (sequence - 1), 320, 240);
+    Streamformat::FrameHeader header{};
+    std::memcpy(&header, frame.data(), sizeof(header));
+    Streamformat::SetVideoEncoding(header, encoding);
+    return Streamformat::FrameWriter::Write(
+        header, std::vector<uint8_t>(frame.begin() + sizeof(header), frame.end()));
+}
+
+TEST_F(SvacOsdDrawTest, FramesOfThePortSwitchTheDisplayAndBringTheTexts) {
+    players_->GetPlayPort.bind(this, &SvacOsdDrawTest::PortOf);
+    const int node = fakes_.selectedWindow;
+    ctrl_->OnPlayerStatus(node, 7, Partsdeck::IPlayerMgrSet::PlayerPlaying,
+                          Partsdeck::IPlayerMgrSet::SubStateNone);
+    CSvacOsdWindow* window = ctrl_->WindowOf(node);
+    ASSERT_EQ(Avcore::Reel::SetDecInfoCallBack(&context_, port_, &ForwardDecodeInfo, window), 1);
+    auto feed = [&](const std::vector<uint8_t>& bytes) {
+        ASSERT_EQ(Avcore::Reel::InputData(&context_, port_, reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<int>(bytes.size())),
+                  1);
+    };
+    feed(FrameOfEncoding(2, 13));
+    Streamformat::FrameHeader header{};
+    header.kind = Streamformat::kFrameOsd;
+    header.sequence = 2;
+    header.streamType = Streamformat::kOsdTextRecords;
+    header.timestampMs = 1040;
+    feed(Streamformat::FrameWriter::Write(header,
+                                          Streamformat::WriteOsdTexts({{0, 20, 30, 40, "from the port"}})));
+    ASSERT_TRUE(ReelcastTesting::WaitUntil([&] { return window->Items().size() == 1; }));
+    EXPECT_TRUE(window->IsOn());
+    ASSERT_TRUE(DrawConnected());
+    ASSERT_EQ(render_.texts.size(), 2u);
+    EXPECT_EQ(render_.texts[1].text, "from the port");
+    EXPECT_EQ(render_.texts[0].corner.x, 30.0f);
+    feed(FrameOfEncoding(3, 4));
+    ASSERT_TRUE(ReelcastTesting::WaitUntil([&] { return !window->IsOn(); }));
+    EXPECT_TRUE(window->Items().empty());
+    std::lock_guard<std::mutex> lock(fakes_.drawMutex);
+    EXPECT_TRUE(fakes_.draws.empty());
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // 0..8191 grid and drawn in the player's draw callback.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "media/overlays/tests/OverlayHost.h"
 #include "media/ptz/CSuperRegionOPCtrl.h"
@@ -284,6 +287,33 @@ TEST_F(SuperRegionTest, AFilledRegionCoversTheVideo) {
     ASSERT_TRUE(fakes_.draws[0].second(fakes_.selectedWindow, 107, Dc()));
     EXPECT_EQ(Pixel(150, 100), platform::rgb(0, 0, 0)) << "filled black";
     EXPECT_EQ(Pixel(20, 20), platform::rgb(0, 0, 200)) << "outside untouched";
+}
+
+// Without new frames the overlay view paints only when asked: every change of what a region draws
+// asks, and so does removing the regions.
+TEST_F(SuperRegionTest, EveryChangeOfARegionAsksTheOverlayViewToPaint) {
+    HWND overlay = UseOverlayView();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(SetRegionNum(2));
+    Json::Value placed = Rect(0, 0, 4095, 4095);
+    placed["index"] = 1;
+    Json::Value tip;
+    tip["index"] = 1;
+    tip["tip"] = "Gate";
+    Json::Value first;
+    first["index"] = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"a region drawn with the mouse", [&] { Drag(10, 10, 60, 60); }},
+        {"a region placed by the page", [&] { EXPECT_TRUE(Call("SetSuperRegionReg", placed).asBool()); }},
+        {"a tip", [&] { EXPECT_TRUE(Call("SetSuperRegionTip", tip).asBool()); }},
+        {"another region selected", [&] { EXPECT_TRUE(Call("SelectSuperRegion", first).asBool()); }},
+        {"the regions removed", [&] { EXPECT_TRUE(Call("RemoveAllArea").asBool()); }},
+    };
+    for (const auto& [what, change] : changes) {
+        ASSERT_TRUE(platform::Windows::validate(overlay));
+        change();
+        EXPECT_TRUE(platform::Windows::needsPaint(overlay)) << what;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The media layout seen from the page: a Node.js `ws` client turns a video window into a picture
-// wall, fills its panes with picture files, reads the screen picture to see them and clicks a pane.
+// wall, sees its empty panes show the background picture, fills them with picture files, reads the
+// screen picture to see them and clicks a pane.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -81,6 +82,15 @@ async function main() {
         assert.strictEqual(await page.call('EnableRenderViewLayout', { page: 'Multi', node: 0 }), true);
         assert.strictEqual(await page.call('SetMaxNumOfMultiView', { num: 3 }), true);
         assert.strictEqual(await page.call('SetCurIndexOfMultiView', { index: 1 }), true);
+        // Until the page fills them the panes show the installed background picture, a camera whose
+        // lens lies at its centre, on the panes' dark fill.
+        const GLASS = [96, 128, 160];
+        const showsBackground = (s) => [0, 1, 2, 3].every((i) => {
+          const [x, y] = paneCentre(i, 2);
+          return h.nearColour(s.pixel(x, y), GLASS, 30) && h.nearColour(s.pixel(x, y + 80), [20, 20, 20], 20);
+        });
+        const empty = await h.waitForScreen(service.port, showsBackground);
+        assert.ok(!empty.error, empty.error + ': ' + [0, 1, 2, 3].map((i) => empty.pixel(...paneCentre(i, 2))).join(' / '));
         const groups = pictures.map((file, i) => [{ Index: i, Media: file }, { Media: '12:00:0' + i }, { Media: file },
                                                   { Media: 'Gate ' + i }, { Media: 'Alarm', Param: { FGColor: ['#FF0000'] } }]);
         assert.strictEqual(await page.call('DisplayMultiGroupMediaOnMulti', { node: 0, data: JSON.stringify(groups) }), 0);

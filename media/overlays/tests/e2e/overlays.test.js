@@ -1,6 +1,7 @@
 // Window operations over live video, seen and touched as a person does it: the page sets up a
 // motion-detection grid on a live window and the screen picture shows the grid and the marked cells;
-// a super region dragged with the mouse on the screen is reported to the page and framed on the video;
+// a super region dragged with the mouse on the screen is reported to the page and framed on the video,
+// and one the page places shows while the video is paused;
 // a picture the page lays over the video shows there and follows a drag.
 'use strict';
 const assert = require('assert');
@@ -86,6 +87,19 @@ async function main() {
         const frame = { left: to[0] + 20, top: to[1] - 4, width: from[0] - to[0] - 40, height: 9 };
         const screen = await h.waitForScreen(service.port, (s) => countPixels(s, frame, isYellow) > frame.width);
         assert.ok(!screen.error, screen.error + ': yellow pixels along the top of the region ' + countPixels(screen, frame, isYellow));
+      }],
+      ['with the video paused, a region the page places shows at once', async () => {
+        assert.strictEqual(await page.call('PauseRealPlay', {}), true);
+        try {
+          // On the 0..8191 grid: the upper right of the window, clear of where the region was.
+          assert.strictEqual(await page.call('SetSuperRegionReg', { index: 0, left: 5500, top: 500, right: 7800, bottom: 2500 }), true);
+          const top = AREA.top + Math.round(AREA.height * 500 / 8191);
+          const edge = { left: AREA.left + 460, top: top - 12, width: 120, height: 40 };
+          const screen = await h.waitForScreen(service.port, (s) => countPixels(s, edge, isYellow) > 100);
+          assert.ok(!screen.error, screen.error + ': yellow pixels along the top of the placed region ' + countPixels(screen, edge, isYellow));
+        } finally {
+          await page.call('ResumeRealPlay', {});
+        }
       }],
       ['a picture laid over the video shows there, and a press and a drag select and move it', async () => {
         assert.strictEqual(await page.call('RemoveAllArea', {}), true);
