@@ -59,16 +59,45 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         // hand-over to the reactor. A TLS stream keeps every write on the reactor.
         protocol_->Outbound().SetDirectStream(stream_.get());
     }
-    if (RegisterSock(stream_->getSock(), General::NetFramework::Read, 0) != 0) {
-        return -1;
+    // The manager hands the stream over once its first bytes have come: they are read and
+    // answered here, before the socket is watched, so a request that came whole costs no event.
+    if (!serveWaitingBytes()) {
+        closeAndNotify();
+        return 0;
+    }
+    {
+        // The write wake-ups asked for meanwhile were held back: no reactor event may run beside
+        // the reading above. The socket is watched from here on, for what the connection wants.
+        std::lock_guard<std::mutex> lock(startMutex_);
+        starting_ = false;
+        readPaused_ = !protocol_->WantsInput();
+        const int mask = (readPaused_ ? 0 : General::NetFramework::Read) |
+                         (heldWriteWish_ ? General::NetFramework::Write : 0);
+        if (mask != 0 && RegisterSock(stream_->getSock(), mask, 0) != 0) {
+            return -1;
+        }
     }
     SetTimer(TimerIntervalUs(config));
     return 0;
 }
 
+bool CHttpQvSession::serveWaitingBytes() {
+    if (!enter()) {
+        return false;
+    }
+    const bool open = readAvailable() && writeQueued();
+    leave(false);
+    return open;
+}
+
 void CHttpQvSession::armWrite(bool wanted) {
     // Under the queue's lock, from any thread; the queue never calls this once it is closed, which
     // happens before the socket leaves the reactor.
+    std::lock_guard<std::mutex> lock(startMutex_);
+    if (starting_) {
+        heldWriteWish_ = wanted;
+        return;
+    }
     if (wanted) {
         RegisterSock(stream_->getSock(), General::NetFramework::Write, 0);
     } else {

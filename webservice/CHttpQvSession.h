@@ -52,6 +52,9 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     bool readAvailable();
     // Writes the queue; false when the connection must end (the stream failed).
     bool writeQueued();
+    // Reads and answers what waits before the socket is registered; false when the connection
+    // must end.
+    bool serveWaitingBytes();
     void followInputWish();
     void armWrite(bool wanted);
 
@@ -65,6 +68,10 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     int inUse_ = 0;             // reactor events in progress; closing waits for 0
     bool handlerGone_ = false;  // set once the closing thread has deleted the handler
     bool readPaused_ = false;   // reactor event threads only
+    // Until the socket is first registered, write wake-ups are only noted (the last one counts).
+    std::mutex startMutex_;
+    bool starting_ = true;
+    bool heldWriteWish_ = false;
     bool lingering_ = false;    // the last unit went out and the sending side is shut down
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;

@@ -7,6 +7,11 @@
 #include "webservice/CHttpStream.h"
 
 namespace HttpServer {
+namespace {
+
+constexpr int kAcceptsPerEvent = 16;
+
+}  // namespace
 
 CHttpSvr::CHttpSvr() : manager_(new CHttpQvSvrManager(GetID())) {}
 
@@ -55,15 +60,19 @@ int CHttpSvr::handle_input(int fd) {
     if (!acceptor_ || manager_ == nullptr) {
         return -1;
     }
-    IHttpSteam* stream = CreateServerStream(tls_);
-    if (stream == nullptr) {
-        return -1;
+    // Connections that came together are taken in one event, a bounded number, so that a flood
+    // of them cannot hold the pool thread.
+    for (int accepted = 0; accepted < kAcceptsPerEvent; ++accepted) {
+        IHttpSteam* stream = CreateServerStream(tls_);
+        if (stream == nullptr) {
+            return -1;
+        }
+        if (acceptor_->Accept(stream->getSock()) != 0) {
+            delete stream;
+            return accepted > 0 ? 0 : -1;
+        }
+        manager_->addStream(Foundation::CSharedPtr<IHttpSteam>(stream));
     }
-    if (acceptor_->Accept(stream->getSock()) != 0) {
-        delete stream;
-        return -1;
-    }
-    manager_->addStream(Foundation::CSharedPtr<IHttpSteam>(stream));
     return 0;
 }
 

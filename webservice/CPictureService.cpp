@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,32 +13,8 @@
 namespace HttpServer {
 namespace {
 
-// The path the kernel reached through `path`, as the descriptor's link in /proc names it: one
-// look-up for the whole path where realpath reads every component's link. Nothing without /proc.
-std::optional<std::string> ResolvedByOpening(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    char link[64];
-    std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
-    char target[PATH_MAX];
-    const ssize_t length = ::readlink(link, target, sizeof(target));
-    ::close(fd);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof(target) || target[0] != '/') {
-        return std::nullopt;
-    }
-    return std::string(target, static_cast<size_t>(length));
-}
-
 // The canonical form of an existing path, symbolic links resolved; nothing when it does not exist.
 std::optional<std::string> Canonical(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    if (auto resolved = ResolvedByOpening(path)) {
-        return resolved;
-    }
     std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
     if (!resolved) {
         return std::nullopt;

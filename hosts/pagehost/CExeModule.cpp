@@ -14,10 +14,22 @@ CExeModule::~CExeModule() {
 }
 
 long CExeModule::Lock() {
+    std::lock_guard<std::mutex> guard(decision_);
     return ++lockCount_;
 }
 
+bool CExeModule::TryLock() {
+    std::lock_guard<std::mutex> guard(decision_);
+    if (quitPosted_.load()) {
+        return false;
+    }
+    ++lockCount_;
+    return true;
+}
+
 long CExeModule::Unlock() {
+    // Under the decision's lock: a last unlock always starts a new idle time.
+    std::lock_guard<std::mutex> guard(decision_);
     const long left = --lockCount_;
     if (left == 0) {
         activity_.store(true);
@@ -63,12 +75,20 @@ void CExeModule::MonitorShutdown() {
         if (stopping_.load()) {
             return;
         }
-        if (!activity_.load() && lockCount_.load() == 0) {
-            quitPosted_.store(true);
-            platform::ThreadMessages::post(mainThread_.load(), platform::WM_QUIT, 0, 0);
+        if (QuitWhenIdle()) {
             return;
         }
     }
+}
+
+bool CExeModule::QuitWhenIdle() {
+    std::lock_guard<std::mutex> guard(decision_);
+    if (activity_.load() || lockCount_.load() != 0) {
+        return false;
+    }
+    quitPosted_.store(true);
+    platform::ThreadMessages::post(mainThread_.load(), platform::WM_QUIT, 0, 0);
+    return true;
 }
 
 }  // namespace Pagehost

@@ -3,6 +3,7 @@
 // ends the message loop of the main thread once the count has stayed at zero for the idle time-out.
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/Event.h"
@@ -25,6 +26,10 @@ class CExeModule {
     platform::ThreadId MainThread() const { return mainThread_.load(); }
 
     long Lock();
+    // The lock of a new object or of a client's server lock: false, and no lock, once the monitor
+    // has decided to end the server. The decision and this lock exclude each other, so an object
+    // either keeps the server or is never made.
+    bool TryLock();
     // At zero: the activity flag is set and the monitor is woken.
     long Unlock();
     long LockCount() const { return lockCount_.load(); }
@@ -37,6 +42,8 @@ class CExeModule {
   private:
     void MonitorShutdown();
     void StopMonitor();
+    // Posts WM_QUIT when nothing happened during the idle time and nothing holds the server.
+    bool QuitWhenIdle();
 
     const std::chrono::milliseconds idleTimeout_;
     std::atomic<long> lockCount_{0};
@@ -44,6 +51,8 @@ class CExeModule {
     std::atomic<bool> stopping_{false};
     std::atomic<bool> quitPosted_{false};
     std::atomic<platform::ThreadId> mainThread_{0};
+    // Held by the monitor's decision and by every lock.
+    std::mutex decision_;
     platform::Event shutdownEvent_{false, false};
     std::thread monitor_;
 };

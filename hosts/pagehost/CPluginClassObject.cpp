@@ -30,13 +30,20 @@ com::HRESULT CPluginClassObject::CreateInstance(com::IUnknown* outer, const com:
     if (outer != nullptr) {
         return com::CLASS_E_NOAGGREGATION;
     }
-    CPlugin* plugin = new (std::nothrow) CPlugin(module_);
-    if (plugin == nullptr) {
-        return com::E_OUTOFMEMORY;
+    // Held while the control is made: once the server is ending, no control is made in it.
+    if (module_ != nullptr && !module_->TryLock()) {
+        return com::CO_E_SERVER_STOPPING;
     }
-    const com::HRESULT result = plugin->QueryInterface(iid, object);
-    // The creation's own reference: a failed lookup ends the control here.
-    plugin->Release();
+    CPlugin* plugin = new (std::nothrow) CPlugin(module_);
+    com::HRESULT result = com::E_OUTOFMEMORY;
+    if (plugin != nullptr) {
+        result = plugin->QueryInterface(iid, object);
+        // The creation's own reference: a failed lookup ends the control here.
+        plugin->Release();
+    }
+    if (module_ != nullptr) {
+        module_->Unlock();
+    }
     return result;
 }
 
@@ -45,7 +52,9 @@ com::HRESULT CPluginClassObject::LockServer(bool lock) {
         return com::S_OK;
     }
     if (lock) {
-        module_->Lock();
+        if (!module_->TryLock()) {
+            return com::CO_E_SERVER_STOPPING;
+        }
     } else {
         module_->Unlock();
     }

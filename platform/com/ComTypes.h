@@ -42,6 +42,7 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT REGDB_E_WRITEREGDB = static_cast<HRESULT>(0x80040151u);
 constexpr HRESULT REGDB_E_READREGDB = static_cast<HRESULT>(0x80040150u);
 constexpr HRESULT CO_E_OBJNOTREG = static_cast<HRESULT>(0x800401FBu);
+constexpr HRESULT CO_E_SERVER_STOPPING = static_cast<HRESULT>(0x80004008u);
 
 // Invoke flags.
 constexpr std::uint16_t DISPATCH_METHOD = 0x1;

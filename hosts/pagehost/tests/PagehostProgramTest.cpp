@@ -73,9 +73,10 @@ class ServerRun {
 
     // A control with its window inside a page window, made on the server thread.
     void CreateControl() {
-        OnServer([this] { CreateControlHere(); });
+        OnServer([this] { ASSERT_EQ(CreateControlHere(), com::S_OK); });
     }
-    void CreateControlHere() {
+    // The class object's answer; a control it made is kept with its window.
+    com::HRESULT CreateControlHere() {
         platform::WindowClass page;
         page.name = "ProgramTestPage";
         page.procedure = platform::Windows::defaultProcedure;
@@ -86,37 +87,58 @@ class ServerRun {
         spec.height = 300;
         HWND pageWindow = platform::Windows::create(spec);
         com::ComPtr<com::IControlWindow> control;
-        ASSERT_EQ(
-            com::ClassObjects::CreateInstance(CLSID_Plugin, nullptr, com::IID_IControlWindow, control.Out()),
-            com::S_OK);
-        HWND window = nullptr;
-        ASSERT_EQ(control->CreateControlWindow(pageWindow, {0, 0, 100, 100}, &window), com::S_OK);
-        controls_.push_back(control);
+        const com::HRESULT made =
+            com::ClassObjects::CreateInstance(CLSID_Plugin, nullptr, com::IID_IControlWindow, control.Out());
         pages_.push_back(pageWindow);
+        if (made != com::S_OK) {
+            return made;
+        }
+        HWND window = nullptr;
+        EXPECT_EQ(control->CreateControlWindow(pageWindow, {0, 0, 100, 100}, &window), com::S_OK);
+        controls_.push_back(control);
+        return made;
+    }
+    void ReleaseControlsHere() {
+        for (HWND page : pages_) {
+            platform::Windows::destroy(page);
+        }
+        pages_.clear();
+        controls_.clear();
     }
     void ReleaseControls() {
         OnServer([this] {
             // Taken before the last unlock, on the thread that unlocks: the idle time starts after it.
             releasedAt_ = Clock::now();
-            for (HWND page : pages_) {
-                platform::Windows::destroy(page);
-            }
-            pages_.clear();
-            controls_.clear();
+            ReleaseControlsHere();
         });
     }
-    // The last control goes and a new one comes in one turn of the server thread: the new one is
-    // made well within the idle time however busy the machine is.
-    void ReplaceControls() {
-        OnServer([this] {
+    // The last control goes and a new one comes in one turn of the server thread. True when the new
+    // one was made within the idle time of the release; a loaded machine can hold the thread longer,
+    // and then the server may rightly end and refuse it.
+    bool ReplaceControlsWithinTheIdleTime() {
+        bool inTime = false;
+        OnServer([this, &inTime] {
             releasedAt_ = Clock::now();
-            for (HWND page : pages_) {
-                platform::Windows::destroy(page);
+            ReleaseControlsHere();
+            const com::HRESULT made = CreateControlHere();
+            inTime = Clock::now() - releasedAt_ < kIdle;
+            if (inTime) {
+                EXPECT_EQ(made, com::S_OK);
             }
-            pages_.clear();
-            controls_.clear();
-            CreateControlHere();
         });
+        return inTime;
+    }
+    // On the server thread: the last control goes, the thread stays busy for `busy` (time for the
+    // monitor to end the server), then a new control is asked for. The class object's answer.
+    com::HRESULT ReleaseThenCreateAfter(std::chrono::milliseconds busy) {
+        com::HRESULT made = com::E_UNEXPECTED;
+        OnServer([this, busy, &made] {
+            releasedAt_ = Clock::now();
+            ReleaseControlsHere();
+            std::this_thread::sleep_for(busy);
+            made = CreateControlHere();
+        });
+        return made;
     }
 
     // A client's lock on the class object, as IClassFactory::LockServer takes it.
@@ -139,6 +161,8 @@ class ServerRun {
     }
 
     bool Ended() const { return ended_.load(); }
+    // Read after a call on the server thread has returned.
+    bool HasControls() const { return !controls_.empty(); }
     int ExitCode() const { return exitCode_; }
     // From just before the last unlock to the end of the loop, not rounded: a time-out of 150 ms that
     // lasted 150.4 ms must not read as 150 or 149.
@@ -204,15 +228,47 @@ TEST_F(PagehostProgramTest, EndsTheIdleTimeAfterTheLastControlAndClearsItsCompon
     EXPECT_TRUE(ModuleManager::Instance().ModuleKeys().empty());
 }
 
+// The monitor's count starts after the release, so a control made within the idle time of it
+// always comes in time. An attempt whose control came later shows nothing and is made again.
 TEST_F(PagehostProgramTest, AControlMadeWithinTheIdleTimeKeepsTheServer) {
+    constexpr int kAttempts = 20;
+    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+        ServerRun server;
+        server.CreateControl();
+        if (!server.ReplaceControlsWithinTheIdleTime()) {
+            // A refused control leaves a server that is ending and takes no more work.
+            if (server.HasControls()) {
+                server.ReleaseControls();
+            }
+            ASSERT_TRUE(server.WaitEnded(kPatience));
+            continue;
+        }
+        // Past the time-out the release started: the new control keeps the server.
+        std::this_thread::sleep_for(kIdle * 3);
+        EXPECT_FALSE(server.Ended()) << "attempt " << attempt;
+        server.ReleaseControls();
+        EXPECT_TRUE(server.WaitEnded(kPatience));
+        return;
+    }
+    FAIL() << "no attempt made the new control within " << kIdle.count() << " ms of the release";
+}
+
+// The monitor ends the server while its thread is still busy: a control asked for then is refused,
+// never made in a server that is about to end. A monitor held up past the busy time lets it be
+// made, and then it keeps the server.
+TEST_F(PagehostProgramTest, NoControlIsMadeOnceTheServerIsEnding) {
     ServerRun server;
     server.CreateControl();
-    server.ReplaceControls();
-    // Past the time-out the release started: the new control keeps the server.
-    std::this_thread::sleep_for(kIdle * 3);
-    EXPECT_FALSE(server.Ended());
-    server.ReleaseControls();
-    EXPECT_TRUE(server.WaitEnded(kPatience));
+    const com::HRESULT made = server.ReleaseThenCreateAfter(kIdle * 3);
+    if (made == com::S_OK) {
+        std::this_thread::sleep_for(kIdle * 3);
+        EXPECT_FALSE(server.Ended()) << "the server ended under a control it had made";
+        server.ReleaseControls();
+    } else {
+        EXPECT_EQ(made, com::CO_E_SERVER_STOPPING);
+    }
+    ASSERT_TRUE(server.WaitEnded(kPatience));
+    EXPECT_EQ(server.ExitCode(), 0);
 }
 
 TEST_F(PagehostProgramTest, AServerLockOutlivesTheControls) {

@@ -42,6 +42,44 @@ function freePort() {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// What the test is doing, for the harness's own messages: the check that runs now and since when.
+const run = { check: 'the set-up', since: Date.now() };
+
+// A line of the harness's own, on stderr beside the launcher's: says what ended and when, so that a
+// lost launcher or browser is told apart from a failed check.
+function tell(text) {
+  const into = Math.round((Date.now() - run.since) / 1000);
+  process.stderr.write('harness: ' + text + ' [check: ' + run.check + '; ' + into + ' s into it]\n');
+}
+
+// How a child process ended, in words.
+function endedHow(code, signal) {
+  return signal ? 'was killed by ' + signal : 'exited with code ' + code;
+}
+
+// CTest ends a test that runs past its TIMEOUT with SIGKILL to the whole process tree, the launcher
+// and Chromium included, and says nothing of where it was. The harness ends the run a little
+// before that itself, naming the check that was still running. PP_E2E_DEADLINE_S sets when.
+const DEADLINE_S = Number(process.env.PP_E2E_DEADLINE_S || 110);
+const cleanups = new Set();
+const deadline = setTimeout(() => {
+  run.timedOut = true;
+  tell('the test ran out of its ' + DEADLINE_S + ' s before CTest\'s timeout; stopping the launcher and Chromium');
+  console.log('FAIL ' + run.check + ': the test ran out of its ' + DEADLINE_S + ' s');
+  Promise.all([...cleanups].map((cleanup) => cleanup().catch(() => {}))).finally(() => process.exit(1));
+}, DEADLINE_S * 1000);
+deadline.unref();
+// A signal to the test process (another program's kill, a terminal's ^C) is told, and the launchers
+// end with the test (Chromium ends with its pipe to this process).
+const launchers = new Set();
+for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+  process.once(signal, () => {
+    tell('the test process got ' + signal + ' from outside; the launcher and Chromium end with it');
+    for (const child of launchers) { child.stopping = true; child.kill('SIGTERM'); }
+    process.exit(128 + number);
+  });
+}
+
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
 // service greets. The screen picture is on, as a person watching the video windows has it.
 // options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
@@ -73,24 +111,40 @@ async function startPushport(out, options = {}) {
     }
   });
   let exited = false;
-  child.once('exit', () => { exited = true; });
+  // A launcher that ends while the test still needs it is told at once, with how it ended: a
+  // crash shows as a signal (SIGSEGV, SIGABRT), another program's kill as SIGTERM or SIGKILL.
+  child.once('exit', (code, signal) => {
+    exited = true;
+    if (!child.stopping) { tell('the launcher (pid ' + child.pid + ') ' + endedHow(code, signal) + ' while the test still used it'); }
+  });
+  launchers.add(child);
+  let stopped = null;
+  const stop = () => { stopped = stopped || stopChild(child, objects); return stopped; };
+  cleanups.add(stop);
   const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !exited) {
     if (served !== 0 && await tryGreeting(served) === GREETING) {
-      return { port: served, stop: () => stopChild(child, objects) };
+      return { port: served, stop };
     }
     await sleep(served === 0 ? 20 : 100);
   }
-  stopChild(child, objects);
+  stop();
   throw new Error('the launcher did not start its service');
 }
 
 async function stopChild(child, objects) {
+  child.stopping = true;
   if (child.exitCode === null && child.signalCode === null) {
     child.kill('SIGTERM');
     const ended = await Promise.race([new Promise((r) => child.once('exit', () => r(true))), sleep(5000).then(() => false)]);
-    if (!ended) { child.kill('SIGKILL'); }
+    if (!ended) {
+      tell('the launcher (pid ' + child.pid + ') did not end within 5 s of SIGTERM; killing it');
+      child.kill('SIGKILL');
+    }
+  } else {
+    tell('the launcher (pid ' + child.pid + ') had already ended: it ' + endedHow(child.exitCode, child.signalCode));
   }
+  launchers.delete(child);
   fs.rmSync(objects, { recursive: true, force: true });
 }
 
@@ -371,7 +425,10 @@ async function runChecks(checks) {
   let passed = 0;
   let failed = 0;
   for (const [name, check] of checks) {
+    if (run.timedOut) { break; }
     const started = Date.now();
+    run.check = name;
+    run.since = started;
     try {
       await check();
       ++passed;
@@ -381,10 +438,12 @@ async function runChecks(checks) {
       console.log('FAIL ' + name + ': ' + (error && error.stack ? error.stack : error));
     }
   }
+  run.check = 'the clean-up';
+  run.since = Date.now();
   console.log(passed + ' passed, ' + failed + ' failed');
   return failed === 0;
 }
 
-module.exports = { KEY, GREETING, SKIP, skip, requireInstall, startPushport, freePort, sleep, RawClient,
+module.exports = { KEY, GREETING, SKIP, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
                    httpRequest, screenPicture, waitForScreen, nearColour, screenInput };

@@ -5,6 +5,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
+const { tell, cleanups } = require('./harness');
 
 const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
 const PAGE_DIR = path.resolve(__dirname, '../../../examples/page');
@@ -30,7 +31,17 @@ async function launchChromium(chromium) {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
-  return { browser, close: async () => { await browser.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
+  // Chromium ending while the test still drives it is told at once, as the launcher's end is.
+  let closing = false;
+  browser.on('close', () => { if (!closing) { tell('Chromium closed while the test still used it'); } });
+  let closed = null;
+  const close = () => {
+    closing = true;
+    closed = closed || browser.close().then(() => fs.rmSync(profile, { recursive: true, force: true }));
+    return closed;
+  };
+  cleanups.add(close);
+  return { browser, close };
 }
 
 module.exports = { CHROMIUM, PAGE_DIR, servePage, launchChromium };
