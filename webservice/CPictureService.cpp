@@ -69,8 +69,9 @@ std::string UrlDecode(std::string_view text) {
             decoded.push_back(' ');
             continue;
         }
-        if (c == '%' && i + 2 < text.size() && platform::HexDigitValue(text[i + 1]) >= 0 && platform::HexDigitValue(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(platform::HexDigitValue(text[i + 1]) * 16 + platform::HexDigitValue(text[i + 2])));
+        const int escaped = platform::EscapedByteAt(text, i);
+        if (escaped >= 0) {
+            decoded.push_back(static_cast<char>(escaped));
             i += 2;
             continue;
         }

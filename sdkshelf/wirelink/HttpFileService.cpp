@@ -70,8 +70,9 @@ std::string HttpFileService::PathOfTarget(const std::string& target) {
     const std::string raw = target.substr(0, target.find('?'));
     std::string path;
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '%' && i + 2 < raw.size() && platform::HexDigitValue(raw[i + 1]) >= 0 && platform::HexDigitValue(raw[i + 2]) >= 0) {
-            path += static_cast<char>(platform::HexDigitValue(raw[i + 1]) * 16 + platform::HexDigitValue(raw[i + 2]));
+        const int escaped = platform::EscapedByteAt(raw, i);
+        if (escaped >= 0) {
+            path += static_cast<char>(escaped);
             i += 2;
         } else {
             path += raw[i];
