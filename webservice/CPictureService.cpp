@@ -8,21 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/HexDigit.h"
+
 namespace HttpServer {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // The canonical form of an existing path, symbolic links resolved; nothing when it does not exist.
 std::optional<std::string> Canonical(const std::string& path) {
@@ -80,8 +69,9 @@ std::string UrlDecode(std::string_view text) {
             decoded.push_back(' ');
             continue;
         }
-        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+        const int escaped = platform::EscapedByteAt(text, i);
+        if (escaped >= 0) {
+            decoded.push_back(static_cast<char>(escaped));
             i += 2;
             continue;
         }

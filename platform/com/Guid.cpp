@@ -2,28 +2,17 @@
 
 #include <cstdio>
 
+#include "platform/HexDigit.h"
+
 namespace platform::com {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 // Reads `digits` hexadecimal digits at `at`; false when one is not a digit.
 bool ReadHex(std::string_view text, std::size_t at, int digits, std::uint32_t& value) {
     value = 0;
     for (int i = 0; i < digits; ++i) {
-        int digit = HexDigit(text[at + i]);
+        int digit = HexDigitValue(text[at + i]);
         if (digit < 0) {
             return false;
         }

@@ -11,7 +11,6 @@ namespace {
 
 constexpr const char* kBigName = "DRectBig";
 constexpr const char* kSmallName = "DRectSmall";
-constexpr int kFilterBid = 5;
 constexpr int kGridCentre = 4096;
 
 [[maybe_unused]] const bool kRegistered =
@@ -89,44 +88,9 @@ bool CBigSmallFilter::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid,
         }
     }
     if (bid != nullptr) {
-        *bid = kFilterBid;
+        *bid = kPartsBid;
     }
     return grabbed_ != nullptr;
-}
-
-bool CBigSmallFilter::AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) {
-    const bool accepted = grabbed_ != nullptr && grabbed_->AcceptLButtonUp(kind, event, bid, rank);
-    if (bid != nullptr) {
-        *bid = kFilterBid;
-    }
-    return accepted;
-}
-
-bool CBigSmallFilter::AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) {
-    const bool accepted = grabbed_ != nullptr && grabbed_->AcceptMouseMove(kind, event, bid, rank);
-    if (bid != nullptr) {
-        *bid = kFilterBid;
-    }
-    return accepted;
-}
-
-bool CBigSmallFilter::AcceptLButtonDblClk(int, WinEventArgs*, int* bid, int*) {
-    if (bid != nullptr) {
-        *bid = 4;
-    }
-    return grabbed_ != nullptr && grabbed_->EditState() < 8;
-}
-
-int CBigSmallFilter::OnLButtonDown(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnLButtonDown(event, rank) : 1;
-}
-
-int CBigSmallFilter::OnLButtonUp(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnLButtonUp(event, rank) : 1;
-}
-
-int CBigSmallFilter::OnMouseMove(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnMouseMove(event, rank) : 1;
 }
 
 // --- the boxes ---

@@ -3,24 +3,18 @@
 // that owns at most one "DRectBig" and one "DRectSmall" box, hands the pointer to the box that
 // takes the press and keeps the big box larger than the small one.
 #include "rules/shapes/CBigSmallRectangle.h"
-#include "rules/shapes/CRulepen.h"
+#include "rules/shapes/CPartRoutingShape.h"
 
 namespace Rulepen {
 
-class CBigSmallFilter : public CRulepen {
+class CBigSmallFilter : public CPartRoutingShape {
   public:
-    using CRulepen::CRulepen;
+    using CPartRoutingShape::CPartRoutingShape;
 
     bool Init(const char* markedName, const char* data, const char* param) override;
     bool Detach() override;
 
     bool AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptLButtonDblClk(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    int OnLButtonDown(WinEventArgs* event, int rank) override;
-    int OnLButtonUp(WinEventArgs* event, int rank) override;
-    int OnMouseMove(WinEventArgs* event, int rank) override;
 
     // "DRectBig" or "DRectSmall" once each; data {"Rectangle": [w, h]} centre a w x h grid box.
     CRulepen* AddSubShape(const char* markedName, const char* data, const char* param, int id) override;
@@ -46,7 +40,6 @@ class CBigSmallFilter : public CRulepen {
 
     CBigSmallRectangle* bigBox_ = nullptr;
     CBigSmallRectangle* smallBox_ = nullptr;
-    CBigSmallRectangle* grabbed_ = nullptr;
 };
 
 }  // namespace Rulepen

@@ -23,13 +23,6 @@ constexpr int kIdle = 3;
 [[maybe_unused]] const bool kRegistered =
     ShapeTypeRegistry::Instance().Register("CalibrateRegion", &CreateShapeOf<CCalibrationRegion>);
 
-PointList Closed(PointList points) {
-    if (!points.empty()) {
-        points.push_back(points.front());
-    }
-    return points;
-}
-
 bool BothInside(const CRulepen* ruler, const PointList& outline) {
     if (ruler == nullptr) {
         return true;
@@ -228,7 +221,7 @@ void CCalibrationRegion::OnAreaState(CRulepen*, int preState, int curState) {
 // --- hooks ---
 
 bool CCalibrationRegion::InArea(const wpPoint& point) const {
-    return areaPolygon_ == nullptr || PointInPolygon(Closed(areaPolygon_->Points()), point);
+    return areaPolygon_ == nullptr || PointInPolygon(ClosedRing(areaPolygon_->Points()), point);
 }
 
 bool CCalibrationRegion::RulersInside(const PointList& outline) const {
@@ -271,7 +264,7 @@ int CCalibrationRegion::AreaCornerDragged(CRulepen*, wpRect*, PointList& corners
             corner = position;
         }
     }
-    return RulersInside(Closed(outline)) ? kAllow : kRefuse;
+    return RulersInside(ClosedRing(outline)) ? kAllow : kRefuse;
 }
 
 int CCalibrationRegion::AreaMoved(CRulepen*, wpRect* bounds, PointList& corners, wpPoint from, wpPoint to) {

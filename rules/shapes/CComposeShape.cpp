@@ -1,7 +1,5 @@
 #include "rules/shapes/CComposeShape.h"
 
-#include <algorithm>
-
 #include "framework/ComponentHelpers.h"
 #include "rules/shapes/ShapeTypeRegistry.h"
 
@@ -15,41 +13,21 @@ constexpr int kAllow = 2;
 [[maybe_unused]] const bool kRegistered =
     ShapeTypeRegistry::Instance().Register("ComposeShape", &CreateShapeOf<CComposeShape>);
 
-PointList Closed(PointList points) {
-    if (!points.empty()) {
-        points.push_back(points.front());
-    }
-    return points;
-}
-
-PointList PointsOf(CRulepen* part) {
-    std::vector<wpPoint> points;
-    part->GetPoints(&points);
-    return points;
-}
-
 // Near a vertex other than the first, on the closed outline, or inside it.
 bool OnOrInside(const PointList& points, const wpPoint& point) {
     if (points.empty()) {
         return false;
     }
     const PointList rest(points.begin() + 1, points.end());
-    const PointList ring = Closed(points);
+    const PointList ring = ClosedRing(points);
     return FindNearPoint(point, rest) >= 0 || IsNearPolygonOutline(ring, point) || PointInPolygon(ring, point);
 }
 
 }  // namespace
 
 CComposeShape::CComposeShape(int nodeIndex, int playerID, const ComponentContext* context)
-    : CCompositeShape(nodeIndex, playerID, context) {
+    : CMainPartShape(nodeIndex, playerID, context) {
     factory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRulepenFactorySet>(&hostContext_, "");
-}
-
-bool CComposeShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) {
-    if (!drawState_.shown || !enabled_) {
-        return false;
-    }
-    return RoutePress(subParts_, mainPart_, kind, event, bid, rank);
 }
 
 // --- parts ---
@@ -83,96 +61,7 @@ CRulepen* CComposeShape::AddSubShape(const char* markedName, const char* data, c
     return part;
 }
 
-CRulepen* CComposeShape::FindSubShape(int shapeID) {
-    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
-        return mainPart_;
-    }
-    for (CRulepen* part : subParts_) {
-        if (part->ShapeID() == shapeID) {
-            return part;
-        }
-    }
-    return nullptr;
-}
-
-void CComposeShape::DetachSubParts() {
-    std::vector<CRulepen*> parts;
-    parts.swap(subParts_);
-    for (CRulepen* part : parts) {
-        DetachPart(part);
-    }
-}
-
-bool CComposeShape::DeleteSubShape(int shapeID) {
-    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
-        DetachSubParts();
-        CRulepen* main = mainPart_;
-        mainPart_ = nullptr;
-        DetachPart(main);
-        return true;
-    }
-    auto found = std::find_if(subParts_.begin(), subParts_.end(),
-                              [shapeID](CRulepen* part) { return part->ShapeID() == shapeID; });
-    if (found != subParts_.end()) {
-        CRulepen* part = *found;
-        subParts_.erase(found);
-        DetachPart(part);
-    }
-    return true;
-}
-
-bool CComposeShape::Show(bool shown) {
-    if (mainPart_ != nullptr) {
-        mainPart_->Show(shown);
-    }
-    for (CRulepen* part : subParts_) {
-        part->Show(shown);
-    }
-    return true;
-}
-
-bool CComposeShape::OnOtherSelected(CRulepen* other) {
-    if (mainPart_ != nullptr && mainPart_ != other) {
-        mainPart_->OnOtherSelected(other);
-    }
-    for (CRulepen* part : subParts_) {
-        if (part != other) {
-            part->OnOtherSelected(other);
-        }
-    }
-    return true;
-}
-
-void CComposeShape::NotifyState(int eventType, int preState, int curState, wpRect* rect) {
-    if (eventType == 0) {
-        for (CRulepen* part : subParts_) {
-            part->NotifyState(0, preState, curState, rect);
-        }
-    }
-    if (mainPart_ != nullptr) {
-        mainPart_->NotifyState(eventType, preState, curState, rect);
-    }
-}
-
-bool CComposeShape::Init(const char* markedName, const char*, const char*) {
-    markedName_ = markedName != nullptr ? markedName : "";
-    return true;
-}
-
-bool CComposeShape::Detach() {
-    DetachSubParts();
-    CRulepen* main = mainPart_;
-    mainPart_ = nullptr;
-    DetachPart(main);
-    activeChild_ = nullptr;
-    return CRulepen::Detach();
-}
-
 // --- hooks ---
-
-PointList CComposeShape::MainOutline() const {
-    return mainPart_ == nullptr ? PointList{} : Closed(PointsOf(mainPart_));
-}
 
 bool CComposeShape::InsideMain(const wpPoint& point) const {
     return PointInPolygon(MainOutline(), point);
@@ -194,7 +83,7 @@ int CComposeShape::CarrySubParts(CRulepen*, wpRect* bounds, PointList& points, w
 // The outline after the drag is tested (the polygon and the rectangle hand over their new
 // points), so that a vertex dragged inwards over a sub-part is refused.
 int CComposeShape::KeepSubPartsInside(CRulepen*, wpRect*, PointList& points, wpPoint, wpPoint&) {
-    const PointList outline = Closed(points);
+    const PointList outline = ClosedRing(points);
     for (CRulepen* part : subParts_) {
         for (const wpPoint& point : PointsOf(part)) {
             if (!PointInPolygon(outline, point)) {

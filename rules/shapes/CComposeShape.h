@@ -7,34 +7,21 @@
 
 #include "framework/SharedPtr.h"
 #include "interfaces/IRulepenFactorySet.h"
-#include "rules/shapes/CCompositeShape.h"
+#include "rules/shapes/CMainPartShape.h"
 
 namespace Rulepen {
 
-class CComposeShape : public CCompositeShape {
+class CComposeShape : public CMainPartShape {
   public:
     CComposeShape(int nodeIndex, int playerID, const ComponentContext* context);
     ~CComposeShape() override = default;
 
-    bool AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) override;
-
     CRulepen* AddSubShape(const char* markedName, const char* data, const char* param, int id) override;
-    CRulepen* FindSubShape(int shapeID) override;
-    bool DeleteSubShape(int shapeID) override;
-    bool Show(bool shown) override;
-    bool OnOtherSelected(CRulepen* other) override;
-    void NotifyState(int eventType, int preState, int curState, wpRect* rect) override;
-
-    bool Init(const char* markedName, const char* data, const char* param) override;
-    bool Detach() override;
 
     CRulepen* MainPart() const { return mainPart_; }
     const std::vector<CRulepen*>& SubParts() const { return subParts_; }
 
   private:
-    void DetachSubParts();
-    // The main part's points closed by its first one; empty without a main part.
-    PointList MainOutline() const;
     bool InsideMain(const wpPoint& point) const;
 
     int CarrySubParts(CRulepen* main, wpRect* bounds, PointList& points, wpPoint from, wpPoint to);
@@ -46,8 +33,6 @@ class CComposeShape : public CCompositeShape {
     int RouteHit(CRulepen* part, wpPoint point);
 
     Foundation::CSharedPtr<Partsdeck::IRulepenFactorySet> factory_;
-    CRulepen* mainPart_ = nullptr;
-    std::vector<CRulepen*> subParts_;
 };
 
 }  // namespace Rulepen

@@ -17,48 +17,13 @@ constexpr double kSameAsCorner = 0.000001;
 [[maybe_unused]] const bool kRegistered =
     ShapeTypeRegistry::Instance().Register("GridShape", &CreateShapeOf<CGridShape>);
 
-bool SamePoint(const wpPoint& a, const wpPoint& b) {
-    return a.x == b.x && a.y == b.y;
-}
-
 int IndexOf(const PointList& points, const wpPoint& point) {
     for (size_t i = 0; i < points.size(); ++i) {
-        if (SamePoint(points[i], point)) {
+        if (PointsEqual(points[i], point)) {
             return static_cast<int>(i);
         }
     }
     return -1;
-}
-
-PointList ClosedRing(const PointList& points) {
-    PointList ring = points;
-    if (!ring.empty()) {
-        ring.push_back(ring.front());
-    }
-    return ring;
-}
-
-// The outline's whole move as the polygon makes it: each axis by the whole-pixel difference while
-// every corner stays strictly inside the bounds; false when neither axis moves.
-bool ShiftLikeOutline(PointList& points, const wpRect& bounds, const wpPoint& from, const wpPoint& to) {
-    wpPoint low{};
-    wpPoint high{};
-    wpPoint top{};
-    wpPoint bottom{};
-    if (!FindExtremeX(points, low, high) || !FindExtremeY(points, top, bottom)) {
-        return false;
-    }
-    const int dx = static_cast<int>(to.x - from.x);
-    const int dy = static_cast<int>(to.y - from.y);
-    const float right = bounds.left + static_cast<float>(static_cast<int>(RectWidth(bounds)));
-    const float lower = bounds.top + static_cast<float>(static_cast<int>(RectHeight(bounds)));
-    const bool moveX = bounds.left < low.x + dx && right > high.x + dx;
-    const bool moveY = bounds.top < top.y + dy && lower > bottom.y + dy;
-    for (wpPoint& point : points) {
-        point.x += moveX ? static_cast<float>(dx) : 0.0f;
-        point.y += moveY ? static_cast<float>(dy) : 0.0f;
-    }
-    return moveX || moveY;
 }
 
 // Where `end` lies between `base` and `corner`, 0 at the base and 1 at the corner, measured along
@@ -213,8 +178,9 @@ int CGridShape::CarryLines(CRulepen*, wpRect* bounds, PointList& points, wpPoint
     if (bounds == nullptr || points.empty()) {
         return 2;
     }
+    // The outline's whole move as the polygon makes it.
     PointList moved = points;
-    if (ShiftLikeOutline(moved, *bounds, from, to)) {
+    if (ShiftPointsStrictlyInside(moved, *bounds, from, to)) {
         for (CRulepen* line : lineParts_) {
             line->MoveBy(bounds, points.front(), moved.front());
         }
@@ -311,14 +277,14 @@ bool CGridShape::SlideEnd(const CRulepen* line, PointList& ends, int index, wpPo
             edge = k;
         }
     }
-    if (edge == count || SamePoint(other, target)) {
+    if (edge == count || PointsEqual(other, target)) {
         return false;
     }
     const wpPoint& p = outline[edge];
     const wpPoint& q = outline[(edge + 1) % count];
     const wpPoint crossing = LineIntersection(other, target, p, q);
     // A line parallel to the edge meets it nowhere (the helper then answers the first point).
-    if (SamePoint(crossing, other) || !IsNearSegment(crossing, p, q) || IsNearPoint(crossing, p) ||
+    if (PointsEqual(crossing, other) || !IsNearSegment(crossing, p, q) || IsNearPoint(crossing, p) ||
         IsNearPoint(crossing, q)) {
         return false;
     }

@@ -13,7 +13,6 @@ namespace {
 constexpr const char* kPolygonName = "ParkPolygon";
 constexpr const char* kLineName = "ParkLine";
 constexpr const char* kDataKey = "ParkingDetection";
-constexpr int kParentBid = 5;
 constexpr int kRefuse = 1;
 constexpr int kProceed = 2;
 constexpr int kPlaced = 3;
@@ -303,7 +302,7 @@ bool CParkingDetectionShape::AcceptLButtonDown(int kind, WinEventArgs* event, in
         if (line->AcceptLButtonDown(kind, event, &lineBid, &lineRank) && lineRank > 4) {
             grabbed_ = line;
             if (bid != nullptr) {
-                *bid = kParentBid;
+                *bid = kPartsBid;
             }
             if (rank != nullptr) {
                 *rank = lineRank;
@@ -334,41 +333,6 @@ bool CParkingDetectionShape::AcceptLButtonDown(int kind, WinEventArgs* event, in
         }
     }
     return false;
-}
-
-bool CParkingDetectionShape::AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) {
-    const bool accepted = grabbed_ != nullptr && grabbed_->AcceptLButtonUp(kind, event, bid, rank);
-    if (bid != nullptr) {
-        *bid = kParentBid;
-    }
-    return accepted;
-}
-
-bool CParkingDetectionShape::AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) {
-    const bool accepted = grabbed_ != nullptr && grabbed_->AcceptMouseMove(kind, event, bid, rank);
-    if (bid != nullptr) {
-        *bid = kParentBid;
-    }
-    return accepted;
-}
-
-bool CParkingDetectionShape::AcceptLButtonDblClk(int, WinEventArgs*, int* bid, int*) {
-    if (bid != nullptr) {
-        *bid = 4;
-    }
-    return grabbed_ != nullptr && grabbed_->EditState() < 8;
-}
-
-int CParkingDetectionShape::OnLButtonDown(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnLButtonDown(event, rank) : 1;
-}
-
-int CParkingDetectionShape::OnLButtonUp(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnLButtonUp(event, rank) : 1;
-}
-
-int CParkingDetectionShape::OnMouseMove(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnMouseMove(event, rank) : 1;
 }
 
 // --- fitting lines ---

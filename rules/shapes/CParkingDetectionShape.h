@@ -16,11 +16,11 @@
 
 #include "rules/shapes/CLineShape.h"
 #include "rules/shapes/CPolygonShape.h"
-#include "rules/shapes/CRulepen.h"
+#include "rules/shapes/CPartRoutingShape.h"
 
 namespace Rulepen {
 
-class CParkingDetectionShape : public CRulepen {
+class CParkingDetectionShape : public CPartRoutingShape {
   public:
     // `name` is the param text the sub-shape was added with, `id` its shape id.
     struct SpaceRecord {
@@ -40,16 +40,10 @@ class CParkingDetectionShape : public CRulepen {
         PointList line;
     };
 
-    using CRulepen::CRulepen;
+    using CPartRoutingShape::CPartRoutingShape;
     ~CParkingDetectionShape() override;
 
     bool AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptLButtonDblClk(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    int OnLButtonDown(WinEventArgs* event, int rank) override;
-    int OnLButtonUp(WinEventArgs* event, int rank) override;
-    int OnMouseMove(WinEventArgs* event, int rank) override;
     bool OnEventTaken(Foundation::IWinEventHandler*, WinEventArgs*, int, int) override { return true; }
 
     // {"ParkingDetection": [[x, y] x 4]} on the grid: the outer area.
@@ -107,7 +101,6 @@ class CParkingDetectionShape : public CRulepen {
     std::atomic<int> arrangement_{0};
     std::vector<SpaceRecord> spaceRecords_;
     std::recursive_mutex lock_;
-    CRulepen* grabbed_ = nullptr;
 };
 
 }  // namespace Rulepen

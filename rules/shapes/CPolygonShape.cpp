@@ -23,14 +23,6 @@ Panekit::wpPoint ToPane(const wpPoint& point) {
     return Panekit::wpPoint{point.x, point.y};
 }
 
-PointList ClosedRing(const PointList& points) {
-    PointList ring = points;
-    if (!ring.empty()) {
-        ring.push_back(ring.front());
-    }
-    return ring;
-}
-
 // The corners of "Polygon" as grid points; false when the member is missing, empty or malformed.
 bool ReadGridPoints(const char* data, PointList& grid) {
     Json::Value root;
@@ -290,24 +282,7 @@ bool CPolygonShape::DragShape(wpRect* windowRect, PointList& points, wpPoint fro
         return false;
     }
     const wpRect bounds = limitSet_ ? limitRect_ : *windowRect;
-    wpPoint low{};
-    wpPoint high{};
-    wpPoint top{};
-    wpPoint bottom{};
-    if (!FindExtremeX(points, low, high) || !FindExtremeY(points, top, bottom)) {
-        return true;
-    }
-    const int dx = static_cast<int>(to.x - from.x);
-    const int dy = static_cast<int>(to.y - from.y);
-    const float right = bounds.left + static_cast<float>(static_cast<int>(RectWidth(bounds)));
-    const float lower = bounds.top + static_cast<float>(static_cast<int>(RectHeight(bounds)));
-    const bool moveX = bounds.left < low.x + dx && right > high.x + dx;
-    const bool moveY = bounds.top < top.y + dy && lower > bottom.y + dy;
-    for (wpPoint& point : points) {
-        point.x += moveX ? static_cast<float>(dx) : 0.0f;
-        point.y += moveY ? static_cast<float>(dy) : 0.0f;
-    }
-    if (moveX || moveY) {
+    if (ShiftPointsStrictlyInside(points, bounds, from, to)) {
         drawState_.anchorPoint = to;
     }
     return true;

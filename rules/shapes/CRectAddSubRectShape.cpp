@@ -25,23 +25,14 @@ wpRect RectOf(const wpPoint& a, const wpPoint& b) {
 
 }  // namespace
 
-// --- routing ---
-
-bool CRectAddSubRectShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) {
-    if (!drawState_.shown || !enabled_) {
-        return false;
-    }
-    return RoutePress(subRects_, detectRegion_, kind, event, bid, rank);
-}
-
 // --- parts ---
 
 CRulepen* CRectAddSubRectShape::AddSubShape(const char* markedName, const char* data, const char* param, int id) {
     const std::string name = markedName != nullptr ? markedName : "";
     if (name == kRegionName) {
-        if (detectRegion_ != nullptr) {
-            CRulepen* old = detectRegion_;
-            detectRegion_ = nullptr;
+        if (mainPart_ != nullptr) {
+            CRulepen* old = mainPart_;
+            mainPart_ = nullptr;
             DetachPart(old);
         }
         // The hooks come before the data: a loaded region reports through the composite.
@@ -51,7 +42,7 @@ CRulepen* CRectAddSubRectShape::AddSubShape(const char* markedName, const char* 
         hooks.ResizeVetoHook = ResizeHook(this, &CRectAddSubRectShape::RegionResized);
         hooks.HitTestHook = PointHook(this, &CRectAddSubRectShape::PartHit);
         hooks.StateNotifyHook = CompositeNotifyHook();
-        detectRegion_ = region;
+        mainPart_ = region;
         PreparePart(region, markedName, data, param, id);
         return region;
     }
@@ -63,95 +54,11 @@ CRulepen* CRectAddSubRectShape::AddSubShape(const char* markedName, const char* 
         hooks.DrawVetoHook = MoveHook(this, &CRectAddSubRectShape::SubRectDrawn);
         hooks.BeginDrawHook = PointHook(this, &CRectAddSubRectShape::SubRectBegun);
         hooks.HitTestHook = PointHook(this, &CRectAddSubRectShape::PartHit);
-        subRects_.push_back(part);
+        subParts_.push_back(part);
         PreparePart(part, markedName, data, param, id);
         return part;
     }
     return nullptr;
-}
-
-CRulepen* CRectAddSubRectShape::FindSubShape(int shapeID) {
-    if (detectRegion_ != nullptr && detectRegion_->ShapeID() == shapeID) {
-        return detectRegion_;
-    }
-    for (CRulepen* part : subRects_) {
-        if (part->ShapeID() == shapeID) {
-            return part;
-        }
-    }
-    return nullptr;
-}
-
-void CRectAddSubRectShape::DetachSubRects() {
-    std::vector<CRulepen*> parts;
-    parts.swap(subRects_);
-    for (CRulepen* part : parts) {
-        DetachPart(part);
-    }
-}
-
-bool CRectAddSubRectShape::DeleteSubShape(int shapeID) {
-    if (detectRegion_ != nullptr && detectRegion_->ShapeID() == shapeID) {
-        DetachSubRects();
-        CRulepen* region = detectRegion_;
-        detectRegion_ = nullptr;
-        DetachPart(region);
-    }
-    auto found = std::find_if(subRects_.begin(), subRects_.end(),
-                              [shapeID](CRulepen* part) { return part->ShapeID() == shapeID; });
-    if (found != subRects_.end()) {
-        CRulepen* part = *found;
-        subRects_.erase(found);
-        DetachPart(part);
-    }
-    return true;
-}
-
-bool CRectAddSubRectShape::Show(bool shown) {
-    if (detectRegion_ != nullptr) {
-        detectRegion_->Show(shown);
-    }
-    for (CRulepen* part : subRects_) {
-        part->Show(shown);
-    }
-    return true;
-}
-
-bool CRectAddSubRectShape::OnOtherSelected(CRulepen* other) {
-    if (detectRegion_ != nullptr && detectRegion_ != other) {
-        detectRegion_->OnOtherSelected(other);
-    }
-    for (CRulepen* part : subRects_) {
-        if (part != other) {
-            part->OnOtherSelected(other);
-        }
-    }
-    return true;
-}
-
-void CRectAddSubRectShape::NotifyState(int eventType, int preState, int curState, wpRect* rect) {
-    if (eventType == 0) {
-        for (CRulepen* part : subRects_) {
-            part->NotifyState(0, preState, curState, rect);
-        }
-    }
-    if (detectRegion_ != nullptr) {
-        detectRegion_->NotifyState(eventType, preState, curState, rect);
-    }
-}
-
-bool CRectAddSubRectShape::Init(const char* markedName, const char*, const char*) {
-    markedName_ = markedName != nullptr ? markedName : "";
-    return true;
-}
-
-bool CRectAddSubRectShape::Detach() {
-    DetachSubRects();
-    CRulepen* region = detectRegion_;
-    detectRegion_ = nullptr;
-    DetachPart(region);
-    activeChild_ = nullptr;
-    return CRulepen::Detach();
 }
 
 // --- hooks ---
@@ -172,7 +79,7 @@ bool CRectAddSubRectShape::PartRect(CRulepen* part, wpRect& rect) {
 // A region not drawn yet has no inside: nothing can lie in it.
 bool CRectAddSubRectShape::InsideRegion(const wpPoint& point) {
     wpRect region{};
-    return PartRect(detectRegion_, region) && PointInRect(region, point);
+    return PartRect(mainPart_, region) && PointInRect(region, point);
 }
 
 int CRectAddSubRectShape::RegionMoved(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
@@ -192,7 +99,7 @@ int CRectAddSubRectShape::RegionMoved(CRulepen*, wpRect* bounds, PointList& poin
         return kRefuse;
     }
     const wpPoint offset{static_cast<float>(dx), static_cast<float>(dy)};
-    for (CRulepen* part : subRects_) {
+    for (CRulepen* part : subParts_) {
         part->MoveBy(bounds, wpPoint{0, 0}, offset);
     }
     return kAllow;
@@ -203,7 +110,7 @@ int CRectAddSubRectShape::RegionResized(CRulepen*, wpRect*, PointList& corners, 
         return kRefuse;
     }
     const wpRect candidate = RectOf(corners[0], corners[2]);
-    for (CRulepen* part : subRects_) {
+    for (CRulepen* part : subParts_) {
         std::vector<wpPoint> points;
         part->GetPoints(&points);
         for (const wpPoint& corner : points) {
@@ -216,7 +123,7 @@ int CRectAddSubRectShape::RegionResized(CRulepen*, wpRect*, PointList& corners, 
 }
 
 int CRectAddSubRectShape::SubRectMoved(CRulepen*, wpRect*, PointList& points, wpPoint from, wpPoint to) {
-    if (detectRegion_ == nullptr) {
+    if (mainPart_ == nullptr) {
         return kAllow;
     }
     for (const wpPoint& corner : points) {
@@ -228,20 +135,20 @@ int CRectAddSubRectShape::SubRectMoved(CRulepen*, wpRect*, PointList& points, wp
 }
 
 int CRectAddSubRectShape::SubRectResized(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint& corner) {
-    return detectRegion_ == nullptr || InsideRegion(corner) ? kAllow : kRefuse;
+    return mainPart_ == nullptr || InsideRegion(corner) ? kAllow : kRefuse;
 }
 
 int CRectAddSubRectShape::SubRectDrawn(CRulepen*, wpRect*, PointList&, wpPoint, wpPoint corner) {
-    return detectRegion_ == nullptr || InsideRegion(corner) ? kAllow : kRefuse;
+    return mainPart_ == nullptr || InsideRegion(corner) ? kAllow : kRefuse;
 }
 
 int CRectAddSubRectShape::SubRectBegun(CRulepen*, wpPoint point) {
-    return detectRegion_ == nullptr || InsideRegion(point) ? kAllow : kRefuse;
+    return mainPart_ == nullptr || InsideRegion(point) ? kAllow : kRefuse;
 }
 
 int CRectAddSubRectShape::PartHit(CRulepen* part, wpPoint point) {
-    if (part == detectRegion_) {
-        for (CRulepen* sub : subRects_) {
+    if (part == mainPart_) {
+        for (CRulepen* sub : subParts_) {
             wpRect rect{};
             if (PartRect(sub, rect) && (PointInRect(rect, point) || IsNearShapeOutline(point, sub->Points()))) {
                 return kRefuse;

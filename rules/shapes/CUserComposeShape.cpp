@@ -22,24 +22,11 @@ constexpr float kVertexReach = 4;
 [[maybe_unused]] const bool kRegistered =
     ShapeTypeRegistry::Instance().Register("UserComposeShape", &CreateShapeOf<CUserComposeShape>);
 
-PointList Closed(PointList points) {
-    if (!points.empty()) {
-        points.push_back(points.front());
-    }
-    return points;
-}
-
-PointList PointsOf(CRulepen* part) {
-    std::vector<wpPoint> points;
-    part->GetPoints(&points);
-    return points;
-}
-
 bool OnOrInside(const PointList& points, const wpPoint& point) {
     if (points.empty()) {
         return false;
     }
-    return IsNearShapeOutline(point, points) || PointInPolygon(Closed(points), point);
+    return IsNearShapeOutline(point, points) || PointInPolygon(ClosedRing(points), point);
 }
 
 bool Within(float value, float a, float b) {
@@ -66,7 +53,7 @@ bool NearVertex(const wpPoint& a, const wpPoint& b) {
 }  // namespace
 
 CUserComposeShape::CUserComposeShape(int nodeIndex, int playerID, const ComponentContext* context)
-    : CCompositeShape(nodeIndex, playerID, context) {
+    : CMainPartShape(nodeIndex, playerID, context) {
     factory_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRulepenFactorySet>(&hostContext_, "");
 }
 
@@ -94,13 +81,13 @@ bool CUserComposeShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bi
     }
     activeChild_ = nullptr;
     int activeRank = 0;
-    for (const DependentPart& dependent : dependentParts_) {
+    for (CRulepen* part : subParts_) {
         int partRank = 0;
-        if (dependent.part->AcceptLButtonDown(kind, event, bid, &partRank) && partRank >= kActiveRank) {
-            activeChild_ = dependent.part;
+        if (part->AcceptLButtonDown(kind, event, bid, &partRank) && partRank >= kActiveRank) {
+            activeChild_ = part;
             activeRank = partRank;
         } else {
-            dependent.part->Select(false);
+            part->Select(false);
         }
     }
     if (activeChild_ == nullptr && mainPart_ != nullptr) {
@@ -146,122 +133,42 @@ CRulepen* CUserComposeShape::AddSubShape(const char* markedName, const char* dat
     if (main) {
         mainPart_ = part;
     } else {
-        dependentParts_.push_back(DependentPart{ParseShapeOperity(param), part});
+        subParts_.push_back(part);
+        flags_[part] = ParseShapeOperity(param);
     }
     PreparePart(part, markedName, data, param, id);
     return part;
 }
 
-CRulepen* CUserComposeShape::FindSubShape(int shapeID) {
-    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
-        return mainPart_;
-    }
-    for (const DependentPart& dependent : dependentParts_) {
-        if (dependent.part->ShapeID() == shapeID) {
-            return dependent.part;
-        }
-    }
-    return nullptr;
-}
-
-void CUserComposeShape::DetachDependentParts() {
-    std::vector<DependentPart> parts;
-    parts.swap(dependentParts_);
-    for (const DependentPart& dependent : parts) {
-        DetachPart(dependent.part);
-    }
-}
-
-bool CUserComposeShape::DeleteSubShape(int shapeID) {
-    if (mainPart_ != nullptr && mainPart_->ShapeID() == shapeID) {
-        DetachDependentParts();
-        CRulepen* main = mainPart_;
-        mainPart_ = nullptr;
-        DetachPart(main);
-        return true;
-    }
-    auto found = std::find_if(dependentParts_.begin(), dependentParts_.end(),
-                              [shapeID](const DependentPart& dependent) { return dependent.part->ShapeID() == shapeID; });
-    if (found != dependentParts_.end()) {
-        CRulepen* part = found->part;
-        dependentParts_.erase(found);
-        DetachPart(part);
-    }
-    return true;
-}
-
-bool CUserComposeShape::Show(bool shown) {
-    if (mainPart_ != nullptr) {
-        mainPart_->Show(shown);
-    }
-    for (const DependentPart& dependent : dependentParts_) {
-        dependent.part->Show(shown);
-    }
-    return true;
-}
-
-bool CUserComposeShape::OnOtherSelected(CRulepen* other) {
-    if (mainPart_ != nullptr && mainPart_ != other) {
-        mainPart_->OnOtherSelected(other);
-    }
-    for (const DependentPart& dependent : dependentParts_) {
-        if (dependent.part != other) {
-            dependent.part->OnOtherSelected(other);
-        }
-    }
-    return true;
-}
-
-void CUserComposeShape::NotifyState(int eventType, int preState, int curState, wpRect* rect) {
-    if (eventType == 0) {
-        for (const DependentPart& dependent : dependentParts_) {
-            dependent.part->NotifyState(0, preState, curState, rect);
-        }
-    }
-    if (mainPart_ != nullptr) {
-        mainPart_->NotifyState(eventType, preState, curState, rect);
-    }
-}
-
-bool CUserComposeShape::Init(const char* markedName, const char*, const char*) {
-    markedName_ = markedName != nullptr ? markedName : "";
-    return true;
-}
-
-bool CUserComposeShape::Detach() {
-    DetachDependentParts();
-    CRulepen* main = mainPart_;
-    mainPart_ = nullptr;
-    DetachPart(main);
-    activeChild_ = nullptr;
-    return CRulepen::Detach();
-}
-
 // --- hooks ---
 
-PointList CUserComposeShape::MainOutline() const {
-    return mainPart_ == nullptr ? PointList{} : Closed(PointsOf(mainPart_));
+std::vector<CUserComposeShape::DependentPart> CUserComposeShape::DependentParts() const {
+    std::vector<DependentPart> parts;
+    for (CRulepen* part : subParts_) {
+        parts.push_back(DependentPart{FlagsOf(part), part});
+    }
+    return parts;
 }
 
 int CUserComposeShape::FlagsOf(CRulepen* part) const {
-    for (const DependentPart& dependent : dependentParts_) {
-        if (dependent.part == part) {
-            return dependent.flags;
-        }
-    }
-    return 0;
+    const auto found = flags_.find(part);
+    return found != flags_.end() ? found->second : 0;
+}
+
+void CUserComposeShape::OnSubPartRemoved(CRulepen* part) {
+    flags_.erase(part);
 }
 
 int CUserComposeShape::MainMoved(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
-    if (dependentParts_.empty() || bounds == nullptr || points.empty()) {
+    if (subParts_.empty() || bounds == nullptr || points.empty()) {
         return kAllow;
     }
     PointList moved = points;
     if (!MovePointsInside(moved, from, to, *bounds)) {
         return kAllow;
     }
-    for (const DependentPart& dependent : dependentParts_) {
-        if (!dependent.part->MoveBy(bounds, points.front(), moved.front())) {
+    for (CRulepen* part : subParts_) {
+        if (!part->MoveBy(bounds, points.front(), moved.front())) {
             return kRefuse;
         }
     }
@@ -269,24 +176,25 @@ int CUserComposeShape::MainMoved(CRulepen*, wpRect* bounds, PointList& points, w
 }
 
 int CUserComposeShape::MainVertexDragged(CRulepen*, wpRect*, PointList&, wpPoint dragged, wpPoint& position) {
-    if (dependentParts_.empty()) {
+    if (subParts_.empty()) {
         return kAllow;
     }
     const PointList corners = PointsOf(mainPart_);
-    const PointList outline = Closed(corners);
+    const PointList outline = ClosedRing(corners);
     int result = kRefuse;
-    for (const DependentPart& dependent : dependentParts_) {
-        PointList points = PointsOf(dependent.part);
-        if (dependent.flags == 0) {
+    for (CRulepen* part : subParts_) {
+        const int flags = FlagsOf(part);
+        PointList points = PointsOf(part);
+        if (flags == 0) {
             result = kAllow;
-        } else if ((dependent.flags & kInter) != 0) {
+        } else if ((flags & kInter) != 0) {
             for (const wpPoint& point : points) {
                 if (!PointInPolygon(outline, point)) {
                     result = kRefuse;
                     break;
                 }
             }
-        } else if ((dependent.flags & kCross) != 0) {
+        } else if ((flags & kCross) != 0) {
             const auto vertex = std::find_if(corners.begin(), corners.end(),
                                              [&](const wpPoint& corner) { return NearVertex(corner, dragged); });
             if (vertex == corners.end() || corners.size() < 2) {
@@ -312,7 +220,7 @@ int CUserComposeShape::MainVertexDragged(CRulepen*, wpRect*, PointList&, wpPoint
                     const wpPoint moved{fixed.x + t * (position.x - fixed.x), fixed.y + t * (position.y - fixed.y)};
                     if (IsNearSegment(moved, fixed, position)) {
                         points[i] = moved;
-                        dependent.part->SetPoints(points);
+                        part->SetPoints(points);
                         result = kAllow;
                         carried = true;
                         break;
@@ -434,8 +342,8 @@ int CUserComposeShape::DependentBeginDraw(CRulepen* part, wpPoint point) {
 
 int CUserComposeShape::PartHitTest(CRulepen* part, wpPoint point) {
     if (part == mainPart_) {
-        for (const DependentPart& dependent : dependentParts_) {
-            if (OnOrInside(PointsOf(dependent.part), point)) {
+        for (CRulepen* sub : subParts_) {
+            if (OnOrInside(PointsOf(sub), point)) {
                 return kRefuse;
             }
         }

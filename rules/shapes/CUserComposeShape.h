@@ -4,15 +4,16 @@
 // "Inter" keeps the part inside the main part, "Cross" makes it a line across the main part with
 // its ends on the main part's outline. The hooks enforce the flags while the parts are drawn,
 // moved and reshaped; a dependent part moves only along with the main part.
+#include <map>
 #include <vector>
 
 #include "framework/SharedPtr.h"
 #include "interfaces/IRulepenFactorySet.h"
-#include "rules/shapes/CCompositeShape.h"
+#include "rules/shapes/CMainPartShape.h"
 
 namespace Rulepen {
 
-class CUserComposeShape : public CCompositeShape {
+class CUserComposeShape : public CMainPartShape {
   public:
     static constexpr int kInter = 1;
     static constexpr int kCross = 2;
@@ -28,25 +29,16 @@ class CUserComposeShape : public CCompositeShape {
     bool AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) override;
 
     CRulepen* AddSubShape(const char* markedName, const char* data, const char* param, int id) override;
-    CRulepen* FindSubShape(int shapeID) override;
-    bool DeleteSubShape(int shapeID) override;
-    bool Show(bool shown) override;
-    bool OnOtherSelected(CRulepen* other) override;
-    void NotifyState(int eventType, int preState, int curState, wpRect* rect) override;
-
-    bool Init(const char* markedName, const char* data, const char* param) override;
-    bool Detach() override;
-
     // {"ShapeOperity": {"Inter": bool, "Cross": bool}} as flags; 0 for anything else.
     static int ParseShapeOperity(const char* param);
 
     CRulepen* MainPart() const { return mainPart_; }
-    const std::vector<DependentPart>& DependentParts() const { return dependentParts_; }
+    // The dependent parts in the order they were added, with their flags.
+    std::vector<DependentPart> DependentParts() const;
 
   private:
-    void DetachDependentParts();
-    PointList MainOutline() const;
     int FlagsOf(CRulepen* part) const;
+    void OnSubPartRemoved(CRulepen* part) override;
 
     int MainMoved(CRulepen* main, wpRect* bounds, PointList& points, wpPoint from, wpPoint to);
     int MainVertexDragged(CRulepen* main, wpRect*, PointList&, wpPoint dragged, wpPoint& position);
@@ -57,8 +49,8 @@ class CUserComposeShape : public CCompositeShape {
     int PartHitTest(CRulepen* part, wpPoint point);
 
     Foundation::CSharedPtr<Partsdeck::IRulepenFactorySet> factory_;
-    CRulepen* mainPart_ = nullptr;
-    std::vector<DependentPart> dependentParts_;
+    // The "ShapeOperity" flags of every dependent part.
+    std::map<const CRulepen*, int> flags_;
 };
 
 }  // namespace Rulepen

@@ -241,6 +241,27 @@ bool MovePointsInside(PointList& points, const wpPoint& from, const wpPoint& to,
     return moved;
 }
 
+bool ShiftPointsStrictlyInside(PointList& points, const wpRect& bound, const wpPoint& from, const wpPoint& to) {
+    wpPoint low{};
+    wpPoint high{};
+    wpPoint top{};
+    wpPoint bottom{};
+    if (!FindExtremeX(points, low, high) || !FindExtremeY(points, top, bottom)) {
+        return false;
+    }
+    const int dx = static_cast<int>(to.x - from.x);
+    const int dy = static_cast<int>(to.y - from.y);
+    const float right = bound.left + static_cast<float>(static_cast<int>(RectWidth(bound)));
+    const float lower = bound.top + static_cast<float>(static_cast<int>(RectHeight(bound)));
+    const bool moveX = bound.left < low.x + dx && right > high.x + dx;
+    const bool moveY = bound.top < top.y + dy && lower > bottom.y + dy;
+    for (wpPoint& point : points) {
+        point.x += moveX ? static_cast<float>(dx) : 0.0f;
+        point.y += moveY ? static_cast<float>(dy) : 0.0f;
+    }
+    return moveX || moveY;
+}
+
 void SwapIfBelow(wpPoint& p, wpPoint& q) {
     if (p.y < q.y) {
         std::swap(p, q);
@@ -349,6 +370,13 @@ bool NewPointCrossesPolygon(const PointList& points, const wpPoint& point, bool 
     PointList extended = points;
     extended.push_back(point);
     return SegmentCrossesPolyline(point, points.front(), extended);
+}
+
+PointList ClosedRing(PointList points) {
+    if (!points.empty()) {
+        points.push_back(points.front());
+    }
+    return points;
 }
 
 bool PointInPolygon(const PointList& points, const wpPoint& p) {

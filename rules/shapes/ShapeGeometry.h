@@ -61,6 +61,10 @@ bool FindExtremeY(const PointList& points, wpPoint& topmost, wpPoint& bottommost
 // Moves every point by the whole-pixel difference to - from, each axis only when all points stay
 // within 0..the bound's width (height); true when an axis moved.
 bool MovePointsInside(PointList& points, const wpPoint& from, const wpPoint& to, const wpRect& bound);
+// The whole move of a polygon: every point by the whole-pixel difference to - from, each axis only
+// while all points stay strictly inside the bound (its whole-pixel size from its left and top); true
+// when an axis moved.
+bool ShiftPointsStrictlyInside(PointList& points, const wpRect& bound, const wpPoint& from, const wpPoint& to);
 // Afterwards p.y >= q.y.
 void SwapIfBelow(wpPoint& p, wpPoint& q);
 bool IsBetween(const wpPoint& a, const wpPoint& b, const wpPoint& p);
@@ -75,6 +79,8 @@ bool PolylinesCross(const PointList& first, const PointList& second, bool inclus
 bool EdgeCrossesOthers(int index, const PointList& points);
 bool NewPointCrossesPolygon(const PointList& points, const wpPoint& point, bool closing);
 bool PointInPolygon(const PointList& points, const wpPoint& point);
+// The points followed by the first one again, as PointInPolygon takes an outline; empty stays empty.
+PointList ClosedRing(PointList points);
 bool IsConvex(const PointList& points);
 bool SideOfLine(const wpPoint& a, const wpPoint& b, const wpPoint& p);
 // The crossing of the lines through (a, b) and (c, d); `a` for parallel lines.

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/HexDigit.h"
+
 namespace Wirelink {
 
 namespace {
@@ -15,19 +17,6 @@ namespace {
 constexpr const char* kWebPrefix = "/Onvif/device_service";
 constexpr size_t kLongestHead = 8192;
 constexpr int kPollMs = 50;
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -81,8 +70,9 @@ std::string HttpFileService::PathOfTarget(const std::string& target) {
     const std::string raw = target.substr(0, target.find('?'));
     std::string path;
     for (size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '%' && i + 2 < raw.size() && HexValue(raw[i + 1]) >= 0 && HexValue(raw[i + 2]) >= 0) {
-            path += static_cast<char>(HexValue(raw[i + 1]) * 16 + HexValue(raw[i + 2]));
+        const int escaped = platform::EscapedByteAt(raw, i);
+        if (escaped >= 0) {
+            path += static_cast<char>(escaped);
             i += 2;
         } else {
             path += raw[i];

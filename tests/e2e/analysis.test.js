@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, DEVICE } = require('./lib/live');
+const { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice, connectLive } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -132,16 +132,10 @@ async function main() {
     let win = null;
     ok = await h.runChecks([
       ['analysis on, then live video of channel 1 in one window', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+        await openOneWindow(page, VIDEO);
         assert.strictEqual(await page.call('SetIVSEnable', { enable: true }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        const deviceId = await loginDevice(page);
+        player = await connectLive(page, deviceId);
       }],
       ['the screen shows the rule\'s line across the video in the pen\'s colour', async () => {
         let share = 0;

@@ -7,8 +7,8 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE } = require('./lib/live');
-const { stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
+const { openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { mouse, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -45,11 +45,6 @@ function pageOf(client) {
   return { call, waitFor, events };
 }
 
-async function mouse(port, type, x, y) {
-  const reply = await h.screenInput(port, { type, x, y, button: 'left' });
-  assert.strictEqual(reply.status, 200, type + ' at ' + x + ', ' + y + ': ' + JSON.stringify(reply.json));
-}
-
 // The share of points along a segment of the screen that show the keep region's green.
 function greenShare(screen, from, to) {
   let near = 0;
@@ -79,17 +74,10 @@ async function main() {
     const topEdge = (s) => greenShare(s, [from()[0], from()[1]], [to()[0], from()[1]]);
     ok = await h.runChecks([
       ['a simulated device live in the selected window', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-        await page.waitFor(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
-                           10000, 'the first picture');
+        await openOneWindow(page, VIDEO);
+        const deviceId = await loginDevice(page);
+        const player = await connectLive(page, deviceId);
+        await page.waitFor(firstPictureShown(page.events), 10000, 'the first picture');
         rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
       }],
       ['the keep time and the keep region of the window', async () => {

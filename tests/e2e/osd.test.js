@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, DEVICE } = require('./lib/live');
+const { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -101,13 +101,8 @@ async function main() {
     };
     ok = await h.runChecks([
       ['one window, logged in to the camera', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+        await openOneWindow(page, VIDEO);
+        deviceId = await loginDevice(page);
       }],
       ['text records of an encoding-13 stream show in white with a black shadow over the live video', async () => {
         await watch(0);

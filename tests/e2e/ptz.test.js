@@ -7,7 +7,7 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE } = require('./lib/live');
+const { loginDevice, connectLive, openOneWindow } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -42,15 +42,9 @@ async function main() {
     const presets = async () => JSON.parse((await page.call('GetPresetInfo', {})) || '[]');
     ok = await h.runChecks([
       ['a live window of a logged-in device plays', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 704, height: 592 }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        await openOneWindow(page, { left: 0, top: 0, width: 704, height: 592 });
+        deviceId = await loginDevice(page);
+        const player = await connectLive(page, deviceId);
         await page.until(() => page.events.find((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1), 10000, 'the first picture');
       }],
       ['the camera moves up and stops; a preset keeps its position and brings it back', async () => {

@@ -8,8 +8,8 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, DEVICE } = require('./lib/live');
-const { YELLOW, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
+const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { mouse, drag, YELLOW, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -45,20 +45,6 @@ function gridEdgeShown(screen, rect, left, right, y, yellow = false) {
   return near / (count - 1) > 0.7;
 }
 
-async function mouse(port, type, x, y, button = 'left') {
-  const reply = await h.screenInput(port, { type, x, y, button });
-  assert.strictEqual(reply.status, 200, type + ' at ' + x + ', ' + y + ': ' + JSON.stringify(reply.json));
-}
-
-async function drag(port, from, to) {
-  await mouse(port, 'down', from[0], from[1]);
-  const steps = 5;
-  for (let i = 1; i <= steps; ++i) {
-    await mouse(port, 'move', Math.round(from[0] + (to[0] - from[0]) * i / steps), Math.round(from[1] + (to[1] - from[1]) * i / steps));
-  }
-  await mouse(port, 'up', to[0], to[1]);
-}
-
 async function main() {
   const out = h.requireInstall();
   for (const file of ['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
@@ -76,17 +62,10 @@ async function main() {
     let player = 0;
     ok = await h.runChecks([
       ['a simulated device live in the selected window', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-        await page.until(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
-                         10000, 'the first picture');
+        await openOneWindow(page, VIDEO);
+        deviceId = await loginDevice(page);
+        player = await connectLive(page, deviceId);
+        await page.until(firstPictureShown(page.events), 10000, 'the first picture');
         rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
       }],
       ['a container for the selected window and a rectangle waiting to be drawn, its tip mid-window', async () => {
@@ -313,8 +292,7 @@ async function main() {
       }],
       ['a region clip made while a new connection starts loads once the player plays and shows its frame', async () => {
         assert.strictEqual(await page.call('ClosePlayer', { playerID: player }), true);
-        player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        player = await connectLive(page, deviceId);
         // At once, without waiting for the first picture: the clip waits for the player to play.
         const clipContainer = await page.call('CreateVideoAnalyseContainer', {});
         assert.match(clipContainer, /^[0-9]+$/, 'container ID ' + JSON.stringify(clipContainer));

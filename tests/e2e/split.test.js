@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, DEVICE } = require('./lib/live');
+const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -104,17 +104,10 @@ async function main() {
     let player = 0;
     ok = await h.runChecks([
       ['live video of channel 1 in one window', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-        await page.until(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
-                         10000, 'the first picture');
+        await openOneWindow(page, VIDEO);
+        const deviceId = await loginDevice(page);
+        player = await connectLive(page, deviceId);
+        await page.until(firstPictureShown(page.events), 10000, 'the first picture');
       }],
       ['track settings before any split mode answer false', async () => {
         assert.strictEqual(await page.call('SetTrackTime', { minTime: 2, maxTime: 10 }), false);

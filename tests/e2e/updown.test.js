@@ -7,8 +7,8 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, DEVICE } = require('./lib/live');
-const { stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
+const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { click, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -25,13 +25,6 @@ class Page extends h.PageSession {
   shapeEvents() { return this.events.filter((e) => e.event === 'VideoAnalyzeConfig').map((e) => e.params); }
   nextShapeEvent(count, what) {
     return this.until(() => { const all = this.shapeEvents(); return all.length > count ? all[count] : undefined; }, 5000, what);
-  }
-}
-
-async function click(port, x, y) {
-  for (const type of ['down', 'up']) {
-    const reply = await h.screenInput(port, { type, x, y, button: 'left' });
-    assert.strictEqual(reply.status, 200, type + ' at ' + x + ', ' + y + ': ' + JSON.stringify(reply.json));
   }
 }
 
@@ -68,17 +61,10 @@ async function main() {
                                           (pixel) => h.nearColour(pixel, CHANNEL_COLOURS[0], 40));
     ok = await h.runChecks([
       ['a simulated device live in the selected window', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
-        await page.until(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
-                         10000, 'the first picture');
+        await openOneWindow(page, VIDEO);
+        const deviceId = await loginDevice(page);
+        const player = await connectLive(page, deviceId);
+        await page.until(firstPictureShown(page.events), 10000, 'the first picture');
         rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
       }],
       ['an up/down line set; a line without a side is refused', async () => {

@@ -13,10 +13,6 @@ using Rulepen::CComposeShape;
 using Rulepen::CRulepen;
 using Rulepen::PointList;
 
-PointList Corners(float left, float top, float right, float bottom) {
-    return PointList{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-}
-
 class CComposeShapeTest : public RulepenTesting::LineShapeHost {
   protected:
     static constexpr int kMainID = 30;

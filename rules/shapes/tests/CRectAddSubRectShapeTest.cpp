@@ -16,10 +16,6 @@ using Rulepen::CRectAddSubRectShape;
 using Rulepen::CRulepen;
 using Rulepen::PointList;
 
-PointList Corners(float left, float top, float right, float bottom) {
-    return PointList{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-}
-
 class CRectAddSubRectShapeTest : public RulepenTesting::LineShapeHost {
   protected:
     static constexpr int kRegionID = 20;
@@ -185,6 +181,20 @@ class RectAddSubRectPageTest : public RulepenTesting::RulepenHost {
         AddWindow(0, 5, wpRect{0, 0, 704, 576});
         players_.active[0] = 5;
     }
+    std::string CreateContainer() {
+        return Call("CreateVideoAnalyseContainer", Json::Value(Json::objectValue)).asString();
+    }
+    // A "RectAddSubRectShape" of the event "Counting" in the container; its id.
+    std::string CreateComposite(const std::string& container) {
+        Json::Value create(Json::objectValue);
+        create["containerID"] = container;
+        create["eventName"] = "Counting";
+        create["shapeType"] = "RectAddSubRectShape";
+        create["markedName"] = "Area";
+        create["data"] = "";
+        create["param"] = "";
+        return Call("CreateMainVideoAnalyseShape", create).asString();
+    }
     std::string Add(const std::string& container, const std::string& mainID, const char* name,
                     const char* data) {
         Json::Value params(Json::objectValue);
@@ -203,15 +213,8 @@ class RectAddSubRectPageTest : public RulepenTesting::RulepenHost {
 };
 
 TEST_F(RectAddSubRectPageTest, DeletingASubRectangleRemovesOnlyItAndTheRegionRemovesEveryPart) {
-    const std::string container = Call("CreateVideoAnalyseContainer", Json::Value(Json::objectValue)).asString();
-    Json::Value create(Json::objectValue);
-    create["containerID"] = container;
-    create["eventName"] = "Counting";
-    create["shapeType"] = "RectAddSubRectShape";
-    create["markedName"] = "Area";
-    create["data"] = "";
-    create["param"] = "";
-    const std::string main = Call("CreateMainVideoAnalyseShape", create).asString();
+    const std::string container = CreateContainer();
+    const std::string main = CreateComposite(container);
     ASSERT_FALSE(main.empty());
     const std::string region = Add(container, main, "DetectRegion", R"({"Rectangle":[[1000,1000],[7000,7000]]})");
     const std::string first = Add(container, main, "SubRect", R"({"Rectangle":[[2000,2000],[3000,3000]]})");
@@ -247,16 +250,9 @@ namespace {
 // Composites answer true for any id they are asked to delete: the container asks the one that
 // holds the part, not merely the first.
 TEST_F(RectAddSubRectPageTest, APartOfTheSecondCompositeIsDeletedFromIt) {
-    const std::string container = Call("CreateVideoAnalyseContainer", Json::Value(Json::objectValue)).asString();
-    Json::Value create(Json::objectValue);
-    create["containerID"] = container;
-    create["eventName"] = "Counting";
-    create["shapeType"] = "RectAddSubRectShape";
-    create["markedName"] = "Area";
-    create["data"] = "";
-    create["param"] = "";
-    const std::string firstMain = Call("CreateMainVideoAnalyseShape", create).asString();
-    const std::string secondMain = Call("CreateMainVideoAnalyseShape", create).asString();
+    const std::string container = CreateContainer();
+    const std::string firstMain = CreateComposite(container);
+    const std::string secondMain = CreateComposite(container);
     Add(container, firstMain, "DetectRegion", R"({"Rectangle":[[1000,1000],[7000,7000]]})");
     Add(container, secondMain, "DetectRegion", R"({"Rectangle":[[1000,1000],[7000,7000]]})");
     const std::string sub = Add(container, secondMain, "SubRect", R"({"Rectangle":[[2000,2000],[3000,3000]]})");

@@ -16,10 +16,6 @@ using Rulepen::wpPoint;
 constexpr const char* kCross = R"({"ShapeOperity":{"Cross":true}})";
 constexpr const char* kInter = R"({"ShapeOperity":{"Inter":true},"LineThickness":3})";
 
-PointList Corners(float left, float top, float right, float bottom) {
-    return PointList{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-}
-
 struct OperityCase {
     const char* name;
     const char* param;

@@ -64,6 +64,10 @@ class LineShapeHost : public RulepenHost {
         }
         return found;
     }
+    // The corners of a rectangle as the rectangle shapes list them, clockwise from the top left.
+    static Rulepen::PointList Corners(float left, float top, float right, float bottom) {
+        return Rulepen::PointList{{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    }
     static void ExpectPoints(const Rulepen::PointList& actual, const Rulepen::PointList& expected) {
         ASSERT_EQ(actual.size(), expected.size());
         for (size_t i = 0; i < actual.size(); ++i) {

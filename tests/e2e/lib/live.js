@@ -1,11 +1,42 @@
-// What the live-video tests share: the simulated device's frame colours and where a window of a
-// 2 x 2 display shows them on the screen picture.
+// What the live-video tests share: the page's steps to one window with the simulated device live
+// in it, the device's frame colours and where a window of a 2 x 2 display shows them on the
+// screen picture.
 'use strict';
+const assert = require('assert');
 const h = require('./harness');
 
 // One background per channel (sdkshelf/wirelink/FramePainter.cpp).
 const CHANNEL_COLOURS = [[24, 64, 120], [110, 40, 40], [30, 100, 50], [100, 80, 20]];
 const DEVICE = { ip: '192.168.1.108', svrPort: 37777, userName: 'admin', password: 'admin123', rtspPort: 554, protocol: 'TCP' };
+
+// The page's first steps: the plugin window over `video` (page pixels) with a display of one window.
+async function openOneWindow(page, video) {
+  assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+  assert.strictEqual(await page.call('ResizeVideoByDoc', video), true);
+  assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+  await page.call('NoticeInitializedSignal', {});
+  assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+}
+
+// Logs in to the device (the simulated one by default); its ID.
+async function loginDevice(page, device = DEVICE) {
+  const deviceId = await page.call('LoginDevice', device);
+  assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
+  return deviceId;
+}
+
+// Live video of the device's first channel in window 0; the player's ID.
+async function connectLive(page, deviceId) {
+  const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+  assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+  return player;
+}
+
+// A condition for a page's wait: true once `events` hold the first live picture's
+// "RealTimeVideoStateChanged" (state 1).
+function firstPictureShown(events) {
+  return () => (events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined);
+}
 
 // The share of sample points of window `node` of a 2 x 2 grid laid over `area` (screen pixels:
 // left, top, width, height) whose colour is near `colour`. The text and the moving bar of the
@@ -34,4 +65,5 @@ async function waitForChannelPictures(port, area, timeoutMs = 10000) {
   return { error: screen.error, shares: shares(screen).map((share) => share.toFixed(2)) };
 }
 
-module.exports = { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures };
+module.exports = { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown, shareOfColour,
+                   waitForChannelPictures };

@@ -1,5 +1,6 @@
-// What the rule-shape tests share: where a window's picture lies on the screen picture, screen
-// points on the 0..8191 grid of that picture, and how much of a segment shows a shape's outline.
+// What the rule-shape tests share: the mouse on the screen picture, where a window's picture lies on
+// it, screen points on the 0..8191 grid of that picture, and how much of a segment shows a shape's
+// outline.
 'use strict';
 const assert = require('assert');
 const h = require('./harness');
@@ -7,6 +8,26 @@ const { CHANNEL_COLOURS } = require('./live');
 
 const YELLOW = [255, 255, 0];
 const GRID = 8191;
+
+// One mouse event on the screen picture; anything but an accepted one fails the check.
+async function mouse(port, type, x, y, button = 'left') {
+  const reply = await h.screenInput(port, { type, x, y, button });
+  assert.strictEqual(reply.status, 200, type + ' at ' + x + ', ' + y + ': ' + JSON.stringify(reply.json));
+}
+
+async function click(port, x, y) {
+  for (const type of ['down', 'up']) { await mouse(port, type, x, y); }
+}
+
+// A press at `from`, five moves to `to` and the release there.
+async function drag(port, from, to) {
+  await mouse(port, 'down', from[0], from[1]);
+  const steps = 5;
+  for (let i = 1; i <= steps; ++i) {
+    await mouse(port, 'move', Math.round(from[0] + (to[0] - from[0]) * i / steps), Math.round(from[1] + (to[1] - from[1]) * i / steps));
+  }
+  await mouse(port, 'up', to[0], to[1]);
+}
 
 // The screen rectangle of channel 0's picture inside `area` (screen pixels: left, top, width,
 // height of the video window): where the device's background colour reaches.
@@ -71,4 +92,4 @@ function outlineShare(screen, from, to, colour = YELLOW) {
   return near / (count - 1);
 }
 
-module.exports = { YELLOW, GRID, pictureRect, stablePictureRect, toGrid, assertGridNear, outlineShare };
+module.exports = { YELLOW, GRID, mouse, click, drag, pictureRect, stablePictureRect, toGrid, assertGridNear, outlineShare };

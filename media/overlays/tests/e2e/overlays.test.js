@@ -6,7 +6,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
-const { DEVICE } = require('../../../../tests/e2e/lib/live');
+const { openOneWindow, loginDevice, connectLive } = require('../../../../tests/e2e/lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -46,15 +46,9 @@ async function main() {
     let before = null;
     ok = await h.runChecks([
       ['live video in one window', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 640, height: 480 }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        await openOneWindow(page, { left: 0, top: 0, width: 640, height: 480 });
+        const deviceId = await loginDevice(page);
+        const player = await connectLive(page, deviceId);
         await page.event('RealTimeVideoStateChanged', (p) => p.state === 1);
         before = await h.waitForScreen(service.port, (s) => countPixels(s, upper, (p) => h.nearColour(p, [24, 64, 120], 30)) > upper.width * upper.height / 3);
         assert.ok(!before.error, 'the channel\'s picture in the window: ' + before.error);

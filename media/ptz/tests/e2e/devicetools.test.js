@@ -7,7 +7,7 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
-const { DEVICE } = require('../../../../tests/e2e/lib/live');
+const { openOneWindow, loginDevice, connectLive } = require('../../../../tests/e2e/lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -69,15 +69,9 @@ async function main() {
     const click = async (x, y) => { await input('down', x, y); await input('up', x, y); };
     ok = await h.runChecks([
       ['a live window of the thermal camera plays', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 0, top: 0, width: 704, height: 592 }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
-        assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
+        await openOneWindow(page, { left: 0, top: 0, width: 704, height: 592 });
+        const deviceId = await loginDevice(page);
+        const player = await connectLive(page, deviceId);
         await page.waitFor(() => page.eventsOf('RealTimeVideoStateChanged').find((e) => e.params.state === 1), 10000, 'the first picture');
       }],
       ['a click in the middle of the picture reads the temperature there', async () => {
