@@ -16,6 +16,7 @@
 #include "framework/HostFileService.h"
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -73,19 +74,11 @@ inline std::string DevicesText() {
 })";
 }
 
-inline std::string OutDir() {
-    const char* dir = std::getenv("PP_OUT_DIR");
-    return dir == nullptr ? "." : dir;
-}
+using HostTesting::OutDir;
 
 // One module manager for the whole test program, so that the SDK library stays loaded.
 inline ModuleManager& Modules() {
-    static ModuleManager* modules = [] {
-        auto* manager = new ModuleManager();
-        manager->SetHostFolder(OutDir());
-        return manager;
-    }();
-    return *modules;
+    return HostTesting::ProgramModules();
 }
 
 template <class Fn>
@@ -163,10 +156,7 @@ class DevlinkHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName) {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface(objectName, Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_, objectName);
     }
 
     template <class Set>

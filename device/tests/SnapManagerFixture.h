@@ -21,6 +21,7 @@
 #include "framework/CSignal.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ISnapManagerSet.h"
@@ -225,10 +226,7 @@ class CSnapManagerTest : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty() {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_);
     }
 
     const char* Protocol() { return protocol_.c_str(); }

@@ -3,6 +3,7 @@
 // the dispatcher, a component thread that is the test's own, and empty interface sets to fill.
 #include <json/json.h>
 
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -13,10 +14,28 @@
 #include "framework/CHostRegistries.h"
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
+#include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 
 namespace HostTesting {
+
+// The install folder the build gave the test (PP_OUT_DIR), else the working folder.
+inline std::string OutDir() {
+    const char* dir = std::getenv("PP_OUT_DIR");
+    return dir == nullptr ? "." : dir;
+}
+
+// One module manager on the install folder for the whole test program, so that a library it loads
+// stays loaded.
+inline ModuleManager& ProgramModules() {
+    static ModuleManager* modules = [] {
+        auto* manager = new ModuleManager();
+        manager->SetHostFolder(OutDir());
+        return manager;
+    }();
+    return *modules;
+}
 
 // Every text sent to the page, from any thread, in order.
 class PageTexts {

@@ -486,17 +486,7 @@ bool CEventPicReceiver::GetPictureSize(const std::string& path, int& width, int&
 }
 
 void CEventPicReceiver::SendPageEvent(const char* name, const Json::Value& params) {
-    if (context_.RunAndReleaseTask.empty()) {
-        Foundation::FirePageEvent(&context_, name, params);
-        return;
-    }
-    const ComponentContext context = context_;
-    context_.RunAndReleaseTask(
-        Foundation::MakeClosureTask([context, alive = alive_, event = std::string(name), params] {
-            if (alive->load()) {
-                Foundation::FirePageEvent(&context, event.c_str(), params);
-            }
-        }));
+    FirePageEventWhileAlive(context_, alive_, name, params);
 }
 
 bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int kind) {

@@ -33,6 +33,7 @@
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
 #include "media/events/DeviceEventMessage.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -194,7 +195,7 @@ class CEventPicReceiver {
 
     ComponentContext context_{};
     HostBindings bindings_{context_};
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     const uint32_t tag_;
 
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;

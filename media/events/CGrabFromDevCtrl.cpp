@@ -202,16 +202,7 @@ int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, 
 void CGrabFromDevCtrl::SendCatchPicture(const std::string& path) {
     Json::Value params;
     params["name"] = path;
-    if (context_.RunAndReleaseTask.empty()) {
-        Foundation::FirePageEvent(&context_, "CatchPicture", params);
-        return;
-    }
-    const ComponentContext context = context_;
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask([context, alive = alive_, params] {
-        if (alive->load()) {
-            Foundation::FirePageEvent(&context, "CatchPicture", params);
-        }
-    }));
+    FirePageEventWhileAlive(context_, alive_, "CatchPicture", params);
 }
 
 }  // namespace Avcore

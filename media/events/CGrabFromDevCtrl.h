@@ -25,6 +25,7 @@
 #include "interfaces/types/FileNameTime.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CSemaphore.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -59,7 +60,7 @@ class CGrabFromDevCtrl {
 
     ComponentContext context_{};
     HostBindings bindings_{context_};
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapManager_;

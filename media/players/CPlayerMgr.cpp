@@ -12,32 +12,14 @@
 
 namespace Avcore {
 
-namespace {
-
-// Emits at once where the host has no hand-over (tests without a component thread).
-template <class Emit>
-void HandOver(const ComponentContext* context, const std::shared_ptr<std::atomic<bool>>& alive, Emit emit) {
-    if (context == nullptr || context->RunAndReleaseTask.empty()) {
-        emit();
-        return;
-    }
-    context->RunAndReleaseTask(Foundation::MakeClosureTask([alive, emit]() {
-        if (alive->load()) {
-            emit();
-        }
-    }));
-}
-
-}  // namespace
-
 // Status and resolution changes come from library threads and travel to the component thread as
 // tasks; the other notifications are emitted at once on the calling thread.
 struct CPlayerMgr::StatusPublisher {
     const ComponentContext* context;
-    std::shared_ptr<std::atomic<bool>> alive;
+    LivenessFlag alive;
     StatusSignal signal;
     bool Emit(int windowId, int playerId, PlayerStatus status, PlayingSubState subState) {
-        HandOver(context, alive, [this, windowId, playerId, status, subState] {
+        RunOrPostWhileAlive(context, alive, [this, windowId, playerId, status, subState] {
             signal.Emit(windowId, playerId, status, subState);
         });
         return true;
@@ -46,10 +28,10 @@ struct CPlayerMgr::StatusPublisher {
 
 struct CPlayerMgr::ResolutionPublisher {
     const ComponentContext* context;
-    std::shared_ptr<std::atomic<bool>> alive;
+    LivenessFlag alive;
     ResolutionSignal signal;
     bool Emit(int playerId, int windowId, int width, int height) {
-        HandOver(context, alive, [this, playerId, windowId, width, height] {
+        RunOrPostWhileAlive(context, alive, [this, playerId, windowId, width, height] {
             signal.Emit(playerId, windowId, width, height);
         });
         return true;
@@ -58,7 +40,7 @@ struct CPlayerMgr::ResolutionPublisher {
 
 struct CPlayerMgr::DrawPublisher {
     const ComponentContext* context;
-    std::shared_ptr<std::atomic<bool>> alive;
+    LivenessFlag alive;
     DrawSignal signal;
     bool Emit(int windowId, long port, HDC dc) {
         signal.Emit(windowId, port, dc);
@@ -68,7 +50,7 @@ struct CPlayerMgr::DrawPublisher {
 
 struct CPlayerMgr::FrameDataPublisher {
     const ComponentContext* context;
-    std::shared_ptr<std::atomic<bool>> alive;
+    LivenessFlag alive;
     FrameDataSignal signal;
     bool Emit(int playerId, unsigned char* data, int length) {
         signal.Emit(playerId, data, length);
@@ -78,7 +60,7 @@ struct CPlayerMgr::FrameDataPublisher {
 
 struct CPlayerMgr::DecodedFramePublisher {
     const ComponentContext* context;
-    std::shared_ptr<std::atomic<bool>> alive;
+    LivenessFlag alive;
     DecodedFrameSignal signal;
     bool Emit(int playerId, char* buffer, long a, long b, long c, void* user) {
         signal.Emit(playerId, buffer, a, b, c, user);
@@ -88,7 +70,7 @@ struct CPlayerMgr::DecodedFramePublisher {
 
 struct CPlayerMgr::StreamDataPublisher {
     const ComponentContext* context;
-    std::shared_ptr<std::atomic<bool>> alive;
+    LivenessFlag alive;
     StreamDataSignal signal;
     bool Emit(int playerId, long port, void* information, long reserved) {
         signal.Emit(playerId, port, information, reserved);

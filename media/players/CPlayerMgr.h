@@ -20,6 +20,7 @@
 #include "media/core/HostBindings.h"
 #include "media/players/PlayerControlDelegates.h"
 #include "media/players/PlayerInfoDelegates.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -208,7 +209,7 @@ class CPlayerMgr {
     int playGroupBasePlayer_ = -1;
     std::string decodeTimeText_;
     // Deferred emits that arrive after the manager went find this false and do nothing.
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -476,14 +476,7 @@ bool CRealtimeStreamPlayerMgr::RequestIFrame(int windowId) {
 // --- fluency ---
 
 int CRealtimeStreamPlayerMgr::OnFluencyTimer(uint64_t /*timerId*/) {
-    if (!context_.RunTask.empty()) {
-        auto alive = alive_;
-        context_.RunTask(Foundation::MakeClosureTask([this, alive] {
-            if (alive->load()) {
-                OnFluencyTick();
-            }
-        }));
-    }
+    PostWhileAlive(context_.RunTask, alive_, [this] { OnFluencyTick(); });
     return 1;
 }
 

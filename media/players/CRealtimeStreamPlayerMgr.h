@@ -23,6 +23,7 @@
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
 #include "media/players/CRealtimeStreamPlayer.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -114,7 +115,7 @@ class CRealtimeStreamPlayerMgr {
     int cacheLevel_ = 4;
     bool noWindow_ = false;
     // The fluency tick travels from the timer thread; once the manager went it finds this false.
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

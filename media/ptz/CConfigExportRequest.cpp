@@ -16,7 +16,6 @@
 #include "media/core/LocalPathPolicy.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
-#include "media/ptz/PostWhileAlive.h"
 #include "media/ptz/UrlConverter.h"
 #include "media/recording/UrlConverterTable.h"
 
@@ -49,7 +48,7 @@ CConfigExportRequest::CConfigExportRequest(const ComponentContext* context) {
 CConfigExportRequest::~CConfigExportRequest() {
     bindings_.Release();
     CloseExport();
-    *alive_ = false;
+    alive_->store(false);
 }
 
 void CConfigExportRequest::RegisterMethods() {
@@ -369,15 +368,12 @@ void CConfigExportRequest::PostEvent(bool success, int code, const std::string& 
     params["success"] = success;
     params["code"] = code;
     params["error"] = error;
-    auto send = [this, params] { Foundation::FirePageEvent(&context_, kEventName, params); };
-    if (!PostWhileAlive(context_, alive_, send)) {
-        send();
-    }
+    FirePageEventWhileAlive(context_, alive_, kEventName, params);
 }
 
 void CConfigExportRequest::PostToComponentThread(void (CConfigExportRequest::*step)(unsigned),
                                                  unsigned request) {
-    PostWhileAlive(context_, alive_, [this, step, request] { (this->*step)(request); });
+    PostWhileAlive(context_.RunAndReleaseTask, alive_, [this, step, request] { (this->*step)(request); });
 }
 
 void CConfigExportRequest::CloseIfCurrent(unsigned request) {

@@ -19,6 +19,7 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/core/HostBindings.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Json {
 class Value;
@@ -97,7 +98,7 @@ class CConfigExportRequest {
     bool finished_ = false;
     // Counts the requests started, so that a task queued for an earlier one is dropped.
     unsigned requestNumber_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

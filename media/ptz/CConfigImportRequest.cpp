@@ -16,7 +16,6 @@
 #include "media/core/LocalPathPolicy.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
-#include "media/ptz/PostWhileAlive.h"
 #include "media/ptz/UrlConverter.h"
 
 namespace Avcore {
@@ -62,7 +61,7 @@ CConfigImportRequest::CConfigImportRequest(const ComponentContext* context) {
 CConfigImportRequest::~CConfigImportRequest() {
     bindings_.Release();
     CloseImport();
-    *alive_ = false;
+    alive_->store(false);
 }
 
 void CConfigImportRequest::RegisterMethods() {
@@ -354,15 +353,12 @@ void CConfigImportRequest::PostEvent(bool success, int code, const std::string& 
     params["success"] = success;
     params["code"] = code;
     params["error"] = error;
-    auto send = [this, params] { Foundation::FirePageEvent(&context_, kEventName, params); };
-    if (!PostWhileAlive(context_, alive_, send)) {
-        send();
-    }
+    FirePageEventWhileAlive(context_, alive_, kEventName, params);
 }
 
 void CConfigImportRequest::PostToComponentThread(void (CConfigImportRequest::*step)(unsigned),
                                                  unsigned request) {
-    PostWhileAlive(context_, alive_, [this, step, request] { (this->*step)(request); });
+    PostWhileAlive(context_.RunAndReleaseTask, alive_, [this, step, request] { (this->*step)(request); });
 }
 
 void CConfigImportRequest::CloseIfCurrent(unsigned request) {

@@ -227,16 +227,7 @@ void CTransComConfig::SendData(int channel, const std::string& utf8) {
     Json::Value params;
     params["channel"] = channel;
     params["data"] = utf8;
-    if (context_.RunAndReleaseTask.empty()) {
-        Foundation::FirePageEvent(&context_, "TransComDataInfo", params);
-        return;
-    }
-    const ComponentContext context = context_;
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask([context, alive = alive_, params] {
-        if (alive->load()) {
-            Foundation::FirePageEvent(&context, "TransComDataInfo", params);
-        }
-    }));
+    FirePageEventWhileAlive(context_, alive_, "TransComDataInfo", params);
 }
 
 }  // namespace Avcore

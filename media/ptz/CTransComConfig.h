@@ -18,6 +18,7 @@
 #include "interfaces/IRemoteComSerialMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -67,7 +68,7 @@ class CTransComConfig {
     int handles_[kSlots] = {};
     std::string held_[kSlots];
     Partsdeck::IRemoteComSerialMgrSet::SerialDataHandler dataHandler_;
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -75,7 +75,7 @@ CVideoWidgetConfig::~CVideoWidgetConfig() {
     bindings_.Release();
     // No callback reaches this object once its client is closed.
     CloseClient();
-    *alive_ = false;
+    alive_->store(false);
 }
 
 void CVideoWidgetConfig::RegisterMethods() {
@@ -313,16 +313,8 @@ void CVideoWidgetConfig::OnRequestResult(int /*progress*/, int code, const char*
     }
     challenge_ = text != nullptr ? text : "";
     answerChallenge_ = true;
-    if (context_.RunTask.empty()) {
-        return;
-    }
     const unsigned request = request_;
-    auto alive = alive_;
-    context_.RunTask(Foundation::MakeClosureTask([this, alive, request] {
-        if (*alive) {
-            RetryWithDigest(request);
-        }
-    }));
+    PostWhileAlive(context_.RunTask, alive_, [this, request] { RetryWithDigest(request); });
 }
 
 }  // namespace Avcore

@@ -20,6 +20,7 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -78,7 +79,7 @@ class CVideoWidgetConfig {
     bool answerChallenge_ = false;
     // Counts the page calls' requests, so that a retry queued for an earlier one is dropped.
     unsigned request_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -162,18 +162,7 @@ void CVoiceIntercomCtrl::ReportVoiceIntercomException(unsigned int deviceId, int
     params["deviceID"] = deviceId;
     params["channel"] = channel;
     params["error"] = error;
-    const ComponentContext* context = &context_;
-    auto fire = [context, params] { Foundation::FirePageEvent(context, "VoiceIntercomException", params); };
-    if (context_.RunAndReleaseTask.empty()) {
-        fire();
-        return;
-    }
-    // Page events leave from the component thread; the object may be gone by the time it runs.
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask([alive = alive_, fire] {
-        if (alive->load()) {
-            fire();
-        }
-    }));
+    FirePageEventWhileAlive(context_, alive_, "VoiceIntercomException", params);
 }
 
 }  // namespace Avcore

@@ -14,6 +14,7 @@
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IIntercomConnectionMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/players/PostWhileAlive.h"
 #include "media/ptz/CTalkbackSession.h"
 
 namespace Avcore {
@@ -66,7 +67,7 @@ class CVoiceIntercomCtrl {
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::IIntercomConnectionMgrSet> intercom_;
     std::string intercomProtocol_;
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

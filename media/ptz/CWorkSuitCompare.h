@@ -23,6 +23,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ISnapManagerSet.h"
 #include "media/core/HostBindings.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -78,7 +79,7 @@ class CWorkSuitCompare {
     std::thread worker_;
     std::atomic<bool> stop_{false};
     bool methodsRegistered_ = false;
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

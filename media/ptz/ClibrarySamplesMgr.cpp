@@ -332,18 +332,7 @@ void ClibrarySamplesMgr::SendPictureEvent(const std::string& path, int count, in
 }
 
 void ClibrarySamplesMgr::SendEvent(const char* name, const Json::Value& params) {
-    const std::string event = name;
-    auto alive = alive_;
-    auto send = [this, alive, event, params] {
-        if (alive->load()) {
-            Foundation::FirePageEvent(&context_, event.c_str(), params);
-        }
-    };
-    if (context_.RunAndReleaseTask.empty()) {
-        send();
-        return;
-    }
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask(send));
+    FirePageEventWhileAlive(context_, alive_, name, params);
 }
 
 }  // namespace Avcore

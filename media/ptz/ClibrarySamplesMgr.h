@@ -19,6 +19,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -87,7 +88,7 @@ class ClibrarySamplesMgr {
     std::string uploadServer_;
     int device_ = 0;
     int statisticsDevice_ = 0;
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

@@ -7,9 +7,9 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/core/utils/FileUtf8.h"
-#include "media/players/ProductField.h"
 #include "media/ptz/UrlConverter.h"
 #include "media/recording/Permille.h"
+#include "media/recording/RecordDownloadRules.h"
 #include "media/recording/UrlConverterTable.h"
 
 namespace Avcore {
@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint64_t kSpaceCheckedPollMs = 1100;
 constexpr uint64_t kProductPollMs = 100;
-constexpr uint64_t kInUseReportMs = 30;
-constexpr double kMinFreeMiB = 819.2;
 constexpr size_t kMaxFolderText = 1048576;
 constexpr size_t kMaxFileInfoText = 1048576;
 constexpr size_t kMaxNameText = 256;
@@ -37,8 +35,6 @@ CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContex
     }
     using C = CCGIDownloadRemoteRecordCtrl;
     using Handler = fastdelegate::FastDelegate0<>;
-    pollHandler_.bind(this, &C::OnPoll);
-    inUseHandler_.bind(this, &C::OnInUseReport);
     progressCallback_.bind(this, &C::Progress);
     stopCallback_.bind(this, &C::Stop);
     bindings_.Connect("remoteComExitSignal", Handler(this, &C::OnRemoteComExit));
@@ -78,7 +74,7 @@ void CCGIDownloadRemoteRecordCtrl::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
-    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    timers_.Use(Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, ""));
 }
 
 void CCGIDownloadRemoteRecordCtrl::OnRemoteComExit() {
@@ -88,16 +84,7 @@ void CCGIDownloadRemoteRecordCtrl::OnRemoteComExit() {
 }
 
 void CCGIDownloadRemoteRecordCtrl::OnCommonComExit() {
-    if (timers_ && !timers_->KillTimer.empty()) {
-        if (progressTimer_ != 0) {
-            timers_->KillTimer(progressTimer_);
-        }
-        if (inUseTimer_ != 0) {
-            timers_->KillTimer(inUseTimer_);
-        }
-    }
-    progressTimer_ = 0;
-    inUseTimer_ = 0;
+    timers_.KillAll();
 }
 
 void CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
@@ -113,19 +100,6 @@ void CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
 }
 
 // --- helpers ---
-
-bool CCGIDownloadRemoteRecordCtrl::MayBackUp(unsigned int deviceID) {
-    if (!customer_ || customer_->HasDeviceAuthority.empty()) {
-        return false;
-    }
-    const int device = static_cast<int>(deviceID);
-    return customer_->HasDeviceAuthority(device, "Backup") ||
-           customer_->HasDeviceAuthority(device, "AuthBackup");
-}
-
-bool CCGIDownloadRemoteRecordCtrl::IsSpaceCheckedProduct() {
-    return IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
-}
 
 bool CCGIDownloadRemoteRecordCtrl::IsPolledProductType() {
     if (!customer_ || customer_->GetProductType.empty()) {
@@ -146,18 +120,12 @@ std::string CCGIDownloadRemoteRecordCtrl::StoragePath(const char* key) {
     return folder == nullptr ? "" : folder;
 }
 
-void CCGIDownloadRemoteRecordCtrl::StartPoll(uint64_t interval) {
-    if (progressTimer_ == 0 && timers_ && !timers_->AddTimer.empty()) {
-        progressTimer_ = timers_->AddTimer(interval, &pollHandler_);
-    }
-}
-
 // --- starting ---
 
 unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, const char* remotePath,
                                                          const std::string& saveFolder, const char* prefix,
                                                          const char* format, const char* urlPrefix) {
-    if (!MayBackUp(deviceID)) {
+    if (!MayBackUp(customer_.get(), static_cast<int>(deviceID))) {
         return 0;
     }
     if (remotePath == nullptr || prefix == nullptr || format == nullptr ||
@@ -166,11 +134,7 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, 
         return 0;
     }
     // The free space of the folder's own file system.
-    if (IsSpaceCheckedProduct() &&
-        static_cast<double>(GetDiskFreeBytes(saveFolder.c_str()) >> 20) < kMinFreeMiB) {
-        Json::Value params;
-        params["path"] = saveFolder;
-        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+    if (IsSpaceCheckedProduct(customer_.get()) && ReportIfDiskFull(context_, saveFolder)) {
         return 0;
     }
     auto download = std::make_unique<CHttpFileDownloader>(&context_);
@@ -194,8 +158,8 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, 
     }
     downloads_[requestID] = std::move(download);
     lastRequestID_ = requestID;
-    if (IsSpaceCheckedProduct()) {
-        StartPoll(kSpaceCheckedPollMs);
+    if (IsSpaceCheckedProduct(customer_.get())) {
+        timers_.StartPoll(kSpaceCheckedPollMs);
     }
     return requestID;
 }
@@ -205,15 +169,11 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartVideo(unsigned int deviceID, con
                                                       const char* urlPrefix, bool testInUse) {
     const std::string folder = StoragePath("PlaybackRecord");
     if (testInUse && prefix != nullptr && format != nullptr && !folder.empty() && prefix[0] != '\0' &&
-        format[0] != '\0' && IsSpaceCheckedProduct()) {
+        format[0] != '\0' && IsSpaceCheckedProduct(customer_.get())) {
         const std::string path = folder + "/" + prefix + "." + format;
         if (path.size() <= 259 && IsFileInUse(path.c_str())) {
             // Refused: 0, the number no download bears, and the page hears why shortly after.
-            if (inUseTimer_ != 0 && timers_ && !timers_->KillTimer.empty()) {
-                timers_->KillTimer(inUseTimer_);
-            }
-            inUseTimer_ =
-                timers_ && !timers_->AddTimer.empty() ? timers_->AddTimer(kInUseReportMs, &inUseHandler_) : 0;
+            timers_.ReportFileInUse();
             return 0;
         }
     }
@@ -269,7 +229,7 @@ unsigned int CCGIDownloadRemoteRecordCtrl::DownloadByFileEx(const char* fileInfo
                                               saveName, format, kLoadFilePrefix);
     if (result > 0 && IsPolledProductType()) {
         lastRequestID_ = result;
-        StartPoll(kProductPollMs);
+        timers_.StartPoll(kProductPollMs);
     }
     return result;
 }
@@ -315,7 +275,7 @@ bool CCGIDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
 
 int CCGIDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
     if (downloads_.empty()) {
-        progressTimer_ = 0;
+        timers_.PollEnded();
         return -1;
     }
     for (auto it = downloads_.begin(); it != downloads_.end();) {
@@ -332,32 +292,12 @@ int CCGIDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
         } else {
             permille = PermilleOf(status.bodyBytes, status.totalBytes);
             if (permille < 0 || permille > kPermille) {
-                Json::Value params;
-                params["type"] = kErrorInvalidProgress;
-                params["state"] = 0;
-                params["id"] = id;
-                Foundation::FirePageEvent(&context_, "DownLoadError", params);
+                FireDownloadError(context_, kErrorInvalidProgress, 0, id);
             }
         }
-        Json::Value params;
-        params["percent"] = permille / 10;
-        params["speed"] = status.speed;
-        params["id"] = id;
-        Foundation::FirePageEvent(&context_, "DownloadPos", params);
+        FireDownloadPos(context_, permille, static_cast<int>(status.speed), id);
     }
     return 1;
-}
-
-int CCGIDownloadRemoteRecordCtrl::OnInUseReport(uint64_t timerID) {
-    if (timerID != inUseTimer_) {
-        return 1;
-    }
-    Json::Value params;
-    params["type"] = kErrorFileInUse;
-    params["state"] = 0;
-    params["id"] = 0;
-    Foundation::FirePageEvent(&context_, "DownLoadError", params);
-    return -1;
 }
 
 }  // namespace Avcore

@@ -17,6 +17,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
+#include "media/recording/CDownloadTimers.h"
 #include "media/recording/CHttpFileDownloader.h"
 
 namespace Avcore {
@@ -26,7 +27,7 @@ class CCGIDownloadRemoteRecordCtrl {
     static constexpr const char* kLoadFilePrefix = "Onvif/device_service/LoadFile?filename=";
     static constexpr const char* kAttachStreamPrefix = "dev-api/RecordStreamInterleaved/attachStream&path=";
     static constexpr int kErrorInvalidProgress = -1;
-    static constexpr int kErrorFileInUse = -2;
+    static constexpr int kErrorFileInUse = CDownloadTimers::kErrorFileInUse;
 
     explicit CCGIDownloadRemoteRecordCtrl(const ComponentContext* context);
     CCGIDownloadRemoteRecordCtrl(const CCGIDownloadRemoteRecordCtrl&) = delete;
@@ -50,20 +51,16 @@ class CCGIDownloadRemoteRecordCtrl {
     int Progress(unsigned int requestID);
     bool Stop(unsigned int requestID);
 
-    // Timers.
+    // The progress poll.
     int OnPoll(uint64_t timerID);
-    int OnInUseReport(uint64_t timerID);
 
   private:
     unsigned int StartDownload(unsigned int deviceID, const char* remotePath, const std::string& saveFolder,
                                const char* prefix, const char* format, const char* urlPrefix);
     unsigned int StartVideo(unsigned int deviceID, const char* remotePath, const char* prefix,
                             const char* format, const char* urlPrefix, bool testInUse);
-    bool MayBackUp(unsigned int deviceID);
-    bool IsSpaceCheckedProduct();
     bool IsPolledProductType();
     std::string StoragePath(const char* key);
-    void StartPoll(uint64_t interval);
 
     void OnImplComLoaded();
     void OnRemoteComExit();
@@ -77,11 +74,8 @@ class CCGIDownloadRemoteRecordCtrl {
     Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
     std::map<unsigned int, std::unique_ptr<CHttpFileDownloader>> downloads_;
     unsigned int lastRequestID_ = 0;
-    uint64_t progressTimer_ = 0;
-    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
-    uint64_t inUseTimer_ = 0;
-    Partsdeck::ITimerSet::Handler pollHandler_;
-    Partsdeck::ITimerSet::Handler inUseHandler_;
+    CDownloadTimers timers_{context_,
+                            Partsdeck::ITimerSet::Handler(this, &CCGIDownloadRemoteRecordCtrl::OnPoll)};
     Partsdeck::IDownloadMgrSet::ProgressCallback progressCallback_;
     Partsdeck::IDownloadMgrSet::StopCallback stopCallback_;
     HostBindings bindings_{context_};

@@ -13,6 +13,7 @@
 #include "framework/JsonText.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
+#include "media/recording/RecordDownloadRules.h"
 
 namespace Avcore {
 
@@ -23,7 +24,6 @@ constexpr int kCheckMs = 100;
 constexpr int kSettleMs = 700;
 constexpr uint64_t kWatchMs = 1000;
 constexpr int kStallLimitMs = 12000;
-constexpr double kMinFreeMiB = 819.2;
 constexpr int kParseOffset = 100;
 
 bool HasAll(const Json::Value& element) {
@@ -68,7 +68,7 @@ CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* conte
 CDownloadMultiRecordCtrl::~CDownloadMultiRecordCtrl() {
     multiBindings_.Release();
     running_ = false;
-    *alive_ = false;
+    alive_->store(false);
     worker_.Join();
 }
 
@@ -160,11 +160,7 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
         return -4;
     }
     // The free space of the folder's own file system.
-    if (!linkToPicture_ && !saveDir_.empty() &&
-        static_cast<double>(GetDiskFreeBytes(saveDir_.c_str()) >> 20) < kMinFreeMiB) {
-        Json::Value params;
-        params["path"] = saveDir_;
-        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+    if (!linkToPicture_ && !saveDir_.empty() && ReportIfDiskFull(context_, saveDir_)) {
         return -5;
     }
     const bool checkTimes = !IsProductField(customerInfo_.get(), "ZORA");
@@ -218,11 +214,9 @@ bool CDownloadMultiRecordCtrl::OnComponentThread(const std::function<void()>& wo
     }
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    auto alive = alive_;
-    context_.RunAndReleaseTask(Foundation::MakeClosureTask([alive, work, done] {
-        if (alive->load()) {
-            work();
-        }
+    // The worker waits for the answer, so it comes whether or not the work ran.
+    context_.RunAndReleaseTask(Foundation::MakeClosureTask([run = WhileAlive(alive_, work), done] {
+        run();
         done->set_value();
     }));
     while (finished.wait_for(std::chrono::milliseconds(kIdleMs)) != std::future_status::ready) {

@@ -19,6 +19,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
 #include "media/core/utils/CDelegateThread.h"
+#include "media/players/PostWhileAlive.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 
 namespace Avcore {
@@ -103,7 +104,7 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     bool linkToPicture_ = false;
     Partsdeck::ITimerSet::Handler watchHandler_;
     // Lowered by the destructor on the component thread: hand-overs that run later do nothing.
-    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings multiBindings_{context_};
 };
 

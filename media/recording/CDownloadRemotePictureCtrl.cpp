@@ -19,6 +19,7 @@
 #include "media/core/utils/CCodeConverter.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
+#include "media/recording/RecordDownloadRules.h"
 #include "platform/ModulePath.h"
 
 namespace Avcore {
@@ -29,7 +30,6 @@ constexpr uint64_t kProgressMs = 1000;
 constexpr uint64_t kFirstShowWaitMs = 1000;
 constexpr uint64_t kNextShowWaitMs = 100;
 constexpr auto kWorkerIdle = std::chrono::milliseconds(30);
-constexpr double kMinFreeMiB = 819.2;
 constexpr const char* kShowPictureName = "zoradownloadshowpic.jpg";
 constexpr const char* kDefaultNamingFormat = "%y%M%d%h%m%s%S_%27_%09";
 constexpr size_t kMaxPathLength = 247;
@@ -382,10 +382,7 @@ bool CDownloadRemotePictureCtrl::Parse(const char* filesInfo, PictureBatch& batc
     }
     // The free space of the folder's own file system.
     if (!Contains(batch.customFileName, kShowPictureName) &&
-        static_cast<double>(FreeBytesFor(saveDir) >> 20) < kMinFreeMiB) {
-        Json::Value params;
-        params["path"] = given;
-        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+        ReportIfDiskFull(context_, FreeBytesFor(saveDir), given)) {
         return false;
     }
     CopyText(request.saveDir, sizeof(request.saveDir), saveDir);

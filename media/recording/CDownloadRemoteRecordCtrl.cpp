@@ -7,8 +7,8 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/core/utils/FileUtf8.h"
-#include "media/players/ProductField.h"
 #include "media/recording/Permille.h"
+#include "media/recording/RecordDownloadRules.h"
 
 namespace Avcore {
 
@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint64_t kXvrPollMs = 100;
 constexpr uint64_t kClipPollMs = 1000;
-constexpr uint64_t kInUseReportMs = 30;
-constexpr double kMinFreeMiB = 819.2;
 constexpr int kClipDownloadMode = 2;
 constexpr int kPermille = 1000;
 
@@ -49,8 +47,6 @@ CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* con
     }
     using C = CDownloadRemoteRecordCtrl;
     using Handler = fastdelegate::FastDelegate0<>;
-    pollHandler_.bind(this, &C::OnPoll);
-    inUseHandler_.bind(this, &C::OnInUseReport);
     progressCallback_.bind(this, &C::Progress);
     stopCallback_.bind(this, &C::Stop);
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
@@ -95,7 +91,7 @@ void CDownloadRemoteRecordCtrl::OnImplComLoaded() {
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
-    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    timers_.Use(Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, ""));
     CopyStreamSlots("Protocol3");
 }
 
@@ -115,16 +111,7 @@ void CDownloadRemoteRecordCtrl::CopyStreamSlots(const char* protocol) {
 }
 
 void CDownloadRemoteRecordCtrl::OnCommonComExit() {
-    if (timers_ && !timers_->KillTimer.empty()) {
-        if (progressTimer_ != 0) {
-            timers_->KillTimer(progressTimer_);
-        }
-        if (inUseTimer_ != 0) {
-            timers_->KillTimer(inUseTimer_);
-        }
-    }
-    progressTimer_ = 0;
-    inUseTimer_ = 0;
+    timers_.KillAll();
     StopAll();
 }
 
@@ -157,13 +144,6 @@ int CDownloadRemoteRecordCtrl::LatestDevice() {
     return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
 }
 
-bool CDownloadRemoteRecordCtrl::MayBackUp(int device) {
-    if (!customer_ || customer_->HasDeviceAuthority.empty()) {
-        return false;
-    }
-    return customer_->HasDeviceAuthority(device, "Backup") || customer_->HasDeviceAuthority(device, "AuthBackup");
-}
-
 std::string CDownloadRemoteRecordCtrl::FolderFor(const std::string& path, const char* key) {
     const bool stored = path.empty() || (customer_ && !customer_->HasStoragePath.empty() &&
                                          customer_->HasStoragePath(path.c_str()));
@@ -180,14 +160,6 @@ std::string CDownloadRemoteRecordCtrl::FolderFor(const std::string& path, const 
 bool CDownloadRemoteRecordCtrl::CreateFolder(const std::string& path, const std::string& folder) {
     return files_ && !files_->CreateDirectoryPath.empty() &&
            files_->CreateDirectoryPath(path.c_str(), folder.c_str());
-}
-
-bool CDownloadRemoteRecordCtrl::IsProduct(const char* field) {
-    return IsProductField(customer_.get(), field);
-}
-
-bool CDownloadRemoteRecordCtrl::IsSpaceCheckedProduct() {
-    return IsProduct("Camera") || IsProduct("ZORA");
 }
 
 bool CDownloadRemoteRecordCtrl::IsProductType(const char* type) {
@@ -217,12 +189,6 @@ unsigned int CDownloadRemoteRecordCtrl::Register(std::unique_ptr<CRecordStreamDo
     return id;
 }
 
-void CDownloadRemoteRecordCtrl::StartPoll(uint64_t interval) {
-    if (progressTimer_ == 0 && timers_ && !timers_->AddTimer.empty()) {
-        progressTimer_ = timers_->AddTimer(interval, &pollHandler_);
-    }
-}
-
 // --- downloads ---
 
 int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const std::string& path,
@@ -232,7 +198,7 @@ int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const
         return 0;
     }
     const int device = LatestDevice();
-    if (device == 0 || !MayBackUp(device)) {
+    if (device == 0 || !MayBackUp(customer_.get(), device)) {
         return 0;
     }
     const std::string folder = FolderFor(path, "PlaybackRecord");
@@ -245,7 +211,7 @@ int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const
     }
     const unsigned int id = Register(std::move(download));
     if (id != 0 && IsProductType("XVR")) {
-        StartPoll(kXvrPollMs);
+        timers_.StartPoll(kXvrPollMs);
     }
     return static_cast<int>(id);
 }
@@ -260,7 +226,7 @@ int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const
     }
     // Clips need the backup right as whole files do.
     const int device = LatestDevice();
-    if (device == 0 || !MayBackUp(device)) {
+    if (device == 0 || !MayBackUp(customer_.get(), device)) {
         return 0;
     }
     const std::string folder = FolderFor(path, "VideoClips");
@@ -268,10 +234,7 @@ int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const
         return 0;
     }
     // The free space of the folder's own file system.
-    if (IsSpaceCheckedProduct() && static_cast<double>(GetDiskFreeBytes(folder.c_str()) >> 20) < kMinFreeMiB) {
-        Json::Value params;
-        params["path"] = folder;
-        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+    if (IsSpaceCheckedProduct(customer_.get()) && ReportIfDiskFull(context_, folder)) {
         return 0;
     }
     const Devlink::RecordTime start = ScanTime(startTime);
@@ -348,7 +311,7 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
     if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
     }
-    const bool productAware = IsSpaceCheckedProduct();
+    const bool productAware = IsSpaceCheckedProduct(customer_.get());
     clipMode_ = 1;
     if (productAware) {
         const std::string folder = FolderFor("", "VideoClips");
@@ -356,11 +319,7 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
         if (!folder.empty() && prefix[0] != '\0' && format[0] != '\0' && path.size() <= 259 &&
             IsFileInUse(path.c_str())) {
             // Refused: 0, the number no download bears, and the page hears why shortly after.
-            if (inUseTimer_ != 0 && timers_ && !timers_->KillTimer.empty()) {
-                timers_->KillTimer(inUseTimer_);
-            }
-            inUseTimer_ = timers_ && !timers_->AddTimer.empty() ? timers_->AddTimer(kInUseReportMs, &inUseHandler_)
-                                                                : 0;
+            timers_.ReportFileInUse();
             return 0;
         }
         if (parsed.isArray() && !parsed.empty() && (parsed[0].isObject() || parsed[0].isNull())) {
@@ -371,7 +330,7 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
     const int result = DownloadByTime(parsed, "", prefix, startTime, endTime, format);
     lastClipResult_ = result;
     if (result > 0 && productAware) {
-        StartPoll(kClipPollMs);
+        timers_.StartPoll(kClipPollMs);
     }
     return result;
 }
@@ -429,18 +388,14 @@ void CDownloadRemoteRecordCtrl::FailDownload(unsigned int requestID, int code) {
     download->MarkFailed(code);
     download->Stop();
     failed_.insert(requestID);
-    Json::Value params;
-    params["type"] = kErrorTransferFailed;
-    params["state"] = code;
-    params["id"] = requestID;
-    Foundation::FirePageEvent(&context_, "DownLoadError", params);
+    FireDownloadError(context_, kErrorTransferFailed, code, requestID);
 }
 
 // --- timers ---
 
 int CDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
     if (downloads_.empty()) {
-        progressTimer_ = 0;
+        timers_.PollEnded();
         return -1;
     }
     for (auto it = downloads_.begin(); it != downloads_.end();) {
@@ -463,33 +418,13 @@ int CDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
             permille = PermilleOf(progress.received, progress.total);
         }
         if (static_cast<unsigned int>(permille) > static_cast<unsigned int>(kPermille)) {
-            Json::Value params;
-            params["type"] = kErrorInvalidProgress;
-            params["state"] = 0;
-            params["id"] = id;
-            Foundation::FirePageEvent(&context_, "DownLoadError", params);
-            progressTimer_ = 0;
+            FireDownloadError(context_, kErrorInvalidProgress, 0, id);
+            timers_.PollEnded();
             return -1;
         }
-        Json::Value params;
-        params["percent"] = permille / 10;
-        params["speed"] = progress.speed;
-        params["id"] = id;
-        Foundation::FirePageEvent(&context_, "DownloadPos", params);
+        FireDownloadPos(context_, permille, progress.speed, id);
     }
     return 1;
-}
-
-int CDownloadRemoteRecordCtrl::OnInUseReport(uint64_t timerID) {
-    if (timerID != inUseTimer_) {
-        return 1;
-    }
-    Json::Value params;
-    params["type"] = kErrorFileInUse;
-    params["state"] = 0;
-    params["id"] = 0;
-    Foundation::FirePageEvent(&context_, "DownLoadError", params);
-    return -1;
 }
 
 // --- device SDK threads ---

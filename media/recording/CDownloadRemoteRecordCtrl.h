@@ -25,6 +25,7 @@
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
 #include "media/players/SessionTask.h"
+#include "media/recording/CDownloadTimers.h"
 #include "media/recording/CRecordStreamDownload.h"
 
 namespace Avcore {
@@ -36,7 +37,7 @@ class CDownloadRemoteRecordCtrl {
     static constexpr size_t kMaxTimeText = 20;
     static constexpr size_t kMaxFormatText = 5;
     static constexpr int kErrorInvalidProgress = -1;
-    static constexpr int kErrorFileInUse = -2;
+    static constexpr int kErrorFileInUse = CDownloadTimers::kErrorFileInUse;
     static constexpr int kErrorTransferFailed = -3;
     static constexpr int kDeviceGone = -1;  // failure value of a download whose device disconnected
 
@@ -78,15 +79,11 @@ class CDownloadRemoteRecordCtrl {
                        const char* format);
     bool ParseText(const char* fileInfo, Json::Value& parsed) const;
     int LatestDevice();
-    bool MayBackUp(int device);
     std::string FolderFor(const std::string& path, const char* key);
     bool CreateFolder(const std::string& path, const std::string& folder);
-    bool IsProduct(const char* field);
-    bool IsSpaceCheckedProduct();
     bool IsProductType(const char* type);
     unsigned int Register(std::unique_ptr<CRecordStreamDownload> download);
     std::unique_ptr<CRecordStreamDownload> NewDownload();
-    void StartPoll(uint64_t interval);
     // Stops, removes and forgets a failed download; the page hears "DownLoadError" type -3.
     void FailDownload(unsigned int requestID, int code);
     void StopAll();
@@ -97,7 +94,6 @@ class CDownloadRemoteRecordCtrl {
     void OnRemoteComExit();
     void OnDeviceDisconnect(unsigned int deviceID);
     int OnPoll(uint64_t timerID);
-    int OnInUseReport(uint64_t timerID);
     void CopyStreamSlots(const char* protocol);
     // Device SDK threads.
     void OnDownloadFailed(CRecordStreamDownload* download);
@@ -110,16 +106,13 @@ class CDownloadRemoteRecordCtrl {
     Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
     Partsdeck::IRemoteFileStreamMgrSet streamSlots_{};
     std::map<uint32_t, std::unique_ptr<CRecordStreamDownload>> downloads_;
-    uint64_t progressTimer_ = 0;
-    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    CDownloadTimers timers_{context_,
+                            Partsdeck::ITimerSet::Handler(this, &CDownloadRemoteRecordCtrl::OnPoll)};
     int lastPermille_ = 0;
     int clipMode_ = 1;
     int lastClipResult_ = 0;
-    uint64_t inUseTimer_ = 0;
     std::set<uint32_t> failed_;
     uint64_t nextSerial_ = 0;
-    Partsdeck::ITimerSet::Handler pollHandler_;
-    Partsdeck::ITimerSet::Handler inUseHandler_;
     Partsdeck::IDownloadMgrSet::ProgressCallback progressCallback_;
     Partsdeck::IDownloadMgrSet::StopCallback stopCallback_;
     // Raised by the destructor: failure reports handed over from the SDK's threads then do nothing.

@@ -9,9 +9,9 @@
 #include "framework/HostFileService.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/core/utils/StringUtils.h"
-#include "media/players/ProductField.h"
 #include "media/ptz/UrlConverter.h"
 #include "media/recording/CRecordPackagerFactory.h"
+#include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
 #include "media/recording/UrlConverterTable.h"
 
@@ -104,7 +104,7 @@ bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char
         return false;
     }
     diskFullPending_ = true;
-    spaceChecked_ = IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
+    spaceChecked_ = IsSpaceCheckedProduct(customer_.get());
     ++transfer_;
     client_->setSendCallback(&lengthCallback_, &sourceCallback_);
     client_->setRecvCallback(&sinkCallback_, &resultCallback_);

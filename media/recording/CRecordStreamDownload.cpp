@@ -3,8 +3,8 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/core/utils/FileUtf8.h"
-#include "media/players/ProductField.h"
 #include "media/recording/CRecordPackagerFactory.h"
+#include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
@@ -70,7 +70,7 @@ bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo,
     }
     deviceID_ = device;
     reportFlag_ = 1;
-    spaceChecked_ = IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
+    spaceChecked_ = IsSpaceCheckedProduct(customer_.get());
     int ignored = 0;
     const std::string text = Foundation::WriteFastJson(fileInfo);
     playHandle_ = streams_.PlayBackByFileInfo.empty()
@@ -92,7 +92,7 @@ bool CRecordStreamDownload::StartByTime(int device, const Json::Value& fileInfo,
     }
     deviceID_ = device;
     reportFlag_ = 1;
-    spaceChecked_ = IsProductField(customer_.get(), "Camera") || IsProductField(customer_.get(), "ZORA");
+    spaceChecked_ = IsSpaceCheckedProduct(customer_.get());
     int ignored = 0;
     const std::string text = Foundation::WriteFastJson(fileInfo);
     playHandle_ = streams_.PlayBackByTime.empty()

@@ -60,6 +60,21 @@ void ReadRadius(const Json::Value& root, int& radius) {
     }
 }
 
+// The data {"<key>": [x, y], "radius": r} of a circle in `rect`: 1 without data, 0 when it is no
+// JSON object, else 9 with the centre read and the radius taken when it is given.
+int LoadCentre(const char* data, const char* key, const wpRect& rect, PointList& points, int& radius) {
+    if (data == nullptr || *data == '\0') {
+        return 1;
+    }
+    Json::Value root;
+    if (!Foundation::ParseJson(data, root) || !root.isObject()) {
+        return 0;
+    }
+    ReadRadius(root, radius);
+    points = {ReadCentre(root, key, static_cast<int>(RectWidth(rect)), static_cast<int>(RectHeight(rect)))};
+    return 9;
+}
+
 Json::Value CentreConfig(const char* key, const PointList& points, const wpRect& rect) {
     Json::Value config(Json::objectValue);
     config[key] = GridPairJson(points.front(), static_cast<int>(RectWidth(rect)), static_cast<int>(RectHeight(rect)));
@@ -81,16 +96,7 @@ int CSpotShape::Load(const char* data) {
         rect = wpRect{0, 0, kGridMax, kGridMax};
     }
     drawState_.videoRect = rect;
-    if (data == nullptr || *data == '\0') {
-        return 1;
-    }
-    Json::Value root;
-    if (!Foundation::ParseJson(data, root) || !root.isObject()) {
-        return 0;
-    }
-    ReadRadius(root, radius_);
-    points_ = {ReadCentre(root, "Spot", static_cast<int>(RectWidth(rect)), static_cast<int>(RectHeight(rect)))};
-    return 9;
+    return LoadCentre(data, "Spot", rect, points_, radius_);
 }
 
 bool CSpotShape::Init(const char* markedName, const char* data, const char*) {
@@ -277,16 +283,7 @@ CReSpotShape::CReSpotShape(int nodeIndex, int playerID, const ComponentContext* 
 int CReSpotShape::Load(const char* data) {
     const wpRect rect = NodeScreenRect();
     drawState_.videoRect = rect;
-    if (data == nullptr || *data == '\0') {
-        return 1;
-    }
-    Json::Value root;
-    if (!Foundation::ParseJson(data, root) || !root.isObject()) {
-        return 0;
-    }
-    ReadRadius(root, spotRadius_);
-    points_ = {ReadCentre(root, "ReSpot", static_cast<int>(RectWidth(rect)), static_cast<int>(RectHeight(rect)))};
-    return 9;
+    return LoadCentre(data, "ReSpot", rect, points_, spotRadius_);
 }
 
 bool CReSpotShape::Init(const char* markedName, const char* data, const char*) {

@@ -30,6 +30,11 @@ async function main() {
     const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
     const log = async () => page.textContent('#log');
     const cellState = (node, state) => '.window-cell[data-node="' + node + '"][data-state="' + state + '"]';
+    // The overlay row's buttons, pressed through the page itself: a scroll to the row would move the
+    // video area.
+    const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
+    const waitForMark = (method) => page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
+      .catch(async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); });
     ok = await h.runChecks([
       ['the page\'s set-up sequence logs the device in and lists its channels', async () => {
         await page.goto(url);
@@ -266,6 +271,22 @@ async function main() {
         await waitForMark('ResetEnlargingArea');
         await page.click('#ptz-zoom');
         await page.waitForFunction(() => document.getElementById('ptz-zoom').textContent === 'Zoom: off', null, { timeout: 5000 });
+      }],
+      ['the overlay row drives the magnifier, labelling and picture-in-picture of the selected window', async () => {
+        await page.click('.window-cell[data-node="0"]');
+        // Every press must reach its component with the parameters it takes: a wrong name or type
+        // gets an error reply or none, a window without a player false.
+        for (const [button, method] of [['enlargeOn', 'SetEnlargeMode'], ['enlargeRegionSet', 'SetOperationRegion'],
+                                        ['enlargeShapeOn', 'BeginEnlargeShape'], ['enlargeShapeOff', 'EndEnlargeShape'],
+                                        ['labelToggle', 'SetMouseDrawEnable'], ['labelPen', 'SetMouseDrawPen'],
+                                        ['labelToggle', 'SetMouseDrawEnable'], ['pipOn', 'ShowViews'], ['pipOff', 'ShowViews']]) {
+          await press(button);
+          await waitForMark(method);
+          await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
+        }
+        await page.evaluate(() => { const band = document.getElementById('enlargeSelect'); band.checked = false; band.dispatchEvent(new Event('change')); });
+        await waitForMark('SetEnlargeMouseOpt');
+        if ((await page.textContent('#labelToggle')) !== 'Labelling: off') { throw new Error('the labelling shows ' + (await page.textContent('#labelToggle'))); }
       }],
       ['the windows\' close buttons end the videos', async () => {
         for (let node = 0; node < 4; ++node) {

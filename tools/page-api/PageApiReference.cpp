@@ -133,7 +133,8 @@ void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
         }
     }
     std::sort(files.begin(), files.end());
-    static const std::regex kFire(R"(FirePageEvent\(\s*[^,;]+,\s*"([^"]+)\")");
+    // The literal event name of FirePageEvent (second argument) or FirePageEventWhileAlive (third).
+    static const std::regex kFire(R"(FirePageEvent(?:\(|WhileAlive\(\s*[^,;]+,)\s*[^,;]+,\s*"([^"]+)\")");
     for (const fs::path& file : files) {
         std::ifstream in(fs::path(sourceRoot) / file);
         std::stringstream text;

@@ -19,6 +19,7 @@
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
@@ -36,19 +37,11 @@
 
 namespace MediaTesting {
 
-inline std::string OutDir() {
-    const char* dir = std::getenv("PP_OUT_DIR");
-    return dir == nullptr ? "." : dir;
-}
+using HostTesting::OutDir;
 
 // One module manager and one load of Avcore.so for the whole test program.
 inline ModuleManager& Modules() {
-    static ModuleManager* modules = [] {
-        auto* manager = new ModuleManager();
-        manager->SetHostFolder(OutDir());
-        return manager;
-    }();
-    return *modules;
+    return HostTesting::ProgramModules();
 }
 
 struct AvcoreLibrary {
@@ -143,31 +136,14 @@ class MediaHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty(const char* objectName) {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface(objectName, Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_, objectName);
     }
 
     // A page call as the page sends it; the parsed reply ({"id", "result"} or the error reply).
     Json::Value Call(const std::string& method, const Json::Value& params) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++nextId_;
-        {
-            std::lock_guard<std::mutex> lock(textsMutex_);
-            texts_.clear();
-        }
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        for (const std::string& text : texts_) {
-            Json::Value reply;
-            if (Foundation::ParseJson(text, reply) && reply.isObject() && reply["id"] == nextId_) {
-                return reply;
-            }
-        }
-        return Json::Value();
+        texts_.Clear();
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        return texts_.Reply(nextId_);
     }
     Json::Value Result(const std::string& method, const Json::Value& params) {
         return Call(method, params)["result"];
@@ -179,14 +155,8 @@ class MediaHost : public ::testing::Test {
         return registries_.Signals().RegisterSignal(name, signal);
     }
 
-    std::vector<std::string> PageTexts() {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        return texts_;
-    }
-    void OnPageText(const char* text) {
-        std::lock_guard<std::mutex> lock(textsMutex_);
-        texts_.push_back(text == nullptr ? "" : text);
-    }
+    std::vector<std::string> PageTexts() { return texts_.Strings(); }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     std::string tempDir_;
     Foundation::CHostRegistries registries_;
@@ -212,8 +182,7 @@ class MediaHost : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> nodes_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
-    std::mutex textsMutex_;
-    std::vector<std::string> texts_;
+    HostTesting::PageTexts texts_;
     int nextId_ = 0;
     std::vector<std::string> registeredSignals_;
 };

@@ -24,6 +24,7 @@
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IImageOverlapSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
@@ -235,8 +236,7 @@ class OverlayHost : public ::testing::Test {
     static constexpr int kHeight = 240;
 
     OverlayHost() {
-        const char* out = std::getenv("PP_OUT_DIR");
-        modules_.SetHostFolder(out == nullptr ? "." : out);
+        modules_.SetHostFolder(HostTesting::OutDir());
         registries_.FillContext(context_, &modules_);
         context_.SendPageText.bind(this, &OverlayHost::OnPageText);
         for (auto& [name, signal] : {std::pair{"ImplComLoaded", &implComLoaded_},
@@ -308,16 +308,11 @@ class OverlayHost : public ::testing::Test {
 
     template <class Set>
     Foundation::CSharedPtr<Set> RegisterEmpty() {
-        auto set = Foundation::MakeZeroFilledShared<Set>();
-        Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Set>(), &holder);
-        return set;
+        return HostTesting::RegisterEmptySet<Set>(registries_);
     }
     template <class T>
     void RegisterObject(T* object) {
-        Foundation::CSharedPtr<T> shared(object);
-        Foundation::Any holder(shared);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
+        HostTesting::RegisterShared(registries_, object);
     }
 
     void StartUp() {
@@ -328,36 +323,12 @@ class OverlayHost : public ::testing::Test {
     void CommonComExit() { commonComExit_.Emit(); }
 
     Json::Value Call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {
-        Json::Value request;
-        request["method"] = method;
-        request["params"] = params;
-        request["id"] = ++nextId_;
-        registries_.Dispatcher().DispatchRequest(Foundation::WriteFastJson(request));
-        for (const Json::Value& text : Texts()) {
-            if (text.isObject() && text["id"] == nextId_) {
-                return text.isMember("result") ? text["result"] : text;
-            }
-        }
-        return Json::Value();
+        HostTesting::DispatchCall(registries_, ++nextId_, method, params);
+        const Json::Value reply = texts_.Reply(nextId_);
+        return reply.isMember("result") ? reply["result"] : reply;
     }
-    std::vector<Json::Value> Texts() {
-        std::vector<Json::Value> parsed;
-        for (const std::string& text : texts_) {
-            Json::Value value;
-            Foundation::ParseJson(text, value);
-            parsed.push_back(value);
-        }
-        return parsed;
-    }
-    std::vector<Json::Value> Events(const std::string& name) {
-        std::vector<Json::Value> events;
-        for (const Json::Value& text : Texts()) {
-            if (text.isObject() && text["event"] == name) {
-                events.push_back(text["params"]);
-            }
-        }
-        return events;
-    }
+    std::vector<Json::Value> Texts() { return texts_.Parsed(); }
+    std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
 
     // Mouse events on the selected window, as the display hands them to its handler table.
     bool Mouse(int kind, int x, int y, int window = -1) { return fakes_.Mouse(kind, x, y, window); }
@@ -422,11 +393,11 @@ class OverlayHost : public ::testing::Test {
     std::unique_ptr<platform::DrawingContext> dc_;
 
   private:
-    void OnPageText(const char* text) { texts_.push_back(text == nullptr ? "" : text); }
+    void OnPageText(const char* text) { texts_.Add(text); }
 
     Foundation::CSignal0<> implComLoaded_;
     Foundation::CSignal0<> interfaceInstantiation_;
-    std::vector<std::string> texts_;
+    HostTesting::PageTexts texts_;
     int nextId_ = 0;
 };
 

@@ -64,7 +64,8 @@ TEST(PageApiReferenceTest, FindsEventsSentWithALiteralNameOutsideTests) {
     std::ofstream(root / "media" / "CSender.cpp")
         << "void f() {\n    Foundation::FirePageEvent(&context_, \"PlayEnded\", params);\n"
         << "    Foundation::FirePageEvent(context_,\n        \"SnapDone\", params);\n"
-        << "    Foundation::FirePageEvent(context_, name, params);\n}\n";
+        << "    Foundation::FirePageEvent(context_, name, params);\n"
+        << "    FirePageEventWhileAlive(context_, alive_, \"CatchPicture\", params);\n}\n";
     std::ofstream(root / "media" / "tests" / "CSenderTest.cpp")
         << "Foundation::FirePageEvent(&context_, \"OnlyInATest\", params);\n";
     PageApiReference reference;
@@ -74,6 +75,7 @@ TEST(PageApiReferenceTest, FindsEventsSentWithALiteralNameOutsideTests) {
 
     EXPECT_NE(text.find("| `PlayEnded` | `media/CSender.cpp` |"), std::string::npos) << text;
     EXPECT_NE(text.find("| `SnapDone` | `media/CSender.cpp` |"), std::string::npos) << text;
+    EXPECT_NE(text.find("| `CatchPicture` | `media/CSender.cpp` |"), std::string::npos) << text;
     EXPECT_EQ(text.find("OnlyInATest"), std::string::npos) << text;
 }
 
