@@ -63,11 +63,15 @@ int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream) {
         std::lock_guard<std::mutex> lock(listMutex_);
         sessions_.emplace_back(session->GetID(), session);
     }
-    if (session->start(stream) != 0) {
+    // Held while it starts: the events of its socket may close it and drop the list's reference
+    // before start returns (a reply answered at once, then the peer closing).
+    session->AddRef();
+    const bool started = session->start(stream) == 0;
+    if (!started) {
         session->closeAndNotify();
-        return -1;
     }
-    return 0;
+    session->Release();
+    return started ? 0 : -1;
 }
 
 int CHttpQvSvrManager::dropStream(int fd) {
