@@ -102,36 +102,8 @@
       const shown = document.getElementById(id);
       if (shown) { shown.textContent = text; }
     }
-
-    span(id) {
-      const span = document.createElement('span');
-      span.id = id;
-      span.className = 'event';
-      return span;
-    }
-
-    label(input, text) {
-      const label = document.createElement('label');
-      label.append(input, ' ' + text);
-      return label;
-    }
-
-    input(id, value, size) {
-      const input = document.createElement('input');
-      input.id = id;
-      input.value = value;
-      input.size = size;
-      return input;
-    }
-
-    button(label, id, onClick) {
-      const button = document.createElement('button');
-      button.textContent = label;
-      button.id = id;
-      button.onclick = onClick;
-      return button;
-    }
   }
 
+  Object.assign(DeviceTools.prototype, global.PageElements);
   global.DeviceTools = DeviceTools;
 })(typeof window !== 'undefined' ? window : globalThis);

@@ -123,22 +123,6 @@
       return presets;
     }
 
-    input(id, value, size) {
-      const input = document.createElement('input');
-      input.id = id;
-      input.value = value;
-      input.size = size;
-      return input;
-    }
-
-    button(label, id, onClick) {
-      const button = document.createElement('button');
-      button.textContent = label;
-      button.id = id;
-      button.onclick = onClick;
-      return button;
-    }
-
     // A button that starts its motion on press and stops it on release (or when the mouse leaves it).
     holdButton(label, method, params, flagName = 'flag') {
       const button = document.createElement('button');
@@ -155,5 +139,6 @@
     }
   }
 
+  Object.assign(PtzPad.prototype, global.PageElements);
   global.PtzPad = PtzPad;
 })(typeof window !== 'undefined' ? window : globalThis);
