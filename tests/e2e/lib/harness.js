@@ -411,6 +411,17 @@ function nearColour(actual, expected, tolerance = 24) {
   return actual.every((value, i) => Math.abs(value - expected[i]) <= tolerance);
 }
 
+// Pixels of a screen box whose colour passes `test`.
+function countPixels(screen, box, test) {
+  let count = 0;
+  for (let y = box.top; y < box.top + box.height; ++y) {
+    for (let x = box.left; x < box.left + box.width; ++x) {
+      if (test(screen.pixel(x, y))) { ++count; }
+    }
+  }
+  return count;
+}
+
 // A mouse or key action on the screen, as the example page sends it: { status, json }.
 async function screenInput(port, action) {
   const reply = await httpRequest(port, { method: 'POST', path: '/screen/input', body: JSON.stringify(action),
@@ -446,4 +457,4 @@ async function runChecks(checks) {
 
 module.exports = { KEY, GREETING, SKIP, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
-                   httpRequest, screenPicture, waitForScreen, nearColour, screenInput };
+                   httpRequest, screenPicture, waitForScreen, nearColour, countPixels, screenInput };

@@ -17,15 +17,7 @@ const MIDDLE = [AREA.left + AREA.width / 2, AREA.top + AREA.height / 2];
 
 const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 10000, callMs: 10000 });
 
-function countPixels(screen, box, test) {
-  let count = 0;
-  for (let y = box.top; y < box.top + box.height; ++y) {
-    for (let x = box.left; x < box.left + box.width; ++x) {
-      if (test(screen.pixel(x, y))) { ++count; }
-    }
-  }
-  return count;
-}
+const { countPixels } = h;
 const isPen = (p) => p[1] > 180 && p[0] < 100 && p[2] < 100;  // the green pen
 const STROKE = { from: 120, to: 520, y: AREA.top + 300 };
 const strokeBand = { left: STROKE.from, top: STROKE.y - 8, width: STROKE.to - STROKE.from, height: 17 };

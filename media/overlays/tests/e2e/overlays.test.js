@@ -17,16 +17,7 @@ const AREA = { left: 0, top: 80, width: 640, height: 480 };
 
 const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 10000, callMs: 10000 });
 
-// Pixels of a screen box whose colour passes `test`.
-function countPixels(screen, box, test) {
-  let count = 0;
-  for (let y = box.top; y < box.top + box.height; ++y) {
-    for (let x = box.left; x < box.left + box.width; ++x) {
-      if (test(screen.pixel(x, y))) { ++count; }
-    }
-  }
-  return count;
-}
+const { countPixels } = h;
 const isGridGrey = (p) => h.nearColour(p, [200, 200, 200], 30);
 const isRed = (p) => p[0] - Math.max(p[1], p[2]) > 60;
 const isYellow = (p) => p[0] > 190 && p[1] > 190 && p[2] < 110;
