@@ -280,7 +280,7 @@ TEST_F(ReviewPlayTest, NotPlayingStaysOnTheFirstFrame) {
     const int port = Player()->GetPort();
     EXPECT_EQ(PortState(port).paused, 1);
     const uint64_t shown = PortState(port).framesShown;
-    std::this_thread::sleep_for(300ms);  // three frame times: none may follow
+    std::this_thread::sleep_for(300ms);  // the next frame is not due before 1 s, and must not come
     EXPECT_EQ(PortState(port).framesShown, shown);
     EXPECT_EQ(Player()->GetPlayedTime(), 0u);
     Json::Value stop;

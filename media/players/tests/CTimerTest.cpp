@@ -196,13 +196,15 @@ TEST_P(CTimerTest, KillOfAHandedOverRecordIsNotCalled) {
     CountingHandler& witness = Make(-1);
     uint64_t victimId = 0;
     blocker.onRun = [&](uint64_t) {
-        std::this_thread::sleep_for(60ms);  // the victim falls due and is collected meanwhile
+        std::this_thread::sleep_for(250ms);  // the victim falls due and is collected meanwhile
         set_->KillTimer(victimId);
     };
     host_.timerStartup.Emit();
-    victimId = Add(20, victim);  // before the blocker, which reads its id
+    // The victim's time leaves room for a loaded machine to stall between the two adds: it must fall
+    // due only while the blocker runs.
+    victimId = Add(100, victim);  // before the blocker, which reads its id
     Add(1, blocker);
-    Add(120, witness);
+    Add(300, witness);
     ASSERT_TRUE(journal_.WaitFor([&] { return witness.Runs() >= 1; }));
     EXPECT_EQ(blocker.Runs(), 1);
     EXPECT_EQ(victim.Runs(), 0);
