@@ -109,6 +109,9 @@ Infra::CMutex& CThreadPool::ThreadModuleMutex() {
 CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int policy, int stackSize)
     : m_pool(poolNumber), m_idPool(poolNumber), m_objectMap(8), m_sockMap(8), m_multiplexer(poolNumber) {
     Version();
+    // Idle workers wait for sockets; a record queued meanwhile wakes one of them. Set before the
+    // daemon queues its first heartbeat.
+    m_eventQueue.SetWakeup([](void* pool) { static_cast<CThreadPool*>(pool)->m_multiplexer.Wake(); }, this);
     if (threadCount == 0) {
         NET_LOG(2, "this:%p Invalid thread num 0, Please check it!\n", static_cast<void*>(this));
     }
@@ -126,8 +129,6 @@ CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int poli
         NET_LOG(3, "this:%p daemon thread create failed\n", static_cast<void*>(this));
     }
     unsigned count = adjustThreadNumber(static_cast<unsigned>(threadCount));
-    // Idle workers wait for sockets; a record queued meanwhile wakes one of them.
-    m_eventQueue.SetWakeup([](void* pool) { static_cast<CThreadPool*>(pool)->m_multiplexer.Wake(); }, this);
     SEvent* serialToken = SEventPool::instance().Get();
     serialToken->key = kKeySerialToken;
     serialToken->next = nullptr;
