@@ -17,6 +17,7 @@ bool MessageQueue::post(const Message& message) {
             return false;
         }
         posted_.push_back(message);
+        notePostedLocked();
     }
     signal();
     return true;
@@ -135,6 +136,7 @@ bool MessageQueue::takeMessage(Message& out, bool remove) {
         out = posted_.front();
         if (remove) {
             posted_.pop_front();
+            notePostedLocked();
         }
         return true;
     }
@@ -251,6 +253,7 @@ void MessageQueue::close() {
         closed_ = true;
         abandoned.swap(work_);
         posted_.clear();
+        notePostedLocked();
         timers_.clear();
         paint_.clear();
     }

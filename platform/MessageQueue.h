@@ -56,6 +56,10 @@ class MessageQueue {
     // Called when the owner thread ends: later posts fail, pending work is abandoned.
     void close();
 
+    // Whether posted messages wait, without taking the lock: a hint for the owner thread, which
+    // may hand slow work to others while messages queue up behind it.
+    bool hasPostedWaiting() const { return postedWaiting_.load(std::memory_order_relaxed); }
+
   private:
     struct Work {
         std::function<void()> run;
@@ -77,6 +81,7 @@ class MessageQueue {
     bool spinBeforeWaiting(std::unique_lock<std::mutex>& lock);
     bool runPendingWork(std::unique_lock<std::mutex>& lock);
     bool takeMessage(Message& out, bool remove);
+    void notePostedLocked() { postedWaiting_.store(!posted_.empty(), std::memory_order_relaxed); }
     bool takePaint(Message& out, bool remove);
     bool takeDueTimer(Message& out, bool remove, Clock::time_point now);
     Clock::time_point earliestTimer() const;
@@ -89,6 +94,7 @@ class MessageQueue {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Message> posted_;
+    std::atomic<bool> postedWaiting_{false};
     std::deque<Work> work_;
     std::vector<Timer> timers_;
     std::deque<HWND> paint_;

@@ -85,6 +85,10 @@ void ThreadMessages::ensureQueue() {
     currentQueue();
 }
 
+bool ThreadMessages::currentThreadHasPostedWaiting() {
+    return ownQueue.queue && ownQueue.queue->hasPostedWaiting();
+}
+
 bool ThreadMessages::hasQueue(ThreadId thread) {
     return queueOf(thread) != nullptr;
 }

@@ -22,6 +22,8 @@ class ThreadMessages {
 
     static void ensureQueue();
     static bool hasQueue(ThreadId thread);
+    // Whether messages posted to the calling thread wait to be taken (false without a queue).
+    static bool currentThreadHasPostedWaiting();
 
     static bool post(ThreadId thread, std::uint32_t number, std::intptr_t wParam, std::intptr_t lParam);
     // Runs `work` on `thread` inside its next get/peek; false when the thread has no queue.

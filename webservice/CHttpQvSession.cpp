@@ -9,6 +9,7 @@
 #include "infra/net/CSock.h"
 #include "infra/net/EventBits.h"
 #include "webservice/CServiceConfig.h"
+#include "webservice/CWriteBehind.h"
 
 namespace HttpServer {
 namespace {
@@ -58,6 +59,7 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         // A reply queued while nothing waits goes out from the thread that made it, without a
         // hand-over to the reactor. A TLS stream keeps every write on the reactor.
         protocol_->Outbound().SetDirectStream(stream_.get());
+        protocol_->Outbound().SetWriteBehind(&CWriteBehind::Shared());
     }
     // The manager hands the stream over once its first bytes have come: they are read and
     // answered here, before the socket is watched, so a request that came whole costs no event.

@@ -9,6 +9,8 @@
 #include <climits>
 #include <utility>
 
+#include "platform/ThreadMessages.h"
+#include "webservice/CWriteBehind.h"
 #include "webservice/IHttpSteam.h"
 
 namespace HttpServer {
@@ -24,6 +26,13 @@ int StreamCount(ssize_t count) {
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
 
+// A thread with messages waiting behind this one (the component thread under load) hands its
+// write over: a loopback send costs it more than the reply it just made, and the messages behind
+// would wait for it.
+bool BusyWithPostedMessages() {
+    return platform::ThreadMessages::currentThreadHasPostedWaiting();
+}
+
 int ClampedLength(size_t length) {
     return static_cast<int>(std::min<size_t>(length, INT_MAX));
 }
@@ -31,6 +40,10 @@ int ClampedLength(size_t length) {
 }  // namespace
 
 COutboundQueue::COutboundQueue(size_t limitBytes) : limitBytes_(limitBytes) {}
+
+COutboundQueue::~COutboundQueue() {
+    Close();  // waits for a write handed over, which still points here
+}
 
 void COutboundQueue::SetWriteWakeup(std::function<void(bool wanted)> wakeup) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -40,6 +53,11 @@ void COutboundQueue::SetWriteWakeup(std::function<void(bool wanted)> wakeup) {
 void COutboundQueue::SetDirectStream(IHttpSteam* stream) {
     std::lock_guard<std::mutex> lock(mutex_);
     directStream_ = stream;
+}
+
+void COutboundQueue::SetWriteBehind(CWriteBehind* writeBehind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeBehind_ = writeBehind;
 }
 
 void COutboundQueue::armSocketLocked(bool wanted) {
@@ -95,6 +113,13 @@ COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept, CFi
         return PushResult::Overflow;
     }
     if (directStream_ != nullptr && units_.empty() && !writerDue_) {
+        claimDirectLocked();
+        if (writeBehind_ != nullptr && BusyWithPostedMessages()) {
+            behind_.emplace(std::move(entry));
+            lock.unlock();
+            writeBehind_->Hand(this);
+            return PushResult::Queued;
+        }
         writeDirectLocked(lock, std::move(entry));
         return PushResult::Queued;
     }
@@ -107,11 +132,26 @@ COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept, CFi
     return PushResult::Queued;
 }
 
-void COutboundQueue::writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit unit) {
-    // Nothing waits and no writer is due: this thread is the writer until its sends return. The
-    // reactor's Flush meanwhile leaves the stream alone, and units queued behind wait for it.
+void COutboundQueue::claimDirectLocked() {
+    // Nothing waits and no writer is due: the claiming thread is the writer until its sends
+    // return. The reactor's Flush meanwhile leaves the stream alone, and units queued behind wait.
     writerDue_ = true;
     writingDirect_ = true;
+}
+
+void COutboundQueue::WriteBehind() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Unit unit = std::move(*behind_);
+    behind_.reset();
+    writeDirectLocked(lock, std::move(unit));
+}
+
+void COutboundQueue::writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit unit) {
+    if (closed_) {
+        writingDirect_ = false;
+        directDone_.notify_all();
+        return;
+    }
     lock.unlock();
     size_t taken = 0;
     const size_t size = unit.Size();

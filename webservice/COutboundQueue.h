@@ -11,6 +11,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "webservice/CFileBody.h"
@@ -18,6 +19,7 @@
 namespace HttpServer {
 
 class IHttpSteam;
+class CWriteBehind;
 
 class COutboundQueue {
   public:
@@ -34,6 +36,7 @@ class COutboundQueue {
     };
 
     explicit COutboundQueue(size_t limitBytes);
+    ~COutboundQueue();
 
     // Called, under the queue's lock, with true when bytes wait and no writer is due (arm the socket
     // for writing) and with false once the queue is drained. Must not call back into the queue.
@@ -43,6 +46,12 @@ class COutboundQueue {
     // without passing through memory here. Null (the default) leaves every write to the reactor
     // and reads file bytes before sending them. Set before any unit is queued.
     void SetDirectStream(IHttpSteam* stream);
+    // With a direct stream: a queuing thread that has messages of its own waiting (the component
+    // thread under load) hands its write to `writeBehind` instead of making it. Set before any
+    // unit is queued.
+    void SetWriteBehind(CWriteBehind* writeBehind);
+    // Makes the write handed over; called by the write-behind thread.
+    void WriteBehind();
 
     // Queues one unit: the bytes, then the file's, when one is given. A unit that would take the
     // queue past its limit while other units wait is refused with Overflow, and from then on only
@@ -75,7 +84,10 @@ class COutboundQueue {
 
     void dropUnstartedLocked();
     void armSocketLocked(bool wanted);
-    // Writes the unit from the calling thread; what the stream does not take is queued in front.
+    // Makes the calling thread the writer of a unit of its own: the reactor leaves the stream alone.
+    void claimDirectLocked();
+    // Writes the claimed unit from the calling thread; what the stream does not take is queued in
+    // front.
     void writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit unit);
     // Sends the unit's bytes from `offset` on; a count as the stream's send gives it.
     int sendPart(IHttpSteam& stream, const Unit& unit, size_t offset) const;
@@ -94,6 +106,8 @@ class COutboundQueue {
     bool overflowed_ = false;
     bool closed_ = false;
     IHttpSteam* directStream_ = nullptr;
+    CWriteBehind* writeBehind_ = nullptr;
+    std::optional<Unit> behind_;  // the unit claimed for the write-behind thread
     std::function<void(bool)> wakeup_;
 };
 

@@ -10,10 +10,15 @@
 #include <cstdlib>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/MessageNumbers.h"
+#include "platform/ThreadMessages.h"
+#include "webservice/CWriteBehind.h"
 #include "webservice/tests/FakeHttpStream.h"
 
 namespace HttpServer {
@@ -77,6 +82,68 @@ CFileBody TemporaryFile(size_t size, std::string& bytes) {
     EXPECT_EQ(::write(fd, bytes.data(), size), static_cast<ssize_t>(size));
     return CFileBody(fd, size);
 }
+
+// A stream that notes the thread of each send and, when asked, holds its sends until released.
+class ThreadNotingStream final : public IHttpSteam {
+  public:
+    bool init() override { return true; }
+    int connect(const General::NetFramework::CSockAddr*, const General::NetFramework::CSockAddr*) override {
+        return 0;
+    }
+    int getHandle() override { return -1; }
+    bool isOpen() override { return true; }
+    void close() override {}
+    int send(const char* data, int length) override {
+        if (hold.valid()) {
+            hold.wait();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        sent_.append(data, static_cast<size_t>(length));
+        senders_.push_back(std::this_thread::get_id());
+        return length;
+    }
+    int recv(char*, int) override { return 0; }
+    int getConnectStatus() override { return 0; }
+    General::NetFramework::CSock* getSock() override { return nullptr; }
+
+    // What was sent once `bytes` have come, or what came within two seconds.
+    std::string WaitFor(size_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (sent_.size() >= bytes || std::chrono::steady_clock::now() > deadline) {
+                    return sent_;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::vector<std::thread::id> Senders() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return senders_;
+    }
+
+    std::shared_future<void> hold;
+
+  private:
+    std::mutex mutex_;
+    std::string sent_;
+    std::vector<std::thread::id> senders_;
+};
+
+// Gives the calling thread a posted message waiting, as the component thread has under load.
+class MessageWaiting {
+  public:
+    MessageWaiting() {
+        platform::ThreadMessages::ensureQueue();
+        platform::ThreadMessages::post(platform::ThreadMessages::currentThreadId(), platform::WM_USER, 0, 0);
+    }
+    ~MessageWaiting() {
+        platform::Message taken;
+        platform::ThreadMessages::peek(taken, platform::PeekMode::Remove);
+    }
+};
 
 class COutboundQueueTest : public ::testing::Test {
   protected:
@@ -213,6 +280,56 @@ TEST_F(COutboundQueueTest, AFileUnitGoesFromTheFileToAPlainSocketAndResumesWhenI
     }
     EXPECT_TRUE(received == expected);
     EXPECT_EQ(queue_.QueuedBytes(), 0u);
+}
+
+}  // namespace
+}  // namespace HttpServer
+
+namespace HttpServer {
+namespace {
+
+TEST(COutboundQueueWriteBehindTest, AThreadWithMessagesWaitingHandsItsWriteOverAndOneWithoutWritesItself) {
+    ThreadNotingStream stream;
+    std::vector<bool> wakeups;
+    COutboundQueue queue(1u << 20);
+    queue.SetWriteWakeup([&](bool wanted) { wakeups.push_back(wanted); });
+    queue.SetDirectStream(&stream);
+    queue.SetWriteBehind(&CWriteBehind::Shared());
+    {
+        MessageWaiting busy;
+        ASSERT_TRUE(platform::ThreadMessages::currentThreadHasPostedWaiting());
+        EXPECT_EQ(queue.Push("handed"), COutboundQueue::PushResult::Queued);
+        EXPECT_EQ(stream.WaitFor(6), "handed");
+    }
+    EXPECT_FALSE(platform::ThreadMessages::currentThreadHasPostedWaiting());
+    queue.Push(" kept");
+    EXPECT_EQ(stream.WaitFor(11), "handed kept");
+    const auto senders = stream.Senders();
+    ASSERT_EQ(senders.size(), 2u);
+    EXPECT_NE(senders[0], std::this_thread::get_id());
+    EXPECT_EQ(senders[1], std::this_thread::get_id());
+    EXPECT_TRUE(wakeups.empty());  // neither write needed the reactor
+}
+
+TEST(COutboundQueueWriteBehindTest, ClosingWaitsForAWriteHandedOverAndWhatCameBehindItIsDropped) {
+    ThreadNotingStream stream;
+    std::promise<void> release;
+    stream.hold = release.get_future().share();
+    auto queue = std::make_unique<COutboundQueue>(1u << 20);
+    queue->SetWriteWakeup([](bool) {});
+    queue->SetDirectStream(&stream);
+    queue->SetWriteBehind(&CWriteBehind::Shared());
+    {
+        MessageWaiting busy;
+        queue->Push("first");
+        queue->Push("second");  // waits behind the first for the reactor
+    }
+    auto closed = std::async(std::launch::async, [&] { queue.reset(); });
+    EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "the queue went while its write was still being made";
+    release.set_value();
+    closed.wait();
+    EXPECT_EQ(stream.WaitFor(5), "first");
 }
 
 }  // namespace
