@@ -65,6 +65,11 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         closeAndNotify();
         return 0;
     }
+    // Registered as an event in progress: a server stop closing this session meanwhile removes
+    // the socket only after the registration, or finds the session closed before it.
+    if (!enter()) {
+        return -1;
+    }
     {
         // The write wake-ups asked for meanwhile were held back: no reactor event may run beside
         // the reading above. The socket is watched from here on, for what the connection wants.
@@ -74,9 +79,11 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         const int mask = (readPaused_ ? 0 : General::NetFramework::Read) |
                          (heldWriteWish_ ? General::NetFramework::Write : 0);
         if (mask != 0 && RegisterSock(stream_->getSock(), mask, 0) != 0) {
+            leave(false);
             return -1;
         }
     }
+    leave(false);
     SetTimer(TimerIntervalUs(config));
     return 0;
 }
