@@ -40,8 +40,12 @@ bool WritesWithoutBlocking(IHttpSteam& stream) {
 
 }  // namespace
 
-CHttpQvSession::CHttpQvSession(int managerId, std::string rootFolder, int servicePort)
-    : managerId_(managerId), rootFolder_(std::move(rootFolder)), servicePort_(servicePort) {}
+CHttpQvSession::CHttpQvSession(int managerId, std::string rootFolder, int servicePort,
+                               std::shared_ptr<std::atomic<size_t>> openSessions)
+    : managerId_(managerId),
+      openSessions_(std::move(openSessions)),
+      rootFolder_(std::move(rootFolder)),
+      servicePort_(servicePort) {}
 
 CHttpQvSession::~CHttpQvSession() = default;
 
@@ -223,6 +227,9 @@ void CHttpQvSession::closeSession() {
         return;
     }
     state_ = kStateClosed;
+    if (openSessions_) {
+        openSessions_->fetch_sub(1);
+    }
     idle_.wait(lock, [this] { return inUse_ == 0; });
     lock.unlock();
     if (protocol_) {

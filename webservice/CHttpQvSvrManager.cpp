@@ -24,7 +24,9 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
     if (!stream || closing_.load()) {
         return -1;
     }
-    if (sessionCount() >= kSessionLimit) {
+    // Sessions count until they close, not until their message reaches the manager: a peer that
+    // closed and connected again at once was refused while that message was on its way.
+    if (openSessions_->load() >= kSessionLimit) {
         return -1;
     }
     std::lock_guard<std::mutex> lock(pendingMutex_);
@@ -62,7 +64,8 @@ int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream) {
         std::lock_guard<std::mutex> lock(rootMutex_);
         root = rootFolder_;
     }
-    auto* session = new CHttpQvSession(GetID(), root, servicePort_.load());
+    openSessions_->fetch_add(1);
+    auto* session = new CHttpQvSession(GetID(), root, servicePort_.load(), openSessions_);
     session->AddRef();
     bool listed = false;
     {
