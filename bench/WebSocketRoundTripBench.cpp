@@ -30,8 +30,11 @@ using HttpServer::TestClient;
 constexpr const char* kGreeting = "pushport connect ok";
 constexpr int kSessions = 20;
 
+// A call that does nothing but answer: the host's capability check, a lookup in a small map.
+// (The version call reads its file at every call, which would time the file system as well.)
 std::string Call(long id) {
-    return R"({"method":"GetVersion","params":{},"id":)" + std::to_string(id) + "}";
+    return R"({"method":"ConfirmSupportCapability","params":{"capability":"MethodCallExceptionCode"},"id":)" +
+           std::to_string(id) + "}";
 }
 
 void NoDelay(int fd) {

@@ -18,7 +18,7 @@ bool MessageQueue::post(const Message& message) {
         }
         posted_.push_back(message);
     }
-    wake_.notify_all();
+    signal();
     return true;
 }
 
@@ -28,7 +28,7 @@ void MessageQueue::postQuit(int exitCode) {
         quitPending_ = true;
         quitCode_ = exitCode;
     }
-    wake_.notify_all();
+    signal();
 }
 
 bool MessageQueue::postWork(std::function<void()> run, std::function<void()> abandon) {
@@ -39,7 +39,7 @@ bool MessageQueue::postWork(std::function<void()> run, std::function<void()> aba
         }
         work_.push_back(Work{std::move(run), std::move(abandon)});
     }
-    wake_.notify_all();
+    signal();
     return true;
 }
 
@@ -51,13 +51,13 @@ void MessageQueue::setTimer(HWND window, std::uintptr_t id, std::uint32_t interv
             if (timer.window == window && timer.id == id) {
                 timer.intervalMs = intervalMs;
                 timer.due = due;
-                wake_.notify_all();
+                signal();
                 return;
             }
         }
         timers_.push_back(Timer{window, id, intervalMs, due});
     }
-    wake_.notify_all();
+    signal();
 }
 
 bool MessageQueue::killTimer(HWND window, std::uintptr_t id) {
@@ -85,7 +85,7 @@ void MessageQueue::runWorkUntil(const std::function<bool()>& done) {
 
 void MessageQueue::wake() {
     std::lock_guard<std::mutex> guard(mutex_);
-    wake_.notify_all();
+    signal();
 }
 
 void MessageQueue::markPaint(HWND window) {
@@ -96,7 +96,7 @@ void MessageQueue::markPaint(HWND window) {
         }
         paint_.push_back(window);
     }
-    wake_.notify_all();
+    signal();
 }
 
 void MessageQueue::clearPaint(HWND window) {
@@ -162,6 +162,30 @@ MessageQueue::Clock::time_point MessageQueue::earliestTimer() const {
     return earliest;
 }
 
+void MessageQueue::signal() {
+    changes_.fetch_add(1, std::memory_order_release);
+    wake_.notify_all();
+}
+
+bool MessageQueue::spinBeforeWaiting(std::unique_lock<std::mutex>& lock) {
+    if (!spinNext_) {
+        return false;
+    }
+    spinNext_ = false;
+    const std::uint64_t seen = changes_.load(std::memory_order_acquire);
+    lock.unlock();
+    const auto until = Clock::now() + kSpinBeforeWaiting;
+    bool changed = false;
+    while (!changed && Clock::now() < until) {
+        for (int i = 0; i < 64 && !changed; ++i) {
+            __builtin_ia32_pause();
+            changed = changes_.load(std::memory_order_acquire) != seen;
+        }
+    }
+    lock.lock();
+    return true;
+}
+
 bool MessageQueue::get(Message& out) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -172,6 +196,7 @@ bool MessageQueue::get(Message& out) {
         }
         runPendingWork(lock);
         if (takeMessage(out, true)) {
+            spinNext_ = true;
             return out.number != WM_QUIT;
         }
         if (quitPending_) {
@@ -184,6 +209,9 @@ bool MessageQueue::get(Message& out) {
         }
         if (takeDueTimer(out, true, Clock::now())) {
             return true;
+        }
+        if (spinBeforeWaiting(lock)) {
+            continue;  // looks again under the lock, whatever the watch saw
         }
         const auto until = earliestTimer();
         if (until == Clock::time_point::max()) {

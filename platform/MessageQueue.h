@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -67,13 +68,24 @@ class MessageQueue {
         Clock::time_point due;
     };
 
+    // Counts every change another thread makes, then wakes the owner.
+    void signal();
+    // Once after a posted message was taken: the next one often follows within microseconds (a
+    // page's next call), so the owner watches for a change a little while before it sleeps,
+    // which saves the wake-up. True when it watched: the caller looks at the queue again before
+    // it waits, since a change can come between the watch and the lock.
+    bool spinBeforeWaiting(std::unique_lock<std::mutex>& lock);
     bool runPendingWork(std::unique_lock<std::mutex>& lock);
     bool takeMessage(Message& out, bool remove);
     bool takePaint(Message& out, bool remove);
     bool takeDueTimer(Message& out, bool remove, Clock::time_point now);
     Clock::time_point earliestTimer() const;
 
+    static constexpr std::chrono::microseconds kSpinBeforeWaiting{50};
+
     const ThreadId owner_;
+    std::atomic<std::uint64_t> changes_{0};
+    bool spinNext_ = false;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Message> posted_;

@@ -43,6 +43,7 @@ void CEventQueue::Push(SEvent* record) {
     for (int i = 0; i < count; ++i) {
         m_semaphore.post();
     }
+    wakeWaiters(count);
 }
 
 void CEventQueue::PushFront(SEvent* record) {
@@ -57,6 +58,33 @@ void CEventQueue::PushFront(SEvent* record) {
     }
     m_mutex.leave();
     m_semaphore.post();
+    wakeWaiters(1);
+}
+
+void CEventQueue::SetWakeup(Wakeup wakeup, void* context) {
+    m_wakeup = wakeup;
+    m_wakeupContext = context;
+}
+
+void CEventQueue::BeginWaitElsewhere() {
+    m_waitingElsewhere.fetch_add(1, std::memory_order_seq_cst);
+}
+
+void CEventQueue::EndWaitElsewhere() {
+    m_waitingElsewhere.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CEventQueue::wakeWaiters(int records) {
+    if (m_wakeup == nullptr) {
+        return;
+    }
+    // Pairs with the waiter's count before its last look at the queue: either it sees the record
+    // or this sees it waiting.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const int waiting = m_waitingElsewhere.load(std::memory_order_relaxed);
+    for (int i = 0; i < records && i < waiting; ++i) {
+        m_wakeup(m_wakeupContext);
+    }
 }
 
 SEvent* CEventQueue::takeHead() {

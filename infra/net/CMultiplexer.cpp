@@ -1,6 +1,7 @@
 #include "infra/net/CMultiplexer.h"
 
 #include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,10 +10,8 @@
 #include "infra/base/CGuard.h"
 #include "infra/net/BTree.h"
 #include "infra/net/CNetThread.h"
-#include "infra/net/CSockManager.h"
 #include "infra/net/CSockTimer.h"
 #include "infra/net/CThreadPool.h"
-#include "infra/net/CWINPipe.h"
 #include "infra/net/EventBits.h"
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
@@ -28,12 +27,9 @@ CMultiplexer::~CMultiplexer() {
         ::close(m_epoll);
         m_epoll = -1;
     }
-    for (int& fd : m_pipe) {
-        if (fd >= 0) {
-            CSockManager::instance().eraseValueByFD(fd);
-            ::close(fd);
-            fd = -1;
-        }
+    if (m_wakeFd >= 0) {
+        ::close(m_wakeFd);
+        m_wakeFd = -1;
     }
 }
 
@@ -44,26 +40,27 @@ int CMultiplexer::Init() {
                 "General::NetFramework::CMultiplexer::Init");
         return -1;
     }
-    if (!CWINPipe::CreatePipe(m_pipe, false)) {
-        NET_LOG(2, "this:%p %s :CreatePipe failed!\n", static_cast<void*>(this),
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        NET_LOG(2, "this:%p %s :eventfd failed!\n", static_cast<void*>(this),
                 "General::NetFramework::CMultiplexer::Init");
         return -1;
     }
     m_setMutex.enter();
-    addNoLock(m_pipe[0], Read);
+    addNoLock(m_wakeFd, Read);
     m_setMutex.leave();
-    // The wake pipe stays armed: level-triggered, never one-shot.
+    // Edge-triggered and never one-shot: every write is reported once, to one waiter.
     epoll_event wake{};
-    wake.events = EPOLLIN;
-    wake.data.fd = m_pipe[0];
-    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_pipe[0], &wake) != 0) {
+    wake.events = EPOLLIN | EPOLLET;
+    wake.data.fd = m_wakeFd;
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0) {
         return -1;
     }
     return 0;
 }
 
 void CMultiplexer::armNoLock(int fd) {
-    if (fd < 0 || fd == m_pipe[0]) {
+    if (fd < 0 || fd == m_wakeFd) {
         return;
     }
     auto it = m_master.find(fd);
@@ -165,29 +162,15 @@ void CMultiplexer::Remove(SEvent* record) {
 }
 
 void CMultiplexer::Wake() {
-    m_wakeMutex.enter();
-    if (m_pendingWake == 0 && m_pipe[1] >= 0) {
-        int written = CWINPipe::Write(m_pipe[1], "M", 1);
-        if (written > 0) {
-            m_pendingWake += written;
-        }
-    }
-    m_wakeMutex.leave();
+    const uint64_t one = 1;
+    // Fails only when the counter is near its limit, with wake-ups pending anyway.
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof(one));
 }
 
-void CMultiplexer::drain() {
-    m_wakeMutex.enter();
-    if (m_pendingWake > 0) {
-        char buffer[256];
-        int read = CWINPipe::Read(m_pipe[0], buffer, sizeof(buffer));
-        if (read > 0) {
-            m_pendingWake -= read;
-            if (m_pendingWake < 0) {
-                m_pendingWake = 0;
-            }
-        }
-    }
-    m_wakeMutex.leave();
+void CMultiplexer::drainWakeups() {
+    // Keeps the counter low; the edges already reported are not reported again.
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof(count));
 }
 
 int CMultiplexer::setCount(int which) {
@@ -228,10 +211,10 @@ bool CMultiplexer::Report(SEvent* record, int fd, uint32_t revents) {
     return true;
 }
 
-SEvent* CMultiplexer::Wait() {
-    constexpr int kEventsPerWait = 256;
-    epoll_event events[kEventsPerWait];
-    const int ready = ::epoll_wait(m_epoll, events, kEventsPerWait, -1);
+SEvent* CMultiplexer::Wait(int timeoutMs) {
+    // One event per wait: the other waiting workers take the rest, each woken by the kernel for one.
+    epoll_event event{};
+    const int ready = ::epoll_wait(m_epoll, &event, 1, timeoutMs);
     if (ready < 0) {
         int error = netTakeErrno();
         if (error != NET_EINTR) {
@@ -240,42 +223,31 @@ SEvent* CMultiplexer::Wait() {
         }
         return nullptr;
     }
+    if (ready == 0) {
+        return nullptr;
+    }
+    const int fd = event.data.fd;
+    if (fd == m_wakeFd) {
+        drainWakeups();
+        return nullptr;
+    }
     CThreadPool* pool = CNetThread::GetPool(m_pool);
     BTree* sockMap = pool ? &pool->GetSockMap() : nullptr;
     if (sockMap == nullptr) {
         return nullptr;
     }
-    SEvent* first = nullptr;
-    SEvent* queued = nullptr;
-    SEvent* queuedTail = nullptr;
+    SEvent* found = nullptr;
     sockMap->LockRead();
-    for (int i = 0; i < ready; ++i) {
-        const int fd = events[i].data.fd;
-        const uint32_t revents = events[i].events;
-        if (fd == m_pipe[0]) {
-            drain();
-            continue;
-        }
-        auto* record = static_cast<SEvent*>(sockMap->FindNoLock(fd));
-        if (record == nullptr) {
-            continue;
-        }
-        if (record->revents() == 0 && Report(record, fd, revents)) {
+    auto* record = static_cast<SEvent*>(sockMap->FindNoLock(fd));
+    if (record != nullptr) {
+        if (record->revents() == 0 && Report(record, fd, event.events)) {
             record->next = nullptr;
-            if (first == nullptr) {
-                first = record;
-            } else if (queuedTail == nullptr) {
-                queued = queuedTail = record;
-            } else {
-                queuedTail->next = record;
-                queuedTail = record;
-            }
+            found = record;
         }
         record->lock.leave();
     }
     sockMap->Unlock();
-    pool->GetEventQueue().Push(queued);
-    return first;
+    return found;
 }
 
 }  // namespace NetFramework

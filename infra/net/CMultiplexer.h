@@ -2,7 +2,8 @@
 // The wait of one pool over every registered socket. The interface is that of three descriptor
 // sets of up to 4096 entries each; underneath it is epoll with one-shot registrations: a socket
 // reported ready is disarmed by the kernel and armed again when its handler is done, so neither a
-// registration nor a re-arm has to wake the waiting thread.
+// registration nor a re-arm has to wake a waiting thread. Every idle worker of the pool waits here
+// at once; the kernel hands each ready socket to one of them.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -27,10 +28,11 @@ class CMultiplexer {
     void Add(SEvent* record);
     void Modify(SEvent* record);
     void Remove(SEvent* record);
+    // Ends the wait of one waiting thread (the next one to wait, when none waits now).
     void Wake();
-    // Waits for ready sockets and queues them on the pool's event queue, except the first, which is
-    // handed back for the calling worker to run itself (null when none).
-    SEvent* Wait();
+    // Waits for one ready socket and hands it back for the calling worker to run; null when the
+    // wait ended for a wake-up, found nothing wanted or, with a time limit, timed out.
+    SEvent* Wait(int timeoutMs = -1);
 
     // For tests: how many descriptors the read, write and exception sets hold now.
     int setCount(int which);
@@ -46,7 +48,7 @@ class CMultiplexer {
     void unregisterNoLock(int fd);
     // Marks a record ready for what was reported and wanted; false when nothing of it was wanted.
     bool Report(SEvent* record, int fd, uint32_t revents);
-    void drain();
+    void drainWakeups();
 
     int m_pool;
     // Master sets: descriptor to the sets it is in.
@@ -55,10 +57,9 @@ class CMultiplexer {
     // Descriptors registered with epoll (armed or disarmed by a report).
     std::vector<bool> m_registered;
     int m_epoll = -1;
-    int m_pipe[2] = {-1, -1};
-    int m_pendingWake = 0;
+    // An event counter, edge-triggered: each Wake is one edge, which the kernel gives to one waiter.
+    int m_wakeFd = -1;
     Infra::CMutex m_setMutex;
-    Infra::CMutex m_wakeMutex;
 };
 
 }  // namespace NetFramework

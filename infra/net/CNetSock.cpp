@@ -292,14 +292,20 @@ int CNetSock::handle_netevent(SEvent* record) {
     }
     CThreadPool* pool = poolOf(ownerId);
     BTree& map = pool->GetSockMap();
-    map.LockWrite();
     record->lock.enter();
     flowEventEnd(record, revents, result);
     if (record->eventMask() & Delete) {
-        remove_sock(record);
-        return 0;
+        // Removing takes the map's writer lock, which comes before a record's lock. The record
+        // stays meanwhile: it is in flight, so only this thread frees it.
+        record->lock.leave();
+        map.LockWrite();
+        record->lock.enter();
+        if (record->eventMask() & Delete) {
+            remove_sock(record);
+            return 0;
+        }
+        map.Unlock();
     }
-    map.Unlock();
     if (record->revents() & QV_POLLDEL) {
         result = 0;
     }

@@ -109,6 +109,9 @@ Infra::CMutex& CThreadPool::ThreadModuleMutex() {
 CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int policy, int stackSize)
     : m_pool(poolNumber), m_idPool(poolNumber), m_objectMap(8), m_sockMap(8), m_multiplexer(poolNumber) {
     Version();
+    // Idle workers wait for sockets; a record queued meanwhile wakes one of them. Set before the
+    // daemon queues its first heartbeat.
+    m_eventQueue.SetWakeup([](void* pool) { static_cast<CThreadPool*>(pool)->m_multiplexer.Wake(); }, this);
     if (threadCount == 0) {
         NET_LOG(2, "this:%p Invalid thread num 0, Please check it!\n", static_cast<void*>(this));
     }
@@ -126,13 +129,9 @@ CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int poli
         NET_LOG(3, "this:%p daemon thread create failed\n", static_cast<void*>(this));
     }
     unsigned count = adjustThreadNumber(static_cast<unsigned>(threadCount));
-    m_selectToken = SEventPool::instance().Get();
-    m_selectToken->key = kKeySelectToken;
-    m_selectToken->next = nullptr;
     SEvent* serialToken = SEventPool::instance().Get();
     serialToken->key = kKeySerialToken;
     serialToken->next = nullptr;
-    m_eventQueue.Push(m_selectToken);
     m_eventQueue.Push(serialToken);
     m_serialIdle = false;
     std::snprintf(name, sizeof(name), "NetFramework%d", poolNumber);
@@ -209,11 +208,11 @@ void CThreadPool::RemoveObject(SNetHandlerRecord* record) {
 void CThreadPool::ThreadProc(Infra::CThreadLite* thread) {
     ThreadBlockCache::Create();
     EnterThreadModule();
-    if (m_selectToken == nullptr || m_selectToken->key != kKeySelectToken) {
-        custom_abort("m_select_token.key == -75", __PRETTY_FUNCTION__, __FILE__, __LINE__);
-    }
     while (thread->looping()) {
-        SEvent* record = m_eventQueue.Pop();
+        SEvent* record = m_eventQueue.TryPop();
+        if (record == nullptr) {
+            record = waitForWork();
+        }
         if (record == nullptr) {
             continue;
         }
@@ -246,17 +245,6 @@ void CThreadPool::dispatch(Infra::CThreadLite* thread, SEvent* record) {
         thread->setTimeout(0);
         return;
     }
-    if (key == kKeySelectToken) {
-        // The token goes on before this worker runs what it found, so another one waits meanwhile.
-        SEvent* ready = m_multiplexer.Wait();
-        m_eventQueue.Push(record);
-        if (ready != nullptr) {
-            m_progress.increment();
-            CNetSock::handle_netevent(ready);
-            thread->setTimeout(0);
-        }
-        return;
-    }
     if (key == kKeySerialToken) {
         serialDrain(thread, record);
         return;
@@ -265,6 +253,23 @@ void CThreadPool::dispatch(Infra::CThreadLite* thread, SEvent* record) {
             static_cast<long long>(key));
     SEventPool::instance().Put(record);
     custom_abort("unexpected event key", __PRETTY_FUNCTION__, __FILE__, __LINE__);
+}
+
+SEvent* CThreadPool::waitForWork() {
+    // Every idle worker waits for sockets at once, so a ready socket runs on the worker the kernel
+    // wakes for it, with no hand-over. The queue is looked at once more after counting this
+    // worker in: a record pushed before that would wake nobody.
+    // A socket that is ready already goes to this worker, which runs now, rather than waking another.
+    if (SEvent* ready = m_multiplexer.Wait(0)) {
+        return ready;
+    }
+    m_eventQueue.BeginWaitElsewhere();
+    SEvent* record = m_eventQueue.TryPop();
+    if (record == nullptr) {
+        record = m_multiplexer.Wait();
+    }
+    m_eventQueue.EndWaitElsewhere();
+    return record;
 }
 
 void CThreadPool::serialDrain(Infra::CThreadLite* thread, SEvent* token) {

@@ -81,11 +81,12 @@ class CThreadPool {
   private:
     void serialDrain(Infra::CThreadLite* thread, SEvent* token);
     void dispatch(Infra::CThreadLite* thread, SEvent* record);
+    // An idle worker's wait: a queued record, or a ready socket; null when woken for neither.
+    SEvent* waitForWork();
 
     int m_pool;
     std::vector<std::unique_ptr<Infra::CThreadLite>> m_workers;
     std::unique_ptr<Infra::CThreadLite> m_daemon;
-    SEvent* m_selectToken = nullptr;
     Infra::CAtomicCount m_progress;
     Infra::CSemaphore m_daemonSemaphore{0};
     Infra::CMutex m_mutex;

@@ -33,7 +33,6 @@ enum Revents : uint16_t {
 constexpr int64_t kKeyFree = -1;
 constexpr int64_t kKeyMessage = -50;
 constexpr int64_t kKeySerialMessage = -51;
-constexpr int64_t kKeySelectToken = -75;
 constexpr int64_t kKeySerialToken = -76;
 constexpr int64_t kKeyHeartbeat = -80;
 constexpr int64_t kKeyLastReserved = -101;

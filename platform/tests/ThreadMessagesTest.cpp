@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <thread>
 #include <vector>
@@ -87,6 +88,38 @@ TEST(ThreadMessagesTest, ManyPostersLoseNothing) {
     ThreadMessages::post(consumer.id(), WM_QUIT, 0, 0);
     consumer.join();
     EXPECT_EQ(sum.load(), 4 * 250 * 251 / 2);
+}
+
+// After a message the owner watches for the next one a little while before it sleeps. Posts made
+// at every moment of that watch, and just after it, must still reach it: one lost wake-up would
+// leave the owner asleep with a message waiting.
+TEST(ThreadMessagesTest, APostAtAnyMomentAfterTheLastMessageWakesTheOwner) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> handled{0};
+    QueueThread consumer([&] {
+        Message message;
+        while (ThreadMessages::get(message)) {
+            handled.store(static_cast<int>(message.lParam));
+        }
+    });
+    constexpr int kRounds = 2000;
+    int lost = 0;
+    for (int i = 1; i <= kRounds && lost == 0; ++i) {
+        // Delays from nothing to well past the watch, spread over the rounds.
+        const auto postAt = Clock::now() + std::chrono::microseconds((i * 37) % 120);
+        while (Clock::now() < postAt) {
+        }
+        ThreadMessages::post(consumer.id(), WM_USER, 0, i);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (handled.load() != i && Clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        if (handled.load() != i) {
+            lost = i;
+        }
+    }
+    ThreadMessages::post(consumer.id(), WM_QUIT, 0, 0);
+    EXPECT_EQ(lost, 0) << "message " << lost << " was not taken";
 }
 
 TEST(ThreadMessagesTest, PostingFailsWithoutAQueue) {
