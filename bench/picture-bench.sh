@@ -24,6 +24,9 @@ trap cleanup EXIT
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 mkdir -p "$work/pics" "$work/objects" "$work/nginx"
+# nginx's worker runs as another user when started by root: it must be able to reach the picture
+# (mktemp makes the folder private), or the reference serves 403 pages instead.
+chmod 755 "$work" "$work/pics"
 head -c 102400 /dev/urandom > "$work/pics/picture.jpg"
 printf '{"pictureFolders":["%s"]}\n' "$work/pics" > "$work/settings.json"
 
@@ -68,9 +71,21 @@ for _ in $(seq 1 50); do
   curl -s -o /dev/null "$reference_url" && break
   sleep 0.1
 done
+# Both must serve the whole picture, or the figures compare something else.
+for url in "$project_url" "$reference_url"; do
+  served="$(curl -s -o /dev/null -w '%{http_code} %{size_download}' "$url" || true)"
+  [ "$served" = "200 102400" ] || { echo "$url does not serve the picture: $served"; cat "$work/nginx/error.log"; exit 1; }
+done
 
 requests_per_second() {  # url connection-header
-  wrk -t2 -c20 -d"${seconds}s" -H "Connection: $2" "$1" | awk '/^Requests\/sec:/ { print $2 }'
+  local report
+  report="$(wrk -t2 -c20 -d"${seconds}s" -H "Connection: $2" "$1")"
+  if grep -q "Non-2xx" <<<"$report"; then
+    echo "$1 answered with errors:" >&2
+    echo "$report" >&2
+    exit 1
+  fi
+  awk '/^Requests\/sec:/ { print $2 }' <<<"$report"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 

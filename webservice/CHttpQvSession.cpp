@@ -41,8 +41,12 @@ bool WritesWithoutBlocking(IHttpSteam& stream) {
 
 }  // namespace
 
-CHttpQvSession::CHttpQvSession(int managerId, std::string rootFolder, int servicePort)
-    : managerId_(managerId), rootFolder_(std::move(rootFolder)), servicePort_(servicePort) {}
+CHttpQvSession::CHttpQvSession(int managerId, std::string rootFolder, int servicePort,
+                               std::shared_ptr<std::atomic<size_t>> openSessions)
+    : managerId_(managerId),
+      openSessions_(std::move(openSessions)),
+      rootFolder_(std::move(rootFolder)),
+      servicePort_(servicePort) {}
 
 CHttpQvSession::~CHttpQvSession() = default;
 
@@ -67,6 +71,11 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         closeAndNotify();
         return 0;
     }
+    // Registered as an event in progress: a server stop closing this session meanwhile removes
+    // the socket only after the registration, or finds the session closed before it.
+    if (!enter()) {
+        return -1;
+    }
     {
         // The write wake-ups asked for meanwhile were held back: no reactor event may run beside
         // the reading above. The socket is watched from here on, for what the connection wants.
@@ -76,9 +85,11 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         const int mask = (readPaused_ ? 0 : General::NetFramework::Read) |
                          (heldWriteWish_ ? General::NetFramework::Write : 0);
         if (mask != 0 && RegisterSock(stream_->getSock(), mask, 0) != 0) {
+            leave(false);
             return -1;
         }
     }
+    leave(false);
     SetTimer(TimerIntervalUs(config));
     return 0;
 }
@@ -218,6 +229,9 @@ void CHttpQvSession::closeSession() {
         return;
     }
     state_ = kStateClosed;
+    if (openSessions_) {
+        openSessions_->fetch_sub(1);
+    }
     idle_.wait(lock, [this] { return inUse_ == 0; });
     lock.unlock();
     if (protocol_) {

@@ -20,7 +20,10 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
   public:
     static constexpr int kMessageSessionClosed = 1;
 
-    CHttpQvSession(int managerId, std::string rootFolder, int servicePort);
+    // openSessions counts the manager's sessions that have not closed yet: this one is counted
+    // in it until it closes.
+    CHttpQvSession(int managerId, std::string rootFolder, int servicePort,
+                   std::shared_ptr<std::atomic<size_t>> openSessions);
     ~CHttpQvSession() override;
 
     // Takes the stream, registers its socket for reading and starts the time-limit timer; -1 (and
@@ -76,6 +79,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;
     int managerId_;
+    std::shared_ptr<std::atomic<size_t>> openSessions_;
     std::string rootFolder_;
     int servicePort_;
 };

@@ -24,7 +24,9 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
     if (!stream || closing_.load()) {
         return -1;
     }
-    if (sessionCount() >= kSessionLimit) {
+    // Sessions count until they close, not until their message reaches the manager: a peer that
+    // closed and connected again at once was refused while that message was on its way.
+    if (openSessions_->load() >= kSessionLimit) {
         return -1;
     }
     std::lock_guard<std::mutex> lock(pendingMutex_);
@@ -39,14 +41,19 @@ int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
 }
 
 int CHttpQvSvrManager::handle_input(int fd) {
-    std::lock_guard<std::mutex> lock(pendingMutex_);
-    auto found = pending_.find(fd);
-    if (found == pending_.end()) {
-        return -1;
+    Foundation::CSharedPtr<IHttpSteam> stream;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex_);
+        auto found = pending_.find(fd);
+        if (found == pending_.end()) {
+            return -1;
+        }
+        stream = found->second;
+        RemoveSock(stream->getSock());
+        pending_.erase(found);
     }
-    Foundation::CSharedPtr<IHttpSteam> stream = found->second;
-    RemoveSock(stream->getSock());
-    pending_.erase(found);
+    // Outside the pending lock: the session answers the first request at once, and the first
+    // requests of other connections must not wait behind it.
     makeSession(stream);
     return 0;
 }
@@ -57,11 +64,23 @@ int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream) {
         std::lock_guard<std::mutex> lock(rootMutex_);
         root = rootFolder_;
     }
-    auto* session = new CHttpQvSession(GetID(), root, servicePort_.load());
+    openSessions_->fetch_add(1);
+    auto* session = new CHttpQvSession(GetID(), root, servicePort_.load(), openSessions_);
     session->AddRef();
+    bool listed = false;
     {
         std::lock_guard<std::mutex> lock(listMutex_);
-        sessions_.emplace_back(session->GetID(), session);
+        // closeAll may have emptied the list while this stream was between the pending map and
+        // here; it sets the flag first, so a session that finds it clear is closed by closeAll.
+        if (!closing_.load()) {
+            sessions_.emplace_back(session->GetID(), session);
+            listed = true;
+        }
+    }
+    if (!listed) {
+        session->closeSession();
+        session->Release();
+        return -1;
     }
     // Held while it starts: the events of its socket may close it and drop the list's reference
     // before start returns (a reply answered at once, then the peer closing).

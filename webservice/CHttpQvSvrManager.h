@@ -1,10 +1,12 @@
 #pragma once
 // The sessions of one listening server: accepted streams wait here for their first data (at most
 // the request-head time limit, 10 s by default), then become sessions; at most 20 sessions live at
-// once.
+// once. A session stops counting against that limit when it closes; it leaves the list once its
+// message reached the manager.
 #include <atomic>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -31,6 +33,7 @@ class CHttpQvSvrManager final : public General::NetFramework::CNetHandler {
 
     void setRootPath(const std::string& folder);
     void setServicePort(int port) { servicePort_.store(port); }
+    // The listed sessions, closed ones whose message is still on its way included.
     size_t sessionCount();
 
     int handle_input(int fd) override;
@@ -48,6 +51,8 @@ class CHttpQvSvrManager final : public General::NetFramework::CNetHandler {
     std::mutex listMutex_;
     // Each listed session carries one reference of the manager, so it stays alive while listed.
     std::list<std::pair<int, CHttpQvSession*>> sessions_;
+    // Sessions made and not closed yet; each session takes itself off when it closes.
+    std::shared_ptr<std::atomic<size_t>> openSessions_ = std::make_shared<std::atomic<size_t>>(0);
     std::mutex pendingMutex_;
     std::map<int, Foundation::CSharedPtr<IHttpSteam>> pending_;
     std::atomic<bool> closing_{false};

@@ -1,12 +1,19 @@
 #include "webservice/CPictureService.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/HexDigit.h"
 
@@ -58,6 +65,54 @@ bool ReadBody(const CFileBody& file, char* into) {
     return true;
 }
 
+// Set once the kernel turns out to lack openat2: every path then takes the canonical-form check.
+std::atomic<bool> g_noOpenat2{false};
+
+// The regular file `path` names (from `dir`, resolved as `resolve` allows), open for reading;
+// -1 otherwise, with errno telling why. Opened without blocking, so a fifo found there is closed
+// unread like any other file that is not regular.
+int OpenRegularFile(int dir, const std::string& path, uint64_t resolve) {
+    if (g_noOpenat2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    how.resolve = resolve;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, dir, path.c_str(), &how, sizeof(how)));
+    if (fd < 0) {
+        if (errno == ENOSYS) {
+            g_noOpenat2.store(true, std::memory_order_relaxed);
+        }
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// What follows "folder/" in an absolute candidate path, when it starts so.
+std::optional<std::string> RestBelow(const std::string& candidate, std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    if (folder == "/") {
+        return candidate.substr(1);
+    }
+    if (candidate.size() <= folder.size() + 1 || candidate.compare(0, folder.size(), folder) != 0 ||
+        candidate[folder.size()] != '/') {
+        return std::nullopt;
+    }
+    return candidate.substr(folder.size() + 1);
+}
+
 }  // namespace
 
 std::string UrlDecode(std::string_view text) {
@@ -106,7 +161,8 @@ std::optional<std::string> CPictureService::ContentType(const std::string& exten
     return found->second;
 }
 
-std::optional<std::string> CPictureService::ResolvePath(const std::string& decodedPath) const {
+std::optional<CPictureService::RequestPath> CPictureService::NormalizeRequestPath(
+    const std::string& decodedPath) {
     if (decodedPath.find('\0') != std::string::npos) {
         return std::nullopt;
     }
@@ -126,25 +182,40 @@ std::optional<std::string> CPictureService::ResolvePath(const std::string& decod
     }
     // "/C:/dir/a.jpg" names an absolute path by the drive form; "//dir/a.jpg" is this system's form.
     const bool absolute = path.find(':') != std::string::npos || path.rfind("//", 0) == 0;
+    if (!absolute) {
+        return RequestPath{false, std::move(path)};
+    }
+    std::string candidate = path.substr(1);
+    if (candidate.empty() || candidate[0] != '/') {
+        return std::nullopt;
+    }
+    return RequestPath{true, std::move(candidate)};
+}
+
+std::optional<std::string> CPictureService::ResolvePath(const std::string& decodedPath) const {
+    const auto request = NormalizeRequestPath(decodedPath);
+    if (!request) {
+        return std::nullopt;
+    }
+    return ResolveCanonical(*request);
+}
+
+std::optional<std::string> CPictureService::ResolveCanonical(const RequestPath& request) const {
     std::optional<std::string> rootCanonical;
     if (!root_.empty()) {
         rootCanonical = Canonical(root_);
     }
-    if (!absolute) {
+    if (!request.absolute) {
         if (!rootCanonical) {
             return std::nullopt;
         }
-        auto file = Canonical(*rootCanonical + path);
+        auto file = Canonical(*rootCanonical + request.path);
         if (!file || !IsInside(*file, *rootCanonical)) {
             return std::nullopt;
         }
         return file;
     }
-    const std::string candidate = path.substr(1);
-    if (candidate.empty() || candidate[0] != '/') {
-        return std::nullopt;
-    }
-    auto file = Canonical(candidate);
+    auto file = Canonical(request.path);
     if (!file) {
         return std::nullopt;
     }
@@ -158,6 +229,76 @@ std::optional<std::string> CPictureService::ResolvePath(const std::string& decod
         }
     }
     return std::nullopt;
+}
+
+// Why a file the kernel opens here is one the canonical-form check accepts, with the same file:
+// - the whole path, resolved without any symbolic link and naming a folder literally before its
+//   rest (no ".." can be in it), is its own canonical form up to "." and doubled "/", and so is
+//   that folder's part of it;
+// - the rest resolved from the folder opened by name (a folder link re-pointed takes effect at
+//   once), never leaving it at any step (no absolute link, no link or ".." out of it), has the
+//   folder's canonical path followed by what it resolved to below it as its canonical path.
+// What neither finds (a link that leaves and comes back, a link into another folder, a missing
+// file) goes to the canonical-form check, so the answer is always that check's.
+int CPictureService::OpenBelowAFolder(const RequestPath& request) const {
+    std::string whole;
+    std::vector<std::pair<const std::string*, std::string>> below;  // {folder, the rest below it}
+    if (!request.absolute) {
+        // The root folder followed directly by the path: below the root when it starts with "/".
+        if (root_.empty() || request.path.size() < 2 || request.path[0] != '/') {
+            return -1;
+        }
+        whole = root_ + request.path;
+        below.emplace_back(&root_, request.path.substr(1));
+    } else {
+        whole = request.path;
+        if (auto rest = RestBelow(whole, root_)) {
+            below.emplace_back(&root_, std::move(*rest));
+        }
+        for (const std::string& folder : pictureFolders_) {
+            if (auto rest = RestBelow(whole, folder)) {
+                below.emplace_back(&folder, std::move(*rest));
+            }
+        }
+    }
+    if (below.empty()) {
+        return -1;
+    }
+    const int fd = OpenRegularFile(AT_FDCWD, whole, RESOLVE_NO_SYMLINKS);
+    if (fd >= 0 || errno != ELOOP) {
+        return fd;
+    }
+    for (const auto& [folder, rest] : below) {
+        const int dir = ::open(folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) {
+            continue;
+        }
+        const int file = OpenRegularFile(dir, rest, RESOLVE_BENEATH);
+        ::close(dir);
+        if (file >= 0) {
+            return file;
+        }
+    }
+    return -1;
+}
+
+int CPictureService::OpenPicture(const std::string& decodedPath) const {
+    const auto request = NormalizeRequestPath(decodedPath);
+    if (!request) {
+        return -1;
+    }
+    // The kernel's check first: one lookup where the canonical forms cost a lookup per
+    // component of every path involved.
+    const int fd = OpenBelowAFolder(*request);
+    if (fd >= 0) {
+        return fd;
+    }
+    const auto filePath = ResolveCanonical(*request);
+    struct stat info {};
+    if (!filePath || stat(filePath->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    return ::open(filePath->c_str(), O_RDONLY | O_CLOEXEC);
 }
 
 std::string CPictureService::ErrorReply(const std::string& status, const std::string& date) {
@@ -210,12 +351,7 @@ CPictureService::Reply CPictureService::Prepare(std::string_view request, std::t
     }
     const bool keepAlive = request.find("Connection: Keep-Alive") != std::string_view::npos;
 
-    const auto filePath = ResolvePath(path);
-    struct stat info {};
-    if (!filePath || stat(filePath->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return {ErrorReply("404 Resource Not Found", date), CFileBody()};
-    }
-    const int fd = ::open(filePath->c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenPicture(path);
     if (fd < 0) {
         return {ErrorReply("404 Resource Not Found", date), CFileBody()};
     }

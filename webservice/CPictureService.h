@@ -47,6 +47,21 @@ class CPictureService {
     std::optional<std::string> ResolvePath(const std::string& decodedPath) const;
 
   private:
+    // A decoded URL path with its separators and forms settled: a path below the root folder
+    // (the root followed directly by it), or an absolute path.
+    struct RequestPath {
+        bool absolute;
+        std::string path;
+    };
+    static std::optional<RequestPath> NormalizeRequestPath(const std::string& decodedPath);
+    // The canonical file path, inside the root's or a picture folder's canonical form.
+    std::optional<std::string> ResolveCanonical(const RequestPath& request) const;
+    // The file opened by the kernel's resolution below the folder the path names; -1 when that
+    // does not find it (the canonical-form check then decides).
+    int OpenBelowAFolder(const RequestPath& request) const;
+    // The regular file the path names, open for reading; -1 when it is refused or missing.
+    int OpenPicture(const std::string& decodedPath) const;
+
     static std::string ErrorReply(const std::string& status, const std::string& date);
 
     std::string root_;

@@ -1,6 +1,7 @@
 // Picture serving: replies, content types, and confinement of the requested path.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -169,6 +170,75 @@ TEST_F(CPictureServiceTest, WithoutRootOnlyPictureFoldersServe) {
     EXPECT_EQ(
         StatusLine(bare.Serve("GET /" + (base_ / "pics" / "p.gif").string() + " HTTP/1.1\r\n\r\n", kNow)),
         "HTTP/1.0 200 OK");
+}
+
+// Symbolic links are followed to where they lead, every request anew: a link re-pointed takes
+// effect at once, a link inside a folder serves what it names, and what leads out of every
+// folder is refused, whichever way the path is resolved.
+TEST_F(CPictureServiceTest, AFolderLinkRePointedTakesEffectAtOnce) {
+    fs::create_directories(base_ / "pics2");
+    Write(base_ / "pics2" / "q.gif", "GIF9");
+    Write(base_ / "pics2" / "p.gif", "OTHER");
+    fs::create_symlink(base_ / "pics", base_ / "piclink");
+    fs::create_symlink(base_ / "root", base_ / "rootlink");
+    CPictureService linked;
+    linked.SetRootPath((base_ / "rootlink").string());
+    linked.SetPictureFolders({(base_ / "piclink").string()});
+    const std::string p = "/" + (base_ / "piclink" / "p.gif").string();
+    const std::string q = "/" + (base_ / "piclink" / "q.gif").string();
+    const auto get = [&linked](const std::string& path) {
+        return linked.Serve("GET " + path + " HTTP/1.1\r\n\r\n", kNow);
+    };
+    EXPECT_EQ(get(p).substr(get(p).size() - 4), "GIF8");
+    EXPECT_EQ(StatusLine(get(q)), "HTTP/1.1 404 Resource Not Found");
+    EXPECT_EQ(StatusLine(get("/a.jpg")), "HTTP/1.0 200 OK");
+
+    fs::remove(base_ / "piclink");
+    fs::create_symlink(base_ / "pics2", base_ / "piclink");
+    fs::remove(base_ / "rootlink");
+    fs::create_symlink(base_ / "outside", base_ / "rootlink");
+    EXPECT_EQ(get(p).substr(get(p).size() - 5), "OTHER");
+    EXPECT_EQ(get(q).substr(get(q).size() - 4), "GIF9");
+    EXPECT_EQ(StatusLine(get("/a.jpg")), "HTTP/1.1 404 Resource Not Found");
+    EXPECT_EQ(StatusLine(get("/secret.jpg")), "HTTP/1.0 200 OK");  // the root is where it leads now
+    // The old target is no folder of the service any more.
+    EXPECT_EQ(StatusLine(get("/" + (base_ / "pics" / "p.gif").string())), "HTTP/1.1 404 Resource Not Found");
+}
+
+TEST_F(CPictureServiceTest, LinksThatResolveInsideAFolderServe) {
+    fs::create_symlink("a.jpg", base_ / "root" / "relative.jpg");
+    fs::create_symlink(base_ / "root" / "a.jpg", base_ / "root" / "absolute.jpg");
+    fs::create_symlink("sub", base_ / "root" / "sublink");
+    fs::create_symlink("../root/a.jpg", base_ / "root" / "outandback.jpg");
+    fs::create_symlink(base_ / "root" / "a.jpg", base_ / "pics" / "fromroot.jpg");  // into another folder
+    const std::string pics = (base_ / "pics").string();
+    const std::string served[] = {
+        "/relative.jpg",   "/absolute.jpg", "/sublink/b.JPG", "/outandback.jpg",
+        "//relative.jpg",  "/" + pics + "/fromroot.jpg", "/" + (base_ / "root" / "sublink" / "b.JPG").string(),
+    };
+    for (const std::string& path : served) {
+        const std::string reply = Get(path);
+        EXPECT_EQ(StatusLine(reply), "HTTP/1.0 200 OK") << path;
+        const std::string body = path.find("b.JPG") != std::string::npos ? "UPPER" : "JPEGDATA";
+        EXPECT_EQ(reply.substr(reply.size() - body.size()), body) << path;
+    }
+}
+
+TEST_F(CPictureServiceTest, WhatLeadsOutOfEveryFolderOrIsNoFileIsRefused) {
+    fs::create_symlink("../outside/secret.jpg", base_ / "root" / "relout.jpg");
+    fs::create_symlink(base_ / "outside" / "secret.jpg", base_ / "pics" / "absout.jpg");
+    fs::create_symlink("missing.jpg", base_ / "root" / "dangling.jpg");
+    fs::create_symlink(base_ / "outside", base_ / "pics" / "outdir");
+    ASSERT_EQ(mkfifo((base_ / "root" / "pipe.jpg").c_str(), 0600), 0);
+    const std::string pics = (base_ / "pics").string();
+    const std::string refused[] = {
+        "/relout.jpg",        "/dangling.jpg", "/pipe.jpg",  "/" + pics + "/absout.jpg",
+        "/" + pics + "/outdir/secret.jpg",   "/" + (base_ / "root" / "pipe.jpg").string(),
+        "/" + (base_ / "root" / "escape" / "secret.jpg").string(),
+    };
+    for (const std::string& path : refused) {
+        EXPECT_EQ(StatusLine(Get(path)), "HTTP/1.1 404 Resource Not Found") << path;
+    }
 }
 
 TEST(UrlDecodeTest, Cases) {
