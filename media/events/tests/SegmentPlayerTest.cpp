@@ -18,6 +18,7 @@
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CLocalFileSegmentPlayerMgr.h"
 #include "media/events/CMisreportObjectsFilter.h"
+#include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/events/CTrackObjectsExtractorMgr.h"
 #include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
@@ -219,6 +220,8 @@ class ReviewPlayTest : public SegmentPlayerTest {
         SegmentPlayerTest::SetUp();
         extractor_ = new Avcore::CTrackObjectsExtractorMgr(&context_);
         RegisterObject(extractor_);
+        pickers_ = new Avcore::CObjectsIDSelectorMgr(&context_);
+        RegisterObject(pickers_);
         customer_->GetStoragePath.bind(this, &ReviewPlayTest::StoragePath);
         filter_ = std::make_unique<Avcore::CMisreportObjectsFilter>(&context_);
         StartUpWithStatus();
@@ -265,6 +268,7 @@ class ReviewPlayTest : public SegmentPlayerTest {
     uint64_t videoStart_ = 0;
     std::string storage_;
     Avcore::CTrackObjectsExtractorMgr* extractor_ = nullptr;
+    Avcore::CObjectsIDSelectorMgr* pickers_ = nullptr;
     std::unique_ptr<Avcore::CMisreportObjectsFilter> filter_;
 };
 
@@ -287,6 +291,21 @@ TEST_F(ReviewPlayTest, NotPlayingStaysOnTheFirstFrame) {
     stop["playID"] = player;
     EXPECT_TRUE(Call("StopMisreportVideo", stop).asBool());
     EXPECT_EQ(ActivePlayer(), 0);
+}
+
+// Only the review's own player takes object selection; another window's player is refused.
+TEST_F(ReviewPlayTest, SelectionIsForTheReviewPlayerOnly) {
+    const unsigned int player = Call("PlayMisreportVideo", PlayParams(0, 2000, false)).asUInt();
+    ASSERT_GT(player, 0u);
+    auto selection = [this](const char* method, unsigned int id) {
+        Json::Value params;
+        params["playID"] = id;
+        return Call(method, params).asBool();
+    };
+    EXPECT_FALSE(selection("EnableMisreportObjectsSelection", player + 1));
+    EXPECT_TRUE(selection("EnableMisreportObjectsSelection", player));
+    EXPECT_FALSE(selection("DisableMisreportObjectsSelection", player + 1));
+    EXPECT_TRUE(selection("DisableMisreportObjectsSelection", player));
 }
 
 TEST_F(ReviewPlayTest, LocatingOutsideTheSliceIsRefused) {
