@@ -61,7 +61,8 @@ CRulepen* CCalibrationRegion::AddArea(const char* markedName, const char* data, 
     return area;
 }
 
-// Kind 4, which a second "line" or "Horizontal" gets, behaves as a free line.
+// Kind 4, which a second "line" or "Horizontal" gets, behaves as a free line with the plain
+// line's key: the part is made as a "line" whatever it was asked as.
 CRulepen* CCalibrationRegion::AddRuler(const char* markedName, const char* data, const char* param, int id) {
     const std::string name = markedName;
     int kind = CLineShape::kFree;
@@ -74,6 +75,8 @@ CRulepen* CCalibrationRegion::AddRuler(const char* markedName, const char* data,
         if (firstLine_ == nullptr) {
             kind = name == "Horizontal" ? CLineShape::kHorizontal : CLineShape::kFree;
             place = &firstLine_;
+        } else {
+            markedName = "line";
         }
     }
     auto* ruler = new CLineShape(nodeIndex_, playerID_, &hostContext_, kind);

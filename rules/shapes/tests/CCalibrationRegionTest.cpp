@@ -71,8 +71,7 @@ TEST_F(CCalibrationRegionTest, RulersTakeTheirPlacesByName) {
     EXPECT_NE(third, nullptr);
 }
 
-// A second "line" or "Horizontal" is the extra line; the line takes its kind from a "Horizontal"
-// name itself, any other name leaves it free.
+// A second "line" or "Horizontal" is the extra line, a free line with the plain line's key.
 TEST_F(CCalibrationRegionTest, ASecondLineOrHorizontalIsTheExtraLine) {
     CRulepen* first = region_->AddSubShape("line", "", "", 53);
     EXPECT_EQ(region_->FirstLine(), first);
@@ -81,7 +80,7 @@ TEST_F(CCalibrationRegionTest, ASecondLineOrHorizontalIsTheExtraLine) {
     EXPECT_EQ(static_cast<CLineShape*>(second)->LineKind(), CLineShape::kFree);
     CRulepen* horizontal = region_->AddSubShape("Horizontal", "", "", 55);
     EXPECT_EQ(region_->ExtraLine(), horizontal);
-    EXPECT_EQ(static_cast<CLineShape*>(horizontal)->LineKind(), CLineShape::kHorizontal);
+    EXPECT_EQ(static_cast<CLineShape*>(horizontal)->LineKind(), CLineShape::kFree);
     CRulepen* other = region_->AddSubShape("Scale", "", "", 56);
     EXPECT_EQ(region_->ExtraLine(), other);
     EXPECT_EQ(region_->FirstLine(), first);
