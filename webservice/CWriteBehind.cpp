@@ -17,24 +17,53 @@ CWriteBehind::CWriteBehind() {
 }
 
 void CWriteBehind::Hand(COutboundQueue* queue) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queues_.push_back(queue);
+        handed_.fetch_add(1, std::memory_order_release);
+        wake = sleeping_;
     }
-    ready_.notify_one();
+    if (wake) {
+        ready_.notify_one();
+    }
+}
+
+void CWriteBehind::WatchBeforeSleeping() {
+    const std::uint64_t seen = handed_.load(std::memory_order_acquire);
+    const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
+    while (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 64; ++i) {
+            __builtin_ia32_pause();
+            if (handed_.load(std::memory_order_acquire) != seen) {
+                return;
+            }
+        }
+    }
+}
+
+COutboundQueue* CWriteBehind::Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (queues_.empty()) {
+        lock.unlock();
+        WatchBeforeSleeping();
+        lock.lock();
+    }
+    // Whatever the watch saw, the queue is looked at again under the lock.
+    while (queues_.empty()) {
+        sleeping_ = true;
+        ready_.wait(lock);
+        sleeping_ = false;
+    }
+    COutboundQueue* queue = queues_.front();
+    queues_.pop_front();
+    return queue;
 }
 
 void CWriteBehind::Run() {
     for (;;) {
-        COutboundQueue* queue = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ready_.wait(lock, [this] { return !queues_.empty(); });
-            queue = queues_.front();
-            queues_.pop_front();
-        }
         // The queue stays while its write is claimed: closing it waits for the write to end.
-        queue->WriteBehind();
+        Take()->WriteBehind();
     }
 }
 
