@@ -83,55 +83,6 @@ CFileBody TemporaryFile(size_t size, std::string& bytes) {
     return CFileBody(fd, size);
 }
 
-// A stream that notes the thread of each send and, when asked, holds its sends until released.
-class ThreadNotingStream final : public IHttpSteam {
-  public:
-    bool init() override { return true; }
-    int connect(const General::NetFramework::CSockAddr*, const General::NetFramework::CSockAddr*) override {
-        return 0;
-    }
-    int getHandle() override { return -1; }
-    bool isOpen() override { return true; }
-    void close() override {}
-    int send(const char* data, int length) override {
-        if (hold.valid()) {
-            hold.wait();
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        sent_.append(data, static_cast<size_t>(length));
-        senders_.push_back(std::this_thread::get_id());
-        return length;
-    }
-    int recv(char*, int) override { return 0; }
-    int getConnectStatus() override { return 0; }
-    General::NetFramework::CSock* getSock() override { return nullptr; }
-
-    // What was sent once `bytes` have come, or what came within two seconds.
-    std::string WaitFor(size_t bytes) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (sent_.size() >= bytes || std::chrono::steady_clock::now() > deadline) {
-                    return sent_;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    std::vector<std::thread::id> Senders() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return senders_;
-    }
-
-    std::shared_future<void> hold;
-
-  private:
-    std::mutex mutex_;
-    std::string sent_;
-    std::vector<std::thread::id> senders_;
-};
-
 // Gives the calling thread a posted message waiting, as the component thread has under load.
 class MessageWaiting {
   public:
@@ -289,7 +240,7 @@ namespace HttpServer {
 namespace {
 
 TEST(COutboundQueueWriteBehindTest, AThreadWithMessagesWaitingHandsItsWriteOverAndOneWithoutWritesItself) {
-    ThreadNotingStream stream;
+    FakeHttpStream stream;
     std::vector<bool> wakeups;
     COutboundQueue queue(1u << 20);
     queue.SetWriteWakeup([&](bool wanted) { wakeups.push_back(wanted); });
@@ -312,7 +263,7 @@ TEST(COutboundQueueWriteBehindTest, AThreadWithMessagesWaitingHandsItsWriteOverA
 }
 
 TEST(COutboundQueueWriteBehindTest, ClosingWaitsForAWriteHandedOverAndWhatCameBehindItIsDropped) {
-    ThreadNotingStream stream;
+    FakeHttpStream stream;
     std::promise<void> release;
     stream.hold = release.get_future().share();
     auto queue = std::make_unique<COutboundQueue>(1u << 20);

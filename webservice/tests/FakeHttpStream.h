@@ -1,8 +1,13 @@
 #pragma once
-// An in-memory stream for handler tests: records what is sent, can refuse or split sends.
+// An in-memory stream for handler tests: records what is sent and the thread of each send, can
+// refuse, split or hold sends.
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "webservice/COutboundQueue.h"
 #include "webservice/IHttpSteam.h"
@@ -19,7 +24,11 @@ class FakeHttpStream final : public IHttpSteam {
     bool isOpen() override { return true; }
     void close() override {}
     int send(const char* data, int length) override {
+        if (hold.valid()) {
+            hold.wait();
+        }
         std::lock_guard<std::mutex> lock(mutex_);
+        senders_.push_back(std::this_thread::get_id());
         if (failSends) {
             return -1;
         }
@@ -46,6 +55,26 @@ class FakeHttpStream final : public IHttpSteam {
         return all;
     }
 
+    // What was sent once `bytes` have come, or what came within two seconds.
+    std::string WaitFor(size_t bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (sent.size() >= bytes || std::chrono::steady_clock::now() > deadline) {
+                    return sent;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // The thread of each send, in order.
+    std::vector<std::thread::id> Senders() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return senders_;
+    }
+
     // Writes what the queue holds into this stream and takes everything sent so far.
     std::string FlushAndTake(COutboundQueue& queue) {
         queue.Flush(*this);
@@ -56,10 +85,12 @@ class FakeHttpStream final : public IHttpSteam {
     int budget = -1;  // bytes taken before send returns 0 ("would block"); -1: no end
     int maxChunk = 0;
     int sendCalls = 0;
+    std::shared_future<void> hold;  // when valid, each send waits for it
 
   private:
     std::mutex mutex_;
     std::string sent;
+    std::vector<std::thread::id> senders_;
 };
 
 }  // namespace HttpServer
