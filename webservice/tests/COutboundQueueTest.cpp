@@ -275,6 +275,12 @@ TEST(COutboundQueueWriteBehindTest, ClosingWaitsForAWriteHandedOverAndWhatCameBe
         queue->Push("first");
         queue->Push("second");  // waits behind the first for the reactor
     }
+    // The close comes while the write-behind thread is in the middle of the send.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (stream.heldSends.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(stream.heldSends.load(), 1) << "the write handed over never began";
     auto closed = std::async(std::launch::async, [&] { queue.reset(); });
     EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
         << "the queue went while its write was still being made";

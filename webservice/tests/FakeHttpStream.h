@@ -2,6 +2,7 @@
 // An in-memory stream for handler tests: records what is sent and the thread of each send, can
 // refuse, split or hold sends.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -25,6 +26,7 @@ class FakeHttpStream final : public IHttpSteam {
     void close() override {}
     int send(const char* data, int length) override {
         if (hold.valid()) {
+            ++heldSends;
             hold.wait();
         }
         std::lock_guard<std::mutex> lock(mutex_);
@@ -86,6 +88,7 @@ class FakeHttpStream final : public IHttpSteam {
     int maxChunk = 0;
     int sendCalls = 0;
     std::shared_future<void> hold;  // when valid, each send waits for it
+    std::atomic<int> heldSends{0};  // sends that have come to the hold
 
   private:
     std::mutex mutex_;
