@@ -119,10 +119,13 @@ TEST_F(CGetHostByNameTest, TheEleventhSimultaneousRequestFindsNoSlot) {
     }
     int extra = -1;
     EXPECT_FALSE(resolver->addRequest(extra, request, CGetHostByName::Callback(), false, 1000));
-    // Reading a finished answer frees its slot.
+    // Reading a finished answer frees its slot, for a new request once the lookup's timer
+    // thread is out of its procedure (it may still be finishing when the answer is read).
     sockaddr_in found{};
     ASSERT_TRUE(NetTestWait([&] { return resolver->getAddr(slots[0], &found, sizeof(found)); }));
-    EXPECT_TRUE(resolver->addRequest(extra, request, CGetHostByName::Callback(), false, 1000));
+    EXPECT_TRUE(NetTestWait(
+        [&] { return resolver->addRequest(extra, request, CGetHostByName::Callback(), false, 1000); }));
+    EXPECT_EQ(extra, slots[0]);
 }
 
 namespace {
