@@ -1,5 +1,6 @@
 #include "platform/ThreadMessages.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,14 +48,47 @@ struct OwnQueue {
 
 thread_local OwnQueue ownQueue;
 
+// The process's and each thread's id are asked of the kernel once: every page call asks for
+// them, and each question is a system call. A forked child has ids of its own and asks again.
+std::atomic<unsigned> forkGeneration{0};
+std::atomic<ProcessId> knownProcessId{0};  // 0 until asked
+
+void ForgetIdsInChild() {
+    knownProcessId.store(0, std::memory_order_relaxed);
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+void ForgetIdsAtFork() {
+    static const int registered = ::pthread_atfork(nullptr, nullptr, &ForgetIdsInChild);
+    (void)registered;
+}
+
+struct KnownThreadId {
+    unsigned generation = ~0u;
+    ThreadId id = 0;
+};
+thread_local KnownThreadId knownThreadId;
+
 }  // namespace
 
 ThreadId ThreadMessages::currentThreadId() {
-    return static_cast<ThreadId>(::syscall(SYS_gettid));
+    ForgetIdsAtFork();
+    const unsigned generation = forkGeneration.load(std::memory_order_relaxed);
+    if (knownThreadId.generation != generation) {
+        knownThreadId.id = static_cast<ThreadId>(::syscall(SYS_gettid));
+        knownThreadId.generation = generation;
+    }
+    return knownThreadId.id;
 }
 
 ProcessId ThreadMessages::currentProcessId() {
-    return static_cast<ProcessId>(::getpid());
+    ForgetIdsAtFork();
+    ProcessId known = knownProcessId.load(std::memory_order_relaxed);
+    if (known == 0) {
+        known = static_cast<ProcessId>(::getpid());
+        knownProcessId.store(known, std::memory_order_relaxed);
+    }
+    return known;
 }
 
 std::shared_ptr<MessageQueue> ThreadMessages::currentQueue() {

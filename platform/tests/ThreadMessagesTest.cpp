@@ -1,6 +1,9 @@
 #include "platform/ThreadMessages.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -93,6 +96,31 @@ TEST(ThreadMessagesTest, ManyPostersLoseNothing) {
 // After a message the owner watches for the next one a little while before it sleeps. Posts made
 // at every moment of that watch, and just after it, must still reach it: one lost wake-up would
 // leave the owner asleep with a message waiting.
+// The ids are the kernel's in every thread, and a forked child gets its own.
+TEST(ThreadMessagesTest, IdsAreTheKernelsInEachThreadAndInAForkedChild) {
+    auto kernelThreadId = [] { return static_cast<ThreadId>(::syscall(SYS_gettid)); };
+    EXPECT_EQ(ThreadMessages::currentThreadId(), kernelThreadId());
+    EXPECT_EQ(ThreadMessages::currentProcessId(), static_cast<ProcessId>(::getpid()));
+    ThreadId other = 0;
+    ThreadId otherKernel = 0;
+    std::thread([&] {
+        other = ThreadMessages::currentThreadId();
+        otherKernel = kernelThreadId();
+    }).join();
+    EXPECT_EQ(other, otherKernel);
+    EXPECT_NE(other, ThreadMessages::currentThreadId());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool own = ThreadMessages::currentThreadId() == kernelThreadId() &&
+                         ThreadMessages::currentProcessId() == static_cast<ProcessId>(::getpid());
+        ::_exit(own ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child answered its parent's ids";
+}
+
 TEST(ThreadMessagesTest, APostAtAnyMomentAfterTheLastMessageWakesTheOwner) {
     using Clock = std::chrono::steady_clock;
     std::atomic<int> handled{0};
