@@ -9,13 +9,14 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice, connectLive } = require('./lib/live');
+const { DEVICE, openOneWindow, loginDevice, connectLive, findWindow, nearAround, lineShare } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
+const AREA = { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height };
 const LINE = [0, 255, 0];  // pen 1
 const BOX = [0, 0, 255];   // pen 3
 const TARGET = 42;
@@ -65,50 +66,13 @@ class Page {
   }
 }
 
-// Where the video lies on the screen (the display keeps the picture's proportions): from the
-// channel's background on a middle row and a column in the right half.
-function findWindow(screen) {
-  const y = PAGE_TOP + VIDEO.top + Math.round(VIDEO.height * 0.75);
-  const lit = (x, row) => h.nearColour(screen.pixel(x, row), CHANNEL_COLOURS[0], 40);
-  let left = VIDEO.left;
-  while (left < VIDEO.left + VIDEO.width - 1 && !lit(left, y)) { ++left; }
-  let right = VIDEO.left + VIDEO.width - 1;
-  while (right > left && !lit(right, y)) { --right; }
-  const x = Math.round(left + 0.9 * (right - left));
-  let top = PAGE_TOP + VIDEO.top;
-  while (top < PAGE_TOP + VIDEO.top + VIDEO.height - 1 && !lit(x, top)) { ++top; }
-  let bottom = PAGE_TOP + VIDEO.top + VIDEO.height - 1;
-  while (bottom > top && !lit(x, bottom)) { --bottom; }
-  return { left, top, width: right - left + 1, height: bottom - top + 1 };
-}
-
-function near(screen, x, y, colour, tolerance) {
-  for (let dy = -3; dy <= 3; ++dy) {
-    for (let dx = -3; dx <= 3; ++dx) {
-      if (h.nearColour(screen.pixel(Math.round(x + dx), Math.round(y + dy)), colour, tolerance)) { return true; }
-    }
-  }
-  return false;
-}
-
-// The share of points along the window's diagonal that show the line's colour.
-function lineShare(screen, win) {
-  let hits = 0;
-  let all = 0;
-  for (let f = 0.05; f < 0.96; f += 0.05) {
-    ++all;
-    if (near(screen, win.left + f * (win.width - 1), win.top + f * (win.height - 1), LINE, 110)) { ++hits; }
-  }
-  return hits / all;
-}
-
 // Whether the box of a place shows: its left and right edges at its centre row, in the box colour.
 function boxAt(screen, win, place) {
   const [x, y, hw] = place;
   const row = win.top + (y / 8191) * (win.height - 1);
   const left = win.left + ((x - hw) / 8191) * (win.width - 1);
   const right = win.left + ((x + hw) / 8191) * (win.width - 1);
-  return near(screen, left, row, BOX, 90) && near(screen, right, row, BOX, 90);
+  return nearAround(screen, left, row, BOX, 90) && nearAround(screen, right, row, BOX, 90);
 }
 
 async function main() {
@@ -140,22 +104,22 @@ async function main() {
       ['the screen shows the rule\'s line across the video in the pen\'s colour', async () => {
         let share = 0;
         const screen = await h.waitForScreen(service.port, (s) => {
-          win = findWindow(s);
-          share = lineShare(s, win);
+          win = findWindow(s, AREA);
+          share = lineShare(s, win, LINE);
           return share > 0.7;
         }, 15000);
         assert.ok(!screen.error, screen.error + ': line share ' + share.toFixed(2) + ' in ' + JSON.stringify(win));
       }],
       ['the target\'s box moves with the script', async () => {
         for (const place of [PLACES[1], PLACES[0]]) {
-          const screen = await h.waitForScreen(service.port, (s) => boxAt(s, (win = findWindow(s)), place), 10000);
+          const screen = await h.waitForScreen(service.port, (s) => boxAt(s, (win = findWindow(s, AREA)), place), 10000);
           assert.ok(!screen.error, screen.error + ': no box at ' + JSON.stringify(place));
         }
       }],
       ['a press on the target sends "IPCManualTrack" with its object ID', async () => {
         let event;
         for (let attempt = 0; attempt < 10 && !event; ++attempt) {
-          const screen = await h.waitForScreen(service.port, (s) => boxAt(s, (win = findWindow(s)), PLACES[0]), 10000);
+          const screen = await h.waitForScreen(service.port, (s) => boxAt(s, (win = findWindow(s, AREA)), PLACES[0]), 10000);
           assert.ok(!screen.error, screen.error);
           const x = Math.round(win.left + (PLACES[0][0] / 8191) * (win.width - 1));
           const y = Math.round(win.top + (PLACES[0][1] / 8191) * (win.height - 1));
@@ -173,7 +137,7 @@ async function main() {
       ['"SetRuleEnable" false takes the line away', async () => {
         assert.strictEqual(await page.call('SetRuleEnable', { enable: false }), true);
         let share = 1;
-        const screen = await h.waitForScreen(service.port, (s) => (share = lineShare(s, (win = findWindow(s)))) < 0.2, 10000);
+        const screen = await h.waitForScreen(service.port, (s) => (share = lineShare(s, (win = findWindow(s, AREA)), LINE)) < 0.2, 10000);
         assert.ok(!screen.error, screen.error + ': line share ' + share.toFixed(2));
       }],
       ['closing the player', async () => {

@@ -9,6 +9,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const r = require('./lib/review');
+const { findWindow, lineShare } = require('./lib/live');
 const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
 
 const PAGE_TOP = 80;
@@ -65,14 +66,14 @@ async function main() {
         // The selected window: the top-left one of the grid.
         area = { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width / 2), height: Math.round(box.height / 2) };
         let share = 0;
-        const screen = await h.waitForScreen(service.port, (s) => (share = r.lineShare(s, (win = r.findWindow(s, area)))) > 0.7, 15000);
+        const screen = await h.waitForScreen(service.port, (s) => (share = lineShare(s, (win = findWindow(s, area)), r.LINE)) > 0.7, 15000);
         if (screen.error) { throw new Error(screen.error + ': line share ' + share.toFixed(2) + ' in ' + JSON.stringify(win)); }
       }],
       ['"Select objects" and a press on the target select it', async () => {
         await press('reviewSelect');
         let selected = false;
         for (let attempt = 0; attempt < 10 && !selected; ++attempt) {
-          await h.waitForScreen(service.port, (s) => r.lineShare(s, (win = r.findWindow(s, area))) > 0.7, 10000);
+          await h.waitForScreen(service.port, (s) => lineShare(s, (win = findWindow(s, area)), r.LINE) > 0.7, 10000);
           const { x, y } = r.targetPoint(win);
           for (const action of ['down', 'up']) { await h.screenInput(service.port, { type: action, x, y, button: 'left' }); }
           selected = await page.waitForFunction((id) => JSON.parse(document.getElementById('reviewInfo').dataset.selected || '[]').includes(id),

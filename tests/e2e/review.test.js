@@ -10,6 +10,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const r = require('./lib/review');
+const { findWindow, lineShare } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -62,7 +63,7 @@ async function main() {
           playStartTimetamp: r.realMs(1000), playEndTimetamp: r.realMs(40000), play: true });
         assert.ok(player > 0, 'PlayMisreportVideo answered ' + player);
         let share = 0;
-        const screen = await h.waitForScreen(service.port, (s) => (share = r.lineShare(s, (win = r.findWindow(s, AREA)))) > 0.7, 15000);
+        const screen = await h.waitForScreen(service.port, (s) => (share = lineShare(s, (win = findWindow(s, AREA)), r.LINE)) > 0.7, 15000);
         assert.ok(!screen.error, screen.error + ': line share ' + share.toFixed(2) + ' in ' + JSON.stringify(win));
       }],
       ['"locatevideoByTimestamp" inside the slice is true, before it false', async () => {
@@ -73,7 +74,7 @@ async function main() {
         assert.strictEqual(await page.call('EnableMisreportObjectsSelection', { playID: player }), true);
         let event;
         for (let attempt = 0; attempt < 10 && !event; ++attempt) {
-          const screen = await h.waitForScreen(service.port, (s) => r.lineShare(s, (win = r.findWindow(s, AREA))) > 0.7, 10000);
+          const screen = await h.waitForScreen(service.port, (s) => lineShare(s, (win = findWindow(s, AREA)), r.LINE) > 0.7, 10000);
           assert.ok(!screen.error, screen.error);
           const { x, y } = r.targetPoint(win);
           for (const type of ['down', 'up']) {

@@ -65,5 +65,44 @@ async function waitForChannelPictures(port, area, timeoutMs = 10000) {
   return { error: screen.error, shares: shares(screen).map((share) => share.toFixed(2)) };
 }
 
+// Where the live or played video of channel 0 lies within `area` (screen pixels): from the
+// channel's background on a row low in the area and a column in its right half (the text and the
+// bar of the frames lie elsewhere).
+function findWindow(screen, area) {
+  const y = area.top + Math.round(area.height * 0.75);
+  const lit = (x, row) => h.nearColour(screen.pixel(x, row), CHANNEL_COLOURS[0], 40);
+  let left = area.left;
+  while (left < area.left + area.width - 1 && !lit(left, y)) { ++left; }
+  let right = area.left + area.width - 1;
+  while (right > left && !lit(right, y)) { --right; }
+  const x = Math.round(left + 0.9 * (right - left));
+  let top = area.top;
+  while (top < area.top + area.height - 1 && !lit(x, top)) { ++top; }
+  let bottom = area.top + area.height - 1;
+  while (bottom > top && !lit(x, bottom)) { --bottom; }
+  return { left, top, width: right - left + 1, height: bottom - top + 1 };
+}
+
+// Whether a pixel within 3 of (x, y) is near `colour`.
+function nearAround(screen, x, y, colour, tolerance) {
+  for (let dy = -3; dy <= 3; ++dy) {
+    for (let dx = -3; dx <= 3; ++dx) {
+      if (h.nearColour(screen.pixel(Math.round(x + dx), Math.round(y + dy)), colour, tolerance)) { return true; }
+    }
+  }
+  return false;
+}
+
+// The share of points along the window's diagonal that show a line in `colour`.
+function lineShare(screen, win, colour) {
+  let hits = 0;
+  let all = 0;
+  for (let f = 0.05; f < 0.96; f += 0.05) {
+    ++all;
+    if (nearAround(screen, win.left + f * (win.width - 1), win.top + f * (win.height - 1), colour, 110)) { ++hits; }
+  }
+  return hits / all;
+}
+
 module.exports = { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown, shareOfColour,
-                   waitForChannelPictures };
+                   waitForChannelPictures, findWindow, nearAround, lineShare };

@@ -5,8 +5,6 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const h = require('./harness');
-const { CHANNEL_COLOURS } = require('./live');
 
 const LINE = [0, 255, 0];  // pen 1
 const TARGET = 42;
@@ -39,43 +37,6 @@ function reviewDevicesFile(out, folder, port) {
 // A time of the record as a JSON real ("...5" keeps it one: the component cuts it to the ms).
 function realMs(offsetMs) { return RECORD_START_MS + offsetMs + 0.5; }
 
-// Where the video lies on the screen: from the channel's background on a row low in the area and a
-// column in its right half (the text and the bar of the frames lie elsewhere).
-function findWindow(screen, area) {
-  const y = area.top + Math.round(area.height * 0.75);
-  const lit = (x, row) => h.nearColour(screen.pixel(x, row), CHANNEL_COLOURS[0], 40);
-  let left = area.left;
-  while (left < area.left + area.width - 1 && !lit(left, y)) { ++left; }
-  let right = area.left + area.width - 1;
-  while (right > left && !lit(right, y)) { --right; }
-  const x = Math.round(left + 0.9 * (right - left));
-  let top = area.top;
-  while (top < area.top + area.height - 1 && !lit(x, top)) { ++top; }
-  let bottom = area.top + area.height - 1;
-  while (bottom > top && !lit(x, bottom)) { --bottom; }
-  return { left, top, width: right - left + 1, height: bottom - top + 1 };
-}
-
-function near(screen, x, y, colour, tolerance) {
-  for (let dy = -3; dy <= 3; ++dy) {
-    for (let dx = -3; dx <= 3; ++dx) {
-      if (h.nearColour(screen.pixel(Math.round(x + dx), Math.round(y + dy)), colour, tolerance)) { return true; }
-    }
-  }
-  return false;
-}
-
-// The share of points along the window's diagonal that show the rule's line.
-function lineShare(screen, win) {
-  let hits = 0;
-  let all = 0;
-  for (let f = 0.05; f < 0.96; f += 0.05) {
-    ++all;
-    if (near(screen, win.left + f * (win.width - 1), win.top + f * (win.height - 1), LINE, 110)) { ++hits; }
-  }
-  return hits / all;
-}
-
 // The screen point of the target's centre.
 function targetPoint(win) {
   return { x: Math.round(win.left + (PLACE[0] / 8191) * (win.width - 1)), y: Math.round(win.top + (PLACE[1] / 8191) * (win.height - 1)) };
@@ -101,5 +62,5 @@ function isBoxSize(size, room = 4) {
   return Boolean(size) && Math.abs(size.width - width) <= room && Math.abs(size.height - height) <= room;
 }
 
-module.exports = { LINE, TARGET, PLACE, RECORD, RECORD_START_MS, PICTURE, reviewDevicesFile, realMs, findWindow,
-                   lineShare, targetPoint, jpegSize, isBoxSize };
+module.exports = { LINE, TARGET, PLACE, RECORD, RECORD_START_MS, PICTURE, reviewDevicesFile, realMs, targetPoint,
+                   jpegSize, isBoxSize };
