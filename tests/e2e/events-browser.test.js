@@ -12,14 +12,11 @@ const { facePictures, faceDevicesFile, JUNCTION, OVERSPEED } = require('./lib/ev
 const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
 
 async function main() {
-  const out = h.requireInstall();
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
   let chromium;
   let jpeg;
   try { ({ chromium } = require('playwright-core')); jpeg = require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-browser-'));
   const { files } = facePictures(jpeg, folder);
   const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, files) } });

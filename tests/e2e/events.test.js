@@ -26,10 +26,7 @@ async function fetchPicture(url) {
 }
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-e2e-'));
   const { files: pictures, bytes } = facePictures(jpeg, folder);
   const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });

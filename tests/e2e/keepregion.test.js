@@ -4,8 +4,6 @@
 // picture for the keep time and the picture without it afterwards.
 'use strict';
 const assert = require('assert');
-const fs = require('fs');
-const path = require('path');
 const h = require('./lib/harness');
 const { openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
 const { mouse, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
@@ -58,10 +56,7 @@ function greenShare(screen, from, to) {
 }
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const service = await h.startPushport(out);
   const opened = [];
   let ok = false;

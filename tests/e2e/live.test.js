@@ -35,10 +35,7 @@ function streamCalls(logFile, name) {
 }
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const logFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'live-e2e-')), 'wirelink-calls.log');
   const service = await h.startPushport(out, { env: { WIRELINK_CALL_LOG: logFile } });
   const opened = [];

@@ -4,8 +4,6 @@
 // device starts and stops.
 'use strict';
 const assert = require('assert');
-const fs = require('fs');
-const path = require('path');
 const h = require('./lib/harness');
 const { loginDevice, connectLive, openOneWindow } = require('./lib/live');
 
@@ -29,10 +27,7 @@ function redNear(screen, x, y) {
 }
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const service = await h.startPushport(out, {});
   const opened = [];
   let ok = false;

@@ -15,13 +15,10 @@ const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
 const PAGE_TOP = 80;
 
 async function main() {
-  const out = h.requireInstall();
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Sdkshelf/Sketchlay.so', 'Panekit.so', 'Sdkshelf/devices.json']);
   if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
   let chromium;
   try { ({ chromium } = require('playwright-core')); require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Sdkshelf/Sketchlay.so', 'Panekit.so', 'Sdkshelf/devices.json']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'review-browser-'));
   const devicePort = await h.freePort();
   const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: r.reviewDevicesFile(out, folder, devicePort) } });

@@ -8,7 +8,6 @@
 // shown in green for its keep time.
 'use strict';
 const fs = require('fs');
-const path = require('path');
 const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
@@ -18,13 +17,10 @@ const { stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./l
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
 async function main() {
-  const out = h.requireInstall();
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
   let chromium;
   try { ({ chromium } = require('playwright-core')); require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
-  for (const file of ['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
 
   const service = await h.startPushport(out);
   const pageServer = await servePage();

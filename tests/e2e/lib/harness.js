@@ -19,11 +19,12 @@ function skip(reason) {
   process.exit(SKIP);
 }
 
-// The install folder with the launcher, the web service and the bus; skips the test when one is missing.
-function requireInstall() {
+// The install folder with the launcher, the web service, the bus and the `modules` a test needs
+// besides; skips the test when one is missing.
+function requireInstall(modules = []) {
   const out = process.env.PP_OUT_DIR;
   if (!out) { skip('PP_OUT_DIR is not set'); }
-  for (const file of ['Pushport', 'Portico.so', 'Hubline.so']) {
+  for (const file of ['Pushport', 'Portico.so', 'Hubline.so', ...modules]) {
     if (!fs.existsSync(path.join(out, file))) { skip(file + ' is not built yet in ' + out); }
   }
   return out;

@@ -58,10 +58,7 @@ async function login(page, params) {
 }
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Partsdeck.so', 'Sdkshelf/Wirelink.so']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet in ' + out); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Partsdeck.so', 'Sdkshelf/Wirelink.so']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'avcore-e2e-'));
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify(DEVICES));

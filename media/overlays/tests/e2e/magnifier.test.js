@@ -23,10 +23,7 @@ const STROKE = { from: 120, to: 520, y: AREA.top + 300 };
 const strokeBand = { left: STROKE.from, top: STROKE.y - 8, width: STROKE.to - STROKE.from, height: 17 };
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
-    if (!require('fs').existsSync(require('path').join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const service = await h.startPushport(out);
   const opened = [];
   let ok = false;

@@ -23,10 +23,7 @@ const isRed = (p) => p[0] - Math.max(p[1], p[2]) > 60;
 const isYellow = (p) => p[0] > 190 && p[1] > 190 && p[2] < 110;
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
-    if (!require('fs').existsSync(require('path').join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const service = await h.startPushport(out);
   const opened = [];
   let ok = false;

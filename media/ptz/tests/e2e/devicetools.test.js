@@ -4,8 +4,6 @@
 // talks to the camera's serial port, which echoes what it gets.
 'use strict';
 const assert = require('assert');
-const fs = require('fs');
-const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
 const { openOneWindow, loginDevice, connectLive } = require('../../../../tests/e2e/lib/live');
 
@@ -56,10 +54,7 @@ function colourNear(screen, x, y, colour, spread = 2) {
 }
 
 async function main() {
-  const out = h.requireInstall();
-  for (const file of ['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']) {
-    if (!fs.existsSync(path.join(out, file))) { h.skip(file + ' is not built yet'); }
-  }
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const service = await h.startPushport(out, {});
   const opened = [];
   let ok = false;
