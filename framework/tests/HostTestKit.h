@@ -17,8 +17,26 @@
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "platform/Windows.h"
 
 namespace HostTesting {
+
+// A visible top-level window of `width` x `height` of a plain class registered once under
+// `className`, standing in for a window the host or the page gives a component.
+inline HWND CreateTestWindow(const char* className, int width, int height) {
+    if (!platform::Windows::classExists(className)) {
+        platform::WindowClass windowClass;
+        windowClass.name = className;
+        windowClass.procedure = &platform::Windows::defaultProcedure;
+        platform::Windows::registerClass(windowClass);
+    }
+    platform::WindowSpec spec;
+    spec.className = className;
+    spec.style = platform::WS_POPUP | platform::WS_VISIBLE;
+    spec.width = width;
+    spec.height = height;
+    return platform::Windows::create(spec);
+}
 
 // The install folder the build gave the test (PP_OUT_DIR), else the working folder.
 inline std::string OutDir() {

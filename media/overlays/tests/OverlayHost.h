@@ -281,18 +281,7 @@ class OverlayHost : public ::testing::Test {
     // A window standing in for the selected window's transparent overlay view; null when none
     // could be made.
     HWND UseOverlayView() {
-        if (!platform::Windows::classExists("TestOverlayView")) {
-            platform::WindowClass windowClass;
-            windowClass.name = "TestOverlayView";
-            windowClass.procedure = &platform::Windows::defaultProcedure;
-            platform::Windows::registerClass(windowClass);
-        }
-        platform::WindowSpec spec;
-        spec.className = "TestOverlayView";
-        spec.style = platform::WS_POPUP | platform::WS_VISIBLE;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        fakes_.overlay = platform::Windows::create(spec);
+        fakes_.overlay = HostTesting::CreateTestWindow("TestOverlayView", kWidth, kHeight);
         return fakes_.overlay;
     }
 

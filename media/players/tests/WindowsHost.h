@@ -111,18 +111,7 @@ class WindowsHost : public ::testing::Test {
         signals_.implComLoaded.Emit();
     }
     HWND CreateVideoWindow(int width, int height) {
-        if (!platform::Windows::classExists("TestVideoWindow")) {
-            platform::WindowClass windowClass;
-            windowClass.name = "TestVideoWindow";
-            windowClass.procedure = &platform::Windows::defaultProcedure;
-            platform::Windows::registerClass(windowClass);
-        }
-        platform::WindowSpec spec;
-        spec.className = "TestVideoWindow";
-        spec.style = platform::WS_POPUP | platform::WS_VISIBLE;
-        spec.width = width;
-        spec.height = height;
-        return platform::Windows::create(spec);
+        return HostTesting::CreateTestWindow("TestVideoWindow", width, height);
     }
 
     int RunTask(Foundation::ITask* task) {
