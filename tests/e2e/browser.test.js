@@ -5,13 +5,11 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, servePage, launchChromium } = require('./lib/page');
 
 async function main() {
   const out = h.requireInstall();
-  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
-  let chromium;
-  try { ({ chromium } = require('playwright-core')); } catch (error) { h.skip('playwright-core is not installed'); }
+  const chromium = requireChromium();
 
   const service = await h.startPushport(out);
   const pageServer = await servePage();

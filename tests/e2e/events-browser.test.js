@@ -9,14 +9,12 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { facePictures, faceDevicesFile, JUNCTION, OVERSPEED } = require('./lib/events');
-const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, servePage, launchChromium } = require('./lib/page');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
-  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
-  let chromium;
-  let jpeg;
-  try { ({ chromium } = require('playwright-core')); jpeg = require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
+  const chromium = requireChromium(['jpeg-js']);
+  const jpeg = require('jpeg-js');
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-browser-'));
   const { files } = facePictures(jpeg, folder);
   const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, files) } });

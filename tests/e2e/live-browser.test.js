@@ -7,15 +7,13 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, waitForChannelPictures } = require('./lib/live');
-const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, servePage, launchChromium } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
-  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
-  let chromium;
-  try { ({ chromium } = require('playwright-core')); require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
+  const chromium = requireChromium(['jpeg-js']);
 
   const service = await h.startPushport(out);
   const pageServer = await servePage();

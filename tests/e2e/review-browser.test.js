@@ -10,15 +10,13 @@ const path = require('path');
 const h = require('./lib/harness');
 const r = require('./lib/review');
 const { findWindow, lineShare } = require('./lib/live');
-const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, servePage, launchChromium } = require('./lib/page');
 
 const PAGE_TOP = 80;
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Sdkshelf/Sketchlay.so', 'Panekit.so', 'Sdkshelf/devices.json']);
-  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
-  let chromium;
-  try { ({ chromium } = require('playwright-core')); require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
+  const chromium = requireChromium(['jpeg-js']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'review-browser-'));
   const devicePort = await h.freePort();
   const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: r.reviewDevicesFile(out, folder, devicePort) } });

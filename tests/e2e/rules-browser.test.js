@@ -7,20 +7,17 @@
 // region drawn the same way,
 // shown in green for its keep time.
 'use strict';
-const fs = require('fs');
 const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { CHROMIUM, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, servePage, launchChromium } = require('./lib/page');
 const { stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
-  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
-  let chromium;
-  try { ({ chromium } = require('playwright-core')); require('jpeg-js'); } catch (error) { h.skip('playwright-core and jpeg-js are not installed'); }
+  const chromium = requireChromium(['jpeg-js']);
 
   const service = await h.startPushport(out);
   const pageServer = await servePage();

@@ -5,7 +5,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { tell, cleanups } = require('./harness');
+const { tell, cleanups, skip } = require('./harness');
 
 const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
 const PAGE_DIR = path.resolve(__dirname, '../../../examples/page');
@@ -20,6 +20,19 @@ function servePage() {
     response.end(fs.readFileSync(file));
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The browser driver; skips the test when Chromium, playwright-core or one of the `packages` the
+// test needs besides is not installed.
+function requireChromium(packages = []) {
+  if (!fs.existsSync(CHROMIUM)) { skip(CHROMIUM + ' is not installed'); }
+  try {
+    const { chromium } = require('playwright-core');
+    for (const name of packages) { require(name); }
+    return chromium;
+  } catch (error) {
+    return skip(['playwright-core', ...packages].join(' and ') + ' are not installed');
+  }
 }
 
 // A fresh profile folder: the persistent-context launch hands it to Chromium as --user-data-dir.
@@ -44,4 +57,4 @@ async function launchChromium(chromium) {
   return { browser, close };
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, servePage, launchChromium };
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium };

@@ -7,15 +7,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
-const { CHROMIUM, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
 const { startDeviceWeb } = require('./device-web');
 
 async function main() {
   const out = h.requireInstall();
-  if (!fs.existsSync(CHROMIUM)) { h.skip(CHROMIUM + ' is not installed'); }
   if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { h.skip('the media component or the device client is not built'); }
-  let chromium;
-  try { ({ chromium } = require('playwright-core')); } catch (error) { h.skip('playwright-core is not installed'); }
+  const chromium = requireChromium();
 
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'deviceweb-page-'));
   const backup = Buffer.from('configuration backup ' + 'x'.repeat(2000));
