@@ -63,7 +63,7 @@ bool CBigSmallFilter::Detach() {
             *box = nullptr;
         }
     }
-    grabbed_ = nullptr;
+    activeChild_ = nullptr;
     return CRulepen::Detach();
 }
 
@@ -73,14 +73,14 @@ bool CBigSmallFilter::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid,
     if (!drawState_.shown || !enabled_) {
         return false;
     }
-    grabbed_ = nullptr;
+    activeChild_ = nullptr;
     for (CBigSmallRectangle* box : {smallBox_, bigBox_}) {
         if (box == nullptr) {
             continue;
         }
         int boxRank = 0;
         if (box->AcceptLButtonDown(kind, event, bid, &boxRank) && boxRank > 3) {
-            grabbed_ = box;
+            activeChild_ = box;
             if (rank != nullptr) {
                 *rank = boxRank;
             }
@@ -90,7 +90,7 @@ bool CBigSmallFilter::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid,
     if (bid != nullptr) {
         *bid = kPartsBid;
     }
-    return grabbed_ != nullptr;
+    return activeChild_ != nullptr;
 }
 
 // --- the boxes ---
@@ -148,8 +148,8 @@ CRulepen* CBigSmallFilter::FindSubShape(int shapeID) {
 bool CBigSmallFilter::DeleteSubShape(int shapeID) {
     for (CBigSmallRectangle** box : {&bigBox_, &smallBox_}) {
         if (*box != nullptr && (*box)->ShapeID() == shapeID) {
-            if (grabbed_ == *box) {
-                grabbed_ = nullptr;
+            if (activeChild_ == *box) {
+                activeChild_ = nullptr;
             }
             (*box)->Detach();
             *box = nullptr;

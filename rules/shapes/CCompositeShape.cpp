@@ -4,44 +4,9 @@ namespace Rulepen {
 
 namespace {
 
-constexpr int kRouteBid = 5;
-constexpr int kDblClkBid = 4;
 constexpr int kActiveRank = 5;
 
-void SetBid(int* bid, int value) {
-    if (bid != nullptr) {
-        *bid = value;
-    }
-}
-
 }  // namespace
-
-bool CCompositeShape::AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) {
-    SetBid(bid, kRouteBid);
-    return activeChild_ != nullptr && activeChild_->AcceptLButtonUp(kind, event, bid, rank);
-}
-
-bool CCompositeShape::AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) {
-    SetBid(bid, kRouteBid);
-    return activeChild_ != nullptr && activeChild_->AcceptMouseMove(kind, event, bid, rank);
-}
-
-bool CCompositeShape::AcceptLButtonDblClk(int, WinEventArgs*, int* bid, int*) {
-    SetBid(bid, kDblClkBid);
-    return activeChild_ != nullptr && activeChild_->EditState() < 8;
-}
-
-int CCompositeShape::OnLButtonDown(WinEventArgs* event, int rank) {
-    return activeChild_ != nullptr ? activeChild_->OnLButtonDown(event, rank) : 1;
-}
-
-int CCompositeShape::OnLButtonUp(WinEventArgs* event, int rank) {
-    return activeChild_ != nullptr ? activeChild_->OnLButtonUp(event, rank) : 1;
-}
-
-int CCompositeShape::OnMouseMove(WinEventArgs* event, int rank) {
-    return activeChild_ != nullptr ? activeChild_->OnMouseMove(event, rank) : 1;
-}
 
 bool CCompositeShape::OnEventTaken(Foundation::IWinEventHandler*, WinEventArgs*, int, int) {
     return true;
@@ -73,7 +38,7 @@ bool CCompositeShape::RoutePress(const std::vector<CRulepen*>& subParts, CRulepe
         }
         return true;
     }
-    SetBid(bid, kRouteBid);
+    SetBid(bid, kPartsBid);
     return false;
 }
 

@@ -6,26 +6,21 @@
 // when another handler takes a press, since their EventTakenHook leads to the composite's answer.
 #include <vector>
 
-#include "rules/shapes/CRulepen.h"
+#include "rules/shapes/CPartRoutingShape.h"
 
 namespace Rulepen {
 
-class CCompositeShape : public CRulepen {
+class CCompositeShape : public CPartRoutingShape {
   public:
-    using CRulepen::CRulepen;
+    using CPartRoutingShape::CPartRoutingShape;
 
-    bool AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    bool AcceptLButtonDblClk(int kind, WinEventArgs* event, int* bid, int* rank) override;
-    int OnLButtonDown(WinEventArgs* event, int rank) override;
-    int OnLButtonUp(WinEventArgs* event, int rank) override;
-    int OnMouseMove(WinEventArgs* event, int rank) override;
     // Takes nothing: the composite has no state of its own to give up.
     bool OnEventTaken(Foundation::IWinEventHandler* taker, WinEventArgs* event, int bid, int rank) override;
 
-    CRulepen* ActiveChild() const { return activeChild_; }
-
   protected:
+    // The part's answer may change the composite's bid of 5.
+    bool BidsBeforePart() const override { return true; }
+
     // The press goes to the last sub-part that takes it with a secondary answer of 5 or more (the
     // others are deselected), else to the main part when it takes it so; otherwise the primary
     // answer becomes 5 and the press is not taken.
@@ -39,8 +34,6 @@ class CCompositeShape : public CRulepen {
     void PreparePart(CRulepen* part, const char* markedName, const char* data, const char* param, int id);
     // Detaches the part (which may delete it) and forgets it as the active child.
     void DetachPart(CRulepen* part);
-
-    CRulepen* activeChild_ = nullptr;
 };
 
 }  // namespace Rulepen

@@ -206,8 +206,8 @@ void CParkingDetectionShape::RemoveLine(CLineShape* line) {
             arrangement_ = 0;
         }
     }
-    if (grabbed_ == line) {
-        grabbed_ = nullptr;
+    if (activeChild_ == line) {
+        activeChild_ = nullptr;
     }
     line->Detach();
 }
@@ -222,8 +222,8 @@ void CParkingDetectionShape::ForgetPolygon() {
     if (polygon == nullptr) {
         return;
     }
-    if (grabbed_ == polygon) {
-        grabbed_ = nullptr;
+    if (activeChild_ == polygon) {
+        activeChild_ = nullptr;
     }
     polygon->Detach();
 }
@@ -281,7 +281,7 @@ bool CParkingDetectionShape::Detach() {
     for (CLineShape* line : lines) {
         line->Detach();
     }
-    grabbed_ = nullptr;
+    activeChild_ = nullptr;
     ForgetPolygon();
     arrangement_ = 0;
     return CRulepen::Detach();
@@ -295,12 +295,12 @@ std::vector<CParkingDetectionShape::SpaceRecord> CParkingDetectionShape::SpaceRe
 // --- pointer routing ---
 
 bool CParkingDetectionShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bid, int* rank) {
-    grabbed_ = nullptr;
+    activeChild_ = nullptr;
     for (CLineShape* line : parkLines_) {
         int lineBid = 0;
         int lineRank = 0;
         if (line->AcceptLButtonDown(kind, event, &lineBid, &lineRank) && lineRank > 4) {
-            grabbed_ = line;
+            activeChild_ = line;
             if (bid != nullptr) {
                 *bid = kPartsBid;
             }
@@ -317,7 +317,7 @@ bool CParkingDetectionShape::AcceptLButtonDown(int kind, WinEventArgs* event, in
     int polygonRank = 0;
     const bool taken = parkPolygon_->AcceptLButtonDown(kind, event, &polygonBid, &polygonRank);
     if (taken && polygonRank > 4) {
-        grabbed_ = parkPolygon_;
+        activeChild_ = parkPolygon_;
         if (bid != nullptr) {
             *bid = polygonBid;
         }

@@ -8,39 +8,41 @@ constexpr int kDblClkBid = 4;
 
 }  // namespace
 
-bool CPartRoutingShape::AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) {
-    const bool accepted = grabbed_ != nullptr && grabbed_->AcceptLButtonUp(kind, event, bid, rank);
-    if (bid != nullptr) {
-        *bid = kPartsBid;
+template <typename Ask>
+bool CPartRoutingShape::Route(int* bid, Ask askPart) {
+    if (BidsBeforePart()) {
+        SetBid(bid, kPartsBid);
+    }
+    const bool accepted = activeChild_ != nullptr && askPart();
+    if (!BidsBeforePart()) {
+        SetBid(bid, kPartsBid);
     }
     return accepted;
+}
+
+bool CPartRoutingShape::AcceptLButtonUp(int kind, WinEventArgs* event, int* bid, int* rank) {
+    return Route(bid, [&] { return activeChild_->AcceptLButtonUp(kind, event, bid, rank); });
 }
 
 bool CPartRoutingShape::AcceptMouseMove(int kind, WinEventArgs* event, int* bid, int* rank) {
-    const bool accepted = grabbed_ != nullptr && grabbed_->AcceptMouseMove(kind, event, bid, rank);
-    if (bid != nullptr) {
-        *bid = kPartsBid;
-    }
-    return accepted;
+    return Route(bid, [&] { return activeChild_->AcceptMouseMove(kind, event, bid, rank); });
 }
 
 bool CPartRoutingShape::AcceptLButtonDblClk(int, WinEventArgs*, int* bid, int*) {
-    if (bid != nullptr) {
-        *bid = kDblClkBid;
-    }
-    return grabbed_ != nullptr && grabbed_->EditState() < 8;
+    SetBid(bid, kDblClkBid);
+    return activeChild_ != nullptr && activeChild_->EditState() < 8;
 }
 
 int CPartRoutingShape::OnLButtonDown(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnLButtonDown(event, rank) : 1;
+    return activeChild_ != nullptr ? activeChild_->OnLButtonDown(event, rank) : 1;
 }
 
 int CPartRoutingShape::OnLButtonUp(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnLButtonUp(event, rank) : 1;
+    return activeChild_ != nullptr ? activeChild_->OnLButtonUp(event, rank) : 1;
 }
 
 int CPartRoutingShape::OnMouseMove(WinEventArgs* event, int rank) {
-    return grabbed_ != nullptr ? grabbed_->OnMouseMove(event, rank) : 1;
+    return activeChild_ != nullptr ? activeChild_->OnMouseMove(event, rank) : 1;
 }
 
 }  // namespace Rulepen

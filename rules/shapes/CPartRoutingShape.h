@@ -1,8 +1,9 @@
 #pragma once
 // The base of a shape that owns parts and hands the pointer to the part that took the press: the
-// release, the moves and the double click go to `grabbed_`, and the shape always bids 5 for the
-// release and the moves (4 for the double click), whatever the part answered. Subclasses pick
-// `grabbed_` in their AcceptLButtonDown and forget it when the part goes.
+// release, the moves and the double click go to `activeChild_`, and the shape bids 5 for the
+// release and the moves (4 for the double click). Where the shape's own rules say so the bid
+// overrules what the part answered; otherwise it comes first and the part may change it.
+// Subclasses pick `activeChild_` in their AcceptLButtonDown and forget it when the part goes.
 #include "rules/shapes/CRulepen.h"
 
 namespace Rulepen {
@@ -18,10 +19,26 @@ class CPartRoutingShape : public CRulepen {
     int OnLButtonUp(WinEventArgs* event, int rank) override;
     int OnMouseMove(WinEventArgs* event, int rank) override;
 
+    CRulepen* ActiveChild() const { return activeChild_; }
+
   protected:
     static constexpr int kPartsBid = 5;
 
-    CRulepen* grabbed_ = nullptr;
+    static void SetBid(int* bid, int value) {
+        if (bid != nullptr) {
+            *bid = value;
+        }
+    }
+
+    // Whether the bid of 5 is given before the part answers, which may change it, rather than
+    // after, overruling it.
+    virtual bool BidsBeforePart() const { return false; }
+
+    // Gives the bid and asks the active part, if any, in the order BidsBeforePart tells.
+    template <typename Ask>
+    bool Route(int* bid, Ask askPart);
+
+    CRulepen* activeChild_ = nullptr;
 };
 
 }  // namespace Rulepen

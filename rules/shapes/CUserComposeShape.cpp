@@ -15,7 +15,6 @@ constexpr int kRefuse = 1;
 constexpr int kAllow = 2;
 // The answer of a drawing hook that has placed the part's points itself.
 constexpr int kPlaced = 3;
-constexpr int kRouteBid = 5;
 constexpr int kActiveRank = 5;
 constexpr float kVertexReach = 4;
 
@@ -97,9 +96,7 @@ bool CUserComposeShape::AcceptLButtonDown(int kind, WinEventArgs* event, int* bi
             activeRank = partRank;
         }
     }
-    if (bid != nullptr) {
-        *bid = kRouteBid;
-    }
+    SetBid(bid, kPartsBid);
     if (activeChild_ != nullptr && rank != nullptr) {
         *rank = activeRank;
     }
