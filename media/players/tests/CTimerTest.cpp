@@ -194,16 +194,18 @@ TEST_P(CTimerTest, KillOfAHandedOverRecordIsNotCalled) {
     CountingHandler& blocker = Make(-1);
     CountingHandler& victim = Make(1);
     CountingHandler& witness = Make(-1);
-    uint64_t victimId = 0;
+    std::atomic<uint64_t> victimId{0};
     blocker.onRun = [&](uint64_t) {
-        std::this_thread::sleep_for(250ms);  // the victim falls due and is collected meanwhile
-        set_->KillTimer(victimId);
+        // The victim falls due and is collected while the blocker runs, whenever it was added.
+        while (victimId.load() == 0) {
+            std::this_thread::sleep_for(1ms);
+        }
+        std::this_thread::sleep_for(250ms);
+        set_->KillTimer(victimId.load());
     };
     host_.timerStartup.Emit();
-    // The victim's time leaves room for a loaded machine to stall between the two adds: it must fall
-    // due only while the blocker runs.
-    victimId = Add(100, victim);  // before the blocker, which reads its id
     Add(1, blocker);
+    victimId = Add(100, victim);
     Add(300, witness);
     ASSERT_TRUE(journal_.WaitFor([&] { return witness.Runs() >= 1; }));
     EXPECT_EQ(blocker.Runs(), 1);
