@@ -62,12 +62,13 @@ CRulepen* CCalibrationRegion::AddArea(const char* markedName, const char* data, 
 }
 
 // Kind 4, which a second "line" or "Horizontal" gets, behaves as a free line with the plain
-// line's key: the part is made as a "line" whatever it was asked as.
+// line's key; it keeps the name it was asked for.
 CRulepen* CCalibrationRegion::AddRuler(const char* markedName, const char* data, const char* param, int id) {
     const std::string name = markedName;
     int kind = CLineShape::kFree;
     CRulepen** place = &extraLine_;
     bool vertical = false;
+    bool kindFour = false;
     if (name == "Vertical") {
         kind = CLineShape::kVertical;
         vertical = !(verticalRulers_.size() >= kVerticalRulerCount && firstLine_ != nullptr);
@@ -76,10 +77,13 @@ CRulepen* CCalibrationRegion::AddRuler(const char* markedName, const char* data,
             kind = name == "Horizontal" ? CLineShape::kHorizontal : CLineShape::kFree;
             place = &firstLine_;
         } else {
-            markedName = "line";
+            kindFour = true;
         }
     }
     auto* ruler = new CLineShape(nodeIndex_, playerID_, &hostContext_, kind);
+    if (kindFour) {
+        ruler->KeepKindOverName();
+    }
     ruler->Join();
     Hooks& hooks = ruler->ShapeHooks();
     hooks.ResizeVetoHook = ResizeHook(this, &CCalibrationRegion::RulerPointDragged);

@@ -63,12 +63,14 @@ bool CLineShape::Init(const char* markedName, const char* data, const char* para
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     ParseStyleParams(param);
     markedName_ = markedName != nullptr ? markedName : "";
-    if (markedName_ == "Vertical") {
-        kind_ = kVertical;
-    } else if (markedName_ == "Horizontal") {
-        kind_ = kHorizontal;
-    } else if (IsLaneName(markedName_)) {
-        kind_ = kLane;
+    if (kindFromName_) {
+        if (markedName_ == "Vertical") {
+            kind_ = kVertical;
+        } else if (markedName_ == "Horizontal") {
+            kind_ = kHorizontal;
+        } else if (IsLaneName(markedName_)) {
+            kind_ = kLane;
+        }
     }
     ApplyEventName();
     if (markedName_ == "DepthLine") {

@@ -40,6 +40,8 @@ class CLineShape : public CMultiPointShape {
     bool IsComplete() const;
 
     int LineKind() const { return kind_; }
+    // Keeps the kind the line was made with, whatever marked name Init gives it.
+    void KeepKindOverName() { kindFromName_ = false; }
     const std::vector<std::string>& DepthLabels() const { return depthLabels_; }
 
     LinePointCheck LinePointCheckHook;
@@ -57,6 +59,7 @@ class CLineShape : public CMultiPointShape {
                       const PointList& points, const Color& color);
 
     int kind_;
+    bool kindFromName_ = true;
     bool isDepthLine_ = false;
     std::vector<std::string> depthLabels_;
 };

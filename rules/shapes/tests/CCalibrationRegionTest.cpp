@@ -81,6 +81,7 @@ TEST_F(CCalibrationRegionTest, ASecondLineOrHorizontalIsTheExtraLine) {
     CRulepen* horizontal = region_->AddSubShape("Horizontal", "", "", 55);
     EXPECT_EQ(region_->ExtraLine(), horizontal);
     EXPECT_EQ(static_cast<CLineShape*>(horizontal)->LineKind(), CLineShape::kFree);
+    EXPECT_EQ(horizontal->MarkedName(), "Horizontal");
     CRulepen* other = region_->AddSubShape("Scale", "", "", 56);
     EXPECT_EQ(region_->ExtraLine(), other);
     EXPECT_EQ(region_->FirstLine(), first);
