@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <chrono>
 
-#include "infra/base/CGuard.h"
 #include "infra/net/BTree.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CSockTimer.h"
@@ -19,52 +18,156 @@
 
 namespace General {
 namespace NetFramework {
+namespace {
+
+// The wait set the calling thread waits on, and whose multiplexer gave it.
+struct WorkerSlot {
+    const void* multiplexer = nullptr;
+    int index = 0;
+};
+thread_local WorkerSlot t_slot;
+
+int64_t NowNs() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+}  // namespace
+
+CMultiplexer::EntryTable::EntryTable() {
+    for (auto& page : m_pages) {
+        page.store(nullptr, std::memory_order_relaxed);
+    }
+}
+
+CMultiplexer::EntryTable::~EntryTable() {
+    for (auto& page : m_pages) {
+        delete[] page.load(std::memory_order_relaxed);
+    }
+}
+
+CMultiplexer::Entry* CMultiplexer::EntryTable::find(int fd) const {
+    const size_t page = static_cast<size_t>(fd) >> kPageBits;
+    if (fd < 0 || page >= m_pages.size()) {
+        return nullptr;
+    }
+    Entry* entries = m_pages[page].load(std::memory_order_acquire);
+    return entries == nullptr ? nullptr : &entries[fd & ((1 << kPageBits) - 1)];
+}
+
+CMultiplexer::Entry* CMultiplexer::EntryTable::at(int fd) {
+    if (Entry* entry = find(fd)) {
+        return entry;
+    }
+    // Descriptors beyond the table cannot be watched; the kernel gives out the lowest free ones.
+    if (fd < 0 || (static_cast<size_t>(fd) >> kPageBits) >= m_pages.size()) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> grow(m_grow);
+    std::atomic<Entry*>& page = m_pages[static_cast<size_t>(fd) >> kPageBits];
+    if (page.load(std::memory_order_relaxed) == nullptr) {
+        page.store(new Entry[1 << kPageBits], std::memory_order_release);
+    }
+    return find(fd);
+}
 
 CMultiplexer::CMultiplexer(int poolNumber) : m_pool(poolNumber) {}
 
 CMultiplexer::~CMultiplexer() {
-    if (m_epoll >= 0) {
-        ::close(m_epoll);
-        m_epoll = -1;
-    }
-    if (m_wakeFd >= 0) {
-        ::close(m_wakeFd);
-        m_wakeFd = -1;
+    for (WaitSet& set : m_waitSets) {
+        if (set.epoll >= 0) {
+            ::close(set.epoll);
+        }
+        if (set.wakeFd >= 0) {
+            ::close(set.wakeFd);
+        }
     }
 }
 
-int CMultiplexer::Init() {
-    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    if (m_epoll < 0) {
+int CMultiplexer::openWaitSet(WaitSet& set) {
+    set.epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (set.epoll < 0) {
         NET_LOG(2, "this:%p %s :epoll_create1 failed!\n", static_cast<void*>(this),
                 "General::NetFramework::CMultiplexer::Init");
         return -1;
     }
-    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (m_wakeFd < 0) {
+    set.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (set.wakeFd < 0) {
         NET_LOG(2, "this:%p %s :eventfd failed!\n", static_cast<void*>(this),
                 "General::NetFramework::CMultiplexer::Init");
         return -1;
     }
-    m_setMutex.enter();
-    addNoLock(m_wakeFd, Read);
-    m_setMutex.leave();
-    // Edge-triggered and never one-shot: every write is reported once, to one waiter.
+    // Edge-triggered and never one-shot: every write is reported once.
     epoll_event wake{};
     wake.events = EPOLLIN | EPOLLET;
-    wake.data.fd = m_wakeFd;
-    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wakeFd, &wake) != 0) {
+    wake.data.fd = set.wakeFd;
+    return ::epoll_ctl(set.epoll, EPOLL_CTL_ADD, set.wakeFd, &wake) == 0 ? 0 : -1;
+}
+
+int CMultiplexer::Init() {
+    if (openWaitSet(m_waitSets[0]) != 0) {
         return -1;
     }
+    // The wake-up counts as the read set's first member, as the pipe's read end did.
+    m_counts[0].fetch_add(1, std::memory_order_relaxed);
+    m_waitSetCount.store(1, std::memory_order_release);
     return 0;
 }
 
-void CMultiplexer::armNoLock(int fd) {
-    if (fd < 0 || fd == m_wakeFd) {
-        return;
+int CMultiplexer::SetWorkers(int workers) {
+    const int wanted = workers < 1 ? 1 : (workers > kMaxWaitSets ? kMaxWaitSets : workers);
+    int count = m_waitSetCount.load(std::memory_order_acquire);
+    for (; count < wanted; ++count) {
+        if (openWaitSet(m_waitSets[count]) != 0) {
+            break;
+        }
     }
-    auto it = m_master.find(fd);
-    const short sets = it == m_master.end() ? 0 : it->second;
+    m_waitSetCount.store(count, std::memory_order_release);
+    return count;
+}
+
+void CMultiplexer::JoinAsWorker(int index) {
+    const int count = m_waitSetCount.load(std::memory_order_acquire);
+    t_slot.multiplexer = this;
+    t_slot.index = count > 0 ? index % count : 0;
+}
+
+CMultiplexer::WaitSet& CMultiplexer::ownSet() {
+    return m_waitSets[t_slot.multiplexer == this ? t_slot.index : 0];
+}
+
+void CMultiplexer::BeginWork() {
+    ownSet().busySince.store(NowNs(), std::memory_order_relaxed);
+}
+
+void CMultiplexer::EndWork() {
+    ownSet().busySince.store(0, std::memory_order_relaxed);
+}
+
+void CMultiplexer::BeginWait() {
+    // Pairs with Wake's claim: either this set is seen waiting or its waiter sees the queue.
+    ownSet().waiting.store(true, std::memory_order_seq_cst);
+}
+
+void CMultiplexer::EndWait() {
+    ownSet().waiting.store(false, std::memory_order_relaxed);
+}
+
+int CMultiplexer::leastLoadedSet() const {
+    const int count = m_waitSetCount.load(std::memory_order_acquire);
+    int best = 0;
+    for (int i = 1; i < count; ++i) {
+        if (m_waitSets[i].sockets.load(std::memory_order_relaxed) <
+            m_waitSets[best].sockets.load(std::memory_order_relaxed)) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+void CMultiplexer::armNoLock(int fd) {
+    Entry* entry = m_entries.find(fd);
+    const short sets = entry == nullptr ? 0 : entry->sets.load(std::memory_order_relaxed);
     if (sets == 0) {
         unregisterNoLock(fd);  // an empty registration would still report hang-ups
         return;
@@ -81,116 +184,119 @@ void CMultiplexer::armNoLock(int fd) {
         event.events |= EPOLLPRI;
     }
     event.data.fd = fd;
-    if (static_cast<size_t>(fd) >= m_registered.size()) {
-        m_registered.resize(static_cast<size_t>(fd) + 1, false);
+    if (!entry->registered) {
+        entry->home = leastLoadedSet();
+        m_waitSets[entry->home].sockets.fetch_add(1, std::memory_order_relaxed);
     }
+    const int epoll = m_waitSets[entry->home].epoll;
     // A descriptor closed while registered left epoll by itself, and its number may be in use again.
-    const bool registered = m_registered[static_cast<size_t>(fd)];
-    if (::epoll_ctl(m_epoll, registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0) {
+    if (::epoll_ctl(epoll, entry->registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) != 0) {
         const int error = errno;
-        const bool retried =
-            (error == ENOENT || error == EEXIST) &&
-            ::epoll_ctl(m_epoll, error == ENOENT ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) == 0;
+        const bool retried = (error == ENOENT || error == EEXIST) &&
+                             ::epoll_ctl(epoll, error == ENOENT ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) == 0;
         if (!retried) {
-            m_registered[static_cast<size_t>(fd)] = false;
+            entry->registered = false;
+            m_waitSets[entry->home].sockets.fetch_sub(1, std::memory_order_relaxed);
             return;
         }
     }
-    m_registered[static_cast<size_t>(fd)] = true;
+    entry->registered = true;
 }
 
 void CMultiplexer::unregisterNoLock(int fd) {
-    if (fd < 0 || static_cast<size_t>(fd) >= m_registered.size() || !m_registered[static_cast<size_t>(fd)]) {
+    Entry* entry = m_entries.find(fd);
+    if (entry == nullptr || !entry->registered) {
         return;
     }
-    m_registered[static_cast<size_t>(fd)] = false;
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+    entry->registered = false;
+    WaitSet& home = m_waitSets[entry->home];
+    home.sockets.fetch_sub(1, std::memory_order_relaxed);
+    ::epoll_ctl(home.epoll, EPOLL_CTL_DEL, fd, nullptr);
 }
 
 void CMultiplexer::addNoLock(int fd, unsigned mask) {
-    short& sets = m_master[fd];
+    Entry* entry = m_entries.at(fd);
+    if (entry == nullptr) {
+        return;
+    }
     const short bits[3] = {kReadSet, kWriteSet, kExceptSet};
     const unsigned wanted[3] = {Read, Write, Except};
     for (int i = 0; i < 3; ++i) {
-        if ((mask & wanted[i]) && !(sets & bits[i]) && m_counts[i] < kMaxSetSize) {
-            sets = static_cast<short>(sets | bits[i]);
-            ++m_counts[i];
+        if (!(mask & wanted[i]) || (entry->sets.load(std::memory_order_relaxed) & bits[i])) {
+            continue;
         }
-    }
-    if (sets == 0) {
-        m_master.erase(fd);
+        // A full set takes no more: the count is raised first and lowered again when it overflowed.
+        if (m_counts[i].fetch_add(1, std::memory_order_relaxed) < kMaxSetSize) {
+            entry->sets.fetch_or(bits[i], std::memory_order_relaxed);
+        } else {
+            m_counts[i].fetch_sub(1, std::memory_order_relaxed);
+        }
     }
 }
 
 void CMultiplexer::removeNoLock(int fd) {
-    auto it = m_master.find(fd);
-    if (it == m_master.end()) {
+    Entry* entry = m_entries.find(fd);
+    if (entry == nullptr) {
         return;
     }
     const short bits[3] = {kReadSet, kWriteSet, kExceptSet};
+    const short sets = entry->sets.exchange(0, std::memory_order_relaxed);
     for (int i = 0; i < 3; ++i) {
-        if (it->second & bits[i]) {
-            --m_counts[i];
+        if (sets & bits[i]) {
+            m_counts[i].fetch_sub(1, std::memory_order_relaxed);
         }
     }
-    m_master.erase(it);
 }
 
 void CMultiplexer::Add(SEvent* record) {
     const int fd = static_cast<int>(record->key);
-    m_setMutex.enter();
     addNoLock(fd, record->eventMask());
     armNoLock(fd);
-    m_setMutex.leave();
 }
 
 void CMultiplexer::Modify(SEvent* record) {
     const int fd = static_cast<int>(record->key);
-    m_setMutex.enter();
     removeNoLock(fd);
     addNoLock(fd, record->eventMask());
     armNoLock(fd);
-    m_setMutex.leave();
 }
 
 void CMultiplexer::Remove(SEvent* record) {
     const int fd = static_cast<int>(record->key);
-    m_setMutex.enter();
     removeNoLock(fd);
     unregisterNoLock(fd);
-    m_setMutex.leave();
 }
 
 void CMultiplexer::Wake() {
+    const int count = m_waitSetCount.load(std::memory_order_acquire);
+    const unsigned start = m_nextWake.fetch_add(1, std::memory_order_relaxed);
     const uint64_t one = 1;
-    // Fails only when the counter is near its limit, with wake-ups pending anyway.
-    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof(one));
-}
-
-void CMultiplexer::drainWakeups() {
-    // Keeps the counter low; the edges already reported are not reported again.
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = ::read(m_wakeFd, &count, sizeof(count));
+    // A write fails only when the counter is near its limit, with wake-ups pending anyway.
+    for (int i = 0; i < count; ++i) {
+        WaitSet& set = m_waitSets[(start + static_cast<unsigned>(i)) % static_cast<unsigned>(count)];
+        if (set.waiting.exchange(false, std::memory_order_seq_cst)) {
+            [[maybe_unused]] const ssize_t written = ::write(set.wakeFd, &one, sizeof(one));
+            return;
+        }
+    }
+    // Nobody waits: the wake-up waits in every set, for whichever thread waits next.
+    for (int i = 0; i < count; ++i) {
+        [[maybe_unused]] const ssize_t written = ::write(m_waitSets[i].wakeFd, &one, sizeof(one));
+    }
 }
 
 int CMultiplexer::setCount(int which) {
-    m_setMutex.enter();
-    int count = which >= 0 && which < 3 ? m_counts[which] : 0;
-    m_setMutex.leave();
-    return count;
+    return which >= 0 && which < 3 ? m_counts[which].load() : 0;
 }
 
 bool CMultiplexer::inSets(int fd) {
-    m_setMutex.enter();
-    bool present = m_master.count(fd) != 0;
-    m_setMutex.leave();
-    return present;
+    const Entry* entry = m_entries.find(fd);
+    return entry != nullptr && entry->sets.load() != 0;
 }
 
 bool CMultiplexer::Report(SEvent* record, int fd, uint32_t revents) {
-    Infra::CGuard hold(m_setMutex);
-    auto sets = m_master.find(fd);
-    const short wanted = sets == m_master.end() ? 0 : sets->second;
+    const Entry* entry = m_entries.find(fd);
+    const short wanted = entry == nullptr ? 0 : entry->sets.load(std::memory_order_relaxed);
     const uint32_t hangUp = EPOLLHUP | EPOLLERR | EPOLLRDHUP;
     const bool inRead = (wanted & kReadSet) && (revents & (EPOLLIN | hangUp));
     const bool inWrite = (wanted & kWriteSet) && (revents & (EPOLLOUT | EPOLLHUP | EPOLLERR));
@@ -211,10 +317,10 @@ bool CMultiplexer::Report(SEvent* record, int fd, uint32_t revents) {
     return true;
 }
 
-SEvent* CMultiplexer::Wait(int timeoutMs) {
-    // One event per wait: the other waiting workers take the rest, each woken by the kernel for one.
+SEvent* CMultiplexer::waitOn(WaitSet& set, int timeoutMs) {
+    // One event per wait: the other workers take the rest.
     epoll_event event{};
-    const int ready = ::epoll_wait(m_epoll, &event, 1, timeoutMs);
+    const int ready = ::epoll_wait(set.epoll, &event, 1, timeoutMs);
     if (ready < 0) {
         int error = netTakeErrno();
         if (error != NET_EINTR) {
@@ -227,8 +333,10 @@ SEvent* CMultiplexer::Wait(int timeoutMs) {
         return nullptr;
     }
     const int fd = event.data.fd;
-    if (fd == m_wakeFd) {
-        drainWakeups();
+    if (fd == set.wakeFd) {
+        // Keeps the counter low; the edges already reported are not reported again.
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = ::read(set.wakeFd, &count, sizeof(count));
         return nullptr;
     }
     CThreadPool* pool = CNetThread::GetPool(m_pool);
@@ -248,6 +356,43 @@ SEvent* CMultiplexer::Wait(int timeoutMs) {
     }
     sockMap->Unlock();
     return found;
+}
+
+SEvent* CMultiplexer::takeFromBusySet(const WaitSet& own, bool& othersBusy) {
+    othersBusy = false;
+    const int count = m_waitSetCount.load(std::memory_order_acquire);
+    const int64_t now = NowNs();
+    constexpr int64_t kBusyNs = int64_t{kBusyMs} * 1000000;
+    for (int i = 0; i < count; ++i) {
+        WaitSet& set = m_waitSets[i];
+        const int64_t since = set.busySince.load(std::memory_order_relaxed);
+        if (&set == &own || since == 0) {
+            continue;
+        }
+        othersBusy = true;
+        if (now - since >= kBusyNs) {
+            if (SEvent* ready = waitOn(set, 0)) {
+                return ready;
+            }
+        }
+    }
+    return nullptr;
+}
+
+SEvent* CMultiplexer::Wait(int timeoutMs) {
+    WaitSet& own = ownSet();
+    if (timeoutMs == 0 || m_waitSetCount.load(std::memory_order_acquire) == 1) {
+        return waitOn(own, timeoutMs);
+    }
+    bool othersBusy = false;
+    if (SEvent* taken = takeFromBusySet(own, othersBusy)) {
+        return taken;
+    }
+    // While another worker is busy, this one looks again after kBusyMs.
+    if (othersBusy && (timeoutMs < 0 || timeoutMs > kBusyMs)) {
+        timeoutMs = kBusyMs;
+    }
+    return waitOn(own, timeoutMs);
 }
 
 }  // namespace NetFramework

@@ -2,13 +2,21 @@
 // The wait of one pool over every registered socket. The interface is that of three descriptor
 // sets of up to 4096 entries each; underneath it is epoll with one-shot registrations: a socket
 // reported ready is disarmed by the kernel and armed again when its handler is done, so neither a
-// registration nor a re-arm has to wake a waiting thread. Every idle worker of the pool waits here
-// at once; the kernel hands each ready socket to one of them.
+// registration nor a re-arm has to wake a waiting thread.
+//
+// Each worker waits on a wait set of its own, and a socket is watched in one of them, the least
+// loaded when it is registered: workers re-arming and taking sockets never meet in one kernel
+// set. A worker that is about to wait takes a ready socket from the set of a worker that has been
+// busy for a while, and waits no longer than that while any worker is busy, so one long handler
+// holds its sockets up for a few milliseconds at most.
+//
+// A descriptor's sets change only under its registration record's lock, which every caller holds
+// (registering, removing, dispatching and reporting all lock the record), so a descriptor's entry
+// needs no lock of the multiplexer's own.
+#include <array>
+#include <atomic>
 #include <cstdint>
-#include <map>
-#include <vector>
-
-#include "infra/base/CMutex.h"
+#include <mutex>
 
 namespace General {
 namespace NetFramework {
@@ -18,17 +26,33 @@ struct SEvent;
 class CMultiplexer {
   public:
     static constexpr int kMaxSetSize = 4096;
+    static constexpr int kMaxWaitSets = 64;
+    // How long a worker may be busy before idle ones take the sockets of its wait set.
+    static constexpr int kBusyMs = 2;
 
     explicit CMultiplexer(int poolNumber);
     ~CMultiplexer();
     CMultiplexer(const CMultiplexer&) = delete;
     CMultiplexer& operator=(const CMultiplexer&) = delete;
 
+    // Makes the first wait set; -1 when the system refuses.
     int Init();
+    // One wait set for each of `workers` workers (at most kMaxWaitSets), made before they start.
+    int SetWorkers(int workers);
+    // The calling worker waits on wait set `index` (modulo their number) from now on; any other
+    // thread waits on the first.
+    void JoinAsWorker(int index);
+    // Bracket a worker's dispatch: while it runs, others may take what its wait set reports.
+    void BeginWork();
+    void EndWork();
+    // Bracket a wait that may block: a Wake within reaches this thread.
+    void BeginWait();
+    void EndWait();
+
     void Add(SEvent* record);
     void Modify(SEvent* record);
     void Remove(SEvent* record);
-    // Ends the wait of one waiting thread (the next one to wait, when none waits now).
+    // Ends the wait of one waiting thread (of the next one to wait, when none waits now).
     void Wake();
     // Waits for one ready socket and hands it back for the calling worker to run; null when the
     // wait ended for a wake-up, found nothing wanted or, with a time limit, timed out.
@@ -41,6 +65,37 @@ class CMultiplexer {
   private:
     enum SetBit : short { kReadSet = 1, kWriteSet = 2, kExceptSet = 4 };
 
+    // What the multiplexer keeps of one descriptor, changed under its record's lock.
+    struct Entry {
+        std::atomic<short> sets{0};  // the sets it is in (atomic for the tests' look from outside)
+        bool registered = false;     // registered with epoll (armed, or disarmed by a report)
+        int home = 0;                // the wait set that watches it, while registered
+    };
+    // Entries by descriptor, in pages made at first use and kept: a reader never meets a move.
+    class EntryTable {
+      public:
+        EntryTable();
+        ~EntryTable();
+        Entry* find(int fd) const;  // null when its page was never made
+        Entry* at(int fd);          // makes the page when needed; null beyond the table
+
+      private:
+        static constexpr int kPageBits = 10;
+        static constexpr int kPages = 1 << 11;  // descriptors below 2 Mi
+        std::array<std::atomic<Entry*>, kPages> m_pages;
+        std::mutex m_grow;
+    };
+    struct WaitSet {
+        int epoll = -1;
+        int wakeFd = -1;                      // an event counter, edge-triggered
+        std::atomic<bool> waiting{false};     // its worker may block now: a Wake goes here
+        std::atomic<int> sockets{0};          // descriptors it watches
+        std::atomic<int64_t> busySince{0};    // when its worker's dispatch began; 0 while idle
+    };
+
+    int openWaitSet(WaitSet& set);
+    WaitSet& ownSet();
+    int leastLoadedSet() const;
     void addNoLock(int fd, unsigned mask);
     void removeNoLock(int fd);
     // Arms the descriptor for the sets it is in now; disarmed when it is in none.
@@ -48,18 +103,17 @@ class CMultiplexer {
     void unregisterNoLock(int fd);
     // Marks a record ready for what was reported and wanted; false when nothing of it was wanted.
     bool Report(SEvent* record, int fd, uint32_t revents);
-    void drainWakeups();
+    // One ready socket from the set of a worker busy for kBusyMs, or null; `othersBusy` tells
+    // whether any other worker is busy at all.
+    SEvent* takeFromBusySet(const WaitSet& own, bool& othersBusy);
+    SEvent* waitOn(WaitSet& set, int timeoutMs);
 
     int m_pool;
-    // Master sets: descriptor to the sets it is in.
-    std::map<int, short> m_master;
-    int m_counts[3] = {0, 0, 0};
-    // Descriptors registered with epoll (armed or disarmed by a report).
-    std::vector<bool> m_registered;
-    int m_epoll = -1;
-    // An event counter, edge-triggered: each Wake is one edge, which the kernel gives to one waiter.
-    int m_wakeFd = -1;
-    Infra::CMutex m_setMutex;
+    EntryTable m_entries;
+    std::atomic<int> m_counts[3] = {0, 0, 0};
+    std::array<WaitSet, kMaxWaitSets> m_waitSets;
+    std::atomic<int> m_waitSetCount{0};
+    std::atomic<unsigned> m_nextWake{0};
 };
 
 }  // namespace NetFramework

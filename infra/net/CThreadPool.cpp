@@ -129,6 +129,7 @@ CThreadPool::CThreadPool(int poolNumber, int threadCount, int priority, int poli
         NET_LOG(3, "this:%p daemon thread create failed\n", static_cast<void*>(this));
     }
     unsigned count = adjustThreadNumber(static_cast<unsigned>(threadCount));
+    m_multiplexer.SetWorkers(static_cast<int>(count));
     SEvent* serialToken = SEventPool::instance().Get();
     serialToken->key = kKeySerialToken;
     serialToken->next = nullptr;
@@ -208,6 +209,7 @@ void CThreadPool::RemoveObject(SNetHandlerRecord* record) {
 void CThreadPool::ThreadProc(Infra::CThreadLite* thread) {
     ThreadBlockCache::Create();
     EnterThreadModule();
+    m_multiplexer.JoinAsWorker(m_nextWorker.fetch_add(1));
     while (thread->looping()) {
         SEvent* record = m_eventQueue.TryPop();
         if (record == nullptr) {
@@ -217,7 +219,9 @@ void CThreadPool::ThreadProc(Infra::CThreadLite* thread) {
             continue;
         }
         m_progress.increment();
+        m_multiplexer.BeginWork();
         dispatch(thread, record);
+        m_multiplexer.EndWork();
     }
     m_multiplexer.Wake();
     LeaveThreadModule();
@@ -256,19 +260,21 @@ void CThreadPool::dispatch(Infra::CThreadLite* thread, SEvent* record) {
 }
 
 SEvent* CThreadPool::waitForWork() {
-    // Every idle worker waits for sockets at once, so a ready socket runs on the worker the kernel
-    // wakes for it, with no hand-over. The queue is looked at once more after counting this
-    // worker in: a record pushed before that would wake nobody.
+    // Every idle worker waits for the sockets of its own wait set, so a ready socket runs on the
+    // worker the kernel wakes for it, with no hand-over. The queue is looked at once more after
+    // counting this worker in: a record pushed before that would wake nobody.
     // A socket that is ready already goes to this worker, which runs now, rather than waking another.
     if (SEvent* ready = m_multiplexer.Wait(0)) {
         return ready;
     }
+    m_multiplexer.BeginWait();
     m_eventQueue.BeginWaitElsewhere();
     SEvent* record = m_eventQueue.TryPop();
     if (record == nullptr) {
         record = m_multiplexer.Wait();
     }
     m_eventQueue.EndWaitElsewhere();
+    m_multiplexer.EndWait();
     return record;
 }
 

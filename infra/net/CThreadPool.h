@@ -1,6 +1,7 @@
 #pragma once
 // One reactor pool: worker threads that take records off the event queue, the daemon that watches
 // them, the pool's id allocator, its object and socket maps and its multiplexer.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ class CThreadPool {
     std::vector<std::unique_ptr<Infra::CThreadLite>> m_workers;
     std::unique_ptr<Infra::CThreadLite> m_daemon;
     Infra::CAtomicCount m_progress;
+    std::atomic<int> m_nextWorker{0};  // the wait set each starting worker takes
     Infra::CSemaphore m_daemonSemaphore{0};
     Infra::CMutex m_mutex;
     bool m_serialIdle = false;

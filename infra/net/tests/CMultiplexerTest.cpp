@@ -182,3 +182,78 @@ TEST_F(ReactorTest, RegistrationsBeyondWhatTheSetsHoldAreRefused) {
     delete handler;
     ::close(base);
 }
+
+namespace {
+
+// Echoes like ManyEchoHandler, except on one stream, whose first call waits until it is let go.
+class StuckOnOneHandler : public ManyEchoHandler {
+  public:
+    using ManyEchoHandler::ManyEchoHandler;
+    void stickOn(int fd) { m_stuckFd = fd; }
+    void letGo() { m_letGo.store(true); }
+    int handle_input(int fd) override {
+        if (fd == m_stuckFd && !m_stuck.exchange(true)) {
+            waitFor([this] { return m_letGo.load(); }, 10000);
+        }
+        return ManyEchoHandler::handle_input(fd);
+    }
+    std::atomic<bool> m_stuck{false};
+
+  private:
+    int m_stuckFd = -1;
+    std::atomic<bool> m_letGo{false};
+};
+
+}  // namespace
+
+TEST_F(ReactorTest, SocketsBesideALongHandlerAreServedByTheOtherWorkersMeanwhile) {
+    // More connections than there can be workers, so the stuck one shares its worker's sockets.
+    constexpr int kStreams = 2 * General::NetFramework::CMultiplexer::kMaxWaitSets + 2;
+    CSockAcceptor listener;
+    CSockAddrIPv4 local("127.0.0.1", 0);
+    ASSERT_EQ(listener.Open(&local), 0);
+    CSockAddrIPv4 bound;
+    ASSERT_EQ(listener.GetLocalAddr(&bound), 0);
+    listener.SetBlockOpt(true);
+    std::atomic<int> closes{0};
+    auto* handler = new StuckOnOneHandler(closes);
+    std::vector<int> clients;
+    for (int i = 0; i < kStreams; ++i) {
+        clients.push_back(NetTest::connectLoopback(bound.GetPort()));
+        ASSERT_GE(clients.back(), 0);
+        auto* server = new CSockStream();
+        ASSERT_EQ(listener.Accept(server), 0);
+        if (i == 0) {
+            handler->stickOn(server->GetHandle());
+        }
+        handler->adopt(server);
+        ASSERT_EQ(handler->RegisterSock(server, Read, 0), 0);
+    }
+    const char byte = 'x';
+    ASSERT_EQ(::send(clients[0], &byte, 1, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return handler->m_stuck.load(); }));
+
+    // Each answer must come while the first handler still waits, which is for ten seconds.
+    int answered = 0;
+    for (size_t i = 1; i < clients.size(); ++i) {
+        ASSERT_EQ(::send(clients[i], &byte, 1, 0), 1);
+    }
+    for (size_t i = 1; i < clients.size(); ++i) {
+        char echoed = 0;
+        answered += NetTest::readExactly(clients[i], &echoed, 1) && echoed == byte ? 1 : 0;
+    }
+    EXPECT_EQ(answered, kStreams - 1);
+    handler->letGo();
+    char echoed = 0;
+    EXPECT_TRUE(NetTest::readExactly(clients[0], &echoed, 1));
+
+    for (CSockStream* stream : handler->streams()) {
+        EXPECT_EQ(handler->RemoveSock(stream), 0);
+    }
+    handler->Close();
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+    for (int client : clients) {
+        ::close(client);
+    }
+}
