@@ -90,6 +90,30 @@ bool raiseDescriptorLimit(rlim_t needed) {
     return limit.rlim_cur >= needed;
 }
 
+// A blocking listener on a free loopback port, whose connections a test accepts itself.
+void openLoopbackListener(CSockAcceptor& listener, int& port) {
+    CSockAddrIPv4 local("127.0.0.1", 0);
+    ASSERT_EQ(listener.Open(&local), 0);
+    CSockAddrIPv4 bound;
+    ASSERT_EQ(listener.GetLocalAddr(&bound), 0);
+    listener.SetBlockOpt(true);
+    port = bound.GetPort();
+}
+
+// Removes every stream of the handler, closes it and the clients, and waits for its close.
+void removeAndClose(ManyEchoHandler* handler, std::atomic<int>& closes, const std::vector<int>& clients) {
+    for (CSockStream* stream : handler->streams()) {
+        EXPECT_EQ(handler->RemoveSock(stream), 0);
+    }
+    EXPECT_EQ(handler->GetSockCount(), 0);
+    handler->Close();
+    EXPECT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete handler;
+    for (int client : clients) {
+        ::close(client);
+    }
+}
+
 }  // namespace
 
 TEST_F(ReactorTest, TwoThousandConnectionsRegisteredAtOnceAreAllServed) {
@@ -98,18 +122,15 @@ TEST_F(ReactorTest, TwoThousandConnectionsRegisteredAtOnceAreAllServed) {
         GTEST_SKIP() << "the descriptor limit cannot be raised to " << 2 * kConnections + 256;
     }
     CSockAcceptor listener;
-    CSockAddrIPv4 local("127.0.0.1", 0);
-    ASSERT_EQ(listener.Open(&local), 0);
-    CSockAddrIPv4 bound;
-    ASSERT_EQ(listener.GetLocalAddr(&bound), 0);
-    listener.SetBlockOpt(true);
+    int port = 0;
+    ASSERT_NO_FATAL_FAILURE(openLoopbackListener(listener, port));
 
     std::atomic<int> closes{0};
     auto* handler = new ManyEchoHandler(closes);
     std::vector<int> clients;
     int highest = -1;
     for (int i = 0; i < kConnections; ++i) {
-        int client = NetTest::connectLoopback(bound.GetPort());
+        int client = NetTest::connectLoopback(port);
         ASSERT_GE(client, 0) << i;
         clients.push_back(client);
         auto* server = new CSockStream();
@@ -137,17 +158,7 @@ TEST_F(ReactorTest, TwoThousandConnectionsRegisteredAtOnceAreAllServed) {
     }
     EXPECT_EQ(answered, kConnections);
     EXPECT_EQ(handler->m_served.load(), kConnections);
-
-    for (CSockStream* stream : handler->streams()) {
-        EXPECT_EQ(handler->RemoveSock(stream), 0);
-    }
-    EXPECT_EQ(handler->GetSockCount(), 0);
-    handler->Close();
-    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
-    delete handler;
-    for (int client : clients) {
-        ::close(client);
-    }
+    removeAndClose(handler, closes, clients);
 }
 
 TEST_F(ReactorTest, RegistrationsBeyondWhatTheSetsHoldAreRefused) {
@@ -210,16 +221,13 @@ TEST_F(ReactorTest, SocketsBesideALongHandlerAreServedByTheOtherWorkersMeanwhile
     // More connections than there can be workers, so the stuck one shares its worker's sockets.
     constexpr int kStreams = 2 * General::NetFramework::CMultiplexer::kMaxWaitSets + 2;
     CSockAcceptor listener;
-    CSockAddrIPv4 local("127.0.0.1", 0);
-    ASSERT_EQ(listener.Open(&local), 0);
-    CSockAddrIPv4 bound;
-    ASSERT_EQ(listener.GetLocalAddr(&bound), 0);
-    listener.SetBlockOpt(true);
+    int port = 0;
+    ASSERT_NO_FATAL_FAILURE(openLoopbackListener(listener, port));
     std::atomic<int> closes{0};
     auto* handler = new StuckOnOneHandler(closes);
     std::vector<int> clients;
     for (int i = 0; i < kStreams; ++i) {
-        clients.push_back(NetTest::connectLoopback(bound.GetPort()));
+        clients.push_back(NetTest::connectLoopback(port));
         ASSERT_GE(clients.back(), 0);
         auto* server = new CSockStream();
         ASSERT_EQ(listener.Accept(server), 0);
@@ -246,14 +254,5 @@ TEST_F(ReactorTest, SocketsBesideALongHandlerAreServedByTheOtherWorkersMeanwhile
     handler->letGo();
     char echoed = 0;
     EXPECT_TRUE(NetTest::readExactly(clients[0], &echoed, 1));
-
-    for (CSockStream* stream : handler->streams()) {
-        EXPECT_EQ(handler->RemoveSock(stream), 0);
-    }
-    handler->Close();
-    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
-    delete handler;
-    for (int client : clients) {
-        ::close(client);
-    }
+    removeAndClose(handler, closes, clients);
 }
