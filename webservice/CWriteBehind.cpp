@@ -12,8 +12,14 @@ CWriteBehind& CWriteBehind::Shared() {
     return *shared;
 }
 
+int CWriteBehind::WriterCount() {
+    return std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+}
+
 CWriteBehind::CWriteBehind() {
-    std::thread([this] { Run(); }).detach();
+    for (int i = WriterCount(); i > 0; --i) {
+        std::thread([this] { Run(); }).detach();
+    }
 }
 
 void CWriteBehind::Hand(COutboundQueue* queue) {
@@ -22,7 +28,8 @@ void CWriteBehind::Hand(COutboundQueue* queue) {
         std::lock_guard<std::mutex> lock(mutex_);
         queues_.push_back(queue);
         handed_.fetch_add(1, std::memory_order_release);
-        wake = sleeping_;
+        // A watching writer takes it, or looks again under the lock before it sleeps.
+        wake = sleeping_ > 0 && watching_.load() == 0;
     }
     if (wake) {
         ready_.notify_one();
@@ -45,15 +52,17 @@ void CWriteBehind::WatchBeforeSleeping() {
 COutboundQueue* CWriteBehind::Take() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (queues_.empty()) {
+        watching_.fetch_add(1);
         lock.unlock();
         WatchBeforeSleeping();
+        watching_.fetch_sub(1);
         lock.lock();
     }
     // Whatever the watch saw, the queue is looked at again under the lock.
     while (queues_.empty()) {
-        sleeping_ = true;
+        ++sleeping_;
         ready_.wait(lock);
-        sleeping_ = false;
+        --sleeping_;
     }
     COutboundQueue* queue = queues_.front();
     queues_.pop_front();

@@ -1,7 +1,9 @@
 #pragma once
 // Writes that a busy thread hands over: the component thread, with page calls waiting behind the
-// reply it just made, leaves the reply's send to this thread, which makes the sends in the order
-// they came. One for the process, started at first use; it lives as long as the process.
+// reply it just made, leaves the reply's send to a writer thread. One for the process, started at
+// first use; it lives as long as the process. With four processors or more it has two writers:
+// under many sessions one alone is as busy as the component thread and holds it up. A queue hands
+// over one write at a time, so its sends keep their order whichever writer makes them.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +27,7 @@ class CWriteBehind {
     void Run();
     COutboundQueue* Take();
     void WatchBeforeSleeping();
+    static int WriterCount();
 
     // Hand-overs come in runs while calls follow each other: a writer that watches a little
     // while before it sleeps takes the next one without a wake-up.
@@ -33,7 +36,8 @@ class CWriteBehind {
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<COutboundQueue*> queues_;
-    bool sleeping_ = false;                // under mutex_: only a sleeping writer needs a wake-up
+    int sleeping_ = 0;                     // writers asleep, under mutex_
+    std::atomic<int> watching_{0};         // writers watching: they take a hand-over without a wake-up
     std::atomic<std::uint64_t> handed_{0};  // counts hand-overs, for the watch
 };
 

@@ -289,5 +289,35 @@ TEST(COutboundQueueWriteBehindTest, ClosingWaitsForAWriteHandedOverAndWhatCameBe
     EXPECT_EQ(stream.WaitFor(5), "first");
 }
 
+TEST(COutboundQueueWriteBehindTest, AHandedWriteThatHangsDoesNotHoldUpAnotherSessionsWrite) {
+    if (std::thread::hardware_concurrency() < 4) {
+        GTEST_SKIP() << "below four processors one writer makes every handed write";
+    }
+    FakeHttpStream slow;
+    std::promise<void> release;
+    slow.hold = release.get_future().share();
+    FakeHttpStream quick;
+    COutboundQueue slowQueue(1u << 20);
+    COutboundQueue quickQueue(1u << 20);
+    for (auto [queue, stream] : {std::pair{&slowQueue, &slow}, std::pair{&quickQueue, &quick}}) {
+        queue->SetWriteWakeup([](bool) {});
+        queue->SetDirectStream(stream);
+        queue->SetWriteBehind(&CWriteBehind::Shared());
+    }
+    {
+        MessageWaiting busy;
+        slowQueue.Push("slow");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (slow.heldSends.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(slow.heldSends.load(), 1) << "the first write handed over never began";
+        quickQueue.Push("quick");
+    }
+    EXPECT_EQ(quick.WaitFor(5), "quick");
+    release.set_value();
+    EXPECT_EQ(slow.WaitFor(4), "slow");
+}
+
 }  // namespace
 }  // namespace HttpServer
