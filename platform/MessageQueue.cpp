@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/MessageNumbers.h"
+#include "platform/WatchForChange.h"
 
 namespace platform {
 
@@ -176,14 +177,7 @@ bool MessageQueue::spinBeforeWaiting(std::unique_lock<std::mutex>& lock) {
     spinNext_ = false;
     const std::uint64_t seen = changes_.load(std::memory_order_acquire);
     lock.unlock();
-    const auto until = Clock::now() + kSpinBeforeWaiting;
-    bool changed = false;
-    while (!changed && Clock::now() < until) {
-        for (int i = 0; i < 64 && !changed; ++i) {
-            __builtin_ia32_pause();
-            changed = changes_.load(std::memory_order_acquire) != seen;
-        }
-    }
+    WatchForChange(changes_, seen, kSpinBeforeWaiting);
     lock.lock();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/WatchForChange.h"
 #include "webservice/COutboundQueue.h"
 
 namespace HttpServer {
@@ -36,25 +37,13 @@ void CWriteBehind::Hand(COutboundQueue* queue) {
     }
 }
 
-void CWriteBehind::WatchBeforeSleeping() {
-    const std::uint64_t seen = handed_.load(std::memory_order_acquire);
-    const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleeping;
-    while (std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 64; ++i) {
-            __builtin_ia32_pause();
-            if (handed_.load(std::memory_order_acquire) != seen) {
-                return;
-            }
-        }
-    }
-}
-
 COutboundQueue* CWriteBehind::Take() {
     std::unique_lock<std::mutex> lock(mutex_);
     if (queues_.empty()) {
+        const std::uint64_t seen = handed_.load(std::memory_order_acquire);
         watching_.fetch_add(1);
         lock.unlock();
-        WatchBeforeSleeping();
+        platform::WatchForChange(handed_, seen, kWatchBeforeSleeping);
         watching_.fetch_sub(1);
         lock.lock();
     }

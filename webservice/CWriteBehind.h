@@ -19,14 +19,13 @@ class CWriteBehind {
   public:
     static CWriteBehind& Shared();
 
-    // The queue has a unit claimed for writing behind; its WriteBehind runs soon on this thread.
+    // The queue has a unit claimed for writing behind; its WriteBehind runs soon on a writer.
     void Hand(COutboundQueue* queue);
 
   private:
     CWriteBehind();
     void Run();
     COutboundQueue* Take();
-    void WatchBeforeSleeping();
     static int WriterCount();
 
     // Hand-overs come in runs while calls follow each other: a writer that watches a little

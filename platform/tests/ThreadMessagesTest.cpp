@@ -93,9 +93,6 @@ TEST(ThreadMessagesTest, ManyPostersLoseNothing) {
     EXPECT_EQ(sum.load(), 4 * 250 * 251 / 2);
 }
 
-// After a message the owner watches for the next one a little while before it sleeps. Posts made
-// at every moment of that watch, and just after it, must still reach it: one lost wake-up would
-// leave the owner asleep with a message waiting.
 // The ids are the kernel's in every thread, and a forked child gets its own.
 TEST(ThreadMessagesTest, IdsAreTheKernelsInEachThreadAndInAForkedChild) {
     auto kernelThreadId = [] { return static_cast<ThreadId>(::syscall(SYS_gettid)); };
@@ -121,6 +118,9 @@ TEST(ThreadMessagesTest, IdsAreTheKernelsInEachThreadAndInAForkedChild) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child answered its parent's ids";
 }
 
+// After a message the owner watches for the next one a little while before it sleeps. Posts made
+// at every moment of that watch, and just after it, must still reach it: one lost wake-up would
+// leave the owner asleep with a message waiting.
 TEST(ThreadMessagesTest, APostAtAnyMomentAfterTheLastMessageWakesTheOwner) {
     using Clock = std::chrono::steady_clock;
     std::atomic<int> handled{0};

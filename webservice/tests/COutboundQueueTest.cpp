@@ -276,11 +276,8 @@ TEST(COutboundQueueWriteBehindTest, ClosingWaitsForAWriteHandedOverAndWhatCameBe
         queue->Push("second");  // waits behind the first for the reactor
     }
     // The close comes while the write-behind thread is in the middle of the send.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (stream.heldSends.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(stream.heldSends.load(), 1) << "the write handed over never began";
+    ASSERT_TRUE(stream.WaitForHeldSend()) << "the write handed over never began";
+    ASSERT_EQ(stream.heldSends.load(), 1);
     auto closed = std::async(std::launch::async, [&] { queue.reset(); });
     EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
         << "the queue went while its write was still being made";
@@ -307,11 +304,8 @@ TEST(COutboundQueueWriteBehindTest, AHandedWriteThatHangsDoesNotHoldUpAnotherSes
     {
         MessageWaiting busy;
         slowQueue.Push("slow");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (slow.heldSends.load() == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(slow.heldSends.load(), 1) << "the first write handed over never began";
+        ASSERT_TRUE(slow.WaitForHeldSend()) << "the first write handed over never began";
+        ASSERT_EQ(slow.heldSends.load(), 1);
         quickQueue.Push("quick");
     }
     EXPECT_EQ(quick.WaitFor(5), "quick");

@@ -77,6 +77,15 @@ class FakeHttpStream final : public IHttpSteam {
         return senders_;
     }
 
+    // Whether a send came to the hold within five seconds.
+    bool WaitForHeldSend() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (heldSends.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return heldSends.load() > 0;
+    }
+
     // Writes what the queue holds into this stream and takes everything sent so far.
     std::string FlushAndTake(COutboundQueue& queue) {
         queue.Flush(*this);
