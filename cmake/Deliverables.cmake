@@ -36,10 +36,15 @@ set(PP_TEST_ENVIRONMENT
   XDG_CONFIG_HOME=${PP_TEST_HOME}/config
   PP_NAMED_OBJECTS_DIR=${PP_TEST_HOME}/objects)
 
+# Test code carries line tables only: full debug information costs a third of a test's compile time,
+# and the deliverables it links keep theirs.
+set(PP_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
+
 # pp_test(<name> SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest binary registered with CTest.
 function(pp_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PP_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The discovered tests' properties pass through a generated script as a flat list, where a list
@@ -60,6 +65,7 @@ endfunction()
 function(pp_test_module name)
   cmake_parse_arguments(ARG "" "DIR;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${PP_TEST_COMPILE_OPTIONS})
   set(out ${name})
   if(ARG_OUTPUT_NAME)
     set(out ${ARG_OUTPUT_NAME})
