@@ -30,6 +30,7 @@ struct HWND__;
 
 namespace Panekit {
 class IElement;
+class IView;
 }
 
 namespace Tilebridge {
@@ -163,6 +164,17 @@ class CTilebridge {
 
     // One current call whose result the older method takes as a truth value.
     bool CallForBool(const char* method, const Json::Value& params);
+    bool EnableByName(const char* method, bool enable);
+    bool SnapshotOfSelectedWindow(long format);
+    void PlaceImageElement(int node);
+
+    // Interface-set slots of the display, players, device login and customer facts.
+    int SelectedNode();
+    int ActivePlayerOf(int node);
+    int LastLoginResult();
+    std::string StoragePathOf(const char* key);
+    wpRect NodeVideoRect(int node);
+    Panekit::IView* NodeView(int node);
 
     int16_t loginProtocol_ = 0;
     int16_t connectedProtocol_ = -1;
@@ -191,6 +203,7 @@ class CTilebridge {
     bool olderMethodsRegistered_ = false;
     bool hostSignalsConnected_ = false;
     std::string playedTimeText_;
+    bool imageShown_ = false;
     // Tasks handed to the component thread hold a weak share: released with the object, so a task
     // that runs later finds it gone.
     std::shared_ptr<int> liveness_ = std::make_shared<int>(0);

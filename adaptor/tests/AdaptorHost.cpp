@@ -102,9 +102,9 @@ AdaptorHost::AdaptorHost() : registries(Foundation::CPageCallDispatcher::TextSin
     playerMgr = HostTesting::RegisterEmptySet<Partsdeck::IPlayerMgrSet>(registries);
     playerMgr->ConnectPlayerStatus.bind(this, &AdaptorHost::ConnectPlayerStatus);
     playerMgr->DisconnectPlayerStatus.bind(this, &AdaptorHost::DisconnectPlayerStatus);
-    HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries);
-    HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries);
-    HostTesting::RegisterEmptySet<Partsdeck::IPTZLocateSet>(registries);
+    display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries);
+    devices = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries);
+    ptzLocate = HostTesting::RegisterEmptySet<Partsdeck::IPTZLocateSet>(registries);
     registries.Dispatcher().RegisterMethod("NoticeInitializedSignal", 0,
                                            new FakeMethod({}, Json::Value(true), calls_["NoticeInitializedSignal"]));
 }
@@ -118,6 +118,10 @@ AdaptorHost::~AdaptorHost() {
 
 Tilebridge::CTilebridge& AdaptorHost::CreateAdaptor() {
     return *HostTesting::RegisterShared(registries, new Tilebridge::CTilebridge(&context));
+}
+
+Tilebridge::CPlayback& AdaptorHost::CreatePlayback() {
+    return *HostTesting::RegisterShared(registries, new Tilebridge::CPlayback(&context));
 }
 
 void AdaptorHost::Start() {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "adaptor/CPlayback.h"
 #include "adaptor/CTilebridge.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CHostSignals.h"
@@ -78,6 +79,8 @@ class AdaptorHost {
 
     // A new adaptor object, registered as its loader does, then the host's start-up signals.
     Tilebridge::CTilebridge& CreateAdaptor();
+    // The playback object, made after the adaptor as the library's loaders make them.
+    Tilebridge::CPlayback& CreatePlayback();
     void Start();
     // The page sets its web type: stored, then "WebTypeSignal".
     void SetWebType(const std::string& webType);
@@ -112,6 +115,9 @@ class AdaptorHost {
     Foundation::CSharedPtr<Partsdeck::IAdaptorSet> adaptorSet;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerMgr;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices;
+    Foundation::CSharedPtr<Partsdeck::IPTZLocateSet> ptzLocate;
     std::vector<std::string> protocols;  // every SetNetProtocolType, in order
     std::map<int, std::unique_ptr<StatusSignal>> playerStatus;
 

@@ -1,4 +1,4 @@
-// The component library as a host loads it: the four exports, one adaptor object per plugin under
+// The component library as a host loads it: the four exports, one adaptor and one playback object per plugin under
 // its type name, and plugins that activate independently.
 #include <gtest/gtest.h>
 
@@ -38,13 +38,16 @@ TEST(TilebridgeModuleTest, TwoPluginsGetTwoIndependentAdaptors) {
     EXPECT_STREQ(type, "class Tilebridge::CTilebridge");
     ASSERT_TRUE(first.context.HasInterface("", type));
     ASSERT_TRUE(second.context.HasInterface("", type));
+    EXPECT_TRUE(first.context.HasInterface("", "class Tilebridge::CPlayback"));
     first.Start();
     second.Start();
     EXPECT_EQ(first.protocols.size(), 1u);
     EXPECT_EQ(second.protocols.size(), 1u);
 
     first.SetWebType("gen4.0");
-    EXPECT_EQ(first.RegisteredNames().size(), 41u);
+    // The adaptor's 41, then the playback object's 7.
+    EXPECT_EQ(first.RegisteredNames().size(), 48u);
+    EXPECT_EQ(first.RegisteredNames()[41], "DownloadByTimeEx");
     EXPECT_TRUE(second.RegisteredNames().empty());
     EXPECT_FALSE(first.adaptorSet->ForwardPageEvent.empty());
     EXPECT_TRUE(second.adaptorSet->ForwardPageEvent.empty());
