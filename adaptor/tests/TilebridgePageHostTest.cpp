@@ -105,5 +105,33 @@ TEST_F(TilebridgePageHostTest, CurrentPageGetsTheCurrentEventsAndNoOlderNames) {
     EXPECT_EQ(fileInfo_->CallCount(), 0u);
 }
 
+TEST_F(TilebridgePageHostTest, OlderLoginAndLiveViewReportTheFirstPlayingStateOnce) {
+    auto state = browser_.Listen(plugin_.Get(), u"StateChanged");
+    int id = 0;
+    auto call = [&](const std::string& method, const std::string& params) {
+        ++id;
+        Post("{\"method\":\"" + method + "\",\"params\":" + params + ",\"id\":" + std::to_string(id) + "}");
+        EXPECT_TRUE(browser_.PumpUntil([&] { return !ReplyTo(id).isNull(); })) << method;
+        return ReplyTo(id)["result"];
+    };
+    EXPECT_EQ(call("SetWebType", R"({"info":"gen4.0"})"), true);
+    EXPECT_EQ(call("CreateMultiNodeDisplay", R"({"num":1})"), true);
+    EXPECT_EQ(call("LoginDeviceEx",
+                   R"({"ip":"192.168.1.108","port":37777,"username":"admin","password":"admin123","specCap":0})"),
+              0);
+    EXPECT_EQ(call("ConnectRealVideo", R"({"channel":0,"stream":0})"), true);
+    ASSERT_TRUE(browser_.PumpUntil([&] { return state->CallCount() > 0; }, std::chrono::seconds(10)));
+    const auto calls = state->Calls();
+    ASSERT_EQ(calls[0].args.size(), 3u);
+    EXPECT_EQ(calls[0].args[0].Type(), com::VT_I4);
+    EXPECT_EQ(calls[0].args[0].AsI4(), 0);
+    EXPECT_EQ(calls[0].args[1].AsI4(), 1);
+    EXPECT_EQ(calls[0].args[2].AsI4(), 0);
+    // The same connection again is the one shown: no new player, no second state.
+    EXPECT_EQ(call("ConnectRealVideo", R"({"channel":0,"stream":0})"), true);
+    EXPECT_EQ(call("CheckFuncSupport", R"({"funcType":1})"), true);
+    EXPECT_EQ(state->CallCount(), 1u);
+}
+
 }  // namespace
 }  // namespace Pagehost::testing
