@@ -38,13 +38,15 @@ CPlayback::CPlayback(const ComponentContext* context) {
     }
     Foundation::ConnectHostSignal(&context_, "InterfaceInstantiationSignal",
                                   Signal0Handler(this, &CPlayback::OnInterfaceInstantiation));
-    Foundation::ConnectHostSignal(&context_, "ImplComLoaded", Signal0Handler(this, &CPlayback::OnImplComLoaded));
+    Foundation::ConnectHostSignal(&context_, "ImplComLoaded",
+                                  Signal0Handler(this, &CPlayback::OnImplComLoaded));
 }
 
 CPlayback::~CPlayback() {
     Foundation::DisconnectHostSignal(&context_, "InterfaceInstantiationSignal",
                                      Signal0Handler(this, &CPlayback::OnInterfaceInstantiation));
-    Foundation::DisconnectHostSignal(&context_, "ImplComLoaded", Signal0Handler(this, &CPlayback::OnImplComLoaded));
+    Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
+                                     Signal0Handler(this, &CPlayback::OnImplComLoaded));
     Foundation::DisconnectHostSignal(&context_, "WebTypeSignal", Signal0Handler(this, &CPlayback::OnWebType));
 }
 
@@ -67,7 +69,8 @@ void CPlayback::OnWebType() {
     }
     RegisterOlderMethods();
     if (adaptor_) {
-        adaptor_->AddEventHandler("DownLoadError", CTilebridge::EventHandler(this, &CPlayback::OnDownLoadError));
+        adaptor_->AddEventHandler("DownLoadError",
+                                  CTilebridge::EventHandler(this, &CPlayback::OnDownLoadError));
     }
 }
 
@@ -82,10 +85,11 @@ void CPlayback::RegisterOlderMethods() {
     };
     const bool first = !registered_;
     registered_ = true;
-    add("DownloadByTimeEx", MakeComMethod(this, &C::DownloadByTimeEx, "nRecordFileType", "beginTime", "endTime",
-                                          "savedFileName", "format", "fileInfo"));
+    add("DownloadByTimeEx", MakeComMethod(this, &C::DownloadByTimeEx, "nRecordFileType", "beginTime",
+                                          "endTime", "savedFileName", "format", "fileInfo"));
     add("GetPlaybackMsg", MakeComMethod(this, &C::GetPlaybackMsg, "lcmd"));
-    add("DownloadByRecordFile", MakeComMethod(this, &C::DownloadByRecordFile, "fileInfo", "saveName", "format"));
+    add("DownloadByRecordFile",
+        MakeComMethod(this, &C::DownloadByRecordFile, "fileInfo", "saveName", "format"));
     add("StopDownload", MakeComMethod(this, &C::StopDownload, "requestID"));
     add("DownloadByRecordFileEx",
         MakeComMethod(this, &C::DownloadByRecordFileEx, "fileInfo", "saveName", "format"));

@@ -25,7 +25,8 @@ CTilebridge::CTilebridge(const ComponentContext* context) {
     }
     Foundation::ConnectHostSignal(&context_, "InterfaceInstantiationSignal",
                                   Signal0Handler(this, &CTilebridge::OnInterfaceInstantiation));
-    Foundation::ConnectHostSignal(&context_, "ImplComLoaded", Signal0Handler(this, &CTilebridge::OnImplComLoaded));
+    Foundation::ConnectHostSignal(&context_, "ImplComLoaded",
+                                  Signal0Handler(this, &CTilebridge::OnImplComLoaded));
 }
 
 CTilebridge::~CTilebridge() {
@@ -44,7 +45,8 @@ CTilebridge::~CTilebridge() {
     if (hostSignalsConnected_) {
         Foundation::DisconnectHostSignal(&context_, "pluginViewCreate",
                                          ViewCreateHandler(this, &CTilebridge::OnPluginViewCreate));
-        Foundation::DisconnectHostSignal(&context_, "WebTypeSignal", Signal0Handler(this, &CTilebridge::OnWebType));
+        Foundation::DisconnectHostSignal(&context_, "WebTypeSignal",
+                                         Signal0Handler(this, &CTilebridge::OnWebType));
         Foundation::DisconnectHostSignal(&context_, "RemoteDevicePreLogoutSignal",
                                          PreLogoutHandler(this, &CTilebridge::OnRemoteDevicePreLogout));
     }
@@ -141,7 +143,9 @@ void CTilebridge::RegisterOlderMethod(const char* name, Foundation::IComInterfac
 void CTilebridge::RegisterOlderMethods() {
     using Foundation::MakeComMethod;
     using C = CTilebridge;
-    auto add = [this](const char* name, Foundation::IComInterface* method) { RegisterOlderMethod(name, method); };
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        RegisterOlderMethod(name, method);
+    };
     // A method without parameters never replaces an equal one (its description is empty), so a
     // repeated activation would only queue an unreachable copy behind the first: made once.
     const bool first = !olderMethodsRegistered_;
@@ -180,9 +184,10 @@ void CTilebridge::RegisterOlderMethods() {
     add("SetConfigPath", MakeComMethod(this, &C::SetConfigPath, "type", "path"));
     add("SetShowMode", MakeComMethod(this, &C::SetShowMode, "mode"));
     add("SetAntiAliasMode", MakeComMethod(this, &C::SetAntiAliasMode, "mode"));
-    add("PostOneHttpRequest", MakeComMethod(this, &C::PostOneHttpRequest, "url", "fileName", "contentType",
-                                            "sessionID", "event"));
-    add("RequestOneCGIInteraction", MakeComMethod(this, &C::RequestOneCGIInteraction, "url", "fileName", "event"));
+    add("PostOneHttpRequest",
+        MakeComMethod(this, &C::PostOneHttpRequest, "url", "fileName", "contentType", "sessionID", "event"));
+    add("RequestOneCGIInteraction",
+        MakeComMethod(this, &C::RequestOneCGIInteraction, "url", "fileName", "event"));
     add("SetMouseDrawEnable", MakeComMethod(this, &C::SetMouseDrawEnable, "enable"));
     add("SetTranslateString", MakeComMethod(this, &C::SetTranslateString, "str"));
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenModeNumber, "mode"));
@@ -213,10 +218,12 @@ void CTilebridge::ConnectActivationSignals() {
         return;
     }
     activationSignalsConnected_ = true;
-    Foundation::ConnectHostSignal(&context_, "CatchOnePicture", PictureHandler(this, &CTilebridge::OnCatchOnePicture));
+    Foundation::ConnectHostSignal(&context_, "CatchOnePicture",
+                                  PictureHandler(this, &CTilebridge::OnCatchOnePicture));
     Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal",
                                   RegionHandler(this, &CTilebridge::OnVideoRegionChange));
-    Foundation::ConnectHostSignal(&context_, "ModeChangedSignal", ModeHandler(this, &CTilebridge::OnModeChanged));
+    Foundation::ConnectHostSignal(&context_, "ModeChangedSignal",
+                                  ModeHandler(this, &CTilebridge::OnModeChanged));
 }
 
 }  // namespace Tilebridge

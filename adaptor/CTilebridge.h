@@ -31,7 +31,7 @@ struct HWND__;
 namespace Panekit {
 class IElement;
 class IView;
-}
+}  // namespace Panekit
 
 namespace Tilebridge {
 

@@ -149,10 +149,14 @@ void CTilebridge::OnModeChanged(int mode) {
     context_.CallMethodSync(Foundation::WriteStyledJson(request).c_str());
 }
 
-bool CTilebridge::OnFirstPlayerStatus(int /*windowId*/, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
+bool CTilebridge::OnFirstPlayerStatus(int /*windowId*/, int playerId,
+                                      Partsdeck::IPlayerMgrSet::PlayerStatus status,
                                       Partsdeck::IPlayerMgrSet::PlayingSubState /*subState*/) {
-    Args().Int(0).Int(status == Partsdeck::IPlayerMgrSet::PlayerPlaying ? 1 : 0).Int(0).Invoke(context_,
-                                                                                           "StateChanged");
+    Args()
+        .Int(0)
+        .Int(status == Partsdeck::IPlayerMgrSet::PlayerPlaying ? 1 : 0)
+        .Int(0)
+        .Invoke(context_, "StateChanged");
     // Only the first report after an older connection is translated.
     if (playerMgrSet_ && !playerMgrSet_->DisconnectPlayerStatus.empty()) {
         playerMgrSet_->DisconnectPlayerStatus(
@@ -244,7 +248,8 @@ void CTilebridge::OnSelectLocolFocusRegion(const Json::Value& params) {
         .Invoke(context_, "LocalFocus");
 }
 
-void CTilebridge::SendConfigFileMessage(const char* event, const std::string& url, const Json::Value& params) {
+void CTilebridge::SendConfigFileMessage(const char* event, const std::string& url,
+                                        const Json::Value& params) {
     const int code = BoolField(params, "success") ? 200 : 1;
     Json::Value older(Json::objectValue);
     older["reqURL"] = url;
@@ -275,7 +280,10 @@ void CTilebridge::OnMeasureDistance(const Json::Value& params) {
 }
 
 void CTilebridge::OnResolutionChange(const Json::Value& params) {
-    Args().Int(IntField(params, "width")).Int(IntField(params, "height")).Invoke(context_, "ResolutionChange");
+    Args()
+        .Int(IntField(params, "width"))
+        .Int(IntField(params, "height"))
+        .Invoke(context_, "ResolutionChange");
 }
 
 void CTilebridge::OnJpegVideoJoinInfo(const Json::Value& params) {

@@ -23,16 +23,32 @@ Json::Value Params() {
     return Json::Value(Json::objectValue);
 }
 
-constexpr const char* kSplitModeNames[] = {"Original", "OnePlusThree", "OnePlusFive",
-                                           "OnePlusThreeEx", "OnePlusSix", "Pano"};
+constexpr const char* kSplitModeNames[] = {"Original",       "OnePlusThree", "OnePlusFive",
+                                           "OnePlusThreeEx", "OnePlusSix",   "Pano"};
 
-constexpr const char* kFisheyeModeNames[] = {
-    "Original",          "BkOnePano",          "BkPanoPlusOneEptz",     "BkTwoPano",
-    "BkOriSusPlusTwoEptz", "BkOriPlusThreeEptz", "BkPanoPlusThreeEptz",   "BkOriSusPlusFourEptz",
-    "BkOriPlusFourEptz", "BkPanoSusPlusFourEptz", "BkPanoPlusSixEptz",   "BkOriPlusEightEptz",
-    "BkPanoPlusEightEptz", "BkOriSusPlusTwoPano", "BkOriPlusTwoPano",    "BkOriPlusTwoEptz",
-    "BkPanoPlusFourEptz", "BkOriPlusOneEptz",   "BkOneEptz",             "VRSemiSphere",
-    "VRCylinder",        "VRLittlePlanet",     "VRPano"};
+constexpr const char* kFisheyeModeNames[] = {"Original",
+                                             "BkOnePano",
+                                             "BkPanoPlusOneEptz",
+                                             "BkTwoPano",
+                                             "BkOriSusPlusTwoEptz",
+                                             "BkOriPlusThreeEptz",
+                                             "BkPanoPlusThreeEptz",
+                                             "BkOriSusPlusFourEptz",
+                                             "BkOriPlusFourEptz",
+                                             "BkPanoSusPlusFourEptz",
+                                             "BkPanoPlusSixEptz",
+                                             "BkOriPlusEightEptz",
+                                             "BkPanoPlusEightEptz",
+                                             "BkOriSusPlusTwoPano",
+                                             "BkOriPlusTwoPano",
+                                             "BkOriPlusTwoEptz",
+                                             "BkPanoPlusFourEptz",
+                                             "BkOriPlusOneEptz",
+                                             "BkOneEptz",
+                                             "VRSemiSphere",
+                                             "VRCylinder",
+                                             "VRLittlePlanet",
+                                             "VRPano"};
 
 constexpr const char* kHeatMapTypes[] = {"AverageStayTime", "HumanStatistics", "HumanTrack"};
 
@@ -52,7 +68,8 @@ int CTilebridge::SelectedNode() {
 }
 
 int CTilebridge::ActivePlayerOf(int node) {
-    return playerMgrSet_ && !playerMgrSet_->GetActivePlayer.empty() ? playerMgrSet_->GetActivePlayer(node) : 0;
+    return playerMgrSet_ && !playerMgrSet_->GetActivePlayer.empty() ? playerMgrSet_->GetActivePlayer(node)
+                                                                    : 0;
 }
 
 int CTilebridge::LastLoginResult() {
@@ -116,8 +133,8 @@ long CTilebridge::LoginDeviceEx(const char* ip, long port, const char* username,
 
 bool CTilebridge::ConnectRealVideo(long channel, long stream) {
     // The selected window already shows this stream of this login.
-    if (lastPlayerId_ != 0 && ActivePlayerOf(SelectedNode()) == lastPlayerId_ && channel == connectedChannel_ &&
-        stream == connectedStream_ && loginProtocol_ == connectedProtocol_) {
+    if (lastPlayerId_ != 0 && ActivePlayerOf(SelectedNode()) == lastPlayerId_ &&
+        channel == connectedChannel_ && stream == connectedStream_ && loginProtocol_ == connectedProtocol_) {
         return true;
     }
     Json::Value params = Params();

@@ -24,7 +24,8 @@ std::string BuildCurrentRequest(const char* method, const Json::Value& params) {
     return Foundation::WriteStyledJson(request);
 }
 
-std::string CallCurrentMethod(const ComponentContext& context, const char* method, const Json::Value& params) {
+std::string CallCurrentMethod(const ComponentContext& context, const char* method,
+                              const Json::Value& params) {
     if (context.CallMethodSync.empty()) {
         return std::string();
     }

@@ -42,8 +42,9 @@ bool FakeMethod::Accepts(int count, const Json::Value& params) const {
             return false;
         }
         const Json::Value& value = params[name];
-        const bool fits = kind == 'b' ? value.isBool() : kind == 's' ? value.isString()
-                                                                     : value.isNumeric() && !value.isBool();
+        const bool fits = kind == 'b'   ? value.isBool()
+                          : kind == 's' ? value.isString()
+                                        : value.isNumeric() && !value.isBool();
         if (!fits) {
             return false;
         }
@@ -81,7 +82,8 @@ bool FakeMethod::InvokeParsed(int id, const Json::Value& params, Foundation::IRe
 
 // ---- AdaptorHost ----
 
-AdaptorHost::AdaptorHost() : registries(Foundation::CPageCallDispatcher::TextSink(this, &AdaptorHost::OnReply)) {
+AdaptorHost::AdaptorHost()
+    : registries(Foundation::CPageCallDispatcher::TextSink(this, &AdaptorHost::OnReply)) {
     registries.FillContext(context);
     context.RegisterMethod.bind(this, &AdaptorHost::RegisterMethod);
     context.RunTask.bind(this, &AdaptorHost::RunTask);
@@ -105,8 +107,9 @@ AdaptorHost::AdaptorHost() : registries(Foundation::CPageCallDispatcher::TextSin
     display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries);
     devices = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries);
     ptzLocate = HostTesting::RegisterEmptySet<Partsdeck::IPTZLocateSet>(registries);
-    registries.Dispatcher().RegisterMethod("NoticeInitializedSignal", 0,
-                                           new FakeMethod({}, Json::Value(true), calls_["NoticeInitializedSignal"]));
+    registries.Dispatcher().RegisterMethod(
+        "NoticeInitializedSignal", 0,
+        new FakeMethod({}, Json::Value(true), calls_["NoticeInitializedSignal"]));
 }
 
 AdaptorHost::~AdaptorHost() {
@@ -143,8 +146,8 @@ Json::Value AdaptorHost::Call(const std::string& method, const Json::Value& para
 
 void AdaptorHost::AddCurrentMethod(const std::string& name, std::vector<std::pair<std::string, char>> params,
                                    Json::Value result) {
-    registries.Dispatcher().RegisterMethod(name.c_str(), 0,
-                                           new FakeMethod(std::move(params), std::move(result), calls_[name]));
+    registries.Dispatcher().RegisterMethod(
+        name.c_str(), 0, new FakeMethod(std::move(params), std::move(result), calls_[name]));
 }
 
 void AdaptorHost::SendPageText(const char* text) {

@@ -25,8 +25,9 @@ const std::vector<std::pair<std::string, char>> kByFile = {
     {"fileInfo", 's'}, {"path", 's'}, {"savedName", 's'}, {"format", 's'}};
 const std::vector<std::pair<std::string, char>> kByFileEx = {
     {"fileInfo", 's'}, {"path", 's'}, {"saveName", 's'}, {"format", 's'}};
-const std::vector<std::pair<std::string, char>> kByTime = {{"fileInfo", 's'}, {"path", 's'}, {"savedName", 's'},
-                                                           {"startTime", 's'}, {"endTime", 's'}, {"format", 's'}};
+const std::vector<std::pair<std::string, char>> kByTime = {{"fileInfo", 's'},  {"path", 's'},
+                                                           {"savedName", 's'}, {"startTime", 's'},
+                                                           {"endTime", 's'},   {"format", 's'}};
 
 class CPlaybackTest : public ::testing::Test {
   protected:
@@ -48,8 +49,8 @@ class CPlaybackTest : public ::testing::Test {
 };
 
 TEST_F(CPlaybackTest, ProgressBeforeAnyDownloadAsksForTheLargestIdAndIsLimitedTo1000) {
-    for (const auto& [progress, answer] : {std::pair{1500, 1000}, std::pair{1000, 1000}, std::pair{-1, -1},
-                                           std::pair{420, 420}}) {
+    for (const auto& [progress, answer] :
+         {std::pair{1500, 1000}, std::pair{1000, 1000}, std::pair{-1, -1}, std::pair{420, 420}}) {
         AdaptorHost host;
         host.CreateAdaptor();
         host.CreatePlayback();
@@ -73,11 +74,8 @@ struct SaveNameCase {
 TEST_F(CPlaybackTest, RecordFileExSplitsTheSaveNameAtTheLaterSeparator) {
     Open([](AdaptorHost& host) { host.AddCurrentMethod("DownloadByFileEx", kByFileEx, 3); });
     const SaveNameCase cases[] = {
-        {"D:\\rec\\a.dav", "D:\\rec", "a.dav"},
-        {"a.dav", "a.dav", "a.dav"},
-        {"D:\\rec\\", "D:", ""},
-        {"/data/rec/a.dav", "/data/rec", "a.dav"},
-        {"/data/rec/", "/data", ""},
+        {"D:\\rec\\a.dav", "D:\\rec", "a.dav"},    {"a.dav", "a.dav", "a.dav"}, {"D:\\rec\\", "D:", ""},
+        {"/data/rec/a.dav", "/data/rec", "a.dav"}, {"/data/rec/", "/data", ""},
     };
     for (const SaveNameCase& each : cases) {
         host_.ClearSyncRequests();
@@ -99,13 +97,18 @@ TEST_F(CPlaybackTest, DownloadsSendTheirNamesAndAnswerOneOrMinusSix) {
         host.AddCurrentMethod("DownloadByFile", kByFile, 4);
         host.AddCurrentMethod("DownloadByTime", kByTime, 0);
     });
-    EXPECT_EQ(host_.Call("DownloadByRecordFile", Parse(R"({"fileInfo":"i","saveName":"/data/a.dav","format":"dav"})"))["result"], 1);
-    EXPECT_EQ(Request(0)["params"], Parse(R"({"fileInfo":"i","path":"","savedName":"/data/a.dav","format":"dav"})"));
+    EXPECT_EQ(host_.Call("DownloadByRecordFile",
+                         Parse(R"({"fileInfo":"i","saveName":"/data/a.dav","format":"dav"})"))["result"],
+              1);
+    EXPECT_EQ(Request(0)["params"],
+              Parse(R"({"fileInfo":"i","path":"","savedName":"/data/a.dav","format":"dav"})"));
     EXPECT_EQ(playback_->CurrentRequestId(), 4);
-    const Json::Value byTime = Parse(R"({"nRecordFileType":0,"beginTime":"2026-12-17 08:00:00","endTime":"2026-12-17 09:00:00",
+    const Json::Value byTime =
+        Parse(R"({"nRecordFileType":0,"beginTime":"2026-12-17 08:00:00","endTime":"2026-12-17 09:00:00",
                                         "savedFileName":"C:\\rec\\t.dav","format":"dav","fileInfo":"i"})");
     EXPECT_EQ(host_.Call("DownloadByTimeEx", byTime)["result"], -6);
-    EXPECT_EQ(Request(1)["params"], Parse(R"({"fileInfo":"i","path":"","savedName":"t.dav","startTime":"2026-12-17 08:00:00",
+    EXPECT_EQ(Request(1)["params"],
+              Parse(R"({"fileInfo":"i","path":"","savedName":"t.dav","startTime":"2026-12-17 08:00:00",
                                               "endTime":"2026-12-17 09:00:00","format":"dav"})"));
     EXPECT_EQ(playback_->CurrentRequestId(), 0);
     // Linux paths are cut too.
@@ -120,8 +123,8 @@ TEST_F(CPlaybackTest, OlderStopDownloadTakesTheCurrentOnesPlace) {
         bool Stop(unsigned int id) { return id == 7; }
     } stops;
     Open([&](AdaptorHost& host) {
-        host.registries.Dispatcher().RegisterMethod("StopDownload", 0,
-                                                    Foundation::MakeComMethod(&stops, &Stops::Stop, "requestID"));
+        host.registries.Dispatcher().RegisterMethod(
+            "StopDownload", 0, Foundation::MakeComMethod(&stops, &Stops::Stop, "requestID"));
         host.AddCurrentMethod("StopDownloadEx", {{"requestID", 'i'}}, false);
         host.AddCurrentMethod("StopAllDownload", {}, true);
     });
@@ -156,8 +159,12 @@ TEST_F(CPlaybackTest, VolumeAndSingleFrame) {
 TEST_F(CPlaybackTest, WithoutTheMediaComponentEveryMethodAnswersItsFailure) {
     Open();
     EXPECT_EQ(host_.Call("GetPlaybackMsg", Parse(R"({"lcmd":0})"))["result"], 0);
-    EXPECT_EQ(host_.Call("DownloadByRecordFile", Parse(R"({"fileInfo":"i","saveName":"a","format":"dav"})"))["result"], -6);
-    EXPECT_EQ(host_.Call("DownloadByRecordFileEx", Parse(R"({"fileInfo":"i","saveName":"a","format":"dav"})"))["result"], -6);
+    EXPECT_EQ(host_.Call("DownloadByRecordFile",
+                         Parse(R"({"fileInfo":"i","saveName":"a","format":"dav"})"))["result"],
+              -6);
+    EXPECT_EQ(host_.Call("DownloadByRecordFileEx",
+                         Parse(R"({"fileInfo":"i","saveName":"a","format":"dav"})"))["result"],
+              -6);
     EXPECT_EQ(host_.Call("StopDownload", Parse(R"({"requestID":1})"))["result"], false);
     EXPECT_EQ(host_.Call("PlaySetVolume", Parse(R"({"volume":1})"))["result"], false);
     EXPECT_EQ(host_.Call("SingleFramePlayBack", Json::Value())["result"], false);

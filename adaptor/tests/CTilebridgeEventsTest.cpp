@@ -46,59 +46,114 @@ struct ListenerCase {
 
 TEST_F(CTilebridgeEventsTest, CurrentEventsBecomeOlderListenerCalls) {
     const ListenerCase cases[] = {
-        {R"({"event":"RealTimeVideoException","params":{"deviceID":1,"port":3,"error":1}})", "ErrorCode", {5, 5},
+        {R"({"event":"RealTimeVideoException","params":{"deviceID":1,"port":3,"error":1}})",
+         "ErrorCode",
+         {5, 5},
          "[17, 1]"},
-        {R"({"event":"RealTimeVideoException","params":{"deviceID":1,"port":3,"error":2}})", "ErrorCode", {5, 5},
+        {R"({"event":"RealTimeVideoException","params":{"deviceID":1,"port":3,"error":2}})",
+         "ErrorCode",
+         {5, 5},
          "[0, -1]"},
-        {R"({"event":"SelectedFileInfo","params":{"FileName":"C:\\a\\b.jpg","Accepts":"jpg"}})", "FileDialogInfo",
-         {12, 12, 12}, R"(["b.jpg", "C:\\a\\b.jpg", "jpg"])"},
+        {R"({"event":"SelectedFileInfo","params":{"FileName":"C:\\a\\b.jpg","Accepts":"jpg"}})",
+         "FileDialogInfo",
+         {12, 12, 12},
+         R"(["b.jpg", "C:\\a\\b.jpg", "jpg"])"},
         {R"({"event":"SelectedFileInfo","params":{"FileName":"/home/u/b.jpg","Accepts":"jpg","mode":0}})",
-         "FileDialogInfo", {12, 12, 12}, R"(["b.jpg", "/home/u/b.jpg", "jpg"])"},
-        {R"({"event":"SelectedFileInfo","params":{"FileName":"b.jpg","Accepts":""}})", "FileDialogInfo",
-         {12, 12, 12}, R"(["b.jpg", "b.jpg", null])"},
-        {R"({"event":"SelectedDirectory","params":{"PathName":"/data/pics"}})", "FileDialogInfo", {12, 12, 12},
+         "FileDialogInfo",
+         {12, 12, 12},
+         R"(["b.jpg", "/home/u/b.jpg", "jpg"])"},
+        {R"({"event":"SelectedFileInfo","params":{"FileName":"b.jpg","Accepts":""}})",
+         "FileDialogInfo",
+         {12, 12, 12},
+         R"(["b.jpg", "b.jpg", null])"},
+        {R"({"event":"SelectedDirectory","params":{"PathName":"/data/pics"}})",
+         "FileDialogInfo",
+         {12, 12, 12},
          R"([null, "/data/pics", null])"},
-        {R"({"event":"LocalEnlargingCancelled","params":{"nodeIndex":1,"viewIndex":0}})", "RButtonDown", {5}, "[0]"},
-        {R"({"event":"ManualLocate","params":{"left":1,"top":2,"right":3,"bottom":4}})", "RegionChanged",
-         {5, 5, 5, 5, 5}, "[0, 1, 2, 3, 4]"},
-        {R"({"event":"PTZLocate","params":{"index":null,"left":1,"top":2,"right":3,"bottom":4}})", "RegionChanged",
-         {5, 5, 5, 5, 5}, "[0, 1, 2, 3, 4]"},
+        {R"({"event":"LocalEnlargingCancelled","params":{"nodeIndex":1,"viewIndex":0}})",
+         "RButtonDown",
+         {5},
+         "[0]"},
+        {R"({"event":"ManualLocate","params":{"left":1,"top":2,"right":3,"bottom":4}})",
+         "RegionChanged",
+         {5, 5, 5, 5, 5},
+         "[0, 1, 2, 3, 4]"},
+        {R"({"event":"PTZLocate","params":{"index":null,"left":1,"top":2,"right":3,"bottom":4}})",
+         "RegionChanged",
+         {5, 5, 5, 5, 5},
+         "[0, 1, 2, 3, 4]"},
         {R"({"event":"SuperRegionDataChangeded","params":{"index":2,"left":1.9,"top":2,"right":3,"bottom":4}})",
-         "RegionChanged", {5, 5, 5, 5, 5}, "[2, 1, 2, 3, 4]"},
-        {R"({"event":"SelectLocolFocusRegion","params":{"left":5,"top":6,"right":7,"bottom":8}})", "LocalFocus",
-         {5, 5, 5, 5, 5}, "[0, 5, 6, 7, 8]"},
-        {R"({"event":"FocusStatus","params":{"focus":0.5,"zoom":2,"focusStatus":"Normal"}})", "FocusZoomStatus",
-         {10, 10, 12}, R"([0.5, 2.0, "Normal"])"},
-        {R"({"event":"FocusStatus","params":{"focus":0.5,"zoom":2,"focusStatus":null}})", "FocusZoomStatus",
-         {10, 10, 12}, "[0.5, 2.0, null]"},
-        {R"({"event":"MeasureDistance","params":{"winID":1,"x":20,"y":30}})", "MousePtzEvent", {5, 5, 5, 5, 5, 5, 5},
+         "RegionChanged",
+         {5, 5, 5, 5, 5},
+         "[2, 1, 2, 3, 4]"},
+        {R"({"event":"SelectLocolFocusRegion","params":{"left":5,"top":6,"right":7,"bottom":8}})",
+         "LocalFocus",
+         {5, 5, 5, 5, 5},
+         "[0, 5, 6, 7, 8]"},
+        {R"({"event":"FocusStatus","params":{"focus":0.5,"zoom":2,"focusStatus":"Normal"}})",
+         "FocusZoomStatus",
+         {10, 10, 12},
+         R"([0.5, 2.0, "Normal"])"},
+        {R"({"event":"FocusStatus","params":{"focus":0.5,"zoom":2,"focusStatus":null}})",
+         "FocusZoomStatus",
+         {10, 10, 12},
+         "[0.5, 2.0, null]"},
+        {R"({"event":"MeasureDistance","params":{"winID":1,"x":20,"y":30}})",
+         "MousePtzEvent",
+         {5, 5, 5, 5, 5, 5, 5},
          "[1, 0, 20, 30, 0, 0, 0]"},
-        {R"({"event":"ResolutionChange","params":{"channel":0,"width":1920,"height":1080}})", "ResolutionChange",
-         {5, 5}, "[1920, 1080]"},
+        {R"({"event":"ResolutionChange","params":{"channel":0,"width":1920,"height":1080}})",
+         "ResolutionChange",
+         {5, 5},
+         "[1920, 1080]"},
         {R"({"event":"JpegVideoJoinInfo","params":{"result":true,"pano":"p","dist":"d","pic":"c"}})",
-         "JpegVideoJoinInfo", {11, 12, 12, 12}, R"([true, "p", "d", "c"])"},
-        {R"({"event":"MotionDetectConfig","params":{"info":"grid"}})", "OutPutStringInfo", {12, 12},
+         "JpegVideoJoinInfo",
+         {11, 12, 12, 12},
+         R"([true, "p", "d", "c"])"},
+        {R"({"event":"MotionDetectConfig","params":{"info":"grid"}})",
+         "OutPutStringInfo",
+         {12, 12},
          R"(["MotionDetect", "grid"])"},
         {R"({"event":"RecordDiskFull","params":{"path":"/rec"}})", "RecordDiskFull", {}, "[]"},
-        {R"({"event":"WorkSuitInfoRegister","params":{"Tag":"t","Status":2,"FileName":"f"}})", "WorkSuitInfoRegister",
-         {12, 5, 12}, R"(["t", 2, "f"])"},
-        {R"({"event":"WorkSuitRegPicNum","params":{"num":3,"status":1}})", "WorkSuitRegPicNum", {5, 5}, "[3, 1]"},
-        {R"({"event":"KeepRegionInfo","params":{"left":1,"top":2,"right":3,"bottom":4}})", "KeepRegionInfo",
-         {5, 5, 5, 5}, "[1, 2, 3, 4]"},
-        {R"({"event":"FDPictureUrl","params":{"info":"http://a/fd.jpg"}})", "FDPictureUrl", {12},
+        {R"({"event":"WorkSuitInfoRegister","params":{"Tag":"t","Status":2,"FileName":"f"}})",
+         "WorkSuitInfoRegister",
+         {12, 5, 12},
+         R"(["t", 2, "f"])"},
+        {R"({"event":"WorkSuitRegPicNum","params":{"num":3,"status":1}})",
+         "WorkSuitRegPicNum",
+         {5, 5},
+         "[3, 1]"},
+        {R"({"event":"KeepRegionInfo","params":{"left":1,"top":2,"right":3,"bottom":4}})",
+         "KeepRegionInfo",
+         {5, 5, 5, 5},
+         "[1, 2, 3, 4]"},
+        {R"({"event":"FDPictureUrl","params":{"info":"http://a/fd.jpg"}})",
+         "FDPictureUrl",
+         {12},
          R"(["http://a/fd.jpg"])"},
-        {R"({"event":"FRPictureUrl","params":{"info":"http://a/fr.jpg"}})", "FRPictureUrl", {12},
+        {R"({"event":"FRPictureUrl","params":{"info":"http://a/fr.jpg"}})",
+         "FRPictureUrl",
+         {12},
          R"(["http://a/fr.jpg"])"},
         {R"({"event":"HumanTrait"})", "HumanTrait", {12}, R"(["null\n"])"},
-        {R"({"event":"HumanTrait","params":{"info":{"b":1,"a":"x"}}})", "HumanTrait", {12},
+        {R"({"event":"HumanTrait","params":{"info":{"b":1,"a":"x"}}})",
+         "HumanTrait",
+         {12},
          R"(["{\n   \"a\" : \"x\",\n   \"b\" : 1\n}\n"])"},
-        {R"({"event":"TrafficJunction","params":{"info":[1,2]}})", "TrafficJunction", {12}, R"(["[ 1, 2 ]\n"])"},
-        {R"({"event":"SplitMode","params":{"data":{"mode":1}}})", "SplitMode", {12},
+        {R"({"event":"TrafficJunction","params":{"info":[1,2]}})",
+         "TrafficJunction",
+         {12},
+         R"(["[ 1, 2 ]\n"])"},
+        {R"({"event":"SplitMode","params":{"data":{"mode":1}}})",
+         "SplitMode",
+         {12},
          R"(["{\n   \"mode\" : 1\n}\n"])"},
         {R"({"event":"FeInstallMode","params":{"installMode":2}})", "FeInstallMode", {5}, "[2]"},
         // Members of a kind the reader does not take read as absent.
-        {R"({"event":"KeepRegionInfo","params":{"left":"1","top":[2],"right":{},"bottom":true}})", "KeepRegionInfo",
-         {5, 5, 5, 5}, "[0, 0, 0, 1]"},
+        {R"({"event":"KeepRegionInfo","params":{"left":"1","top":[2],"right":{},"bottom":true}})",
+         "KeepRegionInfo",
+         {5, 5, 5, 5},
+         "[0, 0, 0, 1]"},
         {R"({"event":"ResolutionChange","params":[1920,1080]})", "ResolutionChange", {5, 5}, "[0, 0]"},
     };
     for (const ListenerCase& each : cases) {
@@ -125,14 +180,16 @@ struct MessageCase {
 TEST_F(CTilebridgeEventsTest, CurrentEventsBecomeOlderJsonTexts) {
     const MessageCase cases[] = {
         {R"({"event":"ConfigFileExported","params":{"success":false}})",
-         "{\"event\":\"configFileExport\",\"params\":{\"code\":1,\"errorCode\":1,\"reqURL\":\"\",\"statueCode\":\"\"}}\n"},
+         "{\"event\":\"configFileExport\",\"params\":{\"code\":1,\"errorCode\":1,\"reqURL\":\"\","
+         "\"statueCode\":\"\"}}\n"},
         {R"({"event":"ConfigFileImported","params":{"success":true}})",
          "{\"event\":\"configFileImport\",\"params\":{\"code\":200,\"errorCode\":200,\"reqURL\":\"\","
          "\"statueCode\":\"\"}}\n"},
         {R"({"event":"HeatMapStatus","params":{"Status":3,"nodeIndex":1,"info":"x"}})",
          "{\n   \"event\" : \"HeatMapStatus\",\n   \"params\" : {\n      \"Status\" : 3\n   }\n}\n"},
         {R"({"event":"SnapOnePictureResult","params":{"name":"/snap/b.jpg"}})",
-         "{\n   \"event\" : \"CatchPicture\",\n   \"params\" : {\n      \"name\" : \"/snap/b.jpg\"\n   }\n}\n"},
+         "{\n   \"event\" : \"CatchPicture\",\n   \"params\" : {\n      \"name\" : \"/snap/b.jpg\"\n   "
+         "}\n}\n"},
     };
     for (const MessageCase& each : cases) {
         host_.ClearListened();
@@ -146,11 +203,12 @@ TEST_F(CTilebridgeEventsTest, CurrentEventsBecomeOlderJsonTexts) {
 }
 
 TEST_F(CTilebridgeEventsTest, EverythingOutsideTheTableReachesNothing) {
-    for (const char* text : {R"({"event":"StateChanged","params":{"state":1}})",
-                             R"({"event":"RealTimeVideoStateChanged","params":{}})",
-                             R"({"event":"DownloadPos","params":{"pos":10}})", R"({"params":{"a":1}})",
-                             R"({"event":null})", R"({"event":""})", R"({"event":5})", R"({"id":3,"result":true})",
-                             "not json at all", "[1,2]", "", R"({"event":"selectedfileinfo"})"}) {
+    for (const char* text :
+         {R"({"event":"StateChanged","params":{"state":1}})",
+          R"({"event":"RealTimeVideoStateChanged","params":{}})",
+          R"({"event":"DownloadPos","params":{"pos":10}})", R"({"params":{"a":1}})", R"({"event":null})",
+          R"({"event":""})", R"({"event":5})", R"({"id":3,"result":true})", "not json at all", "[1,2]", "",
+          R"({"event":"selectedfileinfo"})"}) {
         Send(text);
     }
     EXPECT_TRUE(host_.Listened().empty());
@@ -172,7 +230,8 @@ TEST_F(CTilebridgeEventsTest, SnapshotSignalSendsTheOlderPictureMessage) {
     const std::vector<ListenerCall> calls = host_.Listened("message");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args[0].asString(),
-              "{\n   \"event\" : \"CatchPicture\",\n   \"params\" : {\n      \"name\" : \"/snap/live/c.jpg\"\n   }\n}\n");
+              "{\n   \"event\" : \"CatchPicture\",\n   \"params\" : {\n      \"name\" : "
+              "\"/snap/live/c.jpg\"\n   }\n}\n");
 }
 
 TEST_F(CTilebridgeEventsTest, ModeChangeShowsTheToolBarOnlyInModeZero) {
@@ -180,7 +239,8 @@ TEST_F(CTilebridgeEventsTest, ModeChangeShowsTheToolBarOnlyInModeZero) {
     host_.modeChanged.Emit(0);
     host_.modeChanged.Emit(3);
     ASSERT_EQ(host_.SyncRequests().size(), 2u);
-    EXPECT_EQ(host_.SyncRequests()[0], "{\n   \"method\" : \"ShowToolbar\",\n   \"params\" : {\n      \"visible\" : true\n   }\n}\n");
+    EXPECT_EQ(host_.SyncRequests()[0],
+              "{\n   \"method\" : \"ShowToolbar\",\n   \"params\" : {\n      \"visible\" : true\n   }\n}\n");
     EXPECT_EQ(Parse(host_.SyncRequests()[1])["params"]["visible"], false);
     EXPECT_EQ(host_.CallsOf("ShowToolbar").size(), 2u);
 }
@@ -250,8 +310,10 @@ TEST_F(CTilebridgeEventsTest, TableEntriesAddedLaterDoNotReplaceEarlierOnes) {
         void On(const Json::Value&) { ++calls; }
         int calls = 0;
     } probe;
-    EXPECT_FALSE(adaptor_->AddEventHandler("FeInstallMode", Tilebridge::CTilebridge::EventHandler(&probe, &Probe::On)));
-    EXPECT_TRUE(adaptor_->AddEventHandler("DownLoadError", Tilebridge::CTilebridge::EventHandler(&probe, &Probe::On)));
+    EXPECT_FALSE(adaptor_->AddEventHandler("FeInstallMode",
+                                           Tilebridge::CTilebridge::EventHandler(&probe, &Probe::On)));
+    EXPECT_TRUE(adaptor_->AddEventHandler("DownLoadError",
+                                          Tilebridge::CTilebridge::EventHandler(&probe, &Probe::On)));
     Send(R"({"event":"FeInstallMode","params":{"installMode":1}})");
     Send(R"({"event":"DownLoadError","params":{"type":-1,"state":0,"id":2}})");
     EXPECT_EQ(probe.calls, 1);

@@ -22,8 +22,10 @@ Json::Value Parse(const std::string& text) {
     return value;
 }
 
-const Signature kLogin = {{"ip", 's'}, {"svrPort", 'i'}, {"userName", 's'}, {"password", 's'}, {"specCap", 'i'}};
-const char* kOlderLogin = R"({"ip":"192.168.1.108","port":37777,"username":"admin","password":"admin123","specCap":0})";
+const Signature kLogin = {
+    {"ip", 's'}, {"svrPort", 'i'}, {"userName", 's'}, {"password", 's'}, {"specCap", 'i'}};
+const char* kOlderLogin =
+    R"({"ip":"192.168.1.108","port":37777,"username":"admin","password":"admin123","specCap":0})";
 
 // The older page's host: the adaptor, the display's selected window and its active player.
 class CTilebridgeLegacyTest : public ::testing::Test {
@@ -42,7 +44,9 @@ class CTilebridgeLegacyTest : public ::testing::Test {
 
     int SelectedWindow() { return selected_; }
     int ActivePlayer(int window) { return window == activeWindow_ ? active_ : 0; }
-    int LivePlayer(int window, const char* kind) { return window == selected_ && std::string(kind) == "realVideo" ? live_ : 0; }
+    int LivePlayer(int window, const char* kind) {
+        return window == selected_ && std::string(kind) == "realVideo" ? live_ : 0;
+    }
     int LastLogin() { return 5; }
     const char* StoragePath(const char* key) {
         path_ = std::string("/data/") + key;
@@ -85,10 +89,14 @@ TEST_F(CTilebridgeLegacyTest, LoginAnswersByTheLoginResultAndAlwaysSetsTheRender
         host.ClearSyncRequests();
         EXPECT_EQ(host.Call("LoginDeviceEx", Parse(kOlderLogin))["result"], each.answer) << each.result;
         ASSERT_EQ(host.SyncRequests().size(), 3u);
-        EXPECT_EQ(Parse(host.SyncRequests()[0])["params"],
-                  Parse(R"({"ip":"192.168.1.108","svrPort":37777,"userName":"admin","password":"admin123","specCap":0})"));
-        EXPECT_EQ(Parse(host.SyncRequests()[1]), Parse(R"({"method":"SetDecodeRenderType","params":{"type":1,"renderType":4}})"));
-        EXPECT_EQ(Parse(host.SyncRequests()[2]), Parse(R"({"method":"SetVisibilityOfAllButtons","params":{"visible":false}})"));
+        EXPECT_EQ(
+            Parse(host.SyncRequests()[0])["params"],
+            Parse(
+                R"({"ip":"192.168.1.108","svrPort":37777,"userName":"admin","password":"admin123","specCap":0})"));
+        EXPECT_EQ(Parse(host.SyncRequests()[1]),
+                  Parse(R"({"method":"SetDecodeRenderType","params":{"type":1,"renderType":4}})"));
+        EXPECT_EQ(Parse(host.SyncRequests()[2]),
+                  Parse(R"({"method":"SetVisibilityOfAllButtons","params":{"visible":false}})"));
         // A second login logs out first only after a successful one.
         host.ClearSyncRequests();
         host.Call("LoginDeviceEx", Parse(kOlderLogin));
@@ -116,11 +124,13 @@ TEST_F(CTilebridgeLegacyTest, StoredAuthorityListGoesOutOnlyAfterASuccessfulLogi
     host_.AddCurrentMethod("SetAuthorityInfo", {{"info", 's'}}, true);
     EXPECT_EQ(host_.Call("SetConfig", Parse(R"({"name":"Other","table":"[]"})"))["result"], true);
     EXPECT_TRUE(host_.SyncRequests().empty());
-    EXPECT_EQ(host_.Call("SetConfig", Parse(R"({"name":"AuthorityList","table":"[\"Live\"]"})"))["result"], true);
+    EXPECT_EQ(host_.Call("SetConfig", Parse(R"({"name":"AuthorityList","table":"[\"Live\"]"})"))["result"],
+              true);
     host_.AddCurrentMethod("LoginDevice", kLogin, 0);
     host_.ClearSyncRequests();
     host_.Call("LoginDeviceEx", Parse(kOlderLogin));
-    EXPECT_EQ(Methods(), (std::vector<std::string>{"LoginDevice", "SetDecodeRenderType", "SetVisibilityOfAllButtons"}));
+    EXPECT_EQ(Methods(),
+              (std::vector<std::string>{"LoginDevice", "SetDecodeRenderType", "SetVisibilityOfAllButtons"}));
 
     AdaptorHost host;
     host.CreateAdaptor();
@@ -132,7 +142,8 @@ TEST_F(CTilebridgeLegacyTest, StoredAuthorityListGoesOutOnlyAfterASuccessfulLogi
     host.ClearSyncRequests();
     host.Call("LoginDeviceEx", Parse(kOlderLogin));
     ASSERT_EQ(host.SyncRequests().size(), 4u);
-    EXPECT_EQ(Parse(host.SyncRequests()[1]), Parse(R"({"method":"SetAuthorityInfo","params":{"info":"[\"Live\"]"}})"));
+    EXPECT_EQ(Parse(host.SyncRequests()[1]),
+              Parse(R"({"method":"SetAuthorityInfo","params":{"info":"[\"Live\"]"}})"));
 }
 
 TEST_F(CTilebridgeLegacyTest, SameStreamOnTheSameWindowIsNotConnectedAgain) {
@@ -178,8 +189,10 @@ TEST_F(CTilebridgeLegacyTest, ConnectedPlayersFirstStatusReachesThePageOnce) {
     host_.AddCurrentMethod("ConnectRealVideo", {{"channel", 'i'}, {"stream", 'i'}, {"protocol", 'i'}}, 9);
     host_.Call("ConnectRealVideo", Parse(R"({"channel":0,"stream":0})"));
     ASSERT_EQ(host_.playerStatus.count(9), 1u);
-    host_.playerStatus.at(9)->Emit(0, 9, Partsdeck::IPlayerMgrSet::PlayerPlaying, Partsdeck::IPlayerMgrSet::SubStateNone);
-    host_.playerStatus.at(9)->Emit(0, 9, Partsdeck::IPlayerMgrSet::PlayerPlaying, Partsdeck::IPlayerMgrSet::SubStateNone);
+    host_.playerStatus.at(9)->Emit(0, 9, Partsdeck::IPlayerMgrSet::PlayerPlaying,
+                                   Partsdeck::IPlayerMgrSet::SubStateNone);
+    host_.playerStatus.at(9)->Emit(0, 9, Partsdeck::IPlayerMgrSet::PlayerPlaying,
+                                   Partsdeck::IPlayerMgrSet::SubStateNone);
     ASSERT_EQ(host_.Listened("StateChanged").size(), 1u);
     EXPECT_EQ(host_.Listened("StateChanged")[0].args[1], 1);
 }
@@ -261,7 +274,8 @@ TEST_F(CTilebridgeLegacyTest, SoundAndPtzCommandsUseTheirSets) {
     EXPECT_EQ(host_.Call("SubVideoWndCtrl", Parse(R"({"style":14,"state":1})"))["result"], true);
     EXPECT_EQ(host_.Call("SubVideoWndCtrl", Parse(R"({"style":15,"state":0})"))["result"], true);
     EXPECT_EQ(host_.Call("SubVideoWndCtrl", Parse(R"({"style":11,"state":1})"))["result"], true);
-    EXPECT_EQ(slots.calls, (std::vector<std::string>{"audio 5 1", "channel 0 1", "channel 1 0", "grid 1", "locate 2 1"}));
+    EXPECT_EQ(slots.calls,
+              (std::vector<std::string>{"audio 5 1", "channel 0 1", "channel 1 0", "grid 1", "locate 2 1"}));
     EXPECT_TRUE(host_.SyncRequests().empty());
 }
 
@@ -294,7 +308,9 @@ TEST_F(CTilebridgeLegacyTest, PlayedTimeAndConfigPathReturnTheCurrentTexts) {
 
 TEST_F(CTilebridgeLegacyTest, SnapshotByNameTakesJpgOnlyInSmallLetters) {
     host_.AddCurrentMethod("CrabOnePictureByName", {{"format", 'i'}, {"path", 's'}, {"open", 'b'}}, 1);
-    EXPECT_EQ(host_.Call("SnapOnePicture", Parse(R"({"path":"/snap/a","format":"jpg","flag":true})"))["result"], true);
+    EXPECT_EQ(
+        host_.Call("SnapOnePicture", Parse(R"({"path":"/snap/a","format":"jpg","flag":true})"))["result"],
+        true);
     host_.Call("SnapOnePicture", Parse(R"({"path":"/snap/a","format":"JPG","flag":false})"));
     EXPECT_EQ(Request(0)["params"], Parse(R"({"format":1,"path":"/snap/a.jpg","open":true})"));
     EXPECT_EQ(Request(1)["params"], Parse(R"({"format":0,"path":"/snap/a.JPG","open":false})"));
@@ -314,8 +330,9 @@ TEST_F(CTilebridgeLegacyTest, DialogsSendTheStoredFilterAndName) {
 TEST_F(CTilebridgeLegacyTest, ExportSessionIsTheTextAfterTheLastEqualsSignAndItsUrlComesBack) {
     host_.AddCurrentMethod("ExportConfigFile", {{"sessionID", 's'}, {"fileName", 's'}}, true);
     host_.AddCurrentMethod("ImportConfigFile", {{"sessionID", 's'}, {"fileName", 's'}}, true);
-    for (const auto& [url, session] : {std::pair{"http://d/cgi?a=1&session=abc", "abc"},
-                                       std::pair{"http://d/cgi?session=", ""}, std::pair{"http://d/cgi", "http://d/cgi"}}) {
+    for (const auto& [url, session] :
+         {std::pair{"http://d/cgi?a=1&session=abc", "abc"}, std::pair{"http://d/cgi?session=", ""},
+          std::pair{"http://d/cgi", "http://d/cgi"}}) {
         host_.ClearSyncRequests();
         Json::Value params(Json::objectValue);
         params["url"] = url;
@@ -327,11 +344,14 @@ TEST_F(CTilebridgeLegacyTest, ExportSessionIsTheTextAfterTheLastEqualsSignAndIts
     host_.context.SendPageText(R"({"event":"ConfigFileExported","params":{"success":true}})");
     ASSERT_EQ(host_.Listened("message").size(), 1u);
     EXPECT_EQ(host_.Listened("message")[0].args[0].asString(),
-              "{\"event\":\"configFileExport\",\"params\":{\"code\":200,\"errorCode\":200,\"reqURL\":\"http://d/cgi\","
+              "{\"event\":\"configFileExport\",\"params\":{\"code\":200,\"errorCode\":200,\"reqURL\":\"http:/"
+              "/d/cgi\","
               "\"statueCode\":\"\"}}\n");
-    host_.Call("PostOneHttpRequest", Parse(R"({"url":"http://d/import","fileName":"/tmp/c.bin","contentType":"x",
+    host_.Call("PostOneHttpRequest",
+               Parse(R"({"url":"http://d/import","fileName":"/tmp/c.bin","contentType":"x",
                                                "sessionID":"s1","event":"import"})"));
-    EXPECT_EQ(host_.CallsOf("ImportConfigFile").back(), Parse(R"({"sessionID":"s1","fileName":"/tmp/c.bin"})"));
+    EXPECT_EQ(host_.CallsOf("ImportConfigFile").back(),
+              Parse(R"({"sessionID":"s1","fileName":"/tmp/c.bin"})"));
     host_.context.SendPageText(R"({"event":"ConfigFileImported","params":{"success":false}})");
     EXPECT_EQ(Parse(host_.Listened("message")[1].args[0].asString())["params"]["reqURL"], "http://d/import");
 }
@@ -346,10 +366,14 @@ TEST_F(CTilebridgeLegacyTest, ModeNumbersBecomeTheirNames) {
     host_.AddCurrentMethod("SetShowMultiScreenMode", {{"mode", 's'}}, true);
     host_.AddCurrentMethod("SetFeShowMode", {{"mode", 's'}}, true);
     const ModeCase cases[] = {
-        {"SetShowMultiScreenMode", 0, "Original"}, {"SetShowMultiScreenMode", 5, "Pano"},
-        {"SetShowMultiScreenMode", 6, nullptr},    {"SetShowMultiScreenMode", -1, nullptr},
-        {"SetFeShowMode", 0, "Original"},          {"SetFeShowMode", 13, "BkOriSusPlusTwoPano"},
-        {"SetFeShowMode", 22, "VRPano"},           {"SetFeShowMode", 23, nullptr},
+        {"SetShowMultiScreenMode", 0, "Original"},
+        {"SetShowMultiScreenMode", 5, "Pano"},
+        {"SetShowMultiScreenMode", 6, nullptr},
+        {"SetShowMultiScreenMode", -1, nullptr},
+        {"SetFeShowMode", 0, "Original"},
+        {"SetFeShowMode", 13, "BkOriSusPlusTwoPano"},
+        {"SetFeShowMode", 22, "VRPano"},
+        {"SetFeShowMode", 23, nullptr},
         {"SetFeShowMode", -1, nullptr},
     };
     for (const ModeCase& each : cases) {
@@ -368,11 +392,13 @@ TEST_F(CTilebridgeLegacyTest, ModeNumbersBecomeTheirNames) {
 }
 
 TEST_F(CTilebridgeLegacyTest, HeatMapTypesAndBothSpellings) {
-    host_.AddCurrentMethod("CreateAIHeatMap",
-                           {{"type", 's'}, {"beginTime", 's'}, {"endTime", 's'}, {"ptzID", 'i'}, {"channel", 'i'}}, 12);
+    host_.AddCurrentMethod(
+        "CreateAIHeatMap",
+        {{"type", 's'}, {"beginTime", 's'}, {"endTime", 's'}, {"ptzID", 'i'}, {"channel", 'i'}}, 12);
     for (const char* name : {"CreateAiHeatMap", "CreateAIHeatMap"}) {
         host_.ClearSyncRequests();
-        Json::Value params = Parse(R"({"begTime":"2026-12-01 00:00:00","endTime":"2026-12-02 00:00:00","type":1,"ptzID":2})");
+        Json::Value params =
+            Parse(R"({"begTime":"2026-12-01 00:00:00","endTime":"2026-12-02 00:00:00","type":1,"ptzID":2})");
         EXPECT_EQ(host_.Call(name, params)["result"], 12) << name;
         ASSERT_EQ(host_.SyncRequests().size(), 1u) << name;
         EXPECT_EQ(Request(0)["params"], Parse(R"({"type":"HumanStatistics","beginTime":"2026-12-01 00:00:00",
@@ -462,10 +488,12 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
 };
 
 TEST_F(CTilebridgePictureTest, PictureOverTheVideoUsesOneElementAndFollowsTheRegion) {
-    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/a.png","enable":true})"))["result"], true);
+    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/a.png","enable":true})"))["result"],
+              true);
     EXPECT_TRUE(created_);
     EXPECT_EQ(host_.CallsOf("ShowToolbar").size(), 1u);
-    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/b.png","enable":false})"))["result"], true);
+    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/b.png","enable":false})"))["result"],
+              true);
     EXPECT_EQ(host_.CallsOf("ShowToolbar").size(), 1u);
     ASSERT_EQ(view_.kinds, std::vector<std::string>{"ImageShape"});
     PictureElement& element = *view_.elements[0];
@@ -483,7 +511,8 @@ TEST_F(CTilebridgePictureTest, PictureOverTheVideoUsesOneElementAndFollowsTheReg
 
 TEST_F(CTilebridgePictureTest, SelectionWithoutAWindowMakesNoElement) {
     selected_ = -1;
-    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/a.png","enable":true})"))["result"], false);
+    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/a.png","enable":true})"))["result"],
+              false);
     EXPECT_TRUE(view_.kinds.empty());
 }
 

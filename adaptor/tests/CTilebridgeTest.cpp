@@ -12,15 +12,47 @@ namespace {
 
 using AdaptorTesting::AdaptorHost;
 
-const std::vector<std::string> kOlderNames = {
-    "LoginDeviceEx", "ConnectRealVideo", "SetFullScreenMode", "OnFullScreenClk", "SubVideoWndCtrl",
-    "SetVideoWndNum", "ControlTalking", "ControlTalking", "CatchPicture", "GetPlayedTime", "RecordVideo",
-    "SetColor", "PartialEnlarged", "SetAutoAFEnable", "CheckFuncSupport", "WriteFile", "ShowFileBrowse",
-    "ShowOpen", "ShowSave", "SetFilter", "SetFilename", "GetConfigPath", "SetConfigPath", "SetShowMode",
-    "SetAntiAliasMode", "PostOneHttpRequest", "RequestOneCGIInteraction", "SetMouseDrawEnable",
-    "SetTranslateString", "SetShowMultiScreenMode", "StartJpegVideoJoin", "SnapOnePicture",
-    "ShowImageInWindow", "SetLensInfoEx", "ActiveCrowdDistriMap", "ShowRuleState", "SetConfig",
-    "StartRecvFacePic", "SetFeShowMode", "CreateAiHeatMap", "CreateAIHeatMap"};
+const std::vector<std::string> kOlderNames = {"LoginDeviceEx",
+                                              "ConnectRealVideo",
+                                              "SetFullScreenMode",
+                                              "OnFullScreenClk",
+                                              "SubVideoWndCtrl",
+                                              "SetVideoWndNum",
+                                              "ControlTalking",
+                                              "ControlTalking",
+                                              "CatchPicture",
+                                              "GetPlayedTime",
+                                              "RecordVideo",
+                                              "SetColor",
+                                              "PartialEnlarged",
+                                              "SetAutoAFEnable",
+                                              "CheckFuncSupport",
+                                              "WriteFile",
+                                              "ShowFileBrowse",
+                                              "ShowOpen",
+                                              "ShowSave",
+                                              "SetFilter",
+                                              "SetFilename",
+                                              "GetConfigPath",
+                                              "SetConfigPath",
+                                              "SetShowMode",
+                                              "SetAntiAliasMode",
+                                              "PostOneHttpRequest",
+                                              "RequestOneCGIInteraction",
+                                              "SetMouseDrawEnable",
+                                              "SetTranslateString",
+                                              "SetShowMultiScreenMode",
+                                              "StartJpegVideoJoin",
+                                              "SnapOnePicture",
+                                              "ShowImageInWindow",
+                                              "SetLensInfoEx",
+                                              "ActiveCrowdDistriMap",
+                                              "ShowRuleState",
+                                              "SetConfig",
+                                              "StartRecvFacePic",
+                                              "SetFeShowMode",
+                                              "CreateAiHeatMap",
+                                              "CreateAIHeatMap"};
 
 class CTilebridgeTest : public ::testing::Test {
   protected:
@@ -78,7 +110,8 @@ TEST_F(CTilebridgeTest, ViewCreationSetsProtocolTwoAndCallsTheHostWithoutAWebTyp
     EXPECT_EQ(host_.protocols, std::vector<std::string>{"Protocol2"});
     ASSERT_EQ(host_.CallsOf("NoticeInitializedSignal").size(), 1u);
     ASSERT_EQ(host_.SyncRequests().size(), 1u);
-    EXPECT_EQ(host_.SyncRequests()[0], "{\n   \"method\" : \"NoticeInitializedSignal\",\n   \"params\" : null\n}\n");
+    EXPECT_EQ(host_.SyncRequests()[0],
+              "{\n   \"method\" : \"NoticeInitializedSignal\",\n   \"params\" : null\n}\n");
 }
 
 TEST_F(CTilebridgeTest, ViewCreationIsTheSameForAnOlderPage) {
@@ -118,7 +151,8 @@ TEST_F(CTilebridgeTest, OlderNamesBesideCurrentOnesKeepTheCurrentOverloadFirst) 
     EXPECT_EQ(counts.at("WriteFile"), 2u);
     EXPECT_EQ(counts.at("SetMouseDrawEnable"), 2u);
     const auto* writeFile = host_.registries.Dispatcher().Methods().Find("WriteFile");
-    EXPECT_NE(std::string(writeFile->front().method->GetParamDescription()).find("fileName"), std::string::npos);
+    EXPECT_NE(std::string(writeFile->front().method->GetParamDescription()).find("fileName"),
+              std::string::npos);
 }
 
 TEST_F(CTilebridgeTest, ReleasedAdaptorLeavesNoHandlerInTheSlot) {

@@ -1,5 +1,5 @@
-// The component library as a host loads it: the four exports, one adaptor and one playback object per plugin under
-// its type name, and plugins that activate independently.
+// The component library as a host loads it: the four exports, one adaptor and one playback object per plugin
+// under its type name, and plugins that activate independently.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

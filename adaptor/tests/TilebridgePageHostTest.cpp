@@ -116,9 +116,10 @@ TEST_F(TilebridgePageHostTest, OlderLoginAndLiveViewReportTheFirstPlayingStateOn
     };
     EXPECT_EQ(call("SetWebType", R"({"info":"gen4.0"})"), true);
     EXPECT_EQ(call("CreateMultiNodeDisplay", R"({"num":1})"), true);
-    EXPECT_EQ(call("LoginDeviceEx",
-                   R"({"ip":"192.168.1.108","port":37777,"username":"admin","password":"admin123","specCap":0})"),
-              0);
+    EXPECT_EQ(
+        call("LoginDeviceEx",
+             R"({"ip":"192.168.1.108","port":37777,"username":"admin","password":"admin123","specCap":0})"),
+        0);
     EXPECT_EQ(call("ConnectRealVideo", R"({"channel":0,"stream":0})"), true);
     ASSERT_TRUE(browser_.PumpUntil([&] { return state->CallCount() > 0; }, std::chrono::seconds(10)));
     const auto calls = state->Calls();

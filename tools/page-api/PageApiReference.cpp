@@ -148,12 +148,13 @@ std::vector<PageApiReference::Method> Missing(const std::vector<PageApiReference
                                               const std::vector<PageApiReference::Method>& in) {
     std::vector<PageApiReference::Method> missing;
     for (const PageApiReference::Method& method : from) {
-        const auto other = std::find_if(in.begin(), in.end(), [&](const auto& m) { return m.name == method.name; });
+        const auto other =
+            std::find_if(in.begin(), in.end(), [&](const auto& m) { return m.name == method.name; });
         PageApiReference::Method left{method.name, {}};
         for (const PageApiReference::Overload& overload : method.overloads) {
-            const bool held = other != in.end() &&
-                              std::any_of(other->overloads.begin(), other->overloads.end(),
-                                          [&](const auto& o) { return SameOverload(o, overload); });
+            const bool held =
+                other != in.end() && std::any_of(other->overloads.begin(), other->overloads.end(),
+                                                 [&](const auto& o) { return SameOverload(o, overload); });
             if (!held) {
                 left.overloads.push_back(overload);
             }
