@@ -54,8 +54,13 @@ bool ReadRequest(const std::string& text, bool needsId, Request& request) {
     if (method == nullptr || params == nullptr || (needsId && id == nullptr)) {
         return false;
     }
-    if (!method->isString() || !(params->isObject() || params->isNull())) {
+    // A number as "params" counts as none, as a null does (older pages and adaptors send 0).
+    const bool numeric = params->isNumeric() && !params->isBool();
+    if (!method->isString() || !(params->isObject() || params->isNull() || numeric)) {
         return false;
+    }
+    if (numeric) {
+        *const_cast<Json::Value*>(params) = Json::Value();
     }
     const char* begin = nullptr;
     const char* end = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/FileDialogs.h"
 
+#include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <mutex>
 
 namespace platform {
@@ -13,9 +15,34 @@ struct DialogScript {
     std::vector<std::string> chosen;
 };
 
+// The user of the simulated desktop answers from a file named by PP_DIALOG_ANSWERS: one path per
+// line, an empty line cancels. Read once, when the process first uses a dialog.
+void loadAnswersFromEnvironment(DialogScript& s) {
+    const char* path = std::getenv("PP_DIALOG_ANSWERS");
+    if (path == nullptr || *path == '\0') {
+        return;
+    }
+    std::ifstream file(path);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty()) {
+            s.answers.emplace_back(std::nullopt);
+        } else {
+            s.answers.emplace_back(line);
+        }
+    }
+}
+
 DialogScript& script() {
-    static DialogScript instance;
-    return instance;
+    static DialogScript* instance = [] {
+        auto* made = new DialogScript;  // lives until the process ends: dialogs may run on any thread
+        loadAnswersFromEnvironment(*made);
+        return made;
+    }();
+    return *instance;
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct DialogRequest {
 };
 
 // File dialogs answered from a process-wide queue that tests fill; with the queue empty a dialog
-// is cancelled. Nothing blocks.
+// is cancelled. Nothing blocks. A program whose environment names a file in PP_DIALOG_ANSWERS starts
+// with its lines queued (one chosen path per line, an empty line a cancel).
 class FileDialogs {
   public:
     static void queueChoice(const std::string& path);

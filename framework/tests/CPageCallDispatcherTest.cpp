@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"MethodNotString", R"({"method":5,"params":{},"id":1})", false, nullptr},
                       ReplyCase{"IdNotNumber", R"({"method":"Nope","params":{},"id":"x"})", false, nullptr},
                       ReplyCase{"ParamsArray", R"({"method":"Add","params":[1,2],"id":1})", false, nullptr},
+                      ReplyCase{"NumericParamsCountAsNone", R"({"method":"Nope","params":0,"id":6})", false,
+                                R"({"ExceptionCode":1,"id":6})"},
                       ReplyCase{"RealIdTruncated", R"({"method":"Nope","params":{},"id":9.7})", false,
                                 R"({"ExceptionCode":1,"id":9})"},
                       ReplyCase{"Malformed", R"({"method":"Add","params":{"a":1,)", false, nullptr},

@@ -110,16 +110,69 @@ std::vector<PageApiReference::Parameter> PageApiReference::ParametersOf(Foundati
     return parameters;
 }
 
-void PageApiReference::ReadMethods(const Foundation::MethodRegistry& methods,
-                                   const std::string& hostProgram) {
+std::vector<PageApiReference::Method> PageApiReference::MethodsOf(const Foundation::MethodRegistry& methods,
+                                                                  const std::string& hostProgram) {
+    std::vector<Method> read;
     for (const auto& [name, overloads] : methods.All()) {
         Method method{name, {}};
         for (const Foundation::MethodOverload& overload : overloads) {
             method.overloads.push_back(
                 {ComponentOf(overload.method, hostProgram), overload.level, ParametersOf(*overload.method)});
         }
-        methods_.push_back(std::move(method));
+        read.push_back(std::move(method));
     }
+    return read;
+}
+
+void PageApiReference::ReadMethods(const Foundation::MethodRegistry& methods,
+                                   const std::string& hostProgram) {
+    methods_ = MethodsOf(methods, hostProgram);
+}
+
+namespace {
+
+bool SameOverload(const PageApiReference::Overload& a, const PageApiReference::Overload& b) {
+    if (a.component != b.component || a.level != b.level || a.parameters.size() != b.parameters.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.parameters.size(); ++i) {
+        if (a.parameters[i].name != b.parameters[i].name || a.parameters[i].type != b.parameters[i].type) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The overloads of `from` that `in` does not hold, by method.
+std::vector<PageApiReference::Method> Missing(const std::vector<PageApiReference::Method>& from,
+                                              const std::vector<PageApiReference::Method>& in) {
+    std::vector<PageApiReference::Method> missing;
+    for (const PageApiReference::Method& method : from) {
+        const auto other =
+            std::find_if(in.begin(), in.end(), [&](const auto& m) { return m.name == method.name; });
+        PageApiReference::Method left{method.name, {}};
+        for (const PageApiReference::Overload& overload : method.overloads) {
+            const bool held =
+                other != in.end() && std::any_of(other->overloads.begin(), other->overloads.end(),
+                                                 [&](const auto& o) { return SameOverload(o, overload); });
+            if (!held) {
+                left.overloads.push_back(overload);
+            }
+        }
+        if (!left.overloads.empty()) {
+            missing.push_back(std::move(left));
+        }
+    }
+    return missing;
+}
+
+}  // namespace
+
+void PageApiReference::ReadOlderPageMethods(const Foundation::MethodRegistry& methods,
+                                            const std::string& hostProgram) {
+    const std::vector<Method> after = MethodsOf(methods, hostProgram);
+    olderAdded_ = Missing(after, methods_);
+    olderReplaced_ = Missing(methods_, after);
 }
 
 void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
@@ -185,6 +238,27 @@ std::string PageApiReference::Markdown() const {
             out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
                 << " | " << overload.component << " | "
                 << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " |\n";
+        }
+    }
+    if (!olderAdded_.empty()) {
+        out << "\n## Methods of a page of the older interface\n\n"
+            << "What a page gets after `SetWebType` `{\"info\": \"gen4.0\"}`, besides the methods above";
+        if (olderReplaced_.empty()) {
+            out << ".\n\n";
+        } else {
+            out << "; where a\nname here has the parameters of one above, it takes that one's place:";
+            for (const Method& method : olderReplaced_) {
+                out << " `" << method.name << "`";
+            }
+            out << " then means the\nolder method.\n\n";
+        }
+        out << "| method | parameters | component | answer |\n|---|---|---|---|\n";
+        for (const Method& method : olderAdded_) {
+            for (const Overload& overload : method.overloads) {
+                out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
+                    << " | " << overload.component << " | "
+                    << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " |\n";
+            }
         }
     }
     out << "\n## Page events of the components\n\n"

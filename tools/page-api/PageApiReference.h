@@ -31,6 +31,9 @@ class PageApiReference {
 
     // Every method of the registry; `hostProgram` is the file whose methods are the bus's own.
     void ReadMethods(const Foundation::MethodRegistry& methods, const std::string& hostProgram);
+    // The registry once the page declared the older web type: the overloads it gained and those that
+    // were replaced, against what ReadMethods read.
+    void ReadOlderPageMethods(const Foundation::MethodRegistry& methods, const std::string& hostProgram);
     // Page events sent through FirePageEvent with a literal name in the .cpp files below `sourceRoot`
     // (tests and build folders left out), in the order of the files and lines.
     void ScanPageEvents(const std::string& sourceRoot);
@@ -43,7 +46,11 @@ class PageApiReference {
     static std::string ComponentOf(const void* object, const std::string& hostProgram);
     static std::vector<Parameter> ParametersOf(Foundation::IComInterface& method);
 
+    static std::vector<Method> MethodsOf(const Foundation::MethodRegistry& methods, const std::string& hostProgram);
+
     std::vector<Method> methods_;
+    std::vector<Method> olderAdded_;
+    std::vector<Method> olderReplaced_;
     std::vector<Event> pageEvents_;
     std::vector<Event> dialogEvents_;
 };

@@ -41,6 +41,9 @@ std::string ReferenceOf(const std::string& installFolder, const std::string& sou
         auto* bus = static_cast<CPlugin*>(plugin);
         bus->Initialize(nullptr);
         reference.ReadMethods(bus->Methods(), ProgramPath());
+        // A page of the older interface declares it; the adaptor then adds the older names.
+        bus->DispatchRequest(R"({"method":"SetWebType","params":{"info":"gen4.0"},"id":1})");
+        reference.ReadOlderPageMethods(bus->Methods(), ProgramPath());
         DestroyPlugin(plugin);
     }
     ClearHubline();

@@ -1,0 +1,15 @@
+#include "adaptor/PathParts.h"
+
+namespace Tilebridge {
+
+std::string FileNameOfPath(std::string_view path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string FolderOfPath(std::string_view path) {
+    const std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut));
+}
+
+}  // namespace Tilebridge

@@ -1,0 +1,67 @@
+// The component library as a host loads it: the four exports, one adaptor and one playback object per plugin
+// under its type name, and plugins that activate independently.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "adaptor/tests/AdaptorHost.h"
+#include "platform/DynamicLibrary.h"
+
+namespace {
+
+platform::DynamicLibrary& Library() {
+    // Kept for the whole run: the objects it made are released before the process ends.
+    static platform::DynamicLibrary library = [] {
+        const char* dir = std::getenv("PP_OUT_DIR");
+        return platform::DynamicLibrary::load(std::string(dir == nullptr ? "." : dir) + "/Tilebridge.so");
+    }();
+    return library;
+}
+
+TEST(TilebridgeModuleTest, TwoPluginsGetTwoIndependentAdaptors) {
+    platform::DynamicLibrary& library = Library();
+    ASSERT_TRUE(library.loaded()) << library.error();
+    EXPECT_NE(library.symbol("CheckModule"), nullptr);
+    auto init = library.function<InitModuleFn>("InitModule");
+    auto load = library.function<LoadImplObjectsFn>("LoadImplObjects");
+    auto clear = library.function<ClearModuleFn>("ClearModule");
+    ASSERT_TRUE(init && load && clear);
+
+    AdaptorTesting::AdaptorHost first;
+    AdaptorTesting::AdaptorHost second;
+    EXPECT_TRUE(init(&first.context));
+    EXPECT_TRUE(load(&first.context, ""));
+    EXPECT_TRUE(init(&second.context));
+    EXPECT_TRUE(load(&second.context, ""));
+    const char* type = Foundation::TypeNameKey<Tilebridge::CTilebridge>();
+    EXPECT_STREQ(type, "class Tilebridge::CTilebridge");
+    ASSERT_TRUE(first.context.HasInterface("", type));
+    ASSERT_TRUE(second.context.HasInterface("", type));
+    EXPECT_TRUE(first.context.HasInterface("", "class Tilebridge::CPlayback"));
+    first.Start();
+    second.Start();
+    EXPECT_EQ(first.protocols.size(), 1u);
+    EXPECT_EQ(second.protocols.size(), 1u);
+
+    first.SetWebType("gen4.0");
+    // The adaptor's 41, then the playback object's 7.
+    EXPECT_EQ(first.RegisteredNames().size(), 48u);
+    EXPECT_EQ(first.RegisteredNames()[41], "DownloadByTimeEx");
+    EXPECT_TRUE(second.RegisteredNames().empty());
+    EXPECT_FALSE(first.adaptorSet->ForwardPageEvent.empty());
+    EXPECT_TRUE(second.adaptorSet->ForwardPageEvent.empty());
+    EXPECT_EQ(second.Call("CheckFuncSupport", Json::Value(Json::objectValue))["ExceptionCode"], 1);
+    Json::Value params(Json::objectValue);
+    params["funcType"] = 1;
+    EXPECT_EQ(first.Call("CheckFuncSupport", params)["result"], true);
+
+    first.registries.ClearMethods();
+    first.registries.ClearInterfaces();
+    second.registries.ClearMethods();
+    second.registries.ClearInterfaces();
+    clear(&first.context);
+    clear(&second.context);
+}
+
+}  // namespace
