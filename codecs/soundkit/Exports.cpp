@@ -113,10 +113,13 @@ SOUNDKIT_EXPORT int32_t Soundkit_Config(Audio_Handle** h, AUDIO_CODEC_Config* cf
     }
     Soundkit::Mark("01\n");
     if ((*h)->configured != 0 && (*h)->type != cfg->type) {
-        Soundkit_DeInit(h);
-        if (Soundkit_Init(h) != 0) {
+        // The new handle is made before the old one is released, so the caller's pointer changes.
+        Audio_Handle* fresh = nullptr;
+        if (Soundkit_Init(&fresh) != 0) {
             return -1;
         }
+        Soundkit_DeInit(h);
+        *h = fresh;
         Soundkit::Mark("02\n");
     }
     Audio_Handle& handle = **h;

@@ -103,7 +103,7 @@ uint8_t AlawFromLinear(int16_t pcm) {
     }
     value >>= 3;  // 13-bit magnitude
     int segment = 0;
-    while (segment < 8 && value > (0x1F << segment)) {
+    while (segment < 8 && value > ((0x20 << segment) - 1)) {
         ++segment;
     }
     uint8_t code;
