@@ -251,7 +251,9 @@ SOUNDKIT_EXPORT int32_t Soundkit_Main(Audio_Handle** h, AudioBuf* in, AudioBuf* 
     } else {
         r = node->Audio_Codec_Decode(&handle.inner, in->pData, in->datalen, out);
     }
-    if (r < 0) {
+    // Besides negative answers, the IMA ADPCM encoder reports its failures as 4 and 5: only 0 and 1
+    // (output left for the next call) are success.
+    if (r < 0 || r > 1) {
         std::fprintf(stderr, "[Soundkit_Main]:The Audio_Codec_Main is error:%d!!!\n", r);
         return -4;
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -81,17 +82,27 @@ TEST_F(SoundkitAdaptorTest, AValueHoldingAnEqualsSignIsKeptWhole) {
 }
 
 TEST_F(SoundkitAdaptorTest, OutputBeyondTheCallersLimitWaitsAndAFlushDropsIt) {
-    Handle h;
+    // A ramp, so that every coded byte tells where it came from.
+    Bytes ramp(500);
+    for (int i = 0; i < 250; ++i) {
+        const int16_t sample = static_cast<int16_t>(i * 128 - 16000);
+        std::memcpy(ramp.data() + 2 * i, &sample, 2);
+    }
+    Handle whole;
     AUDIO_CODEC_Config cfg = MakeConfig(0, 8000, 1, 64000);
+    ASSERT_EQ(sk.Config(whole.get(), &cfg), 0);
+    const Bytes all = Code(whole.get(), ramp, 1024).bytes;
+    ASSERT_EQ(all.size(), 250u);
+
+    Handle h;
     ASSERT_EQ(sk.Config(h.get(), &cfg), 0);
     // 500 bytes of PCM give 250 coded bytes; the caller takes 100 per call.
-    Coded first = Code(h.get(), ConstantPcm(250, 1, 1000), 1024, 100);
+    Coded first = Code(h.get(), ramp, 1024, 100);
     EXPECT_EQ(first.result, 3);
-    EXPECT_EQ(first.out.datalen, 100);
+    EXPECT_EQ(first.bytes, Bytes(all.begin(), all.begin() + 100));
     Coded second = Code(h.get(), ConstantPcm(2, 1, -1000), 1024, 100);
     EXPECT_EQ(second.result, 3);
-    EXPECT_EQ(second.out.datalen, 100);
-    EXPECT_EQ(second.bytes, Bytes(first.bytes.begin(), first.bytes.end())) << "the next 100 of the first call";
+    EXPECT_EQ(second.bytes, Bytes(all.begin() + 100, all.begin() + 200)) << "the next 100 before new output";
     EXPECT_EQ(sk.Flush(h.get()), 0);
     Coded after = Code(h.get(), {}, 1024, 100);
     EXPECT_EQ(after.result, 0);
@@ -169,6 +180,23 @@ TEST_F(SoundkitAdaptorTest, ACodingFailureOfTheLibraryStopsTheCall) {
     const std::string errors = GetCapturedStderr();
     EXPECT_NE(errors.find("[g7221enc] [error]:\nThe inLen is error!!!\n"), std::string::npos) << errors;
     EXPECT_NE(errors.find("[Soundkit_Main]:The Audio_Codec_Main is error:-7!!!\n"), std::string::npos);
+}
+
+// The IMA ADPCM encoder answers 4 and 5 for a failed library call; the front reports them as failures.
+TEST_F(SoundkitAdaptorTest, ImaEncoderFailuresAreNotSuccess) {
+    Handle h;
+    AUDIO_CODEC_Config cfg = MakeConfig(4, 8000, 1, 0);
+    cfg.block_size = 1010;
+    ASSERT_EQ(sk.Config(h.get(), &cfg), 0);
+    EXPECT_EQ(Code(h.get(), ConstantPcm(505, 1, 9), cfg.outLen).result, 0);
+    for (const char* fault : {"dllqoradpcmcodec:code=-4", "dllqoradpcmcodec:code=-5"}) {
+        Faults faults(fault);
+        CaptureStderr();
+        EXPECT_EQ(Code(h.get(), ConstantPcm(505, 1, 9), cfg.outLen).result, -4) << fault;
+        const std::string errors = GetCapturedStderr();
+        EXPECT_NE(errors.find("[adpcmcodec] [error]:\n"), std::string::npos);
+        EXPECT_NE(errors.find("[Soundkit_Main]:The Audio_Codec_Main is error:"), std::string::npos);
+    }
 }
 
 }  // namespace
