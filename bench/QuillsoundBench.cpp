@@ -31,7 +31,8 @@ struct Quillsound {
 
     bool Load() {
         const char* dir = std::getenv("PP_OUT_DIR");
-        void* library = dlopen((std::string(dir == nullptr ? "." : dir) + "/Quillsound.so").c_str(), RTLD_NOW);
+        void* library =
+            dlopen((std::string(dir == nullptr ? "." : dir) + "/Quillsound.so").c_str(), RTLD_NOW);
         if (library == nullptr) {
             return false;
         }
@@ -86,7 +87,9 @@ size_t ReadMemory(void* into, size_t size, size_t count, void* source) {
 int SeekMemory(void* source, ogg_int64_t offset, int whence) {
     auto* memory = static_cast<Memory*>(source);
     const auto size = static_cast<ogg_int64_t>(memory->bytes->size());
-    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(memory->at) : size;
+    const ogg_int64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? static_cast<ogg_int64_t>(memory->at)
+                                                  : size;
     if (base + offset < 0 || base + offset > size) {
         return -1;
     }
@@ -94,7 +97,9 @@ int SeekMemory(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-long TellMemory(void* source) { return static_cast<long>(static_cast<Memory*>(source)->at); }
+long TellMemory(void* source) {
+    return static_cast<long>(static_cast<Memory*>(source)->at);
+}
 
 template <typename Sink>
 void DecodeWithTremor(Sink&& sink) {
@@ -131,9 +136,11 @@ BENCHMARK(BM_TremorFile);
 
 bool OutputsAgree() {
     Bytes ours;
-    DecodeWithQuillsound([&ours](const AudioBuf& buf) { ours.insert(ours.end(), buf.pData, buf.pData + buf.datalen); });
+    DecodeWithQuillsound(
+        [&ours](const AudioBuf& buf) { ours.insert(ours.end(), buf.pData, buf.pData + buf.datalen); });
     Bytes theirs;
-    DecodeWithTremor([&theirs](const char* data, long length) { theirs.insert(theirs.end(), data, data + length); });
+    DecodeWithTremor(
+        [&theirs](const char* data, long length) { theirs.insert(theirs.end(), data, data + length); });
     std::printf("decoded %zu bytes of PCM from %zu bytes of Vorbis\n", ours.size(), file.size());
     return !ours.empty() && ours == theirs;
 }
@@ -161,9 +168,10 @@ int main(int argc, char** argv) {
     const double ours = reporter.Of("BM_Quillsound");
     const double reference = reporter.Of("BM_TremorFile");
     if (ours > 0 && reference > 0) {
-        std::printf("a minute of stereo Vorbis decoded: project %.2f ms, reference %.2f ms (Tremor's file layer), "
-                    "ratio %.3f (goal <= 1.05)\n",
-                    ours / 1e6, reference / 1e6, ours / reference);
+        std::printf(
+            "a minute of stereo Vorbis decoded: project %.2f ms, reference %.2f ms (Tremor's file layer), "
+            "ratio %.3f (goal <= 1.05)\n",
+            ours / 1e6, reference / 1e6, ours / reference);
     }
     benchmark::Shutdown();
     return 0;

@@ -4,7 +4,9 @@
 
 #define QUILL_EXPORT extern "C" __attribute__((visibility("default")))
 
-QUILL_EXPORT const char* Quillsound_GetVersion() { return "705975"; }
+QUILL_EXPORT const char* Quillsound_GetVersion() {
+    return "705975";
+}
 
 QUILL_EXPORT int32_t Quillsound_init(QuillsoundDecoder** decoder) {
     if (decoder == nullptr) {
@@ -36,7 +38,8 @@ QUILL_EXPORT int32_t Quillsound_GetSize(QuillsoundDecoder** decoder, int32_t inp
     return 0;
 }
 
-QUILL_EXPORT int32_t Quillsound(QuillsoundDecoder* decoder, const uint8_t* data, int32_t length, AudioBuf* out) {
+QUILL_EXPORT int32_t Quillsound(QuillsoundDecoder* decoder, const uint8_t* data, int32_t length,
+                                AudioBuf* out) {
     if (decoder == nullptr || data == nullptr || out == nullptr || out->pData == nullptr) {
         return -2;
     }

@@ -27,10 +27,10 @@ int32_t Quillsound_deInit(QuillsoundDecoder* decoder);
 
 // Results of a decoded piece besides 0.
 enum QuillsoundResult : int32_t {
-    kQuillsoundNeedMore = -4,        // the first header is not complete yet
-    kQuillsoundPageRefused = -5,     // the first Ogg page was refused by the stream
-    kQuillsoundNoPacket = -6,        // the first Ogg page gave no packet
-    kQuillsoundNotVorbis = -7,       // the first packet is no identification header
-    kQuillsoundBadHeader = -8,       // a later header failed
-    kQuillsoundNoSynthesis = -9,     // synthesis could not be set up
+    kQuillsoundNeedMore = -4,     // the first header is not complete yet
+    kQuillsoundPageRefused = -5,  // the first Ogg page was refused by the stream
+    kQuillsoundNoPacket = -6,     // the first Ogg page gave no packet
+    kQuillsoundNotVorbis = -7,    // the first packet is no identification header
+    kQuillsoundBadHeader = -8,    // a later header failed
+    kQuillsoundNoSynthesis = -9,  // synthesis could not be set up
 };

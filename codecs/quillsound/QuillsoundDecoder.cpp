@@ -9,7 +9,9 @@
 
 namespace {
 
-void PutSample(uint8_t* at, int16_t sample) { std::memcpy(at, &sample, sizeof sample); }
+void PutSample(uint8_t* at, int16_t sample) {
+    std::memcpy(at, &sample, sizeof sample);
+}
 
 }  // namespace
 
@@ -26,7 +28,9 @@ QuillsoundDecoder* QuillsoundDecoder::Create() {
     return decoder;
 }
 
-QuillsoundDecoder::~QuillsoundDecoder() { Clear(); }
+QuillsoundDecoder::~QuillsoundDecoder() {
+    Clear();
+}
 
 bool QuillsoundDecoder::Start() {
     Quill::QuillsoundState& s = *state_;

@@ -21,13 +21,20 @@ struct Answer {
     int32_t result;
 };
 
-constexpr Answer kHandleAndLength[] = {{-2, "The Audio_Handle is NULL!!!\n", -2}, {-3, "The inLen is error!!!\n", -3}};
-constexpr Answer kHandleAndLength7[] = {{-2, "The Audio_Handle is NULL!!!\n", -2}, {-7, "The inLen is error!!!\n", -7}};
-constexpr Answer kMpegAnswers[] = {{-1, "The Audio_Handle is NULL!!!\n", -1}, {-2, "The inLen is error!!!\n", -2}};
-constexpr Answer kMp3Encoder[] = {{-7, "The Audio_Handle is NULL!!!\n", -7}, {-2, "The inLen is error!!!\n", -2}};
-constexpr Answer kG711Answers[] = {{-1, "The Audio_Handle is NULL!!!\n", -1}, {-2, "The inLen is error!!!\n", -2}};
-constexpr Answer kImaEncoder[] = {{-4, "The Audio_Handle is NULL!!!\n", 4}, {-5, "The inLen is error!!!\n", 5}};
-constexpr Answer kImaDecoder[] = {{-4, "The Audio_Handle is NULL!!!\n", -4}, {-5, "The inLen is error!!!\n", -5}};
+constexpr Answer kHandleAndLength[] = {{-2, "The Audio_Handle is NULL!!!\n", -2},
+                                       {-3, "The inLen is error!!!\n", -3}};
+constexpr Answer kHandleAndLength7[] = {{-2, "The Audio_Handle is NULL!!!\n", -2},
+                                        {-7, "The inLen is error!!!\n", -7}};
+constexpr Answer kMpegAnswers[] = {{-1, "The Audio_Handle is NULL!!!\n", -1},
+                                   {-2, "The inLen is error!!!\n", -2}};
+constexpr Answer kMp3Encoder[] = {{-7, "The Audio_Handle is NULL!!!\n", -7},
+                                  {-2, "The inLen is error!!!\n", -2}};
+constexpr Answer kG711Answers[] = {{-1, "The Audio_Handle is NULL!!!\n", -1},
+                                   {-2, "The inLen is error!!!\n", -2}};
+constexpr Answer kImaEncoder[] = {{-4, "The Audio_Handle is NULL!!!\n", 4},
+                                  {-5, "The inLen is error!!!\n", 5}};
+constexpr Answer kImaDecoder[] = {{-4, "The Audio_Handle is NULL!!!\n", -4},
+                                  {-5, "The inLen is error!!!\n", -5}};
 constexpr Answer kFdkEncoder[] = {{-13, "The inLen is error!!!\n", -13},
                                   {-8, "The channel is error!!!\n", -8},
                                   {-7, "The offset is error!!!\n", -7},
@@ -211,8 +218,8 @@ int32_t EncodePiece(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
         case 4: {
             QorImaInput input{in.pData, in.datalen, c.block_size, c.profile};
             QorImaOutput output{out.pData, 0, c.ima_coded_block};
-            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(c.Handle(), &input,
-                                                                                                  &output);
+            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(
+                c.Handle(), &input, &output);
             out.datalen = output.produced;
             c.ima_coded_block = output.block_size;
             return r;
@@ -223,8 +230,8 @@ int32_t EncodePiece(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
             return reinterpret_cast<int32_t (*)(void**, AudioBuf*, uint8_t*, int32_t*)>(entry)(
                 c.HandleAddress(), &in, out.pData, &out.datalen);
         default:
-            return reinterpret_cast<int32_t (*)(void*, AudioBuf*, uint8_t*, int32_t*)>(entry)(c.Handle(), &in,
-                                                                                                out.pData, &out.datalen);
+            return reinterpret_cast<int32_t (*)(void*, AudioBuf*, uint8_t*, int32_t*)>(entry)(
+                c.Handle(), &in, out.pData, &out.datalen);
     }
 }
 
@@ -356,7 +363,8 @@ int32_t EncodeG729(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
     std::memset(out.frame_len, 0, sizeof out.frame_len);
     int32_t frames = 0;
     for (int32_t done = 0; done < in.datalen;) {
-        const int32_t take = std::min<int32_t>(160 - static_cast<int32_t>(c.partial.size()), in.datalen - done);
+        const int32_t take =
+            std::min<int32_t>(160 - static_cast<int32_t>(c.partial.size()), in.datalen - done);
         c.partial.insert(c.partial.end(), in.pData + done, in.pData + done + take);
         done += take;
         if (c.partial.size() < 160) {
@@ -377,7 +385,8 @@ int32_t EncodeG729(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
             std::fprintf(stderr, "The return flag is %d!!!\n", r);
             return r;
         }
-        c.acc.Append(c.frame_buf.data(), std::clamp<int32_t>(produced, 0, static_cast<int32_t>(c.frame_buf.size())));
+        c.acc.Append(c.frame_buf.data(),
+                     std::clamp<int32_t>(produced, 0, static_cast<int32_t>(c.frame_buf.size())));
         if (frames < kAudioFrameEntries) {
             out.frame_len[frames] = 10;
         }
@@ -404,7 +413,8 @@ int32_t EncodeSpeex(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
         in.pData = inData + done;
         in.datalen = piece;
         int32_t produced = 0;
-        int32_t r = Judge(c, code(c.HandleAddress(), &in, out.pData + written, &produced), Of(kHandleAndLength));
+        int32_t r =
+            Judge(c, code(c.HandleAddress(), &in, out.pData + written, &produced), Of(kHandleAndLength));
         if (r != 0) {
             in.pData = inData;
             in.datalen = inLen;
@@ -466,8 +476,8 @@ int32_t DecodePiece(CodecInstance& c, const uint8_t* data, int32_t length, Audio
         case 5: {
             QorImaInput input{data, length, c.block_size, c.profile};
             QorImaOutput output{c.frame_buf.data(), 0, c.ima_coded_block};
-            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(c.Handle(), &input,
-                                                                                                  &output);
+            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(
+                c.Handle(), &input, &output);
             produced = output.produced;
             c.ima_coded_block = output.block_size;
             return r;

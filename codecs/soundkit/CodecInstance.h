@@ -38,8 +38,8 @@ struct CodecInstance {
     int32_t bitrate = 0;
     int32_t block_size = 0;
     int32_t profile = 0;
-    int32_t ima_coded_block = 0;  // as the IMA ADPCM library last reported it
-    int32_t speex_frame = 0;      // PCM bytes of one Speex frame
+    int32_t ima_coded_block = 0;   // as the IMA ADPCM library last reported it
+    int32_t speex_frame = 0;       // PCM bytes of one Speex frame
     std::vector<uint8_t> partial;  // G.729: the frame the last call did not complete
 
     int32_t type() const { return spec->type; }

@@ -54,7 +54,8 @@ int32_t ChooseLibraryName(CodecInstance& instance, const AUDIO_CODEC_Config& con
 bool LoadCodecLibrary(CodecInstance& instance, const AUDIO_CODEC_Config& config) {
     const CodecSpec& spec = *instance.spec;
     const char* name = ErrorName(spec.type);
-    const std::string file = instance.lib_name[0] == '\0' ? "" : ModuleManager::ModuleFileName(instance.lib_name);
+    const std::string file =
+        instance.lib_name[0] == '\0' ? "" : ModuleManager::ModuleFileName(instance.lib_name);
     instance.path = std::string(config.lib_path == nullptr ? "" : config.lib_path) + file;
     if (!file.empty()) {
         instance.library = platform::DynamicLibrary::load(instance.path);

@@ -28,7 +28,9 @@ int32_t Fail(const CodecInstance& c, const char* text, int32_t answer) {
     return answer;
 }
 
-int32_t HandleNull(const CodecInstance& c, int32_t answer) { return Fail(c, "The Audio_Handle is NULL!!!\n", answer); }
+int32_t HandleNull(const CodecInstance& c, int32_t answer) {
+    return Fail(c, "The Audio_Handle is NULL!!!\n", answer);
+}
 
 int32_t Check(AUDIO_CODEC_Config& cfg) {
     int32_t result = CheckParameters(cfg);
@@ -76,8 +78,12 @@ int32_t CallSetup(CodecInstance& c, Format* format, bool formatFirst, bool handl
     return reinterpret_cast<int32_t (*)(void*, Format*)>(entry)(c.Handle(), format);
 }
 
-int32_t ResetWithHandle(CodecInstance& c) { return c.Entry<int32_t (*)(void*)>(kSetup)(c.Handle()); }
-int32_t ResetWithAddress(CodecInstance& c) { return c.Entry<int32_t (*)(void**)>(kSetup)(c.HandleAddress()); }
+int32_t ResetWithHandle(CodecInstance& c) {
+    return c.Entry<int32_t (*)(void*)>(kSetup)(c.Handle());
+}
+int32_t ResetWithAddress(CodecInstance& c) {
+    return c.Entry<int32_t (*)(void**)>(kSetup)(c.HandleAddress());
+}
 
 int32_t SetUpAacDecoderReset(CodecInstance& c, int32_t r) {
     if (r == -1) {
@@ -93,8 +99,8 @@ int32_t SetUpAacDecoderReset(CodecInstance& c, int32_t r) {
 }
 
 int32_t SetUpFdkEncoder(CodecInstance& c, AUDIO_CODEC_Config& cfg) {
-    QorFdkAacEncFormat format{cfg.frequency, cfg.channels,   cfg.bitrate,      cfg.Module_Enable,
-                              cfg.package_format, cfg.profile, cfg.bitrate_Mode, cfg.frame_size};
+    QorFdkAacEncFormat format{cfg.frequency,      cfg.channels, cfg.bitrate,      cfg.Module_Enable,
+                              cfg.package_format, cfg.profile,  cfg.bitrate_Mode, cfg.frame_size};
     const int32_t r = CallSetup(c, &format, false, true);
     switch (r) {
         case 0:
@@ -151,9 +157,10 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             }
             if (type == 5 && cfg.profile > 6) {
                 ErrorHeader(ErrorName(type));
-                std::fprintf(stderr,
-                             "The adpcm_type of %d  is not support!!!;The supportting adpcm_type:0 1 2 3 4 5 6 \n",
-                             cfg.profile);
+                std::fprintf(
+                    stderr,
+                    "The adpcm_type of %d  is not support!!!;The supportting adpcm_type:0 1 2 3 4 5 6 \n",
+                    cfg.profile);
                 return -17;
             }
             // The coded block of sub-type 4 is 1027 bytes: the scratch buffer holds a whole one.
@@ -232,7 +239,8 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             cfg.bandwidth = cfg.frequency == 32000 ? 14000 : 7000;
             int32_t r = 0;
             if (type == 28) {
-                QorG7221EncFormat format{cfg.bitrate, cfg.bandwidth, (cfg.code_format % 16) * 16, cfg.frequency};
+                QorG7221EncFormat format{cfg.bitrate, cfg.bandwidth, (cfg.code_format % 16) * 16,
+                                         cfg.frequency};
                 r = CallSetup(c, &format, true, true);
                 b = {2 * cfg.bitrate / 400, 16000, cfg.frequency / 25};
             } else {
@@ -265,9 +273,10 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
         }
         case 50:
         case 52: {
-            const int32_t mode = type == 50 ? IndexOf({4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200}, cfg.bitrate)
-                                            : IndexOf({6600, 8850, 12650, 14250, 15850, 18250, 19850, 23050, 23850},
-                                                      cfg.bitrate);
+            const int32_t mode =
+                type == 50
+                    ? IndexOf({4750, 5150, 5900, 6700, 7400, 7950, 10200, 12200}, cfg.bitrate)
+                    : IndexOf({6600, 8850, 12650, 14250, 15850, 18250, 19850, 23050, 23850}, cfg.bitrate);
             if (mode < 0) {
                 return -2;
             }
@@ -285,8 +294,9 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             b = {1280, 24000, 18};
             return 0;
         case 56: {
-            QorSpeexEncFormat format{cfg.frequency, cfg.channels,      cfg.bitrate,  cfg.bitrate_Mode,  cfg.quality,
-                                     cfg.complexity, cfg.Module_Enable, cfg.vad_Mode, cfg.package_format};
+            QorSpeexEncFormat format{cfg.frequency,     cfg.channels, cfg.bitrate,
+                                     cfg.bitrate_Mode,  cfg.quality,  cfg.complexity,
+                                     cfg.Module_Enable, cfg.vad_Mode, cfg.package_format};
             if (CallSetup(c, &format, false, true) == -2) {
                 return HandleNull(c, -2);
             }
@@ -331,7 +341,8 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             // One coded frame reaches bitrate x 144 / frequency + 1 bytes (1729 at 384 kbit/s and
             // 32 kHz): the scratch buffer holds a whole one.
             const int64_t frame = static_cast<int64_t>(cfg.bitrate) * 144 / std::max(cfg.frequency, 1) + 1;
-            b = {static_cast<int32_t>(std::clamp<int64_t>(frame, 1024, 1 << 20)), cfg.frequency, cfg.channels * 2304};
+            b = {static_cast<int32_t>(std::clamp<int64_t>(frame, 1024, 1 << 20)), cfg.frequency,
+                 cfg.channels * 2304};
             return 0;
         }
         case 61:
@@ -345,7 +356,8 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             if (CallSetup(c, &format, false, false) == -7) {
                 return HandleNull(c, -7);
             }
-            const bool long_frames = cfg.frequency == 32000 || cfg.frequency == 44100 || cfg.frequency == 48000;
+            const bool long_frames =
+                cfg.frequency == 32000 || cfg.frequency == 44100 || cfg.frequency == 48000;
             b = {4608, cfg.frequency, cfg.channels * (long_frames ? 2304 : 1152)};
             return 0;
         }
@@ -372,7 +384,8 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             return 0;
         }
         case 66: {
-            QorVorbisEncFormat format{cfg.frequency, cfg.channels, cfg.package_format * 16 + cfg.enc_mode, cfg.bitrate};
+            QorVorbisEncFormat format{cfg.frequency, cfg.channels, cfg.package_format * 16 + cfg.enc_mode,
+                                      cfg.bitrate};
             if (CallSetup(c, &format, false, false) == -2) {
                 return HandleNull(c, -2);
             }
@@ -386,10 +399,11 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             b = {8192, 80000, 160};
             return 0;
         case 68: {
-            QorOpusEncFormat format{cfg.frequency,        cfg.channels,      cfg.bitrate,        cfg.mode,
-                                    1 - cfg.bitrate_Mode, cfg.bandwidth,     cfg.frame_size,     cfg.max_payload,
-                                    cfg.complexity,       cfg.inbandfec,     cfg.Module_Enable,  cfg.packet_loss_perc,
-                                    cfg.variable_duration, cfg.package_format};
+            QorOpusEncFormat format{
+                cfg.frequency,         cfg.channels,      cfg.bitrate,       cfg.mode,
+                1 - cfg.bitrate_Mode,  cfg.bandwidth,     cfg.frame_size,    cfg.max_payload,
+                cfg.complexity,        cfg.inbandfec,     cfg.Module_Enable, cfg.packet_loss_perc,
+                cfg.variable_duration, cfg.package_format};
             if (CallSetup(c, &format, false, true) == -2) {
                 return HandleNull(c, -2);
             }
@@ -519,14 +533,15 @@ int32_t OutputSize(CodecInstance& c, int32_t inLen, int32_t& outLen) {
             size = in / 2048 * 768 + 768;
             break;
         case 60:
-            size = (static_cast<int64_t>(c.bitrate) * 144 / std::max(c.frequency, 1) + 1) * (in / 2304 + 2) * c.channels;
+            size = (static_cast<int64_t>(c.bitrate) * 144 / std::max(c.frequency, 1) + 1) * (in / 2304 + 2) *
+                   c.channels;
             break;
         case 62: {
             const bool long_frames = c.frequency == 32000 || c.frequency == 44100 || c.frequency == 48000;
-            size = long_frames
-                       ? (static_cast<int64_t>(c.bitrate) * 288 / c.frequency + 1) * (in / 2304 + 2) * c.channels
-                       : (static_cast<int64_t>(c.bitrate) * 144 / std::max(c.frequency, 1) + 1) * (in / 1152 + 2) *
-                             c.channels;
+            size = long_frames ? (static_cast<int64_t>(c.bitrate) * 288 / c.frequency + 1) * (in / 2304 + 2) *
+                                     c.channels
+                               : (static_cast<int64_t>(c.bitrate) * 144 / std::max(c.frequency, 1) + 1) *
+                                     (in / 1152 + 2) * c.channels;
             break;
         }
         case 66:

@@ -13,8 +13,10 @@
 
 namespace {
 
-constexpr int32_t kEncoderOrder[] = {4, 50, 0, 2, 30, 26, 28, 24, 6, 20, 22, 60, 62, 66, 68, 64, 58, 56, 52, 54};
-constexpr int32_t kDecoderOrder[] = {5, 51, 1, 3, 31, 27, 29, 25, 7, 21, 23, 61, 63, 67, 69, 65, 59, 57, 53, 55};
+constexpr int32_t kEncoderOrder[] = {4,  50, 0,  2,  30, 26, 28, 24, 6,  20,
+                                     22, 60, 62, 66, 68, 64, 58, 56, 52, 54};
+constexpr int32_t kDecoderOrder[] = {5,  51, 1,  3,  31, 27, 29, 25, 7,  21,
+                                     23, 61, 63, 67, 69, 65, 59, 57, 53, 55};
 
 template <size_t N>
 CodecNode* Link(Audio_Handle& handle, const int32_t (&order)[N]) {
@@ -55,7 +57,9 @@ bool IsAccepted(int32_t direction, int32_t r) {
 
 }  // namespace
 
-SOUNDKIT_EXPORT const char* Soundkit_GetVersion() { return "1081263"; }
+SOUNDKIT_EXPORT const char* Soundkit_GetVersion() {
+    return "1081263";
+}
 
 SOUNDKIT_EXPORT int32_t Soundkit_Init(Audio_Handle** out) {
     if (out == nullptr) {
@@ -145,8 +149,9 @@ SOUNDKIT_EXPORT int32_t Soundkit_Config(Audio_Handle** h, AUDIO_CODEC_Config* cf
         const int32_t r = node->Audio_Codec_Init(&handle.inner, cfg);
         if (r != 0) {
             handle.inner = nullptr;
-            std::fprintf(stderr,
-                         "[Soundkit_Config]:When initing the inside handle,the Audio_Codec_Init is error:%d!!!\n", r);
+            std::fprintf(
+                stderr,
+                "[Soundkit_Config]:When initing the inside handle,the Audio_Codec_Init is error:%d!!!\n", r);
             return -6;
         }
     }
@@ -174,7 +179,8 @@ SOUNDKIT_EXPORT int32_t Soundkit_Config(Audio_Handle** h, AUDIO_CODEC_Config* cf
     handle.buf_mode = cfg->buf_mode;
     if (handle.buf_mode == 1) {
         handle.out_len = cfg->outLen;
-        handle.outbuf = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(cfg->outLen > 0 ? cfg->outLen : 1)));
+        handle.outbuf =
+            static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(cfg->outLen > 0 ? cfg->outLen : 1)));
         if (handle.outbuf == nullptr) {
             return -1;
         }
@@ -222,7 +228,8 @@ SOUNDKIT_EXPORT int32_t Soundkit_Main(Audio_Handle** h, AudioBuf* in, AudioBuf* 
         return -12;
     }
     bool reallocated = false;
-    if (handle.buf_mode == 1 && static_cast<uint32_t>(in->datalen) > static_cast<uint32_t>(handle.max_in_len)) {
+    if (handle.buf_mode == 1 &&
+        static_cast<uint32_t>(in->datalen) > static_cast<uint32_t>(handle.max_in_len)) {
         AUDIO_CODEC_Config query{};
         query.type = handle.type;
         query.buf_mode = 3;
@@ -236,7 +243,8 @@ SOUNDKIT_EXPORT int32_t Soundkit_Main(Audio_Handle** h, AudioBuf* in, AudioBuf* 
         std::free(handle.outbuf);
         handle.max_in_len = in->datalen;
         handle.in_data = in->pData;
-        handle.outbuf = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(handle.out_len > 0 ? handle.out_len : 1)));
+        handle.outbuf = static_cast<uint8_t*>(
+            std::calloc(1, static_cast<size_t>(handle.out_len > 0 ? handle.out_len : 1)));
         if (handle.outbuf == nullptr) {
             std::fputs("[Soundkit_Main]:The phandle->outbuf is NULL!!!\n", stderr);
             return 1;

@@ -27,7 +27,8 @@ bool InRange(const List& list, int32_t value) {
 
 void Replace(const char* name, int32_t& field, int32_t value) {
     field = value;
-    std::fprintf(stderr, "The %s seted by yourself is not support!!!; So we has setted %s to %d \n", name, name, value);
+    std::fprintf(stderr, "The %s seted by yourself is not support!!!; So we has setted %s to %d \n", name,
+                 name, value);
 }
 
 // One of the list's entries, else its first; true when the value was replaced.
@@ -40,8 +41,8 @@ bool CheckList(const char* name, const List& list, size_t capacity, int32_t& fie
 }
 
 bool OneOfFirst(const List& list, size_t count, int32_t value) {
-    return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())), value) !=
-           list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size()));
+    return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())),
+                     value) != list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size()));
 }
 
 bool CheckBitrate(const CapabilityRow& row, AUDIO_CODEC_Config& config) {
@@ -82,8 +83,9 @@ bool CheckBitrate(const CapabilityRow& row, AUDIO_CODEC_Config& config) {
             return true;
         case 60:
         case 62: {
-            const bool low = config.type == 60 ? (frequency == 16000 || frequency == 22050 || frequency == 24000)
-                                               : frequency <= 24000;
+            const bool low = config.type == 60
+                                 ? (frequency == 16000 || frequency == 22050 || frequency == 24000)
+                                 : frequency <= 24000;
             const List& list = low ? first : second;
             if (Accepts(list, 14, bitrate)) {
                 return false;
@@ -119,7 +121,8 @@ int32_t CheckParameters(AUDIO_CODEC_Config& config) {
         Replace("offset", config.offset, config.channels * 2);
         pcmChanged = true;
     }
-    if (!row.frequency.empty() && !(config.frequency >= 8000 && Accepts(row.frequency, 12, config.frequency))) {
+    if (!row.frequency.empty() &&
+        !(config.frequency >= 8000 && Accepts(row.frequency, 12, config.frequency))) {
         Replace("frequency", config.frequency, row.frequency[0]);
         pcmChanged = true;
     }

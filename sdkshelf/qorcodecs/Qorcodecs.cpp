@@ -202,7 +202,8 @@ int32_t G711Decode(int16_t (*expand)(uint8_t), const uint8_t* coded, uint8_t* ou
 enum class Layout { Plain, Described, Counted };
 
 constexpr int kDescribedHeader = 6;
-constexpr int32_t kRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
+constexpr int32_t kRates[] = {8000,  11025, 12000, 16000, 22050, 24000,
+                              32000, 44100, 48000, 64000, 88200, 96000};
 
 int RateIndex(int32_t frequency) {
     for (int i = 0; i < static_cast<int>(std::size(kRates)); ++i) {
@@ -227,8 +228,12 @@ struct Codec {
     std::vector<uint8_t> carry;  // input not yet a whole frame
 };
 
-Codec* AsCodec(void* handle) { return static_cast<Codec*>(handle); }
-Codec* AsCodec(void** handle) { return handle == nullptr ? nullptr : AsCodec(*handle); }
+Codec* AsCodec(void* handle) {
+    return static_cast<Codec*>(handle);
+}
+Codec* AsCodec(void** handle) {
+    return handle == nullptr ? nullptr : AsCodec(*handle);
+}
 
 int32_t HeaderBytes(const Codec& codec) {
     switch (codec.layout) {
@@ -430,7 +435,8 @@ int32_t DecodeToBytes(Codec* codec, const uint8_t* data, int32_t length, uint8_t
 
 // One frame given whole in `in` (its first in_frame_len entry), decoded into out.
 int32_t DecodeOneFrame(Codec* codec, AudioBuf* in, AudioBuf* out, Answers answers) {
-    if (codec == nullptr || in == nullptr || out == nullptr || in->pData == nullptr || out->pData == nullptr) {
+    if (codec == nullptr || in == nullptr || out == nullptr || in->pData == nullptr ||
+        out->pData == nullptr) {
         return answers.handle;
     }
     const int32_t length = in->in_frame_len[0] > 0 ? in->in_frame_len[0] : in->datalen;
@@ -467,7 +473,9 @@ int32_t Create(void** handle, Layout layout, int32_t frequency, int32_t channels
     return 0;
 }
 
-int32_t CreateEncoder(void** handle) { return Create(handle, Layout::Plain, 8000, 1, 0, 0); }
+int32_t CreateEncoder(void** handle) {
+    return Create(handle, Layout::Plain, 8000, 1, 0, 0);
+}
 
 int32_t Release(void* handle) {
     delete AsCodec(handle);
@@ -494,7 +502,9 @@ int32_t Flush(Codec* codec, int32_t nullAnswer) {
     return 0;
 }
 
-int32_t Reset(Codec* codec, int32_t nullAnswer) { return Flush(codec, nullAnswer); }
+int32_t Reset(Codec* codec, int32_t nullAnswer) {
+    return Flush(codec, nullAnswer);
+}
 
 constexpr int32_t kAmrSizes[] = {13, 14, 16, 18, 20, 21, 27, 32};
 constexpr int32_t kWidebandSizes[] = {18, 24, 33, 37, 41, 47, 51, 59, 61};
@@ -536,16 +546,20 @@ int32_t ImaCode(void* handle, QorImaInput* in, QorImaOutput* out, bool encoding)
 #define QOR_VISIBLE __attribute__((visibility("default")))
 
 // Defines an exported entry point through an indirect function, so a fault can leave it unexported.
-#define QOR_EXPORT(ret, name, params)                                                            \
-    static ret name##_body params;                                                               \
-    extern "C" {                                                                                 \
-    static decltype(&name##_body) name##_resolve() { return Exported(#name) ? &name##_body : nullptr; } \
-    QOR_VISIBLE ret name params __attribute__((ifunc(#name "_resolve")));                        \
-    }                                                                                            \
+#define QOR_EXPORT(ret, name, params)                                     \
+    static ret name##_body params;                                        \
+    extern "C" {                                                          \
+    static decltype(&name##_body) name##_resolve() {                      \
+        return Exported(#name) ? &name##_body : nullptr;                  \
+    }                                                                     \
+    QOR_VISIBLE ret name params __attribute__((ifunc(#name "_resolve"))); \
+    }                                                                     \
     static ret name##_body params
 
-#define QOR_VERSION(name, text) \
-    QOR_EXPORT(const char*, name, ()) { return VersionText(text); }
+#define QOR_VERSION(name, text)         \
+    QOR_EXPORT(const char*, name, ()) { \
+        return VersionText(text);       \
+    }
 
 using Pcm = const uint8_t*;
 using Out = uint8_t*;
@@ -555,23 +569,45 @@ using HandleAt = void**;
 
 // G.711
 QOR_VERSION(g711_GetVersion, "713146")
-QOR_EXPORT(int32_t, g711a_Encode, (Pcm in, Out out, int32_t n, Len len)) { return G711Encode(AlawFromLinear, in, out, n, len); }
-QOR_EXPORT(int32_t, g711u_Encode, (Pcm in, Out out, int32_t n, Len len)) { return G711Encode(UlawFromLinear, in, out, n, len); }
-QOR_EXPORT(int32_t, g711a_Decode, (Pcm in, Out out, int32_t n, Len len)) { return G711Decode(LinearFromAlaw, in, out, n, len); }
-QOR_EXPORT(int32_t, g711u_Decode, (Pcm in, Out out, int32_t n, Len len)) { return G711Decode(LinearFromUlaw, in, out, n, len); }
+QOR_EXPORT(int32_t, g711a_Encode, (Pcm in, Out out, int32_t n, Len len)) {
+    return G711Encode(AlawFromLinear, in, out, n, len);
+}
+QOR_EXPORT(int32_t, g711u_Encode, (Pcm in, Out out, int32_t n, Len len)) {
+    return G711Encode(UlawFromLinear, in, out, n, len);
+}
+QOR_EXPORT(int32_t, g711a_Decode, (Pcm in, Out out, int32_t n, Len len)) {
+    return G711Decode(LinearFromAlaw, in, out, n, len);
+}
+QOR_EXPORT(int32_t, g711u_Decode, (Pcm in, Out out, int32_t n, Len len)) {
+    return G711Decode(LinearFromUlaw, in, out, n, len);
+}
 
 // IMA ADPCM: one library for both directions; the block sizes come with each call.
 QOR_VERSION(adpcm_GetVersion, "696739")
-QOR_EXPORT(int32_t, IMA_Init, (HandleAt h)) { return Create(h, Layout::Plain, 8000, 1, 0, 0); }
-QOR_EXPORT(int32_t, IMA_Reset, (Handle h)) { return Reset(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, IMA_Encode, (Handle h, QorImaInput* in, QorImaOutput* out)) { return ImaCode(h, in, out, true); }
-QOR_EXPORT(int32_t, IMA_Decode, (Handle h, QorImaInput* in, QorImaOutput* out)) { return ImaCode(h, in, out, false); }
-QOR_EXPORT(int32_t, IMA_Flush, (Handle h)) { return Flush(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, IMA_Cleanup, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, IMA_Init, (HandleAt h)) {
+    return Create(h, Layout::Plain, 8000, 1, 0, 0);
+}
+QOR_EXPORT(int32_t, IMA_Reset, (Handle h)) {
+    return Reset(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, IMA_Encode, (Handle h, QorImaInput* in, QorImaOutput* out)) {
+    return ImaCode(h, in, out, true);
+}
+QOR_EXPORT(int32_t, IMA_Decode, (Handle h, QorImaInput* in, QorImaOutput* out)) {
+    return ImaCode(h, in, out, false);
+}
+QOR_EXPORT(int32_t, IMA_Flush, (Handle h)) {
+    return Flush(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, IMA_Cleanup, (Handle h)) {
+    return Release(h);
+}
 
 // G.726: frames of 8 samples; `bits` coded bits per sample.
 QOR_VERSION(g726_enc_GetVersion, "484989")
-QOR_EXPORT(int32_t, g726_enc_init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, g726_enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, g726_enc_setFormat, (Handle h, QorG726Format* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->bits < 2 || f->bits > 5) {
         return -2;
@@ -579,10 +615,16 @@ QOR_EXPORT(int32_t, g726_enc_setFormat, (Handle h, QorG726Format* f)) {
     Configure(*AsCodec(h), Layout::Plain, 8000, 1, 16, f->bits);
     return 0;
 }
-QOR_EXPORT(int32_t, g726_enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, g726_enc_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g726_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, g726_enc_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(g726_dec_GetVersion, "485021")
-QOR_EXPORT(int32_t, g726_dec_init, (HandleAt h)) { return Create(h, Layout::Plain, 8000, 1, 16, 4); }
+QOR_EXPORT(int32_t, g726_dec_init, (HandleAt h)) {
+    return Create(h, Layout::Plain, 8000, 1, 16, 4);
+}
 QOR_EXPORT(int32_t, g726_dec_setFormat, (Handle h, QorG726Format* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->bits < 2 || f->bits > 5) {
         return -2;
@@ -590,34 +632,56 @@ QOR_EXPORT(int32_t, g726_dec_setFormat, (Handle h, QorG726Format* f)) {
     Configure(*AsCodec(h), Layout::Plain, 8000, 1, 16, f->bits);
     return 0;
 }
-QOR_EXPORT(int32_t, g726_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, g726_dec_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g726_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, g726_dec_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 
 // G.728: 5 samples in 10 bits, packed four frames to 5 bytes.
 QOR_VERSION(g728_enc_GetVersion, "694332")
-QOR_EXPORT(int32_t, g728_enc_init, (HandleAt h)) { return CreateEncoder(h); }
-QOR_EXPORT(int32_t, G728_Enc_SetFormat, (QorModeFormat* f, HandleAt h)) {
+QOR_EXPORT(int32_t, g728_enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
+QOR_EXPORT(int32_t, G728_Enc_SetFormat, (QorModeFormat * f, HandleAt h)) {
     if (f == nullptr || AsCodec(h) == nullptr) {
         return -2;
     }
     Configure(*AsCodec(h), Layout::Plain, 8000, 1, 40, 5);
     return 0;
 }
-QOR_EXPORT(int32_t, g728_enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, g728_enc_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g728_enc_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g728_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, g728_enc_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g728_enc_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(g728_dec_GetVersion, "727961")
-QOR_EXPORT(int32_t, g728_dec_init, (HandleAt h)) { return Create(h, Layout::Plain, 8000, 1, 40, 5); }
-QOR_EXPORT(int32_t, G728_Dec_SetFormat, (QorModeFormat* f, HandleAt h)) {
+QOR_EXPORT(int32_t, g728_dec_init, (HandleAt h)) {
+    return Create(h, Layout::Plain, 8000, 1, 40, 5);
+}
+QOR_EXPORT(int32_t, G728_Dec_SetFormat, (QorModeFormat * f, HandleAt h)) {
     return f == nullptr || AsCodec(h) == nullptr ? -2 : 0;
 }
-QOR_EXPORT(int32_t, g728_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, g728_dec_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g728_dec_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g728_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, g728_dec_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g728_dec_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 
 // G.729: 10 ms frames of 80 samples in 10 bytes.
 QOR_VERSION(g729ab_enc_GetVersion, "700794")
-QOR_EXPORT(int32_t, g729ab_enc_init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, g729ab_enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, g729ab_enc_setFormat, (Handle h, QorG729Format* f)) {
     if (AsCodec(h) == nullptr || f == nullptr) {
         return -2;
@@ -625,19 +689,37 @@ QOR_EXPORT(int32_t, g729ab_enc_setFormat, (Handle h, QorG729Format* f)) {
     Configure(*AsCodec(h), Layout::Plain, 8000, 1, 160, 10);
     return 0;
 }
-QOR_EXPORT(int32_t, g729ab_enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, g729ab_enc_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g729ab_enc_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g729ab_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, g729ab_enc_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g729ab_enc_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(g729_dec_GetVersion, "728506")
-QOR_EXPORT(int32_t, g729ab_dec_init, (HandleAt h)) { return Create(h, Layout::Plain, 8000, 1, 160, 10); }
-QOR_EXPORT(int32_t, g729ab_dec_reset, (Handle h)) { return Reset(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g729ab_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, g729ab_dec_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g729ab_dec_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g729ab_dec_init, (HandleAt h)) {
+    return Create(h, Layout::Plain, 8000, 1, 160, 10);
+}
+QOR_EXPORT(int32_t, g729ab_dec_reset, (Handle h)) {
+    return Reset(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g729ab_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, g729ab_dec_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g729ab_dec_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 
 // G.723.1: 30 ms frames of 240 samples in 24 (6.3 kbit/s) or 20 bytes (5.3 kbit/s).
 QOR_VERSION(g723Enc_GetVersion, "694223")
-QOR_EXPORT(int32_t, g723enc_init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, g723enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, g723enc_setMode, (Handle h, int32_t mode)) {
     if (AsCodec(h) == nullptr || mode < 0 || mode > 1) {
         return -2;
@@ -645,54 +727,96 @@ QOR_EXPORT(int32_t, g723enc_setMode, (Handle h, int32_t mode)) {
     Configure(*AsCodec(h), Layout::Described, 8000, 1, 480, mode == 1 ? 20 : 24);
     return 0;
 }
-QOR_EXPORT(int32_t, g723enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, g723enc_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g723enc_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g723enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, g723enc_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g723enc_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(g723Dec_GetVersion, "712252")
-QOR_EXPORT(int32_t, g723dec_init, (HandleAt h)) { return Create(h, Layout::Described, 8000, 1, 480, 24); }
-QOR_EXPORT(int32_t, g723dec_reset, (Handle h)) { return Reset(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g723dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, g723dec_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g723dec_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g723dec_init, (HandleAt h)) {
+    return Create(h, Layout::Described, 8000, 1, 480, 24);
+}
+QOR_EXPORT(int32_t, g723dec_reset, (Handle h)) {
+    return Reset(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g723dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, g723dec_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g723dec_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 
 // G.722: 64 kbit/s at 16 kHz, 20 ms frames of 320 samples in 160 bytes whatever the mode.
 QOR_VERSION(g722Enc_GetVersion, "713149")
-QOR_EXPORT(int32_t, G722_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
-QOR_EXPORT(int32_t, G722_Enc_SetFormat, (QorModeFormat* f, HandleAt h)) {
+QOR_EXPORT(int32_t, G722_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
+QOR_EXPORT(int32_t, G722_Enc_SetFormat, (QorModeFormat * f, HandleAt h)) {
     if (f == nullptr || AsCodec(h) == nullptr || f->mode < 1 || f->mode > 3) {
         return -2;
     }
     Configure(*AsCodec(h), Layout::Plain, 16000, 1, 640, 160);
     return 0;
 }
-QOR_EXPORT(int32_t, G722_Encode, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -7}); }
-QOR_EXPORT(int32_t, G722_Ens_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, G722_Enc_DeInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, G722_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -7});
+}
+QOR_EXPORT(int32_t, G722_Ens_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, G722_Enc_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(G722_Dec_GetVersion, "713300")
-QOR_EXPORT(int32_t, G722_Dec_Init, (HandleAt h)) { return Create(h, Layout::Plain, 16000, 1, 640, 160); }
-QOR_EXPORT(int32_t, G722_Dec_SetFormat, (QorModeFormat* f, HandleAt h)) {
+QOR_EXPORT(int32_t, G722_Dec_Init, (HandleAt h)) {
+    return Create(h, Layout::Plain, 16000, 1, 640, 160);
+}
+QOR_EXPORT(int32_t, G722_Dec_SetFormat, (QorModeFormat * f, HandleAt h)) {
     return f == nullptr || AsCodec(h) == nullptr || f->mode < 1 || f->mode > 3 ? -2 : 0;
 }
-QOR_EXPORT(int32_t, G722_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -7}); }
-QOR_EXPORT(int32_t, G722_Dec_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, G722_Dec_DeInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, G722_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -7});
+}
+QOR_EXPORT(int32_t, G722_Dec_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, G722_Dec_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 
 // G.722.1: 20 ms frames of bitrate / 400 bytes; the decoder's rate follows its bandwidth.
 QOR_VERSION(g7221_Enc_GetVersion, "693333")
-QOR_EXPORT(int32_t, G7221_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
-QOR_EXPORT(int32_t, G7221_Enc_SetFormat, (QorG7221EncFormat* f, HandleAt h)) {
+QOR_EXPORT(int32_t, G7221_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
+QOR_EXPORT(int32_t, G7221_Enc_SetFormat, (QorG7221EncFormat * f, HandleAt h)) {
     if (f == nullptr || AsCodec(h) == nullptr || f->frequency < 8000 || f->bitrate < 400) {
         return -2;
     }
     Configure(*AsCodec(h), Layout::Plain, f->frequency, 1, f->frequency / 25, f->bitrate / 400);
     return 0;
 }
-QOR_EXPORT(int32_t, G7221_Encode, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -7}); }
-QOR_EXPORT(int32_t, G7221_Enc_Flush, (Handle h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, G7221_Enc_DeInit, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, G7221_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -7});
+}
+QOR_EXPORT(int32_t, G7221_Enc_Flush, (Handle h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, G7221_Enc_DeInit, (Handle h)) {
+    return Release(h);
+}
 QOR_VERSION(g7221_Dec_GetVersion, "693345")
-QOR_EXPORT(int32_t, G7221_Dec_Init, (HandleAt h)) { return Create(h, Layout::Plain, 16000, 1, 640, 80); }
-QOR_EXPORT(int32_t, G7221_Dec_SetFormat, (QorG7221DecFormat* f, HandleAt h)) {
+QOR_EXPORT(int32_t, G7221_Dec_Init, (HandleAt h)) {
+    return Create(h, Layout::Plain, 16000, 1, 640, 80);
+}
+QOR_EXPORT(int32_t, G7221_Dec_SetFormat, (QorG7221DecFormat * f, HandleAt h)) {
     if (f == nullptr || AsCodec(h) == nullptr || f->bitrate < 400) {
         return -2;
     }
@@ -700,13 +824,21 @@ QOR_EXPORT(int32_t, G7221_Dec_SetFormat, (QorG7221DecFormat* f, HandleAt h)) {
     Configure(*AsCodec(h), Layout::Plain, frequency, 1, frequency / 25, f->bitrate / 400);
     return 0;
 }
-QOR_EXPORT(int32_t, G7221_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -7}); }
-QOR_EXPORT(int32_t, G7221_Dec_Flush, (Handle h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, G7221_Dec_DeInit, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, G7221_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -7});
+}
+QOR_EXPORT(int32_t, G7221_Dec_Flush, (Handle h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, G7221_Dec_DeInit, (Handle h)) {
+    return Release(h);
+}
 
 // G.719: 20 ms frames at 48 kHz.
 QOR_VERSION(g719_enc_GetVersion, "728510")
-QOR_EXPORT(int32_t, g719_enc_init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, g719_enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, g719_enc_setFormat, (Handle h, QorG719EncFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->bitrate < 400) {
         return -2;
@@ -714,19 +846,37 @@ QOR_EXPORT(int32_t, g719_enc_setFormat, (Handle h, QorG719EncFormat* f)) {
     Configure(*AsCodec(h), Layout::Described, 48000, 1, 1920, f->bitrate / 400);
     return 0;
 }
-QOR_EXPORT(int32_t, g719_enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, g719_enc_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g719_enc_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g719_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, g719_enc_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g719_enc_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(g719_dec_GetVersion, "728511")
-QOR_EXPORT(int32_t, g719_dec_init, (HandleAt h)) { return Create(h, Layout::Described, 48000, 1, 1920, 0); }
-QOR_EXPORT(int32_t, g719_dec_setFormat, (Handle h, QorG719DecFormat* f)) { return AsCodec(h) == nullptr || f == nullptr ? -2 : 0; }
-QOR_EXPORT(int32_t, g719_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, g719_dec_flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, g719_dec_deInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, g719_dec_init, (HandleAt h)) {
+    return Create(h, Layout::Described, 48000, 1, 1920, 0);
+}
+QOR_EXPORT(int32_t, g719_dec_setFormat, (Handle h, QorG719DecFormat* f)) {
+    return AsCodec(h) == nullptr || f == nullptr ? -2 : 0;
+}
+QOR_EXPORT(int32_t, g719_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, g719_dec_flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, g719_dec_deInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 
 // AMR narrow-band: 20 ms frames, the storage sizes of the eight modes.
 QOR_VERSION(amr_Enc_GetVersion, "713420")
-QOR_EXPORT(int32_t, amr_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, amr_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, amr_Enc_SetFormat, (Handle h, QorAmrFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->mode < 0 || f->mode > 7) {
         return -2;
@@ -734,19 +884,37 @@ QOR_EXPORT(int32_t, amr_Enc_SetFormat, (Handle h, QorAmrFormat* f)) {
     Configure(*AsCodec(h), Layout::Described, 8000, 1, 320, kAmrSizes[f->mode]);
     return 0;
 }
-QOR_EXPORT(int32_t, amr_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, amr_Enc_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, amr_Enc_DeInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, amr_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, amr_Enc_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, amr_Enc_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(amr_Dec_GetVersion, "724964")
-QOR_EXPORT(int32_t, amr_dec_open, (HandleAt h)) { return Create(h, Layout::Described, 8000, 1, 320, 0); }
-QOR_EXPORT(int32_t, amr_dec_reset, (Handle h)) { return Reset(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, amr_dec_write, (Handle h, Pcm d, int32_t n, Out out, Len len)) { return DecodeToBytes(AsCodec(h), d, n, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, amr_dec_flush, (Handle h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, amr_dec_close, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, amr_dec_open, (HandleAt h)) {
+    return Create(h, Layout::Described, 8000, 1, 320, 0);
+}
+QOR_EXPORT(int32_t, amr_dec_reset, (Handle h)) {
+    return Reset(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, amr_dec_write, (Handle h, Pcm d, int32_t n, Out out, Len len)) {
+    return DecodeToBytes(AsCodec(h), d, n, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, amr_dec_flush, (Handle h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, amr_dec_close, (Handle h)) {
+    return Release(h);
+}
 
 // G.722.2: 20 ms frames at 16 kHz, the storage sizes of the nine modes.
 QOR_VERSION(G7222_Enc_GetVersion, "713270")
-QOR_EXPORT(int32_t, G7222_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, G7222_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, G7222_Enc_SetFormat, (HandleAt h, QorAmrFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->mode < 0 || f->mode > 8) {
         return -2;
@@ -754,18 +922,34 @@ QOR_EXPORT(int32_t, G7222_Enc_SetFormat, (HandleAt h, QorAmrFormat* f)) {
     Configure(*AsCodec(h), Layout::Described, 16000, 1, 640, kWidebandSizes[f->mode]);
     return 0;
 }
-QOR_EXPORT(int32_t, G7222_Enc, (HandleAt h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, G7222_Enc_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, G7222_Enc_DeInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, G7222_Enc, (HandleAt h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, G7222_Enc_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, G7222_Enc_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_VERSION(G7222_Dec_GetVersion, "713271")
-QOR_EXPORT(int32_t, G7222_Dec_Init, (HandleAt h)) { return Create(h, Layout::Described, 16000, 1, 640, 0); }
-QOR_EXPORT(int32_t, G7222_Dec, (HandleAt h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, G7222_Dec_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, G7222_Dec_DeInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, G7222_Dec_Init, (HandleAt h)) {
+    return Create(h, Layout::Described, 16000, 1, 640, 0);
+}
+QOR_EXPORT(int32_t, G7222_Dec, (HandleAt h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, G7222_Dec_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, G7222_Dec_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 
 // Speex: 20 ms frames of bitrate / 400 bytes, each led by its length.
 QOR_VERSION(SPEEX_CODEC_GetVersion, "698214")
-QOR_EXPORT(int32_t, SPEEX_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, SPEEX_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, SPEEX_Enc_SetFormat, (HandleAt h, QorSpeexEncFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1) {
         return -2;
@@ -775,30 +959,49 @@ QOR_EXPORT(int32_t, SPEEX_Enc_SetFormat, (HandleAt h, QorSpeexEncFormat* f)) {
     codec.codedFrame = std::min(CodedSize(codec, f->bitrate), 255);
     return 0;
 }
-QOR_EXPORT(int32_t, SPEEX_Enc_Encode, (HandleAt h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, SPEEX_Enc_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, SPEEX_Enc_DeInit, (HandleAt h)) { return ReleaseAt(h); }
-QOR_EXPORT(int32_t, SPEEX_Dec_Init, (HandleAt h)) { return Create(h, Layout::Counted, 8000, 1, 320, 0); }
+QOR_EXPORT(int32_t, SPEEX_Enc_Encode, (HandleAt h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, SPEEX_Enc_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, SPEEX_Enc_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
+QOR_EXPORT(int32_t, SPEEX_Dec_Init, (HandleAt h)) {
+    return Create(h, Layout::Counted, 8000, 1, 320, 0);
+}
 QOR_EXPORT(int32_t, SPEEX_Dec_SetFormat, (HandleAt h, QorFrameDecFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1) {
         return -2;
     }
-    Configure(*AsCodec(h), Layout::Counted, f->frequency, f->channels, f->frequency * f->channels * 40 / 1000, 0);
+    Configure(*AsCodec(h), Layout::Counted, f->frequency, f->channels, f->frequency * f->channels * 40 / 1000,
+              0);
     return 0;
 }
-QOR_EXPORT(int32_t, SPEEX_Dec_Decode, (HandleAt h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, SPEEX_Dec_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, SPEEX_Dec_DeInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, SPEEX_Dec_Decode, (HandleAt h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, SPEEX_Dec_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, SPEEX_Dec_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_EXPORT(int32_t, SPEEX_Dec_GetSize, (HandleAt h, int32_t n, Len len)) {
     Codec* codec = AsCodec(h);
     return DecodeSize(codec, n, len, 2, codec == nullptr ? 0 : codec->pcmFrame);
 }
-QOR_EXPORT(int32_t, SPEEX_Dec_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) { return DecodeOneFrame(AsCodec(h), in, out, {-2, -3}); }
+QOR_EXPORT(int32_t, SPEEX_Dec_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) {
+    return DecodeOneFrame(AsCodec(h), in, out, {-2, -3});
+}
 
 // The first AAC implementation: frames of 1024 samples per channel.
 QOR_VERSION(AACEnc_GetVersion, "713400")
-QOR_EXPORT(int32_t, AAC_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
-QOR_EXPORT(int32_t, AAC_Enc_SetFormat, (QorAacEncFormat* f, HandleAt h)) {
+QOR_EXPORT(int32_t, AAC_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
+QOR_EXPORT(int32_t, AAC_Enc_SetFormat, (QorAacEncFormat * f, HandleAt h)) {
     if (f == nullptr || AsCodec(h) == nullptr) {
         return -2;
     }
@@ -813,21 +1016,43 @@ QOR_EXPORT(int32_t, AAC_Enc_SetFormat, (QorAacEncFormat* f, HandleAt h)) {
     codec.codedFrame = CodedSize(codec, f->bitrate);
     return 0;
 }
-QOR_EXPORT(int32_t, AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, AAC_Enc_Flush, (Handle h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, AAC_Enc_DeInit, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, AAC_Enc_Flush, (Handle h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, AAC_Enc_DeInit, (Handle h)) {
+    return Release(h);
+}
 QOR_VERSION(AACDec_GetVersion, "713399")
-QOR_EXPORT(int32_t, AAC_DEC_Init, (HandleAt h)) { return Create(h, Layout::Described, 8000, 1, 2048, 0); }
-QOR_EXPORT(int32_t, AAC_DEC_Reset, (HandleAt h)) { return Reset(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, AAC_DEC_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {1, 2}); }
-QOR_EXPORT(int32_t, AAC_DEC_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, AAC_DEC_Cleanup, (HandleAt h)) { return ReleaseAt(h); }
-QOR_EXPORT(int32_t, AAC_DEC_GetSize, (HandleAt h, int32_t n, Len len)) { return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame); }
-QOR_EXPORT(int32_t, AAC_DEC_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) { return DecodeOneFrame(AsCodec(h), in, out, {1, 2}); }
+QOR_EXPORT(int32_t, AAC_DEC_Init, (HandleAt h)) {
+    return Create(h, Layout::Described, 8000, 1, 2048, 0);
+}
+QOR_EXPORT(int32_t, AAC_DEC_Reset, (HandleAt h)) {
+    return Reset(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, AAC_DEC_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {1, 2});
+}
+QOR_EXPORT(int32_t, AAC_DEC_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, AAC_DEC_Cleanup, (HandleAt h)) {
+    return ReleaseAt(h);
+}
+QOR_EXPORT(int32_t, AAC_DEC_GetSize, (HandleAt h, int32_t n, Len len)) {
+    return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame);
+}
+QOR_EXPORT(int32_t, AAC_DEC_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) {
+    return DecodeOneFrame(AsCodec(h), in, out, {1, 2});
+}
 
 // The second AAC implementation: 1024 or 960 samples per frame, 512 or 480 with the low-delay profiles.
 QOR_VERSION(FDK_AACEnc_GetVersion, "713400")
-QOR_EXPORT(int32_t, FDK_AAC_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, FDK_AAC_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, FDK_AAC_Enc_SetFormat, (HandleAt h, QorFdkAacEncFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr) {
         return -2;
@@ -848,21 +1073,43 @@ QOR_EXPORT(int32_t, FDK_AAC_Enc_SetFormat, (HandleAt h, QorFdkAacEncFormat* f)) 
     codec.codedFrame = CodedSize(codec, f->bitrate);
     return 0;
 }
-QOR_EXPORT(int32_t, FDK_AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, FDK_AAC_Enc_Flush, (Handle h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, FDK_AAC_Enc_DeInit, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, FDK_AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, FDK_AAC_Enc_Flush, (Handle h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, FDK_AAC_Enc_DeInit, (Handle h)) {
+    return Release(h);
+}
 QOR_VERSION(FDK_AACDec_GetVersion, "713399")
-QOR_EXPORT(int32_t, FDK_AAC_DEC_Init, (HandleAt h)) { return Create(h, Layout::Described, 8000, 1, 2048, 0); }
-QOR_EXPORT(int32_t, FDK_AAC_DEC_Reset, (HandleAt h)) { return Reset(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, FDK_AAC_DEC_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {1, 2}); }
-QOR_EXPORT(int32_t, FDK_AAC_DEC_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, FDK_AAC_DEC_Cleanup, (HandleAt h)) { return ReleaseAt(h); }
-QOR_EXPORT(int32_t, FDK_AAC_DEC_GetSize, (HandleAt h, int32_t n, Len len)) { return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame); }
-QOR_EXPORT(int32_t, FDK_AAC_DEC_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) { return DecodeOneFrame(AsCodec(h), in, out, {1, 2}); }
+QOR_EXPORT(int32_t, FDK_AAC_DEC_Init, (HandleAt h)) {
+    return Create(h, Layout::Described, 8000, 1, 2048, 0);
+}
+QOR_EXPORT(int32_t, FDK_AAC_DEC_Reset, (HandleAt h)) {
+    return Reset(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, FDK_AAC_DEC_Decode, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {1, 2});
+}
+QOR_EXPORT(int32_t, FDK_AAC_DEC_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, FDK_AAC_DEC_Cleanup, (HandleAt h)) {
+    return ReleaseAt(h);
+}
+QOR_EXPORT(int32_t, FDK_AAC_DEC_GetSize, (HandleAt h, int32_t n, Len len)) {
+    return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame);
+}
+QOR_EXPORT(int32_t, FDK_AAC_DEC_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) {
+    return DecodeOneFrame(AsCodec(h), in, out, {1, 2});
+}
 
 // Layer II: frames of 1152 samples per channel.
 QOR_VERSION(MP2L2_enc_GetVersion, "694430")
-QOR_EXPORT(int32_t, MP2L2_enc_init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, MP2L2_enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, MP2L2_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
         return -1;
@@ -872,21 +1119,43 @@ QOR_EXPORT(int32_t, MP2L2_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
     codec.codedFrame = CodedSize(codec, f->bitrate);
     return 0;
 }
-QOR_EXPORT(int32_t, MP2L2_enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-1, -2}); }
-QOR_EXPORT(int32_t, MP2L2_enc_flush, (Handle h)) { return Flush(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, MP2L2_enc_deInit, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, MP2L2_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-1, -2});
+}
+QOR_EXPORT(int32_t, MP2L2_enc_flush, (Handle h)) {
+    return Flush(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, MP2L2_enc_deInit, (Handle h)) {
+    return Release(h);
+}
 QOR_VERSION(MP2L2_dec_GetVersion, "726362")
-QOR_EXPORT(int32_t, MP2L2_dec_init, (HandleAt h)) { return Create(h, Layout::Described, 48000, 1, 2304, 0); }
-QOR_EXPORT(int32_t, MP2L2_dec_reset, (Handle h)) { return Reset(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, MP2L2_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-1, -2}); }
-QOR_EXPORT(int32_t, MP2L2_dec_flush, (Handle h)) { return Flush(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, MP2L2_dec_deInit, (Handle h)) { return Release(h); }
-QOR_EXPORT(int32_t, MP2L2_dec_GetSize, (HandleAt h, int32_t n, Len len)) { return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame); }
-QOR_EXPORT(int32_t, MP2L2_dec_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) { return DecodeOneFrame(AsCodec(h), in, out, {-1, -2}); }
+QOR_EXPORT(int32_t, MP2L2_dec_init, (HandleAt h)) {
+    return Create(h, Layout::Described, 48000, 1, 2304, 0);
+}
+QOR_EXPORT(int32_t, MP2L2_dec_reset, (Handle h)) {
+    return Reset(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, MP2L2_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-1, -2});
+}
+QOR_EXPORT(int32_t, MP2L2_dec_flush, (Handle h)) {
+    return Flush(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, MP2L2_dec_deInit, (Handle h)) {
+    return Release(h);
+}
+QOR_EXPORT(int32_t, MP2L2_dec_GetSize, (HandleAt h, int32_t n, Len len)) {
+    return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame);
+}
+QOR_EXPORT(int32_t, MP2L2_dec_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) {
+    return DecodeOneFrame(AsCodec(h), in, out, {-1, -2});
+}
 
 // Layer III: 1152 samples per frame at 32, 44.1 and 48 kHz, else 576.
 QOR_VERSION(mp3Enc_GetVersion, "691266")
-QOR_EXPORT(int32_t, MP3_enc_init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, MP3_enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, MP3_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
         return -7;
@@ -897,21 +1166,43 @@ QOR_EXPORT(int32_t, MP3_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
     codec.codedFrame = CodedSize(codec, f->bitrate);
     return 0;
 }
-QOR_EXPORT(int32_t, MP3_enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-7, -2}); }
-QOR_EXPORT(int32_t, MP3_enc_flush, (Handle h)) { return Flush(AsCodec(h), -7); }
-QOR_EXPORT(int32_t, MP3_enc_deInit, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, MP3_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-7, -2});
+}
+QOR_EXPORT(int32_t, MP3_enc_flush, (Handle h)) {
+    return Flush(AsCodec(h), -7);
+}
+QOR_EXPORT(int32_t, MP3_enc_deInit, (Handle h)) {
+    return Release(h);
+}
 QOR_VERSION(mp3Dec_GetVersion, "726385")
-QOR_EXPORT(int32_t, MP3_dec_init, (HandleAt h)) { return Create(h, Layout::Described, 48000, 1, 2304, 0); }
-QOR_EXPORT(int32_t, MP3_dec_reset, (Handle h)) { return Reset(AsCodec(h), -7); }
-QOR_EXPORT(int32_t, MP3_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-1, -2}); }
-QOR_EXPORT(int32_t, MP3_dec_flush, (Handle h)) { return Flush(AsCodec(h), -1); }
-QOR_EXPORT(int32_t, MP3_dec_deInit, (Handle h)) { return Release(h); }
-QOR_EXPORT(int32_t, MP3_dec_GetSize, (HandleAt h, int32_t n, Len len)) { return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame); }
-QOR_EXPORT(int32_t, MP3_dec_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) { return DecodeOneFrame(AsCodec(h), in, out, {-1, -2}); }
+QOR_EXPORT(int32_t, MP3_dec_init, (HandleAt h)) {
+    return Create(h, Layout::Described, 48000, 1, 2304, 0);
+}
+QOR_EXPORT(int32_t, MP3_dec_reset, (Handle h)) {
+    return Reset(AsCodec(h), -7);
+}
+QOR_EXPORT(int32_t, MP3_dec, (Handle h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-1, -2});
+}
+QOR_EXPORT(int32_t, MP3_dec_flush, (Handle h)) {
+    return Flush(AsCodec(h), -1);
+}
+QOR_EXPORT(int32_t, MP3_dec_deInit, (Handle h)) {
+    return Release(h);
+}
+QOR_EXPORT(int32_t, MP3_dec_GetSize, (HandleAt h, int32_t n, Len len)) {
+    return DecodeSize(AsCodec(h), n, len, 8, kLargestStreamFrame);
+}
+QOR_EXPORT(int32_t, MP3_dec_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) {
+    return DecodeOneFrame(AsCodec(h), in, out, {-1, -2});
+}
 
 // Vorbis encoder: blocks of 512 samples per channel.
 QOR_VERSION(vorbis_enc_GetVersion, "728513")
-QOR_EXPORT(int32_t, vorbis_enc_init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, vorbis_enc_init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, vorbis_enc_setFormat, (Handle h, QorVorbisEncFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
         return -2;
@@ -921,15 +1212,24 @@ QOR_EXPORT(int32_t, vorbis_enc_setFormat, (Handle h, QorVorbisEncFormat* f)) {
     codec.codedFrame = CodedSize(codec, f->bitrate);
     return 0;
 }
-QOR_EXPORT(int32_t, vorbis_enc, (Handle h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, vorbis_enc_flush, (Handle h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, vorbis_enc_deInit, (Handle h)) { return Release(h); }
+QOR_EXPORT(int32_t, vorbis_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, vorbis_enc_flush, (Handle h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, vorbis_enc_deInit, (Handle h)) {
+    return Release(h);
+}
 
 // Opus: frames of frame_size tenths of a millisecond, at most max_payload bytes.
 QOR_VERSION(OPUS_CODEC_GetVersion, "728514")
-QOR_EXPORT(int32_t, OPUS_Enc_Init, (HandleAt h)) { return CreateEncoder(h); }
+QOR_EXPORT(int32_t, OPUS_Enc_Init, (HandleAt h)) {
+    return CreateEncoder(h);
+}
 QOR_EXPORT(int32_t, OPUS_Enc_SetFormat, (HandleAt h, QorOpusEncFormat* f)) {
-    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->frame_size <= 0) {
+    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 ||
+        f->frame_size <= 0) {
         return -2;
     }
     Codec& codec = *AsCodec(h);
@@ -938,10 +1238,18 @@ QOR_EXPORT(int32_t, OPUS_Enc_SetFormat, (HandleAt h, QorOpusEncFormat* f)) {
     codec.codedFrame = std::min(CodedSize(codec, f->bitrate), std::max(f->max_payload, kDescribedHeader + 4));
     return 0;
 }
-QOR_EXPORT(int32_t, OPUS_Enc_Encode, (HandleAt h, AudioBuf* in, Out out, Len len)) { return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3}); }
-QOR_EXPORT(int32_t, OPUS_Enc_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, OPUS_Enc_DeInit, (HandleAt h)) { return ReleaseAt(h); }
-QOR_EXPORT(int32_t, OPUS_Dec_Init, (HandleAt h)) { return Create(h, Layout::Described, 48000, 1, 1920, 0); }
+QOR_EXPORT(int32_t, OPUS_Enc_Encode, (HandleAt h, AudioBuf* in, Out out, Len len)) {
+    return EncodeBuffer(AsCodec(h), in, out, len, {-2, -3});
+}
+QOR_EXPORT(int32_t, OPUS_Enc_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, OPUS_Enc_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
+QOR_EXPORT(int32_t, OPUS_Dec_Init, (HandleAt h)) {
+    return Create(h, Layout::Described, 48000, 1, 1920, 0);
+}
 QOR_EXPORT(int32_t, OPUS_Dec_SetFormat, (HandleAt h, QorFrameDecFormat* f)) {
     if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1) {
         return -2;
@@ -949,9 +1257,15 @@ QOR_EXPORT(int32_t, OPUS_Dec_SetFormat, (HandleAt h, QorFrameDecFormat* f)) {
     Configure(*AsCodec(h), Layout::Described, f->frequency, f->channels, 0, 0);
     return 0;
 }
-QOR_EXPORT(int32_t, OPUS_Dec_Decode, (HandleAt h, Pcm d, int32_t n, AudioBuf* rec)) { return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3}); }
-QOR_EXPORT(int32_t, OPUS_Dec_Flush, (HandleAt h)) { return Flush(AsCodec(h), -2); }
-QOR_EXPORT(int32_t, OPUS_Dec_DeInit, (HandleAt h)) { return ReleaseAt(h); }
+QOR_EXPORT(int32_t, OPUS_Dec_Decode, (HandleAt h, Pcm d, int32_t n, AudioBuf* rec)) {
+    return DecodeToRecord(AsCodec(h), d, n, rec, {-2, -3});
+}
+QOR_EXPORT(int32_t, OPUS_Dec_Flush, (HandleAt h)) {
+    return Flush(AsCodec(h), -2);
+}
+QOR_EXPORT(int32_t, OPUS_Dec_DeInit, (HandleAt h)) {
+    return ReleaseAt(h);
+}
 QOR_EXPORT(int32_t, OPUS_Dec_GetSize, (HandleAt h, int32_t n, Len len)) {
     Codec* codec = AsCodec(h);
     // 60 ms frames are the longest; every frame holds at least its header and one sample frame.
@@ -959,4 +1273,6 @@ QOR_EXPORT(int32_t, OPUS_Dec_GetSize, (HandleAt h, int32_t n, Len len)) {
     const int32_t longest = codec == nullptr ? 0 : 600 * codec->frequency * channels * 2 / 10000;
     return DecodeSize(codec, n, len, kDescribedHeader + 2 * channels, longest);
 }
-QOR_EXPORT(int32_t, OPUS_Dec_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) { return DecodeOneFrame(AsCodec(h), in, out, {-2, -3}); }
+QOR_EXPORT(int32_t, OPUS_Dec_Decode_Frame, (HandleAt h, AudioBuf* in, AudioBuf* out)) {
+    return DecodeOneFrame(AsCodec(h), in, out, {-2, -3});
+}

@@ -17,7 +17,9 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-Bytes Sample(const std::string& file) { return ReadFile(std::string(PP_AUDIO_TESTDATA_DIR) + "/" + file); }
+Bytes Sample(const std::string& file) {
+    return ReadFile(std::string(PP_AUDIO_TESTDATA_DIR) + "/" + file);
+}
 
 std::string OutDir() {
     const char* dir = std::getenv("PP_OUT_DIR");
@@ -43,7 +45,9 @@ size_t ReadMemory(void* into, size_t size, size_t count, void* source) {
 int SeekMemory(void* source, ogg_int64_t offset, int whence) {
     auto* memory = static_cast<MemorySource*>(source);
     const ogg_int64_t size = static_cast<ogg_int64_t>(memory->bytes->size());
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(memory->at) : size;
+    ogg_int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<ogg_int64_t>(memory->at)
+                                            : size;
     ogg_int64_t target = base + offset;
     if (target < 0 || target > size) {
         return -1;
@@ -52,7 +56,9 @@ int SeekMemory(void* source, ogg_int64_t offset, int whence) {
     return 0;
 }
 
-long TellMemory(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->at); }
+long TellMemory(void* source) {
+    return static_cast<long>(static_cast<MemorySource*>(source)->at);
+}
 
 }  // namespace
 

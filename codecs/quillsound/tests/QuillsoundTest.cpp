@@ -141,9 +141,18 @@ TEST(QuillsoundPcm, FixedPointSamplesSaturateToSixteenBits) {
         int16_t pcm;
     };
     const Case cases[] = {
-        {-(1 << 24), -32768},    {-(1 << 24) - 1, -32768}, {INT32_MIN, -32768},      {(1 << 24) - 512, 32767},
-        {(1 << 24) - 513, 32766}, {INT32_MAX, 32767},       {0, 0},                   {511, 0},
-        {512, 1},                 {-1, -1},                 {-512, -1},               {-513, -2},
+        {-(1 << 24), -32768},
+        {-(1 << 24) - 1, -32768},
+        {INT32_MIN, -32768},
+        {(1 << 24) - 512, 32767},
+        {(1 << 24) - 513, 32766},
+        {INT32_MAX, 32767},
+        {0, 0},
+        {511, 0},
+        {512, 1},
+        {-1, -1},
+        {-512, -1},
+        {-513, -2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Quill::SampleFromFixed(c.fixed), c.pcm) << c.fixed;

@@ -23,7 +23,8 @@ struct Files {
 bool WritePage(const ogg_page& page, FILE* file) {
     return std::fwrite(page.header, 1, static_cast<size_t>(page.header_len), file) ==
                static_cast<size_t>(page.header_len) &&
-           std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) == static_cast<size_t>(page.body_len);
+           std::fwrite(page.body, 1, static_cast<size_t>(page.body_len), file) ==
+               static_cast<size_t>(page.body_len);
 }
 
 bool WriteRaw(const ogg_packet& packet, FILE* file) {
@@ -34,7 +35,8 @@ bool WriteRaw(const ogg_packet& packet, FILE* file) {
     const unsigned char length[2] = {static_cast<unsigned char>(packet.bytes & 0xFF),
                                      static_cast<unsigned char>(packet.bytes >> 8)};
     return std::fwrite(length, 1, 2, file) == 2 &&
-           std::fwrite(packet.packet, 1, static_cast<size_t>(packet.bytes), file) == static_cast<size_t>(packet.bytes);
+           std::fwrite(packet.packet, 1, static_cast<size_t>(packet.bytes), file) ==
+               static_cast<size_t>(packet.bytes);
 }
 
 class Noise {

@@ -36,7 +36,8 @@ class SoundkitAdaptorTest : public ::testing::Test {
 };
 
 TEST_F(SoundkitAdaptorTest, AConfigurationFileWithoutTheKeyLoadsNothing) {
-    const std::string file = WriteFile("codecs.cfg", "g7221dec=dllqorg7221dec.dll\nmp3enc=dllqormp3enc.dll\n");
+    const std::string file =
+        WriteFile("codecs.cfg", "g7221dec=dllqorg7221dec.dll\nmp3enc=dllqormp3enc.dll\n");
     const char* path = file.c_str();
     Handle h;
     AUDIO_CODEC_Config cfg = MakeConfig(28, 16000, 1, 32000);
@@ -119,8 +120,10 @@ TEST_F(SoundkitAdaptorTest, G7221ParametersAreCorrected) {
         const char* message;
     };
     const Case cases[] = {
-        {16000, 1, 48000, 0, 32000, "The bitrate seted by yourself is not support!!!; So we has setted bitrate to 32000 \n"},
-        {16000, 2, 32000, -14, 32000, "The channels seted by yourself is not support!!!; So we has setted channels to 1 \n"},
+        {16000, 1, 48000, 0, 32000,
+         "The bitrate seted by yourself is not support!!!; So we has setted bitrate to 32000 \n"},
+        {16000, 2, 32000, -14, 32000,
+         "The channels seted by yourself is not support!!!; So we has setted channels to 1 \n"},
         {32000, 1, 16000, 0, 48000, "So we has setted bitrate to 48000"},
         {44100, 1, 24000, -14, 24000, "So we has setted frequency to 16000"},
         {16000, 1, 24000, 0, 24000, nullptr},
@@ -138,7 +141,8 @@ TEST_F(SoundkitAdaptorTest, G7221ParametersAreCorrected) {
             EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         }
         if (c.result == 0 && c.bitrate != c.bitrateAfter) {
-            EXPECT_NE(errors.find("The Coefs you seted has mistake, we are already fixed it!!!\n"), std::string::npos);
+            EXPECT_NE(errors.find("The Coefs you seted has mistake, we are already fixed it!!!\n"),
+                      std::string::npos);
         }
         EXPECT_EQ(cfg.bandwidth, cfg.frequency == 32000 ? 14000 : 7000);
     }

@@ -39,7 +39,8 @@ TEST_F(SoundkitFrontTest, UnknownTypesAnswerMinusTwelve) {
         AUDIO_CODEC_Config cfg = MakeConfig(type, 8000, 1, 64000);
         CaptureStderr();
         EXPECT_EQ(sk.Config(h.get(), &cfg), -12) << type;
-        EXPECT_NE(GetCapturedStderr().find("[Soundkit_Config]:The AUDIO_TYPE:" + std::to_string(type) + " is not support!!!"),
+        EXPECT_NE(GetCapturedStderr().find("[Soundkit_Config]:The AUDIO_TYPE:" + std::to_string(type) +
+                                           " is not support!!!"),
                   std::string::npos);
         EXPECT_EQ(h->direction, 255) << type;
         EXPECT_EQ(h->configured, 0) << type;
@@ -72,9 +73,11 @@ TEST_F(SoundkitFrontTest, StereoForAMonoEncoderIsCorrectedAndWorksAtOnce) {
     CaptureStderr();
     EXPECT_EQ(sk.Config(h.get(), &cfg), -14);
     const std::string errors = GetCapturedStderr();
-    EXPECT_NE(errors.find("The channels seted by yourself is not support!!!; So we has setted channels to 1 \n"),
+    EXPECT_NE(
+        errors.find("The channels seted by yourself is not support!!!; So we has setted channels to 1 \n"),
+        std::string::npos);
+    EXPECT_NE(errors.find("[Soundkit_Config]:The inputting raw-pcm should resampled:-14!!!"),
               std::string::npos);
-    EXPECT_NE(errors.find("[Soundkit_Config]:The inputting raw-pcm should resampled:-14!!!"), std::string::npos);
     EXPECT_EQ(cfg.channels, 1);
     EXPECT_EQ(cfg.offset, 2);
     EXPECT_EQ(h->configured, 1);
@@ -198,7 +201,8 @@ TEST_F(SoundkitFrontTest, MissingLibrariesAndEntryPointsFailTheConfiguration) {
     for (const Case& c : cases) {
         Faults faults(c.faults);
         Handle h;
-        AUDIO_CODEC_Config cfg = MakeConfig(c.type, c.type == 0 ? 8000 : 16000, 1, c.type == 0 ? 64000 : 32000);
+        AUDIO_CODEC_Config cfg =
+            MakeConfig(c.type, c.type == 0 ? 8000 : 16000, 1, c.type == 0 ? 64000 : 32000);
         if (c.type == 51) {
             cfg.frequency = 8000;
         }

@@ -60,10 +60,16 @@ Bytes ConstantPcm(int32_t frames, int32_t channels, int16_t value) {
     return pcm;
 }
 
-Faults::Faults(const std::string& faults) { setenv(kQorcodecsFaultsVariable, faults.c_str(), 1); }
-Faults::~Faults() { unsetenv(kQorcodecsFaultsVariable); }
+Faults::Faults(const std::string& faults) {
+    setenv(kQorcodecsFaultsVariable, faults.c_str(), 1);
+}
+Faults::~Faults() {
+    unsetenv(kQorcodecsFaultsVariable);
+}
 
-Handle::Handle() { Soundkit().Init(&handle_); }
+Handle::Handle() {
+    Soundkit().Init(&handle_);
+}
 Handle::~Handle() {
     if (handle_ != nullptr) {
         Soundkit().DeInit(&handle_);
