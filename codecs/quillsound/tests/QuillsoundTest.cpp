@@ -229,4 +229,41 @@ TEST_F(QuillsoundTest, OutputBeyondTheRoomIsKeptForTheNextCalls) {
     EXPECT_EQ(lib_.DecodeAll(raw, 4096, 1000), lib_.DecodeAll(raw, 4096));
 }
 
+// Raw packets whose first is no identification header, or whose later header is damaged.
+TEST_F(QuillsoundTest, BadHeadersAnswerTheirResults) {
+    const std::vector<Bytes> packets = AudioTest::SplitRawPackets(AudioTest::Sample("mono2s.raw"));
+    ASSERT_GE(packets.size(), 3u);
+    auto raw = [](const std::vector<Bytes>& list) {
+        Bytes stream;
+        for (const Bytes& packet : list) {
+            stream.push_back(static_cast<uint8_t>(packet.size() & 0xFF));
+            stream.push_back(static_cast<uint8_t>(packet.size() >> 8));
+            stream.insert(stream.end(), packet.begin(), packet.end());
+        }
+        stream.resize(stream.size() + 64, 0);  // padding, so the last packet's piece completes
+        return stream;
+    };
+    const Bytes garbage(40, 0x5A);
+    struct Case {
+        const char* name;
+        std::vector<Bytes> packets;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"no identification header", {garbage, packets[1], packets[2]}, kQuillsoundNotVorbis},
+        {"a damaged comment header", {packets[0], garbage, packets[2]}, kQuillsoundBadHeader},
+        {"a damaged setup header", {packets[0], packets[1], garbage}, kQuillsoundBadHeader},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(lib_.Reset(decoder_), 0);
+        const Bytes stream = raw(c.packets);
+        int32_t worst = 0;
+        for (size_t at = 0; at + 64 <= stream.size(); at += 64) {
+            const int32_t result = Feed(stream.data() + at, 64);
+            worst = result < -4 ? result : worst;
+        }
+        EXPECT_EQ(worst, c.result) << c.name;
+    }
+}
+
 }  // namespace

@@ -239,4 +239,49 @@ TEST_F(SoundkitCatalogueTest, EncodersAndDecodersRoundTrip) {
     }
 }
 
+// With a front-owned buffer the Speex and Opus decoders take one whole frame per call.
+TEST_F(SoundkitCatalogueTest, SpeexAndOpusDecodeFrameByFrameIntoTheFrontsBuffer) {
+    struct Case {
+        int32_t encoder;
+        int32_t frequency;
+        int32_t frameBytes;  // PCM of one frame
+    };
+    for (const Case& c : {Case{56, 16000, 640}, Case{68, 48000, 1920}}) {
+        SCOPED_TRACE(c.encoder);
+        Handle enc;
+        AUDIO_CODEC_Config ecfg = MakeConfig(c.encoder, c.frequency, 1, 24000);
+        ecfg.frame_size = 200;
+        ecfg.max_payload = 1024;
+        ecfg.bandwidth = 5;
+        ASSERT_EQ(sk.Config(enc.get(), &ecfg), 0);
+        const Bytes pcm = ConstantPcm(c.frameBytes / 2 * 3, 1, 2500);
+        Coded coded = Code(enc.get(), pcm, 1 << 16);
+        ASSERT_EQ(coded.out.frames, 3);
+        const int32_t frameLength = coded.out.frame_len[0];
+        ASSERT_GT(frameLength, 0);
+
+        Handle dec;
+        AUDIO_CODEC_Config dcfg = MakeConfig(c.encoder + 1, c.frequency, 1, 24000);
+        dcfg.buf_mode = 1;
+        dcfg.inLen = frameLength;
+        ASSERT_EQ(sk.Config(dec.get(), &dcfg), 0);
+        ASSERT_NE(dcfg.pOutData, nullptr);
+        for (int frame = 0; frame < 3; ++frame) {
+            Bytes one(coded.bytes.begin() + frame * frameLength,
+                      coded.bytes.begin() + (frame + 1) * frameLength);
+            AudioBuf in{};
+            in.pData = one.data();
+            in.datalen = frameLength;
+            AudioBuf out{};
+            out.pData = static_cast<uint8_t*>(dcfg.pOutData);
+            ASSERT_EQ(sk.Main(dec.get(), &in, &out), 0);
+            EXPECT_EQ(out.pData, dcfg.pOutData);
+            ASSERT_EQ(out.datalen, c.frameBytes);
+            EXPECT_EQ(Bytes(out.pData, out.pData + out.datalen),
+                      Bytes(pcm.begin(), pcm.begin() + c.frameBytes));
+            EXPECT_EQ(out.frequency, c.frequency);
+        }
+    }
+}
+
 }  // namespace
