@@ -65,6 +65,18 @@ TEST_F(SoundkitAdaptorTest, AMissingConfigurationFileFailsCreation) {
     EXPECT_EQ(sk.Config(second.get(), &cfg), 0);
 }
 
+// Without lib_path the bare file name is loaded, found the way the system finds its libraries (the
+// install folder is on the libraries' search path).
+TEST_F(SoundkitAdaptorTest, WithoutALibraryFolderTheBareFileNameIsLoaded) {
+    Handle h;
+    AUDIO_CODEC_Config cfg = MakeConfig(28, 16000, 1, 32000);
+    cfg.lib_path = nullptr;
+    ASSERT_EQ(sk.Config(h.get(), &cfg), 0);
+    const char* version = nullptr;
+    EXPECT_EQ(sk.Control(h.get(), 0, &cfg, &version), 0);
+    EXPECT_STREQ(version, "693333");
+}
+
 // Everything after the first "=" is the file name, and a later line of the key wins.
 TEST_F(SoundkitAdaptorTest, AValueHoldingAnEqualsSignIsKeptWhole) {
     fs::create_symlink(fs::absolute(AudioTest::OutDir() + "dllqorg7221enc.so"), dir_ / "g7221=coder.so");
