@@ -31,7 +31,7 @@ int32_t CallWithHandle(CodecInstance& c, Role role, HandleUse use) {
     return reinterpret_cast<int32_t (*)(void*)>(entry)(c.Handle());
 }
 
-int32_t InitInstance(const CodecSpec& spec, void** instance, AUDIO_CODEC_Config* config) {
+int32_t InitInstance(const CodecListing& listing, void** instance, AUDIO_CODEC_Config* config) {
     if (instance == nullptr || config == nullptr) {
         return -1;
     }
@@ -39,25 +39,25 @@ int32_t InitInstance(const CodecSpec& spec, void** instance, AUDIO_CODEC_Config*
     if (c == nullptr) {
         return -1;
     }
-    c->spec = &spec;
+    c->listing = &listing;
     if (ChooseLibraryName(*c, *config) != 0) {
         delete c;
         return -1;
     }
     // G.711 has no init call: it loads its library when it is configured.
-    if (spec.type > 3) {
+    if (listing.type > 3) {
         if (!LoadCodecLibrary(*c, *config)) {
             delete c;
             return 1;
         }
         auto init = c->Entry<int32_t (*)(void**)>(kInit);
         if (init(c->HandleAddress()) != 0) {
-            ErrorHeader(ErrorName(spec.type));
+            ErrorHeader(ErrorName(listing.type));
             std::fputs("It is failed to init!!!\n", stderr);
             delete c;
             return 1;
         }
-        if (spec.type == 28 || spec.type == 29) {
+        if (listing.type == 28 || listing.type == 29) {
             Mark("04");
         }
     }
@@ -67,7 +67,7 @@ int32_t InitInstance(const CodecSpec& spec, void** instance, AUDIO_CODEC_Config*
 
 template <int32_t Type>
 int32_t InitOf(void** instance, AUDIO_CODEC_Config* config) {
-    return InitInstance(*FindCodecSpec(Type), instance, config);
+    return InitInstance(*FindCodecListing(Type), instance, config);
 }
 
 const char* GetVersion(void** instance) {
@@ -111,7 +111,7 @@ int32_t Flush(void** instance) {
     if (c == nullptr) {
         return -2;
     }
-    const int32_t r = CallWithHandle(*c, kFlush, c->spec->flush);
+    const int32_t r = CallWithHandle(*c, kFlush, c->listing->flush);
     if (r < 0) {
         ErrorHeader(ErrorName(c->type()));
         if (c->type() == 30 || c->type() == 31) {
@@ -131,7 +131,7 @@ int32_t DeInit(void** instance) {
         return -2;
     }
     if (c->codec != nullptr) {
-        CallWithHandle(*c, kRelease, c->spec->release);
+        CallWithHandle(*c, kRelease, c->listing->release);
     }
     delete c;  // unloads the library and frees the buffers
     *instance = nullptr;
@@ -150,7 +150,7 @@ bool FillCodecNode(int32_t type, CodecNode& node) {
     static constexpr auto kInits = MakeInits(std::make_index_sequence<70>());
     node = CodecNode{};
     node.type = type;
-    if (FindCodecSpec(type) == nullptr) {
+    if (FindCodecListing(type) == nullptr) {
         return false;
     }
     node.Audio_Codec_Init = kInits[static_cast<size_t>(type)];

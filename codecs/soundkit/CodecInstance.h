@@ -7,7 +7,7 @@
 
 #include "codecs/soundkit/Accumulator.h"
 #include "codecs/soundkit/AudioRecords.h"
-#include "codecs/soundkit/CodecSpec.h"
+#include "codecs/soundkit/CodecListing.h"
 #include "platform/DynamicLibrary.h"
 
 namespace Soundkit {
@@ -15,7 +15,7 @@ namespace Soundkit {
 // What an adaptor keeps for one configured handle: the loaded codec library and its bound entry
 // points, the library's own handle, the buffers and the sizes of the codec's frames.
 struct CodecInstance {
-    const CodecSpec* spec = nullptr;
+    const CodecListing* listing = nullptr;
     platform::DynamicLibrary library;
     std::string path;
     char lib_name[64] = {};
@@ -42,8 +42,8 @@ struct CodecInstance {
     int32_t speex_frame = 0;       // PCM bytes of one Speex frame
     std::vector<uint8_t> partial;  // G.729: the frame the last call did not complete
 
-    int32_t type() const { return spec->type; }
-    bool decoder() const { return spec->decoder(); }
+    int32_t type() const { return listing->type; }
+    bool decoder() const { return listing->decoder(); }
     // The bound entry point of a role, as the function type the codec's call takes.
     template <typename Function>
     Function Entry(Role role) const {

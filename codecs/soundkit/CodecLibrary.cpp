@@ -20,9 +20,9 @@ void SetLibraryName(CodecInstance& instance, const std::string& name) {
 }  // namespace
 
 int32_t ChooseLibraryName(CodecInstance& instance, const AUDIO_CODEC_Config& config) {
-    const CodecSpec& spec = *instance.spec;
+    const CodecListing& listing = *instance.listing;
     if (config.submodule_dynamic_cfgfile == nullptr || *config.submodule_dynamic_cfgfile == nullptr) {
-        SetLibraryName(instance, spec.defaultLibrary);
+        SetLibraryName(instance, listing.defaultLibrary);
         return 0;
     }
     std::ifstream file(*config.submodule_dynamic_cfgfile);
@@ -35,14 +35,14 @@ int32_t ChooseLibraryName(CodecInstance& instance, const AUDIO_CODEC_Config& con
     while (std::getline(file, line)) {
         line = line.substr(0, line.find_first_of("\r\n"));
         const size_t equals = line.find('=');
-        if (equals == std::string::npos || line.compare(0, equals, spec.key) != 0 ||
-            equals != std::strlen(spec.key)) {
+        if (equals == std::string::npos || line.compare(0, equals, listing.key) != 0 ||
+            equals != std::strlen(listing.key)) {
             continue;
         }
         const std::string value = line.substr(equals + 1);
         if (value.size() >= sizeof instance.lib_name) {
             // A name that does not fit is not cut to another library's name: the line is passed by.
-            std::fprintf(stderr, "The library name of %s is longer than %zu characters!!!\n", spec.key,
+            std::fprintf(stderr, "The library name of %s is longer than %zu characters!!!\n", listing.key,
                          sizeof instance.lib_name - 1);
             continue;
         }
@@ -52,8 +52,8 @@ int32_t ChooseLibraryName(CodecInstance& instance, const AUDIO_CODEC_Config& con
 }
 
 bool LoadCodecLibrary(CodecInstance& instance, const AUDIO_CODEC_Config& config) {
-    const CodecSpec& spec = *instance.spec;
-    const char* name = ErrorName(spec.type);
+    const CodecListing& listing = *instance.listing;
+    const char* name = ErrorName(listing.type);
     const std::string file =
         instance.lib_name[0] == '\0' ? "" : ModuleManager::ModuleFileName(instance.lib_name);
     instance.path = std::string(config.lib_path == nullptr ? "" : config.lib_path) + file;
@@ -65,8 +65,8 @@ bool LoadCodecLibrary(CodecInstance& instance, const AUDIO_CODEC_Config& config)
         std::fprintf(stderr, "It is failed to LoadLibrary %s  !!!\n", instance.path.c_str());
         return false;
     }
-    for (int i = 0; i < spec.entryCount; ++i) {
-        const EntryPoint& entry = spec.entries[i];
+    for (int i = 0; i < listing.entryCount; ++i) {
+        const EntryPoint& entry = listing.entries[i];
         instance.entry[entry.role] = instance.library.symbol(entry.name);
         if (instance.entry[entry.role] == nullptr) {
             ErrorHeader(name);

@@ -5,7 +5,7 @@
 
 #include "codecs/soundkit/AudioHandle.h"
 #include "codecs/soundkit/CodecAdaptor.h"
-#include "codecs/soundkit/CodecSpec.h"
+#include "codecs/soundkit/CodecListing.h"
 #include "codecs/soundkit/Diagnostics.h"
 #include "codecs/soundkit/Soundkit.h"
 

@@ -1,4 +1,4 @@
-#include "codecs/soundkit/CodecSpec.h"
+#include "codecs/soundkit/CodecListing.h"
 
 #include <iterator>
 
@@ -13,7 +13,7 @@ using U = HandleUse;
         role, name     \
     }
 
-const CodecSpec kSpecs[] = {
+const CodecListing kListings[] = {
     {0,
      "g711codec",
      "dllqorg711codec.dll",
@@ -366,18 +366,18 @@ const CodecSpec kSpecs[] = {
 
 }  // namespace
 
-const CodecSpec* FindCodecSpec(int32_t type) {
-    for (const CodecSpec& spec : kSpecs) {
-        if (spec.type == type) {
-            return &spec;
+const CodecListing* FindCodecListing(int32_t type) {
+    for (const CodecListing& listing : kListings) {
+        if (listing.type == type) {
+            return &listing;
         }
     }
     return nullptr;
 }
 
 const char* ExpectedVersion(int32_t type) {
-    const CodecSpec* spec = FindCodecSpec(type);
-    return spec == nullptr ? "0" : spec->expectedVersion;
+    const CodecListing* listing = FindCodecListing(type);
+    return listing == nullptr ? "0" : listing->expectedVersion;
 }
 
 const char* ErrorName(int32_t type) {
@@ -393,8 +393,8 @@ const char* ErrorName(int32_t type) {
         default:
             break;
     }
-    const CodecSpec* spec = FindCodecSpec(type);
-    return spec == nullptr ? "" : spec->key;
+    const CodecListing* listing = FindCodecListing(type);
+    return listing == nullptr ? "" : listing->key;
 }
 
 }  // namespace Soundkit

@@ -16,7 +16,7 @@ struct EntryPoint {
 };
 
 // One codec and direction of the catalogue: its library, entry points and how they are called.
-struct CodecSpec {
+struct CodecListing {
     int32_t type;
     const char* key;             // in the library file configuration
     const char* defaultLibrary;  // file name, ".dll" as the configuration writes it
@@ -30,7 +30,7 @@ struct CodecSpec {
 };
 
 // Null for a type without adaptor.
-const CodecSpec* FindCodecSpec(int32_t type);
+const CodecListing* FindCodecListing(int32_t type);
 // "0" for every type without its own expected version.
 const char* ExpectedVersion(int32_t type);
 // The name before an adaptor's failure texts: its key, for G.711 the coding function's family.
