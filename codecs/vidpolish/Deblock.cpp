@@ -1,0 +1,176 @@
+// Deblocking: the two-mode block-edge filter, the lighter six-sample edge smoother and the
+// clamping table of the init export.
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "codecs/vidpolish/EdgeModes.h"
+#include "codecs/vidpolish/Filters.h"
+#include "codecs/vidpolish/FrameShape.h"
+
+namespace Vidpolish {
+namespace {
+
+// Quantisers of one plane: luma samples share a macroblock over 16 x 16, chroma over 8 x 8.
+struct QuantiserMap {
+    const int8_t* qp;
+    int stride;
+    int shift;  // 4 for luma, 3 for chroma
+
+    int At(int x, int y) const { return qp[(y >> shift) * stride + (x >> shift)]; }
+};
+
+// The vertical edge at column x of the four rows from `row`: default mode on a busy edge, DC
+// offset mode on a flat one whose two sides are close.
+void FilterVerticalEdge(const Kernels& kernels, uint8_t* row, ptrdiff_t stride, int qp) {
+    const int flatness = kernels.verticalEdgeFlatness(row, stride);
+    int line[10];
+    if (flatness < 20) {
+        for (int r = 0; r < 4; ++r) {
+            uint8_t* edge = row + r * stride;
+            LoadLine(edge, 1, line);
+            DefaultModeLine(line, qp);
+            StoreLine(edge, 1, line, 4, 5);
+        }
+        return;
+    }
+    LoadLine(row, 1, line);
+    if (std::abs(line[1] - line[8]) >= 2 * qp) {
+        return;
+    }
+    for (int r = 0; r < 4; ++r) {
+        uint8_t* edge = row + r * stride;
+        LoadLine(edge, 1, line);
+        DcOffsetModeLine(line, std::abs(line[0] - line[1]) < qp, std::abs(line[8] - line[9]) < qp);
+        StoreLine(edge, 1, line, 1, 8);
+    }
+}
+
+// Bands of four rows are copied and filtered across their vertical edges; the horizontal edge four
+// rows above a band is filtered once the band below it is done. Edges whose ten-sample line would
+// leave the plane (pictures not in whole blocks) are left as copied.
+void DeblockPlane(const Kernels& kernels, const ConstPlane& in, const Plane& out, const QuantiserMap& qp,
+                  bool vertical, bool horizontal) {
+    for (int r = 0; r < in.height; r += 4) {
+        const int rows = std::min(4, in.height - r);
+        CopyRows(in, out, r, rows, in.width);
+        if (vertical && rows == 4) {
+            for (int x = 8; x + 4 < in.width; x += 8) {
+                FilterVerticalEdge(kernels, out.Row(r) + x, out.stride, qp.At(x, r));
+            }
+        }
+        if (horizontal && r % 8 == 4 && r >= 12) {
+            const int edgeRow = r - 4;
+            for (int x = 0; x + 8 <= in.width; x += 8) {
+                kernels.horizontalEdge(out.Row(edgeRow) + x, out.stride, qp.At(x, edgeRow));
+            }
+        }
+    }
+}
+
+// The six samples b0..b5 `step` bytes apart, with the edge between b2 and b3.
+void SmoothSixSamples(uint8_t* b, ptrdiff_t step, int qp) {
+    int v[6];
+    for (int k = 0; k < 6; ++k) {
+        v[k] = b[k * step];
+    }
+    const int e = std::abs(v[3] - v[2]);
+    if (e >= 2 * qp || std::abs(v[1] - v[2]) >= e || std::abs(v[3] - v[4]) >= e) {
+        return;
+    }
+    const int m = (v[2] + v[3]) >> 1;
+    v[2] = v[3] = m;
+    v[1] = (v[1] + m) >> 1;
+    v[4] = (m + v[4]) >> 1;
+    v[0] = (v[0] + v[1]) >> 1;
+    v[5] = (v[4] + v[5]) >> 1;
+    for (int k = 0; k < 6; ++k) {
+        b[k * step] = static_cast<uint8_t>(v[k]);
+    }
+}
+
+// Cells of 8 x 8 centred on the block corners; each of their rows and columns is smoothed across
+// the edge through the cell's middle, row i then column i.
+void TessalyPlane(const Plane& plane, const QuantiserMap& qp) {
+    for (int y = 4; y < plane.height - 8; y += 8) {
+        for (int x = 4; x < plane.width - 8; x += 8) {
+            const int q = qp.At(x, y);
+            for (int i = 0; i < 8; ++i) {
+                SmoothSixSamples(plane.Row(y + i) + x + 1, 1, q);
+                SmoothSixSamples(plane.Row(y + 1) + x + i, plane.stride, q);
+            }
+        }
+    }
+}
+
+bool IsUsableFilterPair(const PostprocessFrame* in, const PostprocessFrame* out) {
+    return IsUsableFrame(in) && IsUsableFrame(out) && out->width >= in->width && out->height >= in->height;
+}
+
+}  // namespace
+
+int Deblock(const Kernels& kernels, const PostprocessFrame* in, PostprocessFrame* out, const int8_t* qp,
+            int qpStride, int flags) {
+    if (!IsUsableFilterPair(in, out)) {
+        return -1;
+    }
+    const bool luma = (flags & (kDeblockLumaVertical | kDeblockLumaHorizontal)) != 0;
+    const bool chroma = (flags & (kDeblockChromaVertical | kDeblockChromaHorizontal)) != 0;
+    if ((luma || chroma) && !IsUsableQuantiserMap(qp, qpStride, in->width)) {
+        return -1;
+    }
+    if (luma) {
+        DeblockPlane(kernels, LumaOf(*in), LumaOf(*out), {qp, qpStride, 4}, (flags & kDeblockLumaVertical) != 0,
+                     (flags & kDeblockLumaHorizontal) != 0);
+    }
+    if (chroma) {
+        const bool vertical = (flags & kDeblockChromaVertical) != 0;
+        const bool horizontal = (flags & kDeblockChromaHorizontal) != 0;
+        DeblockPlane(kernels, CbOf(*in), CbOf(*out), {qp, qpStride, 3}, vertical, horizontal);
+        DeblockPlane(kernels, CrOf(*in), CrOf(*out), {qp, qpStride, 3}, vertical, horizontal);
+    }
+    return 0;
+}
+
+int DeblockTessaly(const PostprocessFrame* src, PostprocessFrame* dst, const int8_t* qp, int qpStride, int flags) {
+    if (!IsUsableFilterPair(src, dst)) {
+        return -1;
+    }
+    const bool luma = (flags & 0x03) != 0;
+    const bool chroma = (flags & 0x0C) != 0;
+    if ((luma || chroma) && !IsUsableQuantiserMap(qp, qpStride, src->width)) {
+        return -1;
+    }
+    if (luma) {
+        const Plane out = LumaOf(*dst);
+        CopyRows(LumaOf(*src), out, 0, src->height, src->width);
+        TessalyPlane({out.data, src->width, src->height, out.stride}, {qp, qpStride, 4});
+    }
+    if (chroma) {
+        const Plane cb = CbOf(*dst);
+        const Plane cr = CrOf(*dst);
+        CopyRows(CbOf(*src), cb, 0, src->height / 2, src->width / 2);
+        CopyRows(CrOf(*src), cr, 0, src->height / 2, src->width / 2);
+        TessalyPlane({cb.data, src->width / 2, src->height / 2, cb.stride}, {qp, qpStride, 3});
+        TessalyPlane({cr.data, src->width / 2, src->height / 2, cr.stride}, {qp, qpStride, 3});
+    }
+    return 0;
+}
+
+namespace {
+uint8_t clampTable[512];
+std::once_flag clampTableFilled;
+}  // namespace
+
+int DeblockInit() {
+    std::call_once(clampTableFilled, [] {
+        for (int i = 0; i < 512; ++i) {
+            clampTable[i] = static_cast<uint8_t>(std::clamp(i - 128, 0, 255));
+        }
+    });
+    return 384;
+}
+
+const uint8_t* DeblockClampTable() { return clampTable; }
+
+}  // namespace Vidpolish

@@ -1,0 +1,85 @@
+// Deinterlacing: two fields woven into a frame (with the optional line filter), or one field doubled.
+#include <cstring>
+
+#include "codecs/vidpolish/Filters.h"
+#include "codecs/vidpolish/FrameShape.h"
+
+namespace Vidpolish {
+namespace {
+
+// Interleaves `pairs` rows of each field: even rows of `out` from `first`, odd ones from `second`.
+void WeavePlane(const ConstPlane& first, const ConstPlane& second, const Plane& out, int pairs, int width) {
+    for (int k = 0; k < pairs; ++k) {
+        std::memcpy(out.Row(2 * k), first.Row(k), static_cast<size_t>(width));
+        std::memcpy(out.Row(2 * k + 1), second.Row(k), static_cast<size_t>(width));
+    }
+}
+
+// The five-tap vertical filter of rows 3, 5, 7, ... in place, top to bottom; planes of fewer than
+// six rows have no row 3 with two rows below it and stay as they are.
+void LineFilter(const Kernels& kernels, const Plane& plane, int width, int rows) {
+    if (rows < 6) {
+        return;
+    }
+    for (int k = 3; k == 3 || k < rows - 3; k += 2) {
+        kernels.lineFilterRow(plane.Row(k), plane.Row(k - 2), plane.Row(k - 1), plane.Row(k + 1), plane.Row(k + 2),
+                              width);
+    }
+}
+
+// Field rows r at 2r, their rounded mean with row r + 1 at 2r + 1, the last row twice.
+void DoublePlane(const Kernels& kernels, const ConstPlane& field, const Plane& out, int width, int rows) {
+    if (rows <= 0) {
+        return;
+    }
+    for (int r = 0; r + 1 < rows; ++r) {
+        std::memcpy(out.Row(2 * r), field.Row(r), static_cast<size_t>(width));
+        kernels.averageRow(field.Row(r), field.Row(r + 1), out.Row(2 * r + 1), width);
+    }
+    std::memcpy(out.Row(2 * rows - 2), field.Row(rows - 1), static_cast<size_t>(width));
+    std::memcpy(out.Row(2 * rows - 1), field.Row(rows - 1), static_cast<size_t>(width));
+}
+
+}  // namespace
+
+int Weave(const Kernels& kernels, const PostprocessFrame* first, const PostprocessFrame* second,
+          PostprocessFrame* out, int filter) {
+    if (!IsUsableFrame(first) || !IsUsableFrame(second) || !IsUsableFrame(out)) {
+        return -1;
+    }
+    const int width = first->width;
+    const int rows = first->height + second->height;
+    const int pairs = rows / 2;
+    const int chromaPairs = rows / 4;
+    const bool fieldsHoldRows = first->height >= pairs && second->height >= pairs &&
+                                first->height / 2 >= chromaPairs && second->height / 2 >= chromaPairs;
+    if (second->width < width || out->width < width || out->height < rows || !fieldsHoldRows) {
+        return -1;
+    }
+    WeavePlane(LumaOf(*first), LumaOf(*second), LumaOf(*out), pairs, width);
+    WeavePlane(CbOf(*first), CbOf(*second), CbOf(*out), chromaPairs, width / 2);
+    WeavePlane(CrOf(*first), CrOf(*second), CrOf(*out), chromaPairs, width / 2);
+    if (filter == 2 || filter == 4) {
+        LineFilter(kernels, LumaOf(*out), width, rows);
+    }
+    if (filter == 4) {
+        LineFilter(kernels, CbOf(*out), width / 2, rows / 2);
+        LineFilter(kernels, CrOf(*out), width / 2, rows / 2);
+    }
+    return 0;
+}
+
+int DoubleLines(const Kernels& kernels, const PostprocessFrame* field, PostprocessFrame* out) {
+    if (!IsUsableFrame(field) || !IsUsableFrame(out)) {
+        return -1;
+    }
+    if (out->width < field->width || out->height < 2 * field->height) {
+        return -1;
+    }
+    DoublePlane(kernels, LumaOf(*field), LumaOf(*out), field->width, field->height);
+    DoublePlane(kernels, CbOf(*field), CbOf(*out), field->width / 2, field->height / 2);
+    DoublePlane(kernels, CrOf(*field), CrOf(*out), field->width / 2, field->height / 2);
+    return 0;
+}
+
+}  // namespace Vidpolish

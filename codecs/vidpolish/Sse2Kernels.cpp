@@ -1,0 +1,322 @@
+// The SSE2 form of the kernels: the same arithmetic as the reference, several samples per
+// instruction; widths that are not a multiple of the vector width finish in the reference form.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "codecs/vidpolish/EdgeModes.h"
+#include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/RotationMap.h"
+
+namespace Vidpolish {
+namespace {
+
+const __m128i kZero = _mm_setzero_si128();
+
+__m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+__m128i Widen8(const uint8_t* p) { return _mm_unpacklo_epi8(Load8(p), kZero); }
+__m128i AbsDiff16(__m128i a, __m128i b) { return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b)); }
+__m128i AbsDiffBytes(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+// One bit per byte lane whose two samples differ by at most 1.
+int NearlyEqualMask(__m128i a, __m128i b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(AbsDiffBytes(a, b), _mm_set1_epi8(1)), kZero));
+}
+__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int offset) {
+    const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
+    const __m128i o = _mm_set1_epi16(static_cast<int16_t>(offset));
+    const __m128i round = _mm_set1_epi16(64);
+    auto scale = [&](__m128i words) {
+        words = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(words, g), round), 7);
+        return _mm_add_epi16(words, o);
+    };
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = Load16(src + i);
+        Store16(dst + i, _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
+    }
+    ScalarKernels().adjustLum(src + i, dst + i, count - i, gain, offset);
+}
+
+void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV, int width, int cosine,
+               int sine, int saturation) {
+    const __m128i c = _mm_set1_epi16(static_cast<int16_t>(cosine));
+    const __m128i s = _mm_set1_epi16(static_cast<int16_t>(sine));
+    const __m128i sat = _mm_set1_epi16(static_cast<int16_t>(saturation));
+    const __m128i centre = _mm_set1_epi16(128);
+    auto scale = [&](__m128i turned) { return _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(turned, sat), 6), centre); };
+    int i = 0;
+    for (; i + 8 <= width; i += 8) {
+        const __m128i u = _mm_sub_epi16(Widen8(srcU + i), centre);
+        const __m128i v = _mm_sub_epi16(Widen8(srcV + i), centre);
+        const __m128i uc = _mm_srai_epi16(_mm_mullo_epi16(u, c), 7);
+        const __m128i vs = _mm_srai_epi16(_mm_mullo_epi16(v, s), 7);
+        const __m128i vc = _mm_srai_epi16(_mm_mullo_epi16(v, c), 7);
+        const __m128i us = _mm_srai_epi16(_mm_mullo_epi16(u, s), 7);
+        Store8(dstU + i, _mm_packus_epi16(scale(_mm_add_epi16(uc, vs)), kZero));
+        Store8(dstV + i, _mm_packus_epi16(scale(_mm_sub_epi16(vc, us)), kZero));
+    }
+    ScalarKernels().hueSatRow(srcU + i, srcV + i, dstU + i, dstV + i, width - i, cosine, sine, saturation);
+}
+
+// ---- Rotation: 16 x 16 blocks transposed in registers, the borders pixel by pixel ----
+
+// Four rounds of interleaving row i with row i + 8 transpose a 16 x 16 byte block.
+void Transpose16(__m128i (&rows)[16]) {
+    for (int round = 0; round < 4; ++round) {
+        __m128i next[16];
+        for (int i = 0; i < 8; ++i) {
+            next[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + 8]);
+            next[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + 8]);
+        }
+        std::copy(next, next + 16, rows);
+    }
+}
+
+__m128i Reverse16(__m128i x) {
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B);
+    return _mm_shuffle_epi32(x, 0x4E);
+}
+
+// Output pixels of rows [y0, y1) and columns [x0, x1) fetched one by one from their source.
+void RotateRegion(const ConstPlane& in, const Plane& out, int type, int x0, int x1, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = out.Row(y);
+        for (int x = x0; x < x1; ++x) {
+            switch (type) {
+                case 1:
+                    row[x] = in.Row(in.height - 1 - x)[y];
+                    break;
+                case 4:
+                    row[x] = in.Row(x)[in.width - 1 - y];
+                    break;
+                default:
+                    row[x] = in.Row(in.height - 1 - y)[in.width - 1 - x];
+                    break;
+            }
+        }
+    }
+}
+
+void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0, int y0) {
+    __m128i rows[16];
+    for (int i = 0; i < 16; ++i) {
+        rows[i] = type == 1 ? Load16(in.Row(in.height - 1 - x0 - i) + y0) : Load16(in.Row(x0 + i) + in.width - 16 - y0);
+    }
+    Transpose16(rows);
+    for (int j = 0; j < 16; ++j) {
+        Store16(out.Row(y0 + (type == 1 ? j : 15 - j)) + x0, rows[j]);
+    }
+}
+
+void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
+    const int blockCols = out.width - out.width % 16;
+    const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
+    for (int y0 = 0; y0 < blockRows; y0 += (type == 2 ? 1 : 16)) {
+        for (int x0 = 0; x0 < blockCols; x0 += 16) {
+            if (type == 2) {
+                Store16(out.Row(y0) + x0, Reverse16(Load16(in.Row(in.height - 1 - y0) + in.width - 16 - x0)));
+            } else {
+                RotateQuarterBlock(in, out, type, x0, y0);
+            }
+        }
+    }
+    RotateRegion(in, out, type, blockCols, out.width, 0, blockRows);
+    RotateRegion(in, out, type, 0, out.width, blockRows, out.height);
+}
+
+// ---- Deblocking ----
+
+int VerticalEdgeFlatness(const uint8_t* p, ptrdiff_t stride) {
+    int flat = 0;
+    for (int row = 0; row < 4; ++row) {
+        const uint8_t* s = p + row * stride;
+        flat += __builtin_popcount(NearlyEqualMask(Load8(s - 4), Load8(s - 3)) & 0x7F);
+    }
+    return flat;
+}
+
+void HorizontalDcOffset(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+    const __m128i q = _mm_set1_epi16(static_cast<int16_t>(qp));
+    const __m128i dropS0 = _mm_cmpgt_epi16(AbsDiff16(v[0], v[1]), q);
+    const __m128i dropS9 = _mm_cmpgt_epi16(AbsDiff16(v[8], v[9]), q);
+    __m128i padded[17];  // padded[i] = p(i - 4)
+    const __m128i p0 = Select(dropS0, v[1], v[0]);
+    const __m128i p9 = Select(dropS9, v[8], v[9]);
+    for (int k = -4; k <= 12; ++k) {
+        padded[k + 4] = k <= 0 ? p0 : (k >= 9 ? p9 : v[k]);
+    }
+    const __m128i round = _mm_set1_epi16(8);
+    for (int n = 1; n <= 8; ++n) {
+        const __m128i* w = padded + n + 4;
+        __m128i sum = _mm_add_epi16(_mm_add_epi16(w[-4], w[-3]), _mm_add_epi16(w[3], w[4]));
+        const __m128i pairs = _mm_add_epi16(_mm_add_epi16(w[-2], w[-1]), _mm_add_epi16(w[1], w[2]));
+        sum = _mm_add_epi16(sum, _mm_slli_epi16(pairs, 1));
+        sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_slli_epi16(w[0], 2), round));
+        Store8(p + (n - 5) * stride, _mm_packus_epi16(_mm_srli_epi16(sum, 4), kZero));
+    }
+}
+
+__m128i ThirdDifference(__m128i a, __m128i b, __m128i c, __m128i d) {
+    // 2a - 5b + 5c - 2d
+    const __m128i twice = _mm_slli_epi16(_mm_sub_epi16(a, d), 1);
+    const __m128i cb = _mm_sub_epi16(c, b);
+    return _mm_add_epi16(twice, _mm_add_epi16(_mm_slli_epi16(cb, 2), cb));
+}
+
+__m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(kZero, x)); }
+
+void HorizontalDefault(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+    const __m128i a0 = ThirdDifference(v[3], v[4], v[5], v[6]);
+    const __m128i a1 = ThirdDifference(v[1], v[2], v[3], v[4]);
+    const __m128i a2 = ThirdDifference(v[5], v[6], v[7], v[8]);
+    const __m128i active = _mm_cmplt_epi16(Abs16(a0), _mm_set1_epi16(static_cast<int16_t>(8 * qp)));
+    if (_mm_movemask_epi8(active) == 0) {
+        return;
+    }
+    const __m128i m = _mm_max_epi16(_mm_sub_epi16(Abs16(a0), _mm_min_epi16(Abs16(a1), Abs16(a2))), kZero);
+    __m128i d = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(m, 2), m), _mm_set1_epi16(32)), 6);
+    const __m128i nonNegative = _mm_cmpgt_epi16(a0, _mm_set1_epi16(-1));
+    d = Select(nonNegative, _mm_sub_epi16(kZero, d), d);
+    const __m128i diff = _mm_sub_epi16(v[4], v[5]);
+    const __m128i h = _mm_srai_epi16(_mm_add_epi16(diff, _mm_srli_epi16(diff, 15)), 1);  // truncated halving
+    d = _mm_min_epi16(_mm_max_epi16(d, _mm_min_epi16(h, kZero)), _mm_max_epi16(h, kZero));
+    d = _mm_and_si128(d, active);
+    Store8(p - stride, _mm_packus_epi16(_mm_sub_epi16(v[4], d), kZero));
+    Store8(p, _mm_packus_epi16(_mm_add_epi16(v[5], d), kZero));
+}
+
+void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
+    __m128i bytes[10];
+    __m128i v[10];
+    for (int k = 0; k < 10; ++k) {
+        bytes[k] = Load8(p + (k - 5) * stride);
+        v[k] = _mm_unpacklo_epi8(bytes[k], kZero);
+    }
+    int flat = 0;
+    for (int k = 1; k < 8; ++k) {
+        flat += __builtin_popcount(NearlyEqualMask(bytes[k], bytes[k + 1]) & 0xFF);
+    }
+    if (flat <= 40) {
+        HorizontalDefault(p, stride, v, qp);
+        return;
+    }
+    const __m128i tooSteep = _mm_cmpgt_epi16(AbsDiff16(v[1], v[8]), _mm_set1_epi16(static_cast<int16_t>(2 * qp)));
+    if (_mm_movemask_epi8(tooSteep) != 0) {
+        return;
+    }
+    HorizontalDcOffset(p, stride, v, qp);
+}
+
+// ---- Deringing: extremes and classes in vectors, the in-place smoothing sample by sample ----
+
+int HorizontalMax(__m128i x) {
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 4));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 2));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 1));
+    return _mm_cvtsi128_si32(x) & 0xFF;
+}
+int HorizontalMin(__m128i x) {
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 4));
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 2));
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 1));
+    return _mm_cvtsi128_si32(x) & 0xFF;
+}
+
+void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
+    __m128i high = kZero;
+    __m128i low = _mm_set1_epi8(-1);
+    for (int r = 1; r <= 8; ++r) {
+        const __m128i x = Load8(window + r * stride + 1);
+        high = _mm_max_epu8(high, x);
+        low = _mm_min_epu8(low, _mm_or_si128(x, _mm_slli_si128(_mm_set1_epi8(-1), 8)));
+    }
+    const int max = HorizontalMax(high);
+    const int min = HorizontalMin(low);
+    if (max - min < 20) {
+        return;
+    }
+    const int threshold = (max + min + 1) >> 1;
+    const __m128i bias = _mm_set1_epi8(-128);
+    const __m128i t = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
+    // Bit c of rowOnes[r] / rowZeros[r]: window samples c, c + 1 and c + 2 of row r all above (not above).
+    int rowOnes[10];
+    int rowZeros[10];
+    for (int r = 0; r < 10; ++r) {
+        const uint8_t* row = window + r * stride;
+        const int left = _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(Load8(row), bias), t)) & 0xFF;
+        const int right = _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(Load8(row + 2), bias), t)) & 0xFF;
+        const int ones = left | (right << 2);
+        const int zeros = ~ones & 0x3FF;
+        rowOnes[r] = ones & (ones >> 1) & (ones >> 2);
+        rowZeros[r] = zeros & (zeros >> 1) & (zeros >> 2);
+    }
+    for (int r = 1; r <= 8; ++r) {
+        int uniform = ((rowOnes[r - 1] & rowOnes[r] & rowOnes[r + 1]) | (rowZeros[r - 1] & rowZeros[r] & rowZeros[r + 1])) & 0xFF;
+        while (uniform != 0) {
+            const int c = __builtin_ctz(uniform) + 1;
+            uniform &= uniform - 1;
+            uint8_t* s = window + r * stride + c;
+            const int corners = s[-stride - 1] + s[-stride + 1] + s[stride - 1] + s[stride + 1];
+            const int edges = s[-stride] + s[-1] + s[1] + s[stride];
+            const int smooth = (corners + 2 * edges + 4 * s[0] + 8) >> 4;
+            *s = static_cast<uint8_t>(std::clamp(smooth, s[0] - clampRange, s[0] + clampRange));
+        }
+    }
+}
+
+// ---- Deinterlacing ----
+
+__m128i LineFilterWords(__m128i r, __m128i a2, __m128i a1, __m128i b1, __m128i b2) {
+    const __m128i outer = _mm_sub_epi16(_mm_sub_epi16(_mm_slli_epi16(r, 1), a2), b2);
+    const __m128i five = _mm_add_epi16(_mm_slli_epi16(outer, 2), outer);
+    return _mm_srai_epi16(_mm_add_epi16(five, _mm_slli_epi16(_mm_add_epi16(a1, b1), 3)), 4);
+}
+
+void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
+                   const uint8_t* below2, int width) {
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        const __m128i r = Load16(row + i), a2 = Load16(above2 + i), a1 = Load16(above1 + i);
+        const __m128i b1 = Load16(below1 + i), b2 = Load16(below2 + i);
+        const __m128i lo = LineFilterWords(_mm_unpacklo_epi8(r, kZero), _mm_unpacklo_epi8(a2, kZero),
+                                           _mm_unpacklo_epi8(a1, kZero), _mm_unpacklo_epi8(b1, kZero),
+                                           _mm_unpacklo_epi8(b2, kZero));
+        const __m128i hi = LineFilterWords(_mm_unpackhi_epi8(r, kZero), _mm_unpackhi_epi8(a2, kZero),
+                                           _mm_unpackhi_epi8(a1, kZero), _mm_unpackhi_epi8(b1, kZero),
+                                           _mm_unpackhi_epi8(b2, kZero));
+        Store16(row + i, _mm_packus_epi16(lo, hi));
+    }
+    for (; i + 8 <= width; i += 8) {
+        const __m128i words = LineFilterWords(Widen8(row + i), Widen8(above2 + i), Widen8(above1 + i),
+                                              Widen8(below1 + i), Widen8(below2 + i));
+        Store8(row + i, _mm_packus_epi16(words, kZero));
+    }
+    ScalarKernels().lineFilterRow(row + i, above2 + i, above1 + i, below1 + i, below2 + i, width - i);
+}
+
+void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        Store16(out + i, _mm_avg_epu8(Load16(a + i), Load16(b + i)));
+    }
+    ScalarKernels().averageRow(a + i, b + i, out + i, width - i);
+}
+
+}  // namespace
+
+const Kernels& Sse2Kernels() {
+    static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdgeFlatness,
+                                 HorizontalEdge, DeringBlock, LineFilterRow, AverageRow};
+    return kernels;
+}
+
+}  // namespace Vidpolish
