@@ -1,0 +1,165 @@
+// The SSE2 kernels against the scalar reference: every operation run through both forms on pseudo-
+// random pictures of several sizes (odd ones and wide strides among them), every byte compared.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "codecs/vidpolish/Filters.h"
+#include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/tests/TestPicture.h"
+
+namespace {
+
+using Vidpolish::Kernels;
+using Vidpolish::ScalarKernels;
+using Vidpolish::Sse2Kernels;
+using VidpolishTest::TestPicture;
+using VidpolishTest::XorShift32;
+
+struct Shape {
+    int width;
+    int height;
+    int lumaPadding;
+    int chromaPadding;
+};
+
+const Shape kShapes[] = {
+    {16, 16, 0, 0}, {48, 32, 0, 0}, {64, 48, 16, 8}, {35, 19, 3, 5}, {130, 66, 0, 1}, {8, 6, 0, 0}, {1, 1, 0, 0},
+};
+
+enum class Content { Noise, Smooth, Blocky };
+const Content kContents[] = {Content::Noise, Content::Smooth, Content::Blocky};
+
+TestPicture MakePicture(const Shape& shape, Content content, uint32_t seed) {
+    TestPicture picture(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding);
+    picture.FillRandom(seed, content != Content::Noise, content == Content::Blocky);
+    return picture;
+}
+
+std::string Describe(const Shape& shape, Content content) {
+    return std::to_string(shape.width) + "x" + std::to_string(shape.height) + " strides +" +
+           std::to_string(shape.lumaPadding) + "/+" + std::to_string(shape.chromaPadding) + " content " +
+           std::to_string(static_cast<int>(content));
+}
+
+// Quantisers of every kind the filters meet: usual ones, 0 and negative.
+std::vector<int8_t> RandomQuantisers(const Shape& shape, uint32_t seed, int& stride) {
+    stride = (shape.width + 15) / 16 + 1;
+    std::vector<int8_t> qp(static_cast<size_t>(stride * ((shape.height + 15) / 16)));
+    XorShift32 random(seed);
+    for (int8_t& q : qp) {
+        q = static_cast<int8_t>(static_cast<int>(random.Next() % 36) - 3);
+    }
+    return qp;
+}
+
+// Runs `operation` on copies of `picture` with each kernel form and compares the results.
+template <typename Operation>
+void ExpectSameOnBothForms(const TestPicture& picture, const std::string& what, Operation operation) {
+    TestPicture scalar(picture);
+    TestPicture sse2(picture);
+    const int scalarResult = operation(ScalarKernels(), scalar);
+    const int sse2Result = operation(Sse2Kernels(), sse2);
+    EXPECT_EQ(scalarResult, sse2Result) << what;
+    EXPECT_EQ(scalar.Samples(), sse2.Samples()) << what;
+}
+
+TEST(KernelFormsTest, AdjustLum) {
+    const int counts[] = {1, 7, 16, 17, 100, 4099};
+    const std::pair<int, int> settings[] = {{128, 0}, {0, 300}, {160, -10}, {300, -200}, {-50, 40}, {70000, 5},
+                                            {128, 70000}, {255, 255}, {1, -1}};
+    XorShift32 random(3);
+    for (const int count : counts) {
+        std::vector<uint8_t> in(static_cast<size_t>(count));
+        for (uint8_t& b : in) {
+            b = static_cast<uint8_t>(random.Next());
+        }
+        for (const auto& [gain, offset] : settings) {
+            std::vector<uint8_t> scalar(in.size()), sse2(in.size());
+            Vidpolish::AdjustLum(ScalarKernels(), in.data(), scalar.data(), count, gain, offset);
+            Vidpolish::AdjustLum(Sse2Kernels(), in.data(), sse2.data(), count, gain, offset);
+            ASSERT_EQ(scalar, sse2) << "count " << count << " gain " << gain << " offset " << offset;
+        }
+    }
+}
+
+TEST(KernelFormsTest, AdjustHueSat) {
+    const int hues[] = {-180, -97, 0, 30, 90, 179, 180};
+    const int saturations[] = {0, 64, 80, 127, 200, -30, 1000};
+    for (const Shape& shape : kShapes) {
+        const TestPicture picture = MakePicture(shape, Content::Noise, 11);
+        for (const int hue : hues) {
+            for (const int saturation : saturations) {
+                ExpectSameOnBothForms(picture, Describe(shape, Content::Noise) + " hue " + std::to_string(hue),
+                                      [&](const Kernels& kernels, TestPicture& p) {
+                                          PostprocessFrame& f = *p.frame();
+                                          Vidpolish::AdjustHueSat(kernels, f.u, f.v, f.u, f.v, f.uStride, f.width / 2,
+                                                                  f.height / 2, hue, saturation);
+                                          return 0;
+                                      });
+            }
+        }
+    }
+}
+
+TEST(KernelFormsTest, Rotate) {
+    for (const Shape& shape : kShapes) {
+        const TestPicture picture = MakePicture(shape, Content::Noise, 5);
+        for (const int type : {1, 2, 4}) {
+            const bool quarter = type != 2;
+            const TestPicture blank(quarter ? shape.height : shape.width, quarter ? shape.width : shape.height);
+            TestPicture scalar(blank), sse2(blank);
+            TestPicture source(picture);
+            ASSERT_EQ(Vidpolish::Rotate(ScalarKernels(), source.frame(), scalar.frame(), type), 0);
+            ASSERT_EQ(Vidpolish::Rotate(Sse2Kernels(), source.frame(), sse2.frame(), type), 0);
+            EXPECT_EQ(scalar.Samples(), sse2.Samples()) << Describe(shape, Content::Noise) << " type " << type;
+        }
+    }
+}
+
+TEST(KernelFormsTest, DeblockAndDering) {
+    uint32_t seed = 21;
+    for (const Shape& shape : kShapes) {
+        for (const Content content : kContents) {
+            const TestPicture picture = MakePicture(shape, content, ++seed);
+            int qpStride = 0;
+            const std::vector<int8_t> qp = RandomQuantisers(shape, seed, qpStride);
+            for (const int flags : {1, 2, 15}) {
+                const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding);
+                TestPicture scalar(blank), sse2(blank), source(picture);
+                EXPECT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(), qpStride, flags), 0);
+                EXPECT_EQ(Vidpolish::Deblock(Sse2Kernels(), source.frame(), sse2.frame(), qp.data(), qpStride, flags), 0);
+                EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "deblock " << flags << " " << Describe(shape, content);
+            }
+            ExpectSameOnBothForms(picture, "dering " + Describe(shape, content),
+                                  [&](const Kernels& kernels, TestPicture& p) {
+                                      return Vidpolish::Dering(kernels, p.frame(), qp.data(), qpStride, 0x30);
+                                  });
+        }
+    }
+}
+
+TEST(KernelFormsTest, WeaveAndDoubling) {
+    uint32_t seed = 40;
+    for (const Shape& shape : kShapes) {
+        for (const Content content : {Content::Noise, Content::Smooth}) {
+            TestPicture first = MakePicture(shape, content, ++seed);
+            TestPicture second = MakePicture(shape, content, ++seed);
+            for (const int filter : {2, 4}) {
+                const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding);
+                TestPicture scalar(blank), sse2(blank);
+                EXPECT_EQ(Vidpolish::Weave(ScalarKernels(), first.frame(), second.frame(), scalar.frame(), filter), 0);
+                EXPECT_EQ(Vidpolish::Weave(Sse2Kernels(), first.frame(), second.frame(), sse2.frame(), filter), 0);
+                EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "weave " << filter << " " << Describe(shape, content);
+            }
+            const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding);
+            TestPicture scalar(blank), sse2(blank);
+            EXPECT_EQ(Vidpolish::DoubleLines(ScalarKernels(), first.frame(), scalar.frame()), 0);
+            EXPECT_EQ(Vidpolish::DoubleLines(Sse2Kernels(), first.frame(), sse2.frame()), 0);
+            EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "doubling " << Describe(shape, content);
+        }
+    }
+}
+
+}  // namespace
