@@ -3,9 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
+#include "RatioReporter.h"
 #include "framework/CComMethod.h"
 #include "framework/CPageCallDispatcher.h"
 #include "framework/JsonText.h"
@@ -55,26 +55,6 @@ void BM_ParseAndStyledWrite(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseAndStyledWrite);
-
-// Keeps each benchmark's time per iteration to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Of(const std::string& name) const {
-        auto it = nanoseconds_.find(name);
-        return it == nanoseconds_.end() ? 0.0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> nanoseconds_;
-};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Filters.h"
@@ -68,37 +69,17 @@ void DeblockPlane(const Kernels& kernels, const ConstPlane& in, const Plane& out
     }
 }
 
-// The six samples b0..b5 `step` bytes apart, with the edge between b2 and b3.
-void SmoothSixSamples(uint8_t* b, ptrdiff_t step, int qp) {
-    int v[6];
-    for (int k = 0; k < 6; ++k) {
-        v[k] = b[k * step];
-    }
-    const int e = std::abs(v[3] - v[2]);
-    if (e >= 2 * qp || std::abs(v[1] - v[2]) >= e || std::abs(v[3] - v[4]) >= e) {
-        return;
-    }
-    const int m = (v[2] + v[3]) >> 1;
-    v[2] = v[3] = m;
-    v[1] = (v[1] + m) >> 1;
-    v[4] = (m + v[4]) >> 1;
-    v[0] = (v[0] + v[1]) >> 1;
-    v[5] = (v[4] + v[5]) >> 1;
-    for (int k = 0; k < 6; ++k) {
-        b[k * step] = static_cast<uint8_t>(v[k]);
-    }
-}
-
-// Cells of 8 x 8 centred on the block corners; each of their rows and columns is smoothed across
-// the edge through the cell's middle, row i then column i.
-void TessalyPlane(const Plane& plane, const QuantiserMap& qp) {
+// Cells of 8 x 8 centred on the block corners, one cell row at a time; each of their rows and
+// columns is smoothed across the edge through the cell's middle.
+void TessalyPlane(const Kernels& kernels, const Plane& plane, const QuantiserMap& qp) {
+    std::vector<int> qps;
     for (int y = 4; y < plane.height - 8; y += 8) {
+        qps.clear();
         for (int x = 4; x < plane.width - 8; x += 8) {
-            const int q = qp.At(x, y);
-            for (int i = 0; i < 8; ++i) {
-                SmoothSixSamples(plane.Row(y + i) + x + 1, 1, q);
-                SmoothSixSamples(plane.Row(y + 1) + x + i, plane.stride, q);
-            }
+            qps.push_back(qp.At(x, y));
+        }
+        if (!qps.empty()) {
+            kernels.smoothCells(plane.Row(y) + 4, plane.stride, static_cast<int>(qps.size()), qps.data());
         }
     }
 }
@@ -132,7 +113,7 @@ int Deblock(const Kernels& kernels, const PostprocessFrame* in, PostprocessFrame
     return 0;
 }
 
-int DeblockTessaly(const PostprocessFrame* src, PostprocessFrame* dst, const int8_t* qp, int qpStride, int flags) {
+int DeblockTessaly(const Kernels& kernels, const PostprocessFrame* src, PostprocessFrame* dst, const int8_t* qp, int qpStride, int flags) {
     if (!IsUsableFilterPair(src, dst)) {
         return -1;
     }
@@ -144,15 +125,15 @@ int DeblockTessaly(const PostprocessFrame* src, PostprocessFrame* dst, const int
     if (luma) {
         const Plane out = LumaOf(*dst);
         CopyRows(LumaOf(*src), out, 0, src->height, src->width);
-        TessalyPlane({out.data, src->width, src->height, out.stride}, {qp, qpStride, 4});
+        TessalyPlane(kernels, {out.data, src->width, src->height, out.stride}, {qp, qpStride, 4});
     }
     if (chroma) {
         const Plane cb = CbOf(*dst);
         const Plane cr = CrOf(*dst);
         CopyRows(CbOf(*src), cb, 0, src->height / 2, src->width / 2);
         CopyRows(CrOf(*src), cr, 0, src->height / 2, src->width / 2);
-        TessalyPlane({cb.data, src->width / 2, src->height / 2, cb.stride}, {qp, qpStride, 3});
-        TessalyPlane({cr.data, src->width / 2, src->height / 2, cr.stride}, {qp, qpStride, 3});
+        TessalyPlane(kernels, {cb.data, src->width / 2, src->height / 2, cb.stride}, {qp, qpStride, 3});
+        TessalyPlane(kernels, {cr.data, src->width / 2, src->height / 2, cr.stride}, {qp, qpStride, 3});
     }
     return 0;
 }

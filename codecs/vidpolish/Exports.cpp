@@ -39,7 +39,7 @@ VIDPOLISH_API void POSTPROCESS_deblock_deinit() {}
 VIDPOLISH_API int POSTPROCESS_deblock_tessaly(const PostprocessFrame* src, PostprocessFrame* dst,
                                               PostprocessFrame* rotated, const int8_t* qp, int qpStride,
                                               int flags, int rotateType, int stretch) {
-    if (const int result = Vidpolish::DeblockTessaly(src, dst, qp, qpStride, flags); result != 0) {
+    if (const int result = Vidpolish::DeblockTessaly(Sse2Kernels(), src, dst, qp, qpStride, flags); result != 0) {
         return result;
     }
     return Vidpolish::FinishFilter(Sse2Kernels(), *dst, rotated, rotateType, stretch, false);

@@ -29,7 +29,7 @@ int FinishFilter(const Kernels& kernels, const PostprocessFrame& result, Postpro
 // Deblock.cpp
 int Deblock(const Kernels& kernels, const PostprocessFrame* in, PostprocessFrame* out, const int8_t* qp,
             int qpStride, int flags);
-int DeblockTessaly(const PostprocessFrame* src, PostprocessFrame* dst, const int8_t* qp, int qpStride, int flags);
+int DeblockTessaly(const Kernels& kernels, const PostprocessFrame* src, PostprocessFrame* dst, const int8_t* qp, int qpStride, int flags);
 int DeblockInit();
 const uint8_t* DeblockClampTable();  // 512 entries
 

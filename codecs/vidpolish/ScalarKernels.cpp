@@ -98,6 +98,37 @@ void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
     }
 }
 
+// The six samples b0..b5 `step` bytes apart, with the edge between b2 and b3.
+void SmoothSixSamples(uint8_t* b, ptrdiff_t step, int qp) {
+    int v[6];
+    for (int k = 0; k < 6; ++k) {
+        v[k] = b[k * step];
+    }
+    const int e = std::abs(v[3] - v[2]);
+    if (e >= 2 * qp || std::abs(v[1] - v[2]) >= e || std::abs(v[3] - v[4]) >= e) {
+        return;
+    }
+    const int m = (v[2] + v[3]) >> 1;
+    v[2] = v[3] = m;
+    v[1] = (v[1] + m) >> 1;
+    v[4] = (m + v[4]) >> 1;
+    v[0] = (v[0] + v[1]) >> 1;
+    v[5] = (v[4] + v[5]) >> 1;
+    for (int k = 0; k < 6; ++k) {
+        b[k * step] = static_cast<uint8_t>(v[k]);
+    }
+}
+
+void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
+    for (int j = 0; j < count; ++j) {
+        uint8_t* cell = origin + 8 * j;
+        for (int i = 0; i < 8; ++i) {
+            SmoothSixSamples(cell + i * stride + 1, 1, qps[j]);
+            SmoothSixSamples(cell + stride + i, stride, qps[j]);
+        }
+    }
+}
+
 void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
     int high = 0;
     int low = 255;
@@ -155,7 +186,7 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 
 const Kernels& ScalarKernels() {
     static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdgeFlatness,
-                                 HorizontalEdge, DeringBlock, LineFilterRow, AverageRow};
+                                 HorizontalEdge, SmoothCells, DeringBlock, LineFilterRow, AverageRow};
     return kernels;
 }
 

@@ -21,10 +21,13 @@ void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*
 __m128i Widen8(const uint8_t* p) { return _mm_unpacklo_epi8(Load8(p), kZero); }
 __m128i AbsDiff16(__m128i a, __m128i b) { return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b)); }
 __m128i AbsDiffBytes(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
-// One bit per byte lane whose two samples differ by at most 1.
-int NearlyEqualMask(__m128i a, __m128i b) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(AbsDiffBytes(a, b), _mm_set1_epi8(1)), kZero));
+// 1 in each byte lane whose two samples differ by at most 1, else 0.
+__m128i NearlyEqualLanes(__m128i a, __m128i b) {
+    const __m128i close = _mm_cmpeq_epi8(_mm_subs_epu8(AbsDiffBytes(a, b), _mm_set1_epi8(1)), kZero);
+    return _mm_and_si128(close, _mm_set1_epi8(1));
 }
+// The sum of the low eight byte lanes.
+int SumLowBytes(__m128i counts) { return _mm_cvtsi128_si32(_mm_sad_epu8(counts, kZero)); }
 __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
@@ -136,12 +139,14 @@ void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
 // ---- Deblocking ----
 
 int VerticalEdgeFlatness(const uint8_t* p, ptrdiff_t stride) {
-    int flat = 0;
+    // Columns -4..3 against -3..4: seven pairs, the eighth lane is dropped.
+    const __m128i pairs = _mm_set_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
+    __m128i counts = kZero;
     for (int row = 0; row < 4; ++row) {
         const uint8_t* s = p + row * stride;
-        flat += __builtin_popcount(NearlyEqualMask(Load8(s - 4), Load8(s - 3)) & 0x7F);
+        counts = _mm_add_epi8(counts, _mm_and_si128(NearlyEqualLanes(Load8(s - 4), Load8(s - 3)), pairs));
     }
-    return flat;
+    return SumLowBytes(counts);
 }
 
 void HorizontalDcOffset(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
@@ -201,10 +206,11 @@ void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
         bytes[k] = Load8(p + (k - 5) * stride);
         v[k] = _mm_unpacklo_epi8(bytes[k], kZero);
     }
-    int flat = 0;
+    __m128i counts = kZero;
     for (int k = 1; k < 8; ++k) {
-        flat += __builtin_popcount(NearlyEqualMask(bytes[k], bytes[k + 1]) & 0xFF);
+        counts = _mm_add_epi8(counts, NearlyEqualLanes(bytes[k], bytes[k + 1]));
     }
+    const int flat = SumLowBytes(counts);
     if (flat <= 40) {
         HorizontalDefault(p, stride, v, qp);
         return;
@@ -214,6 +220,86 @@ void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
         return;
     }
     HorizontalDcOffset(p, stride, v, qp);
+}
+
+// ---- Six-sample smoother: eight cells side by side, one per 16-bit lane ----
+
+// Three rounds of interleaving turn 64 bytes (eight chunks of eight) into eight bytes per chunk
+// position; three more rounds turn them back.
+void InterleaveChunks(__m128i (&v)[4]) {
+    for (int round = 0; round < 3; ++round) {
+        const __m128i n0 = _mm_unpacklo_epi8(v[0], v[2]);
+        const __m128i n1 = _mm_unpackhi_epi8(v[0], v[2]);
+        const __m128i n2 = _mm_unpacklo_epi8(v[1], v[3]);
+        const __m128i n3 = _mm_unpackhi_epi8(v[1], v[3]);
+        v[0] = n0;
+        v[1] = n1;
+        v[2] = n2;
+        v[3] = n3;
+    }
+}
+
+// cells[c]: column c of eight consecutive cells, lane j for cell j.
+void LoadCellRow(const uint8_t* p, __m128i (&cells)[8]) {
+    __m128i v[4] = {Load16(p), Load16(p + 16), Load16(p + 32), Load16(p + 48)};
+    InterleaveChunks(v);
+    for (int k = 0; k < 4; ++k) {
+        cells[2 * k] = _mm_unpacklo_epi8(v[k], kZero);
+        cells[2 * k + 1] = _mm_unpackhi_epi8(v[k], kZero);
+    }
+}
+
+void StoreCellRow(uint8_t* p, const __m128i (&cells)[8]) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm_packus_epi16(cells[2 * k], cells[2 * k + 1]);
+    }
+    InterleaveChunks(v);
+    for (int k = 0; k < 4; ++k) {
+        Store16(p + 16 * k, v[k]);
+    }
+}
+
+void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3, __m128i& b4, __m128i& b5, __m128i twiceQp) {
+    const __m128i e = AbsDiff16(b3, b2);
+    __m128i apply = _mm_cmpgt_epi16(twiceQp, e);
+    apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b1, b2)));
+    apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b3, b4)));
+    if (_mm_movemask_epi8(apply) == 0) {
+        return;
+    }
+    const __m128i m = _mm_srli_epi16(_mm_add_epi16(b2, b3), 1);
+    const __m128i n1 = _mm_srli_epi16(_mm_add_epi16(b1, m), 1);
+    const __m128i n4 = _mm_srli_epi16(_mm_add_epi16(m, b4), 1);
+    const __m128i n0 = _mm_srli_epi16(_mm_add_epi16(b0, n1), 1);
+    const __m128i n5 = _mm_srli_epi16(_mm_add_epi16(n4, b5), 1);
+    b0 = Select(apply, n0, b0);
+    b1 = Select(apply, n1, b1);
+    b2 = Select(apply, m, b2);
+    b3 = Select(apply, m, b3);
+    b4 = Select(apply, n4, b4);
+    b5 = Select(apply, n5, b5);
+}
+
+void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        uint8_t* group = origin + 8 * j;
+        __m128i s[8][8];  // [row][column] of the eight cells
+        for (int r = 0; r < 8; ++r) {
+            LoadCellRow(group + r * stride, s[r]);
+        }
+        const __m128i twiceQp = _mm_slli_epi16(_mm_setr_epi16(qps[j], qps[j + 1], qps[j + 2], qps[j + 3], qps[j + 4],
+                                                              qps[j + 5], qps[j + 6], qps[j + 7]), 1);
+        for (int i = 0; i < 8; ++i) {
+            SmoothSixLanes(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+            SmoothSixLanes(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+        }
+        for (int r = 0; r < 8; ++r) {
+            StoreCellRow(group + r * stride, s[r]);
+        }
+    }
+    ScalarKernels().smoothCells(origin + 8 * j, stride, count - j, qps + j);
 }
 
 // ---- Deringing: extremes and classes in vectors, the in-place smoothing sample by sample ----
@@ -315,7 +401,7 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 
 const Kernels& Sse2Kernels() {
     static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdgeFlatness,
-                                 HorizontalEdge, DeringBlock, LineFilterRow, AverageRow};
+                                 HorizontalEdge, SmoothCells, DeringBlock, LineFilterRow, AverageRow};
     return kernels;
 }
 

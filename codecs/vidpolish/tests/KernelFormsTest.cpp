@@ -2,6 +2,7 @@
 // random pictures of several sizes (odd ones and wide strides among them), every byte compared.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct Shape {
 
 const Shape kShapes[] = {
     {16, 16, 0, 0}, {48, 32, 0, 0}, {64, 48, 16, 8}, {35, 19, 3, 5}, {130, 66, 0, 1}, {8, 6, 0, 0}, {1, 1, 0, 0},
+    {160, 48, 0, 0}, {93, 77, 7, 2},  // eight cells or edges side by side, and a few more
 };
 
 enum class Content { Noise, Smooth, Blocky };
@@ -118,7 +120,20 @@ TEST(KernelFormsTest, Rotate) {
     }
 }
 
+// The samples a filter changed in the luma plane of a same-sized picture.
+int ChangedLuma(TestPicture& before, TestPicture& after) {
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            changed += before.Y(x, y) != after.Y(x, y) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
 TEST(KernelFormsTest, DeblockAndDering) {
+    // Each filter must have changed samples somewhere, or the comparison would prove nothing.
+    int deblockChanged = 0, tessalyChanged = 0, deringChanged = 0;
     uint32_t seed = 21;
     for (const Shape& shape : kShapes) {
         for (const Content content : kContents) {
@@ -131,13 +146,32 @@ TEST(KernelFormsTest, DeblockAndDering) {
                 EXPECT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(), qpStride, flags), 0);
                 EXPECT_EQ(Vidpolish::Deblock(Sse2Kernels(), source.frame(), sse2.frame(), qp.data(), qpStride, flags), 0);
                 EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "deblock " << flags << " " << Describe(shape, content);
+                TestPicture scalarCells(blank), sse2Cells(blank);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(), qp.data(),
+                                                    qpStride, flags),
+                          0);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(Sse2Kernels(), source.frame(), sse2Cells.frame(), qp.data(),
+                                                    qpStride, flags),
+                          0);
+                EXPECT_EQ(scalarCells.Samples(), sse2Cells.Samples())
+                    << "tessaly " << flags << " " << Describe(shape, content);
+                deblockChanged += ChangedLuma(source, sse2);
+                tessalyChanged += ChangedLuma(source, sse2Cells);
             }
             ExpectSameOnBothForms(picture, "dering " + Describe(shape, content),
                                   [&](const Kernels& kernels, TestPicture& p) {
                                       return Vidpolish::Dering(kernels, p.frame(), qp.data(), qpStride, 0x30);
                                   });
+            TestPicture source(picture), deringed(picture);
+            Vidpolish::Dering(Sse2Kernels(), deringed.frame(), qp.data(), qpStride, 0x30);
+            deringChanged += ChangedLuma(source, deringed);
         }
     }
+    EXPECT_GT(deblockChanged, 0);
+    EXPECT_GT(tessalyChanged, 0);
+    EXPECT_GT(deringChanged, 0);
+    std::printf("changed luma samples: deblock %d, tessaly %d, dering %d\n", deblockChanged, tessalyChanged,
+                deringChanged);
 }
 
 TEST(KernelFormsTest, WeaveAndDoubling) {
