@@ -204,14 +204,15 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const FilterCase& c : cases) {
+        // Milliseconds per call, the unit the benchmarks report in.
         const double filter = reporter.Of("BM_" + c.name);
         const double copy = reporter.Of("BM_" + c.name + "_memcpy");
         if (filter <= 0 || copy <= 0) {
             continue;
         }
-        const double bytes = double(c.bytesWritten);
+        const double gigabytes = double(c.bytesWritten) / 1e9;
         std::printf("POSTPROCESS_%s: %.2f GB/s, memcpy of the same %zu bytes %.2f GB/s, ratio %.2f (goal >= 0.5)\n",
-                    c.name.c_str(), bytes / filter, c.bytesWritten, bytes / copy, copy / filter);
+                    c.name.c_str(), gigabytes / (filter / 1e3), c.bytesWritten, gigabytes / (copy / 1e3), copy / filter);
     }
     benchmark::Shutdown();
     return 0;

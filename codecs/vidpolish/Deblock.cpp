@@ -69,19 +69,24 @@ void DeblockPlane(const Kernels& kernels, const ConstPlane& in, const Plane& out
     }
 }
 
-// Cells of 8 x 8 centred on the block corners, one cell row at a time; each of their rows and
-// columns is smoothed across the edge through the cell's middle.
-void TessalyPlane(const Kernels& kernels, const Plane& plane, const QuantiserMap& qp) {
+// Copies a plane while smoothing it in cells of 8 x 8 centred on the block corners, one cell row at
+// a time, each as soon as its rows are copied (while they are still in the caches). Each row and
+// column of a cell is smoothed across the edge through the cell's middle.
+void CopyAndSmoothCells(const Kernels& kernels, const ConstPlane& in, const Plane& out, const QuantiserMap& qp) {
     std::vector<int> qps;
-    for (int y = 4; y < plane.height - 8; y += 8) {
+    int copied = 0;
+    for (int y = 4; y < in.height - 8; y += 8) {
+        CopyRows(in, out, copied, y + 8 - copied, in.width);
+        copied = y + 8;
         qps.clear();
-        for (int x = 4; x < plane.width - 8; x += 8) {
+        for (int x = 4; x < in.width - 8; x += 8) {
             qps.push_back(qp.At(x, y));
         }
         if (!qps.empty()) {
-            kernels.smoothCells(plane.Row(y) + 4, plane.stride, static_cast<int>(qps.size()), qps.data());
+            kernels.smoothCells(out.Row(y) + 4, out.stride, static_cast<int>(qps.size()), qps.data());
         }
     }
+    CopyRows(in, out, copied, in.height - copied, in.width);
 }
 
 bool IsUsableFilterPair(const PostprocessFrame* in, const PostprocessFrame* out) {
@@ -123,17 +128,11 @@ int DeblockTessaly(const Kernels& kernels, const PostprocessFrame* src, Postproc
         return -1;
     }
     if (luma) {
-        const Plane out = LumaOf(*dst);
-        CopyRows(LumaOf(*src), out, 0, src->height, src->width);
-        TessalyPlane(kernels, {out.data, src->width, src->height, out.stride}, {qp, qpStride, 4});
+        CopyAndSmoothCells(kernels, LumaOf(*src), LumaOf(*dst), {qp, qpStride, 4});
     }
     if (chroma) {
-        const Plane cb = CbOf(*dst);
-        const Plane cr = CrOf(*dst);
-        CopyRows(CbOf(*src), cb, 0, src->height / 2, src->width / 2);
-        CopyRows(CrOf(*src), cr, 0, src->height / 2, src->width / 2);
-        TessalyPlane(kernels, {cb.data, src->width / 2, src->height / 2, cb.stride}, {qp, qpStride, 3});
-        TessalyPlane(kernels, {cr.data, src->width / 2, src->height / 2, cr.stride}, {qp, qpStride, 3});
+        CopyAndSmoothCells(kernels, CbOf(*src), CbOf(*dst), {qp, qpStride, 3});
+        CopyAndSmoothCells(kernels, CrOf(*src), CrOf(*dst), {qp, qpStride, 3});
     }
     return 0;
 }

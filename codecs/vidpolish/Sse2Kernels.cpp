@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Kernels.h"
@@ -260,7 +261,7 @@ void StoreCellRow(uint8_t* p, const __m128i (&cells)[8]) {
     }
 }
 
-void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3, __m128i& b4, __m128i& b5, __m128i twiceQp) {
+inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3, __m128i& b4, __m128i& b5, __m128i twiceQp) {
     const __m128i e = AbsDiff16(b3, b2);
     __m128i apply = _mm_cmpgt_epi16(twiceQp, e);
     apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b1, b2)));
@@ -281,25 +282,50 @@ void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3, __m128i&
     b5 = Select(apply, n5, b5);
 }
 
+// Eight cells side by side; qps holds their eight quantisers.
+void SmoothCellGroup(uint8_t* group, ptrdiff_t stride, const int* qps) {
+    __m128i s[8][8];  // [row][column] of the eight cells
+    for (int r = 0; r < 8; ++r) {
+        LoadCellRow(group + r * stride, s[r]);
+    }
+    const __m128i twiceQp = _mm_slli_epi16(
+        _mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]), static_cast<int16_t>(qps[2]),
+                       static_cast<int16_t>(qps[3]), static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
+                       static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7])),
+        1);
+    for (int i = 0; i < 8; ++i) {
+        SmoothSixLanes(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+        SmoothSixLanes(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+    }
+    for (int r = 0; r < 8; ++r) {
+        StoreCellRow(group + r * stride, s[r]);
+    }
+}
+
 void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
     int j = 0;
     for (; j + 8 <= count; j += 8) {
-        uint8_t* group = origin + 8 * j;
-        __m128i s[8][8];  // [row][column] of the eight cells
-        for (int r = 0; r < 8; ++r) {
-            LoadCellRow(group + r * stride, s[r]);
-        }
-        const __m128i twiceQp = _mm_slli_epi16(_mm_setr_epi16(qps[j], qps[j + 1], qps[j + 2], qps[j + 3], qps[j + 4],
-                                                              qps[j + 5], qps[j + 6], qps[j + 7]), 1);
-        for (int i = 0; i < 8; ++i) {
-            SmoothSixLanes(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
-            SmoothSixLanes(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
-        }
-        for (int r = 0; r < 8; ++r) {
-            StoreCellRow(group + r * stride, s[r]);
-        }
+        SmoothCellGroup(origin + 8 * j, stride, qps + j);
     }
-    ScalarKernels().smoothCells(origin + 8 * j, stride, count - j, qps + j);
+    const int rest = count - j;
+    if (rest == 0) {
+        return;
+    }
+    // The last few cells go through a group of their own in a scratch block; quantiser 0 keeps the
+    // unused lanes as they are.
+    alignas(16) uint8_t scratch[8][64] = {};
+    int restQps[8] = {};
+    for (int k = 0; k < rest; ++k) {
+        restQps[k] = qps[j + k];
+    }
+    uint8_t* cells = origin + 8 * j;
+    for (int r = 0; r < 8; ++r) {
+        std::memcpy(scratch[r], cells + r * stride, static_cast<size_t>(8 * rest));
+    }
+    SmoothCellGroup(scratch[0], 64, restQps);
+    for (int r = 0; r < 8; ++r) {
+        std::memcpy(cells + r * stride, scratch[r], static_cast<size_t>(8 * rest));
+    }
 }
 
 // ---- Deringing: extremes and classes in vectors, the in-place smoothing sample by sample ----
