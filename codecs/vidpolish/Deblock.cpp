@@ -21,44 +21,20 @@ struct QuantiserMap {
     int At(int x, int y) const { return qp[(y >> shift) * stride + (x >> shift)]; }
 };
 
-// The vertical edge at column x of the four rows from `row`: default mode on a busy edge, DC
-// offset mode on a flat one whose two sides are close.
-void FilterVerticalEdge(const Kernels& kernels, uint8_t* row, ptrdiff_t stride, int qp) {
-    const int flatness = kernels.verticalEdgeFlatness(row, stride);
-    int line[10];
-    if (flatness < 20) {
-        for (int r = 0; r < 4; ++r) {
-            uint8_t* edge = row + r * stride;
-            LoadLine(edge, 1, line);
-            DefaultModeLine(line, qp);
-            StoreLine(edge, 1, line, 4, 5);
-        }
-        return;
-    }
-    LoadLine(row, 1, line);
-    if (std::abs(line[1] - line[8]) >= 2 * qp) {
-        return;
-    }
-    for (int r = 0; r < 4; ++r) {
-        uint8_t* edge = row + r * stride;
-        LoadLine(edge, 1, line);
-        DcOffsetModeLine(line, std::abs(line[0] - line[1]) < qp, std::abs(line[8] - line[9]) < qp);
-        StoreLine(edge, 1, line, 1, 8);
-    }
-}
-
 // Bands of four rows are copied and filtered across their vertical edges; the horizontal edge four
 // rows above a band is filtered once the band below it is done. Edges whose ten-sample line would
 // leave the plane (pictures not in whole blocks) are left as copied.
 void DeblockPlane(const Kernels& kernels, const ConstPlane& in, const Plane& out, const QuantiserMap& qp,
                   bool vertical, bool horizontal) {
+    std::vector<int> qps(static_cast<size_t>(in.width / 8 + 1));
     for (int r = 0; r < in.height; r += 4) {
         const int rows = std::min(4, in.height - r);
         CopyRows(in, out, r, rows, in.width);
         if (vertical && rows == 4) {
             for (int x = 8; x + 4 < in.width; x += 8) {
-                FilterVerticalEdge(kernels, out.Row(r) + x, out.stride, qp.At(x, r));
+                qps[x / 8 - 1] = qp.At(x, r);
             }
+            kernels.verticalEdges(out.Row(r), out.stride, in.width, qps.data());
         }
         if (horizontal && r % 8 == 4 && r >= 12) {
             const int edgeRow = r - 4;

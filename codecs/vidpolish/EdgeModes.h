@@ -58,4 +58,47 @@ inline void StoreLine(uint8_t* edge, ptrdiff_t step, const int (&v)[10], int fir
     }
 }
 
+// Horizontally adjacent pairs among columns -4..3 of the four rows from p that differ by at most 1.
+inline int VerticalEdgeFlatness(const uint8_t* p, ptrdiff_t stride) {
+    int flat = 0;
+    for (int row = 0; row < 4; ++row) {
+        const uint8_t* s = p + row * stride;
+        for (int c = -4; c < 3; ++c) {
+            flat += std::abs(s[c] - s[c + 1]) <= 1 ? 1 : 0;
+        }
+    }
+    return flat;
+}
+
+// The DC offset mode on the four lines across the vertical edge at `edge`, outer samples kept when
+// they are closer than QP.
+inline void VerticalDcOffsetLines(uint8_t* edge, ptrdiff_t stride, int qp) {
+    int line[10];
+    for (int r = 0; r < 4; ++r) {
+        uint8_t* at = edge + r * stride;
+        LoadLine(at, 1, line);
+        DcOffsetModeLine(line, std::abs(line[0] - line[1]) < qp, std::abs(line[8] - line[9]) < qp);
+        StoreLine(at, 1, line, 1, 8);
+    }
+}
+
+// The vertical edge at `edge` over four rows: default mode on a busy edge, DC offset mode on a flat
+// one whose two sides are close in the first row, else nothing.
+inline void FilterVerticalEdge(uint8_t* edge, ptrdiff_t stride, int qp, int flatness) {
+    int line[10];
+    if (flatness < 20) {
+        for (int r = 0; r < 4; ++r) {
+            uint8_t* at = edge + r * stride;
+            LoadLine(at, 1, line);
+            DefaultModeLine(line, qp);
+            StoreLine(at, 1, line, 4, 5);
+        }
+        return;
+    }
+    LoadLine(edge, 1, line);
+    if (std::abs(line[1] - line[8]) < 2 * qp) {
+        VerticalDcOffsetLines(edge, stride, qp);
+    }
+}
+
 }  // namespace Vidpolish

@@ -17,8 +17,9 @@ struct Kernels {
                       int cosine, int sine, int saturation);
     // The whole plane rotated by type 1, 2 or 4; the output is already checked to fit.
     void (*rotatePlane)(const ConstPlane& in, const Plane& out, int type);
-    // Count of horizontally adjacent pairs, columns -4..3 of four rows from p, differing by at most 1.
-    int (*verticalEdgeFlatness)(const uint8_t* p, ptrdiff_t stride);
+    // The vertical block edges of a band of four rows from `band`: columns 8, 16, ... while the
+    // column + 4 is inside `width`; qps[x / 8 - 1] is the quantiser of the edge at column x.
+    void (*verticalEdges)(uint8_t* band, ptrdiff_t stride, int width, const int* qps);
     // The horizontal block edge above row p for the eight columns from p: flatness, mode and filter.
     void (*horizontalEdge)(uint8_t* p, ptrdiff_t stride, int qp);
     // `count` cells of the six-sample smoother, 8 columns apart, the first with its top-left sample at

@@ -57,15 +57,10 @@ void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
     }
 }
 
-int VerticalEdgeFlatness(const uint8_t* p, ptrdiff_t stride) {
-    int flat = 0;
-    for (int row = 0; row < 4; ++row) {
-        const uint8_t* s = p + row * stride;
-        for (int c = -4; c < 3; ++c) {
-            flat += std::abs(s[c] - s[c + 1]) <= 1 ? 1 : 0;
-        }
+void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
+    for (int x = 8; x + 4 < width; x += 8) {
+        FilterVerticalEdge(band + x, stride, qps[x / 8 - 1], VerticalEdgeFlatness(band + x, stride));
     }
-    return flat;
 }
 
 void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
@@ -185,7 +180,7 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 }  // namespace
 
 const Kernels& ScalarKernels() {
-    static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdgeFlatness,
+    static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdges,
                                  HorizontalEdge, SmoothCells, DeringBlock, LineFilterRow, AverageRow};
     return kernels;
 }

@@ -139,17 +139,6 @@ void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
 
 // ---- Deblocking ----
 
-int VerticalEdgeFlatness(const uint8_t* p, ptrdiff_t stride) {
-    // Columns -4..3 against -3..4: seven pairs, the eighth lane is dropped.
-    const __m128i pairs = _mm_set_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1);
-    __m128i counts = kZero;
-    for (int row = 0; row < 4; ++row) {
-        const uint8_t* s = p + row * stride;
-        counts = _mm_add_epi8(counts, _mm_and_si128(NearlyEqualLanes(Load8(s - 4), Load8(s - 3)), pairs));
-    }
-    return SumLowBytes(counts);
-}
-
 void HorizontalDcOffset(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
     const __m128i q = _mm_set1_epi16(static_cast<int16_t>(qp));
     const __m128i dropS0 = _mm_cmpgt_epi16(AbsDiff16(v[0], v[1]), q);
@@ -180,11 +169,14 @@ __m128i ThirdDifference(__m128i a, __m128i b, __m128i c, __m128i d) {
 
 __m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(kZero, x)); }
 
-void HorizontalDefault(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+// The default mode in every lane of `allowed`, one quantiser per lane; s4 and s5 come back changed.
+void DefaultModeLanes(const __m128i (&v)[10], __m128i qp, __m128i allowed, __m128i& s4, __m128i& s5) {
     const __m128i a0 = ThirdDifference(v[3], v[4], v[5], v[6]);
     const __m128i a1 = ThirdDifference(v[1], v[2], v[3], v[4]);
     const __m128i a2 = ThirdDifference(v[5], v[6], v[7], v[8]);
-    const __m128i active = _mm_cmplt_epi16(Abs16(a0), _mm_set1_epi16(static_cast<int16_t>(8 * qp)));
+    const __m128i active = _mm_and_si128(allowed, _mm_cmplt_epi16(Abs16(a0), _mm_slli_epi16(qp, 3)));
+    s4 = v[4];
+    s5 = v[5];
     if (_mm_movemask_epi8(active) == 0) {
         return;
     }
@@ -196,8 +188,15 @@ void HorizontalDefault(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int
     const __m128i h = _mm_srai_epi16(_mm_add_epi16(diff, _mm_srli_epi16(diff, 15)), 1);  // truncated halving
     d = _mm_min_epi16(_mm_max_epi16(d, _mm_min_epi16(h, kZero)), _mm_max_epi16(h, kZero));
     d = _mm_and_si128(d, active);
-    Store8(p - stride, _mm_packus_epi16(_mm_sub_epi16(v[4], d), kZero));
-    Store8(p, _mm_packus_epi16(_mm_add_epi16(v[5], d), kZero));
+    s4 = _mm_sub_epi16(v[4], d);
+    s5 = _mm_add_epi16(v[5], d);
+}
+
+void HorizontalDefault(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+    __m128i s4, s5;
+    DefaultModeLanes(v, _mm_set1_epi16(static_cast<int16_t>(qp)), _mm_set1_epi8(-1), s4, s5);
+    Store8(p - stride, _mm_packus_epi16(s4, kZero));
+    Store8(p, _mm_packus_epi16(s5, kZero));
 }
 
 void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
@@ -328,6 +327,63 @@ void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
     }
 }
 
+// ---- Vertical block edges: eight edges of a row side by side, one per 16-bit lane ----
+
+// Eight edges at columns 0, 8, ... 56 from `edges` over four rows: flatness and the default mode in
+// vectors; the DC offset mode, which chains from edge to edge through s0, edge by edge afterwards.
+void VerticalEdgeGroup(uint8_t* edges, ptrdiff_t stride, const int* qps) {
+    const __m128i qp = _mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
+                                      static_cast<int16_t>(qps[2]), static_cast<int16_t>(qps[3]),
+                                      static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
+                                      static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7]));
+    __m128i before[4][8];  // chunk positions of the 64 bytes from column -8, lane e for chunk e
+    __m128i lines[4][10];  // s0..s9 of each edge
+    __m128i flatness = kZero;
+    const __m128i one = _mm_set1_epi16(1);
+    for (int r = 0; r < 4; ++r) {
+        __m128i after[8];
+        LoadCellRow(edges - 8 + r * stride, before[r]);
+        LoadCellRow(edges + r * stride, after);
+        for (int k = 0; k < 10; ++k) {
+            lines[r][k] = k <= 4 ? before[r][3 + k] : after[k - 5];
+        }
+        for (int k = 1; k < 8; ++k) {
+            const __m128i close = _mm_cmpgt_epi16(_mm_set1_epi16(2), AbsDiff16(lines[r][k], lines[r][k + 1]));
+            flatness = _mm_add_epi16(flatness, _mm_and_si128(close, one));
+        }
+    }
+    const __m128i busy = _mm_cmplt_epi16(flatness, _mm_set1_epi16(20));
+    const __m128i close = _mm_cmplt_epi16(AbsDiff16(lines[0][1], lines[0][8]), _mm_slli_epi16(qp, 1));
+    const int dcEdges = _mm_movemask_epi8(_mm_andnot_si128(busy, close));
+    if (_mm_movemask_epi8(busy) != 0) {
+        for (int r = 0; r < 4; ++r) {
+            __m128i s4, s5;
+            DefaultModeLanes(lines[r], qp, busy, s4, s5);
+            // s4 of edge e is column 7 of chunk e, s5 column 0 of chunk e + 1.
+            before[r][7] = s4;
+            before[r][0] = Select(_mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1), _mm_slli_si128(s5, 2), before[r][0]);
+            uint8_t* row = edges + r * stride;
+            StoreCellRow(row - 8, before[r]);
+            row[56] = static_cast<uint8_t>(_mm_extract_epi16(s5, 7));
+        }
+    }
+    for (int e = 0; e < 8; ++e) {
+        if ((dcEdges >> (2 * e)) & 1) {
+            VerticalDcOffsetLines(edges + 8 * e, stride, qps[e]);
+        }
+    }
+}
+
+void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
+    int x = 8;
+    for (; x + 63 < width; x += 64) {
+        VerticalEdgeGroup(band + x, stride, qps + x / 8 - 1);
+    }
+    for (; x + 4 < width; x += 8) {
+        FilterVerticalEdge(band + x, stride, qps[x / 8 - 1], VerticalEdgeFlatness(band + x, stride));
+    }
+}
+
 // ---- Deringing: extremes and classes in vectors, the in-place smoothing sample by sample ----
 
 int HorizontalMax(__m128i x) {
@@ -426,7 +482,7 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 }  // namespace
 
 const Kernels& Sse2Kernels() {
-    static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdgeFlatness,
+    static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdges,
                                  HorizontalEdge, SmoothCells, DeringBlock, LineFilterRow, AverageRow};
     return kernels;
 }

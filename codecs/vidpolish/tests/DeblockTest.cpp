@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Filters.h"
 #include "codecs/vidpolish/Vidpolish.h"
 #include "codecs/vidpolish/tests/TestPicture.h"
@@ -60,7 +61,7 @@ TEST(DeblockTest, FlatPictureUnchangedByEveryFilter) {
 
 TEST(DeblockTest, StepAcrossAVerticalEdgeBecomesARampWithQp10AndStaysWithQp4) {
     TestPicture in = StepPicture(16, 16, 8, true, 100, 110);
-    ASSERT_EQ(Vidpolish::ScalarKernels().verticalEdgeFlatness(&in.Y(8, 0), in.frame()->yStride), 24);
+    ASSERT_EQ(Vidpolish::VerticalEdgeFlatness(&in.Y(8, 0), in.frame()->yStride), 24);
     for (const int qpValue : {10, 4}) {
         TestPicture out(16, 16);
         const QuantiserMap qp(16, 16, qpValue);
