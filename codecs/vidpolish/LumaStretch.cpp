@@ -1,5 +1,6 @@
 // The fixed luma stretch curve: darker shadows, brighter highlights, mid-grey kept.
 #include <cstring>
+#include <mutex>
 
 #include "codecs/vidpolish/Filters.h"
 
@@ -25,17 +26,27 @@ constexpr uint8_t kStretch[256] = {
     246, 247, 247, 248, 249, 249, 250, 251, 251, 252, 253, 253, 254, 254, 255, 255,  // 240-255
 };
 
-// Eight lookups per step, gathered into one word: the table has no vector form in SSE2.
+// The curve for two samples at once, indexed by the 16-bit word they make in memory: half the
+// lookups of the byte table, from a 128 KB table that stays in the second-level cache.
+const uint16_t* PairTable() {
+    static uint16_t pairs[65536];
+    static std::once_flag built;
+    std::call_once(built, [] {
+        for (int word = 0; word < 65536; ++word) {
+            pairs[word] = static_cast<uint16_t>(kStretch[word & 0xFF] | (kStretch[word >> 8] << 8));
+        }
+    });
+    return pairs;
+}
+
 void StretchRow(const uint8_t* src, uint8_t* dst, int width) {
+    const uint16_t* pairs = PairTable();
     int i = 0;
     for (; i + 8 <= width; i += 8) {
-        uint64_t in;
-        std::memcpy(&in, src + i, 8);
-        uint64_t out = 0;
-        for (int b = 0; b < 8; ++b) {
-            out |= static_cast<uint64_t>(kStretch[(in >> (8 * b)) & 0xFF]) << (8 * b);
-        }
-        std::memcpy(dst + i, &out, 8);
+        uint16_t in[4];
+        std::memcpy(in, src + i, 8);
+        const uint16_t out[4] = {pairs[in[0]], pairs[in[1]], pairs[in[2]], pairs[in[3]]};
+        std::memcpy(dst + i, out, 8);
     }
     for (; i < width; ++i) {
         dst[i] = kStretch[src[i]];

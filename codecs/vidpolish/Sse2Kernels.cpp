@@ -124,12 +124,20 @@ void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0
 void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
     const int blockCols = out.width - out.width % 16;
     const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
-    for (int y0 = 0; y0 < blockRows; y0 += (type == 2 ? 1 : 16)) {
-        for (int x0 = 0; x0 < blockCols; x0 += 16) {
-            if (type == 2) {
-                Store16(out.Row(y0) + x0, Reverse16(Load16(in.Row(in.height - 1 - y0) + in.width - 16 - x0)));
-            } else {
-                RotateQuarterBlock(in, out, type, x0, y0);
+    if (type == 2) {
+        for (int y = 0; y < blockRows; ++y) {
+            for (int x0 = 0; x0 < blockCols; x0 += 16) {
+                Store16(out.Row(y) + x0, Reverse16(Load16(in.Row(in.height - 1 - y) + in.width - 16 - x0)));
+            }
+        }
+    } else {
+        // Strips of 64 output rows: each source row's 64-byte piece is read once, whole.
+        for (int strip = 0; strip < blockRows; strip += 64) {
+            const int stripEnd = std::min(strip + 64, blockRows);
+            for (int x0 = 0; x0 < blockCols; x0 += 16) {
+                for (int y0 = strip; y0 < stripEnd; y0 += 16) {
+                    RotateQuarterBlock(in, out, type, x0, y0);
+                }
             }
         }
     }
@@ -170,7 +178,7 @@ __m128i ThirdDifference(__m128i a, __m128i b, __m128i c, __m128i d) {
 __m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(kZero, x)); }
 
 // The default mode in every lane of `allowed`, one quantiser per lane; s4 and s5 come back changed.
-void DefaultModeLanes(const __m128i (&v)[10], __m128i qp, __m128i allowed, __m128i& s4, __m128i& s5) {
+inline __attribute__((always_inline)) void DefaultModeLanes(const __m128i (&v)[10], __m128i qp, __m128i allowed, __m128i& s4, __m128i& s5) {
     const __m128i a0 = ThirdDifference(v[3], v[4], v[5], v[6]);
     const __m128i a1 = ThirdDifference(v[1], v[2], v[3], v[4]);
     const __m128i a2 = ThirdDifference(v[5], v[6], v[7], v[8]);
@@ -226,7 +234,7 @@ void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
 
 // Three rounds of interleaving turn 64 bytes (eight chunks of eight) into eight bytes per chunk
 // position; three more rounds turn them back.
-void InterleaveChunks(__m128i (&v)[4]) {
+inline __attribute__((always_inline)) void InterleaveChunks(__m128i (&v)[4]) {
     for (int round = 0; round < 3; ++round) {
         const __m128i n0 = _mm_unpacklo_epi8(v[0], v[2]);
         const __m128i n1 = _mm_unpackhi_epi8(v[0], v[2]);
@@ -240,7 +248,7 @@ void InterleaveChunks(__m128i (&v)[4]) {
 }
 
 // cells[c]: column c of eight consecutive cells, lane j for cell j.
-void LoadCellRow(const uint8_t* p, __m128i (&cells)[8]) {
+inline __attribute__((always_inline)) void LoadCellRow(const uint8_t* p, __m128i (&cells)[8]) {
     __m128i v[4] = {Load16(p), Load16(p + 16), Load16(p + 32), Load16(p + 48)};
     InterleaveChunks(v);
     for (int k = 0; k < 4; ++k) {
@@ -249,7 +257,7 @@ void LoadCellRow(const uint8_t* p, __m128i (&cells)[8]) {
     }
 }
 
-void StoreCellRow(uint8_t* p, const __m128i (&cells)[8]) {
+inline __attribute__((always_inline)) void StoreCellRow(uint8_t* p, const __m128i (&cells)[8]) {
     __m128i v[4];
     for (int k = 0; k < 4; ++k) {
         v[k] = _mm_packus_epi16(cells[2 * k], cells[2 * k + 1]);
