@@ -435,16 +435,40 @@ void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
         rowOnes[r] = ones & (ones >> 1) & (ones >> 2);
         rowZeros[r] = zeros & (zeros >> 1) & (zeros >> 2);
     }
+    const __m128i range = _mm_set1_epi16(static_cast<int16_t>(clampRange));
     for (int r = 1; r <= 8; ++r) {
-        int uniform = ((rowOnes[r - 1] & rowOnes[r] & rowOnes[r + 1]) | (rowZeros[r - 1] & rowZeros[r] & rowZeros[r + 1])) & 0xFF;
-        while (uniform != 0) {
-            const int c = __builtin_ctz(uniform) + 1;
-            uniform &= uniform - 1;
-            uint8_t* s = window + r * stride + c;
-            const int corners = s[-stride - 1] + s[-stride + 1] + s[stride - 1] + s[stride + 1];
-            const int edges = s[-stride] + s[-1] + s[1] + s[stride];
-            const int smooth = (corners + 2 * edges + 4 * s[0] + 8) >> 4;
-            *s = static_cast<uint8_t>(std::clamp(smooth, s[0] - clampRange, s[0] + clampRange));
+        const int uniform =
+            ((rowOnes[r - 1] & rowOnes[r] & rowOnes[r + 1]) | (rowZeros[r - 1] & rowZeros[r] & rowZeros[r + 1])) & 0xFF;
+        if (uniform == 0) {
+            continue;
+        }
+        // Samples 1..8 of row r in lanes 0..7. The row above is final, the row below and this row
+        // unchanged so far, except the left neighbour, which may be one this row has just smoothed.
+        uint8_t* row = window + r * stride;
+        const uint8_t* up = row - stride;
+        const uint8_t* down = row + stride;
+        const __m128i centre = Widen8(row + 1);
+        const __m128i corners = _mm_add_epi16(_mm_add_epi16(Widen8(up), Widen8(up + 2)),
+                                              _mm_add_epi16(Widen8(down), Widen8(down + 2)));
+        const __m128i edges = _mm_add_epi16(_mm_add_epi16(Widen8(up + 1), Widen8(down + 1)), Widen8(row + 2));
+        const __m128i base = _mm_add_epi16(_mm_add_epi16(corners, _mm_slli_epi16(edges, 1)),
+                                           _mm_add_epi16(_mm_slli_epi16(centre, 2), _mm_set1_epi16(8)));
+        const __m128i low = _mm_sub_epi16(centre, range);
+        const __m128i high = _mm_add_epi16(centre, range);
+        const __m128i withOldLeft = _mm_srai_epi16(_mm_add_epi16(base, _mm_slli_epi16(Widen8(row), 1)), 4);
+        alignas(16) int16_t baseOf[8], lowOf[8], highOf[8], smoothOf[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(baseOf), base);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highOf), high);
+        _mm_store_si128(reinterpret_cast<__m128i*>(smoothOf), _mm_min_epi16(_mm_max_epi16(withOldLeft, low), high));
+        for (int bits = uniform; bits != 0; bits &= bits - 1) {
+            const int lane = __builtin_ctz(bits);
+            int value = smoothOf[lane];
+            if (lane > 0 && ((uniform >> (lane - 1)) & 1) != 0) {
+                // The left neighbour was smoothed a moment ago: its new value counts.
+                value = std::clamp((baseOf[lane] + 2 * row[lane]) >> 4, int{lowOf[lane]}, int{highOf[lane]});
+            }
+            row[lane + 1] = static_cast<uint8_t>(value);
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "codecs/vidpolish/Filters.h"
@@ -105,6 +106,35 @@ TEST(AdjustHueSatTest, HueTableEntries) {
     EXPECT_EQ(Vidpolish::HueCosine(0), 128);
     EXPECT_EQ(Vidpolish::HueCosine(180), -127);
     EXPECT_EQ(Vidpolish::HueCosine(-180), -127);
+}
+
+// Run alone (each test is its own process under CTest), so these are the process's first calls:
+// the hue tables and the clamping table are built once while several threads ask for them.
+TEST(AdjustHueSatTest, ConcurrentFirstCallsAgree) {
+    constexpr int kThreads = 4;
+    std::vector<std::array<uint8_t, 64>> results(kThreads);
+    std::vector<int> inits(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&results, &inits, t] {
+            std::array<uint8_t, 64> u{}, v{};
+            for (int i = 0; i < 64; ++i) {
+                u[i] = static_cast<uint8_t>(4 * i);
+                v[i] = static_cast<uint8_t>(255 - 3 * i);
+            }
+            std::array<uint8_t, 64> outV{};
+            POSTPROCESS_adjust_hueSat(u.data(), v.data(), results[t].data(), outV.data(), 64, 64, 1, 30, 70);
+            inits[t] = POSTPROCESS_deblock_init();
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 1; t < kThreads; ++t) {
+        EXPECT_EQ(results[t], results[0]);
+        EXPECT_EQ(inits[t], 384);
+    }
+    EXPECT_EQ(Vidpolish::DeblockClampTable()[200], 72);
 }
 
 TEST(AdjustHueSatTest, RowsAdvanceByTheStrideAndLeaveThePaddingAlone) {
