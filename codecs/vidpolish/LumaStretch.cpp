@@ -43,6 +43,9 @@ void StretchRow(const uint8_t* src, uint8_t* dst, int width) {
     const uint16_t* pairs = PairTable();
     int i = 0;
     for (; i + 8 <= width; i += 8) {
+        if (i % 64 == 0) {
+            __builtin_prefetch(src + i + 1024);  // the hardware alone leaves the loads waiting
+        }
         uint16_t in[4];
         std::memcpy(in, src + i, 8);
         const uint16_t out[4] = {pairs[in[0]], pairs[in[1]], pairs[in[2]], pairs[in[3]]};

@@ -19,6 +19,10 @@ __m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const 
 __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// Streams read well ahead of use: the hardware alone leaves the loads waiting. A prefetch past the
+// end of a buffer is harmless (it never faults).
+constexpr size_t kPrefetchDistance = 1024;
+void Prefetch(const uint8_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
 __m128i Widen8(const uint8_t* p) { return _mm_unpacklo_epi8(Load8(p), kZero); }
 __m128i AbsDiff16(__m128i a, __m128i b) { return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b)); }
 __m128i AbsDiffBytes(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
@@ -42,6 +46,13 @@ void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int off
         return _mm_add_epi16(words, o);
     };
     size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        Prefetch(src + i + kPrefetchDistance);
+        for (size_t k = i; k < i + 64; k += 16) {
+            const __m128i x = Load16(src + k);
+            Store16(dst + k, _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
+        }
+    }
     for (; i + 16 <= count; i += 16) {
         const __m128i x = Load16(src + i);
         Store16(dst + i, _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
@@ -56,16 +67,36 @@ void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t*
     const __m128i sat = _mm_set1_epi16(static_cast<int16_t>(saturation));
     const __m128i centre = _mm_set1_epi16(128);
     auto scale = [&](__m128i turned) { return _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(turned, sat), 6), centre); };
-    int i = 0;
-    for (; i + 8 <= width; i += 8) {
-        const __m128i u = _mm_sub_epi16(Widen8(srcU + i), centre);
-        const __m128i v = _mm_sub_epi16(Widen8(srcV + i), centre);
+    // Eight pixels as 16-bit lanes: the new Cb and Cr, each still in 16 bits.
+    auto turn = [&](__m128i u, __m128i v, __m128i& newU, __m128i& newV) {
+        u = _mm_sub_epi16(u, centre);
+        v = _mm_sub_epi16(v, centre);
         const __m128i uc = _mm_srai_epi16(_mm_mullo_epi16(u, c), 7);
         const __m128i vs = _mm_srai_epi16(_mm_mullo_epi16(v, s), 7);
         const __m128i vc = _mm_srai_epi16(_mm_mullo_epi16(v, c), 7);
         const __m128i us = _mm_srai_epi16(_mm_mullo_epi16(u, s), 7);
-        Store8(dstU + i, _mm_packus_epi16(scale(_mm_add_epi16(uc, vs)), kZero));
-        Store8(dstV + i, _mm_packus_epi16(scale(_mm_sub_epi16(vc, us)), kZero));
+        newU = scale(_mm_add_epi16(uc, vs));
+        newV = scale(_mm_sub_epi16(vc, us));
+    };
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        if (i % 64 == 0) {
+            Prefetch(srcU + i + kPrefetchDistance);
+            Prefetch(srcV + i + kPrefetchDistance);
+        }
+        const __m128i u = Load16(srcU + i);
+        const __m128i v = Load16(srcV + i);
+        __m128i lowU, lowV, highU, highV;
+        turn(_mm_unpacklo_epi8(u, kZero), _mm_unpacklo_epi8(v, kZero), lowU, lowV);
+        turn(_mm_unpackhi_epi8(u, kZero), _mm_unpackhi_epi8(v, kZero), highU, highV);
+        Store16(dstU + i, _mm_packus_epi16(lowU, highU));
+        Store16(dstV + i, _mm_packus_epi16(lowV, highV));
+    }
+    for (; i + 8 <= width; i += 8) {
+        __m128i newU, newV;
+        turn(Widen8(srcU + i), Widen8(srcV + i), newU, newV);
+        Store8(dstU + i, _mm_packus_epi16(newU, kZero));
+        Store8(dstV + i, _mm_packus_epi16(newV, kZero));
     }
     ScalarKernels().hueSatRow(srcU + i, srcV + i, dstU + i, dstV + i, width - i, cosine, sine, saturation);
 }
@@ -485,6 +516,9 @@ void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, c
                    const uint8_t* below2, int width) {
     int i = 0;
     for (; i + 16 <= width; i += 16) {
+        if (i % 64 == 0) {
+            Prefetch(below2 + i + kPrefetchDistance);
+        }
         const __m128i r = Load16(row + i), a2 = Load16(above2 + i), a1 = Load16(above1 + i);
         const __m128i b1 = Load16(below1 + i), b2 = Load16(below2 + i);
         const __m128i lo = LineFilterWords(_mm_unpacklo_epi8(r, kZero), _mm_unpacklo_epi8(a2, kZero),
@@ -506,6 +540,9 @@ void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, c
 void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
     int i = 0;
     for (; i + 16 <= width; i += 16) {
+        if (i % 64 == 0) {
+            Prefetch(b + i + kPrefetchDistance);
+        }
         Store16(out + i, _mm_avg_epu8(Load16(a + i), Load16(b + i)));
     }
     ScalarKernels().averageRow(a + i, b + i, out + i, width - i);
