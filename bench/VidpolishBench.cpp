@@ -22,9 +22,9 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1088;
 constexpr int kFrames = 16;
-constexpr size_t kLumaBytes = size_t{kWidth} * kHeight;        // 2,088,960
-constexpr size_t kChromaBytes = kLumaBytes / 2;                 // both chroma planes: 1,044,480
-constexpr size_t kFrameBytes = kLumaBytes + kChromaBytes;       // 3,133,440
+constexpr size_t kLumaBytes = size_t{kWidth} * kHeight;    // 2,088,960
+constexpr size_t kChromaBytes = kLumaBytes / 2;            // both chroma planes: 1,044,480
+constexpr size_t kFrameBytes = kLumaBytes + kChromaBytes;  // 3,133,440
 
 struct FreeDeleter {
     void operator()(uint8_t* p) const { std::free(p); }
@@ -147,7 +147,8 @@ std::vector<FilterCase> Cases() {
         {"deblock_tessaly", kFrameBytes, 0,
          [](const FrameBuffer& s, const FrameBuffer& o, Workload& w) {
              PostprocessFrame in = s.Frame(), out = o.Frame();
-             benchmark::DoNotOptimize(POSTPROCESS_deblock_tessaly(&in, &out, nullptr, w.qp.data(), 120, 15, 0, 0));
+             benchmark::DoNotOptimize(
+                 POSTPROCESS_deblock_tessaly(&in, &out, nullptr, w.qp.data(), 120, 15, 0, 0));
          }},
         {"dering", kFrameBytes, 0,
          [](const FrameBuffer&, const FrameBuffer& o, Workload& w) {
@@ -163,7 +164,8 @@ std::vector<FilterCase> Cases() {
         {"deInterlace_interpolation", kFrameBytes, 0,
          [](const FrameBuffer& s, const FrameBuffer& o, Workload&) {
              PostprocessFrame field = s.Field(0), out = o.Frame();
-             benchmark::DoNotOptimize(POSTPROCESS_deInterlace_interpolation(&field, 0, &out, nullptr, 0, 0, 0));
+             benchmark::DoNotOptimize(
+                 POSTPROCESS_deInterlace_interpolation(&field, 0, &out, nullptr, 0, 0, 0));
          }},
     };
 }
@@ -199,7 +201,8 @@ int main(int argc, char** argv) {
     const std::vector<FilterCase> cases = Cases();
     for (const FilterCase& c : cases) {
         benchmark::RegisterBenchmark(("BM_" + c.name).c_str(), RunFilter, c)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_" + c.name + "_memcpy").c_str(), RunMemcpy, c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_" + c.name + "_memcpy").c_str(), RunMemcpy, c)
+            ->Unit(benchmark::kMillisecond);
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -211,8 +214,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const double gigabytes = double(c.bytesWritten) / 1e9;
-        std::printf("POSTPROCESS_%s: %.2f GB/s, memcpy of the same %zu bytes %.2f GB/s, ratio %.2f (goal >= 0.5)\n",
-                    c.name.c_str(), gigabytes / (filter / 1e3), c.bytesWritten, gigabytes / (copy / 1e3), copy / filter);
+        std::printf(
+            "POSTPROCESS_%s: %.2f GB/s, memcpy of the same %zu bytes %.2f GB/s, ratio %.2f (goal >= 0.5)\n",
+            c.name.c_str(), gigabytes / (filter / 1e3), c.bytesWritten, gigabytes / (copy / 1e3),
+            copy / filter);
     }
     benchmark::Shutdown();
     return 0;

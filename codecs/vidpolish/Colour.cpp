@@ -7,7 +7,7 @@
 namespace Vidpolish {
 namespace {
 
-constexpr int kAngles = 361;  // -180..180 degrees
+constexpr int kAngles = 361;       // -180..180 degrees
 constexpr double kPi = 3.1415926;  // the precision the tables have always been built with
 
 struct HueTables {
@@ -31,8 +31,12 @@ const HueTables& Tables() {
 
 }  // namespace
 
-int HueSine(int degrees) { return Tables().sine[degrees + 180]; }
-int HueCosine(int degrees) { return Tables().cosine[degrees + 180]; }
+int HueSine(int degrees) {
+    return Tables().sine[degrees + 180];
+}
+int HueCosine(int degrees) {
+    return Tables().cosine[degrees + 180];
+}
 
 void AdjustLum(const Kernels& kernels, const uint8_t* src, uint8_t* dst, int count, int gain, int offset) {
     if (src == nullptr || dst == nullptr || count <= 0) {
@@ -41,8 +45,8 @@ void AdjustLum(const Kernels& kernels, const uint8_t* src, uint8_t* dst, int cou
     kernels.adjustLum(src, dst, static_cast<size_t>(count), gain, offset);
 }
 
-void AdjustHueSat(const Kernels& kernels, const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV,
-                  int stride, int width, int rows, int hue, int saturation) {
+void AdjustHueSat(const Kernels& kernels, const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU,
+                  uint8_t* dstV, int stride, int width, int rows, int hue, int saturation) {
     if (srcU == nullptr || srcV == nullptr || dstU == nullptr || dstV == nullptr) {
         return;
     }

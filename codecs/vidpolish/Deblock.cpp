@@ -48,7 +48,8 @@ void DeblockPlane(const Kernels& kernels, const ConstPlane& in, const Plane& out
 // Copies a plane while smoothing it in cells of 8 x 8 centred on the block corners, one cell row at
 // a time, each as soon as its rows are copied (while they are still in the caches). Each row and
 // column of a cell is smoothed across the edge through the cell's middle.
-void CopyAndSmoothCells(const Kernels& kernels, const ConstPlane& in, const Plane& out, const QuantiserMap& qp) {
+void CopyAndSmoothCells(const Kernels& kernels, const ConstPlane& in, const Plane& out,
+                        const QuantiserMap& qp) {
     std::vector<int> qps;
     int copied = 0;
     for (int y = 4; y < in.height - 8; y += 8) {
@@ -82,8 +83,8 @@ int Deblock(const Kernels& kernels, const PostprocessFrame* in, PostprocessFrame
         return -1;
     }
     if (luma) {
-        DeblockPlane(kernels, LumaOf(*in), LumaOf(*out), {qp, qpStride, 4}, (flags & kDeblockLumaVertical) != 0,
-                     (flags & kDeblockLumaHorizontal) != 0);
+        DeblockPlane(kernels, LumaOf(*in), LumaOf(*out), {qp, qpStride, 4},
+                     (flags & kDeblockLumaVertical) != 0, (flags & kDeblockLumaHorizontal) != 0);
     }
     if (chroma) {
         const bool vertical = (flags & kDeblockChromaVertical) != 0;
@@ -94,7 +95,8 @@ int Deblock(const Kernels& kernels, const PostprocessFrame* in, PostprocessFrame
     return 0;
 }
 
-int DeblockTessaly(const Kernels& kernels, const PostprocessFrame* src, PostprocessFrame* dst, const int8_t* qp, int qpStride, int flags) {
+int DeblockTessaly(const Kernels& kernels, const PostprocessFrame* src, PostprocessFrame* dst,
+                   const int8_t* qp, int qpStride, int flags) {
     if (!IsUsableFilterPair(src, dst)) {
         return -1;
     }
@@ -127,6 +129,8 @@ int DeblockInit() {
     return 384;
 }
 
-const uint8_t* DeblockClampTable() { return clampTable; }
+const uint8_t* DeblockClampTable() {
+    return clampTable;
+}
 
 }  // namespace Vidpolish

@@ -22,8 +22,8 @@ void LineFilter(const Kernels& kernels, const Plane& plane, int width, int rows)
         return;
     }
     for (int k = 3; k == 3 || k < rows - 3; k += 2) {
-        kernels.lineFilterRow(plane.Row(k), plane.Row(k - 2), plane.Row(k - 1), plane.Row(k + 1), plane.Row(k + 2),
-                              width);
+        kernels.lineFilterRow(plane.Row(k), plane.Row(k - 2), plane.Row(k - 1), plane.Row(k + 1),
+                              plane.Row(k + 2), width);
     }
 }
 

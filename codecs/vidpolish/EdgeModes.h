@@ -39,7 +39,8 @@ inline void DcOffsetModeLine(int (&v)[10], bool keepS0, bool keepS9) {
     int out[9];
     for (int n = 1; n <= 8; ++n) {
         const int* q = p + n + 4;
-        out[n] = (q[-4] + q[-3] + 2 * q[-2] + 2 * q[-1] + 4 * q[0] + 2 * q[1] + 2 * q[2] + q[3] + q[4] + 8) >> 4;
+        out[n] =
+            (q[-4] + q[-3] + 2 * q[-2] + 2 * q[-1] + 4 * q[0] + 2 * q[1] + 2 * q[2] + q[3] + q[4] + 8) >> 4;
     }
     for (int n = 1; n <= 8; ++n) {
         v[n] = out[n];

@@ -14,7 +14,8 @@ VIDPOLISH_API void POSTPROCESS_adjust_hueSat(const uint8_t* srcU, const uint8_t*
     Vidpolish::AdjustHueSat(Sse2Kernels(), srcU, srcV, dstU, dstV, stride, width, rows, hue, saturation);
 }
 
-VIDPOLISH_API int POSTPROCESS_lumaStretch(const uint8_t* src, uint8_t* dst, int width, int height, int stride) {
+VIDPOLISH_API int POSTPROCESS_lumaStretch(const uint8_t* src, uint8_t* dst, int width, int height,
+                                          int stride) {
     return Vidpolish::LumaStretch(src, dst, width, height, stride);
 }
 
@@ -25,21 +26,25 @@ VIDPOLISH_API int POSTPROCESS_rotate(const PostprocessFrame* in, PostprocessFram
 VIDPOLISH_API void POSTPROCESS_rotate_init() {}
 VIDPOLISH_API void POSTPROCESS_rotate_deinit() {}
 
-VIDPOLISH_API int POSTPROCESS_deblock(const PostprocessFrame* in, PostprocessFrame* out, PostprocessFrame* rotated,
-                                      const int8_t* qp, int qpStride, int flags, int rotateType, int stretch) {
+VIDPOLISH_API int POSTPROCESS_deblock(const PostprocessFrame* in, PostprocessFrame* out,
+                                      PostprocessFrame* rotated, const int8_t* qp, int qpStride, int flags,
+                                      int rotateType, int stretch) {
     if (const int result = Vidpolish::Deblock(Sse2Kernels(), in, out, qp, qpStride, flags); result != 0) {
         return result;
     }
     return Vidpolish::FinishFilter(Sse2Kernels(), *out, rotated, rotateType, stretch, false);
 }
 
-VIDPOLISH_API int POSTPROCESS_deblock_init() { return Vidpolish::DeblockInit(); }
+VIDPOLISH_API int POSTPROCESS_deblock_init() {
+    return Vidpolish::DeblockInit();
+}
 VIDPOLISH_API void POSTPROCESS_deblock_deinit() {}
 
 VIDPOLISH_API int POSTPROCESS_deblock_tessaly(const PostprocessFrame* src, PostprocessFrame* dst,
                                               PostprocessFrame* rotated, const int8_t* qp, int qpStride,
                                               int flags, int rotateType, int stretch) {
-    if (const int result = Vidpolish::DeblockTessaly(Sse2Kernels(), src, dst, qp, qpStride, flags); result != 0) {
+    if (const int result = Vidpolish::DeblockTessaly(Sse2Kernels(), src, dst, qp, qpStride, flags);
+        result != 0) {
         return result;
     }
     return Vidpolish::FinishFilter(Sse2Kernels(), *dst, rotated, rotateType, stretch, false);

@@ -10,8 +10,8 @@ namespace Vidpolish {
 
 // Colour.cpp
 void AdjustLum(const Kernels& kernels, const uint8_t* src, uint8_t* dst, int count, int gain, int offset);
-void AdjustHueSat(const Kernels& kernels, const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV,
-                  int stride, int width, int rows, int hue, int saturation);
+void AdjustHueSat(const Kernels& kernels, const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU,
+                  uint8_t* dstV, int stride, int width, int rows, int hue, int saturation);
 // The hue tables' entries for an angle in -180..180: 128 sin and 128 cos, truncated.
 int HueSine(int degrees);
 int HueCosine(int degrees);
@@ -29,7 +29,8 @@ int FinishFilter(const Kernels& kernels, const PostprocessFrame& result, Postpro
 // Deblock.cpp
 int Deblock(const Kernels& kernels, const PostprocessFrame* in, PostprocessFrame* out, const int8_t* qp,
             int qpStride, int flags);
-int DeblockTessaly(const Kernels& kernels, const PostprocessFrame* src, PostprocessFrame* dst, const int8_t* qp, int qpStride, int flags);
+int DeblockTessaly(const Kernels& kernels, const PostprocessFrame* src, PostprocessFrame* dst,
+                   const int8_t* qp, int qpStride, int flags);
 int DeblockInit();
 const uint8_t* DeblockClampTable();  // 512 entries
 

@@ -20,9 +20,15 @@ bool IsUsableQuantiserMap(const int8_t* qp, int qpStride, int width) {
     return qp != nullptr && qpStride >= macroblockColumns;
 }
 
-Plane LumaOf(const PostprocessFrame& frame) { return {frame.y, frame.width, frame.height, frame.yStride}; }
-Plane CbOf(const PostprocessFrame& frame) { return {frame.u, frame.width / 2, frame.height / 2, frame.uStride}; }
-Plane CrOf(const PostprocessFrame& frame) { return {frame.v, frame.width / 2, frame.height / 2, frame.vStride}; }
+Plane LumaOf(const PostprocessFrame& frame) {
+    return {frame.y, frame.width, frame.height, frame.yStride};
+}
+Plane CbOf(const PostprocessFrame& frame) {
+    return {frame.u, frame.width / 2, frame.height / 2, frame.uStride};
+}
+Plane CrOf(const PostprocessFrame& frame) {
+    return {frame.v, frame.width / 2, frame.height / 2, frame.vStride};
+}
 
 void CopyRows(const ConstPlane& from, const Plane& to, int firstRow, int rows, int width) {
     for (int r = firstRow; r < firstRow + rows; ++r) {

@@ -58,7 +58,9 @@ void StretchRow(const uint8_t* src, uint8_t* dst, int width) {
 
 }  // namespace
 
-const uint8_t* LumaStretchTable() { return kStretch; }
+const uint8_t* LumaStretchTable() {
+    return kStretch;
+}
 
 int LumaStretch(const uint8_t* src, uint8_t* dst, int width, int height, int stride) {
     if (src == nullptr || width <= 0 || height <= 0 || stride < width) {

@@ -22,7 +22,8 @@ struct ConstPlane {
 
     ConstPlane() = default;
     ConstPlane(const uint8_t* d, int w, int h, ptrdiff_t s) : data(d), width(w), height(h), stride(s) {}
-    ConstPlane(const Plane& p) : data(p.data), width(p.width), height(p.height), stride(p.stride) {}  // NOLINT
+    ConstPlane(const Plane& p)
+        : data(p.data), width(p.width), height(p.height), stride(p.stride) {}  // NOLINT
     const uint8_t* Row(int row) const { return data + row * stride; }
 };
 

@@ -1,13 +1,15 @@
 // Rotation by 90, 180 and 270 degrees, and the ending that every filter shares.
 #include <cstdio>
 
-#include "codecs/vidpolish/FrameShape.h"
 #include "codecs/vidpolish/Filters.h"
+#include "codecs/vidpolish/FrameShape.h"
 
 namespace Vidpolish {
 namespace {
 
-bool IsRotationType(int type) { return type == 1 || type == 2 || type == 4; }
+bool IsRotationType(int type) {
+    return type == 1 || type == 2 || type == 4;
+}
 
 // -2 when the output's size does not fit the rotation, -3 for an unknown type, else 0.
 int CheckRotatedSize(const PostprocessFrame& in, const PostprocessFrame& out, int type) {

@@ -10,10 +10,18 @@ namespace Vidpolish {
 namespace {
 
 // 16-bit arithmetic as the rules state it: products and sums keep their low 16 bits.
-int16_t Wrap16(unsigned value) { return static_cast<int16_t>(static_cast<uint16_t>(value)); }
-int Add16(int a, int b) { return Wrap16(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
-int Mul16(int a, int b) { return Wrap16(static_cast<unsigned>(a) * static_cast<unsigned>(b)); }
-uint8_t ClampByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
+int16_t Wrap16(unsigned value) {
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+int Add16(int a, int b) {
+    return Wrap16(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+int Mul16(int a, int b) {
+    return Wrap16(static_cast<unsigned>(a) * static_cast<unsigned>(b));
+}
+uint8_t ClampByte(int value) {
+    return static_cast<uint8_t>(std::clamp(value, 0, 255));
+}
 
 void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int offset) {
     for (size_t i = 0; i < count; ++i) {
@@ -180,8 +188,8 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 }  // namespace
 
 const Kernels& ScalarKernels() {
-    static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdges,
-                                 HorizontalEdge, SmoothCells, DeringBlock, LineFilterRow, AverageRow};
+    static const Kernels kernels{AdjustLum,   HueSatRow,   RotatePlane,   VerticalEdges, HorizontalEdge,
+                                 SmoothCells, DeringBlock, LineFilterRow, AverageRow};
     return kernels;
 }
 

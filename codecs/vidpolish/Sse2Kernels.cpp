@@ -15,24 +15,42 @@ namespace {
 
 const __m128i kZero = _mm_setzero_si128();
 
-__m128i Load8(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-__m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-void Store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-void Store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+__m128i Load8(const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+__m128i Load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+void Store8(uint8_t* p, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+void Store16(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 // Streams read well ahead of use: the hardware alone leaves the loads waiting. A prefetch past the
 // end of a buffer is harmless (it never faults).
 constexpr size_t kPrefetchDistance = 1024;
-void Prefetch(const uint8_t* p) { _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0); }
-__m128i Widen8(const uint8_t* p) { return _mm_unpacklo_epi8(Load8(p), kZero); }
-__m128i AbsDiff16(__m128i a, __m128i b) { return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b)); }
-__m128i AbsDiffBytes(__m128i a, __m128i b) { return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)); }
+void Prefetch(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+__m128i Widen8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(Load8(p), kZero);
+}
+__m128i AbsDiff16(__m128i a, __m128i b) {
+    return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b));
+}
+__m128i AbsDiffBytes(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
 // 1 in each byte lane whose two samples differ by at most 1, else 0.
 __m128i NearlyEqualLanes(__m128i a, __m128i b) {
     const __m128i close = _mm_cmpeq_epi8(_mm_subs_epu8(AbsDiffBytes(a, b), _mm_set1_epi8(1)), kZero);
     return _mm_and_si128(close, _mm_set1_epi8(1));
 }
 // The sum of the low eight byte lanes.
-int SumLowBytes(__m128i counts) { return _mm_cvtsi128_si32(_mm_sad_epu8(counts, kZero)); }
+int SumLowBytes(__m128i counts) {
+    return _mm_cvtsi128_si32(_mm_sad_epu8(counts, kZero));
+}
 __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
@@ -50,12 +68,14 @@ void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int off
         Prefetch(src + i + kPrefetchDistance);
         for (size_t k = i; k < i + 64; k += 16) {
             const __m128i x = Load16(src + k);
-            Store16(dst + k, _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
+            Store16(dst + k,
+                    _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
         }
     }
     for (; i + 16 <= count; i += 16) {
         const __m128i x = Load16(src + i);
-        Store16(dst + i, _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
+        Store16(dst + i,
+                _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
     }
     ScalarKernels().adjustLum(src + i, dst + i, count - i, gain, offset);
 }
@@ -66,7 +86,9 @@ void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t*
     const __m128i s = _mm_set1_epi16(static_cast<int16_t>(sine));
     const __m128i sat = _mm_set1_epi16(static_cast<int16_t>(saturation));
     const __m128i centre = _mm_set1_epi16(128);
-    auto scale = [&](__m128i turned) { return _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(turned, sat), 6), centre); };
+    auto scale = [&](__m128i turned) {
+        return _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(turned, sat), 6), centre);
+    };
     // Eight pixels as 16-bit lanes: the new Cb and Cr, each still in 16 bits.
     auto turn = [&](__m128i u, __m128i v, __m128i& newU, __m128i& newV) {
         u = _mm_sub_epi16(u, centre);
@@ -144,7 +166,8 @@ void RotateRegion(const ConstPlane& in, const Plane& out, int type, int x0, int 
 void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0, int y0) {
     __m128i rows[16];
     for (int i = 0; i < 16; ++i) {
-        rows[i] = type == 1 ? Load16(in.Row(in.height - 1 - x0 - i) + y0) : Load16(in.Row(x0 + i) + in.width - 16 - y0);
+        rows[i] = type == 1 ? Load16(in.Row(in.height - 1 - x0 - i) + y0)
+                            : Load16(in.Row(x0 + i) + in.width - 16 - y0);
     }
     Transpose16(rows);
     for (int j = 0; j < 16; ++j) {
@@ -206,10 +229,13 @@ __m128i ThirdDifference(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm_add_epi16(twice, _mm_add_epi16(_mm_slli_epi16(cb, 2), cb));
 }
 
-__m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(kZero, x)); }
+__m128i Abs16(__m128i x) {
+    return _mm_max_epi16(x, _mm_sub_epi16(kZero, x));
+}
 
 // The default mode in every lane of `allowed`, one quantiser per lane; s4 and s5 come back changed.
-inline __attribute__((always_inline)) void DefaultModeLanes(const __m128i (&v)[10], __m128i qp, __m128i allowed, __m128i& s4, __m128i& s5) {
+inline __attribute__((always_inline)) void DefaultModeLanes(const __m128i (&v)[10], __m128i qp,
+                                                            __m128i allowed, __m128i& s4, __m128i& s5) {
     const __m128i a0 = ThirdDifference(v[3], v[4], v[5], v[6]);
     const __m128i a1 = ThirdDifference(v[1], v[2], v[3], v[4]);
     const __m128i a2 = ThirdDifference(v[5], v[6], v[7], v[8]);
@@ -254,7 +280,8 @@ void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
         HorizontalDefault(p, stride, v, qp);
         return;
     }
-    const __m128i tooSteep = _mm_cmpgt_epi16(AbsDiff16(v[1], v[8]), _mm_set1_epi16(static_cast<int16_t>(2 * qp)));
+    const __m128i tooSteep =
+        _mm_cmpgt_epi16(AbsDiff16(v[1], v[8]), _mm_set1_epi16(static_cast<int16_t>(2 * qp)));
     if (_mm_movemask_epi8(tooSteep) != 0) {
         return;
     }
@@ -299,7 +326,8 @@ inline __attribute__((always_inline)) void StoreCellRow(uint8_t* p, const __m128
     }
 }
 
-inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3, __m128i& b4, __m128i& b5, __m128i twiceQp) {
+inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3,
+                                                          __m128i& b4, __m128i& b5, __m128i twiceQp) {
     const __m128i e = AbsDiff16(b3, b2);
     __m128i apply = _mm_cmpgt_epi16(twiceQp, e);
     apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b1, b2)));
@@ -326,11 +354,12 @@ void SmoothCellGroup(uint8_t* group, ptrdiff_t stride, const int* qps) {
     for (int r = 0; r < 8; ++r) {
         LoadCellRow(group + r * stride, s[r]);
     }
-    const __m128i twiceQp = _mm_slli_epi16(
-        _mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]), static_cast<int16_t>(qps[2]),
-                       static_cast<int16_t>(qps[3]), static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
-                       static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7])),
-        1);
+    const __m128i twiceQp =
+        _mm_slli_epi16(_mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
+                                      static_cast<int16_t>(qps[2]), static_cast<int16_t>(qps[3]),
+                                      static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
+                                      static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7])),
+                       1);
     for (int i = 0; i < 8; ++i) {
         SmoothSixLanes(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
         SmoothSixLanes(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
@@ -400,7 +429,8 @@ void VerticalEdgeGroup(uint8_t* edges, ptrdiff_t stride, const int* qps) {
             DefaultModeLanes(lines[r], qp, busy, s4, s5);
             // s4 of edge e is column 7 of chunk e, s5 column 0 of chunk e + 1.
             before[r][7] = s4;
-            before[r][0] = Select(_mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1), _mm_slli_si128(s5, 2), before[r][0]);
+            before[r][0] =
+                Select(_mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1), _mm_slli_si128(s5, 2), before[r][0]);
             uint8_t* row = edges + r * stride;
             StoreCellRow(row - 8, before[r]);
             row[56] = static_cast<uint8_t>(_mm_extract_epi16(s5, 7));
@@ -468,8 +498,9 @@ void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
     }
     const __m128i range = _mm_set1_epi16(static_cast<int16_t>(clampRange));
     for (int r = 1; r <= 8; ++r) {
-        const int uniform =
-            ((rowOnes[r - 1] & rowOnes[r] & rowOnes[r + 1]) | (rowZeros[r - 1] & rowZeros[r] & rowZeros[r + 1])) & 0xFF;
+        const int uniform = ((rowOnes[r - 1] & rowOnes[r] & rowOnes[r + 1]) |
+                             (rowZeros[r - 1] & rowZeros[r] & rowZeros[r + 1])) &
+                            0xFF;
         if (uniform == 0) {
             continue;
         }
@@ -491,7 +522,8 @@ void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
         _mm_store_si128(reinterpret_cast<__m128i*>(baseOf), base);
         _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), low);
         _mm_store_si128(reinterpret_cast<__m128i*>(highOf), high);
-        _mm_store_si128(reinterpret_cast<__m128i*>(smoothOf), _mm_min_epi16(_mm_max_epi16(withOldLeft, low), high));
+        _mm_store_si128(reinterpret_cast<__m128i*>(smoothOf),
+                        _mm_min_epi16(_mm_max_epi16(withOldLeft, low), high));
         for (int bits = uniform; bits != 0; bits &= bits - 1) {
             const int lane = __builtin_ctz(bits);
             int value = smoothOf[lane];
@@ -551,8 +583,8 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 }  // namespace
 
 const Kernels& Sse2Kernels() {
-    static const Kernels kernels{AdjustLum,    HueSatRow,      RotatePlane,   VerticalEdges,
-                                 HorizontalEdge, SmoothCells, DeringBlock, LineFilterRow, AverageRow};
+    static const Kernels kernels{AdjustLum,   HueSatRow,   RotatePlane,   VerticalEdges, HorizontalEdge,
+                                 SmoothCells, DeringBlock, LineFilterRow, AverageRow};
     return kernels;
 }
 

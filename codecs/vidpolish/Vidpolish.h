@@ -34,9 +34,9 @@ static_assert(offsetof(PostprocessFrame, uStride) == 36);
 static_assert(offsetof(PostprocessFrame, vStride) == 40);
 
 // Rotation types.
-constexpr int kPostprocessRotate90 = 1;    // clockwise
+constexpr int kPostprocessRotate90 = 1;  // clockwise
 constexpr int kPostprocessRotate180 = 2;
-constexpr int kPostprocessRotate270 = 4;   // 90 degrees counter-clockwise
+constexpr int kPostprocessRotate270 = 4;  // 90 degrees counter-clockwise
 
 // Flags of POSTPROCESS_deblock and POSTPROCESS_deblock_tessaly (the latter reads 3 as luma, 0x0C
 // as chroma) and of POSTPROCESS_dering.
@@ -54,7 +54,8 @@ VIDPOLISH_API void POSTPROCESS_adjust_hueSat(const uint8_t* srcU, const uint8_t*
                                              uint8_t* dstV, int stride, int width, int rows, int hue,
                                              int saturation);
 // The fixed luma stretch curve; dst null means in place. 0 or -1.
-VIDPOLISH_API int POSTPROCESS_lumaStretch(const uint8_t* src, uint8_t* dst, int width, int height, int stride);
+VIDPOLISH_API int POSTPROCESS_lumaStretch(const uint8_t* src, uint8_t* dst, int width, int height,
+                                          int stride);
 
 // 0; -1 missing picture or plane, bad shape; -2 sizes that do not fit the type; -3 unknown type.
 VIDPOLISH_API int POSTPROCESS_rotate(const PostprocessFrame* in, PostprocessFrame* out, int type);

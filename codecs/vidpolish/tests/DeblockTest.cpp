@@ -45,13 +45,15 @@ TEST(DeblockTest, FlatPictureUnchangedByEveryFilter) {
     const QuantiserMap qp(48, 32, 10);
     for (const int flags : {1, 2, 4, 8, 15}) {
         TestPicture out(48, 32);
-        ASSERT_EQ(POSTPROCESS_deblock(flat.frame(), out.frame(), nullptr, qp.qp.data(), qp.stride, flags, 0, 0), 0);
+        ASSERT_EQ(
+            POSTPROCESS_deblock(flat.frame(), out.frame(), nullptr, qp.qp.data(), qp.stride, flags, 0, 0), 0);
         TestPicture expected(48, 32);
         expected.Fill((flags & 3) != 0 ? 90 : 0, (flags & 12) != 0 ? 120 : 0, (flags & 12) != 0 ? 140 : 0);
         EXPECT_EQ(out.Samples(), expected.Samples()) << "deblock flags " << flags;
         TestPicture tessaly(48, 32);
-        ASSERT_EQ(
-            POSTPROCESS_deblock_tessaly(flat.frame(), tessaly.frame(), nullptr, qp.qp.data(), qp.stride, flags, 0, 0), 0);
+        ASSERT_EQ(POSTPROCESS_deblock_tessaly(flat.frame(), tessaly.frame(), nullptr, qp.qp.data(), qp.stride,
+                                              flags, 0, 0),
+                  0);
         EXPECT_EQ(tessaly.Samples(), expected.Samples()) << "tessaly flags " << flags;
     }
     TestPicture dering(flat);
@@ -98,7 +100,8 @@ TEST(DeblockTest, DefaultModeMovesTheTwoEdgeSamplesOfABusyEdge) {
     }
     // With QP 7, |a0| = 58 is not below 8 * QP = 56: the edge stays.
     const QuantiserMap coarse(16, 16, 7);
-    ASSERT_EQ(POSTPROCESS_deblock(in.frame(), out.frame(), nullptr, coarse.qp.data(), coarse.stride, 1, 0, 0), 0);
+    ASSERT_EQ(POSTPROCESS_deblock(in.frame(), out.frame(), nullptr, coarse.qp.data(), coarse.stride, 1, 0, 0),
+              0);
     EXPECT_EQ(out.Y(7, 0), in.Y(7, 0));
     EXPECT_EQ(out.Y(8, 0), in.Y(8, 0));
 }
@@ -135,7 +138,9 @@ TEST(DeblockTessalyTest, StepOfThreeSmoothedWithQp2AndKeptWithQp1) {
     for (const int qpValue : {2, 1}) {
         TestPicture out(16, 16);
         const QuantiserMap qp(16, 16, qpValue);
-        ASSERT_EQ(POSTPROCESS_deblock_tessaly(in.frame(), out.frame(), nullptr, qp.qp.data(), qp.stride, 15, 0, 0), 0);
+        ASSERT_EQ(
+            POSTPROCESS_deblock_tessaly(in.frame(), out.frame(), nullptr, qp.qp.data(), qp.stride, 15, 0, 0),
+            0);
         if (qpValue == 1) {
             EXPECT_EQ(out.Samples(), in.Samples());
             continue;

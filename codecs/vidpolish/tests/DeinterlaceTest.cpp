@@ -81,7 +81,9 @@ TEST(DeInterlaceTest, LinearLinesStayThroughBothFilters) {
     ASSERT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), woven.frame(), nullptr, 0, 0, 0), 0);
     for (const int filter : {2, 4}) {
         TestPicture filtered(48, 16);
-        ASSERT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), filtered.frame(), nullptr, filter, 0, 0), 0);
+        ASSERT_EQ(
+            POSTPROCESS_deInterlace(first.frame(), second.frame(), filtered.frame(), nullptr, filter, 0, 0),
+            0);
         EXPECT_EQ(filtered.Samples(), woven.Samples()) << "filter " << filter;
     }
 }
@@ -125,14 +127,16 @@ TEST(DeInterlaceTest, RotationAndStretchEndTheFilter) {
     TestPicture second = RowField(16, {232, 232, 232, 232});
     TestPicture out(16, 8);
     TestPicture rotated(8, 16);
-    ASSERT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), out.frame(), rotated.frame(), 0, 1, 1), 0);
+    ASSERT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), out.frame(), rotated.frame(), 0, 1, 1),
+              0);
     EXPECT_EQ(out.Y(0, 0), 15);  // stretched in place
     EXPECT_EQ(out.Y(0, 1), 241);
     // Clockwise: the woven frame's bottom row (from `second`) becomes the left column.
     EXPECT_EQ(rotated.Y(0, 0), 241);
     EXPECT_EQ(rotated.Y(7, 0), 15);
     TestPicture wrong(16, 8);
-    EXPECT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), out.frame(), wrong.frame(), 0, 1, 0), -2);
+    EXPECT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), out.frame(), wrong.frame(), 0, 1, 0),
+              -2);
 }
 
 }  // namespace

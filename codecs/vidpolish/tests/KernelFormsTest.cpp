@@ -23,26 +23,31 @@ struct Shape {
     int height;
     int lumaPadding;
     int chromaPadding;
+    bool misaligned = false;
 };
 
-const Shape kShapes[] = {
-    {16, 16, 0, 0}, {48, 32, 0, 0}, {64, 48, 16, 8}, {35, 19, 3, 5}, {130, 66, 0, 1}, {8, 6, 0, 0}, {1, 1, 0, 0},
-    {160, 48, 0, 0}, {93, 77, 7, 2},  // eight cells or edges side by side, and a few more
+const Shape
+    kShapes[] =
+        {
+            {16, 16, 0, 0},       {48, 32, 0, 0},       {64, 48, 16, 8}, {35, 19, 3, 5},
+            {130, 66, 0, 1},      {8, 6, 0, 0},         {1, 1, 0, 0},    {160, 48, 0, 0},
+            {93, 77, 7, 2, true},  // eight cells or edges side by side, and a few more
+            {80, 40, 0, 0, true}, {17, 33, 1, 1, true},
 };
 
 enum class Content { Noise, Smooth, Blocky };
 const Content kContents[] = {Content::Noise, Content::Smooth, Content::Blocky};
 
 TestPicture MakePicture(const Shape& shape, Content content, uint32_t seed) {
-    TestPicture picture(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding);
+    TestPicture picture(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding, shape.misaligned);
     picture.FillRandom(seed, content != Content::Noise, content == Content::Blocky);
     return picture;
 }
 
 std::string Describe(const Shape& shape, Content content) {
     return std::to_string(shape.width) + "x" + std::to_string(shape.height) + " strides +" +
-           std::to_string(shape.lumaPadding) + "/+" + std::to_string(shape.chromaPadding) + " content " +
-           std::to_string(static_cast<int>(content));
+           std::to_string(shape.lumaPadding) + "/+" + std::to_string(shape.chromaPadding) +
+           (shape.misaligned ? " misaligned" : "") + " content " + std::to_string(static_cast<int>(content));
 }
 
 // Quantisers of every kind the filters meet: usual ones, 0 and negative.
@@ -69,8 +74,8 @@ void ExpectSameOnBothForms(const TestPicture& picture, const std::string& what, 
 
 TEST(KernelFormsTest, AdjustLum) {
     const int counts[] = {1, 7, 16, 17, 100, 4099};
-    const std::pair<int, int> settings[] = {{128, 0}, {0, 300}, {160, -10}, {300, -200}, {-50, 40}, {70000, 5},
-                                            {128, 70000}, {255, 255}, {1, -1}};
+    const std::pair<int, int> settings[] = {{128, 0},   {0, 300},     {160, -10}, {300, -200}, {-50, 40},
+                                            {70000, 5}, {128, 70000}, {255, 255}, {1, -1}};
     XorShift32 random(3);
     for (const int count : counts) {
         std::vector<uint8_t> in(static_cast<size_t>(count));
@@ -93,11 +98,12 @@ TEST(KernelFormsTest, AdjustHueSat) {
         const TestPicture picture = MakePicture(shape, Content::Noise, 11);
         for (const int hue : hues) {
             for (const int saturation : saturations) {
-                ExpectSameOnBothForms(picture, Describe(shape, Content::Noise) + " hue " + std::to_string(hue),
+                ExpectSameOnBothForms(picture,
+                                      Describe(shape, Content::Noise) + " hue " + std::to_string(hue),
                                       [&](const Kernels& kernels, TestPicture& p) {
                                           PostprocessFrame& f = *p.frame();
-                                          Vidpolish::AdjustHueSat(kernels, f.u, f.v, f.u, f.v, f.uStride, f.width / 2,
-                                                                  f.height / 2, hue, saturation);
+                                          Vidpolish::AdjustHueSat(kernels, f.u, f.v, f.u, f.v, f.uStride,
+                                                                  f.width / 2, f.height / 2, hue, saturation);
                                           return 0;
                                       });
             }
@@ -110,12 +116,14 @@ TEST(KernelFormsTest, Rotate) {
         const TestPicture picture = MakePicture(shape, Content::Noise, 5);
         for (const int type : {1, 2, 4}) {
             const bool quarter = type != 2;
-            const TestPicture blank(quarter ? shape.height : shape.width, quarter ? shape.width : shape.height);
+            const TestPicture blank(quarter ? shape.height : shape.width,
+                                    quarter ? shape.width : shape.height, 0, 0, shape.misaligned);
             TestPicture scalar(blank), sse2(blank);
             TestPicture source(picture);
             ASSERT_EQ(Vidpolish::Rotate(ScalarKernels(), source.frame(), scalar.frame(), type), 0);
             ASSERT_EQ(Vidpolish::Rotate(Sse2Kernels(), source.frame(), sse2.frame(), type), 0);
-            EXPECT_EQ(scalar.Samples(), sse2.Samples()) << Describe(shape, Content::Noise) << " type " << type;
+            EXPECT_EQ(scalar.Samples(), sse2.Samples())
+                << Describe(shape, Content::Noise) << " type " << type;
         }
     }
 }
@@ -141,17 +149,23 @@ TEST(KernelFormsTest, DeblockAndDering) {
             int qpStride = 0;
             const std::vector<int8_t> qp = RandomQuantisers(shape, seed, qpStride);
             for (const int flags : {1, 2, 15}) {
-                const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding);
+                const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
+                                        shape.misaligned);
                 TestPicture scalar(blank), sse2(blank), source(picture);
-                EXPECT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(), qpStride, flags), 0);
-                EXPECT_EQ(Vidpolish::Deblock(Sse2Kernels(), source.frame(), sse2.frame(), qp.data(), qpStride, flags), 0);
-                EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "deblock " << flags << " " << Describe(shape, content);
-                TestPicture scalarCells(blank), sse2Cells(blank);
-                EXPECT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(), qp.data(),
-                                                    qpStride, flags),
+                EXPECT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(),
+                                             qpStride, flags),
                           0);
-                EXPECT_EQ(Vidpolish::DeblockTessaly(Sse2Kernels(), source.frame(), sse2Cells.frame(), qp.data(),
-                                                    qpStride, flags),
+                EXPECT_EQ(Vidpolish::Deblock(Sse2Kernels(), source.frame(), sse2.frame(), qp.data(), qpStride,
+                                             flags),
+                          0);
+                EXPECT_EQ(scalar.Samples(), sse2.Samples())
+                    << "deblock " << flags << " " << Describe(shape, content);
+                TestPicture scalarCells(blank), sse2Cells(blank);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(),
+                                                    qp.data(), qpStride, flags),
+                          0);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(Sse2Kernels(), source.frame(), sse2Cells.frame(),
+                                                    qp.data(), qpStride, flags),
                           0);
                 EXPECT_EQ(scalarCells.Samples(), sse2Cells.Samples())
                     << "tessaly " << flags << " " << Describe(shape, content);
@@ -181,13 +195,19 @@ TEST(KernelFormsTest, WeaveAndDoubling) {
             TestPicture first = MakePicture(shape, content, ++seed);
             TestPicture second = MakePicture(shape, content, ++seed);
             for (const int filter : {2, 4}) {
-                const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding);
+                const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
+                                        shape.misaligned);
                 TestPicture scalar(blank), sse2(blank);
-                EXPECT_EQ(Vidpolish::Weave(ScalarKernels(), first.frame(), second.frame(), scalar.frame(), filter), 0);
-                EXPECT_EQ(Vidpolish::Weave(Sse2Kernels(), first.frame(), second.frame(), sse2.frame(), filter), 0);
-                EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "weave " << filter << " " << Describe(shape, content);
+                EXPECT_EQ(
+                    Vidpolish::Weave(ScalarKernels(), first.frame(), second.frame(), scalar.frame(), filter),
+                    0);
+                EXPECT_EQ(
+                    Vidpolish::Weave(Sse2Kernels(), first.frame(), second.frame(), sse2.frame(), filter), 0);
+                EXPECT_EQ(scalar.Samples(), sse2.Samples())
+                    << "weave " << filter << " " << Describe(shape, content);
             }
-            const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding);
+            const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
+                                    shape.misaligned);
             TestPicture scalar(blank), sse2(blank);
             EXPECT_EQ(Vidpolish::DoubleLines(ScalarKernels(), first.frame(), scalar.frame()), 0);
             EXPECT_EQ(Vidpolish::DoubleLines(Sse2Kernels(), first.frame(), sse2.frame()), 0);

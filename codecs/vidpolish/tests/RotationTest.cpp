@@ -48,7 +48,8 @@ TEST(RotateTest, TopLeftPixelOfASixByFourPlane) {
 
 // Every pixel of every plane against the mapping, for sizes that leave short tiles.
 TEST(RotateTest, EveryPixelFollowsTheMapping) {
-    for (const auto& [width, height] : {std::pair{6, 4}, std::pair{7, 5}, std::pair{34, 18}, std::pair{16, 16}}) {
+    for (const auto& [width, height] :
+         {std::pair{6, 4}, std::pair{7, 5}, std::pair{34, 18}, std::pair{16, 16}}) {
         for (const int type : {1, 2, 4}) {
             TestPicture in(width, height);
             in.FillRandom(static_cast<uint32_t>(width * 31 + type), false, false);

@@ -50,7 +50,8 @@ const std::vector<std::pair<std::string, Export>>& FrameExports() {
          }},
         {"deblock_tessaly",
          [](Pictures& p, PostprocessFrame* in, PostprocessFrame* out) {
-             return POSTPROCESS_deblock_tessaly(in, out, p.rotated.frame(), p.qp.qp.data(), p.qp.stride, 15, 2, 1);
+             return POSTPROCESS_deblock_tessaly(in, out, p.rotated.frame(), p.qp.qp.data(), p.qp.stride, 15,
+                                                2, 1);
          }},
         {"deInterlace",
          [](Pictures& p, PostprocessFrame* in, PostprocessFrame* out) {
@@ -100,8 +101,10 @@ TEST(ShapeCheckTest, OutputsSmallerThanTheirInputAreRefused) {
     Pictures p;
     TestPicture small(32, 16);
     const TestPicture smallBefore(small);
-    EXPECT_EQ(POSTPROCESS_deblock(p.in.frame(), small.frame(), nullptr, p.qp.qp.data(), p.qp.stride, 15, 0, 0), -1);
-    EXPECT_EQ(POSTPROCESS_deblock_tessaly(p.in.frame(), small.frame(), nullptr, p.qp.qp.data(), p.qp.stride, 15, 0, 0),
+    EXPECT_EQ(
+        POSTPROCESS_deblock(p.in.frame(), small.frame(), nullptr, p.qp.qp.data(), p.qp.stride, 15, 0, 0), -1);
+    EXPECT_EQ(POSTPROCESS_deblock_tessaly(p.in.frame(), small.frame(), nullptr, p.qp.qp.data(), p.qp.stride,
+                                          15, 0, 0),
               -1);
     EXPECT_EQ(POSTPROCESS_deInterlace_interpolation(p.in.frame(), 0, small.frame(), nullptr, 0, 0, 0), -1);
     TestPicture field(32, 16);
@@ -132,11 +135,12 @@ TEST(ShapeCheckTest, QuantiserMapMustCoverTheMacroblockColumns) {
 TEST(ShapeCheckTest, NullRotationFrameOfTheDeblockingFiltersIsARotationError) {
     Pictures p;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(POSTPROCESS_deblock(p.in.frame(), p.out.frame(), nullptr, p.qp.qp.data(), p.qp.stride, 15, 1, 0), -1);
+    EXPECT_EQ(
+        POSTPROCESS_deblock(p.in.frame(), p.out.frame(), nullptr, p.qp.qp.data(), p.qp.stride, 15, 1, 0), -1);
     EXPECT_EQ(POSTPROCESS_dering(p.in.frame(), nullptr, p.qp.qp.data(), p.qp.stride, 0x30, 4, 0), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ROTATE_OUTPUT is NULL\nROTATE_OUTPUT is NULL\n");
-    EXPECT_EQ(POSTPROCESS_deblock(p.in.frame(), p.out.frame(), p.rotated.frame(), p.qp.qp.data(), p.qp.stride, 15, 3,
-                                  0),
+    EXPECT_EQ(POSTPROCESS_deblock(p.in.frame(), p.out.frame(), p.rotated.frame(), p.qp.qp.data(), p.qp.stride,
+                                  15, 3, 0),
               0);  // an unknown type means no rotation
 }
 

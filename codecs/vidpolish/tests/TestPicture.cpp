@@ -10,7 +10,7 @@ size_t PlaneBytes(int width, int rows, int stride) {
     return rows == 0 ? 0 : static_cast<size_t>((rows - 1) * stride + width);
 }
 
-void FillPlane(std::vector<uint8_t>& plane, int width, int rows, int stride, XorShift32& random, bool smoothing,
+void FillPlane(uint8_t* plane, int width, int rows, int stride, XorShift32& random, bool smoothing,
                bool blocky) {
     std::vector<int> raw(static_cast<size_t>(width * rows));
     for (int& value : raw) {
@@ -46,29 +46,32 @@ void FillPlane(std::vector<uint8_t>& plane, int width, int rows, int stride, Xor
 
 }  // namespace
 
-TestPicture::TestPicture(int width, int height, int lumaPadding, int chromaPadding) {
+TestPicture::TestPicture(int width, int height, int lumaPadding, int chromaPadding, bool misaligned)
+    : offset_(misaligned ? 1 : 0) {
     frame_.width = width;
     frame_.height = height;
     frame_.yStride = width + lumaPadding;
     frame_.uStride = width / 2 + chromaPadding;
     frame_.vStride = width / 2 + chromaPadding;
-    y_.assign(std::max<size_t>(1, PlaneBytes(width, height, frame_.yStride)), 0);
-    u_.assign(std::max<size_t>(1, PlaneBytes(width / 2, height / 2, frame_.uStride)), 0);
-    v_.assign(std::max<size_t>(1, PlaneBytes(width / 2, height / 2, frame_.vStride)), 0);
+    y_.assign(offset_ + std::max<size_t>(1, PlaneBytes(width, height, frame_.yStride)), 0);
+    u_.assign(offset_ + std::max<size_t>(1, PlaneBytes(width / 2, height / 2, frame_.uStride)), 0);
+    v_.assign(offset_ + std::max<size_t>(1, PlaneBytes(width / 2, height / 2, frame_.vStride)), 0);
     Bind();
 }
 
-TestPicture::TestPicture(const TestPicture& other) : y_(other.y_), u_(other.u_), v_(other.v_), frame_(other.frame_) {
+TestPicture::TestPicture(const TestPicture& other)
+    : y_(other.y_), u_(other.u_), v_(other.v_), offset_(other.offset_), frame_(other.frame_) {
     Bind();
 }
 
 void TestPicture::Bind() {
-    frame_.y = y_.data();
-    frame_.u = u_.data();
-    frame_.v = v_.data();
+    frame_.y = y_.data() + offset_;
+    frame_.u = u_.data() + offset_;
+    frame_.v = v_.data() + offset_;
 }
 
 void TestPicture::Fill(uint8_t luma, uint8_t cb, uint8_t cr) {
+    // The byte before a misaligned plane is filled too: it is no sample and never compared.
     std::fill(y_.begin(), y_.end(), luma);
     std::fill(u_.begin(), u_.end(), cb);
     std::fill(v_.begin(), v_.end(), cr);
@@ -76,21 +79,21 @@ void TestPicture::Fill(uint8_t luma, uint8_t cb, uint8_t cr) {
 
 void TestPicture::FillRandom(uint32_t seed, bool smoothing, bool blocky) {
     XorShift32 random(seed);
-    FillPlane(y_, frame_.width, frame_.height, frame_.yStride, random, smoothing, blocky);
-    FillPlane(u_, frame_.width / 2, frame_.height / 2, frame_.uStride, random, smoothing, blocky);
-    FillPlane(v_, frame_.width / 2, frame_.height / 2, frame_.vStride, random, smoothing, blocky);
+    FillPlane(frame_.y, frame_.width, frame_.height, frame_.yStride, random, smoothing, blocky);
+    FillPlane(frame_.u, frame_.width / 2, frame_.height / 2, frame_.uStride, random, smoothing, blocky);
+    FillPlane(frame_.v, frame_.width / 2, frame_.height / 2, frame_.vStride, random, smoothing, blocky);
 }
 
 std::vector<uint8_t> TestPicture::Samples() const {
     std::vector<uint8_t> samples;
-    auto append = [&](const std::vector<uint8_t>& plane, int width, int rows, int stride) {
+    auto append = [&](const uint8_t* plane, int width, int rows, int stride) {
         for (int y = 0; y < rows; ++y) {
-            samples.insert(samples.end(), plane.begin() + y * stride, plane.begin() + y * stride + width);
+            samples.insert(samples.end(), plane + y * stride, plane + y * stride + width);
         }
     };
-    append(y_, frame_.width, frame_.height, frame_.yStride);
-    append(u_, frame_.width / 2, frame_.height / 2, frame_.uStride);
-    append(v_, frame_.width / 2, frame_.height / 2, frame_.vStride);
+    append(frame_.y, frame_.width, frame_.height, frame_.yStride);
+    append(frame_.u, frame_.width / 2, frame_.height / 2, frame_.uStride);
+    append(frame_.v, frame_.width / 2, frame_.height / 2, frame_.vStride);
     return samples;
 }
 

@@ -10,7 +10,8 @@ namespace VidpolishTest {
 
 class TestPicture {
   public:
-    TestPicture(int width, int height, int lumaPadding = 0, int chromaPadding = 0);
+    // `misaligned` starts every plane one byte into its buffer, off every vector alignment.
+    TestPicture(int width, int height, int lumaPadding = 0, int chromaPadding = 0, bool misaligned = false);
     TestPicture(const TestPicture& other);
     TestPicture& operator=(const TestPicture&) = delete;
 
@@ -18,9 +19,9 @@ class TestPicture {
     int width() const { return frame_.width; }
     int height() const { return frame_.height; }
 
-    uint8_t& Y(int x, int y) { return y_[y * frame_.yStride + x]; }
-    uint8_t& U(int x, int y) { return u_[y * frame_.uStride + x]; }
-    uint8_t& V(int x, int y) { return v_[y * frame_.vStride + x]; }
+    uint8_t& Y(int x, int y) { return y_[offset_ + y * frame_.yStride + x]; }
+    uint8_t& U(int x, int y) { return u_[offset_ + y * frame_.uStride + x]; }
+    uint8_t& V(int x, int y) { return v_[offset_ + y * frame_.vStride + x]; }
 
     void Fill(uint8_t luma, uint8_t cb, uint8_t cr);
     // Independent pseudo-random samples; `smoothing` 1 averages each over its 3 x 3 neighbourhood,
@@ -36,6 +37,7 @@ class TestPicture {
     std::vector<uint8_t> y_;
     std::vector<uint8_t> u_;
     std::vector<uint8_t> v_;
+    size_t offset_ = 0;
     PostprocessFrame frame_{};
 };
 

@@ -19,12 +19,23 @@ TEST(VidpolishLibraryTest, ExportsTheSeventeenFunctions) {
     const platform::DynamicLibrary library = platform::DynamicLibrary::load(LibraryPath());
     ASSERT_TRUE(library.loaded()) << library.error();
     const char* const names[] = {
-        "POSTPROCESS_adjust_lum",      "POSTPROCESS_adjust_hueSat",  "POSTPROCESS_lumaStretch",
-        "POSTPROCESS_rotate",          "POSTPROCESS_rotate_init",    "POSTPROCESS_rotate_deinit",
-        "POSTPROCESS_deblock",         "POSTPROCESS_deblock_init",   "POSTPROCESS_deblock_deinit",
-        "POSTPROCESS_deblock_tessaly", "POSTPROCESS_dering",         "POSTPROCESS_dering_init",
-        "POSTPROCESS_dering_deinit",   "POSTPROCESS_deInterlace",    "POSTPROCESS_deInterlace_init",
-        "POSTPROCESS_deInterlace_deinit", "POSTPROCESS_deInterlace_interpolation",
+        "POSTPROCESS_adjust_lum",
+        "POSTPROCESS_adjust_hueSat",
+        "POSTPROCESS_lumaStretch",
+        "POSTPROCESS_rotate",
+        "POSTPROCESS_rotate_init",
+        "POSTPROCESS_rotate_deinit",
+        "POSTPROCESS_deblock",
+        "POSTPROCESS_deblock_init",
+        "POSTPROCESS_deblock_deinit",
+        "POSTPROCESS_deblock_tessaly",
+        "POSTPROCESS_dering",
+        "POSTPROCESS_dering_init",
+        "POSTPROCESS_dering_deinit",
+        "POSTPROCESS_deInterlace",
+        "POSTPROCESS_deInterlace_init",
+        "POSTPROCESS_deInterlace_deinit",
+        "POSTPROCESS_deInterlace_interpolation",
     };
     for (const char* name : names) {
         EXPECT_NE(library.symbol(name), nullptr) << name;
