@@ -175,6 +175,8 @@ void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0
     }
 }
 
+
+constexpr int kStripRows = 64;  // output rows per strip
 void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
     const int blockCols = out.width - out.width % 16;
     const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
@@ -186,8 +188,8 @@ void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
         }
     } else {
         // Strips of 64 output rows: each source row's 64-byte piece is read once, whole.
-        for (int strip = 0; strip < blockRows; strip += 64) {
-            const int stripEnd = std::min(strip + 64, blockRows);
+        for (int strip = 0; strip < blockRows; strip += kStripRows) {
+            const int stripEnd = std::min(strip + kStripRows, blockRows);
             for (int x0 = 0; x0 < blockCols; x0 += 16) {
                 for (int y0 = strip; y0 < stripEnd; y0 += 16) {
                     RotateQuarterBlock(in, out, type, x0, y0);
