@@ -31,8 +31,9 @@ Plane CrOf(const PostprocessFrame& frame) {
 }
 
 void CopyRows(const ConstPlane& from, const Plane& to, int firstRow, int rows, int width) {
+    // memmove: a caller may filter a picture onto itself.
     for (int r = firstRow; r < firstRow + rows; ++r) {
-        std::memcpy(to.Row(r), from.Row(r), static_cast<size_t>(width));
+        std::memmove(to.Row(r), from.Row(r), static_cast<size_t>(width));
     }
 }
 

@@ -14,7 +14,7 @@ Plane LumaOf(const PostprocessFrame& frame);
 Plane CbOf(const PostprocessFrame& frame);
 Plane CrOf(const PostprocessFrame& frame);
 
-// Copies `rows` rows of `width` bytes between two planes, each with its own stride.
+// Copies `rows` rows of `width` bytes between two planes, each with its own stride; the two may be one.
 void CopyRows(const ConstPlane& from, const Plane& to, int firstRow, int rows, int width);
 
 }  // namespace Vidpolish

@@ -39,6 +39,18 @@ TEST(DeblockTest, FlagsZeroWriteNothing) {
     EXPECT_EQ(out.Samples(), untouched.Samples());
 }
 
+TEST(DeblockTest, InPlaceGivesWhatACopyGives) {
+    TestPicture in(48, 32);
+    in.FillRandom(5, true, true);
+    const QuantiserMap qp(48, 32, 12);
+    TestPicture out(48, 32);
+    TestPicture inPlace(in);
+    ASSERT_EQ(POSTPROCESS_deblock(in.frame(), out.frame(), nullptr, qp.qp.data(), qp.stride, 15, 0, 0), 0);
+    ASSERT_EQ(POSTPROCESS_deblock(inPlace.frame(), inPlace.frame(), nullptr, qp.qp.data(), qp.stride, 15, 0, 0), 0);
+    EXPECT_EQ(inPlace.Samples(), out.Samples());
+    EXPECT_NE(out.Samples(), in.Samples());
+}
+
 TEST(DeblockTest, FlatPictureUnchangedByEveryFilter) {
     TestPicture flat(48, 32);
     flat.Fill(90, 120, 140);
