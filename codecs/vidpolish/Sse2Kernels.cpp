@@ -450,8 +450,24 @@ void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
     for (; x + 63 < width; x += 64) {
         VerticalEdgeGroup(band + x, stride, qps + x / 8 - 1);
     }
-    for (; x + 4 < width; x += 8) {
-        FilterVerticalEdge(band + x, stride, qps[x / 8 - 1], VerticalEdgeFlatness(band + x, stride));
+    if (x + 4 >= width) {
+        return;
+    }
+    // The last few edges go through a group of their own in a scratch band; quantiser 0 leaves the
+    // lanes past the plane's edge as they are.
+    constexpr int kScratchWidth = 72;
+    alignas(16) uint8_t scratch[4][kScratchWidth] = {};
+    int restQps[8] = {};
+    for (int e = 0; x + 8 * e + 4 < width; ++e) {
+        restQps[e] = qps[x / 8 - 1 + e];
+    }
+    const size_t bytes = static_cast<size_t>(width - (x - 8));
+    for (int r = 0; r < 4; ++r) {
+        std::memcpy(scratch[r], band + r * stride + x - 8, bytes);
+    }
+    VerticalEdgeGroup(scratch[0] + 8, kScratchWidth, restQps);
+    for (int r = 0; r < 4; ++r) {
+        std::memcpy(band + r * stride + x - 8, scratch[r], bytes);
     }
 }
 
