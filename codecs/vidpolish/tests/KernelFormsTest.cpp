@@ -61,6 +61,21 @@ std::vector<int8_t> RandomQuantisers(const Shape& shape, uint32_t seed, int& str
     return qp;
 }
 
+// Copies every sample of one picture into another of the same size.
+void CopyPicture(TestPicture& from, TestPicture& to) {
+    for (int y = 0; y < from.height(); ++y) {
+        for (int x = 0; x < from.width(); ++x) {
+            to.Y(x, y) = from.Y(x, y);
+        }
+    }
+    for (int y = 0; y < from.height() / 2; ++y) {
+        for (int x = 0; x < from.width() / 2; ++x) {
+            to.U(x, y) = from.U(x, y);
+            to.V(x, y) = from.V(x, y);
+        }
+    }
+}
+
 // Runs `operation` on copies of `picture` with each kernel form and compares the results.
 template <typename Operation>
 void ExpectSameOnBothForms(const TestPicture& picture, const std::string& what, Operation operation) {
@@ -212,6 +227,68 @@ TEST(KernelFormsTest, WeaveAndDoubling) {
             EXPECT_EQ(Vidpolish::DoubleLines(ScalarKernels(), first.frame(), scalar.frame()), 0);
             EXPECT_EQ(Vidpolish::DoubleLines(Sse2Kernels(), first.frame(), sse2.frame()), 0);
             EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "doubling " << Describe(shape, content);
+        }
+    }
+}
+
+// Forty pseudo-random shapes through every filter of both forms: sizes of no particular multiple,
+// strides wider than the planes, planes off alignment. Under AddressSanitizer this is the sweep for
+// any step past a row or a plane.
+TEST(KernelFormsTest, RandomShapesThroughEveryFilter) {
+    XorShift32 random(2024);
+    for (int round = 0; round < 40; ++round) {
+        const Shape shape{static_cast<int>(random.Next() % 90) + 1, static_cast<int>(random.Next() % 50) + 1,
+                          static_cast<int>(random.Next() % 3), static_cast<int>(random.Next() % 3),
+                          (random.Next() & 1) != 0};
+        const Content content = kContents[random.Next() % 3];
+        const std::string what = Describe(shape, content);
+        const TestPicture picture = MakePicture(shape, content, random.Next());
+        int qpStride = 0;
+        const std::vector<int8_t> qp = RandomQuantisers(shape, random.Next(), qpStride);
+        const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
+                                shape.misaligned);
+        const TestPicture tall(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
+                               shape.misaligned);
+        auto compare = [&](const TestPicture& target, const std::string& filter, auto operation) {
+            TestPicture scalar(target), sse2(target), source(picture), other(picture);
+            EXPECT_EQ(operation(ScalarKernels(), source, scalar), operation(Sse2Kernels(), other, sse2))
+                << filter << what;
+            EXPECT_EQ(scalar.Samples(), sse2.Samples()) << filter << " " << what;
+        };
+        compare(blank, "deblock", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::Deblock(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+        });
+        compare(blank, "tessaly", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+        });
+        compare(blank, "dering", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            const int result = Vidpolish::Dering(k, in.frame(), qp.data(), qpStride, 0x30);
+            CopyPicture(in, out);
+            return result;
+        });
+        compare(tall, "weave", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::Weave(k, in.frame(), in.frame(), out.frame(), 4);
+        });
+        compare(tall, "doubling", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::DoubleLines(k, in.frame(), out.frame());
+        });
+        compare(blank, "colour", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            PostprocessFrame& f = *in.frame();
+            PostprocessFrame& o = *out.frame();
+            for (int y = 0; y < f.height; ++y) {
+                Vidpolish::AdjustLum(k, f.y + y * f.yStride, o.y + y * o.yStride, f.width, 150, -7);
+            }
+            Vidpolish::AdjustHueSat(k, f.u, f.v, o.u, o.v, f.uStride, f.width / 2, f.height / 2, -45, 90);
+            return 0;
+        });
+        for (const int type : {1, 2, 4}) {
+            const bool quarter = type != 2;
+            const TestPicture turned(quarter ? shape.height : shape.width,
+                                     quarter ? shape.width : shape.height, 0, 0, shape.misaligned);
+            compare(turned, "rotate " + std::to_string(type),
+                    [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+                        return Vidpolish::Rotate(k, in.frame(), out.frame(), type);
+                    });
         }
     }
 }
