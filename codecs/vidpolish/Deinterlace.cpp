@@ -7,23 +7,25 @@
 namespace Vidpolish {
 namespace {
 
-// Interleaves `pairs` rows of each field: even rows of `out` from `first`, odd ones from `second`.
-void WeavePlane(const ConstPlane& first, const ConstPlane& second, const Plane& out, int pairs, int width) {
-    for (int k = 0; k < pairs; ++k) {
-        std::memcpy(out.Row(2 * k), first.Row(k), static_cast<size_t>(width));
-        std::memcpy(out.Row(2 * k + 1), second.Row(k), static_cast<size_t>(width));
-    }
+// The five-tap vertical filter runs on rows 3, 5, 7, ... while k < rows - 3, top to bottom; planes
+// of fewer than six rows have no row 3 with two rows below it and stay as they are.
+bool IsFilteredRow(int k, int rows) {
+    return rows >= 6 && k >= 3 && (k == 3 || k < rows - 3);
 }
 
-// The five-tap vertical filter of rows 3, 5, 7, ... in place, top to bottom; planes of fewer than
-// six rows have no row 3 with two rows below it and stay as they are.
-void LineFilter(const Kernels& kernels, const Plane& plane, int width, int rows) {
-    if (rows < 6) {
-        return;
-    }
-    for (int k = 3; k == 3 || k < rows - 3; k += 2) {
-        kernels.lineFilterRow(plane.Row(k), plane.Row(k - 2), plane.Row(k - 1), plane.Row(k + 1),
-                              plane.Row(k + 2), width);
+// Interleaves `pairs` rows of each field: even rows of `out` from `first`, odd ones from `second`.
+// With `filterRows` (the woven height) each filtered row is done as soon as the two rows below it
+// are woven, while its neighbours are still in the caches; rows stay in top-to-bottom order.
+void WeavePlane(const Kernels& kernels, const ConstPlane& first, const ConstPlane& second, const Plane& out,
+                int pairs, int width, int filterRows) {
+    for (int p = 0; p < pairs; ++p) {
+        std::memcpy(out.Row(2 * p), first.Row(p), static_cast<size_t>(width));
+        std::memcpy(out.Row(2 * p + 1), second.Row(p), static_cast<size_t>(width));
+        const int k = 2 * p - 1;
+        if (filterRows > 0 && IsFilteredRow(k, filterRows)) {
+            kernels.lineFilterRow(out.Row(k), out.Row(k - 2), out.Row(k - 1), out.Row(k + 1), out.Row(k + 2),
+                                  width);
+        }
     }
 }
 
@@ -56,16 +58,13 @@ int Weave(const Kernels& kernels, const PostprocessFrame* first, const Postproce
     if (second->width < width || out->width < width || out->height < rows || !fieldsHoldRows) {
         return -1;
     }
-    WeavePlane(LumaOf(*first), LumaOf(*second), LumaOf(*out), pairs, width);
-    WeavePlane(CbOf(*first), CbOf(*second), CbOf(*out), chromaPairs, width / 2);
-    WeavePlane(CrOf(*first), CrOf(*second), CrOf(*out), chromaPairs, width / 2);
-    if (filter == 2 || filter == 4) {
-        LineFilter(kernels, LumaOf(*out), width, rows);
-    }
-    if (filter == 4) {
-        LineFilter(kernels, CbOf(*out), width / 2, rows / 2);
-        LineFilter(kernels, CrOf(*out), width / 2, rows / 2);
-    }
+    const bool filterLuma = filter == 2 || filter == 4;
+    const bool filterChroma = filter == 4;
+    WeavePlane(kernels, LumaOf(*first), LumaOf(*second), LumaOf(*out), pairs, width, filterLuma ? rows : 0);
+    WeavePlane(kernels, CbOf(*first), CbOf(*second), CbOf(*out), chromaPairs, width / 2,
+               filterChroma ? rows / 2 : 0);
+    WeavePlane(kernels, CrOf(*first), CrOf(*second), CrOf(*out), chromaPairs, width / 2,
+               filterChroma ? rows / 2 : 0);
     return 0;
 }
 
