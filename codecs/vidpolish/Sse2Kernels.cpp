@@ -82,8 +82,10 @@ void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int off
 
 void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV, int width, int cosine,
                int sine, int saturation) {
-    const __m128i c = _mm_set1_epi16(static_cast<int16_t>(cosine));
-    const __m128i s = _mm_set1_epi16(static_cast<int16_t>(sine));
+    // (u * C) >> 7 as the high half of (16 u) * (32 C): exact, since |u * C| <= 128 * 128 never wraps
+    // in 16 bits and both scaled factors still fit (the table entries lie within -128..128).
+    const __m128i c = _mm_set1_epi16(static_cast<int16_t>(cosine * 32));
+    const __m128i s = _mm_set1_epi16(static_cast<int16_t>(sine * 32));
     const __m128i sat = _mm_set1_epi16(static_cast<int16_t>(saturation));
     const __m128i centre = _mm_set1_epi16(128);
     auto scale = [&](__m128i turned) {
@@ -91,12 +93,12 @@ void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t*
     };
     // Eight pixels as 16-bit lanes: the new Cb and Cr, each still in 16 bits.
     auto turn = [&](__m128i u, __m128i v, __m128i& newU, __m128i& newV) {
-        u = _mm_sub_epi16(u, centre);
-        v = _mm_sub_epi16(v, centre);
-        const __m128i uc = _mm_srai_epi16(_mm_mullo_epi16(u, c), 7);
-        const __m128i vs = _mm_srai_epi16(_mm_mullo_epi16(v, s), 7);
-        const __m128i vc = _mm_srai_epi16(_mm_mullo_epi16(v, c), 7);
-        const __m128i us = _mm_srai_epi16(_mm_mullo_epi16(u, s), 7);
+        u = _mm_slli_epi16(_mm_sub_epi16(u, centre), 4);
+        v = _mm_slli_epi16(_mm_sub_epi16(v, centre), 4);
+        const __m128i uc = _mm_mulhi_epi16(u, c);
+        const __m128i vs = _mm_mulhi_epi16(v, s);
+        const __m128i vc = _mm_mulhi_epi16(v, c);
+        const __m128i us = _mm_mulhi_epi16(u, s);
         newU = scale(_mm_add_epi16(uc, vs));
         newV = scale(_mm_sub_epi16(vc, us));
     };

@@ -126,6 +126,26 @@ TEST(KernelFormsTest, AdjustHueSat) {
     }
 }
 
+// Every hue against every (Cb, Cr) pair: the SSE2 form reads the hue products another way.
+TEST(KernelFormsTest, AdjustHueSatEveryHueAndPair) {
+    std::vector<uint8_t> cb(256 * 256), cr(256 * 256);
+    for (int i = 0; i < 256 * 256; ++i) {
+        cb[i] = static_cast<uint8_t>(i % 256);
+        cr[i] = static_cast<uint8_t>(i / 256);
+    }
+    std::vector<uint8_t> scalarU(cb.size()), scalarV(cb.size()), sse2U(cb.size()), sse2V(cb.size());
+    for (int hue = -180; hue <= 180; ++hue) {
+        for (const int saturation : {64, 200}) {
+            Vidpolish::AdjustHueSat(ScalarKernels(), cb.data(), cr.data(), scalarU.data(), scalarV.data(), 256, 256, 256,
+                                    hue, saturation);
+            Vidpolish::AdjustHueSat(Sse2Kernels(), cb.data(), cr.data(), sse2U.data(), sse2V.data(), 256, 256, 256, hue,
+                                    saturation);
+            ASSERT_EQ(scalarU, sse2U) << "hue " << hue << " saturation " << saturation;
+            ASSERT_EQ(scalarV, sse2V) << "hue " << hue << " saturation " << saturation;
+        }
+    }
+}
+
 TEST(KernelFormsTest, Rotate) {
     for (const Shape& shape : kShapes) {
         const TestPicture picture = MakePicture(shape, Content::Noise, 5);
