@@ -128,15 +128,19 @@ void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t*
 // ---- Rotation: 16 x 16 blocks transposed in registers, the borders pixel by pixel ----
 
 // Four rounds of interleaving row i with row i + 8 transpose a 16 x 16 byte block.
-void Transpose16(__m128i (&rows)[16]) {
-    for (int round = 0; round < 4; ++round) {
-        __m128i next[16];
-        for (int i = 0; i < 8; ++i) {
-            next[2 * i] = _mm_unpacklo_epi8(rows[i], rows[i + 8]);
-            next[2 * i + 1] = _mm_unpackhi_epi8(rows[i], rows[i + 8]);
-        }
-        std::copy(next, next + 16, rows);
+inline __attribute__((always_inline)) void InterleaveRound(const __m128i (&from)[16], __m128i (&to)[16]) {
+    for (int i = 0; i < 8; ++i) {
+        to[2 * i] = _mm_unpacklo_epi8(from[i], from[i + 8]);
+        to[2 * i + 1] = _mm_unpackhi_epi8(from[i], from[i + 8]);
     }
+}
+
+void Transpose16(__m128i (&rows)[16]) {
+    __m128i other[16];
+    InterleaveRound(rows, other);
+    InterleaveRound(other, rows);
+    InterleaveRound(rows, other);
+    InterleaveRound(other, rows);
 }
 
 __m128i Reverse16(__m128i x) {
@@ -177,8 +181,6 @@ void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0
     }
 }
 
-
-constexpr int kStripRows = 64;  // output rows per strip
 void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
     const int blockCols = out.width - out.width % 16;
     const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
@@ -189,13 +191,11 @@ void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
             }
         }
     } else {
-        // Strips of 64 output rows: each source row's 64-byte piece is read once, whole.
-        for (int strip = 0; strip < blockRows; strip += kStripRows) {
-            const int stripEnd = std::min(strip + kStripRows, blockRows);
-            for (int x0 = 0; x0 < blockCols; x0 += 16) {
-                for (int y0 = strip; y0 < stripEnd; y0 += 16) {
-                    RotateQuarterBlock(in, out, type, x0, y0);
-                }
+        // Source-major: sixteen source rows at a time, read along their length, so the loads stream
+        // and the scattered stores land in lines the second-level cache still holds.
+        for (int x0 = 0; x0 < blockCols; x0 += 16) {
+            for (int y0 = 0; y0 < blockRows; y0 += 16) {
+                RotateQuarterBlock(in, out, type, x0, y0);
             }
         }
     }
