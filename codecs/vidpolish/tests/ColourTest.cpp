@@ -154,7 +154,7 @@ TEST(AdjustHueSatTest, RowsAdvanceByTheStrideAndLeaveThePaddingAlone) {
     }
 }
 
-// The stretch curve as the Part gives it, row by row of sixteen inputs.
+// The stretch curve, written out here on its own, row by row of sixteen inputs.
 constexpr uint8_t kExpectedStretch[256] = {
     0,   0,   1,   1,   2,   2,   3,   4,   4,   5,   6,   6,   7,   8,   8,   9,   10,  10,  11,  12,
     12,  13,  14,  14,  15,  16,  17,  18,  19,  20,  21,  22,  23,  24,  25,  27,  28,  29,  30,  31,
