@@ -8,7 +8,6 @@
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Kernels.h"
-#include "codecs/vidpolish/RotationMap.h"
 
 namespace Vidpolish {
 namespace {
@@ -473,7 +472,8 @@ void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
     }
 }
 
-// ---- Deringing: extremes and classes in vectors, the in-place smoothing sample by sample ----
+// ---- Deringing: extremes, classes and each row's smoothing in vectors; samples right of one just
+// changed are redone one by one ----
 
 int HorizontalMax(__m128i x) {
     x = _mm_max_epu8(x, _mm_srli_si128(x, 4));
