@@ -1,0 +1,611 @@
+// The SSE2 form of the kernels: the same arithmetic as the reference, several samples per
+// instruction; widths that are not a multiple of the vector width finish in the reference form.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "codecs/vidpolish/EdgeModes.h"
+#include "codecs/vidpolish/Kernels.h"
+
+namespace Vidpolish {
+namespace {
+
+const __m128i kZero = _mm_setzero_si128();
+
+__m128i Load8(const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+__m128i Load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+void Store8(uint8_t* p, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+void Store16(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+// Streams read well ahead of use: the hardware alone leaves the loads waiting. A prefetch past the
+// end of a buffer is harmless (it never faults).
+constexpr size_t kPrefetchDistance = 1024;
+void Prefetch(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+__m128i Widen8(const uint8_t* p) {
+    return _mm_unpacklo_epi8(Load8(p), kZero);
+}
+__m128i AbsDiff16(__m128i a, __m128i b) {
+    return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b));
+}
+__m128i AbsDiffBytes(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
+// 1 in each byte lane whose two samples differ by at most 1, else 0.
+__m128i NearlyEqualLanes(__m128i a, __m128i b) {
+    const __m128i close = _mm_cmpeq_epi8(_mm_subs_epu8(AbsDiffBytes(a, b), _mm_set1_epi8(1)), kZero);
+    return _mm_and_si128(close, _mm_set1_epi8(1));
+}
+// The sum of the low eight byte lanes.
+int SumLowBytes(__m128i counts) {
+    return _mm_cvtsi128_si32(_mm_sad_epu8(counts, kZero));
+}
+__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int offset) {
+    const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
+    const __m128i o = _mm_set1_epi16(static_cast<int16_t>(offset));
+    const __m128i round = _mm_set1_epi16(64);
+    auto scale = [&](__m128i words) {
+        words = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(words, g), round), 7);
+        return _mm_add_epi16(words, o);
+    };
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        Prefetch(src + i + kPrefetchDistance);
+        for (size_t k = i; k < i + 64; k += 16) {
+            const __m128i x = Load16(src + k);
+            Store16(dst + k,
+                    _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
+        }
+    }
+    for (; i + 16 <= count; i += 16) {
+        const __m128i x = Load16(src + i);
+        Store16(dst + i,
+                _mm_packus_epi16(scale(_mm_unpacklo_epi8(x, kZero)), scale(_mm_unpackhi_epi8(x, kZero))));
+    }
+    ScalarKernels().adjustLum(src + i, dst + i, count - i, gain, offset);
+}
+
+void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV, int width, int cosine,
+               int sine, int saturation) {
+    // (u * C) >> 7 as the high half of (16 u) * (32 C): exact, since |u * C| <= 128 * 128 never wraps
+    // in 16 bits and both scaled factors still fit (the table entries lie within -128..128).
+    const __m128i c = _mm_set1_epi16(static_cast<int16_t>(cosine * 32));
+    const __m128i s = _mm_set1_epi16(static_cast<int16_t>(sine * 32));
+    const __m128i sat = _mm_set1_epi16(static_cast<int16_t>(saturation));
+    const __m128i centre = _mm_set1_epi16(128);
+    auto scale = [&](__m128i turned) {
+        return _mm_add_epi16(_mm_srai_epi16(_mm_mullo_epi16(turned, sat), 6), centre);
+    };
+    // Eight pixels as 16-bit lanes: the new Cb and Cr, each still in 16 bits.
+    auto turn = [&](__m128i u, __m128i v, __m128i& newU, __m128i& newV) {
+        u = _mm_slli_epi16(_mm_sub_epi16(u, centre), 4);
+        v = _mm_slli_epi16(_mm_sub_epi16(v, centre), 4);
+        const __m128i uc = _mm_mulhi_epi16(u, c);
+        const __m128i vs = _mm_mulhi_epi16(v, s);
+        const __m128i vc = _mm_mulhi_epi16(v, c);
+        const __m128i us = _mm_mulhi_epi16(u, s);
+        newU = scale(_mm_add_epi16(uc, vs));
+        newV = scale(_mm_sub_epi16(vc, us));
+    };
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        if (i % 64 == 0) {
+            Prefetch(srcU + i + kPrefetchDistance);
+            Prefetch(srcV + i + kPrefetchDistance);
+        }
+        const __m128i u = Load16(srcU + i);
+        const __m128i v = Load16(srcV + i);
+        __m128i lowU, lowV, highU, highV;
+        turn(_mm_unpacklo_epi8(u, kZero), _mm_unpacklo_epi8(v, kZero), lowU, lowV);
+        turn(_mm_unpackhi_epi8(u, kZero), _mm_unpackhi_epi8(v, kZero), highU, highV);
+        Store16(dstU + i, _mm_packus_epi16(lowU, highU));
+        Store16(dstV + i, _mm_packus_epi16(lowV, highV));
+    }
+    for (; i + 8 <= width; i += 8) {
+        __m128i newU, newV;
+        turn(Widen8(srcU + i), Widen8(srcV + i), newU, newV);
+        Store8(dstU + i, _mm_packus_epi16(newU, kZero));
+        Store8(dstV + i, _mm_packus_epi16(newV, kZero));
+    }
+    ScalarKernels().hueSatRow(srcU + i, srcV + i, dstU + i, dstV + i, width - i, cosine, sine, saturation);
+}
+
+// ---- Rotation: 16 x 16 blocks transposed in registers, the borders pixel by pixel ----
+
+// Four rounds of interleaving row i with row i + 8 transpose a 16 x 16 byte block.
+inline __attribute__((always_inline)) void InterleaveRound(const __m128i (&from)[16], __m128i (&to)[16]) {
+    for (int i = 0; i < 8; ++i) {
+        to[2 * i] = _mm_unpacklo_epi8(from[i], from[i + 8]);
+        to[2 * i + 1] = _mm_unpackhi_epi8(from[i], from[i + 8]);
+    }
+}
+
+void Transpose16(__m128i (&rows)[16]) {
+    __m128i other[16];
+    InterleaveRound(rows, other);
+    InterleaveRound(other, rows);
+    InterleaveRound(rows, other);
+    InterleaveRound(other, rows);
+}
+
+__m128i Reverse16(__m128i x) {
+    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
+    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B);
+    return _mm_shuffle_epi32(x, 0x4E);
+}
+
+// Output pixels of rows [y0, y1) and columns [x0, x1) fetched one by one from their source.
+void RotateRegion(const ConstPlane& in, const Plane& out, int type, int x0, int x1, int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* row = out.Row(y);
+        for (int x = x0; x < x1; ++x) {
+            switch (type) {
+                case 1:
+                    row[x] = in.Row(in.height - 1 - x)[y];
+                    break;
+                case 4:
+                    row[x] = in.Row(x)[in.width - 1 - y];
+                    break;
+                default:
+                    row[x] = in.Row(in.height - 1 - y)[in.width - 1 - x];
+                    break;
+            }
+        }
+    }
+}
+
+void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0, int y0) {
+    __m128i rows[16];
+    for (int i = 0; i < 16; ++i) {
+        rows[i] = type == 1 ? Load16(in.Row(in.height - 1 - x0 - i) + y0)
+                            : Load16(in.Row(x0 + i) + in.width - 16 - y0);
+    }
+    Transpose16(rows);
+    for (int j = 0; j < 16; ++j) {
+        Store16(out.Row(y0 + (type == 1 ? j : 15 - j)) + x0, rows[j]);
+    }
+}
+
+void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
+    const int blockCols = out.width - out.width % 16;
+    const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
+    if (type == 2) {
+        for (int y = 0; y < blockRows; ++y) {
+            for (int x0 = 0; x0 < blockCols; x0 += 16) {
+                Store16(out.Row(y) + x0, Reverse16(Load16(in.Row(in.height - 1 - y) + in.width - 16 - x0)));
+            }
+        }
+    } else {
+        // Source-major: sixteen source rows at a time, read along their length, so the loads stream
+        // and the scattered stores land in lines the second-level cache still holds.
+        for (int x0 = 0; x0 < blockCols; x0 += 16) {
+            for (int y0 = 0; y0 < blockRows; y0 += 16) {
+                RotateQuarterBlock(in, out, type, x0, y0);
+            }
+        }
+    }
+    RotateRegion(in, out, type, blockCols, out.width, 0, blockRows);
+    RotateRegion(in, out, type, 0, out.width, blockRows, out.height);
+}
+
+// ---- Deblocking ----
+
+void HorizontalDcOffset(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+    const __m128i q = _mm_set1_epi16(static_cast<int16_t>(qp));
+    const __m128i dropS0 = _mm_cmpgt_epi16(AbsDiff16(v[0], v[1]), q);
+    const __m128i dropS9 = _mm_cmpgt_epi16(AbsDiff16(v[8], v[9]), q);
+    __m128i padded[17];  // padded[i] = p(i - 4)
+    const __m128i p0 = Select(dropS0, v[1], v[0]);
+    const __m128i p9 = Select(dropS9, v[8], v[9]);
+    for (int k = -4; k <= 12; ++k) {
+        padded[k + 4] = k <= 0 ? p0 : (k >= 9 ? p9 : v[k]);
+    }
+    const __m128i round = _mm_set1_epi16(8);
+    for (int n = 1; n <= 8; ++n) {
+        const __m128i* w = padded + n + 4;
+        __m128i sum = _mm_add_epi16(_mm_add_epi16(w[-4], w[-3]), _mm_add_epi16(w[3], w[4]));
+        const __m128i pairs = _mm_add_epi16(_mm_add_epi16(w[-2], w[-1]), _mm_add_epi16(w[1], w[2]));
+        sum = _mm_add_epi16(sum, _mm_slli_epi16(pairs, 1));
+        sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_slli_epi16(w[0], 2), round));
+        Store8(p + (n - 5) * stride, _mm_packus_epi16(_mm_srli_epi16(sum, 4), kZero));
+    }
+}
+
+__m128i ThirdDifference(__m128i a, __m128i b, __m128i c, __m128i d) {
+    // 2a - 5b + 5c - 2d
+    const __m128i twice = _mm_slli_epi16(_mm_sub_epi16(a, d), 1);
+    const __m128i cb = _mm_sub_epi16(c, b);
+    return _mm_add_epi16(twice, _mm_add_epi16(_mm_slli_epi16(cb, 2), cb));
+}
+
+__m128i Abs16(__m128i x) {
+    return _mm_max_epi16(x, _mm_sub_epi16(kZero, x));
+}
+
+// The default mode in every lane of `allowed`, one quantiser per lane; s4 and s5 come back changed.
+inline __attribute__((always_inline)) void DefaultModeLanes(const __m128i (&v)[10], __m128i qp,
+                                                            __m128i allowed, __m128i& s4, __m128i& s5) {
+    const __m128i a0 = ThirdDifference(v[3], v[4], v[5], v[6]);
+    const __m128i a1 = ThirdDifference(v[1], v[2], v[3], v[4]);
+    const __m128i a2 = ThirdDifference(v[5], v[6], v[7], v[8]);
+    const __m128i active = _mm_and_si128(allowed, _mm_cmplt_epi16(Abs16(a0), _mm_slli_epi16(qp, 3)));
+    s4 = v[4];
+    s5 = v[5];
+    if (_mm_movemask_epi8(active) == 0) {
+        return;
+    }
+    const __m128i m = _mm_max_epi16(_mm_sub_epi16(Abs16(a0), _mm_min_epi16(Abs16(a1), Abs16(a2))), kZero);
+    __m128i d = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(m, 2), m), _mm_set1_epi16(32)), 6);
+    const __m128i nonNegative = _mm_cmpgt_epi16(a0, _mm_set1_epi16(-1));
+    d = Select(nonNegative, _mm_sub_epi16(kZero, d), d);
+    const __m128i diff = _mm_sub_epi16(v[4], v[5]);
+    const __m128i h = _mm_srai_epi16(_mm_add_epi16(diff, _mm_srli_epi16(diff, 15)), 1);  // truncated halving
+    d = _mm_min_epi16(_mm_max_epi16(d, _mm_min_epi16(h, kZero)), _mm_max_epi16(h, kZero));
+    d = _mm_and_si128(d, active);
+    s4 = _mm_sub_epi16(v[4], d);
+    s5 = _mm_add_epi16(v[5], d);
+}
+
+void HorizontalDefault(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+    __m128i s4, s5;
+    DefaultModeLanes(v, _mm_set1_epi16(static_cast<int16_t>(qp)), _mm_set1_epi8(-1), s4, s5);
+    Store8(p - stride, _mm_packus_epi16(s4, kZero));
+    Store8(p, _mm_packus_epi16(s5, kZero));
+}
+
+void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
+    __m128i bytes[10];
+    __m128i v[10];
+    for (int k = 0; k < 10; ++k) {
+        bytes[k] = Load8(p + (k - 5) * stride);
+        v[k] = _mm_unpacklo_epi8(bytes[k], kZero);
+    }
+    __m128i counts = kZero;
+    for (int k = 1; k < 8; ++k) {
+        counts = _mm_add_epi8(counts, NearlyEqualLanes(bytes[k], bytes[k + 1]));
+    }
+    const int flat = SumLowBytes(counts);
+    if (flat <= 40) {
+        HorizontalDefault(p, stride, v, qp);
+        return;
+    }
+    const __m128i tooSteep =
+        _mm_cmpgt_epi16(AbsDiff16(v[1], v[8]), _mm_set1_epi16(static_cast<int16_t>(2 * qp)));
+    if (_mm_movemask_epi8(tooSteep) != 0) {
+        return;
+    }
+    HorizontalDcOffset(p, stride, v, qp);
+}
+
+// ---- Six-sample smoother: eight cells side by side, one per 16-bit lane ----
+
+// Three rounds of interleaving turn 64 bytes (eight chunks of eight) into eight bytes per chunk
+// position; three more rounds turn them back.
+inline __attribute__((always_inline)) void InterleaveChunks(__m128i (&v)[4]) {
+    for (int round = 0; round < 3; ++round) {
+        const __m128i n0 = _mm_unpacklo_epi8(v[0], v[2]);
+        const __m128i n1 = _mm_unpackhi_epi8(v[0], v[2]);
+        const __m128i n2 = _mm_unpacklo_epi8(v[1], v[3]);
+        const __m128i n3 = _mm_unpackhi_epi8(v[1], v[3]);
+        v[0] = n0;
+        v[1] = n1;
+        v[2] = n2;
+        v[3] = n3;
+    }
+}
+
+// cells[c]: column c of eight consecutive cells, lane j for cell j.
+inline __attribute__((always_inline)) void LoadCellRow(const uint8_t* p, __m128i (&cells)[8]) {
+    __m128i v[4] = {Load16(p), Load16(p + 16), Load16(p + 32), Load16(p + 48)};
+    InterleaveChunks(v);
+    for (int k = 0; k < 4; ++k) {
+        cells[2 * k] = _mm_unpacklo_epi8(v[k], kZero);
+        cells[2 * k + 1] = _mm_unpackhi_epi8(v[k], kZero);
+    }
+}
+
+inline __attribute__((always_inline)) void StoreCellRow(uint8_t* p, const __m128i (&cells)[8]) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm_packus_epi16(cells[2 * k], cells[2 * k + 1]);
+    }
+    InterleaveChunks(v);
+    for (int k = 0; k < 4; ++k) {
+        Store16(p + 16 * k, v[k]);
+    }
+}
+
+inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3,
+                                                          __m128i& b4, __m128i& b5, __m128i twiceQp) {
+    const __m128i e = AbsDiff16(b3, b2);
+    __m128i apply = _mm_cmpgt_epi16(twiceQp, e);
+    apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b1, b2)));
+    apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b3, b4)));
+    if (_mm_movemask_epi8(apply) == 0) {
+        return;
+    }
+    const __m128i m = _mm_srli_epi16(_mm_add_epi16(b2, b3), 1);
+    const __m128i n1 = _mm_srli_epi16(_mm_add_epi16(b1, m), 1);
+    const __m128i n4 = _mm_srli_epi16(_mm_add_epi16(m, b4), 1);
+    const __m128i n0 = _mm_srli_epi16(_mm_add_epi16(b0, n1), 1);
+    const __m128i n5 = _mm_srli_epi16(_mm_add_epi16(n4, b5), 1);
+    b0 = Select(apply, n0, b0);
+    b1 = Select(apply, n1, b1);
+    b2 = Select(apply, m, b2);
+    b3 = Select(apply, m, b3);
+    b4 = Select(apply, n4, b4);
+    b5 = Select(apply, n5, b5);
+}
+
+// Eight cells side by side; qps holds their eight quantisers.
+void SmoothCellGroup(uint8_t* group, ptrdiff_t stride, const int* qps) {
+    __m128i s[8][8];  // [row][column] of the eight cells
+    for (int r = 0; r < 8; ++r) {
+        LoadCellRow(group + r * stride, s[r]);
+    }
+    const __m128i twiceQp =
+        _mm_slli_epi16(_mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
+                                      static_cast<int16_t>(qps[2]), static_cast<int16_t>(qps[3]),
+                                      static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
+                                      static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7])),
+                       1);
+    for (int i = 0; i < 8; ++i) {
+        SmoothSixLanes(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+        SmoothSixLanes(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+    }
+    for (int r = 0; r < 8; ++r) {
+        StoreCellRow(group + r * stride, s[r]);
+    }
+}
+
+void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
+    int j = 0;
+    for (; j + 8 <= count; j += 8) {
+        SmoothCellGroup(origin + 8 * j, stride, qps + j);
+    }
+    const int rest = count - j;
+    if (rest == 0) {
+        return;
+    }
+    // The last few cells go through a group of their own in a scratch block; quantiser 0 keeps the
+    // unused lanes as they are.
+    alignas(16) uint8_t scratch[8][64] = {};
+    int restQps[8] = {};
+    for (int k = 0; k < rest; ++k) {
+        restQps[k] = qps[j + k];
+    }
+    uint8_t* cells = origin + 8 * j;
+    for (int r = 0; r < 8; ++r) {
+        std::memcpy(scratch[r], cells + r * stride, static_cast<size_t>(8 * rest));
+    }
+    SmoothCellGroup(scratch[0], 64, restQps);
+    for (int r = 0; r < 8; ++r) {
+        std::memcpy(cells + r * stride, scratch[r], static_cast<size_t>(8 * rest));
+    }
+}
+
+// ---- Vertical block edges: eight edges of a row side by side, one per 16-bit lane ----
+
+// Eight edges at columns 0, 8, ... 56 from `edges` over four rows: flatness and the default mode in
+// vectors; the DC offset mode, which chains from edge to edge through s0, edge by edge afterwards.
+void VerticalEdgeGroup(uint8_t* edges, ptrdiff_t stride, const int* qps) {
+    const __m128i qp = _mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
+                                      static_cast<int16_t>(qps[2]), static_cast<int16_t>(qps[3]),
+                                      static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
+                                      static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7]));
+    __m128i before[4][8];  // chunk positions of the 64 bytes from column -8, lane e for chunk e
+    __m128i lines[4][10];  // s0..s9 of each edge
+    __m128i flatness = kZero;
+    const __m128i one = _mm_set1_epi16(1);
+    for (int r = 0; r < 4; ++r) {
+        __m128i after[8];
+        LoadCellRow(edges - 8 + r * stride, before[r]);
+        LoadCellRow(edges + r * stride, after);
+        for (int k = 0; k < 10; ++k) {
+            lines[r][k] = k <= 4 ? before[r][3 + k] : after[k - 5];
+        }
+        for (int k = 1; k < 8; ++k) {
+            const __m128i close = _mm_cmpgt_epi16(_mm_set1_epi16(2), AbsDiff16(lines[r][k], lines[r][k + 1]));
+            flatness = _mm_add_epi16(flatness, _mm_and_si128(close, one));
+        }
+    }
+    const __m128i busy = _mm_cmplt_epi16(flatness, _mm_set1_epi16(20));
+    const __m128i close = _mm_cmplt_epi16(AbsDiff16(lines[0][1], lines[0][8]), _mm_slli_epi16(qp, 1));
+    const int dcEdges = _mm_movemask_epi8(_mm_andnot_si128(busy, close));
+    if (_mm_movemask_epi8(busy) != 0) {
+        for (int r = 0; r < 4; ++r) {
+            __m128i s4, s5;
+            DefaultModeLanes(lines[r], qp, busy, s4, s5);
+            // s4 of edge e is column 7 of chunk e, s5 column 0 of chunk e + 1.
+            before[r][7] = s4;
+            before[r][0] =
+                Select(_mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1), _mm_slli_si128(s5, 2), before[r][0]);
+            uint8_t* row = edges + r * stride;
+            StoreCellRow(row - 8, before[r]);
+            row[56] = static_cast<uint8_t>(_mm_extract_epi16(s5, 7));
+        }
+    }
+    for (int e = 0; e < 8; ++e) {
+        if ((dcEdges >> (2 * e)) & 1) {
+            VerticalDcOffsetLines(edges + 8 * e, stride, qps[e]);
+        }
+    }
+}
+
+void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
+    int x = 8;
+    for (; x + 63 < width; x += 64) {
+        VerticalEdgeGroup(band + x, stride, qps + x / 8 - 1);
+    }
+    if (x + 4 >= width) {
+        return;
+    }
+    // The last few edges go through a group of their own in a scratch band; quantiser 0 leaves the
+    // lanes past the plane's edge as they are.
+    constexpr int kScratchWidth = 72;
+    alignas(16) uint8_t scratch[4][kScratchWidth] = {};
+    int restQps[8] = {};
+    for (int e = 0; x + 8 * e + 4 < width; ++e) {
+        restQps[e] = qps[x / 8 - 1 + e];
+    }
+    const size_t bytes = static_cast<size_t>(width - (x - 8));
+    for (int r = 0; r < 4; ++r) {
+        std::memcpy(scratch[r], band + r * stride + x - 8, bytes);
+    }
+    VerticalEdgeGroup(scratch[0] + 8, kScratchWidth, restQps);
+    for (int r = 0; r < 4; ++r) {
+        std::memcpy(band + r * stride + x - 8, scratch[r], bytes);
+    }
+}
+
+// ---- Deringing: extremes, classes and each row's smoothing in vectors; samples right of one just
+// changed are redone one by one ----
+
+int HorizontalMax(__m128i x) {
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 4));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 2));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 1));
+    return _mm_cvtsi128_si32(x) & 0xFF;
+}
+int HorizontalMin(__m128i x) {
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 4));
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 2));
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 1));
+    return _mm_cvtsi128_si32(x) & 0xFF;
+}
+
+void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
+    __m128i high = kZero;
+    __m128i low = _mm_set1_epi8(-1);
+    for (int r = 1; r <= 8; ++r) {
+        const __m128i x = Load8(window + r * stride + 1);
+        high = _mm_max_epu8(high, x);
+        low = _mm_min_epu8(low, _mm_or_si128(x, _mm_slli_si128(_mm_set1_epi8(-1), 8)));
+    }
+    const int max = HorizontalMax(high);
+    const int min = HorizontalMin(low);
+    if (max - min < 20) {
+        return;
+    }
+    const int threshold = (max + min + 1) >> 1;
+    const __m128i bias = _mm_set1_epi8(-128);
+    const __m128i t = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
+    // Bit c of rowOnes[r] / rowZeros[r]: window samples c, c + 1 and c + 2 of row r all above (not above).
+    int rowOnes[10];
+    int rowZeros[10];
+    for (int r = 0; r < 10; ++r) {
+        const uint8_t* row = window + r * stride;
+        const int left = _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(Load8(row), bias), t)) & 0xFF;
+        const int right = _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(Load8(row + 2), bias), t)) & 0xFF;
+        const int ones = left | (right << 2);
+        const int zeros = ~ones & 0x3FF;
+        rowOnes[r] = ones & (ones >> 1) & (ones >> 2);
+        rowZeros[r] = zeros & (zeros >> 1) & (zeros >> 2);
+    }
+    const __m128i range = _mm_set1_epi16(static_cast<int16_t>(clampRange));
+    for (int r = 1; r <= 8; ++r) {
+        const int uniform = ((rowOnes[r - 1] & rowOnes[r] & rowOnes[r + 1]) |
+                             (rowZeros[r - 1] & rowZeros[r] & rowZeros[r + 1])) &
+                            0xFF;
+        if (uniform == 0) {
+            continue;
+        }
+        // Samples 1..8 of row r in lanes 0..7. The row above is final, the row below and this row
+        // unchanged so far, except the left neighbour, which may be one this row has just smoothed.
+        uint8_t* row = window + r * stride;
+        const uint8_t* up = row - stride;
+        const uint8_t* down = row + stride;
+        const __m128i centre = Widen8(row + 1);
+        const __m128i corners = _mm_add_epi16(_mm_add_epi16(Widen8(up), Widen8(up + 2)),
+                                              _mm_add_epi16(Widen8(down), Widen8(down + 2)));
+        const __m128i edges = _mm_add_epi16(_mm_add_epi16(Widen8(up + 1), Widen8(down + 1)), Widen8(row + 2));
+        const __m128i base = _mm_add_epi16(_mm_add_epi16(corners, _mm_slli_epi16(edges, 1)),
+                                           _mm_add_epi16(_mm_slli_epi16(centre, 2), _mm_set1_epi16(8)));
+        const __m128i low = _mm_sub_epi16(centre, range);
+        const __m128i high = _mm_add_epi16(centre, range);
+        const __m128i withOldLeft = _mm_srai_epi16(_mm_add_epi16(base, _mm_slli_epi16(Widen8(row), 1)), 4);
+        alignas(16) int16_t baseOf[8], lowOf[8], highOf[8], smoothOf[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(baseOf), base);
+        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(highOf), high);
+        _mm_store_si128(reinterpret_cast<__m128i*>(smoothOf),
+                        _mm_min_epi16(_mm_max_epi16(withOldLeft, low), high));
+        for (int bits = uniform; bits != 0; bits &= bits - 1) {
+            const int lane = __builtin_ctz(bits);
+            int value = smoothOf[lane];
+            if (lane > 0 && ((uniform >> (lane - 1)) & 1) != 0) {
+                // The left neighbour was smoothed a moment ago: its new value counts.
+                value = std::clamp((baseOf[lane] + 2 * row[lane]) >> 4, int{lowOf[lane]}, int{highOf[lane]});
+            }
+            row[lane + 1] = static_cast<uint8_t>(value);
+        }
+    }
+}
+
+// ---- Deinterlacing ----
+
+__m128i LineFilterWords(__m128i r, __m128i a2, __m128i a1, __m128i b1, __m128i b2) {
+    const __m128i outer = _mm_sub_epi16(_mm_sub_epi16(_mm_slli_epi16(r, 1), a2), b2);
+    const __m128i five = _mm_add_epi16(_mm_slli_epi16(outer, 2), outer);
+    return _mm_srai_epi16(_mm_add_epi16(five, _mm_slli_epi16(_mm_add_epi16(a1, b1), 3)), 4);
+}
+
+void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
+                   const uint8_t* below2, int width) {
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        if (i % 64 == 0) {
+            Prefetch(below2 + i + kPrefetchDistance);
+        }
+        const __m128i r = Load16(row + i), a2 = Load16(above2 + i), a1 = Load16(above1 + i);
+        const __m128i b1 = Load16(below1 + i), b2 = Load16(below2 + i);
+        const __m128i lo = LineFilterWords(_mm_unpacklo_epi8(r, kZero), _mm_unpacklo_epi8(a2, kZero),
+                                           _mm_unpacklo_epi8(a1, kZero), _mm_unpacklo_epi8(b1, kZero),
+                                           _mm_unpacklo_epi8(b2, kZero));
+        const __m128i hi = LineFilterWords(_mm_unpackhi_epi8(r, kZero), _mm_unpackhi_epi8(a2, kZero),
+                                           _mm_unpackhi_epi8(a1, kZero), _mm_unpackhi_epi8(b1, kZero),
+                                           _mm_unpackhi_epi8(b2, kZero));
+        Store16(row + i, _mm_packus_epi16(lo, hi));
+    }
+    for (; i + 8 <= width; i += 8) {
+        const __m128i words = LineFilterWords(Widen8(row + i), Widen8(above2 + i), Widen8(above1 + i),
+                                              Widen8(below1 + i), Widen8(below2 + i));
+        Store8(row + i, _mm_packus_epi16(words, kZero));
+    }
+    ScalarKernels().lineFilterRow(row + i, above2 + i, above1 + i, below1 + i, below2 + i, width - i);
+}
+
+void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
+    int i = 0;
+    for (; i + 16 <= width; i += 16) {
+        if (i % 64 == 0) {
+            Prefetch(b + i + kPrefetchDistance);
+        }
+        Store16(out + i, _mm_avg_epu8(Load16(a + i), Load16(b + i)));
+    }
+    ScalarKernels().averageRow(a + i, b + i, out + i, width - i);
+}
+
+}  // namespace
+
+const Kernels& Sse2Kernels() {
+    static const Kernels kernels{AdjustLum,   HueSatRow,   RotatePlane,   VerticalEdges, HorizontalEdge,
+                                 SmoothCells, DeringBlock, LineFilterRow, AverageRow};
+    return kernels;
+}
+
+}  // namespace Vidpolish

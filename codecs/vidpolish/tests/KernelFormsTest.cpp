@@ -1,0 +1,316 @@
+// The SSE2 kernels against the scalar reference: every operation run through both forms on pseudo-
+// random pictures of several sizes (odd ones and wide strides among them), every byte compared.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "codecs/vidpolish/Filters.h"
+#include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/tests/TestPicture.h"
+
+namespace {
+
+using Vidpolish::Kernels;
+using Vidpolish::ScalarKernels;
+using Vidpolish::Sse2Kernels;
+using VidpolishTest::TestPicture;
+using VidpolishTest::XorShift32;
+
+struct Shape {
+    int width;
+    int height;
+    int lumaPadding;
+    int chromaPadding;
+    bool misaligned = false;
+};
+
+const Shape
+    kShapes[] =
+        {
+            {16, 16, 0, 0},       {48, 32, 0, 0},       {64, 48, 16, 8}, {35, 19, 3, 5},
+            {130, 66, 0, 1},      {8, 6, 0, 0},         {1, 1, 0, 0},    {160, 48, 0, 0},
+            {93, 77, 7, 2, true},  // eight cells or edges side by side, and a few more
+            {80, 40, 0, 0, true}, {17, 33, 1, 1, true},
+};
+
+enum class Content { Noise, Smooth, Blocky };
+const Content kContents[] = {Content::Noise, Content::Smooth, Content::Blocky};
+
+TestPicture MakePicture(const Shape& shape, Content content, uint32_t seed) {
+    TestPicture picture(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding, shape.misaligned);
+    picture.FillRandom(seed, content != Content::Noise, content == Content::Blocky);
+    return picture;
+}
+
+std::string Describe(const Shape& shape, Content content) {
+    return std::to_string(shape.width) + "x" + std::to_string(shape.height) + " strides +" +
+           std::to_string(shape.lumaPadding) + "/+" + std::to_string(shape.chromaPadding) +
+           (shape.misaligned ? " misaligned" : "") + " content " + std::to_string(static_cast<int>(content));
+}
+
+// Quantisers of every kind the filters meet: usual ones, 0 and negative.
+std::vector<int8_t> RandomQuantisers(const Shape& shape, uint32_t seed, int& stride) {
+    stride = (shape.width + 15) / 16 + 1;
+    std::vector<int8_t> qp(static_cast<size_t>(stride * ((shape.height + 15) / 16)));
+    XorShift32 random(seed);
+    for (int8_t& q : qp) {
+        q = static_cast<int8_t>(static_cast<int>(random.Next() % 36) - 3);
+    }
+    return qp;
+}
+
+// Copies every sample of one picture into another of the same size.
+void CopyPicture(TestPicture& from, TestPicture& to) {
+    for (int y = 0; y < from.height(); ++y) {
+        for (int x = 0; x < from.width(); ++x) {
+            to.Y(x, y) = from.Y(x, y);
+        }
+    }
+    for (int y = 0; y < from.height() / 2; ++y) {
+        for (int x = 0; x < from.width() / 2; ++x) {
+            to.U(x, y) = from.U(x, y);
+            to.V(x, y) = from.V(x, y);
+        }
+    }
+}
+
+// Runs `operation` on copies of `picture` with each kernel form and compares the results.
+template <typename Operation>
+void ExpectSameOnBothForms(const TestPicture& picture, const std::string& what, Operation operation) {
+    TestPicture scalar(picture);
+    TestPicture sse2(picture);
+    const int scalarResult = operation(ScalarKernels(), scalar);
+    const int sse2Result = operation(Sse2Kernels(), sse2);
+    EXPECT_EQ(scalarResult, sse2Result) << what;
+    EXPECT_EQ(scalar.Samples(), sse2.Samples()) << what;
+}
+
+TEST(KernelFormsTest, AdjustLum) {
+    const int counts[] = {1, 7, 16, 17, 100, 4099};
+    const std::pair<int, int> settings[] = {{128, 0},   {0, 300},     {160, -10}, {300, -200}, {-50, 40},
+                                            {70000, 5}, {128, 70000}, {255, 255}, {1, -1}};
+    XorShift32 random(3);
+    for (const int count : counts) {
+        std::vector<uint8_t> in(static_cast<size_t>(count));
+        for (uint8_t& b : in) {
+            b = static_cast<uint8_t>(random.Next());
+        }
+        for (const auto& [gain, offset] : settings) {
+            std::vector<uint8_t> scalar(in.size()), sse2(in.size());
+            Vidpolish::AdjustLum(ScalarKernels(), in.data(), scalar.data(), count, gain, offset);
+            Vidpolish::AdjustLum(Sse2Kernels(), in.data(), sse2.data(), count, gain, offset);
+            ASSERT_EQ(scalar, sse2) << "count " << count << " gain " << gain << " offset " << offset;
+        }
+    }
+}
+
+TEST(KernelFormsTest, AdjustHueSat) {
+    const int hues[] = {-180, -97, 0, 30, 90, 179, 180};
+    const int saturations[] = {0, 64, 80, 127, 200, -30, 1000};
+    for (const Shape& shape : kShapes) {
+        const TestPicture picture = MakePicture(shape, Content::Noise, 11);
+        for (const int hue : hues) {
+            for (const int saturation : saturations) {
+                ExpectSameOnBothForms(picture,
+                                      Describe(shape, Content::Noise) + " hue " + std::to_string(hue),
+                                      [&](const Kernels& kernels, TestPicture& p) {
+                                          PostprocessFrame& f = *p.frame();
+                                          Vidpolish::AdjustHueSat(kernels, f.u, f.v, f.u, f.v, f.uStride,
+                                                                  f.width / 2, f.height / 2, hue, saturation);
+                                          return 0;
+                                      });
+            }
+        }
+    }
+}
+
+// Every hue against every (Cb, Cr) pair: the SSE2 form reads the hue products another way.
+TEST(KernelFormsTest, AdjustHueSatEveryHueAndPair) {
+    std::vector<uint8_t> cb(256 * 256), cr(256 * 256);
+    for (int i = 0; i < 256 * 256; ++i) {
+        cb[i] = static_cast<uint8_t>(i % 256);
+        cr[i] = static_cast<uint8_t>(i / 256);
+    }
+    std::vector<uint8_t> scalarU(cb.size()), scalarV(cb.size()), sse2U(cb.size()), sse2V(cb.size());
+    for (int hue = -180; hue <= 180; ++hue) {
+        for (const int saturation : {64, 200}) {
+            Vidpolish::AdjustHueSat(ScalarKernels(), cb.data(), cr.data(), scalarU.data(), scalarV.data(), 256, 256, 256,
+                                    hue, saturation);
+            Vidpolish::AdjustHueSat(Sse2Kernels(), cb.data(), cr.data(), sse2U.data(), sse2V.data(), 256, 256, 256, hue,
+                                    saturation);
+            ASSERT_EQ(scalarU, sse2U) << "hue " << hue << " saturation " << saturation;
+            ASSERT_EQ(scalarV, sse2V) << "hue " << hue << " saturation " << saturation;
+        }
+    }
+}
+
+TEST(KernelFormsTest, Rotate) {
+    for (const Shape& shape : kShapes) {
+        const TestPicture picture = MakePicture(shape, Content::Noise, 5);
+        for (const int type : {1, 2, 4}) {
+            const bool quarter = type != 2;
+            const TestPicture blank(quarter ? shape.height : shape.width,
+                                    quarter ? shape.width : shape.height, 0, 0, shape.misaligned);
+            TestPicture scalar(blank), sse2(blank);
+            TestPicture source(picture);
+            ASSERT_EQ(Vidpolish::Rotate(ScalarKernels(), source.frame(), scalar.frame(), type), 0);
+            ASSERT_EQ(Vidpolish::Rotate(Sse2Kernels(), source.frame(), sse2.frame(), type), 0);
+            EXPECT_EQ(scalar.Samples(), sse2.Samples())
+                << Describe(shape, Content::Noise) << " type " << type;
+        }
+    }
+}
+
+// The samples a filter changed in the luma plane of a same-sized picture.
+int ChangedLuma(TestPicture& before, TestPicture& after) {
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            changed += before.Y(x, y) != after.Y(x, y) ? 1 : 0;
+        }
+    }
+    return changed;
+}
+
+TEST(KernelFormsTest, DeblockAndDering) {
+    // Each filter must have changed samples somewhere, or the comparison would prove nothing.
+    int deblockChanged = 0, tessalyChanged = 0, deringChanged = 0;
+    uint32_t seed = 21;
+    for (const Shape& shape : kShapes) {
+        for (const Content content : kContents) {
+            const TestPicture picture = MakePicture(shape, content, ++seed);
+            int qpStride = 0;
+            const std::vector<int8_t> qp = RandomQuantisers(shape, seed, qpStride);
+            for (const int flags : {1, 2, 15}) {
+                const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
+                                        shape.misaligned);
+                TestPicture scalar(blank), sse2(blank), source(picture);
+                EXPECT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(),
+                                             qpStride, flags),
+                          0);
+                EXPECT_EQ(Vidpolish::Deblock(Sse2Kernels(), source.frame(), sse2.frame(), qp.data(), qpStride,
+                                             flags),
+                          0);
+                EXPECT_EQ(scalar.Samples(), sse2.Samples())
+                    << "deblock " << flags << " " << Describe(shape, content);
+                TestPicture scalarCells(blank), sse2Cells(blank);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(),
+                                                    qp.data(), qpStride, flags),
+                          0);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(Sse2Kernels(), source.frame(), sse2Cells.frame(),
+                                                    qp.data(), qpStride, flags),
+                          0);
+                EXPECT_EQ(scalarCells.Samples(), sse2Cells.Samples())
+                    << "tessaly " << flags << " " << Describe(shape, content);
+                deblockChanged += ChangedLuma(source, sse2);
+                tessalyChanged += ChangedLuma(source, sse2Cells);
+            }
+            ExpectSameOnBothForms(picture, "dering " + Describe(shape, content),
+                                  [&](const Kernels& kernels, TestPicture& p) {
+                                      return Vidpolish::Dering(kernels, p.frame(), qp.data(), qpStride, 0x30);
+                                  });
+            TestPicture source(picture), deringed(picture);
+            Vidpolish::Dering(Sse2Kernels(), deringed.frame(), qp.data(), qpStride, 0x30);
+            deringChanged += ChangedLuma(source, deringed);
+        }
+    }
+    EXPECT_GT(deblockChanged, 0);
+    EXPECT_GT(tessalyChanged, 0);
+    EXPECT_GT(deringChanged, 0);
+    std::printf("changed luma samples: deblock %d, tessaly %d, dering %d\n", deblockChanged, tessalyChanged,
+                deringChanged);
+}
+
+TEST(KernelFormsTest, WeaveAndDoubling) {
+    uint32_t seed = 40;
+    for (const Shape& shape : kShapes) {
+        for (const Content content : {Content::Noise, Content::Smooth}) {
+            TestPicture first = MakePicture(shape, content, ++seed);
+            TestPicture second = MakePicture(shape, content, ++seed);
+            for (const int filter : {2, 4}) {
+                const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
+                                        shape.misaligned);
+                TestPicture scalar(blank), sse2(blank);
+                EXPECT_EQ(
+                    Vidpolish::Weave(ScalarKernels(), first.frame(), second.frame(), scalar.frame(), filter),
+                    0);
+                EXPECT_EQ(
+                    Vidpolish::Weave(Sse2Kernels(), first.frame(), second.frame(), sse2.frame(), filter), 0);
+                EXPECT_EQ(scalar.Samples(), sse2.Samples())
+                    << "weave " << filter << " " << Describe(shape, content);
+            }
+            const TestPicture blank(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
+                                    shape.misaligned);
+            TestPicture scalar(blank), sse2(blank);
+            EXPECT_EQ(Vidpolish::DoubleLines(ScalarKernels(), first.frame(), scalar.frame()), 0);
+            EXPECT_EQ(Vidpolish::DoubleLines(Sse2Kernels(), first.frame(), sse2.frame()), 0);
+            EXPECT_EQ(scalar.Samples(), sse2.Samples()) << "doubling " << Describe(shape, content);
+        }
+    }
+}
+
+// Forty pseudo-random shapes through every filter of both forms: sizes of no particular multiple,
+// strides wider than the planes, planes off alignment. Under AddressSanitizer this is the sweep for
+// any step past a row or a plane.
+TEST(KernelFormsTest, RandomShapesThroughEveryFilter) {
+    XorShift32 random(2024);
+    for (int round = 0; round < 40; ++round) {
+        const Shape shape{static_cast<int>(random.Next() % 90) + 1, static_cast<int>(random.Next() % 50) + 1,
+                          static_cast<int>(random.Next() % 3), static_cast<int>(random.Next() % 3),
+                          (random.Next() & 1) != 0};
+        const Content content = kContents[random.Next() % 3];
+        const std::string what = Describe(shape, content);
+        const TestPicture picture = MakePicture(shape, content, random.Next());
+        int qpStride = 0;
+        const std::vector<int8_t> qp = RandomQuantisers(shape, random.Next(), qpStride);
+        const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
+                                shape.misaligned);
+        const TestPicture tall(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
+                               shape.misaligned);
+        auto compare = [&](const TestPicture& target, const std::string& filter, auto operation) {
+            TestPicture scalar(target), sse2(target), source(picture), other(picture);
+            EXPECT_EQ(operation(ScalarKernels(), source, scalar), operation(Sse2Kernels(), other, sse2))
+                << filter << what;
+            EXPECT_EQ(scalar.Samples(), sse2.Samples()) << filter << " " << what;
+        };
+        compare(blank, "deblock", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::Deblock(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+        });
+        compare(blank, "tessaly", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+        });
+        compare(blank, "dering", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            const int result = Vidpolish::Dering(k, in.frame(), qp.data(), qpStride, 0x30);
+            CopyPicture(in, out);
+            return result;
+        });
+        compare(tall, "weave", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::Weave(k, in.frame(), in.frame(), out.frame(), 4);
+        });
+        compare(tall, "doubling", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            return Vidpolish::DoubleLines(k, in.frame(), out.frame());
+        });
+        compare(blank, "colour", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+            PostprocessFrame& f = *in.frame();
+            PostprocessFrame& o = *out.frame();
+            for (int y = 0; y < f.height; ++y) {
+                Vidpolish::AdjustLum(k, f.y + y * f.yStride, o.y + y * o.yStride, f.width, 150, -7);
+            }
+            Vidpolish::AdjustHueSat(k, f.u, f.v, o.u, o.v, f.uStride, f.width / 2, f.height / 2, -45, 90);
+            return 0;
+        });
+        for (const int type : {1, 2, 4}) {
+            const bool quarter = type != 2;
+            const TestPicture turned(quarter ? shape.height : shape.width,
+                                     quarter ? shape.width : shape.height, 0, 0, shape.misaligned);
+            compare(turned, "rotate " + std::to_string(type),
+                    [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+                        return Vidpolish::Rotate(k, in.frame(), out.frame(), type);
+                    });
+        }
+    }
+}
+
+}  // namespace
