@@ -35,36 +35,40 @@ bool InterfaceList::Get(std::uint32_t index, std::string* path) const {
 Handle OpenDevice(const std::string& path, Access access, bool overlapped) {
     std::uint32_t error = 0;
     const Handle handle = SimulatedBus::Instance().Open(path, access, overlapped, &error);
-    Answer(handle != kInvalidHandle, error);
+    Answer(handle != kInvalidHandle, error);  // the call above has set the error
     return handle;
 }
 
 bool CloseDevice(Handle handle) {
     std::uint32_t error = 0;
-    return Answer(SimulatedBus::Instance().Close(handle, &error), error);
+    const bool result = SimulatedBus::Instance().Close(handle, &error);
+    return Answer(result, error);
 }
 
 bool GetCapabilities(Handle handle, Capabilities* capabilities) {
     std::uint32_t error = 0;
-    return Answer(SimulatedBus::Instance().GetCapabilities(handle, capabilities, &error), error);
+    const bool result = SimulatedBus::Instance().GetCapabilities(handle, capabilities, &error);
+    return Answer(result, error);
 }
 
 bool GetProductString(Handle handle, char16_t* buffer, std::uint32_t bufferBytes) {
     std::uint32_t error = 0;
-    return Answer(SimulatedBus::Instance().GetProductString(handle, buffer, bufferBytes, &error), error);
+    const bool result = SimulatedBus::Instance().GetProductString(handle, buffer, bufferBytes, &error);
+    return Answer(result, error);
 }
 
 bool ReadFile(Handle handle, std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesRead,
               Overlapped* overlapped) {
     std::uint32_t error = 0;
-    return Answer(SimulatedBus::Instance().Read(handle, buffer, length, bytesRead, overlapped, &error), error);
+    const bool result = SimulatedBus::Instance().Read(handle, buffer, length, bytesRead, overlapped, &error);
+    return Answer(result, error);
 }
 
 bool WriteFile(Handle handle, const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesWritten,
                Overlapped* overlapped) {
     std::uint32_t error = 0;
-    return Answer(SimulatedBus::Instance().Write(handle, buffer, length, bytesWritten, overlapped, &error),
-                  error);
+    const bool result = SimulatedBus::Instance().Write(handle, buffer, length, bytesWritten, overlapped, &error);
+    return Answer(result, error);
 }
 
 WaitResult WaitForDevice(Handle handle, std::uint32_t timeoutMs) {
@@ -92,7 +96,8 @@ bool GetOverlappedResult(Handle handle, Overlapped* overlapped, std::uint32_t* t
 
 bool CancelIo(Handle handle) {
     std::uint32_t error = 0;
-    return Answer(SimulatedBus::Instance().Cancel(handle, &error), error);
+    const bool result = SimulatedBus::Instance().Cancel(handle, &error);
+    return Answer(result, error);
 }
 
 }  // namespace platform::hid

@@ -168,8 +168,7 @@ Handle SimulatedBus::Open(const std::string& path, Access access, bool overlappe
     }
     DeviceState& device = found->second;
     if (access == Access::ReadWrite && device.readWriteOpens++ == 0) {
-        // A fresh session: nothing left over from an earlier one, and a reader says it is ready.
-        device.input.clear();
+        // A fresh session (the last close dropped what was left over): a reader says it is ready.
         device.reader.DropPartialFrame();
         if (device.description.IsCardReader() && !device.description.silent) {
             QueueFramesLocked(device, {SimulatedReader::ReadyFrame()});
@@ -457,6 +456,12 @@ std::vector<SimulatedReader::Event> SimulatedBus::ReaderEvents(const std::string
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = devices_.find(path);
     return found == devices_.end() ? std::vector<SimulatedReader::Event>() : found->second.reader.Events();
+}
+
+bool SimulatedBus::IsOpenForReadWrite(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = devices_.find(path);
+    return found != devices_.end() && found->second.readWriteOpens > 0;
 }
 
 void SimulatedBus::Reset() {

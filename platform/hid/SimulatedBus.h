@@ -45,6 +45,8 @@ class SimulatedBus {
     bool QueueInputReport(const std::string& path, const std::vector<std::uint8_t>& report);
     std::vector<std::vector<std::uint8_t>> OutputReports(const std::string& path);
     std::vector<SimulatedReader::Event> ReaderEvents(const std::string& path);
+    // Whether some handle has the device open for reading and writing.
+    bool IsOpenForReadWrite(const std::string& path);
     void Reset();
 
   private:
