@@ -30,7 +30,11 @@
       this.numbers.id = 'card-numbers';
       this.numbers.reversed = true;
       e.append(legend, type,
-        this.button('Open', 'card-open', () => { this.state.textContent = 'opening...'; return this.page.call('AsynchronousOpenCardIssuer', params()); }),
+        this.button('Open', 'card-open', () => {
+          this.state.textContent = 'opening...';
+          delete this.state.dataset.code;
+          return this.page.call('AsynchronousOpenCardIssuer', params());
+        }),
         this.button('Read', 'card-read', () => this.page.call('AsynchronousReadCardNumber', {})),
         this.button('Stop', 'card-stop', () => this.page.call('StopReadCardNumber', {})),
         this.button('Clear', 'card-clear', () => this.page.call('ClearCardNumber', {})),
@@ -38,6 +42,7 @@
         this.button('Close', 'card-close', async () => {
           const reply = await this.page.call('CloseCardIssuer', {});
           this.state.textContent = 'closed';
+          delete this.state.dataset.code;
           return reply;
         }),
         ' ', this.state, this.numbers);
@@ -46,6 +51,7 @@
     attach(client) {
       client.on('DetectCardIssuer', (params) => {
         this.state.textContent = DETECTED[params.code] || ('code ' + params.code);
+        this.state.dataset.code = String(params.code);
       });
       client.on('ReadCardNumber', (params) => {
         const item = document.createElement('li');
