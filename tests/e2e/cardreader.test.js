@@ -1,6 +1,6 @@
-// Card numbers on the page through the launcher: a simulated HID card reader (its devices file
-// named by HID_DEVICES), opened and read from the page over the WebSocket; a card number written
-// into the reader's card file reaches the page as "ReadCardNumber", once while the card lies there.
+// Card numbers on the page through the launcher: a simulated HID card reader (its devices file named
+// by the settings key "hidDevices"), opened and read from the page over the WebSocket; a card number
+// written into the reader's card file reaches the page as "ReadCardNumber", once while it lies there.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -26,7 +26,8 @@ async function main() {
     path: '/dev/hid/e2e-reader', product: 'USB Card Sender', usagePage: '0xFF00', usage: 1,
     inputReportLength: 9, outputReportLength: 9, featureReportLength: 9, kind: 'cardReader', cardFile,
   }] }));
-  const service = await h.startPushport(out, { env: { HID_DEVICES: devicesFile } });
+  // Named by the settings here (the browser test names its file through HID_DEVICES).
+  const service = await h.startPushport(out, { settings: { hidDevices: devicesFile } });
   const opened = [];
   let ok = false;
   try {
