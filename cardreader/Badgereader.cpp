@@ -23,14 +23,16 @@ Badgereader::Badgereader(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    Foundation::ConnectHostSignal(&context_, "ImplComLoaded", SignalHandler(this, &Badgereader::OnImplComLoaded));
+    Foundation::ConnectHostSignal(&context_, "ImplComLoaded",
+                                  SignalHandler(this, &Badgereader::OnImplComLoaded));
     Foundation::ConnectHostSignal(&context_, "commonComExitSignal",
                                   SignalHandler(this, &Badgereader::OnCommonComExit));
     RegisterMethods();
 }
 
 Badgereader::~Badgereader() {
-    Foundation::DisconnectHostSignal(&context_, "ImplComLoaded", SignalHandler(this, &Badgereader::OnImplComLoaded));
+    Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
+                                     SignalHandler(this, &Badgereader::OnImplComLoaded));
     Foundation::DisconnectHostSignal(&context_, "commonComExitSignal",
                                      SignalHandler(this, &Badgereader::OnCommonComExit));
 }
@@ -40,16 +42,17 @@ void Badgereader::RegisterMethods() {
         return;
     }
     using Foundation::MakeComMethod;
-    context_.RegisterMethod("AsynchronousOpenCardIssuer", 0,
-                            MakeComMethod(this, &Badgereader::AsynchronousOpenCardIssuer, "cardType",
-                                          "password", "pasm"));
+    context_.RegisterMethod(
+        "AsynchronousOpenCardIssuer", 0,
+        MakeComMethod(this, &Badgereader::AsynchronousOpenCardIssuer, "cardType", "password", "pasm"));
     context_.RegisterMethod("CloseCardIssuer", 0, MakeComMethod(this, &Badgereader::CloseCardIssuer));
     context_.RegisterMethod("AsynchronousReadCardNumber", 0,
                             MakeComMethod(this, &Badgereader::AsynchronousReadCardNumber));
     context_.RegisterMethod("StopReadCardNumber", 0, MakeComMethod(this, &Badgereader::StopReadCardNumber));
     context_.RegisterMethod("ClearCardNumber", 0, MakeComMethod(this, &Badgereader::ClearCardNumber));
-    context_.RegisterMethod("InitCardIssuer", 0,
-                            MakeComMethod(this, &Badgereader::InitCardIssuer, "cardType", "password", "pasm"));
+    context_.RegisterMethod(
+        "InitCardIssuer", 0,
+        MakeComMethod(this, &Badgereader::InitCardIssuer, "cardType", "password", "pasm"));
 }
 
 void Badgereader::OnImplComLoaded() {
@@ -62,7 +65,9 @@ void Badgereader::OnImplComLoaded() {
     timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
 }
 
-void Badgereader::OnCommonComExit() { CloseCardIssuer(); }
+void Badgereader::OnCommonComExit() {
+    CloseCardIssuer();
+}
 
 bool Badgereader::AsynchronousOpenCardIssuer(int cardType, const char* password, int pasm) {
     if (opening_) {
@@ -105,7 +110,9 @@ bool Badgereader::StopReadCardNumber() {
     return true;
 }
 
-bool Badgereader::ClearCardNumber() { return true; }
+bool Badgereader::ClearCardNumber() {
+    return true;
+}
 
 bool Badgereader::InitCardIssuer(int cardType, const char* password, int pasm) {
     if (operator_ == nullptr) {

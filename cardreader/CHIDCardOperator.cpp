@@ -26,7 +26,9 @@ constexpr int kLongestFrame = 504;
 constexpr int kLongestNumberBytes = 8;
 constexpr auto kPauseBeforeRequest = std::chrono::milliseconds(2);
 
-ICardReaderOP* CreateOperator() { return new CHIDCardOperator(); }
+ICardReaderOP* CreateOperator() {
+    return new CHIDCardOperator();
+}
 
 [[maybe_unused]] const bool kRegistered = OperatorRegistry::Instance().Register(1, &CreateOperator);
 
@@ -79,7 +81,9 @@ void CHIDCardOperator::ReleaseBuffers() {
     lastNumber_.clear();
 }
 
-bool CHIDCardOperator::Signal() { return SendCommand(kBeepCommand, 0x01); }
+bool CHIDCardOperator::Signal() {
+    return SendCommand(kBeepCommand, 0x01);
+}
 
 bool CHIDCardOperator::StartRead() {
     if (!Ready()) {

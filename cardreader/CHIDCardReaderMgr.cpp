@@ -30,8 +30,8 @@ ICardReaderMgr* ProvideManager() {
     return &manager;
 }
 
-[[maybe_unused]] const bool kRegistered = ManagerRegistry::Instance().Register(CHIDCardReaderMgr::kKind,
-                                                                               &ProvideManager);
+[[maybe_unused]] const bool kRegistered =
+    ManagerRegistry::Instance().Register(CHIDCardReaderMgr::kKind, &ProvideManager);
 
 }  // namespace
 
@@ -41,7 +41,9 @@ CHIDCardReaderMgr& CHIDCardReaderMgr::Instance() {
     return *manager;
 }
 
-bool CHIDCardReaderMgr::Configure(int /*cardType*/, const std::string* /*password*/, int /*pasm*/) { return true; }
+bool CHIDCardReaderMgr::Configure(int /*cardType*/, const std::string* /*password*/, int /*pasm*/) {
+    return true;
+}
 
 int CHIDCardReaderMgr::Scan(int /*cardType*/) {
     if (!readerNames_.empty()) {
@@ -74,11 +76,14 @@ bool CHIDCardReaderMgr::Init() {
     if (initialised_) {
         return true;
     }
-    if (OperatorRegistry::Creator create = OperatorRegistry::Instance().Find(kHidCardType); create != nullptr) {
+    if (OperatorRegistry::Creator create = OperatorRegistry::Instance().Find(kHidCardType);
+        create != nullptr) {
         ICardReaderOP* created = create();
         if (auto* hidOperator = dynamic_cast<CHIDCardOperator*>(created); hidOperator != nullptr) {
-            hidOperator->SetOpenDelegate(CHIDCardOperator::OpenDelegate(this, &CHIDCardReaderMgr::OpenDevice));
-            hidOperator->SetCloseDelegate(CHIDCardOperator::CloseDelegate(this, &CHIDCardReaderMgr::CloseDevice));
+            hidOperator->SetOpenDelegate(
+                CHIDCardOperator::OpenDelegate(this, &CHIDCardReaderMgr::OpenDevice));
+            hidOperator->SetCloseDelegate(
+                CHIDCardOperator::CloseDelegate(this, &CHIDCardReaderMgr::CloseDevice));
         }
         if (!operators_.emplace(kHidCardType, created).second) {
             delete created;

@@ -6,10 +6,12 @@ namespace CardIssuer {
 
 namespace {
 
-ICardReaderFinder* CreateFinder() { return new CICIDCardReaderFinder(); }
+ICardReaderFinder* CreateFinder() {
+    return new CICIDCardReaderFinder();
+}
 
-[[maybe_unused]] const bool kRegistered =
-    FinderRegistry::Instance().Register(0, &CreateFinder) && FinderRegistry::Instance().Register(1, &CreateFinder);
+[[maybe_unused]] const bool kRegistered = FinderRegistry::Instance().Register(0, &CreateFinder) &&
+                                          FinderRegistry::Instance().Register(1, &CreateFinder);
 
 }  // namespace
 
@@ -39,7 +41,8 @@ int CICIDCardReaderFinder::Detect(int cardType) {
     return 0;
 }
 
-ICardReaderOP* CICIDCardReaderFinder::GetOperator(int kind, int cardType, const std::string* password, int pasm) {
+ICardReaderOP* CICIDCardReaderFinder::GetOperator(int kind, int cardType, const std::string* password,
+                                                  int pasm) {
     for (ICardReaderMgr* manager : managers_) {
         if (manager->GetKind() == kind) {
             return manager->GetOperator(cardType, password, pasm);

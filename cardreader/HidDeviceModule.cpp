@@ -37,7 +37,9 @@ ModuleState& State() {
     return *state;
 }
 
-bool ValidIndex(int index) { return index >= 0 && index < static_cast<int>(State().entries.size()); }
+bool ValidIndex(int index) {
+    return index >= 0 && index < static_cast<int>(State().entries.size());
+}
 
 // Whether the device at `path` is a card reader by its collection; its report lengths when it is.
 bool ReadEntry(const std::string& path, ReaderEntry* entry) {
@@ -172,7 +174,8 @@ bool WriteReport(const std::uint8_t* buffer, int length, int* bytesWritten) {
     state.writeRecord.event = &done;
     std::uint32_t written = 0;
     bool result = false;
-    if (hid::WriteFile(state.device, buffer, static_cast<std::uint32_t>(length), &written, &state.writeRecord)) {
+    if (hid::WriteFile(state.device, buffer, static_cast<std::uint32_t>(length), &written,
+                       &state.writeRecord)) {
         *bytesWritten = static_cast<int>(written);
         result = true;
     } else if (const std::uint32_t failure = hid::LastError();

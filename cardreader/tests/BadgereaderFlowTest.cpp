@@ -49,7 +49,8 @@ Json::Value Number(const std::string& number) {
 }
 
 std::uint64_t Ms(Clock::duration duration) {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
 }
 
 class BadgereaderFlowTest : public ::testing::Test {
@@ -75,7 +76,8 @@ class BadgereaderFlowTest : public ::testing::Test {
         return seen;
     }
     // Waits until the reader saw `count` events of kind `what` (checked every few milliseconds).
-    static bool WaitUntilSeen(const std::string& what, std::size_t count, Clock::duration timeout = kEventWait) {
+    static bool WaitUntilSeen(const std::string& what, std::size_t count,
+                              Clock::duration timeout = kEventWait) {
         const auto deadline = Clock::now() + timeout;
         while (Seen(what).size() < count) {
             if (Clock::now() > deadline) {
@@ -277,7 +279,8 @@ TEST_F(BadgereaderFlowTest, ASilentReaderHoldsPageCallsOnlyForItsReportWaits) {
     EXPECT_EQ(opened.message["params"], Code(2)) << "a timed-out report counts as done";
     const std::vector<SimulatedReader::Event> requests = Seen("read request");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_GE(requests[0].atMs - Seen("beep")[0].atMs, kSecondMs + 490) << "the beep's write, then the settle time";
+    EXPECT_GE(requests[0].atMs - Seen("beep")[0].atMs, kSecondMs + 490)
+        << "the beep's write, then the settle time";
     EXPECT_GE(SteadyMs(opened.at) - requests[0].atMs, 490u) << "the request's write";
 }
 

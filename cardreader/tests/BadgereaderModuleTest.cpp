@@ -33,7 +33,8 @@ TEST(BadgereaderModuleTest, HostLoadsTheComponentAndItsMethodsAnswerWithoutATime
     ASSERT_TRUE(init && load && clear);
 
     HostTesting::PageTexts texts;
-    Foundation::CHostRegistries registries(Foundation::CPageCallDispatcher::TextSink(&texts, &HostTesting::PageTexts::Add));
+    Foundation::CHostRegistries registries(
+        Foundation::CPageCallDispatcher::TextSink(&texts, &HostTesting::PageTexts::Add));
     ComponentContext context{};
     registries.FillContext(context);
     context.SendPageText.bind(&texts, &HostTesting::PageTexts::Add);

@@ -77,7 +77,8 @@ class PageLog {
         return WaitUntil(
             [&] {
                 for (const Entry& entry : entries_) {
-                    if (entry.message.isObject() && entry.message.isMember("id") && entry.message["id"] == id) {
+                    if (entry.message.isObject() && entry.message.isMember("id") &&
+                        entry.message["id"] == id) {
                         *reply = entry;
                         return true;
                     }
@@ -168,10 +169,12 @@ class CardReaderHost {
         signals_.RegisterIn(registries_.Signals());
         auto set = Foundation::MakeZeroFilledShared<Partsdeck::ITimerSet>();
         Foundation::Any holder(set);
-        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Partsdeck::ITimerSet>(), &holder);
+        registries_.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Partsdeck::ITimerSet>(),
+                                                   &holder);
         OnComponentThread([&] {
-            context_.RegisterMethod("NoticeInitializedSignal", 4,
-                                    Foundation::MakeComMethod(&hostMethods_, &HostMethods::NoticeInitializedSignal));
+            context_.RegisterMethod(
+                "NoticeInitializedSignal", 4,
+                Foundation::MakeComMethod(&hostMethods_, &HostMethods::NoticeInitializedSignal));
             timerService_ = std::make_unique<Avcore::CTimer>(&context_);
             component_ = std::make_unique<CardIssuer::Badgereader>(&context_);
             signals_.interfaceInstantiation.Emit();
@@ -212,7 +215,8 @@ class CardReaderHost {
         request["id"] = id;
         sentAt_[id] = Clock::now();
         const std::string text = Foundation::WriteFastJson(request);
-        thread_.Post(Foundation::MakeClosureTask([this, text] { registries_.Dispatcher().DispatchRequest(text); }));
+        thread_.Post(
+            Foundation::MakeClosureTask([this, text] { registries_.Dispatcher().DispatchRequest(text); }));
         return id;
     }
     Clock::time_point SentAt(int id) { return sentAt_[id]; }

@@ -33,7 +33,9 @@ struct DeviceSet {
 };
 
 // Tests are listed by the case's name.
-void PrintTo(const DeviceSet& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeviceSet& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<DeviceSet> DeviceSets() {
     std::vector<HidDevice> twelve;

@@ -107,10 +107,12 @@ TEST_F(OperatorTest, SignalWritesTheBeepFrameIntoReportBytesOneToSeven) {
 
 TEST_F(OperatorTest, StartReadSendsTheReadRequestWithTheEchoByte) {
     ASSERT_TRUE(operator_->StartRead());
-    EXPECT_EQ(Bus().OutputReports(kRawPath).back(), (Bytes{0x00, 0x48, 0x01, 0x00, 0x07, 0x01, 0x00, 0x51, 0x00}));
+    EXPECT_EQ(Bus().OutputReports(kRawPath).back(),
+              (Bytes{0x00, 0x48, 0x01, 0x00, 0x07, 0x01, 0x00, 0x51, 0x00}));
     ReadAll({{0x48, 0x01, 0x00, 0x0B, 0x81, 0x07, 0x03, 0x12, 0xAB, 0x0F, 0xAB}});
     // The next request carries the echo byte of the card.
-    EXPECT_EQ(Bus().OutputReports(kRawPath).back(), (Bytes{0x00, 0x48, 0x01, 0x00, 0x07, 0x01, 0x07, 0x58, 0x00}));
+    EXPECT_EQ(Bus().OutputReports(kRawPath).back(),
+              (Bytes{0x00, 0x48, 0x01, 0x00, 0x07, 0x01, 0x07, 0x58, 0x00}));
 }
 
 struct FrameCase {
@@ -121,7 +123,9 @@ struct FrameCase {
 };
 
 // Tests are listed by the case's name.
-void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FrameCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FrameTableTest : public OperatorTest, public ::testing::WithParamInterface<FrameCase> {};
 
@@ -134,7 +138,10 @@ std::vector<FrameCase> FrameCases() {
     }
     return {
         {"ReplySplitOverTwoReports", {good}, "12AB0F", 0x07},
-        {"WrongLastByteIsDropped", {{0x48, 0x01, 0x00, 0x0B, 0x81, 0x07, 0x03, 0x12, 0xAB, 0x0F, 0xAC}}, "", 0x00},
+        {"WrongLastByteIsDropped",
+         {{0x48, 0x01, 0x00, 0x0B, 0x81, 0x07, 0x03, 0x12, 0xAB, 0x0F, 0xAC}},
+         "",
+         0x00},
         {"LengthByteTwelveGivesSixteenDigits", {Frame(twelve)}, "1122334455667788", 0x05},
         {"LengthByteZeroGivesNoNumber", {Frame({0x48, 0x01, 0x00, 0x08, 0x81, 0x05, 0x00})}, "", 0x00},
         {"LengthFieldZeroIsDroppedAndTheNextFrameRead",
@@ -145,8 +152,14 @@ std::vector<FrameCase> FrameCases() {
          {{0x48, 0x01, 0x02, 0x58, 0x81, 0x07, 0x03, 0x12}, good},
          "12AB0F",
          0x07},
-        {"BytesBeforeAStartAreDropped", {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}, good}, "12AB0F", 0x07},
-        {"OtherStatusCarriesNoNumber", {Frame({0x48, 0x01, 0x00, 0x0A, 0x82, 0x07, 0x02, 0x12, 0xAB})}, "", 0x00},
+        {"BytesBeforeAStartAreDropped",
+         {{0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}, good},
+         "12AB0F",
+         0x07},
+        {"OtherStatusCarriesNoNumber",
+         {Frame({0x48, 0x01, 0x00, 0x0A, 0x82, 0x07, 0x02, 0x12, 0xAB})},
+         "",
+         0x00},
     };
 }
 
@@ -161,14 +174,16 @@ INSTANTIATE_TEST_SUITE_P(Frames, FrameTableTest, ::testing::ValuesIn(FrameCases(
                          [](const ::testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
 
 TEST_F(OperatorTest, APartialReplyWaitsForItsSecondPiece) {
-    const std::vector<Bytes> reports = Pieces({0x48, 0x01, 0x00, 0x0B, 0x81, 0x07, 0x03, 0x12, 0xAB, 0x0F, 0xAB});
+    const std::vector<Bytes> reports =
+        Pieces({0x48, 0x01, 0x00, 0x0B, 0x81, 0x07, 0x03, 0x12, 0xAB, 0x0F, 0xAB});
     const std::size_t requestsBefore = Bus().OutputReports(kRawPath).size();
     Bus().QueueInputReport(kRawPath, reports[0]);
     std::string out;
     EXPECT_TRUE(operator_->ReadNumber(&out));
     EXPECT_EQ(out, "");
     EXPECT_FALSE(operator_->IsIdle());
-    EXPECT_EQ(Bus().OutputReports(kRawPath).size(), requestsBefore) << "no request while a reply is half read";
+    EXPECT_EQ(Bus().OutputReports(kRawPath).size(), requestsBefore)
+        << "no request while a reply is half read";
     Bus().QueueInputReport(kRawPath, reports[1]);
     EXPECT_TRUE(operator_->ReadNumber(&out));
     EXPECT_EQ(out, "12AB0F");
@@ -217,7 +232,8 @@ TEST_F(OperatorTest, ASilentDeviceCostsEachReportItsWaitAndCountsItDone) {
     std::string out;
     const auto beforePoll = Clock::now();
     EXPECT_TRUE(operator_->ReadNumber(&out));
-    EXPECT_GE(Clock::now() - beforePoll, std::chrono::milliseconds(990)) << "a read and a request, 500 ms each";
+    EXPECT_GE(Clock::now() - beforePoll, std::chrono::milliseconds(990))
+        << "a read and a request, 500 ms each";
     EXPECT_EQ(out, "");
     EXPECT_TRUE(Bus().IsOpenForReadWrite(kRawPath)) << "a timed-out report is no failure";
 }

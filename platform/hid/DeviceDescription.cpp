@@ -31,7 +31,9 @@ bool ReadUnsigned16(const Json::Value& entry, const char* key, std::uint16_t* va
     return true;
 }
 
-bool Flag(const Json::Value& entry, const char* key) { return entry[key].isBool() && entry[key].asBool(); }
+bool Flag(const Json::Value& entry, const char* key) {
+    return entry[key].isBool() && entry[key].asBool();
+}
 
 std::string Text(const Json::Value& entry, const char* key) {
     return entry[key].isString() ? entry[key].asString() : std::string();
@@ -39,8 +41,8 @@ std::string Text(const Json::Value& entry, const char* key) {
 
 }  // namespace
 
-bool DeviceDescription::FromJson(const Json::Value& entry, const std::string& folder, DeviceDescription* device,
-                                 std::string* error) {
+bool DeviceDescription::FromJson(const Json::Value& entry, const std::string& folder,
+                                 DeviceDescription* device, std::string* error) {
     if (!entry.isObject() || !entry["path"].isString() || entry["path"].asString().empty()) {
         *error = "a device needs a \"path\"";
         return false;
@@ -49,7 +51,8 @@ bool DeviceDescription::FromJson(const Json::Value& entry, const std::string& fo
     d.path = entry["path"].asString();
     d.product = Text(entry, "product");
     d.kind = Text(entry, "kind");
-    if (!ReadUnsigned16(entry, "usagePage", &d.usagePage, error) || !ReadUnsigned16(entry, "usage", &d.usage, error) ||
+    if (!ReadUnsigned16(entry, "usagePage", &d.usagePage, error) ||
+        !ReadUnsigned16(entry, "usage", &d.usage, error) ||
         !ReadUnsigned16(entry, "inputReportLength", &d.inputReportLength, error) ||
         !ReadUnsigned16(entry, "outputReportLength", &d.outputReportLength, error) ||
         !ReadUnsigned16(entry, "featureReportLength", &d.featureReportLength, error)) {

@@ -16,7 +16,9 @@ bool Answer(bool result, std::uint32_t error) {
 
 }  // namespace
 
-std::uint32_t LastError() { return tLastError; }
+std::uint32_t LastError() {
+    return tLastError;
+}
 
 InterfaceList InterfaceList::Present() {
     InterfaceList list;
@@ -67,7 +69,8 @@ bool ReadFile(Handle handle, std::uint8_t* buffer, std::uint32_t length, std::ui
 bool WriteFile(Handle handle, const std::uint8_t* buffer, std::uint32_t length, std::uint32_t* bytesWritten,
                Overlapped* overlapped) {
     std::uint32_t error = 0;
-    const bool result = SimulatedBus::Instance().Write(handle, buffer, length, bytesWritten, overlapped, &error);
+    const bool result =
+        SimulatedBus::Instance().Write(handle, buffer, length, bytesWritten, overlapped, &error);
     return Answer(result, error);
 }
 

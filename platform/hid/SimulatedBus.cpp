@@ -33,7 +33,9 @@ std::string InstallFolder() {
     return platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&InstallFolderAnchor));
 }
 
-bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+bool IsAbsolute(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
 
 // The settings' choice, or the default file of the install folder; read once per process.
 const std::string& InstalledDevicesFile() {
@@ -228,8 +230,8 @@ bool SimulatedBus::GetCapabilities(Handle handle, Capabilities* capabilities, st
         return false;
     }
     const DeviceDescription& d = device->description;
-    *capabilities = Capabilities{d.usagePage, d.usage, d.inputReportLength, d.outputReportLength,
-                                 d.featureReportLength};
+    *capabilities =
+        Capabilities{d.usagePage, d.usage, d.inputReportLength, d.outputReportLength, d.featureReportLength};
     return true;
 }
 
@@ -313,7 +315,8 @@ bool SimulatedBus::Write(Handle handle, const std::uint8_t* buffer, std::uint32_
     if (open == nullptr) {
         return false;
     }
-    if (open->access != Access::ReadWrite || buffer == nullptr || !open->overlapped || overlapped == nullptr) {
+    if (open->access != Access::ReadWrite || buffer == nullptr || !open->overlapped ||
+        overlapped == nullptr) {
         *error = open->access != Access::ReadWrite ? kErrorAccessDenied : kErrorInvalidParameter;
         return false;
     }
@@ -352,7 +355,8 @@ bool SimulatedBus::Write(Handle handle, const std::uint8_t* buffer, std::uint32_
     return true;
 }
 
-void SimulatedBus::QueueFramesLocked(DeviceState& device, const std::vector<std::vector<std::uint8_t>>& frames) {
+void SimulatedBus::QueueFramesLocked(DeviceState& device,
+                                     const std::vector<std::vector<std::uint8_t>>& frames) {
     const std::size_t reportBytes = std::max<std::size_t>(device.description.inputReportLength, 1);
     std::uint64_t readyAt = NowMs();
     for (const std::vector<std::uint8_t>& frame : frames) {

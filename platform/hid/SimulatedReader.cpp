@@ -85,7 +85,9 @@ std::vector<std::uint8_t> SimulatedReader::ParseCard(const std::string& text) {
     return card;
 }
 
-std::vector<std::uint8_t> SimulatedReader::ReadyFrame() { return MakeFrame(0x80, {0x00}, false); }
+std::vector<std::uint8_t> SimulatedReader::ReadyFrame() {
+    return MakeFrame(0x80, {0x00}, false);
+}
 
 std::vector<std::vector<std::uint8_t>> SimulatedReader::Receive(const std::uint8_t* piece, std::size_t count,
                                                                 const DeviceDescription& device) {
@@ -135,7 +137,8 @@ void SimulatedReader::HandleFrame(const std::vector<std::uint8_t>& frame, const 
     Record("unknown command", frame);
 }
 
-std::vector<std::uint8_t> SimulatedReader::AnswerReadRequest(std::uint8_t echo, const DeviceDescription& device) {
+std::vector<std::uint8_t> SimulatedReader::AnswerReadRequest(std::uint8_t echo,
+                                                             const DeviceDescription& device) {
     const std::vector<std::uint8_t> card =
         device.cardFile.empty() ? std::vector<std::uint8_t>() : ParseCard(ReadText(device.cardFile));
     if (card.empty()) {

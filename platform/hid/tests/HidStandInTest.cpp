@@ -26,7 +26,8 @@ class HidStandInTest : public ::testing::Test {
   protected:
     HidStandInTest() {
         const char* temp = std::getenv("TEST_TMPDIR");
-        folder_ = std::filesystem::path(temp != nullptr ? temp : "/tmp") / ("hid-stand-in-" + std::to_string(::getpid()));
+        folder_ = std::filesystem::path(temp != nullptr ? temp : "/tmp") /
+                  ("hid-stand-in-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         ::setenv("HID_DEVICES", (folder_ / "hid.json").c_str(), 1);
         hid::SimulatedBus::Instance().Reset();
@@ -154,7 +155,9 @@ TEST_F(HidStandInTest, AQueryHandleGivesCapabilitiesAndTheProductStringButNoRepo
 }
 
 TEST_F(HidStandInTest, AReadStaysPendingUntilAReportComesOrItIsCancelled) {
-    WriteFile("hid.json", R"({"devices": [{"path": "/raw", "usagePage": "0xFF00", "usage": 1, "inputReportLength": 9}]})");
+    WriteFile(
+        "hid.json",
+        R"({"devices": [{"path": "/raw", "usagePage": "0xFF00", "usage": 1, "inputReportLength": 9}]})");
     const hid::Handle handle = hid::OpenDevice("/raw", hid::Access::ReadWrite, true);
     ASSERT_NE(handle, hid::kInvalidHandle);
     opened_.push_back(handle);
@@ -167,7 +170,9 @@ TEST_F(HidStandInTest, AReadStaysPendingUntilAReportComesOrItIsCancelled) {
     EXPECT_EQ(hid::LastError(), hid::kErrorIoIncomplete);
     EXPECT_EQ(hid::WaitForDevice(handle, 20), platform::WaitResult::Timeout);
 
-    std::thread device([] { hid::SimulatedBus::Instance().QueueInputReport("/raw", Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8}); });
+    std::thread device([] {
+        hid::SimulatedBus::Instance().QueueInputReport("/raw", Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8});
+    });
     EXPECT_EQ(hid::WaitForDevice(handle, 10000), platform::WaitResult::Signaled);
     device.join();
     ASSERT_TRUE(hid::GetOverlappedResult(handle, &record, &read, false));
@@ -209,8 +214,8 @@ TEST_F(HidStandInTest, TheReaderAnswersReadRequestsWithTheCardOnIt) {
     for (const hid::SimulatedReader::Event& event : hid::SimulatedBus::Instance().ReaderEvents("/r")) {
         seen.push_back(event.what);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"beep", "read request", "read request", "read request", "read request",
-                                              "bad frame"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"beep", "read request", "read request", "read request",
+                                              "read request", "bad frame"}));
 }
 
 TEST_F(HidStandInTest, KnobsChangeHowTheReaderAnswers) {
