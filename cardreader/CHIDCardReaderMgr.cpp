@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "cardreader/CHIDCardOperator.h"
@@ -36,9 +38,9 @@ ICardReaderMgr* ProvideManager() {
 }  // namespace
 
 CHIDCardReaderMgr& CHIDCardReaderMgr::Instance() {
-    // Lives until the process ends, as the operator it hands out does.
-    static CHIDCardReaderMgr* manager = new CHIDCardReaderMgr();
-    return *manager;
+    // Lives until the library is unloaded, and its operator with it.
+    static CHIDCardReaderMgr manager;
+    return manager;
 }
 
 bool CHIDCardReaderMgr::Configure(int /*cardType*/, const std::string* /*password*/, int /*pasm*/) {
@@ -69,7 +71,7 @@ int CHIDCardReaderMgr::Scan(int /*cardType*/) {
 
 ICardReaderOP* CHIDCardReaderMgr::GetOperator(int cardType, const std::string* /*password*/, int /*pasm*/) {
     auto found = operators_.find(cardType);
-    return found == operators_.end() ? nullptr : found->second;
+    return found == operators_.end() ? nullptr : found->second.get();
 }
 
 bool CHIDCardReaderMgr::Init() {
@@ -78,16 +80,14 @@ bool CHIDCardReaderMgr::Init() {
     }
     if (OperatorRegistry::Creator create = OperatorRegistry::Instance().Find(kHidCardType);
         create != nullptr) {
-        ICardReaderOP* created = create();
-        if (auto* hidOperator = dynamic_cast<CHIDCardOperator*>(created); hidOperator != nullptr) {
+        std::unique_ptr<ICardReaderOP> created(create());
+        if (auto* hidOperator = dynamic_cast<CHIDCardOperator*>(created.get()); hidOperator != nullptr) {
             hidOperator->SetOpenDelegate(
                 CHIDCardOperator::OpenDelegate(this, &CHIDCardReaderMgr::OpenDevice));
             hidOperator->SetCloseDelegate(
                 CHIDCardOperator::CloseDelegate(this, &CHIDCardReaderMgr::CloseDevice));
         }
-        if (!operators_.emplace(kHidCardType, created).second) {
-            delete created;
-        }
+        operators_.emplace(kHidCardType, std::move(created));  // an existing entry stays
     }
     initialised_ = true;
     return true;

@@ -3,6 +3,7 @@
 // page 0xFF00, usage 1, "card sender" in the product name), selects the last one found, owns the
 // reader's operator and opens and closes the device for it.
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ class CHIDCardReaderMgr final : public ICardReaderMgr {
     CHIDCardReaderMgr() = default;
     ~CHIDCardReaderMgr() = default;
 
-    std::map<int, ICardReaderOP*> operators_;
+    // Owned here (the operator goes when the library is unloaded, not before).
+    std::map<int, std::unique_ptr<ICardReaderOP>> operators_;
     bool initialised_ = false;
     bool deviceOpen_ = false;
     std::vector<std::string> readerNames_;

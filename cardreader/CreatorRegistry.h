@@ -14,10 +14,11 @@ class CreatorRegistry {
   public:
     using Creator = Product* (*)();
 
-    // Created on first use, so registrations from any static initialiser find it.
+    // Created on first use, so registrations from any static initialiser find it; it goes with the
+    // library.
     static CreatorRegistry& Instance() {
-        static CreatorRegistry* registry = new CreatorRegistry();
-        return *registry;
+        static CreatorRegistry registry;
+        return registry;
     }
 
     bool Register(int kind, Creator creator) {

@@ -33,8 +33,8 @@ struct ModuleState {
 };
 
 ModuleState& State() {
-    static ModuleState* state = new ModuleState();
-    return *state;
+    static ModuleState state;
+    return state;
 }
 
 bool ValidIndex(int index) {

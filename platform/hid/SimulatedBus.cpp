@@ -89,9 +89,8 @@ std::u16string ToUtf16(const std::string& text) {
 }  // namespace
 
 SimulatedBus& SimulatedBus::Instance() {
-    // Never destroyed: handles may still be closed while the process ends.
-    static SimulatedBus* bus = new SimulatedBus();
-    return *bus;
+    static SimulatedBus bus;
+    return bus;
 }
 
 std::string SimulatedBus::DevicesFile() {
