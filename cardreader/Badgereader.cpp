@@ -1,0 +1,219 @@
+#include "cardreader/Badgereader.h"
+
+#include <json/json.h>
+
+#include "cardreader/CreatorRegistry.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+
+namespace CardIssuer {
+
+namespace {
+
+using SignalHandler = fastdelegate::FastDelegate0<>;
+
+constexpr int kDetectNotFound = 1;
+constexpr int kDetectOpened = 2;
+constexpr int kDetectOpenFailed = 3;
+constexpr int kNumberRead = 6;
+
+}  // namespace
+
+Badgereader::Badgereader(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    Foundation::ConnectHostSignal(&context_, "ImplComLoaded",
+                                  SignalHandler(this, &Badgereader::OnImplComLoaded));
+    Foundation::ConnectHostSignal(&context_, "commonComExitSignal",
+                                  SignalHandler(this, &Badgereader::OnCommonComExit));
+    RegisterMethods();
+}
+
+Badgereader::~Badgereader() {
+    Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
+                                     SignalHandler(this, &Badgereader::OnImplComLoaded));
+    Foundation::DisconnectHostSignal(&context_, "commonComExitSignal",
+                                     SignalHandler(this, &Badgereader::OnCommonComExit));
+}
+
+void Badgereader::RegisterMethods() {
+    if (context_.RegisterMethod.empty()) {
+        return;
+    }
+    using Foundation::MakeComMethod;
+    context_.RegisterMethod(
+        "AsynchronousOpenCardIssuer", 0,
+        MakeComMethod(this, &Badgereader::AsynchronousOpenCardIssuer, "cardType", "password", "pasm"));
+    context_.RegisterMethod("CloseCardIssuer", 0, MakeComMethod(this, &Badgereader::CloseCardIssuer));
+    context_.RegisterMethod("AsynchronousReadCardNumber", 0,
+                            MakeComMethod(this, &Badgereader::AsynchronousReadCardNumber));
+    context_.RegisterMethod("StopReadCardNumber", 0, MakeComMethod(this, &Badgereader::StopReadCardNumber));
+    context_.RegisterMethod("ClearCardNumber", 0, MakeComMethod(this, &Badgereader::ClearCardNumber));
+    context_.RegisterMethod(
+        "InitCardIssuer", 0,
+        MakeComMethod(this, &Badgereader::InitCardIssuer, "cardType", "password", "pasm"));
+}
+
+void Badgereader::OnImplComLoaded() {
+    for (int kind : {1, 0, 2}) {
+        FinderRegistry::Creator create = FinderRegistry::Instance().Find(kind);
+        if (create != nullptr && finders_.find(kind) == finders_.end()) {
+            finders_[kind].reset(create());
+        }
+    }
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+}
+
+void Badgereader::OnCommonComExit() {
+    CloseCardIssuer();
+}
+
+bool Badgereader::AsynchronousOpenCardIssuer(int cardType, const char* password, int pasm) {
+    if (opening_) {
+        CloseCardIssuer();
+    }
+    cardType_ = cardType;
+    password_ = password == nullptr ? "" : password;
+    pasm_ = pasm;
+    opening_ = true;
+    openTimer_ = AddTimer(kOpenIntervalMs, &Badgereader::OnOpenTimer);
+    return true;
+}
+
+bool Badgereader::CloseCardIssuer() {
+    KillIfRunning(readTimer_);
+    KillIfRunning(openTimer_);
+    KillIfRunning(settleTimer_);
+    opening_ = false;
+    opened_ = false;
+    if (operator_ != nullptr) {
+        operator_->Close();
+    }
+    return true;
+}
+
+bool Badgereader::AsynchronousReadCardNumber() {
+    if (!opened_) {
+        return false;
+    }
+    KillIfRunning(readTimer_);
+    lastReported_.clear();
+    readTimer_ = AddTimer(kReadIntervalMs, &Badgereader::OnReadTimer);
+    return true;
+}
+
+bool Badgereader::StopReadCardNumber() {
+    KillTimer(readTimer_);
+    readTimer_ = 0;
+    lastReported_.clear();
+    return true;
+}
+
+bool Badgereader::ClearCardNumber() {
+    return true;
+}
+
+bool Badgereader::InitCardIssuer(int cardType, const char* password, int pasm) {
+    if (operator_ == nullptr) {
+        return false;
+    }
+    if (opening_) {
+        CloseCardIssuer();
+    }
+    const std::string text = password == nullptr ? "" : password;
+    for (auto& [kind, finder] : finders_) {
+        finder->Configure(cardType, &text, pasm);
+    }
+    return true;
+}
+
+int Badgereader::OnOpenTimer(std::uint64_t timerId) {
+    if (timerId != openTimer_) {
+        return -1;
+    }
+    if (!TryOpenReader()) {
+        FireDetect(kDetectNotFound);
+        return 1;
+    }
+    if (!operator_->Open()) {
+        CloseCardIssuer();
+        FireDetect(kDetectOpenFailed);
+        return -1;
+    }
+    operator_->Signal();
+    // The reader settles for a second after its beep; the settle timer starts reading then.
+    settleTimer_ = AddTimer(kSettleMs, &Badgereader::OnSettleTimer);
+    return -1;
+}
+
+int Badgereader::OnSettleTimer(std::uint64_t timerId) {
+    if (timerId != settleTimer_ || operator_ == nullptr) {
+        return -1;
+    }
+    operator_->StartRead();
+    opened_ = true;
+    FireDetect(kDetectOpened);
+    return 0;
+}
+
+int Badgereader::OnReadTimer(std::uint64_t /*timerId*/) {
+    std::string number;
+    if (operator_ != nullptr && operator_->ReadNumber(&number) && operator_->IsIdle()) {
+        if (!number.empty() && number != lastReported_) {
+            operator_->Signal();
+            Json::Value params;
+            params["code"] = kNumberRead;
+            params["number"] = number;
+            Foundation::FirePageEvent(&context_, "ReadCardNumber", params);
+        }
+        lastReported_ = number;
+    }
+    return 1;
+}
+
+bool Badgereader::TryOpenReader() {
+    if (operator_ != nullptr) {
+        operator_->Close();
+        operator_ = nullptr;
+    }
+    auto found = finders_.find(cardType_);
+    if (found == finders_.end()) {
+        return false;
+    }
+    const int kind = found->second->Detect(cardType_);
+    if (kind == 0) {
+        return false;
+    }
+    operator_ = found->second->GetOperator(kind, cardType_, &password_, pasm_);
+    return operator_ != nullptr;
+}
+
+std::uint64_t Badgereader::AddTimer(std::uint64_t intervalMs, int (Badgereader::*handler)(std::uint64_t)) {
+    if (!timers_ || timers_->AddTimer.empty()) {
+        return 0;
+    }
+    const Partsdeck::ITimerSet::Handler delegate(this, handler);
+    return timers_->AddTimer(intervalMs, &delegate);
+}
+
+void Badgereader::KillTimer(std::uint64_t timerId) {
+    if (timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(timerId);
+    }
+}
+
+void Badgereader::KillIfRunning(std::uint64_t& timerId) {
+    if (timerId != 0) {
+        KillTimer(timerId);
+        timerId = 0;
+    }
+}
+
+void Badgereader::FireDetect(int code) {
+    Json::Value params;
+    params["code"] = code;
+    Foundation::FirePageEvent(&context_, "DetectCardIssuer", params);
+}
+
+}  // namespace CardIssuer
