@@ -58,7 +58,7 @@ async function login(page, params) {
 }
 
 async function main() {
-  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Partsdeck.so', 'Sdkshelf/Wirelink.so']);
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Partsdeck.so', 'Tilebridge.so', 'Sdkshelf/Wirelink.so']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'avcore-e2e-'));
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify(DEVICES));
@@ -81,9 +81,11 @@ async function main() {
         const protocol = await page.call('SetNetProtocolType', { protocol: 'Protocol2' });
         assert.strictEqual(protocol.message.result, true);
       }],
-      ['before NoticeInitializedSignal the device client cannot log in: internal error, even for the right password', async () => {
+      ['the window\'s creation already readies the device client for every page: the right password logs in', async () => {
+        // The adaptor chooses "Protocol2" and calls "NoticeInitializedSignal" when the view is created.
         const early = await login(page, { userName: 'admin', password: 'e2e-secret' });
-        assert.deepStrictEqual(early, { result: -15, error: 'internal error' });
+        assert.strictEqual(early.error, 'login successd', JSON.stringify(early));
+        assert.ok(early.result > 0, JSON.stringify(early));
         const initialized = await page.call('NoticeInitializedSignal', {});
         assert.strictEqual(initialized.message.result, true);
       }],
