@@ -158,7 +158,9 @@ struct LiveFakes {
         std::lock_guard<std::mutex> lock(mutex);
         return streams.erase(handle) == 1;
     }
-    int GetFlux(int) { return flux; }
+    // The byte count of a stream: `flux`, or what a test's real stream reports.
+    std::function<int()> fluxSource;
+    int GetFlux(int) { return fluxSource ? fluxSource() : flux; }
     // A block from "the device": runs the stream's delegate on a thread of its own.
     void Feed(int handle, int length) {
         Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
