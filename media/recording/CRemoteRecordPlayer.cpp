@@ -1,5 +1,6 @@
 #include "media/recording/CRemoteRecordPlayer.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -361,12 +362,11 @@ uint8_t CRemoteRecordPlayer::GetPlayDirection() {
     return current_->IsBackward() ? 1 : 0;
 }
 
-// The group's play speed for the speed level: 1 at normal speed, doubled by each faster level. A
-// slower level has no whole speed and answers 0, which the play library refuses.
-int CRemoteRecordPlayer::GetGroupSpeed() {
+// The group's play speed for the speed level: 1 at normal speed, doubled by each faster level and
+// halved by each slower one, as the library's own fast and slow steps change a port's speed.
+float CRemoteRecordPlayer::GetGroupSpeed() {
     const int level = current_->GetSpeedLevel();
-    return level >= CPlaybackStatus::kNormalSpeedLevel ? 1 << (level - CPlaybackStatus::kNormalSpeedLevel)
-                                                       : 0;
+    return std::ldexp(1.0f, level - CPlaybackStatus::kNormalSpeedLevel);
 }
 
 // --- decoding ---

@@ -63,7 +63,7 @@ class CRemoteRecordPlayer : public CPlayer {
     int GetDeviceIdValue() { return static_cast<int>(deviceId_); }
     int GetChannel() { return channel_; }
     uint8_t GetPlayDirection();
-    int GetGroupSpeed();
+    float GetGroupSpeed();
     bool Control(bool (CPlaybackStatus::*operation)());
     void ReportStatus(int status, int subState);
     static void OnEncodeChange(int port, void* user, int width, int height);

@@ -251,6 +251,44 @@ TEST_F(CRemoteRecordPlaybackCtrlTest, GroupedWindowsAdvanceTogether) {
     EXPECT_EQ(PortState(PortOf(second)).paused, 0);
 }
 
+// Slower and faster steps of a grouped window move every member to one speed, halving or doubling
+// it per level; a step beyond the slowest or fastest level is refused and changes no port.
+TEST_F(CRemoteRecordPlaybackCtrlTest, GroupedWindowsKeepOneSpeedThroughSlowAndFastSteps) {
+    const int first = PlayInNode(0, 7, Record()).asInt();
+    const int second = PlayInNode(1, 7, Record()).asInt();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(RefWin(FakeWindowId(0, 0), true));
+    fakes_.selectedWindow = FakeWindowId(0, 0);
+    struct Step {
+        const char* method;
+        bool taken;
+        float speed;  // of both ports afterwards
+    };
+    std::vector<Step> steps;
+    float speed = 1.0f;
+    for (int i = 0; i < 5; ++i) {
+        speed /= 2;
+        steps.push_back({"SlowPlayBack", true, speed});
+    }
+    steps.push_back({"SlowPlayBack", false, speed});
+    for (int i = 0; i < 9; ++i) {
+        speed *= 2;
+        steps.push_back({"FastPlayBack", true, speed});
+    }
+    steps.push_back({"FastPlayBack", false, speed});
+    for (int i = 0; i < 4; ++i) {
+        speed /= 2;
+        steps.push_back({"SlowPlayBack", true, speed});
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        EXPECT_EQ(Call(step.method, Json::Value(Json::objectValue)).asBool(), step.taken) << "step " << i;
+        EXPECT_EQ(PortState(PortOf(first)).speed, step.speed) << "step " << i << " " << step.method;
+        EXPECT_EQ(PortState(PortOf(second)).speed, step.speed) << "step " << i << " " << step.method;
+    }
+}
+
 TEST_F(CRemoteRecordPlaybackCtrlTest, ADisconnectedDeviceClosesItsPlayersOnly) {
     const int ofSeven = PlayInNode(0, 7, Record()).asInt();
     const int ofEight = PlayInNode(1, 8, Record()).asInt();
