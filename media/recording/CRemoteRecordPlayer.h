@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
@@ -81,8 +80,6 @@ class CRemoteRecordPlayer : public CPlayer {
     std::array<std::unique_ptr<CPlaybackStatus>, CPlaybackStatus::kStatusCount> states_;
     CPlaybackStatus* current_ = nullptr;
     int deviceSpeedStep_ = 1;
-    // Held while the device thread feeds the port and while a new decode type swaps the port.
-    std::mutex portLock_;
     // Each open is a session; the first-data report handed to the component thread for an older
     // session, or for a player that went, does nothing.
     SessionCounter session_ = MakeSessionCounter();
