@@ -202,6 +202,16 @@ TEST_F(CRemoteRecordPlaybackCtrlTest, PlayTimeFromStartTextToRecordTimeToStop) {
     EXPECT_TRUE(WaitUntil([&] { return PlayTime() == "2026-03-14 10:00:09 stop"; })) << PlayTime();
 }
 
+// An empty start text is the window's start text too: before the first data the answer is that
+// text, not a time of zeros.
+TEST_F(CRemoteRecordPlaybackCtrlTest, PlayTimeOfAnEmptyStartTextIsEmptyUntilTheRecordTime) {
+    const int playerId = PlayInNode(0, 7, Record(), "").asInt();
+    ASSERT_GT(playerId, 0);
+    EXPECT_EQ(PlayTime(), "");
+    FeedUntilFlowing(playerId, 9);
+    ASSERT_TRUE(WaitUntil([&] { return PlayTime() == "2026-03-14 10:00:09"; })) << PlayTime();
+}
+
 TEST_F(CRemoteRecordPlaybackCtrlTest, PlayGroupWithoutPlayersOpensAndCloses) {
     const int window = FakeWindowId(0, 0);
     EXPECT_TRUE(RefWin(window, true));
