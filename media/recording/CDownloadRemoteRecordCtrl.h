@@ -40,6 +40,7 @@ class CDownloadRemoteRecordCtrl {
     static constexpr int kErrorFileInUse = CDownloadTimers::kErrorFileInUse;
     static constexpr int kErrorTransferFailed = -3;
     static constexpr int kDeviceGone = -1;  // failure value of a download whose device disconnected
+    static constexpr int kUnregistered = -2;  // failure value of a download the registry gave no ID
 
     explicit CDownloadRemoteRecordCtrl(const ComponentContext* context);
     CDownloadRemoteRecordCtrl(const CDownloadRemoteRecordCtrl&) = delete;
