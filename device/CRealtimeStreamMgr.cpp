@@ -1,5 +1,6 @@
 #include "device/CRealtimeStreamMgr.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "device/CRemoteDeviceMgr.h"
@@ -109,7 +110,10 @@ int CRealtimeStreamMgr::GetFlux(int playHandle) {
         return 0;
     }
     const int64_t bytes = flux(found->second->loginHandle, playHandle);
-    return static_cast<int>(std::min<int64_t>(bytes, std::numeric_limits<int>::max()));
+    // The count is a running total that outgrows an int on a long stream: hand on its low bits, which a
+    // reader taking differences sees as a stream that started over, not as one that stopped growing.
+    constexpr int64_t kIntRange = int64_t{std::numeric_limits<int>::max()} + 1;
+    return static_cast<int>(std::max<int64_t>(bytes, 0) % kIntRange);
 }
 
 }  // namespace Devlink

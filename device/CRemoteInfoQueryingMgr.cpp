@@ -161,7 +161,10 @@ const char* CRemoteInfoQueryingMgr::FindNextToJson(int queryID, int count) {
     return resultText_.c_str();
 }
 
-bool CRemoteInfoQueryingMgr::CancelQuery(int /*queryID*/) {
+// The query ends: no further batch comes of it. Its found records stay, so a record found by it can
+// still be played by its query and index.
+bool CRemoteInfoQueryingMgr::CancelQuery(int queryID) {
+    queries_.erase(queryID);
     return true;
 }
 

@@ -41,6 +41,18 @@ TEST_F(CRemoteInfoQueryingMgrTest, QueryIdsCountEveryStartEvenAFailedOne) {
     EXPECT_STREQ(querySet_->FindNextToJson(2, 16), "") << "the failed start has no query";
 }
 
+// A cancelled query gives no further batch.
+TEST_F(CRemoteInfoQueryingMgrTest, ACancelledQueryGivesNoFurtherBatch) {
+    const int id = LoginFirstDevice();
+    const int query =
+        querySet_->StartRecordQuery(id, 0, 1, 0, "2026-12-01 00:00:00", "2027-01-01 00:00:00", "");
+    ASSERT_GT(query, 0);
+    ASSERT_STRNE(querySet_->FindNextToJson(query, 16), "");
+    EXPECT_TRUE(querySet_->CancelQuery(query));
+    EXPECT_STREQ(querySet_->FindNextToJson(query, 16), "");
+    EXPECT_TRUE(querySet_->CancelQuery(query)) << "a second cancel answers true as well";
+}
+
 TEST_F(CRemoteInfoQueryingMgrTest, BatchesOf16And16And5ThenTheEnd) {
     const int id = LoginFirstDevice();
     const int query =

@@ -28,6 +28,7 @@ bool CLocalPlayer::Open(const char* path) {
         return false;
     }
     opened_.store(false);
+    session_->fetch_add(1);  // before the file-end callback can come
     int port = 0;
     if (Reel::GetFreePort(context_, &port) == 0 || port == 0) {
         Reel::GetLastErrorEx(context_);
@@ -59,6 +60,7 @@ bool CLocalPlayer::Open(const char* path) {
 }
 
 void CLocalPlayer::ReleaseQuietly() {
+    session_->fetch_add(1);
     const int port = port_.exchange(0);
     if (port == 0) {
         return;
@@ -160,13 +162,20 @@ void CLocalPlayer::FireSpeedChange() {
     Foundation::FirePageEvent(context_, "LocalPlaySpeedChange", params);
 }
 
+// On the play library's thread: the report, which reads the owner's window and display, runs on
+// the component thread, and only while this file is still the one open.
 void CLocalPlayer::OnFileEnd(int /*port*/, void* user) {
     auto* player = static_cast<CLocalPlayer*>(user);
-    if (player == nullptr || !player->stateReport_) {
+    if (player == nullptr) {
         return;
     }
-    const int total = player->GetFileTime();
-    player->stateReport_(player->windowId_, total, total, 1);
+    RunInSession(player->context_, player->session_, [player](uint64_t) {
+        if (!player->stateReport_) {
+            return;
+        }
+        const int total = player->GetFileTime();
+        player->stateReport_(player->windowId_, total, total, 1);
+    });
 }
 
 }  // namespace Avcore

@@ -1,9 +1,10 @@
 #pragma once
 // A window player that plays a recording file from the local disk through a file port of the play
 // library: open, pause, resume, speed steps, single frames, seeking and close. The file-end callback
-// of the library tells the owner the whole file has played.
+// of the library tells the owner, on the component thread, that the whole file has played.
 #include "framework/FastDelegate.h"
 #include "media/players/CPlayer.h"
+#include "media/players/SessionTask.h"
 #include "platform/Mutex.h"
 
 namespace Avcore {
@@ -53,6 +54,9 @@ class CLocalPlayer : public CPlayer {
     platform::Mutex lock_;
     ClosedDelegate closed_;
     StateDelegate stateReport_;
+    // Raised at every open and release: a file end handed to the component thread for an earlier
+    // file, or for a player that went, finds another number and reports nothing.
+    SessionCounter session_ = MakeSessionCounter();
 };
 
 }  // namespace Avcore

@@ -38,6 +38,7 @@ CLocalPlayerMrg::CLocalPlayerMrg(const ComponentContext* context) {
 }
 
 CLocalPlayerMrg::~CLocalPlayerMrg() {
+    alive_->store(false);
     bindings_.Release();
     // The players go without telling anyone; their ports are given back so that no library
     // callback reaches a player that is gone.
@@ -141,6 +142,7 @@ bool CLocalPlayerMrg::PlayLocalFile(const char* filePath) {
         return false;
     }
     StopLocalFile();
+    CloseOtherPlayer(windowId);
     auto found = players_.find(windowId);
     CLocalPlayer* player = found == players_.end() ? MakePlayer(windowId) : found->second.get();
     if (playerMgr_ && !playerMgr_->GetDecodeType.empty() && !playerMgr_->GetRenderType.empty()) {
@@ -154,6 +156,19 @@ bool CLocalPlayerMrg::PlayLocalFile(const char* filePath) {
         timerId_ = timers_->AddTimer(kTickIntervalMs, &tick_);
     }
     return true;
+}
+
+// Live video or a playback in the window gives way to the file, as a live connect closes the other
+// players of its window.
+void CLocalPlayerMrg::CloseOtherPlayer(int windowId) {
+    if (!playerMgr_ || playerMgr_->GetActivePlayer.empty() || playerMgr_->ClosePlayer.empty()) {
+        return;
+    }
+    const int active = playerMgr_->GetActivePlayer(windowId);
+    const int local = playerMgr_->GetPlayerID.empty() ? 0 : playerMgr_->GetPlayerID(windowId, kLocalKind);
+    if (active > 0 && active != local) {
+        playerMgr_->ClosePlayer(active);
+    }
 }
 
 bool CLocalPlayerMrg::StopLocalFile() {
@@ -203,10 +218,16 @@ bool CLocalPlayerMrg::SetLocalPlayTime(int offset, int total) {
     return player != nullptr && player->SetPlayTime(offset, total);
 }
 
+// On the timer's thread: the players are the component thread's, so the report is made there.
 int CLocalPlayerMrg::OnTick(uint64_t /*timerId*/) {
+    RunOrPostWhileAlive(&context_, alive_, [this] { ReportPosition(); });
+    return 1;
+}
+
+void CLocalPlayerMrg::ReportPosition() {
     CLocalPlayer* player = SelectedPlayer();
     if (player == nullptr || player->GetState() == CLocalPlayer::Closed) {
-        return 1;
+        return;
     }
     const int playTime = player->GetPlayedTime() / 1000 + 1;
     const int total = player->GetFileTime();
@@ -216,7 +237,6 @@ int CLocalPlayerMrg::OnTick(uint64_t /*timerId*/) {
         int height = 0;
         player->GetPictureSize(&width, &height);
     }
-    return 1;
 }
 
 }  // namespace Avcore

@@ -14,6 +14,7 @@
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
 #include "media/players/CLocalPlayer.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -43,6 +44,8 @@ class CLocalPlayerMrg {
     void OnCommonComExit();
     CLocalPlayer* SelectedPlayer();
     CLocalPlayer* MakePlayer(int windowId);
+    void CloseOtherPlayer(int windowId);
+    void ReportPosition();
     int NodeIndexOf(int windowId);
     void FireStateChanged(int windowId, int state);
     void OnPlayerClosed(int windowId);
@@ -59,6 +62,7 @@ class CLocalPlayerMrg {
     uint64_t timerId_ = 0;
     Partsdeck::ITimerSet::Handler tick_;
     HostBindings bindings_{context_};
+    LivenessFlag alive_ = MakeLivenessFlag();
 };
 
 }  // namespace Avcore

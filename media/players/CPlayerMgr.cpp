@@ -669,18 +669,16 @@ bool CPlayerMgr::ClosePlayerMethod(int playerId) {
     return ClosePlayer(playerId);
 }
 
-// With a play group the selected player takes the step in its own playback state, and the group
-// follows at the speed the player then reports; a player that reports no speed leaves the group
-// as it is rather than setting speed 0.
+// With a play group the selected player takes the step in its own playback state, and every member
+// follows at the speed the player then reports. A step the player refuses (beyond its fastest or
+// slowest level) has touched no port, and the group is left as it is; so is a player that reports
+// no speed.
 bool CPlayerMgr::GroupSpeedStep(fastdelegate::FastDelegate0<bool> PlayerEntry::*step) {
     const PlayerEntry* entry = SelectedEntry();
-    if (entry == nullptr || entry->playSpeed.empty()) {
+    if (entry == nullptr || entry->playSpeed.empty() || (entry->*step).empty() || !(entry->*step)()) {
         return false;
     }
-    if (!(entry->*step).empty()) {
-        (entry->*step)();
-    }
-    return Reel::SetPlayGroupSpeed(&context_, playGroup_, static_cast<float>(entry->playSpeed())) != 0;
+    return Reel::SetPlayGroupSpeed(&context_, playGroup_, entry->playSpeed()) != 0;
 }
 
 bool CPlayerMgr::FastPlayBack() {

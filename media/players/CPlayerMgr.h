@@ -60,7 +60,7 @@ class CPlayerMgr {
         fastdelegate::FastDelegate1<bool, bool> pictureQuality;           // 25
         fastdelegate::FastDelegate0<uint8_t> playDirection;               // 26
         fastdelegate::FastDelegate0<> unused27;                           // 27
-        fastdelegate::FastDelegate0<int> playSpeed;                       // 28
+        fastdelegate::FastDelegate0<float> playSpeed;                     // 28: factor of normal speed
         fastdelegate::FastDelegate0<int> streamType;                      // 29
     };
     static_assert(sizeof(PlayerEntry) == 30 * sizeof(fastdelegate::FastDelegate0<>));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 #include "framework/CClosureTask.h"
 #include "framework/ComponentHelpers.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr int kDisplayBufferFrames = 12;
 constexpr int kSourceBufferBytes = 157286400;  // 150 MiB
-constexpr int kMaxFluxSamples = 10;
 
 }  // namespace
 
@@ -205,7 +205,7 @@ bool CRealtimeStreamPlayer::Reset() {
     stallStart_ = 0;
     stallNoted_ = false;
     dataFlag_.store(false);
-    samples_.clear();
+    bitRate_.Clear();
     if (!playerMgr_.RemoveActivePlayer.empty()) {
         playerMgr_.RemoveActivePlayer(windowId_);
     }
@@ -346,25 +346,11 @@ uint64_t CRealtimeStreamPlayer::ComputeBitRate() {
     if (!opened_.load()) {
         return 0;
     }
-    int bytes = streams_.GetFlux.empty() ? 0 : streams_.GetFlux(streamHandle_.load());
-    bytes = std::max(bytes, 0);
+    const int total = streams_.GetFlux.empty() ? 0 : streams_.GetFlux(streamHandle_.load());
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
-    const int64_t now = micros / 1000000 * 1000;
-    samples_.push_back({bytes, now});
-    if (samples_.size() > kMaxFluxSamples) {
-        samples_.pop_front();
-    }
-    uint64_t sum = 0;
-    for (size_t i = 1; i < samples_.size(); ++i) {
-        sum += static_cast<uint64_t>(samples_[i].bytes);
-    }
-    const int64_t span = samples_.back().milliseconds - samples_.front().milliseconds;
-    if (span == 0) {
-        return 0;
-    }
-    return sum * 1000 / static_cast<uint64_t>(span);
+    return bitRate_.Add(total, micros / 1000000 * 1000);
 }
 
 bool CRealtimeStreamPlayer::GetFluencyState(int* noData, int* sinceStall, int* kbps) {
@@ -403,7 +389,8 @@ bool CRealtimeStreamPlayer::GetFluencyState(int* noData, int* sinceStall, int* k
         *sinceStall = since;
     }
     if (kbps != nullptr) {
-        *kbps = data ? static_cast<int>(ComputeBitRate() * 8 / 1024) : 0;
+        const uint64_t rate = data ? ComputeBitRate() * 8 / 1024 : 0;
+        *kbps = static_cast<int>(std::min<uint64_t>(rate, std::numeric_limits<int>::max()));
     }
     return true;
 }

@@ -3,11 +3,11 @@
 // window, fed with every block of the device's live stream. It notices the first picture, reports
 // its state to the page, and measures the stream's bit rate and silence for its manager.
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 
 #include "interfaces/IPromptDisplaySet.h"
+#include "media/players/BitRateMeter.h"
 #include "interfaces/IRealtimeStreamMgrSet.h"
 #include "media/players/CPlayer.h"
 #include "media/players/SessionTask.h"
@@ -61,17 +61,12 @@ class CRealtimeStreamPlayer : public CPlayer {
     bool ApplyColor();
     uint64_t ComputeBitRate();
 
-    struct FluxSample {
-        int bytes;
-        int64_t milliseconds;
-    };
-
     int channel_ = -1;
     int stream_ = -1;
     int protocol_ = 0;
     Partsdeck::IRealtimeStreamMgrSet streams_{};
     int deviceId_ = 0;
-    std::deque<FluxSample> samples_;
+    BitRateMeter bitRate_;
     int noDataTicks_ = 0;
     bool stallNoted_ = false;
     int stallStart_ = 0;

@@ -18,6 +18,7 @@ namespace Avcore {
 namespace {
 
 constexpr const char* kLiveKind = "realVideo";
+constexpr int kNoSuchWindow = -1;
 constexpr uint64_t kFluencyIntervalMs = 1000;
 constexpr int kDeviceCallWaitMs = 20000;
 
@@ -191,6 +192,11 @@ CRealtimeStreamPlayer* CRealtimeStreamPlayerMgr::PlayerFor(int windowId) {
 }
 
 int CRealtimeStreamPlayerMgr::Connect(int windowId, int deviceId, int channel, int stream, int protocol) {
+    // The display numbers its windows from 1 and answers -1 for a node or view it lacks (0: no
+    // display at all). Such a window gets no player and no device stream.
+    if (windowId <= 0) {
+        return kNoSuchWindow;
+    }
     if (playerMgr_ && !playerMgr_->GetActivePlayer.empty()) {
         const int active = playerMgr_->GetActivePlayer(windowId);
         const int live = playerMgr_->GetPlayerID.empty() ? 0 : playerMgr_->GetPlayerID(windowId, kLiveKind);

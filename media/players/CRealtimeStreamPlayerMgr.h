@@ -46,7 +46,7 @@ class CRealtimeStreamPlayerMgr {
     CRealtimeStreamPlayerMgr& operator=(const CRealtimeStreamPlayerMgr&) = delete;
     ~CRealtimeStreamPlayerMgr();
 
-    // The player id, or -2 no right, -3 no play port, -4 no device stream.
+    // The player id, or -1 no such window, -2 no right, -3 no play port, -4 no device stream.
     int Connect(int windowId, int deviceId, int channel, int stream, int protocol);
     bool CloseWindowPlayer(int windowId);
 

@@ -25,7 +25,7 @@ struct PlayerControlDelegates {
     fastdelegate::FastDelegate0<int> getDecodeType;                   // 14: not taken by the manager
     // 15 and 16: a player whose playback state steers a play group gives its direction and speed.
     fastdelegate::FastDelegate0<uint8_t> playDirection;  // 15
-    fastdelegate::FastDelegate0<int> playSpeed;          // 16
+    fastdelegate::FastDelegate0<float> playSpeed;        // 16: a factor of normal speed, 0.5 at half
     fastdelegate::FastDelegate0<bool> unused17;          // 17
 };
 static_assert(sizeof(PlayerControlDelegates) == 18 * sizeof(fastdelegate::FastDelegate0<>));

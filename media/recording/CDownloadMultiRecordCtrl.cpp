@@ -14,6 +14,7 @@
 #include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
 #include "media/recording/RecordDownloadRules.h"
+#include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
 
@@ -106,6 +107,7 @@ int CDownloadMultiRecordCtrl::DownloadMultiRecords(unsigned int deviceID, const 
             return -1;
         }
         records_.clear();
+        ++batch_;
     }
     recordIndex_ = 0;
     {
@@ -129,7 +131,14 @@ int CDownloadMultiRecordCtrl::DownloadMultiRecords(unsigned int deviceID, const 
     return requestCounter_;
 }
 
+// The batch ends at once: its records are dropped and the page may start the next batch while the
+// worker still winds the stopped record down.
 bool CDownloadMultiRecordCtrl::StopDownloadMultiRecords(unsigned int) {
+    {
+        std::lock_guard<std::mutex> list(listLock_);
+        records_.clear();
+        ++batch_;
+    }
     std::lock_guard<std::mutex> guard(lock_);
     stopRequested_ = true;
     eventsMuted_ = true;
@@ -230,10 +239,12 @@ bool CDownloadMultiRecordCtrl::OnComponentThread(const std::function<void()>& wo
 void CDownloadMultiRecordCtrl::WorkerLoop() {
     while (Running()) {
         RelatedRecord record;
+        uint64_t batch = 0;
         {
             std::lock_guard<std::mutex> list(listLock_);
             if (!records_.empty()) {
                 record = records_.front();
+                batch = batch_;
             }
         }
         if (record.format.empty()) {
@@ -241,19 +252,33 @@ void CDownloadMultiRecordCtrl::WorkerLoop() {
             continue;
         }
         const int index = ++recordIndex_;
-        const int outcome = HandleRecord(record, index);
+        const int outcome = HandleRecord(record, index, batch);
         if (!Running()) {
             return;
         }
-        SendOutcome(index, outcome);
+        // A stop or a new batch came while the record ran: the list is no longer this record's.
+        if (IsCurrentBatch(batch)) {
+            SendOutcome(index, outcome);
+        }
         std::lock_guard<std::mutex> list(listLock_);
-        if (!records_.empty()) {
+        if (batch_ == batch && !records_.empty()) {
             records_.pop_front();
         }
     }
 }
 
-int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int index) {
+bool CDownloadMultiRecordCtrl::IsCurrentBatch(uint64_t batch) {
+    std::lock_guard<std::mutex> list(listLock_);
+    return batch_ == batch;
+}
+
+std::string CDownloadMultiRecordCtrl::TargetOf(const std::string& folder, const std::string& name,
+                                               const std::string& format) {
+    const std::string written = folder.empty() ? FolderFor("", "VideoClips") : folder;
+    return JoinRecordingPath(fileSystem_, written, name + "." + format);
+}
+
+int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int index, uint64_t batch) {
     std::string folder;
     std::string name;
     bool link = false;
@@ -273,7 +298,11 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
                       parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, record.channel + 1);
         name = record.eventName + "_" + stamp + "_" + record.plateNumber + "_" + std::to_string(index);
     }
-    const std::string file = folder + "/" + name + "." + record.format;
+    // The download writes into the clips folder when the batch names none.
+    std::string file;
+    if (!OnComponentThread([&] { file = TargetOf(folder, name, record.format); })) {
+        return kQueryFailed;
+    }
     if (IsFileInUse(file.c_str())) {
         return kFileInUse;
     }
@@ -312,7 +341,7 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     if (requestID == 0) {
         return kNotStarted;
     }
-    const int progress = WaitForDownload(requestID);
+    const int progress = WaitForDownload(requestID, batch);
     OnComponentThread([&] {
         KillWatch();
         Stop(requestID);
@@ -321,16 +350,22 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
         // Stopped or stalled: the partial recording does not stay behind.
         DeleteFileUtf8(file.c_str());
         std::lock_guard<std::mutex> list(listLock_);
-        records_.clear();
+        if (batch_ == batch) {
+            records_.clear();
+        }
     }
     Sleep(kSettleMs);
     // A download that ended with a failure is reported as one.
     return progress == -1 ? kNotStarted : kFinished;
 }
 
-// Until the download ends (1000), fails (-1) or is stopped (-2).
-int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID) {
+// Until the download ends (1000), fails (-1) or is stopped (-2). A batch that changed means a stop
+// came, whether or not the next batch's call has already cleared the stop request.
+int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID, uint64_t batch) {
     for (;;) {
+        if (!IsCurrentBatch(batch)) {
+            return -2;
+        }
         {
             std::lock_guard<std::mutex> guard(lock_);
             if (stopRequested_) {
@@ -375,11 +410,17 @@ bool CDownloadMultiRecordCtrl::QueryDevice(const RelatedRecord& record, const st
         return false;
     }
     const char* text = recordQuery_->FindNextToJson(handle, 1);
-    if (text == nullptr || text[0] == '\0') {
+    Json::Value found;
+    const bool answered = text != nullptr && text[0] != '\0';
+    const bool parsed = answered && Foundation::ParseJson(text, found);
+    // The query served this record only: the device side lets it go.
+    if (!recordQuery_->CancelQuery.empty()) {
+        recordQuery_->CancelQuery(handle);
+    }
+    if (!answered) {
         return false;
     }
-    Json::Value found;
-    if (Foundation::ParseJson(text, found) && found["found"].isNumeric() && found["infos"].isArray()) {
+    if (parsed && found["found"].isNumeric() && found["infos"].isArray()) {
         const std::string wanted = ShiftTime(end, -1);
         const int count = found["found"].asInt();
         for (int i = 0; i < count && i < static_cast<int>(found["infos"].size()); ++i) {

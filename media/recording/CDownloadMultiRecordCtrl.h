@@ -65,10 +65,13 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     void OnMultiCommonComExit();
     void WorkerLoop();
     // One record, from its target to its outcome.
-    int HandleRecord(const RelatedRecord& record, int index);
-    int WaitForDownload(unsigned int requestID);
+    int HandleRecord(const RelatedRecord& record, int index, uint64_t batch);
+    // The file a record's download writes: the folder it really uses and the name given to it.
+    std::string TargetOf(const std::string& folder, const std::string& name, const std::string& format);
+    int WaitForDownload(unsigned int requestID, uint64_t batch);
     bool QueryDevice(const RelatedRecord& record, const std::string& start, std::string& end);
     void SendOutcome(int index, int outcome);
+    bool IsCurrentBatch(uint64_t batch);
     std::string TimeText(unsigned int utc);
     std::string ShiftTime(const std::string& text, int seconds);
     bool Sleep(int milliseconds);
@@ -79,6 +82,9 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
 
     std::mutex listLock_;  // the record list
     std::deque<RelatedRecord> records_;
+    // Raised by every accepted batch and every stop: a record of an older batch neither reports its
+    // outcome nor takes an entry off the list when it ends.
+    uint64_t batch_ = 0;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSystem_;

@@ -185,6 +185,12 @@ unsigned int CDownloadRemoteRecordCtrl::Register(std::unique_ptr<CRecordStreamDo
     const unsigned int id = registry_ && !registry_->AddDownloadTask.empty()
                                 ? registry_->AddDownloadTask(&progressCallback_, &stopCallback_)
                                 : 0;
+    if (id == 0) {
+        // Nobody could ask for it or stop it: it ends at once, and its first bytes go with it.
+        download->MarkFailed(kUnregistered);
+        download->Stop();
+        return 0;
+    }
     downloads_[id] = std::move(download);
     return id;
 }

@@ -40,6 +40,7 @@ class CDownloadRemoteRecordCtrl {
     static constexpr int kErrorFileInUse = CDownloadTimers::kErrorFileInUse;
     static constexpr int kErrorTransferFailed = -3;
     static constexpr int kDeviceGone = -1;  // failure value of a download whose device disconnected
+    static constexpr int kUnregistered = -2;  // failure value of a download the registry gave no ID
 
     explicit CDownloadRemoteRecordCtrl(const ComponentContext* context);
     CDownloadRemoteRecordCtrl(const CDownloadRemoteRecordCtrl&) = delete;
@@ -72,6 +73,10 @@ class CDownloadRemoteRecordCtrl {
                        const char* startTime, const char* endTime, const char* format);
 
   protected:
+    // The folder a download writes: the page's path, or the folder stored under `key` when the path
+    // is empty or itself a stored key.
+    std::string FolderFor(const std::string& path, const char* key);
+
     ComponentContext context_{};
 
   private:
@@ -79,7 +84,6 @@ class CDownloadRemoteRecordCtrl {
                        const char* format);
     bool ParseText(const char* fileInfo, Json::Value& parsed) const;
     int LatestDevice();
-    std::string FolderFor(const std::string& path, const char* key);
     bool CreateFolder(const std::string& path, const std::string& folder);
     bool IsProductType(const char* type);
     unsigned int Register(std::unique_ptr<CRecordStreamDownload> download);

@@ -247,15 +247,20 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
     }
     const Recording recording = found->second;
     recordings_.erase(found);
-    if (recording.holder->load() != Holder::Deleted) {
+    // A transcoder the frame signal already deleted (its connection went) is neither stopped nor
+    // asked for its handler; the connection it had is gone with it.
+    const bool exists = recording.holder->load() != Holder::Deleted;
+    Partsdeck::IPlayerMgrSet::FrameDataHandler frames;
+    if (exists) {
+        frames = recording.transcoder->FrameHandler();
         recording.transcoder->Stop();
     }
     if (playerMgr_ && !playerMgr_->DisconnectPlayerStatus.empty()) {
         playerMgr_->DisconnectPlayerStatus(
             playerId, Partsdeck::IPlayerMgrSet::StatusHandler(this, &CRecordVideoCtrl::OnPlayerStatus));
     }
-    if (playerMgr_ && !playerMgr_->DisconnectFrameData.empty()) {
-        playerMgr_->DisconnectFrameData(playerId, recording.transcoder->FrameHandler());
+    if (exists && playerMgr_ && !playerMgr_->DisconnectFrameData.empty()) {
+        playerMgr_->DisconnectFrameData(playerId, frames);
     }
     Release(recording);
     return true;

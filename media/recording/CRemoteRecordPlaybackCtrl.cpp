@@ -346,7 +346,8 @@ const char* CRemoteRecordPlaybackCtrl::GetPlayTime() {
     int32_t time[6] = {};
     const int query = player->QueryStreamInfo(time);
     auto start = startTexts_.find(windowId);
-    if (query == 1 && start != startTexts_.end() && !start->second.empty()) {
+    // Before the first picture the window shows the time it was asked to start at, an empty one too.
+    if (query == 1 && start != startTexts_.end()) {
         timeText_ = start->second;
     } else {
         char text[64];

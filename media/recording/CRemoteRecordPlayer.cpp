@@ -1,5 +1,6 @@
 #include "media/recording/CRemoteRecordPlayer.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -212,10 +213,7 @@ bool CRemoteRecordPlayer::Close() {
         }
     }
     streamHandle_.store(0);
-    {
-        std::lock_guard<std::mutex> lock(portLock_);
-        ClosePort();
-    }
+    ClosePort();
     ResetAfterClose();
     return true;
 }
@@ -248,8 +246,9 @@ void CRemoteRecordPlayer::ReportStatus(int status, int subState) {
 
 // --- data and positions from the device ---
 
+// On the device SDK's thread, without a lock: the library may call back into this player from its
+// own threads at any time, and a block refused while the port is exchanged is offered again.
 bool CRemoteRecordPlayer::OnData(int /*dataType*/, int /*reserved*/, unsigned char* buffer, int length) {
-    std::lock_guard<std::mutex> lock(portLock_);
     const int port = port_.load();
     if (playState_.load() == Waiting) {
         int32_t record[6] = {};
@@ -361,12 +360,11 @@ uint8_t CRemoteRecordPlayer::GetPlayDirection() {
     return current_->IsBackward() ? 1 : 0;
 }
 
-// The group's play speed for the speed level: 1 at normal speed, doubled by each faster level. A
-// slower level has no whole speed and answers 0, which the play library refuses.
-int CRemoteRecordPlayer::GetGroupSpeed() {
+// The group's play speed for the speed level: 1 at normal speed, doubled by each faster level and
+// halved by each slower one, as the library's own fast and slow steps change a port's speed.
+float CRemoteRecordPlayer::GetGroupSpeed() {
     const int level = current_->GetSpeedLevel();
-    return level >= CPlaybackStatus::kNormalSpeedLevel ? 1 << (level - CPlaybackStatus::kNormalSpeedLevel)
-                                                       : 0;
+    return std::ldexp(1.0f, level - CPlaybackStatus::kNormalSpeedLevel);
 }
 
 // --- decoding ---
@@ -375,10 +373,14 @@ bool CRemoteRecordPlayer::ChangeDecodeType(int type) {
     if (!SetDecodeType(type) || !opened_.load()) {
         return false;
     }
-    // The device stream keeps running; its thread waits while the port is exchanged.
-    std::lock_guard<std::mutex> lock(portLock_);
+    // The device stream keeps running: while no port is there its blocks are refused, and the device
+    // offers them again. A port that cannot be opened again ends the playback: the device would
+    // otherwise offer the same block for ever.
     ClosePort();
-    OpenPort();
+    if (!OpenPort()) {
+        Close();
+        return false;
+    }
     return true;
 }
 

@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
@@ -63,7 +62,7 @@ class CRemoteRecordPlayer : public CPlayer {
     int GetDeviceIdValue() { return static_cast<int>(deviceId_); }
     int GetChannel() { return channel_; }
     uint8_t GetPlayDirection();
-    int GetGroupSpeed();
+    float GetGroupSpeed();
     bool Control(bool (CPlaybackStatus::*operation)());
     void ReportStatus(int status, int subState);
     static void OnEncodeChange(int port, void* user, int width, int height);
@@ -81,8 +80,6 @@ class CRemoteRecordPlayer : public CPlayer {
     std::array<std::unique_ptr<CPlaybackStatus>, CPlaybackStatus::kStatusCount> states_;
     CPlaybackStatus* current_ = nullptr;
     int deviceSpeedStep_ = 1;
-    // Held while the device thread feeds the port and while a new decode type swaps the port.
-    std::mutex portLock_;
     // Each open is a session; the first-data report handed to the component thread for an older
     // session, or for a player that went, does nothing.
     SessionCounter session_ = MakeSessionCounter();

@@ -97,6 +97,7 @@ void LiveStream::Run() {
             callback(playHandle_, WirelinkApi::kDataStream, frame.data(), static_cast<int32_t>(frame.size()),
                      user);
             for (const auto& extra : AnalysisFrames(sequence, static_cast<uint64_t>(elapsed.count()))) {
+                bytesSent_ += static_cast<int64_t>(extra.size());
                 callback(playHandle_, WirelinkApi::kDataStream, extra.data(), static_cast<int32_t>(extra.size()),
                          user);
             }

@@ -8,6 +8,15 @@
 
 namespace Wirelink {
 
+namespace {
+
+// A stream the library shows in a window of its own goes at the record's pace. One that only feeds
+// a data callback (a client's own player, or a download) is sent at the device's top rate, sixteen
+// times that pace; the callback's refusals hold it back further.
+constexpr double kUnrenderedPace = 16.0;
+
+}  // namespace
+
 PlaybackStream::PlaybackStream(int32_t playHandle, int32_t loginHandle, FramePainter painter, int frameRate,
                                int64_t start, int64_t end, int lengthKiB, PlaybackCallbacks callbacks)
     : playHandle_(playHandle),
@@ -108,7 +117,7 @@ bool PlaybackStream::RunFrames() {
         const int64_t stride = step > 0 ? (int64_t{1} << step) : 1;
         const int64_t next = index + stride;
         index = next >= frames && index < frames - 1 ? frames - 1 : next;
-        const double pace = step < 0 ? std::pow(2.0, step) : 1.0;
+        const double pace = (step < 0 ? std::pow(2.0, step) : 1.0) * (callbacks_.window == 0 ? kUnrenderedPace : 1.0);
         due += std::chrono::microseconds(static_cast<int64_t>(1e6 / (frameRate_ * pace)));
         const auto now = Clock::now();
         if (due < now) {

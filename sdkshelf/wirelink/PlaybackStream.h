@@ -20,6 +20,8 @@ struct PlaybackCallbacks {
     void* positionUser = nullptr;
     WirelinkApi::PlaybackDataCallback data = nullptr;
     void* dataUser = nullptr;
+    // The window the library plays the stream into itself; 0 when the data callback is all there is.
+    intptr_t window = 0;
 };
 
 class PlaybackStream : public std::enable_shared_from_this<PlaybackStream> {

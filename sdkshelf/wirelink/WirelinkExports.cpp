@@ -391,7 +391,7 @@ int32_t WIRELINK_PlayBackByTimeEx(int32_t loginHandle, int32_t channel, const Wi
             return 0;
         }
         return Sim().PlayBack(loginHandle, channel, Wirelink::ToSeconds(*start), Wirelink::ToSeconds(*end),
-                              {posCallback, posUser, dataCallback, dataUser});
+                              {posCallback, posUser, dataCallback, dataUser, window});
     });
 }
 
@@ -409,7 +409,7 @@ int32_t WIRELINK_PlayBackByTimeEx2(int32_t loginHandle, int32_t channel,
         }
         return Sim().PlayBack(loginHandle, channel, Wirelink::ToSeconds(in->startTime),
                               Wirelink::ToSeconds(in->endTime),
-                              {in->posCallback, in->posUser, in->dataCallback, in->dataUser});
+                              {in->posCallback, in->posUser, in->dataCallback, in->dataUser, in->window});
     });
 }
 
@@ -422,7 +422,7 @@ int32_t WIRELINK_PlayBackByRecordFileEx(int32_t loginHandle, const WirelinkApi::
     return Guarded(0, [&] {
         return Faulted(fn) ? 0
                            : Sim().PlayBackRecord(loginHandle, record,
-                                                  {posCallback, posUser, dataCallback, dataUser});
+                                                  {posCallback, posUser, dataCallback, dataUser, window});
     });
 }
 

@@ -108,6 +108,39 @@ async function main() {
         assert.strictEqual(await page.call('GetDownoadProgress', { requestID: 9999 }), -1);
         assert.strictEqual(page.events.filter((m) => m.event === 'DownLoadError').length, 0);
       }],
+      ['a ten-minute record downloaded by file ends in a tenth of its recorded length', async () => {
+        const page = await openSession(service.port);
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
+                                                        password: 'admin123', rtspPort: 554, protocol: 'TCP' });
+        assert.ok(device > 0, 'login ' + device);
+        const handle = await page.call('StartRecordInfoQuerying', { deviceID: device, channel: 0, streamType: 0,
+          recordType: 0, startTime: DAY + ' 07:00:00', endTime: DAY + ' 08:30:00', cardInfo: '' });
+        assert.ok(handle > 0, 'query ' + handle);
+        const found = JSON.parse(await page.call('FindNextRecordInfo', { handle, count: 10 }));
+        await page.call('StopRecordInfoQuerying', { handle });
+        const record = found.infos[0];
+        assert.deepStrictEqual([record.StartTime, record.EndTime], [DAY + ' 08:00:00', DAY + ' 08:10:00']);
+
+        const started = Date.now();
+        const id = await page.call('DownloadByFile', { fileInfo: record, path: folder, savedName: 'ten-minutes', format: 'dav' });
+        assert.ok(id > 0, 'request id ' + id);
+        let progress = 0;
+        const seen = [];
+        while (progress !== 1000 && progress !== -1 && Date.now() - started < 60000) {
+          progress = await page.call('GetDownoadProgress', { requestID: id });
+          seen.push(progress);
+          await h.sleep(250);
+        }
+        const seconds = (Date.now() - started) / 1000;
+        console.log('     ten minutes by file: ' + progress + ' per mille after ' + seconds.toFixed(1) + ' s');
+        assert.strictEqual(progress, 1000, 'per mille after 60 s: ' + JSON.stringify(seen.slice(-5)));
+        assert.ok(seen.length >= 2, 'progress before the end: ' + JSON.stringify(seen));
+        // 600 recorded seconds at 25 frames a second.
+        assert.strictEqual(frameCount(path.join(folder, 'ten-minutes.dav')), 15000);
+      }],
       ['download a batch of pictures from the device card, each with its extra info', async () => {
         const page = await openSession(service.port);
         assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);

@@ -56,6 +56,16 @@ async function main() {
         deviceId = await page.call('LoginDevice', DEVICE);
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
       }],
+      ['a window the display lacks gets no live video', async () => {
+        for (const node of [99, -1]) {
+          const answer = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: 0, stream: 1, protocol: 0 });
+          assert.strictEqual(answer, -1, 'ConnectRealVideo in window ' + node + ' answered ' + answer);
+        }
+        // A reply after the connects: what they posted to the page would have come before it.
+        assert.deepStrictEqual(JSON.parse(await page.call('GetDecodeTime', { playerID: 999 })), { result: 1, time: '' });
+        assert.deepStrictEqual(streamCalls(logFile, 'WIRELINK_RealPlayEx'), [], 'no device stream started');
+        assert.deepStrictEqual(page.events.filter((e) => e.event === 'RealTimeVideoStateChanged'), []);
+      }],
       ['live video in four windows reports the first picture of each', async () => {
         for (let node = 0; node < 4; ++node) {
           const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: node, stream: 1, protocol: 0 });

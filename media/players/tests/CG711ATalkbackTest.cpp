@@ -147,6 +147,19 @@ TEST_F(TalkbackTest, ACaptureBlockBecomesOneTalkFrameOfALawSamples) {
     EXPECT_EQ(intercom_.frames.size(), 2u);
 }
 
+// A device decodes standard A-law: a negative sample is coded from its one's complement, so -464
+// gives 0x49 (coding its magnitude 464 would give 0x48, a different level on the device).
+TEST_F(TalkbackTest, NegativeSamplesTakeTheStandardALawCodes) {
+    Make(false);
+    ASSERT_EQ(talk_->Start(7, 0, 8000, 16), 7);
+    const std::vector<short> samples = {-464, 464, -8, -17, 7, -1};
+    const std::vector<unsigned char> codes = {0x49, 0xC8, 0x55, 0x54, 0xD5, 0x55};
+    Avcore::CG711ATalkback::OnCapture(reinterpret_cast<const char*>(samples.data()),
+                                      static_cast<int>(2 * samples.size()), talk_.get());
+    ASSERT_EQ(intercom_.frames.size(), 1u);
+    EXPECT_EQ(std::vector<unsigned char>(intercom_.frames[0].begin() + 8, intercom_.frames[0].end()), codes);
+}
+
 TEST_F(TalkbackTest, WithoutTheLocalAudioSlotTheLibraryIsNotUsed) {
     Make(false);
     EXPECT_TRUE(talk_->Stop()) << "idle";

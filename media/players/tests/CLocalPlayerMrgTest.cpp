@@ -3,6 +3,7 @@
 // and reports its end to the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "framework/ModuleManager.h"
 #include "interfaces/ILocalPlayMrgSet.h"
 #include "media/players/CLocalPlayerMrg.h"
+#include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
@@ -62,6 +64,9 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
         localSet_ = RegisterEmpty<Partsdeck::ILocalPlayMrgSet>("");
         RegisterObject(new Avcore::CPlayerMgr(&context_));
         RegisterObject(new Avcore::CLocalPlayerMrg(&context_));
+        if (withLiveView_) {
+            RegisterObject(new Avcore::CRealtimeStreamPlayerMgr(&context_));
+        }
         StartUp();
         path_ = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
                 "/local-player-" + std::to_string(::getpid()) + ".dav";
@@ -116,7 +121,45 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
     PlayersTesting::ReelcastStandIn library_;
     Foundation::CSharedPtr<Partsdeck::ILocalPlayMrgSet> localSet_;
     std::string path_;
+    bool withLiveView_ = false;
 };
+
+// The local player beside the live view of the same windows.
+class LocalAfterLiveTest : public LocalPlayerTest {
+  protected:
+    LocalAfterLiveTest() { withLiveView_ = true; }
+};
+
+TEST_F(LocalAfterLiveTest, AFileInAWindowWithLiveVideoClosesTheLivePlayerFirst) {
+    NoticeInitialized("Protocol2");
+    livePlayerSet_->SetPlayWithoutWindow(1);
+    const int window = fakes_.selectedWindow;
+    Json::Value params;
+    params["deviceID"] = 1;
+    params["nodeIndex"] = (window - 100) / 2;
+    params["viewIndex"] = 0;
+    params["channel"] = 3;
+    params["stream"] = 1;
+    params["protocol"] = 0;
+    const int live = Call("ConnectRealVideo", params).asInt();
+    ASSERT_GT(live, 0);
+    ASSERT_EQ(livePlayerSet_->GetRealVideoChannel(window), 3);
+    const int handle = fakes_.nextHandle;
+    Record(kFrames);
+    ClearTexts();
+
+    ASSERT_TRUE(Play(path_));
+    Pump();
+    EXPECT_EQ(livePlayerSet_->GetRealVideoChannel(window), -1) << "the live player closed";
+    EXPECT_TRUE(fakes_.streams.empty()) << "its device stream stopped";
+    const std::vector<std::string> log = fakes_.Log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "stop " + std::to_string(handle)), log.end());
+    EXPECT_EQ(States("RealTimeVideoStateChanged"), std::vector<int>{0});
+    const int active = playerSet_->GetActivePlayer(window);
+    EXPECT_NE(active, live);
+    EXPECT_EQ(active, playerSet_->GetPlayerID(window, "locolRecord"));
+    EXPECT_GT(Port(), 0);
+}
 
 TEST_F(LocalPlayerTest, ARecordingPlaysInTheSelectedWindowWithSpeedStepsSeekAndItsEnd) {
     Record(kFrames);
@@ -166,7 +209,13 @@ TEST_F(LocalPlayerTest, ARecordingPlaysInTheSelectedWindowWithSpeedStepsSeekAndI
     EXPECT_EQ(fast, (std::vector<bool>{true, true, true, true, true, true, false}));
     EXPECT_EQ(Speeds(), (std::vector<double>{2, 4, 8, 16, 32, 64}));
     EXPECT_FLOAT_EQ(PortOf(port).speed, 64.0f);
-    ASSERT_TRUE(WaitUntil([&] { return !Events("ReturnLocalState").empty(); }));
+    // The library reports the end on its own thread; the page hears of it from the component thread.
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return !Events("ReturnLocalState").empty();
+    }));
+    EXPECT_EQ(offThreadTexts_.load(), 0) << "a page event left from the library's thread";
+    EXPECT_EQ(fakes_.offThreadNodeLookups.load(), 0) << "the display was asked from the library's thread";
     const Json::Value end = Events("ReturnLocalState")[0]["params"];
     EXPECT_EQ(end["playTime"].asInt(), 5);
     EXPECT_EQ(end["totalTime"].asInt(), 5);

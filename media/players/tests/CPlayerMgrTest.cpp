@@ -16,17 +16,18 @@ using Set = Partsdeck::IPlayerMgrSet;
 struct FakePlayer {
     std::vector<std::string> calls;
     int port = 9;
-    int speed = 4;
+    float speed = 4;
+    bool canStep = true;  // false: the player is at its fastest level
     bool Pause() {
         calls.push_back("pause");
         return true;
     }
     bool Faster() {
         calls.push_back("faster");
-        return true;
+        return canStep;
     }
     int Port() { return port; }
-    int Speed() { return speed; }
+    float Speed() { return speed; }
     bool ChangeDecodeType(int type) {
         calls.push_back("decode " + std::to_string(type));
         return true;
@@ -191,6 +192,20 @@ TEST_F(CPlayerMgrTest, GroupSpeedFollowsThePlayersOwnSpeed) {
     EXPECT_TRUE(Call("FastPlayBack", Json::Value(Json::objectValue)).asBool());
     EXPECT_EQ(player.calls, std::vector<std::string>{"faster"});
     EXPECT_EQ(LibraryCalls(), std::vector<std::string>{"REEL_SetPlayGroupSpeed(12,4.000000)"});
+
+    // A slower level is a speed below 1, not a whole number the library refuses.
+    player.speed = 0.25f;
+    PlayersTesting::PlayLibraryFake::Instance().Reset();
+    PlayersTesting::PlayLibraryFake::Instance().Bind(context_);
+    EXPECT_TRUE(Call("FastPlayBack", Json::Value(Json::objectValue)).asBool());
+    EXPECT_EQ(LibraryCalls(), std::vector<std::string>{"REEL_SetPlayGroupSpeed(12,0.250000)"});
+
+    // A step the player refuses leaves the group's speed alone.
+    player.canStep = false;
+    PlayersTesting::PlayLibraryFake::Instance().Reset();
+    PlayersTesting::PlayLibraryFake::Instance().Bind(context_);
+    EXPECT_FALSE(Call("FastPlayBack", Json::Value(Json::objectValue)).asBool());
+    EXPECT_TRUE(LibraryCalls().empty());
 
     // A player that reports no speed leaves the group's speed alone.
     FakePlayer silent;

@@ -102,6 +102,40 @@ TEST_F(LiveViewTest, ConnectingPlaysTheDeviceStreamAndReportsTheFirstPicture) {
     EXPECT_EQ(LibraryCallsNamed({"REEL_InputData"}).size(), 2u);
 }
 
+TEST_F(LiveViewTest, AWindowTheDisplayLacksGetsNoPlayerAndNoStream) {
+    NoticeInitialized("Protocol2");
+    fakes_.selectedWindow = -1;
+    struct Case {
+        const char* method;
+        const char* params;
+    };
+    const Case cases[] = {
+        {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":99,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":-1,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":0,"viewIndex":5,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo", R"({"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo", R"({"nodeIndex":99,"viewIndex":0,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo", R"({"deviceID":1,"nodeIndex":99,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealVideo", R"({"deviceID":1,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealTimeVideo", R"({"viewIndex":99,"deviceID":1,"channel":0,"stream":1,"protocol":0})"},
+        {"ConnectRealTimeVideo", R"({"viewIndex":-1,"deviceID":1,"port":0,"channel":0,"stream":1,"protocol":0})"},
+    };
+    for (const Case& c : cases) {
+        Json::Value params;
+        ASSERT_TRUE(Foundation::ParseJson(c.params, params));
+        EXPECT_EQ(Call(c.method, params).asInt(), -1) << c.method << " " << c.params;
+    }
+    EXPECT_EQ(livePlayerSet_->ConnectRealVideo(1, 99, 0, 0, 1, 0), -1) << "the set's connect";
+    Pump();
+    for (const std::string& line : fakes_.Log()) {
+        EXPECT_NE(line.rfind("start ", 0), 0u) << "a device stream started: " << line;
+    }
+    EXPECT_TRUE(LibraryCallsNamed({"REEL_GetFreePort", "REEL_OpenStream"}).empty());
+    EXPECT_TRUE(Events("StateChanged").empty());
+    EXPECT_TRUE(Events("RealTimeVideoStateChanged").empty());
+    EXPECT_EQ(playerSet_->GetActivePlayer(-1), 0);
+}
+
 TEST_F(LiveViewTest, TheFirstPictureWaitsForASuccessfulStreamQuery) {
     NoticeInitialized("Protocol2");
     Connect(0, 0);

@@ -77,7 +77,15 @@ struct LiveFakes {
     HWND GetTransWindowHandle(int windowId) {
         return overlays ? reinterpret_cast<HWND>(static_cast<intptr_t>(windowId * 10 + 1)) : nullptr;
     }
-    int GetNodeIndexOfWindow(int windowId) { return (windowId - 100) / 2; }
+    // The display is the component thread's: count the questions another thread asks it.
+    std::thread::id hostThread = std::this_thread::get_id();
+    std::atomic<int> offThreadNodeLookups{0};
+    int GetNodeIndexOfWindow(int windowId) {
+        if (std::this_thread::get_id() != hostThread) {
+            ++offThreadNodeLookups;
+        }
+        return (windowId - 100) / 2;
+    }
     bool SetWindowPictureVisible(int windowId, bool show) {
         Note("picture " + std::to_string(windowId) + " " + (show ? "shown" : "hidden"));
         return true;
@@ -158,7 +166,9 @@ struct LiveFakes {
         std::lock_guard<std::mutex> lock(mutex);
         return streams.erase(handle) == 1;
     }
-    int GetFlux(int) { return flux; }
+    // The byte count of a stream: `flux`, or what a test's real stream reports.
+    std::function<int()> fluxSource;
+    int GetFlux(int) { return fluxSource ? fluxSource() : flux; }
     // A block from "the device": runs the stream's delegate on a thread of its own.
     void Feed(int handle, int length) {
         Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
@@ -333,7 +343,19 @@ class LiveHost : public ::testing::Test {
     Foundation::CSignal0<> remoteComExit_;
 
   private:
-    void OnPageText(const char* text) { texts_.Add(text); }
+    void OnPageText(const char* text) {
+        if (std::this_thread::get_id() != hostThread_) {
+            ++offThreadTexts_;
+        }
+        texts_.Add(text);
+    }
+
+  protected:
+    // Page texts sent from a thread other than the component thread (the test's own).
+    std::atomic<int> offThreadTexts_{0};
+
+  private:
+    std::thread::id hostThread_ = std::this_thread::get_id();
 
     Foundation::CHostRegistries registries_;
     Foundation::CSignal0<> interfaceInstantiation_;

@@ -3,9 +3,12 @@
 // picture once the library has decoded one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -147,8 +150,10 @@ struct FrameLog {
 struct SimulatedDevice {
     std::mutex mutex;
     Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler player;
+    std::atomic<int64_t> bytes{0};  // every byte the data callback handed on
     static void OnData(int32_t, int32_t, const uint8_t* data, int32_t length, void* user) {
         auto* device = static_cast<SimulatedDevice*>(user);
+        device->bytes += length;
         std::lock_guard<std::mutex> lock(device->mutex);
         if (!device->player.empty()) {
             device->player(1, 0, const_cast<unsigned char*>(data), length);
@@ -218,6 +223,84 @@ TEST_F(LiveRoadTest, ALivePlayerOfTheSimulatedDevicePublishesItsDecodedFrames) {
         EXPECT_GT(log.stamps[i], log.stamps[i - 1]);
     }
     EXPECT_EQ(log.width, 352);
+}
+
+// The kbps a live window shows is the rate its stream carries: the device library's byte count is
+// a running total, read once a second by the manager's fluency tick.
+TEST_F(LiveRoadTest, ALiveWindowShowsTheBitRateItsSimulatedStreamCarries) {
+    auto resolve = [this](const char* name) { return modules_.ResolveFunction("Sdkshelf/Wirelink", name); };
+    auto setDevices = reinterpret_cast<decltype(&WIRELINK_Sim_SetDevicesText)>(resolve("WIRELINK_Sim_SetDevicesText"));
+    auto reset = reinterpret_cast<decltype(&WIRELINK_Sim_Reset)>(resolve("WIRELINK_Sim_Reset"));
+    auto init = reinterpret_cast<WirelinkApi::Fn::InitEx>(resolve("WIRELINK_InitEx"));
+    auto login = reinterpret_cast<WirelinkApi::Fn::LoginEx>(resolve("WIRELINK_LoginEx"));
+    auto realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(resolve("WIRELINK_RealPlayEx"));
+    auto setData = reinterpret_cast<WirelinkApi::Fn::SetRealDataCallBack>(resolve("WIRELINK_SetRealDataCallBack"));
+    auto stopPlay = reinterpret_cast<WirelinkApi::Fn::StopRealPlay>(resolve("WIRELINK_StopRealPlay"));
+    auto flux = reinterpret_cast<WirelinkApi::Fn::GetStatiscFlux>(resolve("WIRELINK_GetStatiscFlux"));
+    ASSERT_TRUE(setDevices && reset && init && login && realPlay && setData && stopPlay && flux);
+    reset();
+    ASSERT_EQ(setDevices(kSimulatedDevice), 1);
+    WirelinkApi::InitParam param{};
+    param.size = sizeof(param);
+    param.version = 22;
+    ASSERT_EQ(init(nullptr, nullptr, &param), 1);
+    WirelinkApi::DeviceInfo info{};
+    int32_t error = -1;
+    const int32_t session = login("10.1.2.3", 37777, "admin", "pw", 0, nullptr, &info, &error);
+    ASSERT_NE(session, 0);
+
+    Json::Value params;
+    params["deviceID"] = 1;
+    params["nodeIndex"] = 0;
+    params["viewIndex"] = 0;
+    params["channel"] = 0;
+    params["stream"] = 1;
+    params["protocol"] = 0;
+    ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
+    ASSERT_FALSE(fakes_.timer.empty());
+    SimulatedDevice device;
+    {
+        std::lock_guard<std::mutex> lock(fakes_.mutex);
+        device.player = fakes_.streams[fakes_.nextHandle];
+    }
+    const int32_t play = realPlay(session, 0, 0, WirelinkApi::kStreamMain);
+    ASSERT_NE(play, 0);
+    fakes_.fluxSource = [&] { return static_cast<int>(flux(session, play)); };
+    setData(play, &SimulatedDevice::OnData, &device);
+
+    // The rate is measured on whole seconds of the monotonic clock: tick half way through each.
+    const auto now = std::chrono::steady_clock::now();
+    auto next = std::chrono::floor<std::chrono::seconds>(now) + 1500ms;
+    int64_t firstCount = 0;
+    int64_t lastCount = 0;
+    std::string shown;
+    for (int tick = 0; tick <= 8; ++tick, next += 1s) {
+        std::this_thread::sleep_until(next);
+        fakes_.ClearLog();
+        std::thread([this] { fakes_.timer(77); }).join();
+        Pump();
+        lastCount = device.bytes.load();
+        if (tick == 0) {
+            firstCount = lastCount;
+        }
+        for (const std::string& line : fakes_.Log()) {
+            if (line.rfind("streamInfo ", 0) == 0) {
+                shown = line;
+            }
+        }
+    }
+    stopPlay(play);
+    fakes_.fluxSource = nullptr;
+    reset();
+
+    // "streamInfo <window> <name> <channel> <stream> <kbps> <w>x<h>"
+    std::istringstream fields(shown);
+    std::string word;
+    int kbps = -1;
+    fields >> word >> word >> word >> word >> word >> kbps;
+    const double carried = static_cast<double>(lastCount - firstCount) * 8 / 1024 / 8;
+    ASSERT_GT(carried, 100) << "the stream delivered";
+    EXPECT_NEAR(kbps, carried, carried * 0.1) << shown;
 }
 
 }  // namespace

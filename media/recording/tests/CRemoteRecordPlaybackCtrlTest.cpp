@@ -202,6 +202,16 @@ TEST_F(CRemoteRecordPlaybackCtrlTest, PlayTimeFromStartTextToRecordTimeToStop) {
     EXPECT_TRUE(WaitUntil([&] { return PlayTime() == "2026-03-14 10:00:09 stop"; })) << PlayTime();
 }
 
+// An empty start text is the window's start text too: before the first data the answer is that
+// text, not a time of zeros.
+TEST_F(CRemoteRecordPlaybackCtrlTest, PlayTimeOfAnEmptyStartTextIsEmptyUntilTheRecordTime) {
+    const int playerId = PlayInNode(0, 7, Record(), "").asInt();
+    ASSERT_GT(playerId, 0);
+    EXPECT_EQ(PlayTime(), "");
+    FeedUntilFlowing(playerId, 9);
+    ASSERT_TRUE(WaitUntil([&] { return PlayTime() == "2026-03-14 10:00:09"; })) << PlayTime();
+}
+
 TEST_F(CRemoteRecordPlaybackCtrlTest, PlayGroupWithoutPlayersOpensAndCloses) {
     const int window = FakeWindowId(0, 0);
     EXPECT_TRUE(RefWin(window, true));
@@ -249,6 +259,44 @@ TEST_F(CRemoteRecordPlaybackCtrlTest, GroupedWindowsAdvanceTogether) {
     EXPECT_EQ(group(first).first, 0);
     EXPECT_EQ(Call("PausePlayBack", Json::Value(Json::objectValue)), true);
     EXPECT_EQ(PortState(PortOf(second)).paused, 0);
+}
+
+// Slower and faster steps of a grouped window move every member to one speed, halving or doubling
+// it per level; a step beyond the slowest or fastest level is refused and changes no port.
+TEST_F(CRemoteRecordPlaybackCtrlTest, GroupedWindowsKeepOneSpeedThroughSlowAndFastSteps) {
+    const int first = PlayInNode(0, 7, Record()).asInt();
+    const int second = PlayInNode(1, 7, Record()).asInt();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    ASSERT_TRUE(RefWin(FakeWindowId(0, 0), true));
+    fakes_.selectedWindow = FakeWindowId(0, 0);
+    struct Step {
+        const char* method;
+        bool taken;
+        float speed;  // of both ports afterwards
+    };
+    std::vector<Step> steps;
+    float speed = 1.0f;
+    for (int i = 0; i < 5; ++i) {
+        speed /= 2;
+        steps.push_back({"SlowPlayBack", true, speed});
+    }
+    steps.push_back({"SlowPlayBack", false, speed});
+    for (int i = 0; i < 9; ++i) {
+        speed *= 2;
+        steps.push_back({"FastPlayBack", true, speed});
+    }
+    steps.push_back({"FastPlayBack", false, speed});
+    for (int i = 0; i < 4; ++i) {
+        speed /= 2;
+        steps.push_back({"SlowPlayBack", true, speed});
+    }
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        EXPECT_EQ(Call(step.method, Json::Value(Json::objectValue)).asBool(), step.taken) << "step " << i;
+        EXPECT_EQ(PortState(PortOf(first)).speed, step.speed) << "step " << i << " " << step.method;
+        EXPECT_EQ(PortState(PortOf(second)).speed, step.speed) << "step " << i << " " << step.method;
+    }
 }
 
 TEST_F(CRemoteRecordPlaybackCtrlTest, ADisconnectedDeviceClosesItsPlayersOnly) {

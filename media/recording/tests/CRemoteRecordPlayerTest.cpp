@@ -2,6 +2,10 @@
 // device client, with the real player manager relaying its statuses.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -249,6 +253,63 @@ TEST_F(CRemoteRecordPlayerTest, NewDecodeTypeReopensThePortUnderTheSameStream) {
     EXPECT_EQ(streams_.Log().size(), streamCalls);
     EXPECT_FALSE(player_->ChangeDecodeType(2));
     FeedUntilFlowing();
+}
+
+// A port that cannot be opened again ends the playback: the player closes, reports it and answers
+// false, and the device stream stops instead of offering its blocks to no port.
+TEST_F(CRemoteRecordPlayerTest, ANewDecodeTypeWhosePortCannotReopenClosesThePlayer) {
+    ASSERT_TRUE(Open());
+    const int handle = streams_.Newest();
+    Sim<ReelcastSim::InjectFailureFn>("REEL_Sim_InjectFailure")("REEL_GetFreePort", 1);
+    EXPECT_FALSE(player_->ChangeDecodeType(2));
+    EXPECT_EQ(player_->GetPort(), 0);
+    EXPECT_EQ(PortsInUse(), 0);
+    EXPECT_EQ(player_->GetPlayState(), CRemoteRecordPlayer::Closed);
+    EXPECT_EQ(CountStatus(4), 1);
+    EXPECT_EQ(streams_.Log().back(), "stop " + std::to_string(handle));
+    EXPECT_FALSE(streams_.Feed(handle, RecordFrame(0, 10, 0, 1))) << "no stream is left to feed";
+}
+
+// A play library whose call comes back into the player on the same thread (a callback run inside
+// the call): the data sink holds no lock while it feeds the library, so the call returns.
+struct ReenteringLibrary {
+    static inline ModuleManager* modules = nullptr;
+    static inline Partsdeck::IRemoteFileStreamMgrSet::DataHandler sink;
+    static inline std::atomic<int> calls{0};
+
+    static int InputData(int port, const char* data, int length) {
+        if (calls++ == 0 && !sink.empty()) {
+            sink(1, 0, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), length);
+        }
+        auto real = reinterpret_cast<ReelcastApi::Fn::InputData>(
+            modules->ResolveFunction(Avcore::kPlayLibraryModule, "REEL_InputData"));
+        return real(port, data, length);
+    }
+    void* Resolve(const char* module, const char* name) {
+        if (std::strcmp(name, "REEL_InputData") == 0) {
+            return reinterpret_cast<void*>(&ReenteringLibrary::InputData);
+        }
+        return modules->ResolveFunction(module, name);
+    }
+};
+
+TEST_F(CRemoteRecordPlayerTest, ALibraryCallBackIntoThePlayerWhileItIsFedDoesNotDeadlock) {
+    ASSERT_TRUE(Open());
+    const int handle = streams_.Newest();
+    ReenteringLibrary library;
+    ReenteringLibrary::modules = &Modules();
+    ReenteringLibrary::sink = streams_.Find(handle).data;
+    ReenteringLibrary::calls = 0;
+    context_.ResolveFunction.bind(&library, &ReenteringLibrary::Resolve);
+    auto fed = std::async(std::launch::async, [&] { return streams_.Feed(handle, RecordFrame(0, 10, 0, 1)); });
+    const bool returned = fed.wait_for(10s) == std::future_status::ready;
+    if (!returned) {
+        ADD_FAILURE() << "the data sink never returned: a lock held while the library was fed";
+        std::_Exit(1);  // the feeding thread is stuck for good
+    }
+    context_.ResolveFunction.bind(&Modules(), &ModuleManager::ResolveFunction);
+    EXPECT_TRUE(fed.get());
+    EXPECT_EQ(ReenteringLibrary::calls.load(), 2);
 }
 
 }  // namespace

@@ -137,6 +137,32 @@ TEST_F(DownloadRecordTest, FoldersNamesAndFormats) {
     }
 }
 
+// The length check of the format comes before anything is made: five letters get as far as the
+// folder (and then the packager, which knows no such format), six are refused before it.
+TEST_F(DownloadRecordTest, AFormatOfFiveLettersPassesTheLengthCheckAndSixDoNot) {
+    const std::filesystem::path five = folder_ / "five";
+    const std::filesystem::path six = folder_ / "six";
+    EXPECT_EQ(ByTime("[{\"Channel\": 0}]", five.string(), "t", "dav12"), 0);
+    EXPECT_TRUE(std::filesystem::exists(five)) << "five letters pass the length check";
+    EXPECT_EQ(ByTime("[{\"Channel\": 0}]", six.string(), "t", "dav123"), 0);
+    EXPECT_FALSE(std::filesystem::exists(six)) << "six letters are refused first";
+    EXPECT_TRUE(streams_.Log().empty());
+}
+
+// Without the registry no ID can be given: the download that had started stops at once and leaves
+// no file, so nothing runs behind the answer 0.
+TEST_F(DownloadRecordTest, WithoutTheRegistryADownloadStopsBehindItsZeroAnswer) {
+    registrySet_->AddDownloadTask.clear();
+    EXPECT_EQ(ByFile(FoundRecord(), "", "lost"), 0);
+    EXPECT_EQ(ByTime("[{\"Channel\": 0}]", "", "lost"), 0);
+    EXPECT_EQ(streams_.Count("file "), 1);
+    EXPECT_EQ(streams_.Count("time "), 1);
+    EXPECT_EQ(streams_.Count("stop "), 2);
+    EXPECT_TRUE(streams_.streams.empty()) << "no device stream left running";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "lost.dav"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "clips" / "lost.dav"));
+}
+
 // For an XVR product the 100 ms poll sends "DownloadPos"; the progress question answers from the
 // same report, and a completed download answers 1000 once.
 TEST_F(DownloadRecordTest, XvrPollReportsAndCompletionAnswersOnce) {

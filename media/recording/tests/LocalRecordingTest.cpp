@@ -288,6 +288,35 @@ TEST_F(LocalRecordingTest, ClosingTheRecordingPlayerStopsItsRecording) {
     EXPECT_EQ(PortState(port).recording, 0);
 }
 
+// A frame signal that keeps the transcoder's owner, as the player manager's does, and can drop the
+// connection (deleting the transcoder) before the recording is stopped.
+struct HeldFrameConnection {
+    Partsdeck::IPlayerMgrSet::Destructor* owner = nullptr;
+    int disconnects = 0;
+    bool Connect(int, Partsdeck::IPlayerMgrSet::FrameDataHandler, Partsdeck::IPlayerMgrSet::Destructor* kept) {
+        owner = kept;
+        return true;
+    }
+    bool Disconnect(int, Partsdeck::IPlayerMgrSet::FrameDataHandler) {
+        ++disconnects;
+        return true;
+    }
+};
+
+TEST_F(LocalRecordingTest, ARecordingWhoseTranscoderTheSignalDeletedStopsWithoutTouchingIt) {
+    const int player = ConnectLive();
+    HeldFrameConnection held;
+    playerSet_->ConnectFrameData.bind(&held, &HeldFrameConnection::Connect);
+    playerSet_->DisconnectFrameData.bind(&held, &HeldFrameConnection::Disconnect);
+    ASSERT_EQ(recorder_->StartRecording(0, player, ""), 0);
+    ASSERT_NE(held.owner, nullptr);
+    held.owner->Notify();  // the connection went: the transcoder is deleted
+    delete held.owner;
+    EXPECT_TRUE(recorder_->StopRecording(player));
+    EXPECT_EQ(held.disconnects, 0) << "no handler asked of the deleted transcoder";
+    EXPECT_FALSE(recorder_->IsRecording(player));
+}
+
 TEST_F(LocalRecordingTest, RecordingOfAllVideoAnswersTrueWithNoWindowPlaying) {
     display_->GetVisibleCount.bind(+[]() { return 4; });
     display_->IsDisplayReady.bind(+[]() { return 1; });

@@ -2,8 +2,10 @@
 // worked record by record, a stalled transfer, a stop and a failed one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
+#include "interfaces/IRemoteInfoQueryingSet.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/tests/DeviceDownloadHost.h"
 
@@ -156,6 +158,58 @@ TEST_F(MultiRecordDownloadTest, AStopEndsTheBatchWithoutOutcome) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Pump();
     EXPECT_TRUE(Outcomes().empty());
+}
+
+// The page stops a batch and starts the next one 100 ms later, while the stopped record still winds
+// down: the new batch keeps every record it names, and no outcome of the stopped record arrives.
+TEST_F(MultiRecordDownloadTest, ABatchStartedRightAfterAStopKeepsEveryRecord) {
+    ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "]"), 0);
+    ASSERT_TRUE(TickUntil([&] { return !Events("RelateVideoDownProcess").empty(); }));
+    EXPECT_TRUE(control_->StopDownloadMultiRecords(99));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the page's own pause
+    const int call = Download("[" + Element(0) + "," + Element(10) + "," + Element(20) + "]");
+    ASSERT_GT(call, 0) << "the stopped batch holds no records any more";
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() >= 3; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // a late outcome would come by now
+    Pump();
+    const auto outcomes = Outcomes();
+    ASSERT_EQ(outcomes.size(), 3u) << "one outcome per record of the new batch, none of the stopped one";
+    for (unsigned int i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcomes[i]["index"].asUInt(), i + 1);
+        EXPECT_EQ(outcomes[i]["code"], 1);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Gate_20261201080000[1]_P0_1.dav", "Gate_20261201080000[1]_P10_2.dav",
+                                               "Gate_20261201080000[1]_P20_3.dav"}))
+        << "every record of the new batch, and no partial file of the stopped one";
+}
+
+// Without "SaveDir" the records go to the clips folder, and that is where the partial clip of a
+// stopped record is deleted from.
+TEST_F(MultiRecordDownloadTest, WithoutASaveDirAStoppedRecordLeavesNoClip) {
+    const std::filesystem::path clips = folder_ / "clips";
+    storage_["VideoClips"] = clips.string();
+    ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "]", R"({"Format": "dav"})"), 0);
+    ASSERT_TRUE(TickUntil([&] {
+        return std::filesystem::exists(clips) && !std::filesystem::is_empty(clips) &&
+               !Events("RelateVideoDownProcess").empty() &&
+               Events("RelateVideoDownProcess").back()["process"].asInt() > 0;
+    }));
+    EXPECT_TRUE(control_->StopDownloadMultiRecords(99));
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::is_empty(clips); })) << "the partial clip goes";
+}
+
+// The record query the control opens for a record serves that record only and is ended after it.
+TEST_F(MultiRecordDownloadTest, EachRecordsQueryIsClosedWhenItHasServed) {
+    ASSERT_GT(Download("[" + Element(0) + "]"), 0);
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 1; }));
+    auto queries = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteInfoQueryingSet>(&context_, "Protocol2");
+    ASSERT_TRUE(queries);
+    EXPECT_STREQ(queries->FindNextToJson(1, 16), "") << "the record's query is over";
 }
 
 // A device that drops during a record: the download ends with -1, which the outcome reports as a
