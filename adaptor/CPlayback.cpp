@@ -50,7 +50,8 @@ CPlayback::~CPlayback() {
     Foundation::DisconnectHostSignal(&context_, "WebTypeSignal", Signal0Handler(this, &CPlayback::OnWebType));
     // The adaptor may outlive this object: its table must not call it afterwards.
     if (adaptor_) {
-        adaptor_->RemoveEventHandler("DownLoadError", CTilebridge::EventHandler(this, &CPlayback::OnDownLoadError));
+        adaptor_->RemoveEventHandler("DownLoadError",
+                                     CTilebridge::EventHandler(this, &CPlayback::OnDownLoadError));
     }
 }
 

@@ -28,13 +28,14 @@ CRegionClip::CRegionClip(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    Foundation::ConnectHostSignal(&context_, "ImplComLoaded", Signal0Handler(this, &CRegionClip::OnImplComLoaded));
+    Foundation::ConnectHostSignal(&context_, "ImplComLoaded",
+                                  Signal0Handler(this, &CRegionClip::OnImplComLoaded));
     Foundation::ConnectHostSignal(&context_, "ImplComPreRelease",
                                   Signal0Handler(this, &CRegionClip::OnImplComPreRelease));
     if (!context_.RegisterMethod.empty()) {
         context_.RegisterMethod("RegionClip", 0,
-                                Foundation::MakeComMethod(this, &CRegionClip::RegionClip, "width", "height", "left",
-                                                          "top", "right", "buttom"));
+                                Foundation::MakeComMethod(this, &CRegionClip::RegionClip, "width", "height",
+                                                          "left", "top", "right", "buttom"));
     }
 }
 

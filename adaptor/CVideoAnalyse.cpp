@@ -109,7 +109,8 @@ CVideoAnalyse::~CVideoAnalyse() {
                                      Signal0Handler(this, &CVideoAnalyse::OnInterfaceInstantiation));
     Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
                                      Signal0Handler(this, &CVideoAnalyse::OnImplComLoaded));
-    Foundation::DisconnectHostSignal(&context_, "WebTypeSignal", Signal0Handler(this, &CVideoAnalyse::OnWebType));
+    Foundation::DisconnectHostSignal(&context_, "WebTypeSignal",
+                                     Signal0Handler(this, &CVideoAnalyse::OnWebType));
     // The adaptor may outlive this object: its table must not call it afterwards.
     if (adaptor_) {
         adaptor_->RemoveEventHandler("VideoAnalyzeConfig",
@@ -129,7 +130,8 @@ void CVideoAnalyse::OnInterfaceInstantiation() {
 }
 
 void CVideoAnalyse::OnImplComLoaded() {
-    Foundation::ConnectHostSignal(&context_, "WebTypeSignal", Signal0Handler(this, &CVideoAnalyse::OnWebType));
+    Foundation::ConnectHostSignal(&context_, "WebTypeSignal",
+                                  Signal0Handler(this, &CVideoAnalyse::OnWebType));
 }
 
 void CVideoAnalyse::OnWebType() {
@@ -155,8 +157,8 @@ void CVideoAnalyse::RegisterOlderMethods() {
     const bool first = !registered_;
     registered_ = true;
     add("EnableVideoAnalyseModule", MakeComMethod(this, &C::EnableVideoAnalyseModule, "flag"));
-    add("CreateMainVideoAnalyseShape", MakeComMethod(this, &C::CreateMainVideoAnalyseShape, "winID", "eventName",
-                                                     "shapeType", "makedName", "data", "param"));
+    add("CreateMainVideoAnalyseShape", MakeComMethod(this, &C::CreateMainVideoAnalyseShape, "winID",
+                                                     "eventName", "shapeType", "makedName", "data", "param"));
     add("DeleteVideoAnalyseShape", MakeComMethod(this, &C::DeleteVideoAnalyseShape, "shapeID"));
     add("SelectVideoAnalyseShape", MakeComMethod(this, &C::SelectVideoAnalyseShape, "shapeID", "flag"));
     add("AddSubVideoAnalyseShape",
@@ -167,7 +169,8 @@ void CVideoAnalyse::RegisterOlderMethods() {
     }
     add("EnableVideoAnalyseShape", MakeComMethod(this, &C::EnableVideoAnalyseShape, "shapeID", "flag"));
     add("RedrawVideoAnalyseShape", MakeComMethod(this, &C::RedrawVideoAnalyseShape, "shapeID"));
-    add("SetVideoAnalyseShapeShowName", MakeComMethod(this, &C::SetVideoAnalyseShapeShowName, "shapeID", "name"));
+    add("SetVideoAnalyseShapeShowName",
+        MakeComMethod(this, &C::SetVideoAnalyseShapeShowName, "shapeID", "name"));
     add("SetVideoAnalyseShapeMaxPtNum",
         MakeComMethod(this, &C::SetVideoAnalyseShapeMaxPtNum, "shapeID", "maxPtNum", "minPtNum"));
     add("ShowVideoAnalyseShape", MakeComMethod(this, &C::ShowVideoAnalyseShape, "shapeID", "flag"));
@@ -310,7 +313,8 @@ int CVideoAnalyse::AddSubVideoAnalyseShape(int mainShapeID, const char* markedNa
     const std::string text = TextOf(data);
     std::string sent = text;
     Json::Value parsed;
-    if (!text.empty() && (name == "DRectSmall" || name == "DRectBig") && Foundation::ParseJson(text, parsed)) {
+    if (!text.empty() && (name == "DRectSmall" || name == "DRectBig") &&
+        Foundation::ParseJson(text, parsed)) {
         sent = BoxSizeData(At(parsed, name.c_str()));
     } else {
         sent = RenameFirstMember(text, RenameTable{{"Rect", "Rectangle"}});
@@ -324,7 +328,8 @@ int CVideoAnalyse::AddSubVideoAnalyseShape(int mainShapeID, const char* markedNa
 }
 
 const char* CVideoAnalyse::GetVideoAnalyseShapeConfigData(int shapeID) {
-    const std::string reply = CallCurrentMethod(context_, "GetVideoAnalyseShapeConfigData", ShapeParams(shapeID));
+    const std::string reply =
+        CallCurrentMethod(context_, "GetVideoAnalyseShapeConfigData", ShapeParams(shapeID));
     std::string config = ResultAsText(ReadReplyResult(reply));
     Json::Value parsed;
     if (!config.empty() && Foundation::ParseJson(config, parsed) && parsed.isObject()) {

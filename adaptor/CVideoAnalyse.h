@@ -29,8 +29,8 @@ class CVideoAnalyse {
 
     // The older methods ("makedName" is the page's own spelling).
     bool EnableVideoAnalyseModule(bool flag);
-    int CreateMainVideoAnalyseShape(int winID, const char* eventName, const char* shapeType, const char* makedName,
-                                    const char* data, const char* param);
+    int CreateMainVideoAnalyseShape(int winID, const char* eventName, const char* shapeType,
+                                    const char* makedName, const char* data, const char* param);
     bool DeleteVideoAnalyseShape(int shapeID);
     bool SelectVideoAnalyseShape(int shapeID, bool flag);
     int AddSubVideoAnalyseShape(int mainShapeID, const char* markedName, const char* data, const char* param);

@@ -97,7 +97,8 @@ class CRegionClipTest : public ::testing::Test {
         if (!makesShapes_) {
             return nullptr;
         }
-        clips_.push_back(std::make_unique<FakeClip>(static_cast<int>(clips_.size()) + 1, journal_, acceptsData_));
+        clips_.push_back(
+            std::make_unique<FakeClip>(static_cast<int>(clips_.size()) + 1, journal_, acceptsData_));
         return clips_.back().get();
     }
 
@@ -136,7 +137,8 @@ TEST_F(CRegionClipTest, ClipGetsItsSizeAndCornersUnderTheMarkedNameClipShape) {
     };
     for (const ClipCase& each : cases) {
         const size_t before = clips_.size();
-        EXPECT_EQ(Clip(each.width, each.height, each.left, each.top, each.right, each.buttom), 0) << each.data;
+        EXPECT_EQ(Clip(each.width, each.height, each.left, each.top, each.right, each.buttom), 0)
+            << each.data;
         ASSERT_EQ(clips_.size(), before + 1) << each.data;
         const FakeClip& clip = *clips_.back();
         EXPECT_EQ(clip.markedName_, "clipShape");
@@ -164,8 +166,8 @@ TEST_F(CRegionClipTest, NoSizeEndsTheClipAndAnswersMinusOne) {
 TEST_F(CRegionClipTest, SecondClipReplacesTheFirstWhichIsEndedBeforeItIsMade) {
     EXPECT_EQ(Clip(1280, 720), 0);
     EXPECT_EQ(Clip(640, 360, 100, 100, 4000, 4000), 0);
-    EXPECT_EQ(journal_, (Journal{"create RegionClip 3 17", "init 1", "detach 1", "create RegionClip 3 17",
-                                 "init 2"}));
+    EXPECT_EQ(journal_,
+              (Journal{"create RegionClip 3 17", "init 1", "detach 1", "create RegionClip 3 17", "init 2"}));
     EXPECT_EQ(clips_[0]->detaches, 1);
     EXPECT_EQ(clips_[1]->detaches, 0);
 }

@@ -28,7 +28,8 @@ const Kinds kShape = {{"containerID", 's'}, {"shapeID", 's'}};
 const Kinds kShapeFlag = {{"containerID", 's'}, {"shapeID", 's'}, {"flag", 'b'}};
 const Kinds kMain = {{"containerID", 's'}, {"eventName", 's'}, {"shapeType", 's'},
                      {"markedName", 's'},  {"data", 's'},      {"param", 's'}};
-const Kinds kSub = {{"containerID", 's'}, {"mainShapeID", 's'}, {"markedName", 's'}, {"data", 's'}, {"param", 's'}};
+const Kinds kSub = {
+    {"containerID", 's'}, {"mainShapeID", 's'}, {"markedName", 's'}, {"data", 's'}, {"param", 's'}};
 
 // The editor's page methods as the adaptor reaches them, each with a fixed answer that a test may
 // change before it opens the page.
@@ -54,7 +55,7 @@ class CVideoAnalyseTest : public ::testing::Test {
         host_->Start();
         host_->AddCurrentMethod("CreateVideoAnalyseContainer", {}, answers.container);
         host_->AddCurrentMethod("EnableVideoAnalyseContainer", {{"containerID", 's'}, {"flag", 'b'}},
-                               answers.enableContainer);
+                                answers.enableContainer);
         host_->AddCurrentMethod("CreateMainVideoAnalyseShape", kMain, answers.mainShape);
         host_->AddCurrentMethod("AddSubVideoAnalyseShape", kSub, answers.subShape);
         host_->AddCurrentMethod("DeleteVideoAnalyseShape", kShape, answers.deleteShape);
@@ -63,21 +64,22 @@ class CVideoAnalyseTest : public ::testing::Test {
         host_->AddCurrentMethod("GetVideoAnalyseShapeConfigData", kShape, answers.config);
         host_->AddCurrentMethod("EnableVideoAnalyseShape", kShapeFlag, answers.other);
         host_->AddCurrentMethod("RedrawVideoAnalyseShape", kShape, answers.other);
-        host_->AddCurrentMethod("SetVideoAnalyseShapeShowName", {{"containerID", 's'}, {"shapeID", 's'}, {"name", 's'}},
-                               answers.other);
+        host_->AddCurrentMethod("SetVideoAnalyseShapeShowName",
+                                {{"containerID", 's'}, {"shapeID", 's'}, {"name", 's'}}, answers.other);
         host_->AddCurrentMethod("ShowVideoAnalyseShape", kShapeFlag, answers.other);
         host_->AddCurrentMethod("SetVideoAnalyseShapeDirection",
-                               {{"containerID", 's'}, {"shapeID", 's'}, {"direction", 'i'}}, answers.other);
-        host_->AddCurrentMethod("SetVideoAnalyseContainerTip", {{"containerID", 's'}, {"tip", 's'}}, answers.other);
+                                {{"containerID", 's'}, {"shapeID", 's'}, {"direction", 'i'}}, answers.other);
+        host_->AddCurrentMethod("SetVideoAnalyseContainerTip", {{"containerID", 's'}, {"tip", 's'}},
+                                answers.other);
         host_->AddCurrentMethod("SetHaveAdjustBox", kShapeFlag, answers.other);
         host_->AddCurrentMethod("SetVideoAnalyseShapeColor",
-                               {{"containerID", 's'},
-                                {"shapeID", 's'},
-                                {"red", 'i'},
-                                {"green", 'i'},
-                                {"blue", 'i'},
-                                {"sel", 'b'}},
-                               answers.other);
+                                {{"containerID", 's'},
+                                 {"shapeID", 's'},
+                                 {"red", 'i'},
+                                 {"green", 'i'},
+                                 {"blue", 'i'},
+                                 {"sel", 'b'}},
+                                answers.other);
         host_->SetWebType("gen4.0");
         host_->ClearSyncRequests();
     }
@@ -113,16 +115,28 @@ class CVideoAnalyseTest : public ::testing::Test {
 
 TEST_F(CVideoAnalyseTest, OlderWebTypeRegistersTheEighteenOlderMethodsInOrder) {
     Open();
-    const std::vector<std::string> expected = {
-        "EnableVideoAnalyseModule",      "CreateMainVideoAnalyseShape",  "DeleteVideoAnalyseShape",
-        "SelectVideoAnalyseShape",       "AddSubVideoAnalyseShape",      "GetVideoAnalyseShapeConfigData",
-        "DeleteAllVideoAnalyseShape",    "EnableVideoAnalyseShape",      "RedrawVideoAnalyseShape",
-        "SetVideoAnalyseShapeShowName",  "SetVideoAnalyseShapeMaxPtNum", "ShowVideoAnalyseShape",
-        "GetSelectedVideoAnalyseShapeID", "SelectCurVideoAnalyseShape",  "SetVideoAnalyseShapeDirection",
-        "SetVideoAnalyseContainerTip",   "SetAdjustBoxbShow",            "SetVideoAnalyseShapeColor"};
+    const std::vector<std::string> expected = {"EnableVideoAnalyseModule",
+                                               "CreateMainVideoAnalyseShape",
+                                               "DeleteVideoAnalyseShape",
+                                               "SelectVideoAnalyseShape",
+                                               "AddSubVideoAnalyseShape",
+                                               "GetVideoAnalyseShapeConfigData",
+                                               "DeleteAllVideoAnalyseShape",
+                                               "EnableVideoAnalyseShape",
+                                               "RedrawVideoAnalyseShape",
+                                               "SetVideoAnalyseShapeShowName",
+                                               "SetVideoAnalyseShapeMaxPtNum",
+                                               "ShowVideoAnalyseShape",
+                                               "GetSelectedVideoAnalyseShapeID",
+                                               "SelectCurVideoAnalyseShape",
+                                               "SetVideoAnalyseShapeDirection",
+                                               "SetVideoAnalyseContainerTip",
+                                               "SetAdjustBoxbShow",
+                                               "SetVideoAnalyseShapeColor"};
     const std::vector<std::string>& names = host_->RegisteredNames();
     ASSERT_GE(names.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(expected.size()), names.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(names.end() - static_cast<long>(expected.size()), names.end()),
+              expected);
 
     // Another raise replaces the overloads (the two without parameters stay as they are).
     const size_t before = names.size();
@@ -139,7 +153,8 @@ TEST_F(CVideoAnalyseTest, AnotherWebTypeRegistersNothing) {
     host_->Start();
     host_->SetWebType("gen4.01");
     EXPECT_EQ(host_->Call("EnableVideoAnalyseModule", Parse(R"({"flag":true})"))["ExceptionCode"], 1);
-    EXPECT_EQ(host_->Call("SelectCurVideoAnalyseShape", Parse(R"({"shapeID":1,"flag":true})"))["ExceptionCode"], 1);
+    EXPECT_EQ(
+        host_->Call("SelectCurVideoAnalyseShape", Parse(R"({"shapeID":1,"flag":true})"))["ExceptionCode"], 1);
 }
 
 TEST_F(CVideoAnalyseTest, FirstEnablingMakesTheContainerThatEveryRequestNames) {
@@ -170,7 +185,8 @@ TEST_F(CVideoAnalyseTest, WithoutAPlayerTheContainerStaysEmptyAndTheNextEnabling
     EXPECT_EQ(LastParamsOf("EnableVideoAnalyseContainer")["containerID"], "");
     // Requests still go out, naming no container.
     EXPECT_EQ(Older("ShowVideoAnalyseShape", R"({"shapeID":2,"flag":true})"), true);
-    EXPECT_EQ(LastParamsOf("ShowVideoAnalyseShape"), Parse(R"({"containerID":"","shapeID":"2","flag":true})"));
+    EXPECT_EQ(LastParamsOf("ShowVideoAnalyseShape"),
+              Parse(R"({"containerID":"","shapeID":"2","flag":true})"));
 }
 
 struct RequestCase {
@@ -239,17 +255,19 @@ TEST_F(CVideoAnalyseTest, EditorThatAnswersNothingGivesTheOlderDefaults) {
 
 TEST_F(CVideoAnalyseTest, RepliesOfAnotherKindCountAsNone) {
     EditorAnswers answers;
-    answers.mainShape = 5;            // a number where the editor answers a text
-    answers.other = "true";           // a text where it answers a truth value
-    answers.deleteShape = 3;          // an integer as a truth value
-    answers.subShape = "12abc";       // read as far as it has digits
+    answers.mainShape = 5;       // a number where the editor answers a text
+    answers.other = "true";      // a text where it answers a truth value
+    answers.deleteShape = 3;     // an integer as a truth value
+    answers.subShape = "12abc";  // read as far as it has digits
     OpenWithContainer(answers);
-    EXPECT_EQ(Older("CreateMainVideoAnalyseShape",
-                    R"({"winID":0,"eventName":"E","shapeType":"Polygon","makedName":"P","data":"","param":""})"),
-              0);
+    EXPECT_EQ(
+        Older("CreateMainVideoAnalyseShape",
+              R"({"winID":0,"eventName":"E","shapeType":"Polygon","makedName":"P","data":"","param":""})"),
+        0);
     EXPECT_EQ(Older("RedrawVideoAnalyseShape", R"({"shapeID":1})"), false);
     EXPECT_EQ(Older("DeleteVideoAnalyseShape", R"({"shapeID":1})"), true);
-    EXPECT_EQ(Older("AddSubVideoAnalyseShape", R"({"mainShapeID":5,"markedName":"X","data":"","param":""})"), 12);
+    EXPECT_EQ(Older("AddSubVideoAnalyseShape", R"({"mainShapeID":5,"markedName":"X","data":"","param":""})"),
+              12);
 }
 
 struct MappingCase {
@@ -316,13 +334,16 @@ TEST_F(CVideoAnalyseTest, ShapeDataGetsTheEditorsMemberNamesByWholeNamesOnly) {
         {"vertical line", R"({"VerticalLineShape": [[1, 2], [3, 4]]})", R"({"Vertical": [[1, 2], [3, 4]]})"},
         {"horizontal before vertical", R"({"VerticalLineShape": [1], "HorizontalLineShape": [2]})",
          R"({"VerticalLineShape": [1], "Horizontal": [2]})"},
-        {"filter box", R"({"DRectBigSmallShape": [[0, 0], [9, 9]]})", R"({"BigSmallFilterBox": [[0, 0], [9, 9]]})"},
-        {"table order, not text order", R"({"arrow": [1], "Rect": [2]})", R"({"arrow": [1], "Rectangle": [2]})"},
+        {"filter box", R"({"DRectBigSmallShape": [[0, 0], [9, 9]]})",
+         R"({"BigSmallFilterBox": [[0, 0], [9, 9]]})"},
+        {"table order, not text order", R"({"arrow": [1], "Rect": [2]})",
+         R"({"arrow": [1], "Rectangle": [2]})"},
         {"a whole word only", R"({"Rectangle": [[1, 1], [5, 5]]})", R"({"Rectangle": [[1, 1], [5, 5]]})"},
         {"values stay", R"({"Crossline": "arrow Rect", "name": "Rect"})",
          R"({"LineShape": "arrow Rect", "name": "Rect"})"},
         {"arrow", R"({"arrow": [[1, 2], [3, 4]]})", R"({"LineShape": [[1, 2], [3, 4]]})"},
-        {"the editor's own name", R"({"PixelRectangle": [[1, 2], [3, 4]]})", R"({"PixelRectangle": [[1, 2], [3, 4]]})"},
+        {"the editor's own name", R"({"PixelRectangle": [[1, 2], [3, 4]]})",
+         R"({"PixelRectangle": [[1, 2], [3, 4]]})"},
         {"a taken name", R"({"Rect": [1], "Rectangle": [2], "arrow": [3]})",
          R"({"Rect": [1], "Rectangle": [2], "LineShape": [3]})"},
     };
@@ -341,8 +362,10 @@ TEST_F(CVideoAnalyseTest, ShapeDataGetsTheEditorsMemberNamesByWholeNamesOnly) {
     EXPECT_EQ(Parse(create("Polygon", "Area", R"({"Area": [[1, 2], [3, 4], [5, 6]]})")),
               Parse(R"({"Polygon": [[1, 2], [3, 4], [5, 6]]})"));
     // The pixel-count name comes before "Rect", the polygon name after it.
-    EXPECT_EQ(Parse(create("Rectangle", "R", R"({"Pix": [1], "Rect": [2]})")), Parse(R"({"PixelRectangle": [1], "Rect": [2]})"));
-    EXPECT_EQ(Parse(create("Rectangle", "R", R"({"Area": [1], "Rect": [2]})")), Parse(R"({"Area": [1], "Rectangle": [2]})"));
+    EXPECT_EQ(Parse(create("Rectangle", "R", R"({"Pix": [1], "Rect": [2]})")),
+              Parse(R"({"PixelRectangle": [1], "Rect": [2]})"));
+    EXPECT_EQ(Parse(create("Rectangle", "R", R"({"Area": [1], "Rect": [2]})")),
+              Parse(R"({"Area": [1], "Rectangle": [2]})"));
 }
 
 TEST_F(CVideoAnalyseTest, SubShapesGetABoxSizeOrTheEditorsRectangleName) {
@@ -374,7 +397,8 @@ TEST_F(CVideoAnalyseTest, SubShapesGetABoxSizeOrTheEditorsRectangleName) {
         EXPECT_EQ(sent["mainShapeID"], "5");
         Json::Value expected;
         if (Foundation::ParseJson(std::string(each.sentData), expected)) {
-            EXPECT_EQ(Parse(sent["data"].asString()), expected) << each.data << " -> " << sent["data"].asString();
+            EXPECT_EQ(Parse(sent["data"].asString()), expected)
+                << each.data << " -> " << sent["data"].asString();
         } else {
             EXPECT_EQ(sent["data"].asString(), each.sentData);
         }
@@ -396,7 +420,8 @@ TEST_F(CVideoAnalyseTest, ConfigurationsComeBackUnderTheOlderNames) {
          R"({"Polygon": [[1, 2], [3, 4], [5, 6]]})"},
         {"line", R"({"LineShape": [[1, 2], [3, 4]], "Direction": 1})",
          R"({"arrow": [[1, 2], [3, 4]], "Direction": 1})"},
-        {"a whole name only", R"({"DetectRectangle": [[1, 2], [3, 4]]})", R"({"DetectRectangle": [[1, 2], [3, 4]]})"},
+        {"a whole name only", R"({"DetectRectangle": [[1, 2], [3, 4]]})",
+         R"({"DetectRectangle": [[1, 2], [3, 4]]})"},
         {"not a configuration", "Rectangle", "Rectangle"},
     };
     for (const ConfigCase& each : beforeNames) {
@@ -474,7 +499,9 @@ TEST_F(CVideoAnalyseTest, MethodsWithoutAnEditorRequestSendNothing) {
 TEST_F(CVideoAnalyseTest, CurrentCallsOfTheEditorStillReachTheEditor) {
     OpenWithContainer();
     // A shape number as text is the editor's overload, not the older one.
-    EXPECT_EQ(host_->Call("DeleteVideoAnalyseShape", Parse(R"({"containerID":"c7","shapeID":"3"})"))["result"], true);
+    EXPECT_EQ(
+        host_->Call("DeleteVideoAnalyseShape", Parse(R"({"containerID":"c7","shapeID":"3"})"))["result"],
+        true);
     EXPECT_TRUE(host_->SyncRequests().empty());
     EXPECT_EQ(LastParamsOf("DeleteVideoAnalyseShape"), Parse(R"({"containerID":"c7","shapeID":"3"})"));
 }
@@ -570,7 +597,8 @@ TEST_F(CVideoAnalyseTest, BeforeTheAdaptorTakesOverTheEditorsEventReachesThePage
     host_->CreateAdaptor();
     host_->CreateVideoAnalyse();
     host_->Start();
-    const std::string text = R"({"event":"VideoAnalyzeConfig","params":{"markedName":"clipShape","data":[[1,2],[3,4]]}})";
+    const std::string text =
+        R"({"event":"VideoAnalyzeConfig","params":{"markedName":"clipShape","data":[[1,2],[3,4]]}})";
     host_->context.SendPageText(text.c_str());
     EXPECT_TRUE(host_->Listened().empty());
     const std::vector<std::string> texts = host_->PageTexts();

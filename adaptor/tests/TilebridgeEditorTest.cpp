@@ -37,7 +37,8 @@ class TilebridgeEditorTest : public RulepenTesting::LineShapeHost {
   protected:
     void SetUp() override {
         LineShapeHost::SetUp();
-        Rulepen::ShapeTypeRegistry::Instance().Register("RegionClip", &Rulepen::CreateShapeOf<CountedRegionClip>);
+        Rulepen::ShapeTypeRegistry::Instance().Register("RegionClip",
+                                                        &Rulepen::CreateShapeOf<CountedRegionClip>);
         CountedRegionClip::deletions = 0;
         players_.pictureSizes[kPlayer] = {1920, 1080};
         players_.active[kNode] = kPlayer;

@@ -74,7 +74,8 @@ class TilebridgePageHostTest : public ::testing::Test {
         }
         Mouse(Kind::Up, to);
     }
-    void Click(platform::Point point, platform::ScreenInput::Button button = platform::ScreenInput::Button::Left) {
+    void Click(platform::Point point,
+               platform::ScreenInput::Button button = platform::ScreenInput::Button::Left) {
         Mouse(platform::ScreenInput::Kind::Down, point, button);
         Mouse(platform::ScreenInput::Kind::Up, point, button);
     }
@@ -224,9 +225,9 @@ TEST_F(TilebridgePageHostTest, OlderPageHearsItsClipAndPolygonInTheOlderForms) {
               1);
     const int dx = (area.right - area.left) / 4;
     const int dy = (area.bottom - area.top) / 4;
-    for (const platform::Point& corner : {platform::Point{centre.x - dx, centre.y - dy},
-                                          platform::Point{centre.x + dx, centre.y - dy},
-                                          platform::Point{centre.x + dx, centre.y + dy}}) {
+    for (const platform::Point& corner :
+         {platform::Point{centre.x - dx, centre.y - dy}, platform::Point{centre.x + dx, centre.y - dy},
+          platform::Point{centre.x + dx, centre.y + dy}}) {
         Click(corner);
     }
     Click({centre.x + dx, centre.y + dy}, platform::ScreenInput::Button::Right);
@@ -243,7 +244,8 @@ TEST_F(TilebridgePageHostTest, OlderPageHearsItsClipAndPolygonInTheOlderForms) {
     EXPECT_EQ(older["EventName"], "Cross");
     EXPECT_EQ(older["EventParam"]["ShapeName"], "Polygon");
     EXPECT_EQ(older["EventParam"]["ShapeID"], 1);
-    const Json::Value config = BrowserDriver::Parse(call("GetVideoAnalyseShapeConfigData", R"({"shapeID":1})").asString());
+    const Json::Value config =
+        BrowserDriver::Parse(call("GetVideoAnalyseShapeConfigData", R"({"shapeID":1})").asString());
     EXPECT_EQ(config["Polygon"].size(), 3u) << config.toStyledString();
 
     // The editor's own event never reached the page.
