@@ -48,6 +48,11 @@ CPlayback::~CPlayback() {
     Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
                                      Signal0Handler(this, &CPlayback::OnImplComLoaded));
     Foundation::DisconnectHostSignal(&context_, "WebTypeSignal", Signal0Handler(this, &CPlayback::OnWebType));
+    // The adaptor may outlive this object: its table must not call it afterwards.
+    if (adaptor_) {
+        adaptor_->RemoveEventHandler("DownLoadError",
+                                     CTilebridge::EventHandler(this, &CPlayback::OnDownLoadError));
+    }
 }
 
 void CPlayback::OnInterfaceInstantiation() {

@@ -78,6 +78,13 @@ bool CTilebridge::AddEventHandler(const std::string& eventName, EventHandler han
     return eventHandlers_.emplace(eventName, handler).second;
 }
 
+void CTilebridge::RemoveEventHandler(const std::string& eventName, EventHandler handler) {
+    auto found = eventHandlers_.find(eventName);
+    if (found != eventHandlers_.end() && found->second == handler) {
+        eventHandlers_.erase(found);
+    }
+}
+
 bool CTilebridge::WatchFirstPlayerStatus(int playerId) {
     if (playerId <= 0 || !playerMgrSet_ || playerMgrSet_->ConnectPlayerStatus.empty()) {
         return false;

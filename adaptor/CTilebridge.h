@@ -47,6 +47,8 @@ class CTilebridge {
 
     // Inserts {name -> handler} into the event table; an entry already there stays (false then).
     bool AddEventHandler(const std::string& eventName, EventHandler handler);
+    // Takes the entry out when it is this handler's (an object that goes before the adaptor).
+    void RemoveEventHandler(const std::string& eventName, EventHandler handler);
     // The translated call and its reply reading (see TranslatedCall.h).
     std::string CallCurrentMethod(const char* method, const Json::Value& params);
     Foundation::Any ReadReplyResult(const std::string& reply);

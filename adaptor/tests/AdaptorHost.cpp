@@ -107,6 +107,7 @@ AdaptorHost::AdaptorHost()
     display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries);
     devices = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries);
     ptzLocate = HostTesting::RegisterEmptySet<Partsdeck::IPTZLocateSet>(registries);
+    shapeFactory = HostTesting::RegisterEmptySet<Partsdeck::IRulepenFactorySet>(registries);
     registries.Dispatcher().RegisterMethod(
         "NoticeInitializedSignal", 0,
         new FakeMethod({}, Json::Value(true), calls_["NoticeInitializedSignal"]));
@@ -125,6 +126,14 @@ Tilebridge::CTilebridge& AdaptorHost::CreateAdaptor() {
 
 Tilebridge::CPlayback& AdaptorHost::CreatePlayback() {
     return *HostTesting::RegisterShared(registries, new Tilebridge::CPlayback(&context));
+}
+
+Tilebridge::CRegionClip& AdaptorHost::CreateRegionClip() {
+    return *HostTesting::RegisterShared(registries, new Tilebridge::CRegionClip(&context));
+}
+
+Tilebridge::CVideoAnalyse& AdaptorHost::CreateVideoAnalyse() {
+    return *HostTesting::RegisterShared(registries, new Tilebridge::CVideoAnalyse(&context));
 }
 
 void AdaptorHost::Start() {

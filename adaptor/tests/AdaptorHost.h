@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "adaptor/CPlayback.h"
+#include "adaptor/CRegionClip.h"
 #include "adaptor/CTilebridge.h"
+#include "adaptor/CVideoAnalyse.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CHostSignals.h"
 #include "framework/CSignal.h"
@@ -28,6 +30,7 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPTZLocateSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IRulepenFactorySet.h"
 #include "interfaces/types/wpRect.h"
 
 namespace AdaptorTesting {
@@ -81,6 +84,9 @@ class AdaptorHost {
     Tilebridge::CTilebridge& CreateAdaptor();
     // The playback object, made after the adaptor as the library's loaders make them.
     Tilebridge::CPlayback& CreatePlayback();
+    // The region clip and the analysis-shape objects, in the library's order after those two.
+    Tilebridge::CRegionClip& CreateRegionClip();
+    Tilebridge::CVideoAnalyse& CreateVideoAnalyse();
     void Start();
     // The page sets its web type: stored, then "WebTypeSignal".
     void SetWebType(const std::string& webType);
@@ -118,6 +124,7 @@ class AdaptorHost {
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices;
     Foundation::CSharedPtr<Partsdeck::IPTZLocateSet> ptzLocate;
+    Foundation::CSharedPtr<Partsdeck::IRulepenFactorySet> shapeFactory;
     std::vector<std::string> protocols;  // every SetNetProtocolType, in order
     std::map<int, std::unique_ptr<StatusSignal>> playerStatus;
 

@@ -1,9 +1,10 @@
-// The component library as a host loads it: the four exports, one adaptor and one playback object per plugin
-// under its type name, and plugins that activate independently.
+// The component library as a host loads it: the four exports, one adaptor, playback, region clip and
+// analysis-shape object per plugin under its type name, and plugins that activate independently.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "adaptor/tests/AdaptorHost.h"
 #include "platform/DynamicLibrary.h"
@@ -39,16 +40,21 @@ TEST(TilebridgeModuleTest, TwoPluginsGetTwoIndependentAdaptors) {
     ASSERT_TRUE(first.context.HasInterface("", type));
     ASSERT_TRUE(second.context.HasInterface("", type));
     EXPECT_TRUE(first.context.HasInterface("", "class Tilebridge::CPlayback"));
+    EXPECT_TRUE(first.context.HasInterface("", "class Tilebridge::CRegionClip"));
+    EXPECT_TRUE(first.context.HasInterface("", "class Tilebridge::CVideoAnalyse"));
+    // The region clip is every page's, from the start.
+    EXPECT_EQ(first.RegisteredNames(), std::vector<std::string>{"RegionClip"});
     first.Start();
     second.Start();
     EXPECT_EQ(first.protocols.size(), 1u);
     EXPECT_EQ(second.protocols.size(), 1u);
 
     first.SetWebType("gen4.0");
-    // The adaptor's 41, then the playback object's 7.
-    EXPECT_EQ(first.RegisteredNames().size(), 48u);
-    EXPECT_EQ(first.RegisteredNames()[41], "DownloadByTimeEx");
-    EXPECT_TRUE(second.RegisteredNames().empty());
+    // After the region clip: the adaptor's 41, the playback object's 7, the analysis shapes' 18.
+    EXPECT_EQ(first.RegisteredNames().size(), 67u);
+    EXPECT_EQ(first.RegisteredNames()[42], "DownloadByTimeEx");
+    EXPECT_EQ(first.RegisteredNames()[49], "EnableVideoAnalyseModule");
+    EXPECT_EQ(second.RegisteredNames(), std::vector<std::string>{"RegionClip"});
     EXPECT_FALSE(first.adaptorSet->ForwardPageEvent.empty());
     EXPECT_TRUE(second.adaptorSet->ForwardPageEvent.empty());
     EXPECT_EQ(second.Call("CheckFuncSupport", Json::Value(Json::objectValue))["ExceptionCode"], 1);
