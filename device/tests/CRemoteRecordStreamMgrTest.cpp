@@ -144,7 +144,9 @@ TEST_F(CRemoteRecordStreamMgrTest, FasterSkipsFramesSlowerStretchesThem) {
         std::lock_guard<std::mutex> lock(viewer.mutex);
         const size_t n = viewer.frames.size();
         EXPECT_EQ(viewer.frames[n - 1].sequence - viewer.frames[n - 2].sequence, 1u);
-        EXPECT_GE(viewer.frames[n - 1].at - viewer.frames[n - 2].at, 200ms) << "a frame every 320 ms";
+        // The device sends a stream it does not show itself at sixteen times the record's pace, and a
+        // sixteenth of that is the record's own: a frame every 20 ms, where two steps faster gave 1.25 ms.
+        EXPECT_GE(viewer.frames[n - 1].at - viewer.frames[n - 2].at, 12ms) << "a frame every 20 ms";
     }
     EXPECT_FALSE(playbackSet_->SlowPlayBack(play)) << "no slower step";
     Stop(play, viewer);
