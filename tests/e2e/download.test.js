@@ -88,8 +88,8 @@ async function main() {
         assert.ok(percents.length >= 2, 'progress before the end: ' + JSON.stringify(percents));
         assert.deepStrictEqual([...percents].sort((a, b) => a - b), percents);
         assert.strictEqual(done.params.speed, 0);
-        // 3 recorded seconds at 25 frames a second.
-        assert.strictEqual(frameCount(path.join(folder, 'by-file.dav')), 75);
+        // 30 recorded seconds at 25 frames a second.
+        assert.strictEqual(frameCount(path.join(folder, 'by-file.dav')), 750);
 
         const clip = await page.call('DownloadByTime', { fileInfo: '[{"Channel": 0}]', path: folder, savedName: 'by-time',
                                                          startTime: DAY + ' 20:00:01', endTime: DAY + ' 20:00:02', format: 'dav' });
