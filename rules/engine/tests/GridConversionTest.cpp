@@ -20,9 +20,9 @@ struct ConversionCase {
     Point out;
 };
 
-class GridConversionTest : public ::testing::TestWithParam<ConversionCase> {};
+class RuledrawGridTest : public ::testing::TestWithParam<ConversionCase> {};
 
-TEST_P(GridConversionTest, Converts) {
+TEST_P(RuledrawGridTest, Converts) {
     const ConversionCase& c = GetParam();
     EngineTest::FakeVideoWindow window;
     window.videoWidth = c.width;
@@ -39,7 +39,7 @@ TEST_P(GridConversionTest, Converts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, GridConversionTest,
+    Cases, RuledrawGridTest,
     ::testing::Values(ConversionCase{"GridCornerToFullHd", 1920, 1080, kGridToPixels, {8191, 8191}, {1920, 1080}},
                       ConversionCase{"FullHdCornerToGrid", 1920, 1080, kPixelsToGrid, {1920, 1080}, {8191, 8191}},
                       ConversionCase{"FullHdCentreToGrid", 1920, 1080, kPixelsToGrid, {960, 540}, {4096, 4096}},
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {8191, -2147483647 - 1}}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
-TEST(GridConversionFailureTest, AnUnknownVideoSizeChangesNothingAndSaysSoOncePerCall) {
+TEST(RuledrawGridFailureTest, AnUnknownVideoSizeChangesNothingAndSaysSoOncePerCall) {
     EngineTest::FakeVideoWindow window;
     window.videoHeight = 0.0f;
     CIvsResource resources(&window);
@@ -69,7 +69,7 @@ TEST(GridConversionFailureTest, AnUnknownVideoSizeChangesNothingAndSaysSoOncePer
     EXPECT_EQ(capture.texts().size(), 2u);
 }
 
-TEST(GridConversionFailureTest, EachConvertedPointIsWrittenToTheDebuggerOutput) {
+TEST(RuledrawGridFailureTest, EachConvertedPointIsWrittenToTheDebuggerOutput) {
     EngineTest::FakeVideoWindow window;
     CIvsResource resources(&window);
     platform::DebugOutput::Capture capture;
@@ -80,7 +80,7 @@ TEST(GridConversionFailureTest, EachConvertedPointIsWrittenToTheDebuggerOutput) 
               "[plugin] [8192->video] windowsize[1920.000000][1080.000000] pt[0].x = 1920  pt[0].y = 0");
 }
 
-TEST(GridConversionFailureTest, OtherModesOnlyRunTheHook) {
+TEST(RuledrawGridFailureTest, OtherModesOnlyRunTheHook) {
     EngineTest::FakeVideoWindow window;
     CIvsResource resources(&window);
     Point point{50, 60};
@@ -100,7 +100,7 @@ struct HookTarget {
     std::vector<float> seen;
 };
 
-TEST(GridConversionHookTest, TheHookSeesFloatsAndMayDropPointsBeforeTheConversion) {
+TEST(RuledrawGridHookTest, TheHookSeesFloatsAndMayDropPointsBeforeTheConversion) {
     EngineTest::FakeVideoWindow window;
     window.videoWidth = 8191.0f;
     window.videoHeight = 8191.0f;
@@ -115,7 +115,7 @@ TEST(GridConversionHookTest, TheHookSeesFloatsAndMayDropPointsBeforeTheConversio
     EXPECT_EQ(points[1], (Point{30, 40}));  // dropped by the hook: not converted, left as it was
 }
 
-TEST(GridConversionHookTest, AHookCannotAddPoints) {
+TEST(RuledrawGridHookTest, AHookCannotAddPoints) {
     EngineTest::FakeVideoWindow window;
     window.videoWidth = 8191.0f;
     window.videoHeight = 8191.0f;
@@ -128,7 +128,7 @@ TEST(GridConversionHookTest, AHookCannotAddPoints) {
     EXPECT_EQ(points[2], (Point{7, 7}));
 }
 
-TEST(GridConversionHookTest, AHookWithoutAnObjectLeavesThePointsAsTheyWere) {
+TEST(RuledrawGridHookTest, AHookWithoutAnObjectLeavesThePointsAsTheyWere) {
     EngineTest::FakeVideoWindow window;
     window.videoWidth = 8191.0f;
     window.videoHeight = 8191.0f;
