@@ -77,6 +77,7 @@ class CRuledraw : public IRuledrawInterface {
     int OnLayerRedraw(int, int);
 
     CIvsResource& Resources() { return resources_; }
+    IVideoWindow* Window() const { return window_; }
     bool DrawFlag() const { return drawFlag_; }
     bool FullScreen() const { return fullScreen_; }
     int32_t CurrentPtzId() const { return currentPtzId_; }

@@ -477,6 +477,11 @@ int32_t CShapeBase::MinSide() {
     return minSide_;
 }
 
+void CShapeBase::SetConstrained(bool on) {
+    CEngineMutexLock hold(&lock_, true);
+    constrained_ = on;
+}
+
 std::string CShapeBase::HintText(const std::string& key) {
     CEngineMutexLock hold(&lock_, true);
     const auto found = hintTexts_.find(key);
@@ -489,7 +494,7 @@ CShapeBase::Frame CShapeBase::TakeFrame() {
                 highlighted_,  direction_,      name_,          label_,        lengthText_,
                 sizeText_,     window_,         font_,          laneColour_,   lineStyle_,
                 hasLaneColour_, horizontalRuler_, verticalRuler_, crossMessage_, visible_,
-                textSource_ != nullptr};
+                textSource_ != nullptr, font_.colour, editable_, constrained_};
     frame.drawing = state_ == kArmed || state_ == kFirstPoint || state_ == kDrawing;
     frame.font.colour = frame.drawing || highlighted_ ? highlightColour_ : normalColour_;
     return frame;

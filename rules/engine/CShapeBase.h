@@ -132,6 +132,7 @@ class CShapeBase {
     bool IsVerticalRuler();
     int32_t OwnerValue() const { return ownerValue_; }
     int32_t MinSide();
+    void SetConstrained(bool on);
     std::string HintText(const std::string& key);
 
   protected:
@@ -158,6 +159,9 @@ class CShapeBase {
         bool crossMessage;
         bool visible;
         bool hasTextSource;
+        DrawColour ownColour;  // the font colour as set, before the highlighting rule
+        bool editable;
+        bool constrained;
     };
     Frame TakeFrame();
     // The centre of the video area, where hints are drawn.

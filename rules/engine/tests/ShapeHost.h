@@ -1,10 +1,15 @@
 #pragma once
 // What a shape needs around it in the tests: an engine as its text source (each hint text is its
 // source text), a window of 400 x 300 and a recording drawing context.
+#include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rules/engine/CRuledraw.h"
 #include "rules/engine/CShapeBase.h"
+#include "rules/engine/OutputRecord.h"
 #include "rules/engine/tests/EngineFakes.h"
 
 namespace EngineTest {
@@ -23,6 +28,14 @@ class ShapeHost {
     ShapeHost& operator=(const ShapeHost&) = delete;
 
     Ruledraw::CRuledraw* Engine() { return engine_; }
+    FakeVideoWindow& Window() { return window_; }
+
+    // Binds the engine to the window with an output that keeps every output text as (name, text).
+    void CaptureOutput() {
+        const ::OutputDelegate output = ::OutputDelegate::Bind<&ShapeHost::Receive>(this);
+        engine_->Init(&window_, &output);
+    }
+    const std::vector<std::pair<std::string, std::string>>& Texts() const { return texts_; }
 
     // A shape ready to be drawn: visible, in a 400 x 300 video area, in the given state.
     template <typename Shape>
@@ -41,6 +54,16 @@ class ShapeHost {
     }
 
   private:
+    bool Receive(int type, const void* record, int) {
+        if (type == Ruledraw::kOutputText) {
+            const auto* text = static_cast<const Ruledraw::OutputTextRecord*>(record);
+            texts_.emplace_back(std::string(text->name, strnlen(text->name, sizeof(text->name))),
+                                std::string(text->text, strnlen(text->text, sizeof(text->text))));
+        }
+        return true;
+    }
+
+    std::vector<std::pair<std::string, std::string>> texts_;
     FakeVideoWindow window_;
     Ruledraw::CRuledraw* engine_;
 };
