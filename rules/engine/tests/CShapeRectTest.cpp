@@ -4,7 +4,10 @@
 
 #include <functional>
 
+#include "rules/engine/CShapeDRect.h"
+#include "rules/engine/CShapeParallelEdge.h"
 #include "rules/engine/CShapeRect.h"
+#include "rules/engine/CShapeScaleRect.h"
 #include "rules/engine/tests/ShapeHost.h"
 
 namespace {
@@ -132,6 +135,190 @@ std::vector<RectCase> RectCases() {
              const bool complete = rect.GetState() == kComplete;
              rect.OnLButtonDown(0, 300, 200);
              return complete && rect.GetState() == kInactive && rect.PointCount() == 2;
+         }},
+        {"ADoubleRectangleReleasedFivePixelsFromItsPressIsThrownAway",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {50, 50}, {55, 55});
+             return rect.GetState() == kArmed && rect.PointCount() == 0;
+         }},
+        {"ADoubleRectangleHasItsInnerRectangleInsetByTheMargins",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {150, 130}, {50, 50});
+             int32_t innerWidth = 0;
+             int32_t innerHeight = 0;
+             Point centre{};
+             return rect.GetState() == kComplete &&
+                    PointsOf(rect) == std::vector<Point>{{50, 50}, {150, 130}, {58, 58}, {142, 122}} &&
+                    rect.GetInnerSize(&innerWidth, &innerHeight) && innerWidth == 84 && innerHeight == 64 &&
+                    rect.GetCentre(&centre) && centre == Point{100, 90};
+         }},
+        {"AConstrainedDoubleRectangleIsAnEighthOfTheWindowAtMost",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             rect.SetConstrained(true);
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {10, 10}, {390, 290});
+             int32_t width = 0;
+             int32_t height = 0;
+             return rect.GetState() == kComplete && rect.GetOuterSize(&width, &height) && width == 50 &&
+                    height == 37;
+         }},
+        {"AConstrainedDoubleRectangleReachesTheLeastInnerSize",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             rect.SetConstrained(true);
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {100, 100}, {120, 120});
+             int32_t width = 0;
+             int32_t height = 0;
+             // A thirtieth of 400 x 300.
+             return rect.GetState() == kComplete && rect.GetInnerSize(&width, &height) && width == 13 &&
+                    height == 10;
+         }},
+        {"ASizeLockedDoubleRectangleCopiesTheProportionsAndScalesItsMargins",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             rect.SetSizeLock(true, 100, 50, 84, 34, 8, 8);
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {50, 50}, {90, 150});
+             int32_t marginX = 0;
+             int32_t marginY = 0;
+             rect.GetMargins(&marginX, &marginY);
+             return PointsOf(rect) == std::vector<Point>{{50, 50}, {250, 150}, {66, 66}, {234, 134}} &&
+                    marginX == 16 && marginY == 16 && rect.GetScale() == 2.0f &&
+                    rect.HitTest(66, 66) == -1 && rect.HitHandle() == -1;
+         }},
+        {"ARightReleaseCompletesADoubleRectangleWithFourOrderedPoints",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             ShapeHost::Prepare(rect, kArmed);
+             rect.OnLButtonDown(0, 50, 50);
+             rect.OnMouseMove(0, 60, 60);
+             rect.OnRButtonUp(0, 60, 60);
+             const bool tooSmall = rect.GetState() == kDrawing;
+             rect.OnRButtonUp(0, 100, 55);
+             const std::vector<Point> points = PointsOf(rect);
+             return tooSmall && rect.GetState() == kComplete && points.size() == 4 && points[0] == Point{50, 50} &&
+                    points[1].x == 100 && points[2].x < points[3].x && points[2].y < points[3].y;
+         }},
+        {"AnInnerCornerDragKeepsTheInnerRectangleCentred",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {50, 50}, {150, 130});
+             const bool hit = Drag(rect, {58, 58}, {70, 66});
+             int32_t marginX = 0;
+             int32_t marginY = 0;
+             rect.GetMargins(&marginX, &marginY);
+             const bool moved = PointsOf(rect) == std::vector<Point>{{50, 50}, {150, 130}, {70, 66}, {130, 114}} &&
+                                marginX == 20 && marginY == 16;
+             // Onto the outer side: refused.
+             Drag(rect, {70, 66}, {52, 66});
+             return hit && moved && PointsOf(rect)[2] == Point{70, 66};
+         }},
+        {"AnOuterCornerDragKeepsTheMargins",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {50, 50}, {150, 130});
+             const bool hit = Drag(rect, {150, 130}, {170, 140});
+             const bool moved = PointsOf(rect) == std::vector<Point>{{50, 50}, {170, 140}, {58, 58}, {162, 132}};
+             // Closer than 4 pixels between the inner corners: refused.
+             Drag(rect, {170, 140}, {70, 140});
+             return hit && moved && PointsOf(rect)[1] == Point{170, 140};
+         }},
+        {"ADoubleRectangleDrawsYellowOutsideAndRedInside",
+         [](ShapeHost& host) {
+             CShapeDRect rect(14, 0, host.Engine());
+             const Point points[] = {{50, 50}, {150, 130}, {58, 58}, {142, 122}};
+             rect.SetPoints(points, 4);
+             ShapeHost::Prepare(rect, kInactive);
+             rect.SetVisible(false);
+             const auto rects = CallsOf(ShapeHost::DrawOnce(rect), "DrawRect");
+             rect.SetState(kRefused);
+             bool disabled = false;
+             for (const DrawCall& call : CallsOf(ShapeHost::DrawOnce(rect), "DrawText")) {
+                 disabled = disabled || call.text == "Rule isn't enable!";
+             }
+             return rects.size() == 2 && rects[0].colour.red == 255.0f && rects[0].colour.green == 255.0f &&
+                    rects[0].colour.blue == 0.0f && rects[1].colour.green == 0.0f && rects[1].width == 2.0f &&
+                    disabled;
+         }},
+        {"AScaleRectangle160WideIs90High",
+         [](ShapeHost& host) {
+             CShapeScaleRect rect(23, 2, 0, host.Engine());
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {50, 50}, {210, 60});
+             const bool down = rect.GetState() == kComplete &&
+                               PointsOf(rect) == std::vector<Point>{{50, 50}, {210, 140}};
+             CShapeScaleRect upwards(23, 2, 0, host.Engine());
+             ShapeHost::Prepare(upwards, kArmed);
+             Stroke(upwards, {210, 200}, {50, 150});
+             return down && PointsOf(upwards) == std::vector<Point>{{50, 110}, {210, 200}};
+         }},
+        {"AScaleRectangleLeavingTheWindowIsNotFinished",
+         [](ShapeHost& host) {
+             CShapeScaleRect rect(23, 2, 0, host.Engine());
+             ShapeHost::Prepare(rect, kArmed);
+             Stroke(rect, {200, 250}, {399, 260});
+             return rect.GetState() == kDrawing && PointsOf(rect) == std::vector<Point>{{200, 250}, {200, 250}};
+         }},
+        {"AScaleRectangleCornerDragKeepsTheRatio",
+         [](ShapeHost& host) {
+             CShapeScaleRect rect(23, 2, 0, host.Engine());
+             const Point points[] = {{50, 50}, {210, 140}};
+             rect.SetPoints(points, 2);
+             ShapeHost::Prepare(rect, kInactive);
+             const bool hit = Drag(rect, {210, 140}, {130, 60});
+             const bool moved = PointsOf(rect) == std::vector<Point>{{50, 50}, {130, 95}};
+             // Six pixels wide or less: refused.
+             Drag(rect, {130, 95}, {55, 95});
+             return hit && moved && PointsOf(rect)[1] == Point{130, 95};
+         }},
+        {"AParallelEdgeReleasedFiveWideBecomesTwenty",
+         [](ShapeHost& host) {
+             CShapeParallelEdge shape(3, 4, 0, host.Engine());
+             ShapeHost::Prepare(shape, kArmed);
+             Stroke(shape, {100, 100}, {105, 200});
+             return shape.GetState() == kComplete &&
+                    PointsOf(shape) == std::vector<Point>{{100, 100}, {120, 100}, {120, 200}, {100, 200}};
+         }},
+        {"DraggingTheTopLeftCornerDownMovesTheWholeLeftEdge",
+         [](ShapeHost& host) {
+             CShapeParallelEdge shape(3, 4, 0, host.Engine());
+             const Point points[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+             shape.SetPoints(points, 4);
+             ShapeHost::Prepare(shape, kInactive);
+             const bool hit = Drag(shape, {100, 100}, {100, 110});
+             const bool moved =
+                 PointsOf(shape) == std::vector<Point>{{100, 110}, {200, 100}, {200, 200}, {100, 210}};
+             // The lower end would leave the window: refused.
+             Drag(shape, {100, 110}, {100, 215});
+             return hit && moved && PointsOf(shape)[0] == Point{100, 110};
+         }},
+        {"AParallelEdgeMarksItsTopEdgeWithTheDirection",
+         [](ShapeHost& host) {
+             auto linesWith = [&host](int32_t direction, std::vector<Point>* markers) {
+                 CShapeParallelEdge shape(3, 4, 0, host.Engine());
+                 const Point points[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+                 shape.SetPoints(points, 4);
+                 shape.SetDirection(direction);
+                 const size_t count =
+                     CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(shape, kSelected)), "DrawLine").size();
+                 Point out[2] = {};
+                 int32_t n = 2;
+                 shape.GetDirectionPoints(out, &n);
+                 markers->assign(out, out + 2);
+                 return count;
+             };
+             std::vector<Point> markers;
+             const size_t plain = linesWith(-1, &markers);
+             const size_t arrowed = linesWith(0, &markers);
+             return arrowed == plain + 2 && markers == std::vector<Point>{{150, 80}, {150, 120}};
          }},
     };
 }
