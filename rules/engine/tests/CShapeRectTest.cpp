@@ -7,6 +7,7 @@
 #include "rules/engine/CShapeDRect.h"
 #include "rules/engine/CShapeParallelEdge.h"
 #include "rules/engine/CShapeRect.h"
+#include "rules/engine/CShapeRectArrow.h"
 #include "rules/engine/CShapeScaleRect.h"
 #include "rules/engine/tests/ShapeHost.h"
 
@@ -44,6 +45,23 @@ bool SizeIs(CShapeBase& shape, int32_t width, int32_t height) {
     int32_t w = 0;
     int32_t h = 0;
     return shape.GetSize(&w, &h) && w == width && h == height;
+}
+
+// Clicks the base p0-p1 of an arrow rectangle and releases the third point at t.
+void ClickArrowRect(CShapeBase& shape, Point p0, Point p1, Point t) {
+    shape.OnLButtonDown(0, p0.x, p0.y);
+    shape.OnMouseMove(0, p1.x, p1.y);
+    shape.OnLButtonUp(0, p1.x, p1.y);
+    shape.OnLButtonDown(0, t.x, t.y);
+    shape.OnMouseMove(0, t.x, t.y);
+    shape.OnLButtonUp(0, t.x, t.y);
+}
+
+std::vector<Point> MarkersOf(CShapeBase& shape) {
+    Point out[2] = {};
+    int32_t count = 2;
+    shape.GetDirectionPoints(out, &count);
+    return {out[0], out[1]};
 }
 
 struct RectCase {
@@ -319,6 +337,101 @@ std::vector<RectCase> RectCases() {
              const size_t plain = linesWith(-1, &markers);
              const size_t arrowed = linesWith(0, &markers);
              return arrowed == plain + 2 && markers == std::vector<Point>{{150, 80}, {150, 120}};
+         }},
+        {"AnArrowRectangleTakesAFifteenthOfTheWindowAsItsDepth",
+         [](ShapeHost& host) {
+             CShapeRectArrow shape(4, 4, 0, host.Engine());
+             ShapeHost::Prepare(shape, kArmed);
+             ClickArrowRect(shape, {100, 100}, {200, 100}, {150, 150});
+             return shape.GetState() == kComplete &&
+                    PointsOf(shape) == std::vector<Point>{{100, 100}, {200, 100}, {200, 120}, {100, 120}};
+         }},
+        {"AnArrowRectangleWaitsWhenTheThirdClickIsOnItsBase",
+         [](ShapeHost& host) {
+             CShapeRectArrow shape(4, 4, 0, host.Engine());
+             ShapeHost::Prepare(shape, kArmed);
+             ClickArrowRect(shape, {100, 100}, {200, 100}, {150, 102});
+             const bool waits = shape.GetState() == kDrawing && shape.PointCount() == 2;
+             shape.OnMouseMove(0, 150, 80);
+             shape.OnLButtonUp(0, 150, 80);
+             return waits && PointsOf(shape) == std::vector<Point>{{100, 100}, {200, 100}, {200, 80}, {100, 80}};
+         }},
+        {"AnArrowRectangleLeavingTheWindowIsThrownAway",
+         [](ShapeHost& host) {
+             CShapeRectArrow shape(4, 4, 0, host.Engine());
+             ShapeHost::Prepare(shape, kArmed);
+             ClickArrowRect(shape, {100, 290}, {200, 290}, {150, 299});
+             return shape.GetState() == kArmed && shape.PointCount() == 0;
+         }},
+        {"AnArrowRectangleSlantedBaseGetsItsDepthAcross",
+         [](ShapeHost&) {
+             Point nextToA;
+             Point nextToB;
+             CShapeRectArrow::FarCorners({100, 100}, {200, 200}, 20, {200, 100}, &nextToA, &nextToB);
+             const bool above = nextToA == Point{114, 86} && nextToB == Point{214, 186};
+             CShapeRectArrow::FarCorners({100, 100}, {200, 200}, 20, {100, 200}, &nextToA, &nextToB);
+             const bool below = nextToA == Point{86, 114} && nextToB == Point{186, 214};
+             CShapeRectArrow::FarCorners({100, 100}, {100, 200}, 20, {150, 150}, &nextToA, &nextToB);
+             return above && below && nextToA.x == 120 && nextToB == Point{120, 200};
+         }},
+        {"AnArrowRectangleArrowRunsFromAToB",
+         [](ShapeHost& host) {
+             auto drawn = [&host](int32_t direction, std::vector<Point>* markers, std::vector<DrawCall>* texts) {
+                 CShapeRectArrow shape(4, 4, 0, host.Engine());
+                 shape.SetDirection(direction);
+                 ShapeHost::Prepare(shape, kArmed);
+                 ClickArrowRect(shape, {100, 100}, {200, 100}, {150, 150});
+                 *markers = MarkersOf(shape);
+                 *texts = CallsOf(ShapeHost::DrawOnce(shape), "DrawText");
+             };
+             std::vector<Point> forward;
+             std::vector<Point> backward;
+             std::vector<DrawCall> forwardTexts;
+             std::vector<DrawCall> backwardTexts;
+             drawn(0, &forward, &forwardTexts);
+             drawn(1, &backward, &backwardTexts);
+             auto letterAt = [](const std::vector<DrawCall>& texts, const char* letter) {
+                 for (const DrawCall& call : texts) {
+                     if (call.text == letter) {
+                         return call.points[0];
+                     }
+                 }
+                 return FloatPoint{-1.0f, -1.0f};
+             };
+             // The markers overhang the rectangle by the smallest side, 12 pixels, at both ends.
+             const FloatPoint a0 = letterAt(forwardTexts, "A");
+             const FloatPoint a1 = letterAt(backwardTexts, "A");
+             return forward == std::vector<Point>{{150, 88}, {150, 132}} &&
+                    backward == std::vector<Point>{{150, 132}, {150, 88}} && a0.x == 150.0f && a0.y == 88.0f &&
+                    a1.x == 150.0f && a1.y == 88.0f && letterAt(forwardTexts, "B").y == 132.0f;
+         }},
+        {"AnArrowRectangleCornerDragKeepsItsEdgesParallel",
+         [](ShapeHost& host) {
+             CShapeRectArrow level(4, 4, 0, host.Engine());
+             const Point points[] = {{100, 100}, {200, 100}, {200, 120}, {100, 120}};
+             level.SetPoints(points, 4);
+             ShapeHost::Prepare(level, kInactive);
+             const bool hit = Drag(level, {200, 120}, {220, 140});
+             const bool levelMoved =
+                 PointsOf(level) == std::vector<Point>{{100, 100}, {220, 100}, {220, 140}, {100, 140}};
+             CShapeRectArrow slanted(4, 4, 0, host.Engine());
+             const Point diagonal[] = {{100, 100}, {200, 200}, {214, 186}, {114, 86}};
+             slanted.SetPoints(diagonal, 4);
+             ShapeHost::Prepare(slanted, kInactive);
+             Drag(slanted, {214, 186}, {224, 176});
+             return hit && levelMoved &&
+                    PointsOf(slanted) == std::vector<Point>{{100, 100}, {200, 200}, {224, 176}, {124, 76}};
+         }},
+        {"AnArrowRectangleRescalesItsBaseAndDepth",
+         [](ShapeHost& host) {
+             CShapeRectArrow shape(4, 4, 0, host.Engine());
+             const Point points[] = {{100, 100}, {200, 100}, {200, 120}, {100, 120}};
+             shape.SetPoints(points, 4);
+             ShapeHost::Prepare(shape, kInactive);
+             shape.SetWindow(0, 0, 800, 600);
+             return shape.Rescale() &&
+                    PointsOf(shape) == std::vector<Point>{{200, 200}, {400, 200}, {400, 240}, {200, 240}} &&
+                    shape.MinSide() == 24;
          }},
     };
 }
