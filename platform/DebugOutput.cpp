@@ -83,8 +83,9 @@ std::string DebugOutput::Capture::joined() const {
 
 std::size_t DebugOutput::Capture::count(const std::string& part) const {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return static_cast<std::size_t>(std::count_if(state_->texts.begin(), state_->texts.end(),
-        [&part](const std::string& text) { return text.find(part) != std::string::npos; }));
+    return static_cast<std::size_t>(
+        std::count_if(state_->texts.begin(), state_->texts.end(),
+                      [&part](const std::string& text) { return text.find(part) != std::string::npos; }));
 }
 
 void DebugOutput::Capture::clear() {

@@ -12,7 +12,8 @@ class CEventHandler {
         : delegate_(new (std::nothrow) CMemberMethodDelegate<T, P1, P2>(object, method)) {}
     // Takes ownership of the delegate.
     explicit CEventHandler(CDelegate<P1, P2>* delegate) : delegate_(delegate) {}
-    CEventHandler(const CEventHandler& other) : delegate_(other.delegate_ ? other.delegate_->Clone() : nullptr) {}
+    CEventHandler(const CEventHandler& other)
+        : delegate_(other.delegate_ ? other.delegate_->Clone() : nullptr) {}
     CEventHandler& operator=(const CEventHandler& other) {
         if (this != &other) {
             CDelegate<P1, P2>* copy = other.delegate_ ? other.delegate_->Clone() : nullptr;

@@ -21,7 +21,9 @@ class CMemberMethodDelegate : public CDelegate<P1, P2> {
         const auto* same = dynamic_cast<const CMemberMethodDelegate*>(&other);
         return same != nullptr && same->object_ == object_ && same->method_ == method_;
     }
-    CDelegate<P1, P2>* Clone() const override { return new (std::nothrow) CMemberMethodDelegate(object_, method_); }
+    CDelegate<P1, P2>* Clone() const override {
+        return new (std::nothrow) CMemberMethodDelegate(object_, method_);
+    }
 
   private:
     T* object_;

@@ -10,6 +10,7 @@
 
 class IRuledrawInterface {
   public:
+    // clang-format off
     virtual ~IRuledrawInterface() = default;                                                   // 0
     virtual void Init(IVideoWindow* window, const OutputDelegate* output) {}                    // 1
     virtual bool SetDrawFlag(int on) { return false; }                                          // 2
@@ -59,4 +60,5 @@ class IRuledrawInterface {
     virtual void OnVideoRectChanged() {}                                                        // 44
     virtual void DrawTextAt(const char* name, int x, int y, int mode) {}                        // 45
     virtual void ClearTextCache() {}                                                            // 46
+    // clang-format on
 };

@@ -111,8 +111,9 @@ bool CIvsResource::ConvertPoints(Point* points, int32_t count, int32_t mode) {
                 y = static_cast<int32_t>(height);
             }
             points[i] = Point{x, y};
-            DebugTextSized(kConversionTextSize, "[plugin] [8192->video] windowsize[%f][%f] pt[%d].x = %d  pt[%d].y = %d",
-                           width, height, i, x, i, y);
+            DebugTextSized(kConversionTextSize,
+                           "[plugin] [8192->video] windowsize[%f][%f] pt[%d].x = %d  pt[%d].y = %d", width,
+                           height, i, x, i, y);
         }
         return true;
     }
@@ -124,8 +125,9 @@ bool CIvsResource::ConvertPoints(Point* points, int32_t count, int32_t mode) {
             x = std::min(x, kGridMaximum);
             y = std::min(y, kGridMaximum);
             points[i] = Point{x, y};
-            DebugTextSized(kConversionTextSize, "[plugin] [video->8192] windowsize[%f][%f] pt[%d].x = %d  pt[%d].y = %d",
-                           width, height, i, x, i, y);
+            DebugTextSized(kConversionTextSize,
+                           "[plugin] [video->8192] windowsize[%f][%f] pt[%d].x = %d  pt[%d].y = %d", width,
+                           height, i, x, i, y);
         }
         return true;
     }

@@ -62,7 +62,8 @@ CRuledraw::~CRuledraw() {
 }
 
 bool CRuledraw::Allocated() const {
-    return globalRecord_ && moduleTable_ && ruleTable_ && objectSizeRecord_ && rectangleRecord_ && lineShapeTable_;
+    return globalRecord_ && moduleTable_ && ruleTable_ && objectSizeRecord_ && rectangleRecord_ &&
+           lineShapeTable_;
 }
 
 void CRuledraw::Init(IVideoWindow* window, const OutputDelegate* output) {

@@ -65,7 +65,8 @@ bool CShapeBase::GetPoints(Point* out, int32_t* count) {
     std::copy(points_.begin(), points_.begin() + static_cast<std::ptrdiff_t>(copied), out);
     *count = static_cast<int32_t>(copied);
     if (kind_ == 14 && points_.size() == 4) {
-        return std::abs(points_[0].x - points_[1].x) >= minWidth_ && std::abs(points_[0].y - points_[1].y) >= minHeight_;
+        return std::abs(points_[0].x - points_[1].x) >= minWidth_ &&
+               std::abs(points_[0].y - points_[1].y) >= minHeight_;
     }
     return true;
 }
@@ -120,7 +121,8 @@ bool CShapeBase::IsInWindow(int32_t x, int32_t y) {
 void CShapeBase::OnLButtonDown(int32_t, int32_t x, int32_t y) {
     CEngineMutexLock hold(&lock_, true);
     if (state_ == kArmed) {
-        if (limitShape_ != nullptr && !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) {
+        if (limitShape_ != nullptr &&
+            !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) {
             return;
         }
         points_.push_back(Point{x, y});
@@ -220,8 +222,8 @@ bool CShapeBase::CrossesPolyline(const std::vector<Point>& other) {
     CEngineMutexLock hold(&lock_, true);
     for (size_t j = 0; j + 1 < other.size(); ++j) {
         for (size_t i = 0; i + 1 < points_.size(); ++i) {
-            if (SegmentsIntersect(points_[i].x, points_[i].y, points_[i + 1].x, points_[i + 1].y, other[j].x, other[j].y,
-                                  other[j + 1].x, other[j + 1].y)) {
+            if (SegmentsIntersect(points_[i].x, points_[i].y, points_[i + 1].x, points_[i + 1].y, other[j].x,
+                                  other[j].y, other[j + 1].x, other[j + 1].y)) {
                 return true;
             }
         }
@@ -376,8 +378,8 @@ bool CShapeBase::GetRulerSegment(Point out[2], int32_t* count) {
     return true;
 }
 
-void CShapeBase::DrawLabel(CDrawContext* context, const std::vector<Point>& points, int32_t count, DrawColour colour,
-                           int32_t size) {
+void CShapeBase::DrawLabel(CDrawContext* context, const std::vector<Point>& points, int32_t count,
+                           DrawColour colour, int32_t size) {
     std::string text;
     ShapeWindow window;
     {
@@ -397,8 +399,9 @@ void CShapeBase::DrawLabel(CDrawContext* context, const std::vector<Point>& poin
     for (size_t i = 0; i < n; ++i) {
         floats.push_back(FloatPoint{static_cast<float>(points[i].x), static_cast<float>(points[i].y)});
     }
-    context->DrawShapeLabel(text.c_str(), floats.data(), static_cast<int>(n), colour.alpha, colour.red, colour.green,
-                            colour.blue, size, window.x, window.y, window.width, window.height, 1);
+    context->DrawShapeLabel(text.c_str(), floats.data(), static_cast<int>(n), colour.alpha, colour.red,
+                            colour.green, colour.blue, size, window.x, window.y, window.width, window.height,
+                            1);
 }
 
 void CShapeBase::SetName(const std::string& name) {
@@ -490,18 +493,38 @@ std::string CShapeBase::HintText(const std::string& key) {
 
 CShapeBase::Frame CShapeBase::TakeFrame() {
     CEngineMutexLock hold(&lock_, true);
-    Frame frame{points_,       state_,          anchor_,        pointer_,      false,
-                highlighted_,  direction_,      name_,          label_,        lengthText_,
-                sizeText_,     window_,         font_,          laneColour_,   lineStyle_,
-                hasLaneColour_, horizontalRuler_, verticalRuler_, crossMessage_, visible_,
-                textSource_ != nullptr, font_.colour, editable_, constrained_};
+    Frame frame{points_,
+                state_,
+                anchor_,
+                pointer_,
+                false,
+                highlighted_,
+                direction_,
+                name_,
+                label_,
+                lengthText_,
+                sizeText_,
+                window_,
+                font_,
+                laneColour_,
+                lineStyle_,
+                hasLaneColour_,
+                horizontalRuler_,
+                verticalRuler_,
+                crossMessage_,
+                visible_,
+                textSource_ != nullptr,
+                font_.colour,
+                editable_,
+                constrained_};
     frame.drawing = state_ == kArmed || state_ == kFirstPoint || state_ == kDrawing;
     frame.font.colour = frame.drawing || highlighted_ ? highlightColour_ : normalColour_;
     return frame;
 }
 
 FloatPoint CShapeBase::HintAnchor(const ShapeWindow& window) {
-    return FloatPoint{static_cast<float>((window.x + window.width) / 2), static_cast<float>((window.y + window.height) / 2)};
+    return FloatPoint{static_cast<float>((window.x + window.width) / 2),
+                      static_cast<float>((window.y + window.height) / 2)};
 }
 
 void CShapeBase::DrawHint(CDrawContext* context, const char* key, FloatPoint at, const FontRecord& font) {
@@ -555,7 +578,8 @@ bool CShapeBase::MoveInsideLimit(int32_t dx, int32_t dy) {
     std::vector<Point> moved = points_;
     for (Point& point : moved) {
         point = Point{point.x + dx, point.y + dy};
-        if (limitShape_ != nullptr && !limitShape_->ContainsPoint(static_cast<float>(point.x), static_cast<float>(point.y))) {
+        if (limitShape_ != nullptr &&
+            !limitShape_->ContainsPoint(static_cast<float>(point.x), static_cast<float>(point.y))) {
             return false;
         }
     }

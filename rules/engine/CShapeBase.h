@@ -53,6 +53,7 @@ class CShapeBase {
     CShapeBase(const CShapeBase&) = delete;
     CShapeBase& operator=(const CShapeBase&) = delete;
 
+    // clang-format off
     virtual bool Reserved1(int32_t, int32_t) { return false; }                       // 1
     virtual bool IsClosingEdgeCrossing() { return false; }                          // 2
     virtual int32_t GetOwnerId() { return ownerId_; }                               // 3
@@ -90,6 +91,7 @@ class CShapeBase {
     virtual void SetPartnerSize(int32_t width, int32_t height) {}                   // 32
     virtual bool GetSize(int32_t* width, int32_t* height) { return false; }         // 33
     virtual void SetGuardLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {}    // 34
+    // clang-format on
 
     bool IsDrawing();
     void FinishDrawing();
@@ -168,7 +170,8 @@ class CShapeBase {
     static FloatPoint HintAnchor(const ShapeWindow& window);
     // Draws the hint of a key at a point; a missing or empty text draws nothing.
     void DrawHint(CDrawContext* context, const char* key, FloatPoint at, const FontRecord& font);
-    void DrawSegment(CDrawContext* context, Point a, Point b, float width, const DrawColour& colour, int style);
+    void DrawSegment(CDrawContext* context, Point a, Point b, float width, const DrawColour& colour,
+                     int style);
     // Looks the key's text up through the text source, once.
     void AddHint(const std::string& key, const char* sourceText);
     // The whole-shape drag of state 6; the caller holds the lock.

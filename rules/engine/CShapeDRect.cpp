@@ -65,7 +65,8 @@ bool CShapeDRect::GetCentre(Point* centre) {
     if (points_.size() < 2 || centre == nullptr) {
         return false;
     }
-    *centre = Point{points_[0].x + (points_[1].x - points_[0].x) / 2, points_[0].y + (points_[1].y - points_[0].y) / 2};
+    *centre = Point{points_[0].x + (points_[1].x - points_[0].x) / 2,
+                    points_[0].y + (points_[1].y - points_[0].y) / 2};
     return true;
 }
 
@@ -133,7 +134,8 @@ void CShapeDRect::OnLButtonDown(int32_t, int32_t x, int32_t y) {
     CEngineMutexLock hold(&lock_, true);
     press_ = Point{x, y};
     if (state_ == kArmed) {
-        if (limitShape_ != nullptr && !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) {
+        if (limitShape_ != nullptr &&
+            !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) {
             return;
         }
         const Point inner{x + minWidth_, y + minHeight_};

@@ -26,8 +26,8 @@ class CShapeDRect : public CShapeBase {
     bool GetCentre(Point* centre);
     float GetScale();
     void SetScale(float scale);
-    void SetSizeLock(bool locked, int32_t refWidth, int32_t refHeight, int32_t innerWidth, int32_t innerHeight,
-                     int32_t refMarginX, int32_t refMarginY);
+    void SetSizeLock(bool locked, int32_t refWidth, int32_t refHeight, int32_t innerWidth,
+                     int32_t innerHeight, int32_t refMarginX, int32_t refMarginY);
     bool SizeLocked();
 
   private:

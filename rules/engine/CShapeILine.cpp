@@ -95,7 +95,8 @@ bool CShapeILine::CrossesPolyline(const std::vector<Point>& other) {
 }
 
 void CShapeILine::DrawCap(CDrawContext* context, Point at, const DrawColour& colour) {
-    DrawSegment(context, Point{at.x - capWidth_ / 2, at.y}, Point{at.x + capWidth_ / 2, at.y}, 2.0f, colour, 0);
+    DrawSegment(context, Point{at.x - capWidth_ / 2, at.y}, Point{at.x + capWidth_ / 2, at.y}, 2.0f, colour,
+                0);
 }
 
 void CShapeILine::Draw(CDrawContext* context) {

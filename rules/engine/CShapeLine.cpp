@@ -123,8 +123,8 @@ int32_t CShapeLine::HitTest(int32_t x, int32_t y) {
 void CShapeLine::OnLButtonDown(int32_t, int32_t x, int32_t y) {
     CEngineMutexLock hold(&lock_, true);
     if (state_ == kArmed) {
-        const bool outsideLimit =
-            limitShape_ != nullptr && !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y));
+        const bool outsideLimit = limitShape_ != nullptr &&
+                                  !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y));
         bool onWrongSide = false;
         if (hasGuardLine_) {
             onWrongSide = IsNearSegment(guardX1_, guardY1_, guardX2_, guardY2_, x, y) ||
@@ -183,7 +183,8 @@ void CShapeLine::OnLButtonUp(int32_t, int32_t x, int32_t y) {
         }
         const Point candidate{verticalRuler_ && points_.size() == 1 ? points_[0].x : x, y};
         if (limitShape_ != nullptr) {
-            if (!limitShape_->ContainsPoint(static_cast<float>(candidate.x), static_cast<float>(candidate.y))) {
+            if (!limitShape_->ContainsPoint(static_cast<float>(candidate.x),
+                                            static_cast<float>(candidate.y))) {
                 ThrowAwaySinglePoint();
                 return;
             }
@@ -250,7 +251,8 @@ void CShapeLine::MoveEnd(int32_t index, int32_t x, int32_t y) {
         if (GuardNearlyHorizontal()) {
             const int32_t step = x - other.x;
             const bool forward = guardX2_ > guardX1_ ? step > 0 : (guardX2_ < guardX1_ ? step < 0 : false);
-            if (!forward || SegmentsIntersect(other.x, other.y, x, y, guardX1_, guardY1_, guardX2_, guardY2_)) {
+            if (!forward ||
+                SegmentsIntersect(other.x, other.y, x, y, guardX1_, guardY1_, guardX2_, guardY2_)) {
                 return;
             }
         } else {
@@ -347,7 +349,8 @@ void CShapeLine::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
     }
 }
 
-void CShapeLine::DrawDirectionMarks(CDrawContext* context, Point p1, Point p2, int32_t direction, FontRecord font) {
+void CShapeLine::DrawDirectionMarks(CDrawContext* context, Point p1, Point p2, int32_t direction,
+                                    FontRecord font) {
     if (direction == -1) {
         return;
     }
@@ -378,7 +381,8 @@ void CShapeLine::DrawDirectionMarks(CDrawContext* context, Point p1, Point p2, i
     }
 }
 
-void CShapeLine::DrawSegments(CDrawContext* context, const Frame& frame, const DrawColour& laneColour, bool dashed) {
+void CShapeLine::DrawSegments(CDrawContext* context, const Frame& frame, const DrawColour& laneColour,
+                              bool dashed) {
     const std::vector<Point>& points = frame.points;
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const Point& a = points[i];
@@ -425,7 +429,8 @@ void CShapeLine::Draw(CDrawContext* context) {
     }
     const bool dashed = frame.hasLaneColour && frame.lineStyle == 1;
     const std::vector<Point>& points = frame.points;
-    if (points.size() >= 2 && std::all_of(points.begin(), points.end(), [&](const Point& p) { return p == points[0]; })) {
+    if (points.size() >= 2 &&
+        std::all_of(points.begin(), points.end(), [&](const Point& p) { return p == points[0]; })) {
         return;
     }
     DrawSegments(context, frame, laneColour, dashed);
@@ -435,9 +440,11 @@ void CShapeLine::Draw(CDrawContext* context) {
         const size_t middle = points.size() / 2 - 1;
         DrawDirectionMarks(context, points[middle], points[middle + 1], frame.direction, frame.font);
     }
-    if (frame.state == kDrawing && InsideWindow(frame.anchor, frame.window) && InsideWindow(frame.pointer, frame.window)) {
+    if (frame.state == kDrawing && InsideWindow(frame.anchor, frame.window) &&
+        InsideWindow(frame.pointer, frame.window)) {
         if (frame.verticalRuler) {
-            DrawSegment(context, frame.anchor, Point{frame.anchor.x, frame.pointer.y}, 2.0f, frame.font.colour, 0);
+            DrawSegment(context, frame.anchor, Point{frame.anchor.x, frame.pointer.y}, 2.0f,
+                        frame.font.colour, 0);
         } else if (frame.horizontalRuler) {
             DrawSegment(context, frame.anchor, frame.pointer, 2.0f, frame.font.colour, 0);
         } else {

@@ -24,7 +24,8 @@ class CShapeLine : public CShapeBase {
 
     // The direction marks of a segment p1-p2 for a direction code, in the frame's font; shared with
     // the shapes that mark a direction the same way.
-    static void DrawDirectionMarks(CDrawContext* context, Point p1, Point p2, int32_t direction, FontRecord font);
+    static void DrawDirectionMarks(CDrawContext* context, Point p1, Point p2, int32_t direction,
+                                   FontRecord font);
 
   private:
     bool GuardNearlyHorizontal() const;

@@ -8,7 +8,8 @@
 
 namespace Ruledraw {
 
-CShapeMidArrowLine::CShapeMidArrowLine(int32_t kind, int32_t pointLimit, int32_t ownerValue, CRuledraw* textSource)
+CShapeMidArrowLine::CShapeMidArrowLine(int32_t kind, int32_t pointLimit, int32_t ownerValue,
+                                       CRuledraw* textSource)
     : CShapeBase(kind, pointLimit, 0) {
     ownerValue_ = ownerValue;
     textSource_ = textSource;
@@ -66,7 +67,8 @@ void CShapeMidArrowLine::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
     }
 }
 
-void CShapeMidArrowLine::DrawMiddleArrow(CDrawContext* context, Point p1, Point p2, const DrawColour& colour) {
+void CShapeMidArrowLine::DrawMiddleArrow(CDrawContext* context, Point p1, Point p2,
+                                         const DrawColour& colour) {
     Point m0{};
     Point m1{};
     DrawPerpendicularMark(p1.x, p1.y, p2.x, p2.y, context, &m0, &m1, &colour);

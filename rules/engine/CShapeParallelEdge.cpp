@@ -15,7 +15,8 @@ constexpr int32_t kPointOfHandle[4] = {0, 1, 3, 2};
 
 }  // namespace
 
-CShapeParallelEdge::CShapeParallelEdge(int32_t kind, int32_t pointLimit, int32_t ownerValue, CRuledraw* textSource)
+CShapeParallelEdge::CShapeParallelEdge(int32_t kind, int32_t pointLimit, int32_t ownerValue,
+                                       CRuledraw* textSource)
     : CShapeBase(kind, pointLimit, 0) {
     ownerValue_ = ownerValue;
     textSource_ = textSource;
@@ -157,7 +158,8 @@ void CShapeParallelEdge::Draw(CDrawContext* context) {
     DrawLabel(context, p, 4, font.colour, 32);
     if (frame.state == kDrawing || frame.state == kSelected) {
         Point markers[2] = {{0, 0}, {0, 0}};
-        DrawPerpendicularMark(p[0].x, p[0].y, p[1].x, p[1].y, context, &markers[0], &markers[1], &font.colour);
+        DrawPerpendicularMark(p[0].x, p[0].y, p[1].x, p[1].y, context, &markers[0], &markers[1],
+                              &font.colour);
         SetDirectionPoints(markers, 2);
         if (markers[0].y != 0 && markers[1].y != 0) {
             DrawSegment(context, markers[0], markers[1], 2.0f, font.colour, 0);

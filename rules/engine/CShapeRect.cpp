@@ -158,7 +158,8 @@ void CShapeRect::OnLButtonUp(int32_t, int32_t x, int32_t y) {
             pointer_ = Point{x, y};
             const Point p1 = points_.back();
             const bool flat = p1.x == p0.x || p1.y == p0.y;
-            const bool outside = p1.x < window_.x || p1.x > window_.width || p1.y < window_.y || p1.y > window_.height;
+            const bool outside =
+                p1.x < window_.x || p1.x > window_.width || p1.y < window_.y || p1.y > window_.height;
             if (flat || outside) {
                 points_.clear();
                 state_ = kArmed;
@@ -249,9 +250,8 @@ void CShapeRect::ReportSize() {
     if (textSource_ != nullptr && textSource_->Window() != nullptr) {
         textSource_->Window()->GetPictureSize(0, &pictureWidth_, &pictureHeight_);
     }
-    const int32_t sw = static_cast<int32_t>(std::abs(points_[1].x - points_[0].x) * static_cast<double>(pictureWidth_) /
-                                                width +
-                                            0.5);
+    const int32_t sw = static_cast<int32_t>(
+        std::abs(points_[1].x - points_[0].x) * static_cast<double>(pictureWidth_) / width + 0.5);
     const int32_t sh = static_cast<int32_t>(
         std::abs(points_[1].y - points_[0].y) * static_cast<double>(pictureHeight_) / height + 0.5);
     char text[64];

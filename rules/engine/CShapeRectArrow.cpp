@@ -96,7 +96,8 @@ void CShapeRectArrow::FarCorners(Point a, Point b, int32_t depth, Point t, Point
         const int32_t oy = static_cast<int32_t>(depth * s + 0.5f);
         // Perpendicular to the base direction (1, k): (-k, 1) or (k, -1), whichever points towards t.
         offset = Point{k > 0 ? -ox : ox, oy};
-        const int64_t towards = static_cast<int64_t>(offset.x) * (t.x - a.x) + static_cast<int64_t>(offset.y) * (t.y - a.y);
+        const int64_t towards =
+            static_cast<int64_t>(offset.x) * (t.x - a.x) + static_cast<int64_t>(offset.y) * (t.y - a.y);
         if (towards < 0) {
             offset = Point{-offset.x, -offset.y};
         }
@@ -178,7 +179,8 @@ void CShapeRectArrow::DragCorner(int32_t corner, int32_t x, int32_t y) {
     if (p0.x == p1.x || p0.y == p1.y) {
         if (p0.y == p1.y) {
             for (const Point& neighbour : moved) {
-                if (PointDistance(x, y, neighbour.x, neighbour.y) < minSide_ || !IsInWindow(neighbour.x, neighbour.y)) {
+                if (PointDistance(x, y, neighbour.x, neighbour.y) < minSide_ ||
+                    !IsInWindow(neighbour.x, neighbour.y)) {
                     return;
                 }
             }
@@ -202,7 +204,8 @@ void CShapeRectArrow::DragCorner(int32_t corner, int32_t x, int32_t y) {
             const Point& across = points_[opposite];
             const float slope = IsSide(index, opposite) ? -1.0f / k : k;
             PerpendicularFoot(neighbour.x, neighbour.y, across.x, across.y, x, y, &moved[n], slope);
-            if (PointDistance(x, y, moved[n].x, moved[n].y) < minSide_ || !IsInWindow(moved[n].x, moved[n].y)) {
+            if (PointDistance(x, y, moved[n].x, moved[n].y) < minSide_ ||
+                !IsInWindow(moved[n].x, moved[n].y)) {
                 return;
             }
         }
@@ -287,7 +290,8 @@ void CShapeRectArrow::Draw(CDrawContext* context) {
     }
     if (p.size() == 4 && markers[0].x + markers[0].y + markers[1].x + markers[1].y != 0) {
         DrawSegment(context, markers[0], markers[1], 2.0f, colour, 0);
-        const bool firstLeft = IsLeftOfDirectedLine(p[0].x, p[0].y, p[1].x, p[1].y, markers[0].x, markers[0].y);
+        const bool firstLeft =
+            IsLeftOfDirectedLine(p[0].x, p[0].y, p[1].x, p[1].y, markers[0].x, markers[0].y);
         const Point& a = firstLeft ? markers[0] : markers[1];
         const Point& b = firstLeft ? markers[1] : markers[0];
         const FloatPoint atA{static_cast<float>(a.x), static_cast<float>(a.y)};

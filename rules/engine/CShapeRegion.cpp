@@ -19,7 +19,8 @@ bool Crosses(const Point& a, const Point& b, const Point& c, const Point& d) {
 
 }  // namespace
 
-CShapeRegion::CShapeRegion(int32_t kind, int32_t pointLimit, CRuledraw* textSource) : CShapeBase(kind, pointLimit, 0) {
+CShapeRegion::CShapeRegion(int32_t kind, int32_t pointLimit, CRuledraw* textSource)
+    : CShapeBase(kind, pointLimit, 0) {
     textSource_ = textSource;
     AddHint("RegionDrawStart", "Please draw region");
     AddHint("DrawEnd", "Drawing is completed!");
@@ -107,7 +108,8 @@ int32_t CShapeRegion::HitTest(int32_t x, int32_t y) {
 void CShapeRegion::OnLButtonDown(int32_t, int32_t x, int32_t y) {
     CEngineMutexLock hold(&lock_, true);
     if (state_ == kArmed) {
-        if (limitShape_ != nullptr && !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) {
+        if (limitShape_ != nullptr &&
+            !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) {
             return;
         }
         if (HasVertex(x, y)) {
@@ -135,12 +137,14 @@ void CShapeRegion::OnLButtonUp(int32_t, int32_t x, int32_t y) {
         hitHandle_ = -1;
         return;
     }
-    if ((limitShape_ != nullptr && !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) ||
+    if ((limitShape_ != nullptr &&
+         !limitShape_->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) ||
         NewEdgeCrosses(x, y)) {
         return;
     }
     const Point& first = points_.front();
-    if (points_.size() > 2 && std::abs(x - first.x) <= kCloseTolerance && std::abs(y - first.y) <= kCloseTolerance) {
+    if (points_.size() > 2 && std::abs(x - first.x) <= kCloseTolerance &&
+        std::abs(y - first.y) <= kCloseTolerance) {
         FinishDrawing();
         hitHandle_ = -1;
         return;
@@ -219,8 +223,8 @@ void CShapeRegion::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
     }
 }
 
-void CShapeRegion::DrawDirectionArrow(CDrawContext* context, const std::vector<Point>& points, int32_t direction,
-                                      const DrawColour& colour) {
+void CShapeRegion::DrawDirectionArrow(CDrawContext* context, const std::vector<Point>& points,
+                                      int32_t direction, const DrawColour& colour) {
     if (direction == -1 || points.size() < 2) {
         return;
     }
@@ -230,9 +234,7 @@ void CShapeRegion::DrawDirectionArrow(CDrawContext* context, const std::vector<P
     const auto head = [&](const Point& at, const Point& from) {
         DrawArrowHead(from.x, from.y, at.x, at.y, context, &colour);
     };
-    const auto inside = [&points](const Point& p) {
-        return PointInPolygon(p.x, p.y, Closed(points));
-    };
+    const auto inside = [&points](const Point& p) { return PointInPolygon(p.x, p.y, Closed(points)); };
     switch (direction) {
         case 2:
             head(m2, m1);

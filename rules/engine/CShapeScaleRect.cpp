@@ -111,7 +111,10 @@ void CShapeScaleRect::DragCorner(int32_t handle, int32_t x, int32_t y) {
     Point p0 = points_[0];
     Point p1 = points_[1];
     // The corner across from the dragged one stays.
-    const Point opposite = handle == 0 ? p1 : handle == 1 ? Point{p0.x, p1.y} : handle == 2 ? p0 : Point{p1.x, p0.y};
+    const Point opposite = handle == 0   ? p1
+                           : handle == 1 ? Point{p0.x, p1.y}
+                           : handle == 2 ? p0
+                                         : Point{p1.x, p0.y};
     const int32_t width = std::abs(x - opposite.x);
     const int32_t height = HeightOf(width);
     const int32_t cornerY = y < opposite.y ? opposite.y - height : opposite.y + height;

@@ -16,15 +16,15 @@ int32_t Trunc(float value) {
 }
 
 // Bounding boxes apart; with `strict` touching boxes count as apart too.
-bool BoxesApart(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
-                bool strict) {
+bool BoxesApart(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+                int32_t y4, bool strict) {
     const auto before = [strict](int32_t high, int32_t low) { return strict ? high <= low : high < low; };
     return before(std::max(x1, x2), std::min(x3, x4)) || before(std::max(x3, x4), std::min(x1, x2)) ||
            before(std::max(y1, y2), std::min(y3, y4)) || before(std::max(y3, y4), std::min(y1, y2));
 }
 
-bool StraddleTests(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4,
-                   bool strict) {
+bool StraddleTests(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+                   int32_t y4, bool strict) {
     const float d1 = TriangleCross(x3, y3, x2, y2, x1, y1) * TriangleCross(x2, y2, x4, y4, x1, y1);
     if (strict ? d1 <= 0 : d1 < 0) {
         return false;
@@ -81,11 +81,14 @@ bool IsNearSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, i
 
 bool SegmentsIntersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                        int32_t y4) {
-    return !BoxesApart(x1, y1, x2, y2, x3, y3, x4, y4, false) && StraddleTests(x1, y1, x2, y2, x3, y3, x4, y4, false);
+    return !BoxesApart(x1, y1, x2, y2, x3, y3, x4, y4, false) &&
+           StraddleTests(x1, y1, x2, y2, x3, y3, x4, y4, false);
 }
 
-bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4) {
-    return !BoxesApart(x1, y1, x2, y2, x3, y3, x4, y4, true) && StraddleTests(x1, y1, x2, y2, x3, y3, x4, y4, true);
+bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+                   int32_t y4) {
+    return !BoxesApart(x1, y1, x2, y2, x3, y3, x4, y4, true) &&
+           StraddleTests(x1, y1, x2, y2, x3, y3, x4, y4, true);
 }
 
 bool PointInPolygon(int32_t px, int32_t py, const std::vector<Point>& points) {
@@ -175,7 +178,8 @@ void PerpendicularPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Point* 
     }
 }
 
-void DrawArrowHead(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CDrawContext* context, const DrawColour* colour) {
+void DrawArrowHead(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CDrawContext* context,
+                   const DrawColour* colour) {
     const double dx = x1 == x2 ? 1.0 : static_cast<double>(x1 - x2);
     const double t = std::atan(static_cast<double>(y1 - y2) / dx);
     const double sign = x1 >= x2 ? 1.0 : -1.0;

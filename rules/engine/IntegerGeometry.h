@@ -25,7 +25,8 @@ bool IsNearSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t px, i
 bool SegmentsIntersect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                        int32_t y4);
 // Only a proper crossing of the interiors.
-bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4, int32_t y4);
+bool SegmentsCross(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
+                   int32_t y4);
 // Winding number over consecutive points; the last point is not joined back to the first.
 bool PointInPolygon(int32_t px, int32_t py, const std::vector<Point>& points);
 int32_t PointDistance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
@@ -36,7 +37,8 @@ void PerpendicularFoot(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t p
 void PerpendicularPoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, Point* outA, Point* outB, int32_t d1,
                          int32_t d2);
 // Two wings of 10 pixels at P2 for the direction P1 -> P2.
-void DrawArrowHead(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CDrawContext* context, const DrawColour* colour);
+void DrawArrowHead(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CDrawContext* context,
+                   const DrawColour* colour);
 // The 40-pixel cross-bar through the midpoint; outA is its upper end (the left one when vertical).
 void DrawPerpendicularMark(int32_t x1, int32_t y1, int32_t x2, int32_t y2, CDrawContext* context, Point* outA,
                            Point* outB, const DrawColour* colour);

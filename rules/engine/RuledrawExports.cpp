@@ -19,8 +19,8 @@ RULEDRAW_VISIBLE int IVS_CLIENT_ParseData(const char* command, const char* json,
     return Ruledraw::ForwardParseData(command, json, record, recordSize, extra);
 }
 
-RULEDRAW_VISIBLE int IVS_CLIENT_PacketData(const char* command, const void* record, int recordSize, char* jsonOut,
-                                           int jsonOutSize) {
+RULEDRAW_VISIBLE int IVS_CLIENT_PacketData(const char* command, const void* record, int recordSize,
+                                           char* jsonOut, int jsonOutSize) {
     return Ruledraw::ForwardPacketData(command, record, recordSize, jsonOut, jsonOutSize);
 }
 

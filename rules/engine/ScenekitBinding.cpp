@@ -39,7 +39,8 @@ uintptr_t ModuleHandle() {
 
 bool LoadScenekit() {
     LibraryState& state = State();
-    const std::string folder = platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&LoadScenekit));
+    const std::string folder =
+        platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&LoadScenekit));
     if (!folder.empty()) {
         const std::string path = folder + "/" + kScenekitFile;
         state.scenekit = platform::DynamicLibrary::load(path);
@@ -72,15 +73,15 @@ void* LookUp(const char* name) {
     void* function = state.scenekit.symbol(name);
     if (function == nullptr) {
         state.lastError = ENOENT;
-        DebugText("[FAILED]GetProcAddress(g_Scenekit = 0x%" PRIXPTR ", szName = %s), err = 0x%X\n\n", ModuleHandle(),
-                  name, static_cast<unsigned>(state.lastError));
+        DebugText("[FAILED]GetProcAddress(g_Scenekit = 0x%" PRIXPTR ", szName = %s), err = 0x%X\n\n",
+                  ModuleHandle(), name, static_cast<unsigned>(state.lastError));
     }
     return function;
 }
 
 void ReportMissing(const char* name) {
-    DebugText("[FAILED]GetScenekitMethod(g_Scenekit = 0x%" PRIXPTR ", szName = %s), err = 0x%X\n\n", ModuleHandle(),
-              name, static_cast<unsigned>(State().lastError));
+    DebugText("[FAILED]GetScenekitMethod(g_Scenekit = 0x%" PRIXPTR ", szName = %s), err = 0x%X\n\n",
+              ModuleHandle(), name, static_cast<unsigned>(State().lastError));
 }
 
 }  // namespace
@@ -127,7 +128,8 @@ int ForwardParseData(const char* command, const char* json, void* record, int re
     return parse(command, json, record, recordSize, extra);
 }
 
-int ForwardPacketData(const char* command, const void* record, int recordSize, char* jsonOut, int jsonOutSize) {
+int ForwardPacketData(const char* command, const void* record, int recordSize, char* jsonOut,
+                      int jsonOutSize) {
     const auto packet = reinterpret_cast<ScenekitApi::PacketDataFn>(LookUp(kPacketName));
     if (packet == nullptr) {
         ReportMissing(kPacketName);

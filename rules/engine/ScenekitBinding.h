@@ -12,6 +12,7 @@ void ReleaseEngine(IRuledrawInterface* engine);
 // The analysis library's conversions, looked up by name at every call; 0 when the library or the
 // function is missing.
 int ForwardParseData(const char* command, const char* json, void* record, int recordSize, int* extra);
-int ForwardPacketData(const char* command, const void* record, int recordSize, char* jsonOut, int jsonOutSize);
+int ForwardPacketData(const char* command, const void* record, int recordSize, char* jsonOut,
+                      int jsonOutSize);
 
 }  // namespace Ruledraw

@@ -160,8 +160,9 @@ Json::Value EncodeGlobalAll(const uint8_t* record) {
 }
 
 const RecordLayout& LineShapeTableLayout() {
-    static const RecordLayout layout = {RecordField{"LineShape", FieldKind::RecordArray, 4, 0, Api::kLineShapeRoom,
-                                                    Api::kLineShapeItemSize, &LineShapeItemLayout()}};
+    static const RecordLayout layout = {RecordField{"LineShape", FieldKind::RecordArray, 4, 0,
+                                                    Api::kLineShapeRoom, Api::kLineShapeItemSize,
+                                                    &LineShapeItemLayout()}};
     return layout;
 }
 
@@ -263,9 +264,12 @@ constexpr Command kCommands[] = {
     {Api::kModuleCommand, Api::kModuleTableSize, Api::kModuleRecordSize, DecodeModules, EncodeModule},
     {Api::kGlobalCommand, Api::kGlobalRecordSize, Api::kGlobalRecordSize, DecodeGlobal, EncodeGlobal},
     {Api::kGlobalVideoCommand, Api::kGlobalRecordSize, Api::kSceneSize, DecodeGlobalVideo, EncodeScene},
-    {Api::kGlobalAllCommand, Api::kGlobalRecordSize, Api::kGlobalRecordSize, DecodeGlobalAll, EncodeGlobalAll},
-    {Api::kLineShapeCommand, Api::kLineShapeTableSize, Api::kLineShapeTableSize, DecodeLineShapes, EncodeLineShapes},
-    {Api::kRuleRectCommand, Api::kRectangleRecordSize, Api::kRectangleRecordSize, DecodeRectangle, EncodeRectangle},
+    {Api::kGlobalAllCommand, Api::kGlobalRecordSize, Api::kGlobalRecordSize, DecodeGlobalAll,
+     EncodeGlobalAll},
+    {Api::kLineShapeCommand, Api::kLineShapeTableSize, Api::kLineShapeTableSize, DecodeLineShapes,
+     EncodeLineShapes},
+    {Api::kRuleRectCommand, Api::kRectangleRecordSize, Api::kRectangleRecordSize, DecodeRectangle,
+     EncodeRectangle},
     {Api::kObjectSizeCommand, Api::kObjectSizeRecordSize, Api::kObjectSizeRecordSize, DecodeObjectSize,
      EncodeObjectSize},
 };
@@ -327,7 +331,8 @@ int ParseCommand(const char* commandName, const char* json, void* record, int re
     return 1;
 }
 
-int PacketCommand(const char* commandName, const void* record, int recordSize, char* jsonOut, int jsonOutSize) {
+int PacketCommand(const char* commandName, const void* record, int recordSize, char* jsonOut,
+                  int jsonOutSize) {
     const Command* command = FindCommand(commandName);
     if (command == nullptr || record == nullptr || jsonOut == nullptr || recordSize < command->packetSize) {
         return 0;

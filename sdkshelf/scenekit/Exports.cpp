@@ -16,8 +16,8 @@ extern "C" {
 SCENEKIT_VISIBLE int IVS_CLIENT_ParseData(const char* command, const char* json, void* record, int recordSize,
                                           int* extra);
 #ifndef SCENEKIT_WITHOUT_PACKET
-SCENEKIT_VISIBLE int IVS_CLIENT_PacketData(const char* command, const void* record, int recordSize, char* jsonOut,
-                                           int jsonOutSize);
+SCENEKIT_VISIBLE int IVS_CLIENT_PacketData(const char* command, const void* record, int recordSize,
+                                           char* jsonOut, int jsonOutSize);
 #endif
 SCENEKIT_VISIBLE int SCENEKIT_Sim_Reset();
 SCENEKIT_VISIBLE int SCENEKIT_Sim_GetCallLog(char* buffer, int size);
@@ -58,7 +58,8 @@ int IVS_CLIENT_ParseData(const char* command, const char* json, void* record, in
 }
 
 #ifndef SCENEKIT_WITHOUT_PACKET
-int IVS_CLIENT_PacketData(const char* command, const void* record, int recordSize, char* jsonOut, int jsonOutSize) {
+int IVS_CLIENT_PacketData(const char* command, const void* record, int recordSize, char* jsonOut,
+                          int jsonOutSize) {
     const int result = Lib().IsFailing(command)
                            ? 0
                            : Scenekit::PacketCommand(command, record, recordSize, jsonOut, jsonOutSize);

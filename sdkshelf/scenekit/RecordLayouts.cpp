@@ -23,7 +23,8 @@ RecordField Text(const char* key, int offset, int room) {
     return RecordField{key, FieldKind::Text, offset, -1, room};
 }
 
-RecordField Array(const char* key, int offset, int countOffset, int room, int stride, const RecordLayout& items) {
+RecordField Array(const char* key, int offset, int countOffset, int room, int stride,
+                  const RecordLayout& items) {
     return RecordField{key, FieldKind::RecordArray, offset, countOffset, room, stride, &items};
 }
 
@@ -43,15 +44,18 @@ const RecordLayout kRetrograde = {Polygon("DetectRegion", 0), Polygon("Direction
 const RecordLayout kTrafficDirected = {Polygon("DetectRegion", 8), Polygon("DirectionLine", 252)};
 const RecordLayout kStereoNumberStat = {Polygon("DetectRegion", 0), Polygon("DirectionLine", 244)};
 const RecordLayout kNumberStat = {Text("AreaType", 0, 136), Polygon("DetectRegion", 136),
-                                  Polygon("DirectionLine", 380, 2), Int("Direction", 624), Int("AreaShape", 628)};
+                                  Polygon("DirectionLine", 380, 2), Int("Direction", 624),
+                                  Int("AreaShape", 628)};
 const RecordLayout kManStand = {Int("LineEnable", 0), Polygon("DetectLine", 4), Int("RegionEnable", 248),
                                 Polygon("DetectRegion", 252)};
-const RecordLayout kPrisonerRise = {Polygon("DetectRegion", 4), Polygon("RiseLine1", 248), Polygon("RiseLine2", 492)};
+const RecordLayout kPrisonerRise = {Polygon("DetectRegion", 4), Polygon("RiseLine1", 248),
+                                    Polygon("RiseLine2", 492)};
 
 const std::map<std::string, RulePart>& RuleParts() {
     static const std::map<std::string, RulePart> parts = [] {
         std::map<std::string, RulePart> table;
-        const auto add = [&table](std::initializer_list<const char*> types, int offset, const RecordLayout& fields) {
+        const auto add = [&table](std::initializer_list<const char*> types, int offset,
+                                  const RecordLayout& fields) {
             for (const char* type : types) {
                 table[type] = RulePart{offset, &fields};
             }
@@ -59,12 +63,13 @@ const std::map<std::string, RulePart>& RuleParts() {
         add({"CrossLineDetection", "SpilledMaterialDetection", "ClimbDetection"}, 2448, kDirectedLine);
         add({"CrossFenceDetection"}, 2896, kFence);
         add({"CrossRegionDetection"}, 3584, kDirectedRegion);
-        add({"MoveDetection", "PasteDetection", "Preservation", "TailDetection", "FightDetection", "FireDetection",
-             "SmokeDetection", "SleepDetect"},
+        add({"MoveDetection", "PasteDetection", "Preservation", "TailDetection", "FightDetection",
+             "FireDetection", "SmokeDetection", "SleepDetect"},
             4560, kRegionAt4);
         add({"LeftDetection", "TakenAwayDetection", "ParkingDetection", "LeaveDetection", "DistanceDetection",
              "StereoFightDetection", "StereoFallDetection", "StereoStayDetection", "NormalFightDetection",
-             "BannerDetection", "StereoPramDetection", "StereoBigBaggageDetection", "StereoTicketEvadeDetection"},
+             "BannerDetection", "StereoPramDetection", "StereoBigBaggageDetection",
+             "StereoTicketEvadeDetection"},
             4808, kRegionAt4);
         add({"StayDetection", "WanderDetection"}, 5256, kRegionAt4);
         add({"RioterDetection"}, 5712, kRegionAt0);
@@ -108,11 +113,12 @@ const RecordLayout kLane = {Int("Id", G::kLaneId),
                             Int("LeftLineStyle", G::kLaneLeftLineStyle),
                             Int("RightLineStyle", G::kLaneRightLineStyle),
                             Polygon("DetectLine", G::kLaneDetectLine)};
-const RecordLayout kRuler = {RecordField{"Start", FieldKind::Point, 0}, RecordField{"End", FieldKind::Point, 8},
-                             RecordField{"Length", FieldKind::Double, G::kRulerLength},
-                             Text("Type", G::kRulerTypeName, 128)};
-const RecordLayout kScene = {Polygon("Area", G::kSceneArea),
-                             Array("Rulers", G::kSceneRulers, G::kSceneRulerCount, G::kRulerRoom, G::kRulerSize, kRuler)};
+const RecordLayout kRuler = {
+    RecordField{"Start", FieldKind::Point, 0}, RecordField{"End", FieldKind::Point, 8},
+    RecordField{"Length", FieldKind::Double, G::kRulerLength}, Text("Type", G::kRulerTypeName, 128)};
+const RecordLayout kScene = {
+    Polygon("Area", G::kSceneArea),
+    Array("Rulers", G::kSceneRulers, G::kSceneRulerCount, G::kRulerRoom, G::kRulerSize, kRuler)};
 const RecordLayout kStereo = {Polygon("Area", G::kStereoArea), Text("Name", G::kStereoName, 128)};
 const RecordLayout kParking = {Int("Number", G::kParkingNumber), Text("Name", G::kParkingName, 128),
                                Polygon("Area", G::kParkingArea)};
@@ -124,16 +130,17 @@ RecordField StereoField() {
     return Array("StereoVision", G::kStereoEntries, -1, G::kStereoRoom, G::kStereoSize, kStereo);
 }
 RecordField ScenesField() {
-    return Array("CalibrateScene", G::kScenes, G::kSceneCount, G::kSceneRoom, ScenekitApi::kSceneSize, kScene);
+    return Array("CalibrateScene", G::kScenes, G::kSceneCount, G::kSceneRoom, ScenekitApi::kSceneSize,
+                 kScene);
 }
 
 }  // namespace
 
 const RecordLayout& RuleHeaderLayout() {
     namespace R = ScenekitApi::Rule;
-    static const RecordLayout layout = {RecordField{"Enable", FieldKind::Byte, R::kEnable},
-                                        Text("Name", R::kName, R::kNameSize),
-                                        Text("Type", R::kTypeName, R::kTypeNameSize), Int("PtzPresetId", R::kPresetId)};
+    static const RecordLayout layout = {
+        RecordField{"Enable", FieldKind::Byte, R::kEnable}, Text("Name", R::kName, R::kNameSize),
+        Text("Type", R::kTypeName, R::kTypeNameSize), Int("PtzPresetId", R::kPresetId)};
     return layout;
 }
 
@@ -150,15 +157,16 @@ const RecordLayout& ModuleLayout() {
         Text("Name", M::kName, M::kNameSize),
         Polygon("DetectRegion", M::kDetectRegion),
         Polygon("TrackRegion", M::kTrackRegion),
-        RecordField{"ExcludeRegion", FieldKind::PolygonArray, M::kExcludeRegions, M::kExcludeCount, M::kExcludeRoom,
-                    ScenekitApi::kPolygonSize}};
+        RecordField{"ExcludeRegion", FieldKind::PolygonArray, M::kExcludeRegions, M::kExcludeCount,
+                    M::kExcludeRoom, ScenekitApi::kPolygonSize}};
     return layout;
 }
 
 const RecordLayout& GlobalLayout() {
-    static const RecordLayout layout = {
-        LanesField(), Polygon("MainDirection", G::kMainDirection), StereoField(),
-        Array("ParkingSpace", G::kParkingEntries, G::kParkingCount, G::kParkingRoom, G::kParkingSize, kParking)};
+    static const RecordLayout layout = {LanesField(), Polygon("MainDirection", G::kMainDirection),
+                                        StereoField(),
+                                        Array("ParkingSpace", G::kParkingEntries, G::kParkingCount,
+                                              G::kParkingRoom, G::kParkingSize, kParking)};
     return layout;
 }
 

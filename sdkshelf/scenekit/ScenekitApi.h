@@ -11,7 +11,8 @@ namespace ScenekitApi {
 extern "C" {
 // Fills record from the JSON text; non-zero on success. 0 leaves the record as it was.
 using ParseDataFn = int (*)(const char* command, const char* json, void* record, int recordSize, int* extra);
-// Writes the record's JSON text, NUL-terminated, into jsonOut; non-zero on success. 0 leaves jsonOut as it was.
+// Writes the record's JSON text, NUL-terminated, into jsonOut; non-zero on success. 0 leaves jsonOut as it
+// was.
 using PacketDataFn = int (*)(const char* command, const void* record, int recordSize, char* jsonOut,
                              int jsonOutSize);
 }
@@ -83,7 +84,7 @@ inline constexpr int kLaneLeftLine = 140;   // polygon
 inline constexpr int kLaneRightLine = 384;  // polygon
 inline constexpr int kLaneLeftLineStyle = 628;
 inline constexpr int kLaneRightLineStyle = 632;
-inline constexpr int kLaneDetectLine = 880;  // polygon
+inline constexpr int kLaneDetectLine = 880;   // polygon
 inline constexpr int kMainDirection = 37692;  // polygon
 inline constexpr int kSceneCount = 37952;
 inline constexpr int kScenes = 37960;
@@ -98,14 +99,14 @@ inline constexpr int kRulerTypeName = 24;
 inline constexpr int kStereoEntries = 59400;
 inline constexpr int kStereoSize = 380;
 inline constexpr int kStereoRoom = 10;
-inline constexpr int kStereoArea = 0;  // polygon
+inline constexpr int kStereoArea = 0;    // polygon
 inline constexpr int kStereoName = 252;  // char[128]
 inline constexpr int kParkingCount = 63204;
 inline constexpr int kParkingEntries = 63208;
 inline constexpr int kParkingSize = 620;
 inline constexpr int kParkingRoom = 30;
 inline constexpr int kParkingNumber = 0;
-inline constexpr int kParkingName = 4;   // char[128]
+inline constexpr int kParkingName = 4;    // char[128]
 inline constexpr int kParkingArea = 132;  // polygon
 // What the calibration write-back may pass from scene 0 to the end of the record.
 inline constexpr int kFromScene0 = kGlobalRecordSize - kScenes;

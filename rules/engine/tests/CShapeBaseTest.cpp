@@ -72,8 +72,8 @@ std::vector<BaseCase> BaseCases() {
              const Point line[] = {{10, 10}, {399, 20}};
              shape.SetPoints(line, 2);
              const bool moved = shape.MoveBy(2.0f, 0.0f);
-             return !moved && PointsOf(shape) == std::vector<Point>{{10, 10}, {399, 20}} && shape.MoveBy(1.0f, 0.0f) &&
-                    PointsOf(shape) == std::vector<Point>{{11, 10}, {400, 20}};
+             return !moved && PointsOf(shape) == std::vector<Point>{{10, 10}, {399, 20}} &&
+                    shape.MoveBy(1.0f, 0.0f) && PointsOf(shape) == std::vector<Point>{{11, 10}, {400, 20}};
          }},
         {"AMoveTouchingAnEdgeOfTheLimitIsRefused",
          [](ShapeHost&) {
@@ -87,8 +87,8 @@ std::vector<BaseCase> BaseCases() {
              shape.SetPoints(line, 2);
              // Onto the top edge: refused; onto the closing edge (0,100)-(0,0): the open border
              // does not hold it, so the move is taken.
-             return !shape.MoveBy(0.0f, -10.0f) && PointsOf(shape)[0] == Point{10, 10} && shape.MoveBy(-10.0f, 0.0f) &&
-                    PointsOf(shape)[0] == Point{0, 10};
+             return !shape.MoveBy(0.0f, -10.0f) && PointsOf(shape)[0] == Point{10, 10} &&
+                    shape.MoveBy(-10.0f, 0.0f) && PointsOf(shape)[0] == Point{0, 10};
          }},
         {"AMoveCarriesTheChildren",
          [](ShapeHost&) {
@@ -114,8 +114,8 @@ std::vector<BaseCase> BaseCases() {
                  line->SetPoints(lane, 2);
                  line->SetGuardLine(100, 0, 100, 300);
              }
-             return left.MoveBy(20.0f, 0.0f) && !left.MoveBy(40.0f, 0.0f) && PointsOf(left)[0] == Point{70, 10} &&
-                    !other.MoveBy(1.0f, 0.0f);
+             return left.MoveBy(20.0f, 0.0f) && !left.MoveBy(40.0f, 0.0f) &&
+                    PointsOf(left)[0] == Point{70, 10} && !other.MoveBy(1.0f, 0.0f);
          }},
         {"GetPointsDropsRepeatsButNotForRectangles",
          [](ShapeHost&) {
@@ -123,7 +123,8 @@ std::vector<BaseCase> BaseCases() {
              ProbeShape line(0);
              ProbeShape rectangle(2);
              ProbeShape doubleRectangle(14);
-             for (CShapeBase* shape : std::initializer_list<CShapeBase*>{&line, &rectangle, &doubleRectangle}) {
+             for (CShapeBase* shape :
+                  std::initializer_list<CShapeBase*>{&line, &rectangle, &doubleRectangle}) {
                  shape->SetPoints(repeated, 3);
              }
              Point out[30];
@@ -132,7 +133,8 @@ std::vector<BaseCase> BaseCases() {
              int32_t doubleCount = 30;
              return line.GetPoints(out, &lineCount) && lineCount == 2 && out[1] == Point{20, 20} &&
                     rectangle.GetPoints(out, &rectangleCount) && rectangleCount == 3 &&
-                    doubleRectangle.GetPoints(out, &doubleCount) && doubleCount == 3 && !line.GetPoints(nullptr, &lineCount);
+                    doubleRectangle.GetPoints(out, &doubleCount) && doubleCount == 3 &&
+                    !line.GetPoints(nullptr, &lineCount);
          }},
         {"ADoubleRectangleBelowItsMinimumIsRefused",
          [](ShapeHost&) {
@@ -186,7 +188,8 @@ std::vector<BaseCase> BaseCases() {
              shape.SetWindow(0, 0, 400, 300);
              shape.SetWindow(0, 0, 800, 600);
              shape.RescaleToWindow();
-             const bool doubled = PointsOf(shape) == std::vector<Point>{{20, 40}, {6, 10}} && shape.MinSide() == 8;
+             const bool doubled =
+                 PointsOf(shape) == std::vector<Point>{{20, 40}, {6, 10}} && shape.MinSide() == 8;
              shape.SetWindow(0, 0, 1200, 900);  // by 1.5: 6 -> 9, 10 -> 15, 20 -> 30, 40 -> 60
              const Point odd[] = {{3, 1}};
              shape.SetPoints(odd, 1);
@@ -205,8 +208,8 @@ std::vector<BaseCase> BaseCases() {
              EngineTest::RecordingDrawContext context;
              line.DrawLabel(&context, points, 40, DrawColour{1.0f, 1.0f, 2.0f, 3.0f}, 32);
              const auto& call = context.calls.at(0);
-             return call.op == "DrawShapeLabel" && call.points.size() == 32u && call.size == 32 && call.flag == 1 &&
-                    call.text == "T:<Line>" && call.colour.blue == 3.0f;
+             return call.op == "DrawShapeLabel" && call.points.size() == 32u && call.size == 32 &&
+                    call.flag == 1 && call.text == "T:<Line>" && call.colour.blue == 3.0f;
          }},
         {"AHiddenLabelDrawsNothing",
          [](ShapeHost& host) {

@@ -109,9 +109,9 @@ std::vector<LineCase> LineCases() {
              const auto texts = CallsOf(calls, "DrawText");
              const auto lines = CallsOf(calls, "DrawLine");
              // The segment, the cross-bar from (150, 80) to (150, 120), two wings at B.
-             return texts.size() == 2 && texts[0].text == "A" && texts[0].points[0].y == 80.0f && texts[1].text == "B" &&
-                    texts[1].points[0].y == 120.0f && lines.size() == 4 && lines[2].points[0].y == 120.0f &&
-                    lines[3].points[0].y == 120.0f;
+             return texts.size() == 2 && texts[0].text == "A" && texts[0].points[0].y == 80.0f &&
+                    texts[1].text == "B" && texts[1].points[0].y == 120.0f && lines.size() == 4 &&
+                    lines[2].points[0].y == 120.0f && lines[3].points[0].y == 120.0f;
          }},
         {"DirectionTwoDrawsBothArrows",
          [](ShapeHost& host) {
@@ -122,8 +122,8 @@ std::vector<LineCase> LineCases() {
          [](ShapeHost& host) {
              const auto calls = DrawDirected(host, 3);
              const auto lines = CallsOf(calls, "DrawLine");
-             return CallsOf(calls, "DrawText").empty() && lines.size() == 3 && lines[1].points[0].x == 200.0f &&
-                    lines[2].points[0].x == 200.0f;
+             return CallsOf(calls, "DrawText").empty() && lines.size() == 3 &&
+                    lines[1].points[0].x == 200.0f && lines[2].points[0].x == 200.0f;
          }},
         {"ARightToLeftSegmentSwapsTheLetters",
          [](ShapeHost& host) {
@@ -142,7 +142,8 @@ std::vector<LineCase> LineCases() {
                  const Point points[] = {{x1, 50}, {x2, 60}};
                  ruler.SetPoints(points, 2);
                  ruler.SetLengthText("2.5m");
-                 const auto texts = CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(ruler, kInactive)), "DrawText");
+                 const auto texts =
+                     CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(ruler, kInactive)), "DrawText");
                  return texts.size() == 1 && texts[0].text == "2.5m" && texts[0].points[0].y == 55.0f
                             ? texts[0].points[0].x
                             : -1.0f;
@@ -155,9 +156,11 @@ std::vector<LineCase> LineCases() {
              ruler.MakeVerticalRuler();
              const Point points[] = {{50, 20}, {70, 120}};
              ruler.SetPoints(points, 2);
-             const auto lines = CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(ruler, kInactive)), "DrawLine");
+             const auto lines =
+                 CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(ruler, kInactive)), "DrawLine");
              return ruler.Name() == "Vertical" && lines.size() == 1 && lines[0].points[1].x == 50.0f &&
-                    lines[0].points[1].y == 120.0f && CallsOf(ShapeHost::DrawOnce(ruler), "DrawShapeLabel").empty();
+                    lines[0].points[1].y == 120.0f &&
+                    CallsOf(ShapeHost::DrawOnce(ruler), "DrawShapeLabel").empty();
          }},
         {"AVerticalRulerEndMovesOnlyVertically",
          [](ShapeHost& host) {
@@ -182,9 +185,9 @@ std::vector<LineCase> LineCases() {
              ShapeHost::Prepare(line, kArmed);
              DrawPoints(line, {{100, 50}, {160, 120}});
              const auto lines = CallsOf(ShapeHost::DrawOnce(line), "DrawLine");
-             return PointsOf(line) == std::vector<Point>{{100, 50}, {100, 120}} && line.GetState() == kComplete &&
-                    lines.size() == 3 && lines[1].points[0].x == 95.0f && lines[1].points[1].x == 105.0f &&
-                    lines[1].points[0].y == 50.0f;
+             return PointsOf(line) == std::vector<Point>{{100, 50}, {100, 120}} &&
+                    line.GetState() == kComplete && lines.size() == 3 && lines[1].points[0].x == 95.0f &&
+                    lines[1].points[1].x == 105.0f && lines[1].points[0].y == 50.0f;
          }},
         {"AnILineIsNearWithinItsCaps",
          [](ShapeHost& host) {
@@ -231,7 +234,8 @@ std::vector<LineCase> LineCases() {
                  CShapeMidArrowLine line(20, 2, 0, host.Engine());
                  const Point points[] = {from, to};
                  line.SetPoints(points, 2);
-                 const auto lines = CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(line, kInactive)), "DrawLine");
+                 const auto lines =
+                     CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(line, kInactive)), "DrawLine");
                  return lines.size() == 4 ? lines[2].points[0].y : -1.0f;
              };
              // Left to right: marker 0 (150, 80) lies left of the line, so the head sits at (150, 120).

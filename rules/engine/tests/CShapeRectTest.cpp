@@ -78,8 +78,8 @@ std::vector<RectCase> RectCases() {
              rect.SetPartnerSize(100, 80);
              ShapeHost::Prepare(rect, kArmed);
              Stroke(rect, {50, 50}, {250, 200});
-             return rect.GetState() == kComplete && PointsOf(rect) == std::vector<Point>{{50, 50}, {140, 120}} &&
-                    SizeIs(rect, 90, 70);
+             return rect.GetState() == kComplete &&
+                    PointsOf(rect) == std::vector<Point>{{50, 50}, {140, 120}} && SizeIs(rect, 90, 70);
          }},
         {"AMinRectCornerIsNotDraggedBeyondTheLimit",
          [](ShapeHost& host) {
@@ -101,7 +101,8 @@ std::vector<RectCase> RectCases() {
              rect.SetPartnerSize(50, 40);
              ShapeHost::Prepare(rect, kArmed);
              Stroke(rect, {100, 100}, {80, 90});
-             const bool drawn = PointsOf(rect) == std::vector<Point>{{100, 100}, {40, 50}} && SizeIs(rect, 60, 50);
+             const bool drawn =
+                 PointsOf(rect) == std::vector<Point>{{100, 100}, {40, 50}} && SizeIs(rect, 60, 50);
              Drag(rect, {40, 50}, {45, 55});
              return drawn && SizeIs(rect, 60, 50);
          }},
@@ -132,8 +133,8 @@ std::vector<RectCase> RectCases() {
                  shown = shown || call.text == "480 * 180";
              }
              return !host.Texts().empty() && host.Texts().back().first == "OutPutObjectRect" &&
-                    host.Texts().back().second == "{\"ObjectBox\":[480,180]}" && rect.SizeJson() == host.Texts().back().second &&
-                    shown;
+                    host.Texts().back().second == "{\"ObjectBox\":[480,180]}" &&
+                    rect.SizeJson() == host.Texts().back().second && shown;
          }},
         {"ASizeLimitIsDrawnInItsOwnColourAndWidth",
          [](ShapeHost& host) {
@@ -207,8 +208,8 @@ std::vector<RectCase> RectCases() {
              int32_t marginY = 0;
              rect.GetMargins(&marginX, &marginY);
              return PointsOf(rect) == std::vector<Point>{{50, 50}, {250, 150}, {66, 66}, {234, 134}} &&
-                    marginX == 16 && marginY == 16 && rect.GetScale() == 2.0f &&
-                    rect.HitTest(66, 66) == -1 && rect.HitHandle() == -1;
+                    marginX == 16 && marginY == 16 && rect.GetScale() == 2.0f && rect.HitTest(66, 66) == -1 &&
+                    rect.HitHandle() == -1;
          }},
         {"ARightReleaseCompletesADoubleRectangleWithFourOrderedPoints",
          [](ShapeHost& host) {
@@ -220,8 +221,9 @@ std::vector<RectCase> RectCases() {
              const bool tooSmall = rect.GetState() == kDrawing;
              rect.OnRButtonUp(0, 100, 55);
              const std::vector<Point> points = PointsOf(rect);
-             return tooSmall && rect.GetState() == kComplete && points.size() == 4 && points[0] == Point{50, 50} &&
-                    points[1].x == 100 && points[2].x < points[3].x && points[2].y < points[3].y;
+             return tooSmall && rect.GetState() == kComplete && points.size() == 4 &&
+                    points[0] == Point{50, 50} && points[1].x == 100 && points[2].x < points[3].x &&
+                    points[2].y < points[3].y;
          }},
         {"AnInnerCornerDragKeepsTheInnerRectangleCentred",
          [](ShapeHost& host) {
@@ -232,8 +234,9 @@ std::vector<RectCase> RectCases() {
              int32_t marginX = 0;
              int32_t marginY = 0;
              rect.GetMargins(&marginX, &marginY);
-             const bool moved = PointsOf(rect) == std::vector<Point>{{50, 50}, {150, 130}, {70, 66}, {130, 114}} &&
-                                marginX == 20 && marginY == 16;
+             const bool moved =
+                 PointsOf(rect) == std::vector<Point>{{50, 50}, {150, 130}, {70, 66}, {130, 114}} &&
+                 marginX == 20 && marginY == 16;
              // Onto the outer side: refused.
              Drag(rect, {70, 66}, {52, 66});
              return hit && moved && PointsOf(rect)[2] == Point{70, 66};
@@ -244,7 +247,8 @@ std::vector<RectCase> RectCases() {
              ShapeHost::Prepare(rect, kArmed);
              Stroke(rect, {50, 50}, {150, 130});
              const bool hit = Drag(rect, {150, 130}, {170, 140});
-             const bool moved = PointsOf(rect) == std::vector<Point>{{50, 50}, {170, 140}, {58, 58}, {162, 132}};
+             const bool moved =
+                 PointsOf(rect) == std::vector<Point>{{50, 50}, {170, 140}, {58, 58}, {162, 132}};
              // Closer than 4 pixels between the inner corners: refused.
              Drag(rect, {170, 140}, {70, 140});
              return hit && moved && PointsOf(rect)[1] == Point{170, 140};
@@ -271,8 +275,8 @@ std::vector<RectCase> RectCases() {
              CShapeScaleRect rect(23, 2, 0, host.Engine());
              ShapeHost::Prepare(rect, kArmed);
              Stroke(rect, {50, 50}, {210, 60});
-             const bool down = rect.GetState() == kComplete &&
-                               PointsOf(rect) == std::vector<Point>{{50, 50}, {210, 140}};
+             const bool down =
+                 rect.GetState() == kComplete && PointsOf(rect) == std::vector<Point>{{50, 50}, {210, 140}};
              CShapeScaleRect upwards(23, 2, 0, host.Engine());
              ShapeHost::Prepare(upwards, kArmed);
              Stroke(upwards, {210, 200}, {50, 150});
@@ -283,7 +287,8 @@ std::vector<RectCase> RectCases() {
              CShapeScaleRect rect(23, 2, 0, host.Engine());
              ShapeHost::Prepare(rect, kArmed);
              Stroke(rect, {200, 250}, {399, 260});
-             return rect.GetState() == kDrawing && PointsOf(rect) == std::vector<Point>{{200, 250}, {200, 250}};
+             return rect.GetState() == kDrawing &&
+                    PointsOf(rect) == std::vector<Point>{{200, 250}, {200, 250}};
          }},
         {"AScaleRectangleCornerDragKeepsTheRatio",
          [](ShapeHost& host) {
@@ -354,7 +359,8 @@ std::vector<RectCase> RectCases() {
              const bool waits = shape.GetState() == kDrawing && shape.PointCount() == 2;
              shape.OnMouseMove(0, 150, 80);
              shape.OnLButtonUp(0, 150, 80);
-             return waits && PointsOf(shape) == std::vector<Point>{{100, 100}, {200, 100}, {200, 80}, {100, 80}};
+             return waits &&
+                    PointsOf(shape) == std::vector<Point>{{100, 100}, {200, 100}, {200, 80}, {100, 80}};
          }},
         {"AnArrowRectangleLeavingTheWindowIsThrownAway",
          [](ShapeHost& host) {
@@ -376,7 +382,8 @@ std::vector<RectCase> RectCases() {
          }},
         {"AnArrowRectangleArrowRunsFromAToB",
          [](ShapeHost& host) {
-             auto drawn = [&host](int32_t direction, std::vector<Point>* markers, std::vector<DrawCall>* texts) {
+             auto drawn = [&host](int32_t direction, std::vector<Point>* markers,
+                                  std::vector<DrawCall>* texts) {
                  CShapeRectArrow shape(4, 4, 0, host.Engine());
                  shape.SetDirection(direction);
                  ShapeHost::Prepare(shape, kArmed);
@@ -402,8 +409,9 @@ std::vector<RectCase> RectCases() {
              const FloatPoint a0 = letterAt(forwardTexts, "A");
              const FloatPoint a1 = letterAt(backwardTexts, "A");
              return forward == std::vector<Point>{{150, 88}, {150, 132}} &&
-                    backward == std::vector<Point>{{150, 132}, {150, 88}} && a0.x == 150.0f && a0.y == 88.0f &&
-                    a1.x == 150.0f && a1.y == 88.0f && letterAt(forwardTexts, "B").y == 132.0f;
+                    backward == std::vector<Point>{{150, 132}, {150, 88}} && a0.x == 150.0f &&
+                    a0.y == 88.0f && a1.x == 150.0f && a1.y == 88.0f &&
+                    letterAt(forwardTexts, "B").y == 132.0f;
          }},
         {"AnArrowRectangleCornerDragKeepsItsEdgesParallel",
          [](ShapeHost& host) {

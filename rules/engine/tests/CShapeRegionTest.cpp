@@ -61,7 +61,8 @@ int WingsAt(const std::vector<DrawCall>& calls, FloatPoint tip) {
     for (const DrawCall& call : CallsOf(calls, "DrawLine")) {
         const float dx = call.points[1].x - call.points[0].x;
         const float dy = call.points[1].y - call.points[0].y;
-        if (call.points[0].x == tip.x && call.points[0].y == tip.y && std::fabs(std::hypot(dx, dy) - 10.0f) < 0.5f) {
+        if (call.points[0].x == tip.x && call.points[0].y == tip.y &&
+            std::fabs(std::hypot(dx, dy) - 10.0f) < 0.5f) {
             ++wings;
         }
     }
@@ -224,8 +225,8 @@ std::vector<RegionCase> RegionCases() {
              CShapeRegion region(1, 20, host.Engine());
              const Point square[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
              region.SetPoints(square, 4);
-             return ShowsTextAt(ShapeHost::DrawOnce(ShapeHost::Prepare(region, kRefused)), "Rule isn't enable!",
-                                200.0f);
+             return ShowsTextAt(ShapeHost::DrawOnce(ShapeHost::Prepare(region, kRefused)),
+                                "Rule isn't enable!", 200.0f);
          }},
         {"AStartedRegionAsksForItsFirstVertexAtTheCentre",
          [](ShapeHost& host) {

@@ -48,7 +48,8 @@ class RecordingDrawContext : public CDrawContext {
         call.flag = b;
         calls.push_back(call);
     }
-    void DrawPointMark(const FloatPoint* p1, const FloatPoint* p2, float width, const DrawColour* colour) override {
+    void DrawPointMark(const FloatPoint* p1, const FloatPoint* p2, float width,
+                       const DrawColour* colour) override {
         calls.push_back(MakeCall("DrawPointMark", {*p1, *p2}, width, colour));
     }
     void DrawRect(const FloatPoint* corner1, const FloatPoint* corner2, float width, const DrawColour* colour,
@@ -63,8 +64,9 @@ class RecordingDrawContext : public CDrawContext {
         redraw = callback != nullptr ? *callback : RedrawCallback{};
         calls.push_back(MakeCall("SetRedrawCallback"));
     }
-    void DrawShapeLabel(const char* text, const FloatPoint points[], int count, float alpha, float red, float green,
-                        float blue, int size, int x, int y, int width, int height, int flag) override {
+    void DrawShapeLabel(const char* text, const FloatPoint points[], int count, float alpha, float red,
+                        float green, float blue, int size, int x, int y, int width, int height,
+                        int flag) override {
         DrawCall call = MakeCall("DrawShapeLabel", std::vector<FloatPoint>(points, points + count));
         call.text = text != nullptr ? text : "";
         call.colour = DrawColour{alpha, red, green, blue};

@@ -40,18 +40,23 @@ TEST_P(RuledrawGridTest, Converts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RuledrawGridTest,
-    ::testing::Values(ConversionCase{"GridCornerToFullHd", 1920, 1080, kGridToPixels, {8191, 8191}, {1920, 1080}},
-                      ConversionCase{"FullHdCornerToGrid", 1920, 1080, kPixelsToGrid, {1920, 1080}, {8191, 8191}},
-                      ConversionCase{"FullHdCentreToGrid", 1920, 1080, kPixelsToGrid, {960, 540}, {4096, 4096}},
-                      ConversionCase{"NegativePixelHasNoLowerClamp", 1920, 1080, kPixelsToGrid, {-10, 0}, {-42, 0}},
-                      ConversionCase{"BeyondTheVideoBecomesTheGridEdge", 1920, 1080, kPixelsToGrid, {3840, 2160},
-                                     {8191, 8191}},
-                      ConversionCase{"AboveTheGridBecomesTheVideoEdge", 1920, 1080, kGridToPixels, {9000, 8192},
-                                     {1920, 1080}},
-                      ConversionCase{"GridCentreToPal", 704, 576, kGridToPixels, {4096, 4096}, {352, 288}},
-                      ConversionCase{"FirstPalPixelToGrid", 704, 576, kPixelsToGrid, {1, 1}, {12, 14}},
-                      ConversionCase{"FarOutsideATinyWindowSaturates", 1, 1, kPixelsToGrid, {2000000000, -2000000000},
-                                     {8191, -2147483647 - 1}}),
+    ::testing::Values(
+        ConversionCase{"GridCornerToFullHd", 1920, 1080, kGridToPixels, {8191, 8191}, {1920, 1080}},
+        ConversionCase{"FullHdCornerToGrid", 1920, 1080, kPixelsToGrid, {1920, 1080}, {8191, 8191}},
+        ConversionCase{"FullHdCentreToGrid", 1920, 1080, kPixelsToGrid, {960, 540}, {4096, 4096}},
+        ConversionCase{"NegativePixelHasNoLowerClamp", 1920, 1080, kPixelsToGrid, {-10, 0}, {-42, 0}},
+        ConversionCase{
+            "BeyondTheVideoBecomesTheGridEdge", 1920, 1080, kPixelsToGrid, {3840, 2160}, {8191, 8191}},
+        ConversionCase{
+            "AboveTheGridBecomesTheVideoEdge", 1920, 1080, kGridToPixels, {9000, 8192}, {1920, 1080}},
+        ConversionCase{"GridCentreToPal", 704, 576, kGridToPixels, {4096, 4096}, {352, 288}},
+        ConversionCase{"FirstPalPixelToGrid", 704, 576, kPixelsToGrid, {1, 1}, {12, 14}},
+        ConversionCase{"FarOutsideATinyWindowSaturates",
+                       1,
+                       1,
+                       kPixelsToGrid,
+                       {2000000000, -2000000000},
+                       {8191, -2147483647 - 1}}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return info.param.name; });
 
 TEST(RuledrawGridFailureTest, AnUnknownVideoSizeChangesNothingAndSaysSoOncePerCall) {

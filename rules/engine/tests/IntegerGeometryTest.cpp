@@ -53,10 +53,16 @@ std::vector<GeometryCase> GeometryCases() {
         {"CollinearOverlapDoesNotCross", [] { return !SegmentsCross(0, 0, 10, 0, 5, 0, 15, 0); }},
         {"AnEndOnTheOtherSegmentDoesNotCross", [] { return !SegmentsCross(0, 0, 10, 10, 5, 5, 10, 0); }},
         {"InsideTheClosedSquare", [] { return PointInPolygon(5, 5, kSquare); }},
-        {"InsideTheOpenSquare", [] { return PointInPolygon(5, 5, {{0, 0}, {10, 0}, {10, 10}, {0, 10}}); }},
+        {"InsideTheOpenSquare",
+         [] {
+             return PointInPolygon(5, 5, {{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+         }},
         {"OutsideTheSquare", [] { return !PointInPolygon(15, 5, kSquare); }},
         {"NothingInAnEmptyList", [] { return !PointInPolygon(0, 0, {}); }},
-        {"NothingInOnePoint", [] { return !PointInPolygon(0, 0, {{0, 0}}); }},
+        {"NothingInOnePoint",
+         [] {
+             return !PointInPolygon(0, 0, {{0, 0}});
+         }},
         {"DistanceTruncates", [] { return PointDistance(0, 0, 3, 5) == 5; }},
         {"PerpendicularFootRounds",
          [] {

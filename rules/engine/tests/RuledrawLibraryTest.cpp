@@ -140,7 +140,8 @@ TEST(RuledrawLibraryTest, AConversionBeforeAnyEngineFailsWithOneText) {
     int extra = 0;
     EXPECT_EQ(folder.parse("ObjectSize", R"({"MaxRect":[1,2]})", sizes.data(), 512, &extra), 0);
     ASSERT_EQ(capture.texts().size(), 1u);
-    EXPECT_EQ(capture.texts()[0].rfind("[FAILED]GetScenekitMethod(g_Scenekit = 0x0, szName = IVS_CLIENT_ParseData), err = 0x", 0),
+    EXPECT_EQ(capture.texts()[0].rfind(
+                  "[FAILED]GetScenekitMethod(g_Scenekit = 0x0, szName = IVS_CLIENT_ParseData), err = 0x", 0),
               0u)
         << capture.texts()[0];
     EXPECT_EQ(sizes[0], 0);
@@ -155,7 +156,9 @@ TEST(RuledrawLibraryTest, TheForwardersPassEveryArgumentThrough) {
     ASSERT_NE(engine, nullptr);
     std::vector<uint8_t> sizes(ScenekitApi::kObjectSizeRecordSize, 0);
     int extra = 0;
-    EXPECT_EQ(folder.parse("ObjectSize", R"({"MaxRect":[1000,0],"MinRect":[10,20]})", sizes.data(), 512, &extra), 1);
+    EXPECT_EQ(
+        folder.parse("ObjectSize", R"({"MaxRect":[1000,0],"MinRect":[10,20]})", sizes.data(), 512, &extra),
+        1);
     EXPECT_EQ(extra, 1);
     EXPECT_EQ(sizes[0] | sizes[1] << 8, 1000);
     std::vector<char> text(65536, 0);

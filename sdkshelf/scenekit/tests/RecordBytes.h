@@ -42,7 +42,8 @@ inline std::vector<std::pair<int, int>> PolygonAt(const uint8_t* base, int count
 inline std::string PointsJson(const std::vector<std::pair<int, int>>& points) {
     std::string json = "[";
     for (size_t i = 0; i < points.size(); ++i) {
-        json += (i == 0 ? "[" : ",[") + std::to_string(points[i].first) + "," + std::to_string(points[i].second) + "]";
+        json += (i == 0 ? "[" : ",[") + std::to_string(points[i].first) + "," +
+                std::to_string(points[i].second) + "]";
     }
     return json + "]";
 }

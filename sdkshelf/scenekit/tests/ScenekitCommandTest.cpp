@@ -104,7 +104,8 @@ std::vector<CommandCase> CommandCases() {
                      },
                      // The calibration write-back hands over scene 0 itself.
                      37960, ScenekitApi::kSceneSize});
-    cases.push_back({"EverythingWithLanesAsDetectLines", "VideoAnalyseGlobalALL", ScenekitApi::kGlobalRecordSize,
+    cases.push_back({"EverythingWithLanesAsDetectLines", "VideoAnalyseGlobalALL",
+                     ScenekitApi::kGlobalRecordSize,
                      R"({"TrafficLine":[{"Id":1,"Number":4,"DetectLine":[[0,100],[800,100]]},{"Number":5}],
                          "CalibrateScene":[{"Area":[[1,1],[2,2]]}],
                          "ParkingSpace":[{"Number":1,"Name":"a"},{"Number":2,"Name":"b"}]})",
@@ -177,9 +178,12 @@ TEST_P(ScenekitCommandTest, FieldsLieAtTheirOffsetsAndPackBack) {
     c.check(record.data());
 
     std::vector<char> text(65536, 0);
-    ASSERT_EQ(Scenekit::PacketCommand(c.command, record.data() + c.packetOffset, c.packetSize, text.data(), 65536), 1);
+    ASSERT_EQ(
+        Scenekit::PacketCommand(c.command, record.data() + c.packetOffset, c.packetSize, text.data(), 65536),
+        1);
     std::vector<uint8_t> again(static_cast<size_t>(c.parseSize), 0);
-    ASSERT_EQ(Scenekit::ParseCommand(c.command, text.data(), again.data(), c.parseSize, nullptr), 1) << text.data();
+    ASSERT_EQ(Scenekit::ParseCommand(c.command, text.data(), again.data(), c.parseSize, nullptr), 1)
+        << text.data();
     EXPECT_EQ(std::memcmp(again.data() + c.packetOffset, record.data() + c.packetOffset, c.packetSize), 0)
         << text.data();
 }
@@ -226,15 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedParse{"LineShapeGivenOneItemOfRoom", "LineShape", "[]", 244},
         RefusedParse{"TooManyRules", "VideoAnalyseRule", Repeated("{\"Type\":\"HeatMap\"}", 201),
                      ScenekitApi::kRuleTableSize},
-        RefusedParse{"TooManyModules", "VideoAnalyseModule", Repeated("{\"Id\":1}", 17), ScenekitApi::kRuleTableSize},
+        RefusedParse{"TooManyModules", "VideoAnalyseModule", Repeated("{\"Id\":1}", 17),
+                     ScenekitApi::kRuleTableSize},
         RefusedParse{"TooManyPoints", "VideoAnalyseRule",
-                     "{\"Type\":\"HeatMap\",\"DetectRegion\":" + PointList(31) + "}", ScenekitApi::kRuleTableSize},
+                     "{\"Type\":\"HeatMap\",\"DetectRegion\":" + PointList(31) + "}",
+                     ScenekitApi::kRuleTableSize},
         RefusedParse{"TooManyExcludeRegions", "VideoAnalyseModule",
                      "{\"ExcludeRegion\":" + Repeated(PointList(3), 11) + "}", ScenekitApi::kRuleTableSize},
         RefusedParse{"TooManyArrowPoints", "VideoAnalyseRule",
-                     "{\"Type\":\"NumberStat\",\"DirectionLine\":" + PointList(3) + "}", ScenekitApi::kRuleTableSize},
-        RefusedParse{"MistypedMember", "VideoAnalyseRule", R"({"Type":"CrossLineDetection","Direction":"up"})",
+                     "{\"Type\":\"NumberStat\",\"DirectionLine\":" + PointList(3) + "}",
                      ScenekitApi::kRuleTableSize},
+        RefusedParse{"MistypedMember", "VideoAnalyseRule",
+                     R"({"Type":"CrossLineDetection","Direction":"up"})", ScenekitApi::kRuleTableSize},
         RefusedParse{"PointWithOneValue", "VideoAnalyseModule", R"({"DetectRegion":[[1]]})",
                      ScenekitApi::kRuleTableSize},
         RefusedParse{"GlobalWithoutMainDirection", "VideoAnalyseGlobal", R"({"TrafficLane":[]})",
@@ -258,10 +265,10 @@ TEST(ScenekitPacketRefusalTest, EveryRefusalAnswersZeroWithTheTextUntouched) {
         int recordSize;
         int outSize;
     } cases[] = {
-        {"VideoAnalyseModule", ScenekitApi::kModuleRecordSize, 10},            // the text does not fit
-        {"VideoAnalyseModule", ScenekitApi::kModuleRecordSize - 1, 65536},     // the record is short
-        {"VideoAnalyseNothing", ScenekitApi::kModuleRecordSize, 65536},        // unknown command
-        {"VideoAnalyseGlobalVideo", ScenekitApi::kSceneSize - 1, 65536},       // less than one scene
+        {"VideoAnalyseModule", ScenekitApi::kModuleRecordSize, 10},         // the text does not fit
+        {"VideoAnalyseModule", ScenekitApi::kModuleRecordSize - 1, 65536},  // the record is short
+        {"VideoAnalyseNothing", ScenekitApi::kModuleRecordSize, 65536},     // unknown command
+        {"VideoAnalyseGlobalVideo", ScenekitApi::kSceneSize - 1, 65536},    // less than one scene
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -270,17 +277,18 @@ TEST(ScenekitPacketRefusalTest, EveryRefusalAnswersZeroWithTheTextUntouched) {
         EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char ch) { return ch == 'Z'; }));
     }
     std::vector<char> text(65536, 'Z');
-    ASSERT_EQ(Scenekit::PacketCommand("VideoAnalyseModule", module, ScenekitApi::kModuleRecordSize, text.data(), 65536),
+    ASSERT_EQ(Scenekit::PacketCommand("VideoAnalyseModule", module, ScenekitApi::kModuleRecordSize,
+                                      text.data(), 65536),
               1);
     const size_t length = std::strlen(text.data());
     // A text that fits exactly with its NUL is written.
     std::vector<char> exact(length + 1, 'Z');
-    EXPECT_EQ(Scenekit::PacketCommand("VideoAnalyseModule", module, ScenekitApi::kModuleRecordSize, exact.data(),
-                                      static_cast<int>(length + 1)),
+    EXPECT_EQ(Scenekit::PacketCommand("VideoAnalyseModule", module, ScenekitApi::kModuleRecordSize,
+                                      exact.data(), static_cast<int>(length + 1)),
               1);
     EXPECT_STREQ(exact.data(), text.data());
-    EXPECT_EQ(Scenekit::PacketCommand("VideoAnalyseModule", module, ScenekitApi::kModuleRecordSize, exact.data(),
-                                      static_cast<int>(length)),
+    EXPECT_EQ(Scenekit::PacketCommand("VideoAnalyseModule", module, ScenekitApi::kModuleRecordSize,
+                                      exact.data(), static_cast<int>(length)),
               0);
 }
 
@@ -288,8 +296,8 @@ TEST(ScenekitTextTest, LongNamesAreCutToTheirField) {
     std::vector<uint8_t> table(ScenekitApi::kRuleTableSize, 0);
     const std::string name(300, 'n');
     const std::string json = R"({"Type":"HeatMap","Name":")" + name + "\"}";
-    ASSERT_EQ(Scenekit::ParseCommand("VideoAnalyseRule", json.c_str(), table.data(), ScenekitApi::kRuleTableSize,
-                                     nullptr),
+    ASSERT_EQ(Scenekit::ParseCommand("VideoAnalyseRule", json.c_str(), table.data(),
+                                     ScenekitApi::kRuleTableSize, nullptr),
               1);
     EXPECT_EQ(TextAt(table.data() + 8, 1), std::string(255, 'n'));
     EXPECT_EQ(TextAt(table.data() + 8, 257), "HeatMap");

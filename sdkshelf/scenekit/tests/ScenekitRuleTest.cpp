@@ -40,7 +40,8 @@ PartMember Poly(const char* key, int count, int points, int room = 30) {
 
 std::vector<RuleTypeCase> RuleTypeCases() {
     std::vector<RuleTypeCase> cases;
-    const auto add = [&cases](std::initializer_list<const char*> types, int part, std::vector<PartMember> members) {
+    const auto add = [&cases](std::initializer_list<const char*> types, int part,
+                              std::vector<PartMember> members) {
         for (const char* type : types) {
             cases.push_back(RuleTypeCase{type, part, members});
         }
@@ -50,8 +51,8 @@ std::vector<RuleTypeCase> RuleTypeCases() {
     add({"CrossFenceDetection"}, 2896,
         {Int("Direction", 0), Poly("UpstairsLine", 4, 8), Poly("DownstairsLine", 248, 252)});
     add({"CrossRegionDetection"}, 3584, {Int("Direction", 0), Poly("DetectRegion", 4, 8)});
-    add({"MoveDetection", "PasteDetection", "Preservation", "TailDetection", "FightDetection", "FireDetection",
-         "SmokeDetection", "SleepDetect"},
+    add({"MoveDetection", "PasteDetection", "Preservation", "TailDetection", "FightDetection",
+         "FireDetection", "SmokeDetection", "SleepDetect"},
         4560, {Poly("DetectRegion", 4, 8)});
     add({"LeftDetection", "TakenAwayDetection", "ParkingDetection", "LeaveDetection", "DistanceDetection",
          "StereoFightDetection", "StereoFallDetection", "StereoStayDetection", "NormalFightDetection",
@@ -66,7 +67,8 @@ std::vector<RuleTypeCase> RuleTypeCases() {
         {PartMember{"AreaType", Kind::Text, 0, 0, 136}, Poly("DetectRegion", 136, 140),
          Poly("DirectionLine", 380, 384, 2), Int("Direction", 624), Int("AreaShape", 628)});
     add({"FaceDetection"}, 19472, {Poly("DetectRegion", 0, 4)});
-    add({"TrafficParking", "TrafficParkingB", "TrafficParkingC", "TrafficParkingD", "TrafficParkingSpaceDetection"},
+    add({"TrafficParking", "TrafficParkingB", "TrafficParkingC", "TrafficParkingD",
+         "TrafficParkingSpaceDetection"},
         20896, {Poly("DetectRegion", 24, 28)});
     add({"TrafficOverYellowLine"}, 24188, {Poly("DetectRegion", 8, 12)});
     add({"TrafficRetrograde"}, 24444, {Poly("DetectRegion", 8, 12), Poly("DirectionLine", 252, 256)});
@@ -82,10 +84,12 @@ std::vector<RuleTypeCase> RuleTypeCases() {
     add({"TrafficAccident"}, 15448, {Poly("DetectRegion", 0, 4)});
     add({"ShootingScoreRecognition"}, 25196, {Poly("DetectRegion", 0, 4)});
     add({"StereoNumberStat"}, 28520, {Poly("DetectRegion", 0, 4), Poly("DirectionLine", 244, 248)});
-    add({"ManNumDetection", "StereoManNumDetection", "StereoDistanceDetection"}, 29008, {Poly("DetectRegion", 0, 4)});
+    add({"ManNumDetection", "StereoManNumDetection", "StereoDistanceDetection"}, 29008,
+        {Poly("DetectRegion", 0, 4)});
     add({"NearDistanceDetection"}, 29252, {Poly("DetectLine", 0, 4)});
     add({"ManStandDetection"}, 29496,
-        {Int("LineEnable", 0), Poly("DetectLine", 4, 8), Int("RegionEnable", 248), Poly("DetectRegion", 252, 256)});
+        {Int("LineEnable", 0), Poly("DetectLine", 4, 8), Int("RegionEnable", 248),
+         Poly("DetectRegion", 252, 256)});
     add({"PrisonerRiseDetection"}, 29992,
         {Poly("DetectRegion", 4, 8), Poly("RiseLine1", 248, 252), Poly("RiseLine2", 492, 496)});
     add({"ObjectDetection"}, 30728, {Poly("DetectRegion", 128, 132)});
@@ -106,8 +110,8 @@ std::vector<std::pair<int, int>> PointsOf(size_t m, int room) {
 }
 
 std::string RuleJson(const RuleTypeCase& rule) {
-    std::string json = std::string("{\"Enable\":true,\"Name\":\"rule of ") + rule.type + "\",\"Type\":\"" + rule.type +
-                       "\",\"PtzPresetId\":7";
+    std::string json = std::string("{\"Enable\":true,\"Name\":\"rule of ") + rule.type + "\",\"Type\":\"" +
+                       rule.type + "\",\"PtzPresetId\":7";
     for (size_t m = 0; m < rule.members.size(); ++m) {
         const PartMember& member = rule.members[m];
         json += std::string(",\"") + member.key + "\":";
@@ -129,7 +133,8 @@ TEST_P(ScenekitRuleTypeTest, PartMembersLieAtTheirOffsetsAndPackBack) {
     std::vector<uint8_t> table(ScenekitApi::kRuleTableSize, 0);
     const std::string json = "[" + RuleJson(rule) + "," + RuleJson(rule) + "]";
     int extra = 0;
-    ASSERT_EQ(Scenekit::ParseCommand("VideoAnalyseRule", json.c_str(), table.data(), ScenekitApi::kRuleTableSize, &extra),
+    ASSERT_EQ(Scenekit::ParseCommand("VideoAnalyseRule", json.c_str(), table.data(),
+                                     ScenekitApi::kRuleTableSize, &extra),
               1);
     EXPECT_EQ(extra, 2);
     EXPECT_EQ(Int32At(table, 0), 2);
@@ -152,9 +157,12 @@ TEST_P(ScenekitRuleTypeTest, PartMembersLieAtTheirOffsetsAndPackBack) {
     }
 
     std::vector<char> text(65536, 0);
-    ASSERT_EQ(Scenekit::PacketCommand("VideoAnalyseRule", record, ScenekitApi::kRuleRecordSize, text.data(), 65536), 1);
+    ASSERT_EQ(
+        Scenekit::PacketCommand("VideoAnalyseRule", record, ScenekitApi::kRuleRecordSize, text.data(), 65536),
+        1);
     std::vector<uint8_t> again(ScenekitApi::kRuleTableSize, 0);
-    ASSERT_EQ(Scenekit::ParseCommand("VideoAnalyseRule", text.data(), again.data(), ScenekitApi::kRuleTableSize, nullptr),
+    ASSERT_EQ(Scenekit::ParseCommand("VideoAnalyseRule", text.data(), again.data(),
+                                     ScenekitApi::kRuleTableSize, nullptr),
               1);
     EXPECT_EQ(Int32At(again, 0), 1);
     EXPECT_EQ(std::memcmp(again.data() + 8, record, ScenekitApi::kRuleRecordSize), 0) << text.data();
