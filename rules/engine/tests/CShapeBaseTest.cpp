@@ -219,6 +219,22 @@ std::vector<BaseCase> BaseCases() {
              line.DrawLabel(&context, {{1, 1}, {2, 2}}, 2, DrawColour{}, 32);
              return context.calls.empty();
          }},
+        {"ALabelOfFortyPointsPassesThirtyTwo",
+         [](ShapeHost& host) {
+             CShapeLine line(0, 40, 0, host.Engine());
+             line.SetName("Area");
+             line.SetWindow(0, 0, 400, 300);
+             std::vector<Point> points;
+             for (int32_t i = 0; i < 40; ++i) {
+                 points.push_back(Point{10 + i, 20 + i});
+             }
+             EngineTest::RecordingDrawContext context;
+             line.DrawLabel(&context, points, 40, DrawColour{1.0f, 6.0f, 7.0f, 8.0f}, 32);
+             return context.calls.size() == 1u && context.calls[0].op == "DrawShapeLabel" &&
+                    context.calls[0].points.size() == 32u && context.calls[0].points[31].x == 41.0f &&
+                    context.calls[0].text == "Area" && context.calls[0].size == 32 &&
+                    context.calls[0].flag == 1 && context.calls[0].colour.green == 7.0f;
+         }},
         {"HandlesAreSquaresOfSixPixels",
          [](ShapeHost&) {
              ProbeShape shape(0);
