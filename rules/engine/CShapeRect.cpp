@@ -99,7 +99,16 @@ void CShapeRect::OnLButtonDown(int32_t, int32_t x, int32_t y) {
 }
 
 void CShapeRect::TrackPointer(int32_t, int32_t x, int32_t y) {
-    CEngineMutexLock hold(&lock_, true);
+    const PictureSize picture = ReadPictureSize();
+    std::string report;
+    {
+        CEngineMutexLock hold(&lock_, true);
+        TrackLocked(x, y, picture, &report);
+    }
+    SendSize(report);
+}
+
+void CShapeRect::TrackLocked(int32_t x, int32_t y, const PictureSize& picture, std::string* report) {
     if ((state_ != kFirstPoint && state_ != kDrawing) || points_.size() < 2) {
         return;
     }
@@ -107,7 +116,7 @@ void CShapeRect::TrackPointer(int32_t, int32_t x, int32_t y) {
     pointer_ = Point{x, y};
     state_ = kDrawing;
     if (kind_ == 22) {
-        ReportSize();
+        *report = ReportSize(picture);
     }
 }
 
@@ -210,9 +219,18 @@ void CShapeRect::DragCorner(int32_t handle, int32_t x, int32_t y) {
     points_[1] = p1;
 }
 
-void CShapeRect::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
-    CEngineMutexLock hold(&lock_, true);
-    TrackPointer(flags, x, y);
+void CShapeRect::OnMouseMove(int32_t, int32_t x, int32_t y) {
+    const PictureSize picture = ReadPictureSize();
+    std::string report;
+    {
+        CEngineMutexLock hold(&lock_, true);
+        TrackLocked(x, y, picture, &report);
+        MoveLocked(x, y, picture, &report);
+    }
+    SendSize(report);
+}
+
+void CShapeRect::MoveLocked(int32_t x, int32_t y, const PictureSize& picture, std::string* report) {
     if (state_ != kSelected || points_.size() != 2) {
         return;
     }
@@ -233,22 +251,39 @@ void CShapeRect::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
     if (editable_ && hitHandle_ >= 0 && hitHandle_ < 4) {
         DragCorner(hitHandle_, x, y);
         if (kind_ == 22) {
-            ReportSize();
+            *report = ReportSize(picture);
         }
     }
 }
 
-void CShapeRect::ReportSize() {
+CShapeRect::PictureSize CShapeRect::ReadPictureSize() {
+    PictureSize picture;
+    if (kind_ != 22 || textSource_ == nullptr || textSource_->Window() == nullptr) {
+        return picture;
+    }
+    picture.read = true;
+    textSource_->Window()->GetPictureSize(0, &picture.width, &picture.height);
+    return picture;
+}
+
+void CShapeRect::SendSize(const std::string& report) {
+    if (!report.empty() && textSource_ != nullptr) {
+        textSource_->OutputText("OutPutObjectRect", report.c_str(), 1);
+    }
+}
+
+std::string CShapeRect::ReportSize(const PictureSize& picture) {
     if (points_.size() != 2) {
-        return;
+        return {};
     }
     const int32_t width = window_.width - window_.x;
     const int32_t height = window_.height - window_.y;
     if (width == 0 || height == 0) {
-        return;
+        return {};
     }
-    if (textSource_ != nullptr && textSource_->Window() != nullptr) {
-        textSource_->Window()->GetPictureSize(0, &pictureWidth_, &pictureHeight_);
+    if (picture.read) {
+        pictureWidth_ = picture.width;
+        pictureHeight_ = picture.height;
     }
     const int32_t sw = static_cast<int32_t>(
         std::abs(points_[1].x - points_[0].x) * static_cast<double>(pictureWidth_) / width + 0.5);
@@ -258,9 +293,7 @@ void CShapeRect::ReportSize() {
     std::snprintf(text, sizeof(text), "%d * %d", sw, sh);
     sizeText_ = text;
     sizeJson_ = "{\"" + name_ + "\":[" + std::to_string(sw) + "," + std::to_string(sh) + "]}";
-    if (textSource_ != nullptr) {
-        textSource_->OutputText("OutPutObjectRect", sizeJson_.c_str(), 1);
-    }
+    return sizeJson_;
 }
 
 void CShapeRect::Draw(CDrawContext* context) {

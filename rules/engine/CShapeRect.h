@@ -28,7 +28,20 @@ class CShapeRect : public CShapeBase {
     // The corner of the release under that rule.
     Point AllowedCorner(Point from, int32_t x, int32_t y) const;
     void DragCorner(int32_t handle, int32_t x, int32_t y);
-    void ReportSize();
+    // The picture size of the engine's window, read outside the shape's lock (kind 22 only).
+    struct PictureSize {
+        bool read = false;
+        int32_t width = 0;
+        int32_t height = 0;
+    };
+    PictureSize ReadPictureSize();
+    // The pointer steps under the lock; a size report to send is left in *report.
+    void TrackLocked(int32_t x, int32_t y, const PictureSize& picture, std::string* report);
+    void MoveLocked(int32_t x, int32_t y, const PictureSize& picture, std::string* report);
+    // Makes the size report of kind 22 (caller holds the lock); empty when none is made.
+    std::string ReportSize(const PictureSize& picture);
+    // Sends a size report with the shape's lock released.
+    void SendSize(const std::string& report);
     std::vector<Point> Corners() const;
 
     int32_t partnerWidth_ = 0;

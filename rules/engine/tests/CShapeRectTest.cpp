@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include "rules/engine/CShapeDRect.h"
 #include "rules/engine/CShapeParallelEdge.h"
@@ -135,6 +136,25 @@ std::vector<RectCase> RectCases() {
              return !host.Texts().empty() && host.Texts().back().first == "OutPutObjectRect" &&
                     host.Texts().back().second == "{\"ObjectBox\":[480,180]}" &&
                     rect.SizeJson() == host.Texts().back().second && shown;
+         }},
+        {"TheSizeReportLeavesTheShapeFreeForOtherThreads",
+         [](ShapeHost& host) {
+             host.CaptureOutput();
+             CShapeRect rect(22, 2, 0, host.Engine());
+             rect.SetName("ObjectBox");
+             ShapeHost::Prepare(rect, kArmed);
+             // The receiver asks the shape from a thread of its own while the report is delivered.
+             int32_t seenWidth = -1;
+             host.OnText([&rect, &seenWidth] {
+                 std::thread reader([&rect, &seenWidth] {
+                     int32_t height = 0;
+                     rect.GetSize(&seenWidth, &height);
+                 });
+                 reader.join();
+             });
+             rect.OnLButtonDown(0, 100, 100);
+             rect.OnMouseMove(0, 200, 150);
+             return host.Texts().size() == 1u && seenWidth == 100;
          }},
         {"ASizeLimitIsDrawnInItsOwnColourAndWidth",
          [](ShapeHost& host) {

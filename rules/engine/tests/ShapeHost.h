@@ -2,6 +2,7 @@
 // What a shape needs around it in the tests: an engine as its text source (each hint text is its
 // source text), a window of 400 x 300 and a recording drawing context.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -36,6 +37,8 @@ class ShapeHost {
         engine_->Init(&window_, &output);
     }
     const std::vector<std::pair<std::string, std::string>>& Texts() const { return texts_; }
+    // Runs after each output text has been kept.
+    void OnText(std::function<void()> hook) { onText_ = std::move(hook); }
 
     // A shape ready to be drawn: visible, in a 400 x 300 video area, in the given state.
     template <typename Shape>
@@ -59,11 +62,15 @@ class ShapeHost {
             const auto* text = static_cast<const Ruledraw::OutputTextRecord*>(record);
             texts_.emplace_back(std::string(text->name, strnlen(text->name, sizeof(text->name))),
                                 std::string(text->text, strnlen(text->text, sizeof(text->text))));
+            if (onText_) {
+                onText_();
+            }
         }
         return true;
     }
 
     std::vector<std::pair<std::string, std::string>> texts_;
+    std::function<void()> onText_;
     FakeVideoWindow window_;
     Ruledraw::CRuledraw* engine_;
 };
