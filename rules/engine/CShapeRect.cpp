@@ -360,7 +360,9 @@ void CShapeRect::Draw(CDrawContext* context) {
         const Point& p0 = frame.points[0];
         const Point& p1 = frame.points[1];
         for (const Point& corner : {p0, Point{p1.x, p0.y}, Point{p0.x, p1.y}, p1}) {
-            drawRect(Point{corner.x - 4, corner.y - 4}, Point{corner.x + 4, corner.y + 4});
+            const FloatPoint c1{static_cast<float>(corner.x - 4), static_cast<float>(corner.y - 4)};
+            const FloatPoint c2{static_cast<float>(corner.x + 4), static_cast<float>(corner.y + 4)};
+            context->DrawRect(&c1, &c2, 2.0f, &colour, 0);
         }
     }
 }

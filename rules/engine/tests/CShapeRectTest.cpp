@@ -166,6 +166,16 @@ std::vector<RectCase> RectCases() {
              return rects.size() == 1 && rects[0].width == 3.0f && rects[0].colour.red == 6.0f &&
                     rects[0].colour.green == 200.0f && rects[0].colour.blue == 249.0f;
          }},
+        {"ASelectedRectangleShowsEightPixelHandlesAtItsCorners",
+         [](ShapeHost& host) {
+             CShapeRect rect(0, 2, 0, host.Engine());
+             rect.SetName("MaxRect");
+             const Point corners[] = {{50, 50}, {130, 110}};
+             rect.SetPoints(corners, 2);
+             const auto rects = CallsOf(ShapeHost::DrawOnce(ShapeHost::Prepare(rect, kSelected)), "DrawRect");
+             return rects.size() == 5 && rects[0].width == 3.0f && rects[4].width == 2.0f &&
+                    rects[4].style == 0 && rects[4].points[0].x == 126.0f && rects[4].points[1].y == 114.0f;
+         }},
         {"ACompletedRectangleIsLeftAtTheNextPress",
          [](ShapeHost& host) {
              CShapeRect rect(0, 2, 0, host.Engine());
