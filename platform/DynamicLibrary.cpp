@@ -48,12 +48,13 @@ void* DynamicLibrary::symbol(const char* name) const {
     return ::dlsym(handle_, name);
 }
 
-void DynamicLibrary::close() {
+bool DynamicLibrary::close() {
     if (handle_ == nullptr) {
-        return;
+        return true;
     }
-    ::dlclose(handle_);
+    const bool closed = ::dlclose(handle_) == 0;
     handle_ = nullptr;
+    return closed;
 }
 
 }  // namespace platform

@@ -30,7 +30,8 @@ class DynamicLibrary {
     void* handle() const { return handle_; }
     const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
-    void close();
+    // Drops the reference; false when the loader refused to unload (the handle is gone all the same).
+    bool close();
 
   private:
     void* handle_ = nullptr;

@@ -1,0 +1,264 @@
+#include "rules/engine/CRuledraw.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "interfaces/Ruledraw/CEventHandler.h"
+#include "interfaces/Ruledraw/IVideoWindow.h"
+#include "rules/engine/OutputRecord.h"
+#include "sdkshelf/scenekit/ScenekitApi.h"
+
+namespace Ruledraw {
+namespace {
+
+std::unique_ptr<uint8_t[]> ZeroedBlock(int size) {
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[static_cast<size_t>(size)]());
+}
+
+// Copies at most room - 1 characters and ends them with a NUL.
+void CopyBounded(char* to, size_t room, const char* from) {
+    if (from == nullptr) {
+        return;
+    }
+    const size_t length = strnlen(from, room - 1);
+    std::memcpy(to, from, length);
+    to[length] = '\0';
+}
+
+}  // namespace
+
+CRuledraw* CRuledraw::Create(IVideoWindow* window) {
+    CRuledraw* engine = new (std::nothrow) CRuledraw(window);
+    if (engine != nullptr && !engine->Allocated()) {
+        delete engine;
+        return nullptr;
+    }
+    return engine;
+}
+
+CRuledraw::CRuledraw(IVideoWindow* window)
+    : window_(window),
+      resources_(window),
+      globalRecord_(ZeroedBlock(ScenekitApi::kGlobalRecordSize)),
+      moduleTable_(ZeroedBlock(ScenekitApi::kModuleTableSize)),
+      ruleTable_(ZeroedBlock(ScenekitApi::kRuleTableSize)),
+      objectSizeRecord_(ZeroedBlock(ScenekitApi::kObjectSizeRecordSize)),
+      rectangleRecord_(ZeroedBlock(ScenekitApi::kRectangleRecordSize)),
+      lineShapeTable_(ZeroedBlock(ScenekitApi::kLineShapeTableSize)) {
+    if (window_ == nullptr) {
+        return;
+    }
+    layerContext_ = window_->GetLayerContext(0);
+    if (layerContext_ != nullptr) {
+        // The pair lives on this stack: the context keeps a copy.
+        const RedrawCallback redraw = RedrawCallback::Bind<&CRuledraw::OnLayerRedraw>(this);
+        layerContext_->SetRedrawCallback(&redraw);
+    }
+}
+
+CRuledraw::~CRuledraw() {
+    ClearTextCache();
+}
+
+bool CRuledraw::Allocated() const {
+    return globalRecord_ && moduleTable_ && ruleTable_ && objectSizeRecord_ && rectangleRecord_ &&
+           lineShapeTable_;
+}
+
+void CRuledraw::Init(IVideoWindow* window, const OutputDelegate* output) {
+    if (window == nullptr) {
+        return;
+    }
+    window_ = window;
+    output_ = output != nullptr ? *output : OutputDelegate{};
+    CEventHandler<int, const _VIDEOLAYER_EVENT_PARAM&> mouseHandler(this, &CRuledraw::OnLayerEvent);
+    window_->AddMouseHandler(&mouseHandler);
+    CEventHandler<int, CDrawContext*> drawHandler(this, &CRuledraw::OnDraw);
+    window_->AddDrawHandler(&drawHandler);
+    SetDrawFlag(1);
+    resources_.SetOwner(this);
+}
+
+bool CRuledraw::SetDrawFlag(int on) {
+    drawFlag_ = on != 0;
+    resources_.SetDrawFlag(drawFlag_);
+    return true;
+}
+
+void CRuledraw::SetFilterAndModeType(int filter, int mode) {
+    filter_ = filter;
+    filterMode_ = mode;
+}
+
+void CRuledraw::SetMaxPntNum(int maxPointsOfLine, int maxPointsOfRegion) {
+    resources_.SetMaxPoints(maxPointsOfLine, maxPointsOfRegion);
+}
+
+void CRuledraw::SetCurPtzID(int ptzId) {
+    resources_.ClearLimitReached();
+    currentPtzId_ = ptzId;
+    resources_.SetOwnerFilter(ptzId);
+}
+
+void CRuledraw::SetModuleIndex(int index) {
+    resources_.ClearLimitReached();
+    moduleIndex_ = index;
+}
+
+int CRuledraw::GetModuleIndex() {
+    return filterContainerIndex_;
+}
+
+void CRuledraw::SetTextCallback(TextCallback callback, intptr_t user) {
+    textCallback_ = callback;
+    callbackUser_ = user;
+}
+
+void CRuledraw::SetTranslateCallback(TranslateCallback callback, intptr_t user) {
+    translateCallback_ = callback;
+    callbackUser_ = user;
+}
+
+void CRuledraw::SetAttribute(bool on) {
+    fullScreen_ = on;
+}
+
+void CRuledraw::SetMouseFilter(const MouseFilter& filter) {
+    mouseFilter_ = filter;
+}
+
+void CRuledraw::SetResourceCallback(const PointHook& hook) {
+    resources_.SetPointHook(hook);
+}
+
+void CRuledraw::OnVideoRectChanged() {
+    if (window_ == nullptr) {
+        return;
+    }
+    const int id = window_->GetWindowId();
+    float width = 0.0f;
+    float height = 0.0f;
+    window_->GetVideoSize(id, &width, &height, 1);
+    resources_.SetWindowSize(width, height, true);
+}
+
+void CRuledraw::ClearTextCache() {
+    std::lock_guard<std::mutex> lock(textCacheMutex_);
+    textCache_.clear();
+}
+
+std::string CRuledraw::TranslateText(const char* key) {
+    if (key == nullptr || key[0] == '\0') {
+        return std::string();
+    }
+    {
+        std::lock_guard<std::mutex> lock(textCacheMutex_);
+        const auto cached = textCache_.find(key);
+        if (cached != textCache_.end()) {
+            return cached->second;
+        }
+    }
+    // The callbacks are asked outside the lock: they belong to the caller.
+    std::string text;
+    if (textCallback_ != nullptr && callbackUser_ != 0) {
+        std::string out;
+        const std::string* answer = textCallback_(&out, key, callbackUser_);
+        text = answer != nullptr ? *answer : out;
+    } else if (translateCallback_ != nullptr) {
+        const char* answer = translateCallback_(key, callbackUser_);
+        text = answer != nullptr ? answer : "";
+    } else {
+        return key;
+    }
+    if (text.empty()) {
+        text = key;
+    }
+    std::lock_guard<std::mutex> lock(textCacheMutex_);
+    textCache_[key] = text;
+    return text;
+}
+
+void CRuledraw::OutputText(const char* name, const char* text, int) {
+    if (output_.Empty()) {
+        return;
+    }
+    OutputTextRecord record{};
+    CopyBounded(record.name, sizeof(record.name), name);
+    CopyBounded(record.text, sizeof(record.text), text);
+    if (output_.Callable()) {
+        output_(kOutputText, &record, 1);
+    }
+}
+
+void CRuledraw::OutputPressNotice(int32_t value) {
+    if (!output_.Callable()) {
+        return;
+    }
+    OutputPressRecord record{};
+    record.value = value;
+    output_(kOutputPress, &record, 1);
+}
+
+void CRuledraw::OnDraw(int, CDrawContext* context) {
+    resources_.Draw(context);
+}
+
+int CRuledraw::OnLayerRedraw(int, int) {
+    resources_.Draw(layerContext_);
+    return 0;
+}
+
+// The pointer dispatch, the records, the shapes by rule type, the editing and the free shapes join
+// the engine with their own work; until then these slots leave everything as it is.
+void CRuledraw::OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM&) {}
+void CRuledraw::PostLayerEvent(_VIDEOLAYER_EVENT_PARAM) {}
+void CRuledraw::SetRulesetup(const char*, int) {}
+void CRuledraw::SetObjectConfig(const char*) {}
+void CRuledraw::SelectRule(const char*, int) {}
+bool CRuledraw::SetCurShape(const char*) {
+    return false;
+}
+void CRuledraw::SetCurDirection(const char*, int) {}
+void CRuledraw::SetCurName(const char*) {}
+void CRuledraw::SelectRuleShape(const char*, const char*) {}
+void CRuledraw::ReDrawCurShape(const char*, const char*) {}
+void CRuledraw::SetCurEnable(int) {}
+void CRuledraw::SetCurModule(int) {}
+bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
+    return true;
+}
+void CRuledraw::AddExcludeRegion(const char*, int) {}
+void CRuledraw::AddDetectionRegion(const char*, int) {}
+void CRuledraw::DelDetectRegionShape() {}
+void CRuledraw::DelExcludeRegion(const char*, int) {}
+bool CRuledraw::DeleteShape(const char*, int) {
+    return false;
+}
+void CRuledraw::DeleteModule(int, int) {}
+bool CRuledraw::ResetDrawState(int) {
+    return false;
+}
+bool CRuledraw::SetCalibrateAndRules(const char*, int, int) {
+    return true;
+}
+void CRuledraw::BuildRuleShapes(void*) {}
+int CRuledraw::UpdateRuleShape(const char*, const char*, int, int) {
+    return 0;
+}
+int CRuledraw::OnDrawState(int, const char*) {
+    return 0;
+}
+int CRuledraw::AddModule(int, int, int, int) {
+    return 0;
+}
+int CRuledraw::SetGlobalShapes(const char*, const char*, int, int) {
+    return 0;
+}
+void CRuledraw::OutputFilterInfo() {}
+void CRuledraw::GetLength(const char*) {}
+void CRuledraw::StoreRuleShapes(int, void*) {}
+void CRuledraw::SetLineProperty(const char*, int, int, int, const char*) {}
+void CRuledraw::DrawTextAt(const char*, int, int, int) {}
+
+}  // namespace Ruledraw

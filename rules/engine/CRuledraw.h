@@ -1,0 +1,127 @@
+#pragma once
+// The rule overlay engine for one video window: it holds the device's analysis records, draws them
+// as shapes through the frame's drawing context and reports results through the output delegate.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "interfaces/Ruledraw/IRuledrawInterface.h"
+#include "rules/engine/CIvsResource.h"
+
+namespace Ruledraw {
+
+class CRuledraw : public IRuledrawInterface {
+  public:
+    // Null when memory is exhausted.
+    static CRuledraw* Create(IVideoWindow* window);
+    ~CRuledraw() override;
+
+    void Init(IVideoWindow* window, const OutputDelegate* output) override;
+    bool SetDrawFlag(int on) override;
+    void PostLayerEvent(_VIDEOLAYER_EVENT_PARAM event) override;
+    void SetMaxPntNum(int maxPointsOfLine, int maxPointsOfRegion) override;
+    void SetFilterAndModeType(int filter, int mode) override;
+    void SetRulesetup(const char* json, int type) override;
+    void SetObjectConfig(const char* json) override;
+    void SelectRule(const char* name, int index) override;
+    bool SetCurShape(const char* name) override;
+    void SetCurDirection(const char* ruleType, int direction) override;
+    void SetCurName(const char* name) override;
+    void SelectRuleShape(const char* name, const char* newName) override;
+    void ReDrawCurShape(const char* ruleType, const char* name) override;
+    void SetCurPtzID(int ptzId) override;
+    void SetCurEnable(int enable) override;
+    void SetModuleIndex(int index) override;
+    void SetCurModule(int moduleId) override;
+    bool AddShape(int type, const char* name, const char* name2, int a, int b) override;
+    void AddExcludeRegion(const char* name, int index) override;
+    void AddDetectionRegion(const char* name, int moduleId) override;
+    void DelDetectRegionShape() override;
+    void DelExcludeRegion(const char* name, int index) override;
+    bool DeleteShape(const char* name, int index) override;
+    void DeleteModule(int containerIndex, int moduleId) override;
+    bool ResetDrawState(int type) override;
+    bool SetCalibrateAndRules(const char* name, int index, int add) override;
+    void BuildRuleShapes(void* ruleRecord) override;
+    int UpdateRuleShape(const char* ruleType, const char* ruleName, int direction, int presetId) override;
+    int OnDrawState(int, const char* name) override;
+    int AddModule(int, int, int, int moduleId) override;
+    int SetGlobalShapes(const char* globalType, const char* name, int, int ptzId) override;
+    void OutputFilterInfo() override;
+    void GetLength(const char* text) override;
+    int GetModuleIndex() override;
+    void StoreRuleShapes(int containerIndex, void* ruleRecord) override;
+    void SetTextCallback(TextCallback callback, intptr_t user) override;
+    void SetTranslateCallback(TranslateCallback callback, intptr_t user) override;
+    void SetAttribute(bool on) override;
+    void SetLineProperty(const char* name, int style, int colour, int width, const char* laneName) override;
+    void SetMouseFilter(const MouseFilter& filter) override;
+    void SetResourceCallback(const PointHook& hook) override;
+    void OnVideoRectChanged() override;
+    void DrawTextAt(const char* name, int x, int y, int mode) override;
+    void ClearTextCache() override;
+
+    // Sends a named JSON text as output type 21; the third argument has no effect.
+    void OutputText(const char* name, const char* text, int);
+    // Sends the notice of a left press as output type 15.
+    void OutputPressNotice(int32_t value);
+    // The display text of a key, asked of the caller's callbacks once and cached. Safe from the
+    // drawing thread.
+    std::string TranslateText(const char* key);
+
+    // The window's events land here.
+    void OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM& event);
+    void OnDraw(int windowId, CDrawContext* context);
+    int OnLayerRedraw(int, int);
+
+    CIvsResource& Resources() { return resources_; }
+    IVideoWindow* Window() const { return window_; }
+    bool DrawFlag() const { return drawFlag_; }
+    bool FullScreen() const { return fullScreen_; }
+    int32_t CurrentPtzId() const { return currentPtzId_; }
+    int32_t FilterMode() const { return filterMode_; }
+    const MouseFilter& GetMouseFilter() const { return mouseFilter_; }
+
+  private:
+    explicit CRuledraw(IVideoWindow* window);
+    bool Allocated() const;
+
+    int32_t objectSizeRectCount_ = 0;
+    bool fullScreen_ = false;
+    OutputDelegate output_;
+    IVideoWindow* window_;
+    intptr_t callbackUser_ = 0;
+    TextCallback textCallback_ = nullptr;
+    TranslateCallback translateCallback_ = nullptr;
+    int32_t lastCursorKind_ = -1;
+    CIvsResource resources_;
+    float videoWidth_ = 0.0f;
+    float videoHeight_ = 0.0f;
+    bool drawFlag_ = false;
+    int32_t cursorKind_ = 0;
+    int16_t configurationType_ = 0;
+    // The analysis records, zero-filled.
+    std::unique_ptr<uint8_t[]> globalRecord_;
+    std::unique_ptr<uint8_t[]> moduleTable_;
+    std::unique_ptr<uint8_t[]> ruleTable_;
+    uint8_t* currentModule_ = nullptr;
+    uint8_t* currentRule_ = nullptr;
+    std::unique_ptr<uint8_t[]> objectSizeRecord_;
+    std::unique_ptr<uint8_t[]> rectangleRecord_;
+    std::unique_ptr<uint8_t[]> lineShapeTable_;
+    int32_t filter_ = 0;
+    int32_t filterMode_ = 0;
+    int32_t filterContainerIndex_ = 0;
+    float filterSizes_[4] = {};
+    int32_t currentPtzId_ = 0;
+    int32_t moduleIndex_ = 0;
+    CDrawContext* layerContext_ = nullptr;
+    MouseFilter mouseFilter_;
+    // Read by the drawing thread too (labels and messages): a short lock guards it.
+    std::mutex textCacheMutex_;
+    std::map<std::string, std::string> textCache_;
+};
+
+}  // namespace Ruledraw
