@@ -108,7 +108,6 @@ int main(int argc, char** argv) {
     std::printf("points: A %zu, B %zu\n", g_a.size(), g_b.size());
     std::fflush(stdout);
 
-    // Times come in milliseconds, the benchmarks' unit.
     // The matcher prints its homographies and FLANN a note per exact query: both go to /dev/null
     // while the benchmarks run, the report to the real standard output.
     const int savedOut = ::dup(STDOUT_FILENO);
@@ -127,6 +126,7 @@ int main(int argc, char** argv) {
     ::dup2(savedErr, STDERR_FILENO);
     ::close(devNull);
 
+    // In milliseconds, the benchmarks' unit.
     const double built = reporter.Of("BM_MatchFeatureSets");
     const double flannAlone = reporter.Of("BM_FlannAlone");
     if (built > 0 && flannAlone > 0) {

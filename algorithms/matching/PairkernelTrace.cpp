@@ -1,6 +1,8 @@
 #include "algorithms/matching/PairkernelTrace.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "framework/Settings.h"
 #include "platform/ModulePath.h"
@@ -14,7 +16,10 @@ std::string TraceFilePath() {
 }
 
 void AppendTraceLines(const std::vector<std::string>& lines) {
-    FILE* file = std::fopen(TraceFilePath().c_str(), "a");
+    const std::filesystem::path path = TraceFilePath();
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    FILE* file = std::fopen(path.c_str(), "a");
     if (file == nullptr) {
         return;
     }
