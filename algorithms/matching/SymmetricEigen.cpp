@@ -20,17 +20,6 @@ int RowMaximum(const std::vector<double>& a, int n, int k) {
     return best;
 }
 
-// Row of the largest off-diagonal magnitude above the diagonal in column l (l > 0).
-int ColumnMaximum(const std::vector<double>& a, int n, int l) {
-    int best = 0;
-    for (int m = 1; m < l; ++m) {
-        if (std::fabs(a[m * n + l]) > std::fabs(a[best * n + l])) {
-            best = m;
-        }
-    }
-    return best;
-}
-
 void Rotate(double& x, double& y, double c, double s) {
     const double a = x;
     const double b = y;
@@ -48,16 +37,13 @@ void SymmetricEigen(std::vector<double> a, int n, std::vector<double>& values, s
         values[i] = a[i * n + i];
     }
     if (n > 1) {
+        // Per row, the column of its largest element right of the diagonal.
         std::vector<int> rowMax(n, 0);
-        std::vector<int> colMax(n, 0);
         for (int k = 0; k < n - 1; ++k) {
             rowMax[k] = RowMaximum(a, n, k);
         }
-        for (int l = 1; l < n; ++l) {
-            colMax[l] = ColumnMaximum(a, n, l);
-        }
         for (int step = 0; step < 30 * n * n; ++step) {
-            // The largest off-diagonal element, from the row and column caches.
+            // The largest off-diagonal element, from the row cache.
             int k = 0;
             double largest = std::fabs(a[rowMax[0]]);
             for (int i = 1; i < n - 1; ++i) {
@@ -67,15 +53,7 @@ void SymmetricEigen(std::vector<double> a, int n, std::vector<double>& values, s
                     k = i;
                 }
             }
-            int l = rowMax[k];
-            for (int j = 1; j < n; ++j) {
-                const double v = std::fabs(a[colMax[j] * n + j]);
-                if (largest < v) {
-                    largest = v;
-                    k = colMax[j];
-                    l = j;
-                }
-            }
+            const int l = rowMax[k];
             const double p = a[k * n + l];
             if (std::fabs(p) <= kEpsilon) {
                 break;
@@ -105,12 +83,9 @@ void SymmetricEigen(std::vector<double> a, int n, std::vector<double>& values, s
             for (int i = 0; i < n; ++i) {
                 Rotate(vectors[k * n + i], vectors[l * n + i], c, s);
             }
-            // The rotation changed rows and columns k and l, which any cache entry may point into.
+            // The rotation changed columns k and l of every row above them, and rows k and l.
             for (int i = 0; i < n - 1; ++i) {
                 rowMax[i] = RowMaximum(a, n, i);
-            }
-            for (int j = 1; j < n; ++j) {
-                colMax[j] = ColumnMaximum(a, n, j);
             }
         }
     }
