@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "framework/LogLevelTable.h"
 #include "framework/LogWriter.h"
 #include "platform/NamedMutex.h"
 #include "platform/process/Process.h"
@@ -25,8 +26,37 @@ std::string WithoutExeSuffix(std::string name) {
     return name;
 }
 
-void LogClientError(const char* text, const char* function) {
-    WriteLogLevel2("Foundation", std::string(text) + std::to_string(errno), __FILE__, __LINE__, function);
+// The channel's error lines carry the source and line numbers its log readers know.
+constexpr const char* kLogModule = "Foundation";
+constexpr const char* kLogSource = "..\\..\\..\\Src\\Win32\\FileMapProcess";
+constexpr int kErrorLevel = 4;
+
+CFileMapProcess::LogSink g_logSink = nullptr;
+
+void LogError(const std::string& text, int line, const char* function) {
+    WriteLogLevel4(kLogModule, text, kLogSource, line, function);
+    CFileMapProcess::LogSink sink = g_logSink;
+    LogLevelTable* table = LogLevelTable::Instance();
+    if (sink == nullptr || table == nullptr || !table->IsEnabled(kLogModule, kErrorLevel)) {
+        return;
+    }
+    const std::string formatted = FormatLogLine(kLogModule, text, kLogSource, line, function);
+    if (formatted.size() >= 3) {
+        sink((formatted + "\n").c_str());
+    }
+}
+
+void LogClientError(const char* text, int line) {
+    LogError(std::string(text) + std::to_string(errno), line, "Foundation::CFileMapProcess::OpenFileMemo");
+}
+
+bool Waited(platform::NamedMutex* mutex, int line, const char* function) {
+    const platform::WaitResult waited = mutex != nullptr ? mutex->wait() : platform::WaitResult::Failed;
+    if (waited == platform::WaitResult::Signaled || waited == platform::WaitResult::Abandoned) {
+        return true;
+    }
+    LogError("WaitForSingleObject fail,ret: " + std::to_string(static_cast<int>(waited)), line, function);
+    return false;
 }
 
 }  // namespace
@@ -81,35 +111,49 @@ bool CFileMapProcess::CreateFileMemo(const std::string& name) {
     return true;
 }
 
+void CFileMapProcess::SetLogSink(LogSink sink) {
+    g_logSink = sink;
+}
+
+// A missing mapping or view does not stop the opening: the later reads and writes fail on the
+// missing view, and only the mutex decides the result.
 bool CFileMapProcess::OpenFileMemo(const std::string& name) {
     Close();
     region_ = platform::SharedMemory::open(name);
     if (!region_) {
-        LogClientError("OpenFileMapping fail,errCode: ", "Foundation::CFileMapProcess::OpenFileMemo");
-        return false;
-    }
-    if (region_->size() < kRegionSize) {
+        LogClientError("OpenFileMapping fail,errCode: ", 91);
+    } else if (region_->size() < kRegionSize) {
         errno = EINVAL;
-        LogClientError("MapViewOfFile fail,errCode: ", "Foundation::CFileMapProcess::OpenFileMemo");
+        LogClientError("MapViewOfFile fail,errCode: ", 98);
         region_.reset();
-        return false;
     }
     mutexName_ = name + "_mutex";
+    errno = 0;
     mutex_ = platform::NamedMutex::open(mutexName_);
     if (!mutex_) {
-        LogClientError("OpenMutex fail,errCode: ", "Foundation::CFileMapProcess::OpenFileMemo");
-        region_.reset();
+        if (errno == 0) {
+            errno = ENOENT;
+        }
+        LogClientError("OpenMutex fail,errCode: ", 105);
         return false;
     }
     return true;
 }
 
 bool CFileMapProcess::WriteData(const void* data, std::size_t length) {
-    if (!region_ || !mutex_ || length > kRegionSize || (data == nullptr && length > 0)) {
+    constexpr const char* kFunction = "Foundation::CFileMapProcess::WriteData";
+    if (!region_) {
+        LogError("WriteData  m_pMemo is null ", 119, kFunction);
         return false;
     }
-    const platform::WaitResult waited = mutex_->wait();
-    if (waited != platform::WaitResult::Signaled && waited != platform::WaitResult::Abandoned) {
+    if (length > kRegionSize) {
+        LogError("WriteData  nSize is overrange:" + std::to_string(length), 125, kFunction);
+        return false;
+    }
+    if (data == nullptr && length > 0) {
+        return false;
+    }
+    if (!Waited(mutex_.get(), 132, kFunction)) {
         return false;
     }
     std::memset(region_->data(), 0, kRegionSize);
@@ -121,11 +165,10 @@ bool CFileMapProcess::WriteData(const void* data, std::size_t length) {
 }
 
 bool CFileMapProcess::ReadData(void* buffer, std::size_t length) {
-    if (!region_ || !mutex_ || length > kRegionSize || (buffer == nullptr && length > 0)) {
+    if (!region_ || length > kRegionSize || (buffer == nullptr && length > 0)) {
         return false;
     }
-    const platform::WaitResult waited = mutex_->wait();
-    if (waited != platform::WaitResult::Signaled && waited != platform::WaitResult::Abandoned) {
+    if (!Waited(mutex_.get(), 159, "Foundation::CFileMapProcess::ReadData")) {
         return false;
     }
     if (length > 0) {

@@ -32,8 +32,14 @@ class CFileMapProcess {
     bool RunProcessAndWait(const std::string& exePath, const std::string& name);
     static void KillProcessByName(const std::string& exeName);
 
-    // Client side: opens an existing channel; false (with a logged error code) when it cannot.
+    // Client side: opens an existing channel; true exactly when its mutex opened. Each failure is
+    // logged with its error code.
     bool OpenFileMemo(const std::string& name);
+
+    // Where error lines of the channel go besides the component log (which keeps none): a helper
+    // program hands them to its debugger output. Each line comes formatted, ending in "\n".
+    using LogSink = void (*)(const char* line);
+    static void SetLogSink(LogSink sink);
 
     // Both sides, holding the mutex: the whole region is zero-filled around the message.
     bool WriteData(const void* data, std::size_t length);
