@@ -43,6 +43,8 @@ inline int ThreadCount() {
 class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
   protected:
     void SetUp() override {
+        // The thread checker starts a thread of its own at the first thread made: before any count.
+        std::thread([] {}).join();
         DevlinkHost::SetUp();
         SetSampleLibrary(R"({})");
         registries_.Signals().RegisterSignal("commonComExitSignal", &commonComExit_);
