@@ -12,6 +12,7 @@
 #include "framework/CClosureTask.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LogWriter.h"
 #include "interfaces/types/SnapEventRecords.h"
 #include "media/core/CxImage.h"
 #include "media/core/utils/StringUtils.h"
@@ -97,6 +98,7 @@ CEventPicReceiver::~CEventPicReceiver() {
     bindings_.Release();
     workerRunning_.store(false);
     if (worker_.thread.joinable()) {
+        worker_.stop->store(true);
         worker_.thread.join();
     }
     for (WorkerThread& late : lateWorkers_) {
@@ -124,9 +126,16 @@ bool CEventPicReceiver::StartWorker(const std::string& folder, int channel) {
         if (worker_.thread.joinable()) {
             EndWorkerThread(0);
         }
+        JoinEndedLateWorkers();
+        std::vector<std::shared_ptr<std::atomic<bool>>> earlier;
+        for (const WorkerThread& late : lateWorkers_) {
+            earlier.push_back(late.done);
+        }
         workerRunning_.store(true);
         worker_.done = std::make_shared<std::atomic<bool>>(false);
-        worker_.thread = std::thread(&CEventPicReceiver::WorkerLoop, this, worker_.done);
+        worker_.stop = std::make_shared<std::atomic<bool>>(false);
+        worker_.thread =
+            std::thread(&CEventPicReceiver::WorkerLoop, this, worker_.stop, worker_.done, std::move(earlier));
         ++workerStarts_;
     }
     {
@@ -140,29 +149,74 @@ bool CEventPicReceiver::StartWorker(const std::string& folder, int channel) {
         return false;
     }
     const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CEventPicReceiver::OnDeviceEvent);
-    return snapManager_->AttachSnap(login, channel, kEventProc, 0, &consumer) != 0;
+    if (snapManager_->AttachSnap(login, channel, kEventProc, 0, &consumer) == 0) {
+        return false;
+    }
+    subscriptions_.push_back(Subscription{login, channel});
+    return true;
 }
 
 bool CEventPicReceiver::StopWorker(int channel) {
-    const int login =
-        deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
     const char* product =
         customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
-    const bool detach = snapManager_ && !snapManager_->DetachSnap.empty();
-    if (product != nullptr && std::strcmp(product, "ZORA") == 0 && channel != -1) {
-        // Other channels of the device may still deliver: the worker keeps running.
-        if (detach) {
-            snapManager_->DetachSnap(login, channel, kEventProc);
-        }
+    if (channel == -1) {
+        DetachAll();
     } else {
-        if (login != 0 && workerRunning_.load() && detach) {
-            snapManager_->DetachSnap(login, channel, kEventProc);
-        }
+        DetachChannel(channel);
+    }
+    if (product == nullptr || std::strcmp(product, "ZORA") != 0 || channel == -1) {
+        // Otherwise other channels of the device may still deliver: the worker keeps running.
         workerRunning_.store(false);
+        if (worker_.stop) {
+            worker_.stop->store(true);
+        }
         EndWorkerThread(kWorkerStopWaitMs);
     }
     DropQueued();
     return true;
+}
+
+int CEventPicReceiver::Subscriptions(int channel) const {
+    return static_cast<int>(std::count_if(subscriptions_.begin(), subscriptions_.end(),
+                                          [channel](const Subscription& held) { return held.channel == channel; }));
+}
+
+bool CEventPicReceiver::DetachChannel(int channel) {
+    auto found = std::find_if(subscriptions_.begin(), subscriptions_.end(),
+                              [channel](const Subscription& held) { return held.channel == channel; });
+    if (found == subscriptions_.end()) {
+        return false;
+    }
+    const Subscription held = *found;
+    subscriptions_.erase(found);
+    if (snapManager_ && !snapManager_->DetachSnap.empty()) {
+        snapManager_->DetachSnap(held.login, held.channel, kEventProc);
+    }
+    return true;
+}
+
+void CEventPicReceiver::DetachAll() {
+    while (!subscriptions_.empty()) {
+        DetachChannel(subscriptions_.front().channel);
+    }
+}
+
+void CEventPicReceiver::Reattach(int login) {
+    if (!snapManager_ || snapManager_->AttachSnap.empty() || snapManager_->DetachSnap.empty()) {
+        return;
+    }
+    loginHandle_.store(login);
+    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CEventPicReceiver::OnDeviceEvent);
+    std::vector<Subscription> kept;
+    for (const Subscription& held : subscriptions_) {
+        snapManager_->DetachSnap(held.login, held.channel, kEventProc);
+        // One retry; the subscription counts once, however many tries it took.
+        if (snapManager_->AttachSnap(login, held.channel, kEventProc, 0, &consumer) != 0 ||
+            snapManager_->AttachSnap(login, held.channel, kEventProc, 0, &consumer) != 0) {
+            kept.push_back(Subscription{login, held.channel});
+        }
+    }
+    subscriptions_ = std::move(kept);
 }
 
 // Waits for the stopped worker; one that did not end in time is kept to be joined later.
@@ -170,6 +224,7 @@ void CEventPicReceiver::EndWorkerThread(unsigned waitMs) {
     if (!worker_.thread.joinable()) {
         return;
     }
+    worker_.stop->store(true);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (!worker_.done->load() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -182,38 +237,87 @@ void CEventPicReceiver::EndWorkerThread(unsigned waitMs) {
     worker_ = WorkerThread{};
 }
 
+void CEventPicReceiver::JoinEndedLateWorkers() {
+    for (auto late = lateWorkers_.begin(); late != lateWorkers_.end();) {
+        if (late->done->load()) {
+            late->thread.join();
+            late = lateWorkers_.erase(late);
+        } else {
+            ++late;
+        }
+    }
+}
+
 int CEventPicReceiver::OnDeviceEvent(void* /*source*/, int alarmType, void* record, unsigned char* picture,
                                      int pictureLength, int, int) {
+    if (!workerRunning_.load()) {
+        // Nobody would handle it: an event that arrives while the worker is stopped is dropped.
+        return 0;
+    }
     std::unique_ptr<DeviceEventMessage> message = CopyDeviceEvent(alarmType, record, picture, pictureLength);
     if (!message) {
         return 0;
     }
+    std::unique_ptr<DeviceEventMessage> oldest;  // freed outside the lock
     std::lock_guard<std::mutex> lock(messageMutex_);
+    if (messages_.size() >= kQueueBound) {
+        oldest = std::move(messages_.front());
+        messages_.pop_front();
+        droppedEvents_.fetch_add(1);
+    }
     messages_.push_back(std::move(message));
     return 0;
 }
 
+size_t CEventPicReceiver::QueuedEvents() {
+    std::lock_guard<std::mutex> lock(messageMutex_);
+    return messages_.size();
+}
+
 void CEventPicReceiver::DropQueued() {
-    std::vector<std::unique_ptr<DeviceEventMessage>> dropped;
+    std::deque<std::unique_ptr<DeviceEventMessage>> dropped;
     {
         std::lock_guard<std::mutex> lock(messageMutex_);
         dropped.swap(messages_);
     }
 }
 
-void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> done) {
-    while (workerRunning_.load()) {
-        std::vector<std::unique_ptr<DeviceEventMessage>> taken;
+void CEventPicReceiver::LogDroppedEvents() {
+    const uint64_t dropped = droppedEvents_.load();
+    if (dropped == droppedLogged_) {
+        return;
+    }
+    Foundation::WriteLogLevel2("Avcore",
+                               "the device event queue was full: " + std::to_string(dropped - droppedLogged_) +
+                                   " oldest events dropped (" + std::to_string(dropped) + " in all)",
+                               __FILE__, __LINE__, "Avcore::CEventPicReceiver::WorkerLoop");
+    droppedLogged_ = dropped;
+}
+
+void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> done,
+                                   std::vector<std::shared_ptr<std::atomic<bool>>> earlier) {
+    // A stopped worker still inside a slow handler finishes that first: two never handle at once.
+    for (const auto& other : earlier) {
+        while (!other->load() && !stop->load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    while (!stop->load()) {
+        std::deque<std::unique_ptr<DeviceEventMessage>> taken;
         {
             std::lock_guard<std::mutex> lock(messageMutex_);
             taken.swap(messages_);
         }
+        LogDroppedEvents();
         if (taken.empty()) {
             std::this_thread::sleep_for(kIdlePoll);
             continue;
         }
         for (std::unique_ptr<DeviceEventMessage>& message : taken) {
             TakeView();
+            if (stop->load()) {
+                break;  // stopped meanwhile: the rest is dropped with `taken`
+            }
             Dispatch(*message);
             message.reset();
         }

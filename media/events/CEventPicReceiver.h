@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,10 +76,25 @@ class CEventPicReceiver {
     CEventPicReceiver& operator=(const CEventPicReceiver&) = delete;
     ~CEventPicReceiver();
 
+    // Device events kept for the worker at most; when full, the oldest go first.
+    static constexpr size_t kQueueBound = 1000;
+
     // Subscribes one channel of the latest login and makes sure the worker runs.
     bool StartWorker(const std::string& folder, int channel);
-    // Unsubscribes (-1: every channel), stops the worker where required and drops queued events.
+    // Unsubscribes (-1: every channel started), stops the worker where required and drops queued
+    // events. Every successful subscription is undone once: the receiver counts them per channel.
     bool StopWorker(int channel);
+    // The subscriptions this receiver holds: each successful AttachSnap, with its login.
+    int Subscriptions(int channel) const;
+    // Undoes one subscription of the channel; false when it holds none.
+    bool DetachChannel(int channel);
+    // After a reconnection: every subscription is moved to the new login (one retry each); one that
+    // cannot be made again is no longer counted.
+    void Reattach(int login);
+    // Events that arrived while the queue was full and were dropped, since construction.
+    uint64_t DroppedEvents() const { return droppedEvents_.load(); }
+    // Queued events waiting for the worker.
+    size_t QueuedEvents();
     // The snap manager's callback (device client's thread): copies and queues the event; 0.
     int OnDeviceEvent(void* source, int alarmType, void* record, unsigned char* picture, int pictureLength,
                       int, int);
@@ -172,6 +188,12 @@ class CEventPicReceiver {
     struct WorkerThread {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        // The event worker's own stop flag: a thread kept after the stop wait never runs again.
+        std::shared_ptr<std::atomic<bool>> stop;
+    };
+    struct Subscription {
+        int login;
+        int channel;
     };
 
     template <class Body>
@@ -185,7 +207,12 @@ class CEventPicReceiver {
 
     void OnTranslationTable();
     void OnProductField(const char* productField);
-    void WorkerLoop(std::shared_ptr<std::atomic<bool>> done);
+    // `earlier`: the done flags of stopped workers still running; this one waits for them first.
+    void WorkerLoop(std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> done,
+                    std::vector<std::shared_ptr<std::atomic<bool>>> earlier);
+    void DetachAll();
+    void JoinEndedLateWorkers();
+    void LogDroppedEvents();
     void Dispatch(DeviceEventMessage& message);
     void TakeView();
     void DropQueued();
@@ -237,7 +264,11 @@ class CEventPicReceiver {
 
     // The queue between the device client's threads and the worker.
     std::mutex messageMutex_;
-    std::vector<std::unique_ptr<DeviceEventMessage>> messages_;
+    std::deque<std::unique_ptr<DeviceEventMessage>> messages_;
+    std::atomic<uint64_t> droppedEvents_{0};
+    uint64_t droppedLogged_ = 0;  // worker thread only
+    // Successful subscriptions, in the order they were made (component thread only).
+    std::vector<Subscription> subscriptions_;
 
     std::atomic<bool> workerRunning_{false};
     WorkerThread worker_;

@@ -405,6 +405,8 @@ int CLocalServerCtrl::OnBatchChannelTimer(uint64_t timerId) {
     }
     for (const auto& [channel, receive] : batchChannels_) {
         if (receive) {
+            // Applied again at every change: the earlier subscription goes before the new one.
+            receiver_->DetachChannel(channel);
             const bool ok = receiver_->StartWorker(currentFolder_, channel);
             if (ok && std::find(channels_.begin(), channels_.end(), channel) == channels_.end()) {
                 channels_.push_back(channel);
@@ -429,15 +431,9 @@ void CLocalServerCtrl::ConnectStateSignal() {
 }
 
 void CLocalServerCtrl::OnDeviceReconnected(unsigned int login) {
-    if (!receiver_ || !snapManager_ || snapManager_->AttachSnap.empty() || snapManager_->DetachSnap.empty()) {
-        return;
-    }
-    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(receiver_.get(), &CEventPicReceiver::OnDeviceEvent);
-    for (int channel : channels_) {
-        snapManager_->DetachSnap(receiver_->LoginHandle(), channel, kEventProc);
-        if (snapManager_->AttachSnap(static_cast<int>(login), channel, kEventProc, 0, &consumer) == 0) {
-            snapManager_->AttachSnap(static_cast<int>(login), channel, kEventProc, 0, &consumer);
-        }
+    // The receiver moves each subscription it holds to the new login, so that each is undone once.
+    if (receiver_) {
+        receiver_->Reattach(static_cast<int>(login));
     }
 }
 

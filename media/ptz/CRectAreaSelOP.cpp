@@ -46,7 +46,13 @@ CRectAreaSelOP::CRectAreaSelOP(const ComponentContext* context, int windowId, in
     concurrency_ = Foundation::QueryInterfaceSetOf<Partsdeck::IEventConcurrencyMgrSet>(&context_, "");
 }
 
-CRectAreaSelOP::~CRectAreaSelOP() = default;
+CRectAreaSelOP::~CRectAreaSelOP() {
+    // However its owner frees it, no window, draw signal or group keeps a pointer to it.
+    if (enabled_) {
+        enabled_ = false;
+        Leave();
+    }
+}
 
 bool CRectAreaSelOP::Enable(bool enable) {
     if (enable == enabled_) {

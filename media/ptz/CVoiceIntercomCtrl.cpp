@@ -53,6 +53,10 @@ void CVoiceIntercomCtrl::OnImplComLoaded() {
     intercomProtocol_ = ProtocolName();
     intercom_ = Foundation::QueryInterfaceSetOf<Partsdeck::IIntercomConnectionMgrSet>(&context_,
                                                                                       intercomProtocol_.c_str());
+    // The device manager fires the pre-logout signal before every logout; the other name is kept
+    // for a host that fires it.
+    bindings_.Connect("RemoteDevicePreLogoutSignal",
+                      fastdelegate::FastDelegate1<unsigned int>(this, &CVoiceIntercomCtrl::OnRemoteDeviceLogout));
     bindings_.Connect("RemoteDeviceLogoutSignal",
                       fastdelegate::FastDelegate1<unsigned int>(this, &CVoiceIntercomCtrl::OnRemoteDeviceLogout));
 }

@@ -10,6 +10,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
+#include "framework/LogWriter.h"
 #include "interfaces/types/WorkSuitAppendRecord.h"
 #include "media/core/LocalPathPolicy.h"
 
@@ -93,6 +94,10 @@ bool CWorkSuitCompare::RegisterOneWorkSuit(const char* fileName) {
     if (!IsPermittedLocalPath(customer_.get(), path)) {
         return false;
     }
+    if (busy_.load()) {
+        // The running job owns the picture list until it ends.
+        return false;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     pictures_.assign(1, path);
     return true;
@@ -106,9 +111,8 @@ bool CWorkSuitCompare::GetWorkSuitPicFileNum(const char* folder) {
     if (!IsPermittedLocalPath(customer_.get(), path)) {
         return false;
     }
-    // The job reads the folder only after the last job ended.
-    if (worker_.joinable()) {
-        worker_.join();
+    if (busy_.load()) {
+        return false;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -119,8 +123,8 @@ bool CWorkSuitCompare::GetWorkSuitPicFileNum(const char* folder) {
 }
 
 bool CWorkSuitCompare::StartWorkSuitBatchRegister(const char* jsonConfig) {
-    if (worker_.joinable()) {
-        worker_.join();
+    if (busy_.load()) {
+        return false;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -138,7 +142,12 @@ void CWorkSuitCompare::StartJob(void (CWorkSuitCompare::*job)()) {
     }
     device_ = LastLogin();
     stop_.store(false);
+    busy_.store(true);
     worker_ = std::thread([this, job] { (this->*job)(); });
+}
+
+void CWorkSuitCompare::EndJob() {
+    busy_.store(false);
 }
 
 void CWorkSuitCompare::StopJob() {
@@ -195,6 +204,7 @@ void CWorkSuitCompare::CountJob() {
         std::lock_guard<std::mutex> lock(mutex_);
         config_.clear();
         folder_.clear();
+        EndJob();
         return;
     }
     std::vector<std::filesystem::directory_entry> files;
@@ -233,6 +243,8 @@ void CWorkSuitCompare::CountJob() {
     Json::Value params;
     params["num"] = count;
     params["status"] = status;
+    // Done before the page hears of it: a request the event prompts is taken.
+    EndJob();
     SendEvent("WorkSuitRegPicNum", params);
 }
 
@@ -242,6 +254,7 @@ void CWorkSuitCompare::BatchJob() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (pictures_.empty() || !Foundation::ParseJson(config_, config)) {
+            EndJob();
             return;
         }
         token = token_;
@@ -264,18 +277,34 @@ void CWorkSuitCompare::BatchJob() {
         }
         request["Token"] = token;
         request["SourceFileName"] = BaseName(path);
-        RegisterWorkSuit(request, path, last);
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!pictures_.empty() && pictures_.front() == path) {
-            pictures_.erase(pictures_.begin());
+        const Json::Value event = RegisterWorkSuit(request, path, last);
+        bool finished = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!pictures_.empty() && pictures_.front() == path) {
+                pictures_.erase(pictures_.begin());
+            }
+            finished = pictures_.empty() || stop_.load();
+            if (finished) {
+                config_.clear();
+                folder_.clear();
+                EndJob();
+            }
+        }
+        if (!event.isNull()) {
+            SendEvent("WorkSuitInfoRegister", event);
+        }
+        if (finished) {
+            return;
         }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     config_.clear();
     folder_.clear();
+    EndJob();
 }
 
-bool CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const std::string& path, bool last) {
+Json::Value CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const std::string& path, bool last) {
     const int token = request["Token"].isInt() ? request["Token"].asInt() : 0;
     const std::string fileName = request["SourceFileName"].asString();
     Json::Value event;
@@ -286,10 +315,11 @@ bool CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const std::s
         bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     if (!file || bytes.empty()) {
-        // A picture that cannot be read is not registered: an empty entry would reach the library.
-        event["Status"] = -1;
-        SendEvent("WorkSuitInfoRegister", event);
-        return false;
+        // A picture that cannot be read is not registered (an empty entry would reach the library)
+        // and, like one whose length cannot be taken, is skipped without an event.
+        Foundation::WriteLogLevel3("Avcore", "an unreadable work-suit picture is skipped: " + fileName, __FILE__,
+                                   __LINE__, "Avcore::CWorkSuitCompare::RegisterWorkSuit");
+        return Json::Value();
     }
     Partsdeck::WorkSuitAppendRecord record{};
     record.size = sizeof(record);
@@ -323,8 +353,7 @@ bool CWorkSuitCompare::RegisterWorkSuit(const Json::Value& request, const std::s
         }
     }
     event["Status"] = status;
-    SendEvent("WorkSuitInfoRegister", event);
-    return status == 0;
+    return event;
 }
 
 void CWorkSuitCompare::SendEvent(const char* name, const Json::Value& params) {

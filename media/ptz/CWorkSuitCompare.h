@@ -2,10 +2,11 @@
 // Work-suit pictures registered into the comparison library of the device of the latest login: a
 // counting job lists the JPEG pictures of a folder and checks them against the room the device
 // reports, a batch job registers the listed pictures (or one named file) one by one through the
-// snap manager of the device client. One job runs at a time on a worker thread: a new job waits for
-// the last; release stops the batch after its current picture and joins the thread. The picture
-// list, the token and the texts are shared with the worker under one lock; events reach the page on
-// the component thread.
+// snap manager of the device client. One job runs at a time on a worker thread, and no page call
+// waits for it: while a job runs, a new count, batch or single-file request is refused (false);
+// release, the exit signal and the destructor stop a batch after its current picture and join the
+// thread. The picture list, the token and the texts are shared with the worker under one lock;
+// events reach the page on the component thread.
 #include <json/json.h>
 
 #include <atomic>
@@ -48,21 +49,28 @@ class CWorkSuitCompare {
 
     int Token();
     std::vector<std::string> Pictures();
+    // True from the start of a job until it has done its work (before its last event is sent).
+    bool JobRunning() const { return busy_.load(); }
     // Ends the running job (a batch after its current picture) and joins its thread.
     void StopJob();
 
   private:
     void OnImplComLoaded();
-    void OnRelease() {}
+    void OnRelease() { StopJob(); }
     void RegisterMethods();
-    // Waits for the last job, then starts `job` on a new worker thread.
+    // Starts `job` on a new worker thread; the last job has ended its work already, so joining its
+    // thread waits for nothing but its return.
     void StartJob(void (CWorkSuitCompare::*job)());
+    // The job's work is done: later requests are taken.
+    void EndJob();
     int LastLogin() const;
 
     void CountJob();
     void BatchJob();
     bool QueryWorkSuitSpace(int device, unsigned& freeCount, unsigned& freeSize);
-    bool RegisterWorkSuit(const Json::Value& request, const std::string& path, bool last);
+    // Registers one picture; the "WorkSuitInfoRegister" params to send, null for a picture that
+    // cannot be read (skipped without an event).
+    Json::Value RegisterWorkSuit(const Json::Value& request, const std::string& path, bool last);
     void SendEvent(const char* name, const Json::Value& params);
 
     ComponentContext context_{};
@@ -78,6 +86,7 @@ class CWorkSuitCompare {
     int device_ = 0;  // the latest login when the job was requested
     std::thread worker_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> busy_{false};
     bool methodsRegistered_ = false;
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};

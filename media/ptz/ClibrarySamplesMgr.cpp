@@ -262,10 +262,8 @@ void ClibrarySamplesMgr::UploadJob() {
         }
         std::vector<char> bytes;
         if (!ReadPicture(current, bytes)) {
-            // A picture that cannot be read is reported and skipped; the others still go.
-            SendPictureEvent(current, count, index, false, kUploadFailed, index == count);
-            pictures_.erase(pictures_.begin());
-            continue;
+            // A picture that cannot be read ends the job; the failure event below names it.
+            break;
         }
         Json::Value picture;
         picture["Image"]["Length"] = static_cast<int>(bytes.size());

@@ -134,6 +134,8 @@ CRulepen* CParkingDetectionShape::AddSubShape(const char* markedName, const char
     const std::string name = markedName;
     const std::string paramText = param != nullptr ? param : "";
     if (name == kPolygonName) {
+        const int replacedId = parkPolygon_ != nullptr ? parkPolygon_->ShapeID() : 0;
+        const bool replacing = parkPolygon_ != nullptr;
         ForgetPolygon();
         auto* polygon = static_cast<CPolygonShape*>(
             ShapeTypeRegistry::Instance().Create("Polygon", nodeIndex_, playerID_, &hostContext_));
@@ -150,7 +152,15 @@ CRulepen* CParkingDetectionShape::AddSubShape(const char* markedName, const char
         hooks.EventTakenHook = TakenHook(static_cast<CRulepen*>(this), &CRulepen::OnEventTaken);
         std::lock_guard<std::recursive_mutex> guard(lock_);
         parkPolygon_ = polygon;
-        spaceRecords_.push_back(SpaceRecord{paramText, id});
+        // A new polygon takes the old one's record in place: the spaces after it keep the names
+        // and ids of the lines that cut them.
+        auto replaced = std::find_if(spaceRecords_.begin(), spaceRecords_.end(),
+                                     [&](const SpaceRecord& record) { return replacing && record.id == replacedId; });
+        if (replaced != spaceRecords_.end()) {
+            *replaced = SpaceRecord{paramText, id};
+        } else {
+            spaceRecords_.push_back(SpaceRecord{paramText, id});
+        }
         return polygon;
     }
     if (name != kLineName) {

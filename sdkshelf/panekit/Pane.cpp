@@ -23,6 +23,36 @@ int Truncated(float value) {
     return static_cast<int>(value);
 }
 
+// The buttons pressed over a pane and not yet released, for sources whose moves carry no button
+// bits. Pane messages arrive on the window thread only.
+int pressedButtons = 0;
+constexpr int kLeftPressed = 1;
+constexpr int kRightPressed = 2;
+
+bool ButtonHeld(std::intptr_t wParam) {
+    return (wParam & (platform::MK_LBUTTON | platform::MK_RBUTTON)) != 0 || pressedButtons != 0;
+}
+
+void TrackButtons(int kind) {
+    switch (kind) {
+        case 5:
+        case 7:
+            pressedButtons |= kLeftPressed;
+            break;
+        case 6:
+            pressedButtons &= ~kLeftPressed;
+            break;
+        case 8:
+            pressedButtons |= kRightPressed;
+            break;
+        case 9:
+            pressedButtons &= ~kRightPressed;
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 int EventKindOf(std::uint32_t message) {
@@ -192,10 +222,14 @@ std::intptr_t Pane::HandleMessage(std::uint32_t message, std::intptr_t wParam, s
         ForwardKey(static_cast<std::uint16_t>(wParam));
         return 0;
     }
-    const int kind = EventKindOf(message);
+    int kind = EventKindOf(message);
     if (kind == 0) {
         return platform::Windows::defaultProcedure(window_, message, wParam, lParam);
     }
+    if (kind == 10 && !ButtonHeld(wParam)) {
+        kind = 11;  // the hover move: no button held
+    }
+    TrackButtons(kind);
     if (kind == 5 || kind == 8) {
         // Keys follow the window that was clicked last, as they follow the focus.
         platform::Windows::setFocus(window_);

@@ -620,13 +620,23 @@ int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, 
         return 0;
     }
     const uint32_t key = SubscriptionKey(parsed);
+    // A detach that names its channels ends a subscription of those channels first.
+    const Json::Value channels = parsed["params"].isObject() && parsed["params"]["filter"].isObject()
+                                     ? parsed["params"]["filter"]["Channels"]
+                                     : Json::Value();
     int32_t removed = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& [handle, subscription] : subscriptions_) {
-            if (subscription.loginHandle == loginHandle && subscription.key == key) {
+            if (subscription.loginHandle != loginHandle || subscription.key != key) {
+                continue;
+            }
+            if (channels.isArray() && subscription.filter.isObject() && subscription.filter["Channels"] == channels) {
                 removed = handle;
                 break;
+            }
+            if (removed == 0) {
+                removed = handle;
             }
         }
         subscriptions_.erase(removed);

@@ -119,7 +119,16 @@ async function main() {
         assert.strictEqual(shape, '2');
         const corners = [[380, 60], [560, 80], [540, 260], [400, 240]].map(([x, y]) => [rect.left + x, rect.top + y]);
         const before = page.shapeEvents().length;
-        for (const [x, y] of corners) {
+        for (const [x, y] of corners.slice(0, 2)) {
+          await mouse(port, 'down', x, y);
+          await mouse(port, 'up', x, y);
+        }
+        // Between clicks a move with no button held pulls the rubber band to the pointer.
+        const pointer = [rect.left + 470, rect.top + 200];
+        await mouse(port, 'move', pointer[0], pointer[1]);
+        const band = await h.waitForScreen(port, (s) => outlineShare(s, corners[1], pointer) > 0.8);
+        assert.ok(!band.error, band.error + ': the rubber band from the last corner to the pointer');
+        for (const [x, y] of corners.slice(2)) {
           await mouse(port, 'down', x, y);
           await mouse(port, 'up', x, y);
         }

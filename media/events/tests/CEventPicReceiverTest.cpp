@@ -2,6 +2,8 @@
 // JSON-coded events by product), the face pictures the page gives and the two face handlers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
 
 #include "interfaces/types/SnapEventRecords.h"
@@ -245,6 +247,135 @@ TEST_F(CEventPicReceiverTest, TwoChannelsShareOneWorkerThread) {
     receiver_->StopWorker(-1);
     Start(3);
     EXPECT_EQ(receiver_->WorkerStarts(), 2) << "a stopped worker is replaced";
+}
+
+TEST_F(CEventPicReceiverTest, EverySubscriptionIsUndoneOnce) {
+    Start(1);
+    Start(2);
+    Start(2);
+    EXPECT_EQ(receiver_->Subscriptions(2), 2);
+    receiver_->StopWorker(2);
+    EXPECT_EQ(receiver_->Subscriptions(2), 1) << "one of the two";
+    receiver_->StopWorker(-1);
+    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 1 1", "attach 5 2 1", "attach 5 2 1",
+                                                       "detach 5 2 1", "detach 5 1 1", "detach 5 2 1"}));
+    receiver_->StopWorker(-1);
+    receiver_->StopWorker(1);
+    EXPECT_EQ(snap_.Calls().size(), 6u) << "nothing held, nothing detached";
+    // A failed subscription is not held; a reconnection moves what is held, retrying once.
+    snap_.attachAnswer = 0;
+    EXPECT_FALSE(receiver_->StartWorker(pictures_.string(), 3));
+    EXPECT_EQ(receiver_->Subscriptions(3), 0);
+    snap_.attachAnswer = 1;
+    Start(4);
+    Start(5);
+    snap_.nextAttachAnswers = {0, 1, 0, 0};
+    receiver_->Reattach(9);
+    const std::vector<std::string> calls = snap_.Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 6, calls.end()),
+              (std::vector<std::string>{"detach 5 4 1", "attach 9 4 1", "attach 9 4 1", "detach 5 5 1",
+                                        "attach 9 5 1", "attach 9 5 1"}));
+    EXPECT_EQ(receiver_->Subscriptions(4), 1) << "made on the retry, counted once";
+    EXPECT_EQ(receiver_->Subscriptions(5), 0) << "not made again";
+    receiver_->StopWorker(-1);
+    EXPECT_EQ(snap_.Calls().back(), "detach 9 4 1");
+    EXPECT_EQ(snap_.Calls().size(), calls.size() + 1);
+}
+
+TEST_F(CEventPicReceiverTest, EventsArrivingWhileTheWorkerIsStoppedAreDropped) {
+    Start(1);
+    receiver_->StopWorker(1);
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    for (int i = 0; i < 5; ++i) {
+        Deliver(26, record.get(), Jpeg(16, 16));
+    }
+    EXPECT_EQ(receiver_->QueuedEvents(), 0u);
+    EXPECT_EQ(Avcore::DeviceEventMessage::LiveCount(), 0);
+    Start(1);
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_TRUE(Events().empty()) << "nothing of the stopped time reaches the page after the start";
+    Deliver(26, record.get(), Jpeg(16, 16));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(Events().size(), 1u);
+}
+
+// Holds the event worker inside its port query until opened; counts who passed and how many at once.
+struct PortGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int inside = 0;
+    int most = 0;
+    std::vector<std::thread::id> callers;
+
+    void Pass() {
+        std::unique_lock<std::mutex> lock(mutex);
+        callers.push_back(std::this_thread::get_id());
+        most = std::max(most, ++inside);
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+        --inside;
+    }
+    void SetOpen(bool value) {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = value;
+        changed.notify_all();
+    }
+    bool WaitForCallers(size_t count, std::chrono::milliseconds within) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, within, [&] { return callers.size() >= count; });
+    }
+    std::vector<std::thread::id> Callers() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return callers;
+    }
+};
+
+TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
+    PortGate gate;
+    gate.SetOpen(false);
+    n_.onGetPort = [&gate] { gate.Pass(); };
+    Start();
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    Deliver(26, record.get(), Jpeg(8, 8));
+    ASSERT_TRUE(gate.WaitForCallers(1, std::chrono::seconds(10))) << "the worker holds the first event";
+    for (size_t i = 0; i < Avcore::CEventPicReceiver::kQueueBound + 5; ++i) {
+        Deliver(26, record.get(), Jpeg(8, 8));
+    }
+    EXPECT_EQ(receiver_->QueuedEvents(), Avcore::CEventPicReceiver::kQueueBound);
+    EXPECT_EQ(receiver_->DroppedEvents(), 5u) << "the oldest went first";
+    gate.SetOpen(true);
+    ASSERT_TRUE(WaitHandled());
+    n_.onGetPort = nullptr;
+    EXPECT_EQ(Events().size(), Avcore::CEventPicReceiver::kQueueBound + 1);
+}
+
+TEST_F(CEventPicReceiverTest, AWorkerKeptAfterTheStopWaitNeverRunsBesideItsSuccessor) {
+    PortGate gate;
+    gate.SetOpen(false);
+    n_.onGetPort = [&gate] { gate.Pass(); };
+    Start();
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    Deliver(26, record.get(), Jpeg(8, 8));
+    ASSERT_TRUE(gate.WaitForCallers(1, std::chrono::seconds(10)));
+    const std::thread::id first = gate.Callers()[0];
+    receiver_->StopWorker(-1);  // gives up on the held worker after its 2,000 ms
+    Start();
+    EXPECT_EQ(receiver_->WorkerStarts(), 2);
+    Deliver(26, record.get(), Jpeg(8, 8));
+    EXPECT_FALSE(gate.WaitForCallers(2, std::chrono::milliseconds(300)))
+        << "the new worker waits while the old one is still inside a handler";
+    gate.SetOpen(true);
+    ASSERT_TRUE(WaitHandled());
+    n_.onGetPort = nullptr;
+    const std::vector<std::thread::id> callers = gate.Callers();
+    EXPECT_EQ(std::count(callers.begin(), callers.end(), first), 1) << "the old worker handles nothing more";
+    EXPECT_GT(callers.size(), 1u) << "the new worker handled the new event";
+    EXPECT_EQ(gate.most, 1) << "never two at once";
+    EXPECT_EQ(Events().size(), 1u) << "the stopped worker's event was dropped, the new one sent";
 }
 
 TEST_F(CEventPicReceiverTest, ObjectWordsFallBackWhereTheTranslationHasAQuestionMark) {

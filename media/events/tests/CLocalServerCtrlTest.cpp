@@ -139,11 +139,29 @@ TEST_F(CLocalServerCtrlTest, BatchStartSubscribesItsChannelsOnTheNextTimerRun) {
 
     EXPECT_EQ(Call("StopBatchRecvFacePic", Channels({1, 2})), true);
     EXPECT_FALSE(control_->Receiver()->WorkerRunning()) << "the last channel stops everything at once";
-    EXPECT_EQ(snap_.Calls().back(), "detach 5 -1 1");
+    EXPECT_EQ(snap_.Calls(), (std::vector<std::string>{"attach 5 1 1", "attach 5 2 1", "detach 5 1 1",
+                                                       "detach 5 2 1"}))
+        << "every started channel is detached";
     EXPECT_EQ(control_->Channels(), (std::vector<int>{1, 2})) << "the timer stops the channels";
     timers_.Fire(100);
-    EXPECT_EQ(snap_.Calls().size(), 3u) << "a stopped worker detaches nothing more";
+    EXPECT_EQ(snap_.Calls().size(), 4u) << "each subscription is undone once: nothing more to detach";
     EXPECT_TRUE(control_->Channels().empty());
+}
+
+TEST_F(CLocalServerCtrlTest, TheBatchTimerDetachesAChannelBeforeItSubscribesItAgain) {
+    EXPECT_EQ(Call("StartBatchRecvFacePic", Channels({1})), true);
+    timers_.Fire(100);
+    EXPECT_EQ(Call("StartBatchRecvFacePic", Channels({2})), true);
+    timers_.Fire(100);
+    EXPECT_EQ(snap_.Calls(),
+              (std::vector<std::string>{"attach 5 1 1", "detach 5 1 1", "attach 5 1 1", "attach 5 2 1"}));
+    EXPECT_EQ(control_->Receiver()->Subscriptions(1), 1);
+    EXPECT_EQ(Call("StopRecvFacePic", Channel(-1)), true);
+    const std::vector<std::string> calls = snap_.Calls();
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+              (std::vector<std::string>{"detach 5 1 1", "detach 5 2 1"}))
+        << "as many detaches as subscriptions";
 }
 
 TEST_F(CLocalServerCtrlTest, BatchWithoutChannelsIsRefused) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -94,7 +95,14 @@ struct Neighbours {
     const char* GetProductField() { return product.c_str(); }
     int GetLastLoginResult() { return login; }
     const char* GetDeviceAddress(int device) { return device == 1 ? address.c_str() : ""; }
-    unsigned int GetPort() { return port; }
+    // Runs first in every port query (the event worker asks once per message), when set.
+    std::function<void()> onGetPort;
+    unsigned int GetPort() {
+        if (onGetPort) {
+            onGetPort();
+        }
+        return port;
+    }
     int SetRootPath(int onPort, const char* folder) {
         roots.emplace_back(onPort, folder);
         return 1;
@@ -167,6 +175,7 @@ struct FakeSnapManager {
     std::vector<std::string> calls;
     std::map<int, Partsdeck::ISnapManagerSet::SnapConsumer> consumers;
     int attachAnswer = 1;
+    std::deque<int> nextAttachAnswers;  // answered first, one per attach, before attachAnswer
     bool snapshotAnswer = true;
     std::vector<std::pair<std::string, bool>> filterTypes;
     // The persons AppendFaces was given: name, birthday, sex, province, country, token, picture bytes.
@@ -206,6 +215,11 @@ struct FakeSnapManager {
         std::lock_guard<std::mutex> lock(mutex);
         calls.push_back("attach " + std::to_string(login) + " " + std::to_string(channel) + " " + std::to_string(kind));
         consumers[kind] = *consumer;
+        if (!nextAttachAnswers.empty()) {
+            const int answer = nextAttachAnswers.front();
+            nextAttachAnswers.pop_front();
+            return answer;
+        }
         return attachAnswer;
     }
     bool DetachSnap(int login, int channel, int kind) {

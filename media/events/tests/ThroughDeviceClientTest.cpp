@@ -206,4 +206,57 @@ TEST_F(ThroughDeviceClientTest, UnvanishedJunctionGoesToItsParser) {
     snapSet_->SetStoreFilterType("TrafficJunction", false);
 }
 
+// A coded traffic event of a channel, as the simulated device sends it; the number of the device's
+// subscriptions that took it.
+int SendOverSpeed(int channel) {
+    const std::string info = R"({"Channel": )" + std::to_string(channel) + R"(, "Time": "2026-12-17 08:33:30",
+        "PictureType": 0, "Events": [{"Code": "TrafficOverSpeed", "Data": {"EventID": 7,
+          "Vehicle": {"ObjectID": 41, "BoundingBox": [0, 0, 4096, 4096]},
+          "SceneImage": {"Picture": {"width": 64, "height": 36, "colour": [40, 90, 160]}}}}]})";
+    return Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1,
+                                                                                    info.c_str());
+}
+
+bool DeviceEventsDelivered() {
+    return Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle")(10000) == 1;
+}
+
+TEST_F(ThroughDeviceClientTest, StoppingEveryChannelEndsEverySubscriptionOnTheDevice) {
+    ASSERT_TRUE(receiver_->StartWorker(folder_.string(), 1));  // channel 0 is started by the set-up
+    ASSERT_EQ(SendOverSpeed(0), 1);
+    ASSERT_EQ(SendOverSpeed(1), 1);
+    ASSERT_TRUE(WaitFor([this] { return Events("TrafficOverSpeed").size() == 2; }));
+    receiver_->StopWorker(-1);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(SendOverSpeed(i % 2), 0) << "the device holds no subscription of ours";
+    }
+    ASSERT_TRUE(DeviceEventsDelivered());
+    ASSERT_TRUE(receiver_->StartWorker(folder_.string(), 0));
+    ASSERT_EQ(SendOverSpeed(0), 1);
+    ASSERT_TRUE(WaitFor([this] { return Events("TrafficOverSpeed").size() >= 3; }));
+    ASSERT_TRUE(DeviceEventsDelivered());
+    ASSERT_TRUE(WaitFor([] { return Avcore::DeviceEventMessage::LiveCount() == 0; }));
+    EXPECT_EQ(Events("TrafficOverSpeed").size(), 3u) << "none of the 20 after the next start";
+    receiver_->StopWorker(-1);
+    EXPECT_EQ(SendOverSpeed(0), 0);
+}
+
+TEST_F(ThroughDeviceClientTest, WhatArrivesWhileTheWorkerIsStoppedNeverReachesThePage) {
+    ASSERT_TRUE(receiver_->StartWorker(folder_.string(), 1));
+    // Stopping one channel stops the worker; channel 0 stays subscribed and the device goes on.
+    receiver_->StopWorker(1);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(SendOverSpeed(0), 1);
+    }
+    ASSERT_TRUE(DeviceEventsDelivered());
+    ASSERT_TRUE(receiver_->StartWorker(folder_.string(), 1));
+    ASSERT_EQ(SendOverSpeed(1), 1);
+    ASSERT_TRUE(WaitFor([this] { return !Events("TrafficOverSpeed").empty(); }));
+    ASSERT_TRUE(DeviceEventsDelivered());
+    ASSERT_TRUE(WaitFor([] { return Avcore::DeviceEventMessage::LiveCount() == 0; }));
+    EXPECT_EQ(Events("TrafficOverSpeed").size(), 1u) << "only the event sent after the start";
+    receiver_->StopWorker(-1);
+    EXPECT_EQ(SendOverSpeed(0) + SendOverSpeed(1), 0) << "every subscription ended";
+}
+
 }  // namespace

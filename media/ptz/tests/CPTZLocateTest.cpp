@@ -186,6 +186,20 @@ TEST_F(PtzLocateTest, AnotherLocateHandlerReachesOnlySelectorsMadeAfterIt) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"77 5,6 5,6"});
 }
 
+TEST_F(PtzLocateTest, ASelectorFreedWhileSwitchedOnLeavesItsWindowDrawsAndGroup) {
+    Recorder recorder;
+    auto selector = std::make_unique<Avcore::CRectAreaSelOP>(&context_, windowId_, 21);
+    selector->SetDoneHandler(Avcore::CRectAreaSelOP::DoneHandler(&recorder, &Recorder::OnDone));
+    ASSERT_TRUE(selector->Enable(true));
+    ASSERT_EQ(players.DrawCount(21), 1u);
+    selector.reset();
+    EXPECT_EQ(players.DrawCount(21), 0u) << "the draw signal is left";
+    EXPECT_EQ(DrawFrame(), 0);
+    // The window and the group no longer reach it: a drag finds nobody, and nothing crashes.
+    Drag({{10, 10}, {20, 20}, {30, 30}, {40, 40}});
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
 TEST_F(PtzLocateTest, AZeroSizedWindowMapsPixelsAsGridPoints) {
     ASSERT_TRUE(Activate(true));
     WinEventArgs event{};

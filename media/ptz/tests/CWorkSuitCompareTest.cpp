@@ -133,6 +133,70 @@ TEST_F(CWorkSuitCompareTest, FoldersAndFilesOnlyFromTheStorageFoldersOrADialog) 
     EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(outside.c_str())) << "the chosen file, not its folder";
 }
 
+TEST_F(CWorkSuitCompareTest, RequestsWhileABatchRunsAreRefusedAtOnceAndTakenAfterIt) {
+    const std::string folder = ManyPictures("long", 2000);
+    ASSERT_EQ(Count(folder)["num"], 2000);
+    ASSERT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
+    // Refused without waiting for the batch: it still runs when the answers are in.
+    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(folder.c_str()));
+    EXPECT_FALSE(suits_->StartWorkSuitBatchRegister(kConfig));
+    EXPECT_FALSE(suits_->RegisterOneWorkSuit((folder + "/00001.jpg").c_str())) << "the batch's list stays";
+    EXPECT_TRUE(suits_->JobRunning());
+    suits_->StopJob();
+    EXPECT_FALSE(suits_->JobRunning());
+    Pump();
+    const size_t registered = Events("WorkSuitInfoRegister").size();
+    EXPECT_LT(registered, 2000u) << "the stop ends the batch after its current picture";
+    EXPECT_EQ(DeviceState()["workSuits"].size(), registered);
+    // Once a job has ended, the next request is taken.
+    EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(folder.c_str()));
+    EXPECT_EQ(WaitForEvents("WorkSuitRegPicNum", 2).size(), 2u);
+}
+
+TEST_F(CWorkSuitCompareTest, TheLastEventOfAJobIsSentOnceTheNextRequestIsTaken) {
+    const std::string folder = Folder("two", {"a.jpg", "b.jpg"});
+    ASSERT_EQ(Count(folder)["status"], 0) << "the count's event: the count has ended";
+    EXPECT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
+    ASSERT_EQ(WaitForEvents("WorkSuitInfoRegister", 2).size(), 2u);
+    EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(folder.c_str())) << "the batch's last event: the batch has ended";
+}
+
+TEST_F(CWorkSuitCompareTest, TheExitSignalsStopABatchAndJoinItsThread) {
+    // The release signal last: the device client lets go of its sets on it.
+    for (Foundation::CSignal0<>* exit : {&localFuncOPExit_, &implComPreRelease_}) {
+        SCOPED_TRACE(exit == &localFuncOPExit_ ? "localFuncOPExitSignal" : "ImplComPreRelease");
+        const std::string folder = ManyPictures(exit == &localFuncOPExit_ ? "exit" : "release", 1000);
+        ASSERT_EQ(Count(folder)["num"], 1000);
+        const int before = LibraryTesting::ThreadCount();
+        const size_t earlier = Events("WorkSuitInfoRegister").size();
+        ASSERT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
+        exit->Emit();
+        EXPECT_FALSE(suits_->JobRunning());
+        EXPECT_EQ(LibraryTesting::ThreadCount(), before) << "the batch's thread was joined";
+        Pump();
+        const size_t heard = Events("WorkSuitInfoRegister").size() - earlier;
+        EXPECT_LT(heard, 1000u) << "stopped after its current picture";
+        Pump();
+        EXPECT_EQ(Events("WorkSuitInfoRegister").size() - earlier, heard) << "nothing after the stop";
+    }
+}
+
+TEST_F(CWorkSuitCompareTest, AnUnreadablePictureIsSkippedWithoutAnEvent) {
+    const std::string folder = Folder("holes", {"a.jpg", "c.jpg"});
+    std::ofstream(fs::path(folder) / "b.jpg", std::ios::binary);  // empty: nothing to register
+    ASSERT_EQ(Count(folder)["num"], 3);
+    const auto events = Register(2);
+    suits_->StopJob();
+    Pump();
+    ASSERT_EQ(Events("WorkSuitInfoRegister").size(), 2u);
+    EXPECT_EQ(events[0]["FileName"], "a.jpg");
+    EXPECT_EQ(events[1]["FileName"], "c.jpg");
+    for (const Json::Value& event : events) {
+        EXPECT_EQ(event["Status"], 0);
+    }
+    EXPECT_EQ(DeviceState()["workSuits"].size(), 2u);
+}
+
 TEST_F(CWorkSuitCompareTest, ReleaseJoinsTheWorker) {
     const std::string folder = Folder("many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     const int before = LibraryTesting::ThreadCount();

@@ -129,6 +129,27 @@ TEST_F(ClibrarySamplesMgrTest, AFailedTransferOnTheSecondOfThreeEndsTheJobWithOn
     EXPECT_EQ(DeviceState()["samples"].size(), 1u);
 }
 
+TEST_F(ClibrarySamplesMgrTest, AnUnreadablePictureEndsTheJobWithOneFailureEvent) {
+    const std::string folder = Folder("holes", {"a.jpg", "c.jpg"});
+    std::ofstream(fs::path(folder) / "b.jpg", std::ios::binary);  // empty
+    ASSERT_TRUE(Upload(folder));
+    const auto events = WaitForEvents("UploadLibrarySmapleResult", 2);
+    samples_->StopAll();
+    Pump();
+    ASSERT_EQ(Events("UploadLibrarySmapleResult").size(), 2u) << "c.jpg is not sent";
+    EXPECT_EQ(events[0]["curIndex"], 1);
+    EXPECT_EQ(events[0]["result"], true);
+    EXPECT_EQ(events[0]["state"], false);
+    EXPECT_EQ(events[1]["curIndex"], 2);
+    EXPECT_EQ(fs::path(events[1]["meterialName"].asString()).filename(), "b.jpg");
+    EXPECT_EQ(events[1]["result"], false);
+    EXPECT_EQ(events[1]["errorCode"], 8);
+    EXPECT_EQ(events[1]["state"], true);
+    const Json::Value kept = DeviceState()["samples"];
+    ASSERT_EQ(kept.size(), 1u) << DeviceState();
+    EXPECT_EQ(kept[0]["BigName"], "a.jpg");
+}
+
 TEST_F(ClibrarySamplesMgrTest, StatisticsCompareTheFolderWithTheDevicesRoom) {
     SetSampleLibrary(R"({"totalCount": 10, "freeCount": 2, "totalSize": 8, "freeSize": 4})");
     lastLogin_ = LoginFirstDevice();

@@ -43,9 +43,12 @@ inline int ThreadCount() {
 class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
   protected:
     void SetUp() override {
+        // The thread checker starts a thread of its own at the first thread made: before any count.
+        std::thread([] {}).join();
         DevlinkHost::SetUp();
         SetSampleLibrary(R"({})");
         registries_.Signals().RegisterSignal("commonComExitSignal", &commonComExit_);
+        registries_.Signals().RegisterSignal("localFuncOPExitSignal", &localFuncOPExit_);
         context_.SendPageText.bind(this, &DeviceLibraryHost::OnPageText);
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
@@ -116,7 +119,20 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
     }
     std::vector<Json::Value> Events(const std::string& name) { return texts_.EventParams(name); }
 
+    // A folder of `count` small pictures named 00000.jpg, 00001.jpg, ... (in the order they are sent).
+    std::string ManyPictures(const std::string& name, int count) {
+        const fs::path folder = fs::path(storage_) / name;
+        fs::create_directories(folder);
+        for (int i = 0; i < count; ++i) {
+            char file[16];
+            std::snprintf(file, sizeof(file), "%05d.jpg", i);
+            std::ofstream(folder / file, std::ios::binary) << std::string(64, 'p');
+        }
+        return folder.string();
+    }
+
     Foundation::CSignal0<> commonComExit_;
+    Foundation::CSignal0<> localFuncOPExit_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
     std::string storage_;
 

@@ -28,6 +28,8 @@ class PtzDeviceRoadTest : public DevlinkTesting::DevlinkHost {
   protected:
     void SetUp() override {
         DevlinkHost::SetUp();
+        // What the media component's device manager fires before every logout.
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         auto display = RegisterEmpty<Partsdeck::IMultiNodeDisplayMgrSet>("");
         display->GetSelectedWindowId.bind(this, &PtzDeviceRoadTest::SelectedWindow);
         auto playerSet = RegisterEmpty<Partsdeck::IPlayerMgrSet>("");
@@ -58,6 +60,7 @@ class PtzDeviceRoadTest : public DevlinkTesting::DevlinkHost {
         return value["params"]["status"];
     }
 
+    Foundation::CSignal1<unsigned int> preLogout_;
     PtzTesting::FakePlayers players_;
     std::unique_ptr<Avcore::CPTZControl> control_;
     std::unique_ptr<Avcore::CVoiceIntercomCtrl> voice_;
@@ -112,6 +115,21 @@ TEST_F(PtzDeviceRoadTest, ATalkCarriesTheMicrophoneToTheDeviceAndItsEchoBack) {
     const std::string log = CallLog();
     EXPECT_NE(log.find("WIRELINK_StopTalkEx"), std::string::npos);
     EXPECT_FALSE(voice_->StopIntercom(999)) << "no session";
+}
+
+TEST_F(PtzDeviceRoadTest, ALogoutDuringATalkEndsTheTalkFirst) {
+    ASSERT_EQ(voice_->StartIntercom(static_cast<unsigned>(id_)), static_cast<unsigned>(id_));
+    ASSERT_EQ(CallLog().find("WIRELINK_StopTalkEx"), std::string::npos);
+    // The device manager's logout: the signal, then the device client's logout.
+    preLogout_.Emit(static_cast<unsigned>(id_));
+    ASSERT_TRUE(deviceSet_->LogoutDevice(id_));
+    const std::string log = CallLog();
+    const size_t stopped = log.find("WIRELINK_StopTalkEx");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_LT(stopped, log.find("WIRELINK_Logout")) << "the talk ends while the login still stands";
+    EXPECT_TRUE(voice_->StopIntercom(static_cast<unsigned>(id_))) << "the session is kept";
+    std::string after = CallLog().substr(log.size());
+    EXPECT_EQ(after.find("WIRELINK_StopTalkEx"), std::string::npos) << "stopped once: " << after;
 }
 
 }  // namespace

@@ -171,6 +171,30 @@ TEST_F(CParkingDetectionShapeTest, LinesThatDoNotFitAreNotSpacesYet) {
     EXPECT_EQ(Config(row), "null\n");
 }
 
+TEST_F(CParkingDetectionShapeTest, ANewPolygonTakesTheOldOnesRecordAndTheLinesKeepTheirSpaces) {
+    CParkingDetectionShape& row = MakeRow();
+    AddPolygon(row, "A1", 20);
+    AddLine(row, 700, "B2", 21);
+    AddLine(row, 1100, "C3", 22);
+    CPolygonShape* second = AddPolygon(row, "N9", 30);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(row.ParkPolygon(), second);
+    EXPECT_EQ(row.FindSubShape(20), nullptr) << "the old polygon is gone";
+    EXPECT_EQ(row.FindSubShape(30), second);
+    ASSERT_EQ(row.SpaceRecords().size(), 3u);
+    EXPECT_EQ(Config(row),
+              "[{\"ID\":30,\"data\":[[200,1200],[200,400],[700,400],[700,1200]],\"name\":\"N9\"},"
+              "{\"ID\":21,\"data\":[[700,1200],[700,400],[1100,400],[1100,1200]],\"name\":\"B2\"},"
+              "{\"ID\":22,\"data\":[[1100,1200],[1100,400],[1600,400],[1600,1200]],\"name\":\"C3\"}]\n");
+    // Without lines the one space is the new polygon's.
+    EXPECT_TRUE(row.DeleteSubShape(21));
+    EXPECT_TRUE(row.DeleteSubShape(22));
+    AddPolygon(row, "Q7", 40);
+    ASSERT_EQ(row.SpaceRecords().size(), 1u);
+    EXPECT_EQ(row.SpaceRecords()[0].name, "Q7");
+    EXPECT_EQ(row.SpaceRecords()[0].id, 40);
+}
+
 TEST_F(CParkingDetectionShapeTest, DeletingThePolygonsIdMergesTheFirstTwoSpaces) {
     CParkingDetectionShape& row = MakeRow();
     CPolygonShape* polygon = AddPolygon(row, "A1", 20);

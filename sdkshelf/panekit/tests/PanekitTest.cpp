@@ -199,12 +199,18 @@ TEST_F(PanekitTest, InjectedMouseReachesTheEventHandlerWithTheViewIdentifier) {
     struct Case {
         std::uint32_t message;
         int kind;
+        std::intptr_t keys;
     };
-    const Case cases[] = {{platform::WM_LBUTTONDOWN, 5},   {platform::WM_LBUTTONUP, 6},
-                          {platform::WM_LBUTTONDBLCLK, 7}, {platform::WM_RBUTTONDOWN, 8},
-                          {platform::WM_RBUTTONUP, 9},     {platform::WM_MOUSEMOVE, 10}};
+    // A move with a button held is kind 10, the hover move (no button held) kind 11; a press that
+    // came without button bits counts as held until its release.
+    const Case cases[] = {{platform::WM_LBUTTONDOWN, 5, 0},   {platform::WM_MOUSEMOVE, 10, 0},
+                          {platform::WM_LBUTTONUP, 6, 0},     {platform::WM_LBUTTONDBLCLK, 7, 0},
+                          {platform::WM_LBUTTONUP, 6, 0},     {platform::WM_RBUTTONDOWN, 8, 0},
+                          {platform::WM_RBUTTONUP, 9, 0},     {platform::WM_MOUSEMOVE, 11, 0},
+                          {platform::WM_MOUSEMOVE, 10, platform::MK_LBUTTON},
+                          {platform::WM_MOUSEMOVE, 10, platform::MK_RBUTTON}};
     for (const Case& c : cases) {
-        ASSERT_TRUE(Windows::injectMouse(c.message, platform::Point{100 + 50, 50 + 40}));
+        ASSERT_TRUE(Windows::injectMouse(c.message, platform::Point{100 + 50, 50 + 40}, c.keys));
     }
     Pump();
     ASSERT_EQ(events_.size(), std::size(cases));
