@@ -7,34 +7,20 @@
 #include <vector>
 
 #include "adaptor/tests/AdaptorHost.h"
-#include "platform/DynamicLibrary.h"
+#include "framework/tests/HostTestKit.h"
 
 namespace {
 
-platform::DynamicLibrary& Library() {
-    // Kept for the whole run: the objects it made are released before the process ends.
-    static platform::DynamicLibrary library = [] {
-        const char* dir = std::getenv("PP_OUT_DIR");
-        return platform::DynamicLibrary::load(std::string(dir == nullptr ? "." : dir) + "/Tilebridge.so");
-    }();
-    return library;
-}
-
 TEST(TilebridgeModuleTest, TwoPluginsGetTwoIndependentAdaptors) {
-    platform::DynamicLibrary& library = Library();
-    ASSERT_TRUE(library.loaded()) << library.error();
-    EXPECT_NE(library.symbol("CheckModule"), nullptr);
-    auto init = library.function<InitModuleFn>("InitModule");
-    auto load = library.function<LoadImplObjectsFn>("LoadImplObjects");
-    auto clear = library.function<ClearModuleFn>("ClearModule");
-    ASSERT_TRUE(init && load && clear);
+    static HostTesting::ComponentLibrary component("Tilebridge.so");
+    ASSERT_TRUE(component.Complete()) << component.library.error();
 
     AdaptorTesting::AdaptorHost first;
     AdaptorTesting::AdaptorHost second;
-    EXPECT_TRUE(init(&first.context));
-    EXPECT_TRUE(load(&first.context, ""));
-    EXPECT_TRUE(init(&second.context));
-    EXPECT_TRUE(load(&second.context, ""));
+    EXPECT_TRUE(component.init(&first.context));
+    EXPECT_TRUE(component.load(&first.context, ""));
+    EXPECT_TRUE(component.init(&second.context));
+    EXPECT_TRUE(component.load(&second.context, ""));
     const char* type = Foundation::TypeNameKey<Tilebridge::CTilebridge>();
     EXPECT_STREQ(type, "class Tilebridge::CTilebridge");
     ASSERT_TRUE(first.context.HasInterface("", type));
@@ -66,8 +52,8 @@ TEST(TilebridgeModuleTest, TwoPluginsGetTwoIndependentAdaptors) {
     first.registries.ClearInterfaces();
     second.registries.ClearMethods();
     second.registries.ClearInterfaces();
-    clear(&first.context);
-    clear(&second.context);
+    component.clear(&first.context);
+    component.clear(&second.context);
 }
 
 }  // namespace

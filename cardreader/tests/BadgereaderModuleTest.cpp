@@ -12,25 +12,12 @@
 #include "framework/SharedPtr.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ITimerSet.h"
-#include "platform/DynamicLibrary.h"
 
 namespace {
 
-platform::DynamicLibrary& Library() {
-    // Kept for the whole run: the objects it made are released before the process ends.
-    static platform::DynamicLibrary library =
-        platform::DynamicLibrary::load(HostTesting::OutDir() + "/Badgereader.so");
-    return library;
-}
-
 TEST(BadgereaderModuleTest, HostLoadsTheComponentAndItsMethodsAnswerWithoutATimerService) {
-    platform::DynamicLibrary& library = Library();
-    ASSERT_TRUE(library.loaded()) << library.error();
-    EXPECT_NE(library.symbol("CheckModule"), nullptr);
-    auto init = library.function<InitModuleFn>("InitModule");
-    auto load = library.function<LoadImplObjectsFn>("LoadImplObjects");
-    auto clear = library.function<ClearModuleFn>("ClearModule");
-    ASSERT_TRUE(init && load && clear);
+    static HostTesting::ComponentLibrary component("Badgereader.so");
+    ASSERT_TRUE(component.Complete()) << component.library.error();
 
     HostTesting::PageTexts texts;
     Foundation::CHostRegistries registries(
@@ -42,8 +29,8 @@ TEST(BadgereaderModuleTest, HostLoadsTheComponentAndItsMethodsAnswerWithoutATime
     signals.RegisterIn(registries.Signals());
     auto timers = HostTesting::RegisterEmptySet<Partsdeck::ITimerSet>(registries);
 
-    EXPECT_TRUE(init(&context));
-    EXPECT_TRUE(load(&context, ""));
+    EXPECT_TRUE(component.init(&context));
+    EXPECT_TRUE(component.load(&context, ""));
     EXPECT_TRUE(context.HasInterface("", "class CardIssuer::Badgereader"));
     signals.implComLoaded.Emit();
 
@@ -76,7 +63,7 @@ TEST(BadgereaderModuleTest, HostLoadsTheComponentAndItsMethodsAnswerWithoutATime
     signals.commonComExit.Emit();
     registries.ClearMethods();
     registries.ClearInterfaces();
-    clear(&context);
+    component.clear(&context);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/Windows.h"
 
 namespace HostTesting {
@@ -43,6 +44,27 @@ inline std::string OutDir() {
     const char* dir = std::getenv("PP_OUT_DIR");
     return dir == nullptr ? "." : dir;
 }
+
+// A component library of the install folder loaded as a host loads it, with its module entries.
+// Tests keep it for the whole run (a function-local static): the objects it made are released before
+// the process ends.
+struct ComponentLibrary {
+    explicit ComponentLibrary(const std::string& fileName)
+        : library(platform::DynamicLibrary::load(OutDir() + "/" + fileName)),
+          init(library.function<InitModuleFn>("InitModule")),
+          load(library.function<LoadImplObjectsFn>("LoadImplObjects")),
+          clear(library.function<ClearModuleFn>("ClearModule")) {}
+
+    // Loaded, marked as a component (`CheckModule`) and with all three entries.
+    bool Complete() const {
+        return library.loaded() && library.symbol("CheckModule") != nullptr && init && load && clear;
+    }
+
+    platform::DynamicLibrary library;
+    InitModuleFn init;
+    LoadImplObjectsFn load;
+    ClearModuleFn clear;
+};
 
 // One module manager on the install folder for the whole test program, so that a library it loads
 // stays loaded.

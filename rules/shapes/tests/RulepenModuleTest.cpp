@@ -12,27 +12,13 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IRulepen.h"
 #include "interfaces/IRulepenFactorySet.h"
-#include "platform/DynamicLibrary.h"
+#include "framework/tests/HostTestKit.h"
 
 namespace {
 
-platform::DynamicLibrary& Library() {
-    // Kept for the whole run: the objects it made are released before the process ends.
-    static platform::DynamicLibrary library = [] {
-        const char* dir = std::getenv("PP_OUT_DIR");
-        return platform::DynamicLibrary::load(std::string(dir == nullptr ? "." : dir) + "/Rulepen.so");
-    }();
-    return library;
-}
-
 TEST(RulepenModuleTest, HostLoadsTheComponentAndMakesARectangleThroughItsFactory) {
-    platform::DynamicLibrary& library = Library();
-    ASSERT_TRUE(library.loaded()) << library.error();
-    EXPECT_NE(library.symbol("CheckModule"), nullptr);
-    auto init = library.function<InitModuleFn>("InitModule");
-    auto load = library.function<LoadImplObjectsFn>("LoadImplObjects");
-    auto clear = library.function<ClearModuleFn>("ClearModule");
-    ASSERT_TRUE(init && load && clear);
+    static HostTesting::ComponentLibrary component("Rulepen.so");
+    ASSERT_TRUE(component.Complete()) << component.library.error();
 
     Foundation::CHostRegistries registries;
     ComponentContext context{};
@@ -44,8 +30,8 @@ TEST(RulepenModuleTest, HostLoadsTheComponentAndMakesARectangleThroughItsFactory
     registries.Interfaces().RegisterInterface("", Foundation::TypeNameKey<Partsdeck::IRulepenFactorySet>(),
                                               &holder);
 
-    EXPECT_TRUE(init(&context));
-    EXPECT_TRUE(load(&context, ""));
+    EXPECT_TRUE(component.init(&context));
+    EXPECT_TRUE(component.load(&context, ""));
     EXPECT_TRUE(context.HasInterface("", "class Rulepen::CRulepenDataMgr"));
     EXPECT_TRUE(context.HasInterface("", "class Rulepen::CRulepenFactory"));
     EXPECT_TRUE(factorySet->CreateShape.empty());
@@ -62,7 +48,7 @@ TEST(RulepenModuleTest, HostLoadsTheComponentAndMakesARectangleThroughItsFactory
 
     registries.ClearMethods();
     registries.ClearInterfaces();
-    clear(&context);
+    component.clear(&context);
 }
 
 }  // namespace
