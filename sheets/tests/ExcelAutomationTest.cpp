@@ -157,7 +157,9 @@ TEST_F(ExcelAutomationTest, ABlockIsAsWideAsItsFirstRow) {
     ASSERT_TRUE(workbook.Create(path, "S"));
     ASSERT_TRUE(workbook.WriteBlock(1, {{"a", "b", "c"}, {"1", "2", "3", "4", "5"}, {"x"}}));
     ASSERT_TRUE(workbook.Save());
-    const platform::sheets::Sheet& sheet = Saved(path).sheets[0];
+    const platform::sheets::Workbook saved = Saved(path);
+    ASSERT_EQ(saved.sheets.size(), 1u);
+    const platform::sheets::Sheet& sheet = saved.sheets[0];
     EXPECT_EQ(sheet.UsedExtent(), std::make_pair(3, 3));
     EXPECT_EQ(sheet.Find(2, 3)->text, "3");
     EXPECT_EQ(sheet.Find(2, 4), nullptr) << "texts beyond the first row's width are dropped";

@@ -27,13 +27,11 @@ def pictures(path):
             if not re.match(r"xl/drawings/drawing\d+\.xml$", name):
                 continue
             xml = archive.read(name).decode("utf-8")
-            for anchor in re.findall(r"<xdr:(?:oneCellAnchor|twoCellAnchor)[^>]*>(.*?)</xdr:", xml, re.S):
-                start = re.search(r"<xdr:from><xdr:col>(\d+)</xdr:col><xdr:colOff>(\d+)</xdr:colOff>"
-                                  r"<xdr:row>(\d+)</xdr:row><xdr:rowOff>(\d+)</xdr:rowOff>", anchor)
-                if start:
-                    found.append({"drawing": name, "column": int(start.group(1)) + 1,
-                                  "columnOffsetEmu": int(start.group(2)), "row": int(start.group(3)) + 1,
-                                  "rowOffsetEmu": int(start.group(4))})
+            for start in re.finditer(r"<xdr:from><xdr:col>(\d+)</xdr:col><xdr:colOff>(\d+)</xdr:colOff>"
+                                     r"<xdr:row>(\d+)</xdr:row><xdr:rowOff>(\d+)</xdr:rowOff>", xml):
+                found.append({"drawing": name, "column": int(start.group(1)) + 1,
+                              "columnOffsetEmu": int(start.group(2)), "row": int(start.group(3)) + 1,
+                              "rowOffsetEmu": int(start.group(4))})
     return found
 
 
