@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sheets/BiffWorkbookFile.h"
 #include "platform/sheets/OdbcInstaller.h"
+#include "sheets/CCSVOperator.h"
 #include "sheets/CXLSOperator.h"
 #include "sheets/tests/SheetsTestKit.h"
 
@@ -160,6 +162,26 @@ TEST_F(XlsOperatorTest, StoredRowsSplitBackIntoTheirValues) {
     EXPECT_EQ(CXLSOperator::SplitRow("\"a\",;.?\"b\",;.?\"\""), (std::vector<std::string>{"a", "b", ""}));
     EXPECT_EQ(CXLSOperator::SplitRow("a,;.?b"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(CXLSOperator::SplitRow("\"only\""), (std::vector<std::string>{"only"}));
+}
+
+TEST_F(XlsOperatorTest, RowTablesAreWrittenFromSeveralThreadsAtOnce) {
+    // The traffic-flow sheets come from a worker thread while a report is made on another.
+    std::vector<std::thread> writers;
+    std::vector<int> results(8, 0);
+    for (int i = 0; i < 8; ++i) {
+        writers.emplace_back([this, i, &results] {
+            const std::string name = folder_.File("w" + std::to_string(i));
+            results[static_cast<std::size_t>(i)] =
+                (i % 2 == 0 ? Sheetio::WriteCsv(name + ".csv", kFirst) : Sheetio::WriteXls(name + ".xls", "S", kFirst))
+                    ? 1
+                    : 0;
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(results, std::vector<int>(8, 1));
+    EXPECT_EQ(SheetRows(folder_.File("w1.xls"), "S").size(), 3u);
 }
 
 TEST_F(XlsOperatorTest, AnIndependentReaderReadsTheWorkbook) {
