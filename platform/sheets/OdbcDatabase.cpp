@@ -78,13 +78,13 @@ bool FileExists(const std::string& path) {
 
 // Column of each named header in row 1 of the sheet; false when a name is not there.
 bool HeaderColumns(const Sheet& sheet, const std::vector<std::string>& names, std::vector<int>& columns) {
-    const int width = sheet.UsedExtent().second;
+    const auto first = sheet.cells.lower_bound({1, 0});
+    const auto end = sheet.cells.lower_bound({2, 0});
     for (const std::string& name : names) {
         int found = 0;
-        for (int c = 1; c <= width && found == 0; ++c) {
-            const Cell* cell = sheet.Find(1, c);
-            if (cell != nullptr && cell->kind == Cell::Kind::Text && cell->text == name) {
-                found = c;
+        for (auto it = first; it != end && found == 0; ++it) {
+            if (it->second.kind == Cell::Kind::Text && it->second.text == name) {
+                found = it->first.second;
             }
         }
         if (found == 0) {
@@ -222,7 +222,7 @@ bool OdbcDatabase::Insert(const SqlStatement& statement, const std::vector<std::
     if (!HeaderColumns(*sheet, statement.columns, columns)) {
         return Fail("no such column");
     }
-    const int row = std::max(sheet->UsedExtent().first, 1) + 1;
+    const int row = std::max(sheet->LastUsedRow(), 1) + 1;
     if (row > kBiffRows) {
         return Fail("the sheet is full");
     }
@@ -230,7 +230,7 @@ bool OdbcDatabase::Insert(const SqlStatement& statement, const std::vector<std::
         sheet->SetText(row, columns[i], parameters[i]);
     }
     // A row of empty values still takes its place below the others.
-    if (sheet->UsedExtent().first < row) {
+    if (sheet->LastUsedRow() < row) {
         sheet->At(row, 1).kind = Cell::Kind::Text;
     }
     changed_ = true;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/com/ClassObjects.h"
 #include "platform/com/Registry.h"

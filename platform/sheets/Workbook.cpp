@@ -1,5 +1,7 @@
 #include "platform/sheets/Workbook.h"
 
+#include <algorithm>
+
 namespace platform::sheets {
 
 namespace {
@@ -35,6 +37,15 @@ std::pair<int, int> Sheet::UsedExtent() const {
     return {rows, columns};
 }
 
+int Sheet::LastUsedRow() const {
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it) {
+        if (it->second.kind != Cell::Kind::Empty) {
+            return it->first.first;
+        }
+    }
+    return 0;
+}
+
 double Sheet::ColumnWidthPoints(int column) const {
     auto it = columnWidths.find(column);
     const double characters = it == columnWidths.end() ? kDefaultColumnWidth : it->second;
@@ -63,10 +74,16 @@ double Sheet::TopOf(int row) const {
 }
 
 void Sheet::ClearValues() {
-    for (auto& [position, cell] : cells) {
+    for (auto it = cells.begin(); it != cells.end();) {
+        Cell& cell = it->second;
+        if (cell.numberFormat.empty() && !cell.horizontal && !cell.vertical) {
+            it = cells.erase(it);
+            continue;
+        }
         cell.kind = Cell::Kind::Empty;
         cell.text.clear();
         cell.number = 0.0;
+        ++it;
     }
 }
 

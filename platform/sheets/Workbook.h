@@ -70,6 +70,8 @@ struct Sheet {
     void SetText(int row, int column, const std::string& text);
     // The last row and column that hold a value (0 when none).
     std::pair<int, int> UsedExtent() const;
+    // The last row that holds a value (0 when none), found from the end without a full scan.
+    int LastUsedRow() const;
     // Distance of a column's left edge and a row's top edge from the sheet's corner, in points.
     double LeftOf(int column) const;
     double TopOf(int row) const;
