@@ -94,6 +94,32 @@ TEST(VariantTest, ValuesKeepTheirTypeAndBits) {
     EXPECT_FALSE(Variant::Text(u"").IsNullText());
 }
 
+TEST(VariantTest, DatesIntegersAndArraysOfValues) {
+    EXPECT_EQ(Variant::Int(-3).Type(), VT_INT);
+    EXPECT_EQ(Variant::Int(-3).AsI4(), -3);
+    EXPECT_EQ(Variant::Date(45000.5).Type(), VT_DATE);
+    EXPECT_DOUBLE_EQ(Variant::Date(45000.5).AsDate(), 45000.5);
+
+    CountingDispatch object;
+    VariantGrid grid;
+    grid.rows = 2;
+    grid.columns = 2;
+    grid.values = {Variant::Text(u"a"), Variant::Dispatch(&object)};
+    Variant array = Variant::Array(std::move(grid));
+    EXPECT_EQ(array.Type(), VT_ARRAY | VT_VARIANT);
+    ASSERT_NE(array.AsArray(), nullptr);
+    EXPECT_EQ(array.AsArray()->values.size(), 4u) << "missing elements are empty values";
+    EXPECT_EQ(array.AsArray()->values[3].Type(), VT_EMPTY);
+    Variant copy = array;
+    EXPECT_EQ(copy.AsArray(), array.AsArray()) << "copies share the array";
+    EXPECT_EQ(object.count, 2u);
+    array.Clear();
+    EXPECT_EQ(array.AsArray(), nullptr);
+    copy = Variant::I4(1);
+    EXPECT_EQ(object.count, 1u) << "the last copy gone, the elements are released";
+    EXPECT_EQ(Variant::I4(1).AsArray(), nullptr);
+}
+
 TEST(DispParamsTest, PositionalArgumentsAreStoredLastFirst) {
     DispParams params = DispParams::Positional({Variant::I4(1), Variant::I4(2), Variant::I4(3)});
     ASSERT_EQ(params.Count(), 3u);
