@@ -21,6 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::uint32_t kFreeSector = 0xFFFFFFFFu;
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFEu;
 constexpr std::uint32_t kFatSector = 0xFFFFFFFDu;
+constexpr std::uint32_t kListSector = 0xFFFFFFFCu;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFFu;
 constexpr std::size_t kSectorSize = 512;
 constexpr std::size_t kMiniStreamCutoff = 4096;
@@ -215,19 +216,27 @@ void PutDirectoryEntry(Bytes& out, const std::u16string& name, std::uint8_t type
     Put32(out, 0);
 }
 
-// The compound file holding one stream named "Workbook".
+// The compound file holding one stream named "Workbook". Sectors: the stream, the directory, the
+// allocation table, then the sectors that list allocation-table sectors beyond the header's 109.
 bool CompoundFile(const Bytes& stream, Bytes& file) {
+    if (stream.size() > 0xFFFFFFFFu - kSectorSize) {
+        return false;  // sizes are 32-bit in this version of the format
+    }
     const std::size_t streamSectors = (stream.size() + kSectorSize - 1) / kSectorSize;
     const std::size_t slotsPerSector = kSectorSize / 4;
+    const std::size_t listSlots = slotsPerSector - 1;  // the last slot links the next list sector
     std::size_t fatSectors = 1;
-    while (fatSectors * slotsPerSector < streamSectors + 1 + fatSectors) {
+    std::size_t listSectors = 0;
+    for (;;) {
+        listSectors = fatSectors > kHeaderFatSlots ? (fatSectors - kHeaderFatSlots + listSlots - 1) / listSlots : 0;
+        if (fatSectors * slotsPerSector >= streamSectors + 1 + fatSectors + listSectors) {
+            break;
+        }
         ++fatSectors;
-    }
-    if (fatSectors > kHeaderFatSlots) {
-        return false;
     }
     const auto directorySector = static_cast<std::uint32_t>(streamSectors);
     const std::uint32_t firstFat = directorySector + 1;
+    const auto firstList = static_cast<std::uint32_t>(firstFat + fatSectors);
 
     file.clear();
     file.insert(file.end(), {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1});
@@ -245,8 +254,8 @@ bool CompoundFile(const Bytes& stream, Bytes& file) {
     Put32(file, kMiniStreamCutoff);
     Put32(file, kEndOfChain);
     Put32(file, 0);
-    Put32(file, kEndOfChain);
-    Put32(file, 0);
+    Put32(file, listSectors > 0 ? firstList : kEndOfChain);
+    Put32(file, static_cast<std::uint32_t>(listSectors));
     for (std::size_t i = 0; i < kHeaderFatSlots; ++i) {
         Put32(file, i < fatSectors ? firstFat + static_cast<std::uint32_t>(i) : kFreeSector);
     }
@@ -266,8 +275,17 @@ bool CompoundFile(const Bytes& stream, Bytes& file) {
             next = kEndOfChain;
         } else if (sector >= firstFat && sector < firstFat + fatSectors) {
             next = kFatSector;
+        } else if (sector >= firstList && sector < firstList + listSectors) {
+            next = kListSector;
         }
         Put32(file, next);
+    }
+    for (std::size_t list = 0; list < listSectors; ++list) {
+        for (std::size_t slot = 0; slot < listSlots; ++slot) {
+            const std::size_t fat = kHeaderFatSlots + list * listSlots + slot;
+            Put32(file, fat < fatSectors ? firstFat + static_cast<std::uint32_t>(fat) : kFreeSector);
+        }
+        Put32(file, list + 1 < listSectors ? firstList + static_cast<std::uint32_t>(list + 1) : kEndOfChain);
     }
     return true;
 }

@@ -72,6 +72,27 @@ TEST_F(SpreadsheetStandInTest, BinaryWorkbooksKeepSheetsTextsAndNumbersAcrossMan
     EXPECT_FALSE(BiffWorkbookFile::Read(File("none.xls"), read));
 }
 
+TEST_F(SpreadsheetStandInTest, AFullBinaryGridNeedsMoreAllocationSectorsThanTheHeaderHolds) {
+    Workbook workbook;
+    workbook.sheets.resize(1);
+    workbook.sheets[0].name = "Full";
+    const std::string text(20, 'x');
+    for (int r = 1; r <= kBiffRows; ++r) {
+        for (int c = 1; c <= 4; ++c) {
+            workbook.sheets[0].SetText(r, c, text);
+        }
+    }
+    workbook.sheets[0].SetText(kBiffRows, 4, "last");
+    const std::string path = File("full.xls");
+    ASSERT_TRUE(BiffWorkbookFile::Write(path, workbook));
+    EXPECT_GT(std::filesystem::file_size(path), 109u * 128u * 512u);
+    Workbook read;
+    ASSERT_TRUE(BiffWorkbookFile::Read(path, read));
+    ASSERT_EQ(read.sheets.size(), 1u);
+    EXPECT_EQ(read.sheets[0].UsedExtent(), std::make_pair(kBiffRows, 4));
+    EXPECT_EQ(read.sheets[0].Find(kBiffRows, 4)->text, "last");
+}
+
 TEST_F(SpreadsheetStandInTest, OpenXmlWorkbooksKeepTextsWidthsAndHeights) {
     Workbook workbook;
     workbook.sheets.resize(1);
