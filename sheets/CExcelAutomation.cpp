@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "platform/com/Apartment.h"
 #include "platform/com/Utf16.h"
 #include "platform/sheets/SpreadsheetProgram.h"
 #include "sheets/DispatchIds.h"
@@ -51,8 +52,13 @@ std::string CellReference(int row, int column) {
     return ColumnLetters(column) + std::to_string(row);
 }
 
+CExcelAutomation::CExcelAutomation() {
+    platform::com::OleInitialize();
+}
+
 CExcelAutomation::~CExcelAutomation() {
     Close();
+    platform::com::OleUninitialize();
 }
 
 bool CExcelAutomation::StartProgram() {

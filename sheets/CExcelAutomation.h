@@ -19,8 +19,9 @@ class CExcelAutomation {
   public:
     enum class PictureResult { Embedded, NotEmbedded, Failed };
 
-    CExcelAutomation() = default;
-    // Closes what it holds (without saving) and lets the program quit.
+    // Initialises the object library on the calling thread.
+    CExcelAutomation();
+    // Closes what it holds (without saving), lets the program quit, and uninitialises the library.
     ~CExcelAutomation();
     CExcelAutomation(const CExcelAutomation&) = delete;
     CExcelAutomation& operator=(const CExcelAutomation&) = delete;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/com/Apartment.h"
 #include "platform/com/ClassObjects.h"
 #include "platform/com/Registry.h"
 #include "platform/sheets/AutomationObjects.h"
@@ -148,6 +149,9 @@ com::HRESULT SpreadsheetProgram::CreateByProgId(const std::string& progId, com::
         return com::E_POINTER;
     }
     *application = nullptr;
+    if (!com::IsOleInitialized()) {
+        return com::CO_E_NOTINITIALIZED;
+    }
     std::optional<std::string> clsidText;
     {
         std::lock_guard<std::mutex> guard(State().lock);

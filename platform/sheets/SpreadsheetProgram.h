@@ -22,7 +22,8 @@ class SpreadsheetProgram {
     static bool Uninstall(const std::string& progId);
     static bool IsInstalled(const std::string& progId);
     // Creates the application object of the class the identifier names, as the system's activation
-    // does: identifier -> class id (registry) -> class object. REGDB_E_CLASSNOTREG when unknown.
+    // does: identifier -> class id (registry) -> class object. REGDB_E_CLASSNOTREG when unknown,
+    // CO_E_NOTINITIALIZED on a thread that has not initialised the object library.
     static com::HRESULT CreateByProgId(const std::string& progId, com::IDispatch** application);
 
     // The next `count` calls of member `member` (on any object) fail with E_FAIL, after `skip`

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sheets/SpreadsheetProgram.h"
@@ -118,6 +119,15 @@ TEST_F(ExcelAutomationTest, CloseWithoutSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(SheetsTesting::ReadBytes(path), before);
     EXPECT_EQ(workbook.Path(), "");
     EXPECT_FALSE(workbook.Save()) << "nothing is open any more";
+}
+
+TEST_F(ExcelAutomationTest, TheObjectLibraryIsInitialisedOnTheThreadThatMadeTheObject) {
+    CExcelAutomation here;
+    bool elsewhere = true;
+    std::thread other([&] { elsewhere = here.Create(folder_.File("r.xlsx"), "Title"); });
+    other.join();
+    EXPECT_FALSE(elsewhere) << "a thread that did not initialise the library cannot start the program";
+    EXPECT_TRUE(here.Create(folder_.File("r.xlsx"), "Title"));
 }
 
 TEST_F(ExcelAutomationTest, CellReferencesFollowTheA1Naming) {

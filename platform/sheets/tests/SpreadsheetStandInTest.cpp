@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com/Apartment.h"
 #include "platform/com/Utf16.h"
 #include "platform/sheets/AutomationObjects.h"
 #include "platform/sheets/BiffWorkbookFile.h"
@@ -218,6 +219,8 @@ struct Caller {
 
 TEST_F(SpreadsheetStandInTest, TheAutomationProgramKeepsItsRules) {
     com::IDispatch* app = nullptr;
+    EXPECT_EQ(SpreadsheetProgram::CreateByProgId(kSpreadsheetProgId, &app), com::CO_E_NOTINITIALIZED);
+    com::OleInitialize();
     EXPECT_EQ(SpreadsheetProgram::CreateByProgId("Unknown.Application", &app), com::REGDB_E_CLASSNOTREG);
     ASSERT_TRUE(com::Succeeded(SpreadsheetProgram::CreateByProgId(kSpreadsheetProgId, &app)));
     EXPECT_EQ(SpreadsheetProgram::RunningApplications(), 1);
@@ -296,6 +299,7 @@ TEST_F(SpreadsheetStandInTest, TheAutomationProgramKeepsItsRules) {
     EXPECT_EQ(SpreadsheetProgram::RunningApplications(), 0);
     EXPECT_NE(worksheet.Call(member::kName, com::DISPATCH_PROPERTYGET, {}), com::S_OK) << "the workbook is gone";
     app->Release();
+    com::OleUninitialize();
 }
 
 }  // namespace
