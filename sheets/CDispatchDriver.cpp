@@ -84,21 +84,21 @@ Variant CDispatchDriver::AsArgument() const {
 
 bool CDispatchDriver::ToDouble(const Variant& value, double& out) {
     switch (value.Type()) {
-    case platform::com::VT_I2:
-        out = value.AsI2();
-        return true;
-    case platform::com::VT_I4:
-    case platform::com::VT_INT:
-        out = value.AsI4();
-        return true;
-    case platform::com::VT_R4:
-        out = value.AsR4();
-        return true;
-    case platform::com::VT_R8:
-        out = value.AsR8();
-        return true;
-    default:
-        return false;
+        case platform::com::VT_I2:
+            out = value.AsI2();
+            return true;
+        case platform::com::VT_I4:
+        case platform::com::VT_INT:
+            out = value.AsI4();
+            return true;
+        case platform::com::VT_R4:
+            out = value.AsR4();
+            return true;
+        case platform::com::VT_R8:
+            out = value.AsR8();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -112,7 +112,8 @@ bool CDispatchDriver::ToInt(const Variant& value, int& out) {
 }
 
 std::string CDispatchDriver::ToText(const Variant& value) {
-    return value.Type() == platform::com::VT_BSTR ? platform::com::Utf16ToUtf8(value.AsText()) : std::string();
+    return value.Type() == platform::com::VT_BSTR ? platform::com::Utf16ToUtf8(value.AsText())
+                                                  : std::string();
 }
 
 Variant CDispatchDriver::Missing() {

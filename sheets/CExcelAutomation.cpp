@@ -99,7 +99,8 @@ bool CExcelAutomation::Create(const std::string& path, const std::string& sheetN
         CDispatchDriver sheet;
         Variant name;
         std::string text;
-        if (!sheets_.GetObject(member::kItem, {Variant::I4(i)}, sheet) || !sheet.Get(member::kName, {}, name)) {
+        if (!sheets_.GetObject(member::kItem, {Variant::I4(i)}, sheet) ||
+            !sheet.Get(member::kName, {}, name)) {
             return false;
         }
         text = CDispatchDriver::ToText(name);
@@ -129,13 +130,15 @@ bool CExcelAutomation::Open(const std::string& path) {
 
 bool CExcelAutomation::Save() {
     const Variant missing = CDispatchDriver::Missing();
-    return workbook_.Method(member::kSaveAs, {CDispatchDriver::Text(path_), missing, missing, missing, missing,
-                                              missing, Variant::I4(0), missing, missing, missing, missing, missing});
+    return workbook_.Method(member::kSaveAs,
+                            {CDispatchDriver::Text(path_), missing, missing, missing, missing, missing,
+                             Variant::I4(0), missing, missing, missing, missing, missing});
 }
 
 void CExcelAutomation::Close() {
     if (!workbook_.Empty()) {
-        workbook_.Method(member::kClose, {Variant::I2(0), CDispatchDriver::Text(path_), CDispatchDriver::Missing()});
+        workbook_.Method(member::kClose,
+                         {Variant::I2(0), CDispatchDriver::Text(path_), CDispatchDriver::Missing()});
     }
     if (!workbooks_.Empty()) {
         workbooks_.Method(member::kClose, {});
@@ -154,7 +157,8 @@ void CExcelAutomation::Close() {
 
 bool CExcelAutomation::Cell(int row, int column, CDispatchDriver& cell) {
     CDispatchDriver corner;
-    return sheet_.GetObject(member::kRange, {CDispatchDriver::Text("A1"), CDispatchDriver::Missing()}, corner) &&
+    return sheet_.GetObject(member::kRange, {CDispatchDriver::Text("A1"), CDispatchDriver::Missing()},
+                            corner) &&
            corner.GetObject(member::kOffset, {Variant::I4(row - 1), Variant::I4(column - 1)}, cell);
 }
 
@@ -198,22 +202,22 @@ bool CExcelAutomation::CellText(int row, int column, std::string& text) {
     }
     char number[64];
     switch (value.Type()) {
-    case platform::com::VT_R8:
-        std::snprintf(number, sizeof(number), "%0.0f", value.AsR8());
-        text = number;
-        break;
-    case platform::com::VT_DATE:
-        text = DateText(value.AsDate());
-        break;
-    case platform::com::VT_BSTR:
-        text = platform::com::Utf16ToUtf8(value.AsText());
-        break;
-    case platform::com::VT_INT:
-        text = std::to_string(value.AsI4());
-        break;
-    default:
-        text.clear();
-        break;
+        case platform::com::VT_R8:
+            std::snprintf(number, sizeof(number), "%0.0f", value.AsR8());
+            text = number;
+            break;
+        case platform::com::VT_DATE:
+            text = DateText(value.AsDate());
+            break;
+        case platform::com::VT_BSTR:
+            text = platform::com::Utf16ToUtf8(value.AsText());
+            break;
+        case platform::com::VT_INT:
+            text = std::to_string(value.AsI4());
+            break;
+        default:
+            text.clear();
+            break;
     }
     return true;
 }
@@ -234,8 +238,8 @@ bool CExcelAutomation::SetColumnWidth(int firstColumn, int lastColumn, double wi
     return Range(1, firstColumn, 1, lastColumn, range) && range.Put(member::kColumnWidth, Variant::R8(width));
 }
 
-bool CExcelAutomation::SetAlignment(int firstRow, int firstColumn, int lastRow, int lastColumn, int horizontal,
-                                    int vertical) {
+bool CExcelAutomation::SetAlignment(int firstRow, int firstColumn, int lastRow, int lastColumn,
+                                    int horizontal, int vertical) {
     CDispatchDriver range;
     return Range(firstRow, firstColumn, lastRow, lastColumn, range) &&
            range.Put(member::kHorizontalAlignment, Variant::I4(horizontal)) &&
@@ -266,7 +270,8 @@ bool CExcelAutomation::PutHyperlink(int row, int column, const std::string& text
     CDispatchDriver links;
     const Variant missing = CDispatchDriver::Missing();
     return sheet_.GetObject(member::kHyperlinks, {}, links) &&
-           links.Method(member::kAdd, {cell.AsArgument(), CDispatchDriver::Text(text), missing, missing, missing});
+           links.Method(member::kAdd,
+                        {cell.AsArgument(), CDispatchDriver::Text(text), missing, missing, missing});
 }
 
 CExcelAutomation::PictureResult CExcelAutomation::PutPicture(int row, int column, const std::string& file,
@@ -287,10 +292,10 @@ CExcelAutomation::PictureResult CExcelAutomation::PutPicture(int row, int column
         return PictureResult::Failed;
     }
     const Variant missing = CDispatchDriver::Missing();
-    const bool added = shapes.Method(member::kAddOLEObject,
-                                     {missing, CDispatchDriver::Text(file), missing, missing, missing, missing, missing,
-                                      Variant::R8(x + leftOffset), Variant::R8(y + topOffset), Variant::R8(width),
-                                      Variant::R8(height)});
+    const bool added = shapes.Method(
+        member::kAddOLEObject,
+        {missing, CDispatchDriver::Text(file), missing, missing, missing, missing, missing,
+         Variant::R8(x + leftOffset), Variant::R8(y + topOffset), Variant::R8(width), Variant::R8(height)});
     return added ? PictureResult::Embedded : PictureResult::Failed;
 }
 

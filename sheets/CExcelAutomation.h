@@ -42,7 +42,8 @@ class CExcelAutomation {
     bool CellText(int row, int column, std::string& text);
     bool SetRowHeight(int firstRow, int lastRow, double height);
     bool SetColumnWidth(int firstColumn, int lastColumn, double width);
-    bool SetAlignment(int firstRow, int firstColumn, int lastRow, int lastColumn, int horizontal, int vertical);
+    bool SetAlignment(int firstRow, int firstColumn, int lastRow, int lastColumn, int horizontal,
+                      int vertical);
     bool PutDateFormat(int row, int column);
     bool PutHyperlink(int row, int column, const std::string& text);
     PictureResult PutPicture(int row, int column, const std::string& file, double width, double height,

@@ -26,19 +26,19 @@ bool HeaderText(const Json::Value& value, std::string& text) {
 std::string SlotText(const Json::Value& value) {
     char text[64];
     switch (value.type()) {
-    case Json::intValue:
-        std::snprintf(text, sizeof(text), "%" PRId64, static_cast<std::int64_t>(value.asLargestInt()));
-        return text;
-    case Json::uintValue:
-        std::snprintf(text, sizeof(text), "%" PRIu64, static_cast<std::uint64_t>(value.asLargestUInt()));
-        return text;
-    case Json::realValue:
-        std::snprintf(text, sizeof(text), "%.2f", value.asDouble());
-        return text;
-    case Json::stringValue:
-        return value.asString();
-    default:
-        return "";
+        case Json::intValue:
+            std::snprintf(text, sizeof(text), "%" PRId64, static_cast<std::int64_t>(value.asLargestInt()));
+            return text;
+        case Json::uintValue:
+            std::snprintf(text, sizeof(text), "%" PRIu64, static_cast<std::uint64_t>(value.asLargestUInt()));
+            return text;
+        case Json::realValue:
+            std::snprintf(text, sizeof(text), "%.2f", value.asDouble());
+            return text;
+        case Json::stringValue:
+            return value.asString();
+        default:
+            return "";
     }
 }
 
@@ -55,7 +55,8 @@ bool ParseJson(const std::string& text, Json::Value& root) {
 
 bool CRowTable::Check(const std::string& text) {
     Json::Value root;
-    return ParseJson(text, root) && root.isObject() && root.isMember("RowHeader") && !root["RowHeader"].isNull();
+    return ParseJson(text, root) && root.isObject() && root.isMember("RowHeader") &&
+           !root["RowHeader"].isNull();
 }
 
 bool CRowTable::Parse(const std::string& text) {

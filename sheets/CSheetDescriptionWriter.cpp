@@ -20,21 +20,21 @@ bool Readable(const std::string& file) {
 std::string ContentText(const Json::Value& value) {
     char text[64];
     switch (value.type()) {
-    case Json::stringValue:
-        return value.asString();
-    case Json::intValue:
-        std::snprintf(text, sizeof(text), "%" PRId64, static_cast<std::int64_t>(value.asLargestInt()));
-        return text;
-    case Json::uintValue:
-        std::snprintf(text, sizeof(text), "%" PRIu64, static_cast<std::uint64_t>(value.asLargestUInt()));
-        return text;
-    case Json::realValue:
-        std::snprintf(text, sizeof(text), "%g", value.asDouble());
-        return text;
-    case Json::booleanValue:
-        return value.asBool() ? "true" : "false";
-    default:
-        return "";
+        case Json::stringValue:
+            return value.asString();
+        case Json::intValue:
+            std::snprintf(text, sizeof(text), "%" PRId64, static_cast<std::int64_t>(value.asLargestInt()));
+            return text;
+        case Json::uintValue:
+            std::snprintf(text, sizeof(text), "%" PRIu64, static_cast<std::uint64_t>(value.asLargestUInt()));
+            return text;
+        case Json::realValue:
+            std::snprintf(text, sizeof(text), "%g", value.asDouble());
+            return text;
+        case Json::booleanValue:
+            return value.asBool() ? "true" : "false";
+        default:
+            return "";
     }
 }
 
@@ -87,15 +87,16 @@ bool CSheetDescriptionWriter::WritePicture(RowState& state, const FormatRecord& 
         const std::string renamed = RenamedPicturePath(text, state.row, column);
         std::error_code error;
         if (std::filesystem::path(renamed).filename().string().size() <= kMaxCopyName &&
-            std::filesystem::copy_file(text, renamed, std::filesystem::copy_options::overwrite_existing, error) &&
+            std::filesystem::copy_file(text, renamed, std::filesystem::copy_options::overwrite_existing,
+                                       error) &&
             !error) {
             copy = renamed;
             picture = renamed;
         }
     }
     const CExcelAutomation::PictureResult result =
-        workbook_.PutPicture(state.row, column, picture, format.picWidth, format.picHeight, format.picLeftOffset,
-                             format.picTopOffset);
+        workbook_.PutPicture(state.row, column, picture, format.picWidth, format.picHeight,
+                             format.picLeftOffset, format.picTopOffset);
     if (result == CExcelAutomation::PictureResult::Embedded) {
         state.texts.emplace_back();
         if (format.deletePic) {
@@ -146,7 +147,8 @@ bool CSheetDescriptionWriter::FinishFormats(int startRow, int lastRow,
     if (columns_.empty() && !workbook_.SetColumnWidth(1, width, base_.width)) {
         return false;
     }
-    if (!workbook_.SetAlignment(startRow, 1, lastRow, width, base_.HorizontalConstant(), base_.VerticalConstant())) {
+    if (!workbook_.SetAlignment(startRow, 1, lastRow, width, base_.HorizontalConstant(),
+                                base_.VerticalConstant())) {
         return false;
     }
     for (std::size_t j = 0; j < columns_.size(); ++j) {
@@ -191,7 +193,8 @@ bool CSheetDescriptionWriter::Write(const Json::Value& description) {
         }
         lastRow = std::max(lastRow, state.row);
         int position = 0;
-        for (const Json::Value& content : element.isObject() ? ArrayMember(element, "Content") : Json::Value()) {
+        for (const Json::Value& content :
+             element.isObject() ? ArrayMember(element, "Content") : Json::Value()) {
             if (!WriteCell(state, position++, ContentText(content))) {
                 return false;
             }

@@ -239,10 +239,11 @@ bool CXLSOperator::RunCommit(platform::sheets::OdbcDatabase& database) {
             marks += i > 0 ? ", ?" : "?";
         }
         const std::string table = "[" + sheetName_ + "$A1:IV" + std::to_string(n) + "]";
-        const std::vector<std::string> bound(values.begin(),
-                                             values.begin() + static_cast<std::ptrdiff_t>(
-                                                                  std::min(values.size(), headerNames_.size())));
-        if (!database.ExecutePrepared("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", bound)) {
+        const std::vector<std::string> bound(
+            values.begin(),
+            values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), headerNames_.size())));
+        if (!database.ExecutePrepared("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")",
+                                      bound)) {
             return false;
         }
         ++n;

@@ -17,7 +17,8 @@ class Workbooks final : public DispatchObject {
         : application_(std::move(application)), documents_(std::move(documents)) {}
 
   protected:
-    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant& result) override {
+    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params,
+                      com::Variant& result) override {
         if (application_->quit) {
             return com::CO_E_SERVER_STOPPING;
         }
@@ -50,7 +51,8 @@ class Workbooks final : public DispatchObject {
         } else {
             std::string path;
             Workbook loaded;
-            if (!TextOf(*templateArgument, path) || !WorkbookFiles::Load(path, loaded) || loaded.sheets.empty()) {
+            if (!TextOf(*templateArgument, path) || !WorkbookFiles::Load(path, loaded) ||
+                loaded.sheets.empty()) {
                 return com::E_FAIL;
             }
             for (Sheet& sheet : loaded.sheets) {
@@ -76,7 +78,8 @@ class Application final : public DispatchObject {
     ~Application() override { End(); }
 
   protected:
-    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant& result) override {
+    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params,
+                      com::Variant& result) override {
         if (state_->quit) {
             return com::CO_E_SERVER_STOPPING;
         }
@@ -123,7 +126,8 @@ DispatchObject* NewApplication(const std::string& progId) {
     return new Application(progId);
 }
 
-DispatchObject* NewWorkbooks(std::shared_ptr<ApplicationState> application, std::shared_ptr<Documents> documents) {
+DispatchObject* NewWorkbooks(std::shared_ptr<ApplicationState> application,
+                             std::shared_ptr<Documents> documents) {
     return new Workbooks(std::move(application), std::move(documents));
 }
 

@@ -100,7 +100,8 @@ com::Variant Handed(DispatchObject* object) {
 
 const com::Variant* Given(const com::DispParams& params, std::size_t position) {
     const com::Variant* value = params.Argument(position);
-    if (value == nullptr || (value->Type() == com::VT_ERROR && value->AsError() == com::DISP_E_PARAMNOTFOUND)) {
+    if (value == nullptr ||
+        (value->Type() == com::VT_ERROR && value->AsError() == com::DISP_E_PARAMNOTFOUND)) {
         return nullptr;
     }
     return value;
@@ -108,34 +109,34 @@ const com::Variant* Given(const com::DispParams& params, std::size_t position) {
 
 bool DoubleOf(const com::Variant& value, double& out) {
     switch (value.Type()) {
-    case com::VT_I2:
-        out = value.AsI2();
-        return true;
-    case com::VT_I4:
-    case com::VT_INT:
-        out = value.AsI4();
-        return true;
-    case com::VT_UI2:
-        out = value.AsUI2();
-        return true;
-    case com::VT_UI4:
-        out = value.AsUI4();
-        return true;
-    case com::VT_I8:
-        out = static_cast<double>(value.AsI8());
-        return true;
-    case com::VT_R4:
-        out = value.AsR4();
-        return true;
-    case com::VT_R8:
-    case com::VT_DATE:
-        out = value.AsR8();
-        return std::isfinite(out);
-    case com::VT_BOOL:
-        out = value.AsBool() != 0 ? 1.0 : 0.0;
-        return true;
-    default:
-        return false;
+        case com::VT_I2:
+            out = value.AsI2();
+            return true;
+        case com::VT_I4:
+        case com::VT_INT:
+            out = value.AsI4();
+            return true;
+        case com::VT_UI2:
+            out = value.AsUI2();
+            return true;
+        case com::VT_UI4:
+            out = value.AsUI4();
+            return true;
+        case com::VT_I8:
+            out = static_cast<double>(value.AsI8());
+            return true;
+        case com::VT_R4:
+            out = value.AsR4();
+            return true;
+        case com::VT_R8:
+        case com::VT_DATE:
+            out = value.AsR8();
+            return std::isfinite(out);
+        case com::VT_BOOL:
+            out = value.AsBool() != 0 ? 1.0 : 0.0;
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -22,7 +22,8 @@ bool KnownVertical(int value) {
 
 class Range final : public DispatchObject {
   public:
-    Range(std::shared_ptr<Document> document, int sheetId, int row1, int column1, int row2, int column2, View view)
+    Range(std::shared_ptr<Document> document, int sheetId, int row1, int column1, int row2, int column2,
+          View view)
         : document_(std::move(document)),
           sheetId_(sheetId),
           row1_(row1),
@@ -32,7 +33,8 @@ class Range final : public DispatchObject {
           view_(view) {}
 
   protected:
-    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant& result) override {
+    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params,
+                      com::Variant& result) override {
         Sheet* sheet = document_->SheetById(sheetId_);
         if (sheet == nullptr) {
             return com::E_FAIL;
@@ -42,33 +44,33 @@ class Range final : public DispatchObject {
             return Put(*sheet, id, params);
         }
         switch (id) {
-        case member::kOffset:
-            return Offset(params, result);
-        case member::kValue2:
-            result = Value(*sheet);
-            return com::S_OK;
-        case member::kRows:
-        case member::kColumns:
-            result = Handed(new Range(document_, sheetId_, row1_, column1_, row2_, column2_,
-                                      id == member::kRows ? View::Rows : View::Columns));
-            return com::S_OK;
-        case member::kCount:
-            result = com::Variant::I4(Count());
-            return com::S_OK;
-        case member::kLeft:
-            result = com::Variant::R8(sheet->LeftOf(column1_));
-            return com::S_OK;
-        case member::kTop:
-            result = com::Variant::R8(sheet->TopOf(row1_));
-            return com::S_OK;
-        case member::kRow:
-            result = com::Variant::I4(row1_);
-            return com::S_OK;
-        case member::kColumn:
-            result = com::Variant::I4(column1_);
-            return com::S_OK;
-        default:
-            return com::DISP_E_MEMBERNOTFOUND;
+            case member::kOffset:
+                return Offset(params, result);
+            case member::kValue2:
+                result = Value(*sheet);
+                return com::S_OK;
+            case member::kRows:
+            case member::kColumns:
+                result = Handed(new Range(document_, sheetId_, row1_, column1_, row2_, column2_,
+                                          id == member::kRows ? View::Rows : View::Columns));
+                return com::S_OK;
+            case member::kCount:
+                result = com::Variant::I4(Count());
+                return com::S_OK;
+            case member::kLeft:
+                result = com::Variant::R8(sheet->LeftOf(column1_));
+                return com::S_OK;
+            case member::kTop:
+                result = com::Variant::R8(sheet->TopOf(row1_));
+                return com::S_OK;
+            case member::kRow:
+                result = com::Variant::I4(row1_);
+                return com::S_OK;
+            case member::kColumn:
+                result = com::Variant::I4(column1_);
+                return com::S_OK;
+            default:
+                return com::DISP_E_MEMBERNOTFOUND;
         }
     }
 
@@ -192,44 +194,44 @@ class Range final : public DispatchObject {
         int integer = 0;
         std::string text;
         switch (id) {
-        case member::kValue2:
-            return PutValue(sheet, *value);
-        case member::kRowHeight:
-            if (!DoubleOf(*value, number) || number < 0.0 || number > kMaxRowHeight) {
-                return com::E_FAIL;
-            }
-            for (int r = row1_; r <= row2_; ++r) {
-                sheet.rowHeights[r] = number;
-            }
-            return com::S_OK;
-        case member::kColumnWidth:
-            if (!DoubleOf(*value, number) || number < 0.0 || number > kMaxColumnWidth) {
-                return com::E_FAIL;
-            }
-            for (int c = column1_; c <= column2_; ++c) {
-                sheet.columnWidths[c] = number;
-            }
-            return com::S_OK;
-        case member::kHorizontalAlignment:
-            if (!IntegerOf(*value, integer) || !KnownHorizontal(integer)) {
-                return com::E_FAIL;
-            }
-            EachCell(sheet, [integer](Cell& cell) { cell.horizontal = integer; });
-            return com::S_OK;
-        case member::kVerticalAlignment:
-            if (!IntegerOf(*value, integer) || !KnownVertical(integer)) {
-                return com::E_FAIL;
-            }
-            EachCell(sheet, [integer](Cell& cell) { cell.vertical = integer; });
-            return com::S_OK;
-        case member::kNumberFormat:
-            if (!TextOf(*value, text)) {
-                return com::DISP_E_TYPEMISMATCH;
-            }
-            EachCell(sheet, [&text](Cell& cell) { cell.numberFormat = text; });
-            return com::S_OK;
-        default:
-            return com::DISP_E_MEMBERNOTFOUND;
+            case member::kValue2:
+                return PutValue(sheet, *value);
+            case member::kRowHeight:
+                if (!DoubleOf(*value, number) || number < 0.0 || number > kMaxRowHeight) {
+                    return com::E_FAIL;
+                }
+                for (int r = row1_; r <= row2_; ++r) {
+                    sheet.rowHeights[r] = number;
+                }
+                return com::S_OK;
+            case member::kColumnWidth:
+                if (!DoubleOf(*value, number) || number < 0.0 || number > kMaxColumnWidth) {
+                    return com::E_FAIL;
+                }
+                for (int c = column1_; c <= column2_; ++c) {
+                    sheet.columnWidths[c] = number;
+                }
+                return com::S_OK;
+            case member::kHorizontalAlignment:
+                if (!IntegerOf(*value, integer) || !KnownHorizontal(integer)) {
+                    return com::E_FAIL;
+                }
+                EachCell(sheet, [integer](Cell& cell) { cell.horizontal = integer; });
+                return com::S_OK;
+            case member::kVerticalAlignment:
+                if (!IntegerOf(*value, integer) || !KnownVertical(integer)) {
+                    return com::E_FAIL;
+                }
+                EachCell(sheet, [integer](Cell& cell) { cell.vertical = integer; });
+                return com::S_OK;
+            case member::kNumberFormat:
+                if (!TextOf(*value, text)) {
+                    return com::DISP_E_TYPEMISMATCH;
+                }
+                EachCell(sheet, [&text](Cell& cell) { cell.numberFormat = text; });
+                return com::S_OK;
+            default:
+                return com::DISP_E_MEMBERNOTFOUND;
         }
     }
 

@@ -49,7 +49,8 @@ bool FileExists(const std::string& path) {
 
 class Hyperlinks final : public DispatchObject {
   public:
-    Hyperlinks(std::shared_ptr<Document> document, int sheetId) : document_(std::move(document)), sheetId_(sheetId) {}
+    Hyperlinks(std::shared_ptr<Document> document, int sheetId)
+        : document_(std::move(document)), sheetId_(sheetId) {}
 
   protected:
     com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant&) override {
@@ -82,10 +83,10 @@ class Hyperlinks final : public DispatchObject {
         com::DispParams none;
         com::Variant left;
         com::Variant top;
-        return com::Succeeded(range->Invoke(member::kRow, com::kNullGuid, 0, com::DISPATCH_PROPERTYGET, none,
-                                            &top)) &&
-               com::Succeeded(range->Invoke(member::kColumn, com::kNullGuid, 0, com::DISPATCH_PROPERTYGET, none,
-                                            &left)) &&
+        return com::Succeeded(
+                   range->Invoke(member::kRow, com::kNullGuid, 0, com::DISPATCH_PROPERTYGET, none, &top)) &&
+               com::Succeeded(range->Invoke(member::kColumn, com::kNullGuid, 0, com::DISPATCH_PROPERTYGET,
+                                            none, &left)) &&
                IntegerOf(top, row) && IntegerOf(left, column);
     }
 
@@ -95,7 +96,8 @@ class Hyperlinks final : public DispatchObject {
 
 class Shapes final : public DispatchObject {
   public:
-    Shapes(std::shared_ptr<Document> document, int sheetId) : document_(std::move(document)), sheetId_(sheetId) {}
+    Shapes(std::shared_ptr<Document> document, int sheetId)
+        : document_(std::move(document)), sheetId_(sheetId) {}
 
   protected:
     com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant&) override {
@@ -112,8 +114,9 @@ class Shapes final : public DispatchObject {
         Picture picture;
         double left = 0.0;
         double top = 0.0;
-        if (file == nullptr || !TextOf(*file, picture.file) || !Number(params, 7, left) || !Number(params, 8, top) ||
-            !Number(params, 9, picture.width) || !Number(params, 10, picture.height)) {
+        if (file == nullptr || !TextOf(*file, picture.file) || !Number(params, 7, left) ||
+            !Number(params, 8, top) || !Number(params, 9, picture.width) ||
+            !Number(params, 10, picture.height)) {
             return com::DISP_E_TYPEMISMATCH;
         }
         std::ifstream in(picture.file, std::ios::binary);
@@ -161,31 +164,34 @@ class Shapes final : public DispatchObject {
 
 class Worksheet final : public DispatchObject {
   public:
-    Worksheet(std::shared_ptr<Document> document, int sheetId) : document_(std::move(document)), sheetId_(sheetId) {}
+    Worksheet(std::shared_ptr<Document> document, int sheetId)
+        : document_(std::move(document)), sheetId_(sheetId) {}
 
   protected:
-    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant& result) override {
+    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params,
+                      com::Variant& result) override {
         Sheet* sheet = document_->SheetById(sheetId_);
         if (sheet == nullptr) {
             return com::E_FAIL;
         }
         switch (id) {
-        case member::kName:
-            return IsPut(flags) ? Rename(*sheet, params) : (result = com::Variant::Text(com::Utf8ToUtf16(sheet->name)), com::S_OK);
-        case member::kDelete:
-            return Delete();
-        case member::kRange:
-            return RangeOf(params, result);
-        case member::kUsedRange:
-            return UsedRange(*sheet, result);
-        case member::kHyperlinks:
-            result = Handed(NewHyperlinks(document_, sheetId_));
-            return com::S_OK;
-        case member::kShapes:
-            result = Handed(NewShapes(document_, sheetId_));
-            return com::S_OK;
-        default:
-            return com::DISP_E_MEMBERNOTFOUND;
+            case member::kName:
+                return IsPut(flags) ? Rename(*sheet, params)
+                                    : (result = com::Variant::Text(com::Utf8ToUtf16(sheet->name)), com::S_OK);
+            case member::kDelete:
+                return Delete();
+            case member::kRange:
+                return RangeOf(params, result);
+            case member::kUsedRange:
+                return UsedRange(*sheet, result);
+            case member::kHyperlinks:
+                result = Handed(NewHyperlinks(document_, sheetId_));
+                return com::S_OK;
+            case member::kShapes:
+                result = Handed(NewShapes(document_, sheetId_));
+                return com::S_OK;
+            default:
+                return com::DISP_E_MEMBERNOTFOUND;
         }
     }
 
@@ -264,7 +270,8 @@ class Sheets final : public DispatchObject {
     explicit Sheets(std::shared_ptr<Document> document) : document_(std::move(document)) {}
 
   protected:
-    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant& result) override {
+    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params,
+                      com::Variant& result) override {
         if (document_->closed) {
             return com::E_FAIL;
         }
@@ -324,7 +331,8 @@ class WorkbookObject final : public DispatchObject {
     explicit WorkbookObject(std::shared_ptr<Document> document) : document_(std::move(document)) {}
 
   protected:
-    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params, com::Variant& result) override {
+    com::HRESULT Call(com::DispId id, std::uint16_t flags, com::DispParams& params,
+                      com::Variant& result) override {
         if (document_->closed) {
             return com::E_FAIL;
         }
@@ -352,8 +360,8 @@ class WorkbookObject final : public DispatchObject {
         WorkbookFormat format = WorkbookFormat::OpenXml;
         const com::Variant* formatArgument = Given(params, 1);
         int number = kFileFormatOpenXml;
-        if (formatArgument != nullptr &&
-            (!IntegerOf(*formatArgument, number) || (number != kFileFormatOpenXml && number != kFileFormatBinary))) {
+        if (formatArgument != nullptr && (!IntegerOf(*formatArgument, number) ||
+                                          (number != kFileFormatOpenXml && number != kFileFormatBinary))) {
             return com::E_FAIL;
         }
         if (number == kFileFormatBinary) {

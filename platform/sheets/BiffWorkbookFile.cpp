@@ -228,7 +228,8 @@ bool CompoundFile(const Bytes& stream, Bytes& file) {
     std::size_t fatSectors = 1;
     std::size_t listSectors = 0;
     for (;;) {
-        listSectors = fatSectors > kHeaderFatSlots ? (fatSectors - kHeaderFatSlots + listSlots - 1) / listSlots : 0;
+        listSectors =
+            fatSectors > kHeaderFatSlots ? (fatSectors - kHeaderFatSlots + listSlots - 1) / listSlots : 0;
         if (fatSectors * slotsPerSector >= streamSectors + 1 + fatSectors + listSectors) {
             break;
         }
@@ -355,25 +356,25 @@ bool ReadSheetCells(const void* handle, Sheet& sheet) {
             }
             Cell& cell = sheet.At(static_cast<int>(row) + 1, column + 1);
             switch (value.type) {
-            case FREEXL_CELL_INT:
-                cell.kind = Cell::Kind::Number;
-                cell.number = value.value.int_value;
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell.kind = Cell::Kind::Number;
-                cell.number = value.value.double_value;
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                sheet.SetText(static_cast<int>(row) + 1, column + 1,
-                              value.value.text_value == nullptr ? "" : value.value.text_value);
-                break;
-            default:
-                sheet.cells.erase({static_cast<int>(row) + 1, column + 1});
-                break;
+                case FREEXL_CELL_INT:
+                    cell.kind = Cell::Kind::Number;
+                    cell.number = value.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.kind = Cell::Kind::Number;
+                    cell.number = value.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    sheet.SetText(static_cast<int>(row) + 1, column + 1,
+                                  value.value.text_value == nullptr ? "" : value.value.text_value);
+                    break;
+                default:
+                    sheet.cells.erase({static_cast<int>(row) + 1, column + 1});
+                    break;
             }
         }
     }

@@ -17,7 +17,8 @@ bool ParseCellReference(const std::string& text, int& row, int& column) {
         number = number * 10 + (text[i] - '0');
         ++i;
     }
-    if (i != text.size() || digits == 0 || i == digits || letters > kMaxColumns || number < 1 || number > kMaxRows) {
+    if (i != text.size() || digits == 0 || i == digits || letters > kMaxColumns || number < 1 ||
+        number > kMaxRows) {
         return false;
     }
     row = static_cast<int>(number);

@@ -52,7 +52,8 @@ ConnectAttributes ParseConnect(const std::string& connect) {
             end = connect.find(';', end);
         } else {
             end = connect.find(';', equals + 1);
-            value = Unquoted(connect.substr(equals + 1, (end == std::string::npos ? connect.size() : end) - equals - 1));
+            value = Unquoted(
+                connect.substr(equals + 1, (end == std::string::npos ? connect.size() : end) - equals - 1));
         }
         if (key == "DRIVER") {
             attributes.driver = value;
@@ -161,14 +162,14 @@ bool OdbcDatabase::ExecutePrepared(const std::string& sql, const std::vector<std
         return Fail("the workbook is read-only");
     }
     switch (statement.kind) {
-    case SqlStatement::Kind::Drop:
-        return Drop(statement);
-    case SqlStatement::Kind::Create:
-        return Create(statement);
-    case SqlStatement::Kind::Insert:
-        return Insert(statement, parameters);
-    case SqlStatement::Kind::Select:
-        break;
+        case SqlStatement::Kind::Drop:
+            return Drop(statement);
+        case SqlStatement::Kind::Create:
+            return Create(statement);
+        case SqlStatement::Kind::Insert:
+            return Insert(statement, parameters);
+        case SqlStatement::Kind::Select:
+            break;
     }
     return Fail("a query gives records: open a record set");
 }

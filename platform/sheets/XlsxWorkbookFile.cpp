@@ -56,7 +56,8 @@ lxw_format* FormatFor(lxw_workbook* book, const Cell& cell,
     if (!cell.horizontal && !cell.vertical && cell.numberFormat.empty()) {
         return nullptr;
     }
-    const auto key = std::make_tuple(cell.horizontal.value_or(0), cell.vertical.value_or(0), cell.numberFormat);
+    const auto key =
+        std::make_tuple(cell.horizontal.value_or(0), cell.vertical.value_or(0), cell.numberFormat);
     auto found = formats.find(key);
     if (found != formats.end()) {
         return found->second;
@@ -64,7 +65,7 @@ lxw_format* FormatFor(lxw_workbook* book, const Cell& cell,
     lxw_format* format = workbook_add_format(book);
     if (cell.horizontal) {
         const int h = *cell.horizontal;
-        format_set_align(format, h == kAlignCenter ? LXW_ALIGN_CENTER
+        format_set_align(format, h == kAlignCenter  ? LXW_ALIGN_CENTER
                                  : h == kAlignRight ? LXW_ALIGN_RIGHT
                                                     : LXW_ALIGN_LEFT);
     }
@@ -98,8 +99,8 @@ bool WriteSheet(lxw_workbook* book, const Sheet& sheet,
         return false;
     }
     for (const auto& [column, width] : sheet.columnWidths) {
-        worksheet_set_column(out, static_cast<lxw_col_t>(column - 1), static_cast<lxw_col_t>(column - 1), width,
-                             nullptr);
+        worksheet_set_column(out, static_cast<lxw_col_t>(column - 1), static_cast<lxw_col_t>(column - 1),
+                             width, nullptr);
     }
     for (const auto& [row, height] : sheet.rowHeights) {
         worksheet_set_row(out, static_cast<lxw_row_t>(row - 1), height, nullptr);
@@ -144,10 +145,10 @@ bool WriteSheet(lxw_workbook* book, const Sheet& sheet,
         options.y_offset = static_cast<int32_t>(picture.offsetY * kPixelsPerPoint + 0.5);
         options.x_scale = picture.width > 0 ? picture.width * kPixelsPerPoint / width : 1.0;
         options.y_scale = picture.height > 0 ? picture.height * kPixelsPerPoint / height : 1.0;
-        if (worksheet_insert_image_buffer_opt(
-                out, static_cast<lxw_row_t>(picture.row - 1), static_cast<lxw_col_t>(picture.column - 1),
-                reinterpret_cast<const unsigned char*>(picture.data.data()), picture.data.size(),
-                &options) != LXW_NO_ERROR) {
+        if (worksheet_insert_image_buffer_opt(out, static_cast<lxw_row_t>(picture.row - 1),
+                                              static_cast<lxw_col_t>(picture.column - 1),
+                                              reinterpret_cast<const unsigned char*>(picture.data.data()),
+                                              picture.data.size(), &options) != LXW_NO_ERROR) {
             return false;
         }
     }

@@ -80,7 +80,8 @@ bool ParseXml(const std::string& content, XmlHandlers& handlers) {
             h->text(std::string(text, static_cast<std::size_t>(length)));
         }
     });
-    const bool parsed = XML_Parse(parser, content.data(), static_cast<int>(content.size()), 1) == XML_STATUS_OK;
+    const bool parsed =
+        XML_Parse(parser, content.data(), static_cast<int>(content.size()), 1) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return parsed;
 }
@@ -188,7 +189,8 @@ struct SheetEntry {
     std::string relation;
 };
 
-bool ReadSheetList(unzFile zip, std::vector<SheetEntry>& sheets, std::map<std::string, std::string>& targets) {
+bool ReadSheetList(unzFile zip, std::vector<SheetEntry>& sheets,
+                   std::map<std::string, std::string>& targets) {
     std::string content;
     if (!ReadEntry(zip, "xl/workbook.xml", content)) {
         return false;

@@ -136,9 +136,9 @@ TEST_F(ExcelAutomationTest, CellReferencesFollowTheA1Naming) {
         int column;
         const char* reference;
     };
-    for (const Case& c : {Case{3, 26, "Z3"}, Case{1, 28, "AB1"}, Case{1, 27, "AA1"}, Case{2, 52, "AZ2"},
-                          Case{1, 53, "BA1"}, Case{9, 702, "ZZ9"}, Case{1, 703, "AAA1"}, Case{1, 1, "A1"},
-                          Case{65536, 256, "IV65536"}}) {
+    for (const Case& c :
+         {Case{3, 26, "Z3"}, Case{1, 28, "AB1"}, Case{1, 27, "AA1"}, Case{2, 52, "AZ2"}, Case{1, 53, "BA1"},
+          Case{9, 702, "ZZ9"}, Case{1, 703, "AAA1"}, Case{1, 1, "A1"}, Case{65536, 256, "IV65536"}}) {
         EXPECT_EQ(Sheetio::CellReference(c.row, c.column), c.reference);
     }
 }

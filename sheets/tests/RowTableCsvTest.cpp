@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"a\",\"b\"\r\n\r\n"},
         CsvCase{"NullAndBooleanHeaders", R"({"RowHeader": [null, true], "RowInfomation": []})",
                 "\"\",\"true\"\r\n\r\n"},
-        CsvCase{"RepeatedHeaderRepeatsTheValue", R"({"RowHeader": ["a", "a"], "RowInfomation": [{"a": "v"}]})",
+        CsvCase{"RepeatedHeaderRepeatsTheValue",
+                R"({"RowHeader": ["a", "a"], "RowInfomation": [{"a": "v"}]})",
                 "\"a\",\"a\"\r\n\"v\",\"v\"\r\n\r\n"},
         CsvCase{"NullSecondRowOfFourLeavesSpaces",
                 R"({"RowHeader": ["a", "b"], "RowInfomation": [{"a": 1, "b": 2}, null, {"a": 3}, {"a": 4}]})",
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"RowHeader": ["c"], "RowInfomation": [{"c": "x,y\nz"}]})", "\"c\"\r\n\"x,y\nz\"\r\n\r\n"},
         CsvCase{"RowThatIsNoObjectGivesSpaces", R"({"RowHeader": ["a"], "RowInfomation": [5]})",
                 "\"a\"\r\n\" \"\r\n\r\n"},
-        CsvCase{"CommentsAreAllowed", "// report\n{\"RowHeader\": [\"a\"], \"RowInfomation\": [{\"a\": \"1\"}]}",
+        CsvCase{"CommentsAreAllowed",
+                "// report\n{\"RowHeader\": [\"a\"], \"RowInfomation\": [{\"a\": \"1\"}]}",
                 "\"a\"\r\n\"1\"\r\n\r\n"}),
     [](const ::testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
 
@@ -82,9 +84,11 @@ TEST(RowTableCsvTest, RejectedTablesWriteNothing) {
     SheetsTesting::TempFolder folder;
     const std::string path = folder.File("t.csv");
     for (const char* table : {"not json", "[1, 2]", R"({"RowInfomation": []})", R"({"RowHeader": null,
-         "RowInfomation": []})", R"({"RowHeader": "a", "RowInfomation": []})",
+         "RowInfomation": []})",
+                              R"({"RowHeader": "a", "RowInfomation": []})",
                               R"({"RowHeader": [1], "RowInfomation": []})", R"({"RowHeader": [["a"]],
-         "RowInfomation": []})", R"({"RowHeader": ["a"]})", R"({"RowHeader": ["a"], "RowInfomation": {}})"}) {
+         "RowInfomation": []})",
+                              R"({"RowHeader": ["a"]})", R"({"RowHeader": ["a"], "RowInfomation": {}})"}) {
         EXPECT_FALSE(Sheetio::WriteCsv(path, table)) << table;
         EXPECT_FALSE(SheetsTesting::Exists(path)) << table;
     }

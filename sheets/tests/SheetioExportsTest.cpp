@@ -21,18 +21,20 @@ using Two = bool (*)(const char*, const char*);
 using One = bool (*)(const char*);
 
 // A 1 x 1 PNG picture.
-const unsigned char kPicture[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
-                                  0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                                  0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                  0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01, 0x0D, 0x0A, 0x2D, 0xB4, 0x00,
-                                  0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+const unsigned char kPicture[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+    0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0x00, 0x01, 0x00, 0x00, 0x05, 0x00, 0x01,
+    0x0D, 0x0A, 0x2D, 0xB4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 // Points of a picture offset as the file stores them (EMU).
 constexpr long kEmuPerPoint = 12700;
 
 class SheetioExportsTest : public ::testing::Test {
   protected:
-    SheetioExportsTest() { context_.ResolveFunction.bind(&HostTesting::ProgramModules(), &ModuleManager::ResolveFunction); }
+    SheetioExportsTest() {
+        context_.ResolveFunction.bind(&HostTesting::ProgramModules(), &ModuleManager::ResolveFunction);
+    }
 
     template <class Fn>
     Fn Export(const char* name) {
@@ -56,7 +58,8 @@ class SheetioExportsTest : public ::testing::Test {
         return fn != nullptr && fn(a.c_str());
     }
     // Create, write, save and close, as the traffic report does for a new file.
-    bool MakeWorkbook(const std::string& path, const std::string& description, const std::string& sheet = "Title") {
+    bool MakeWorkbook(const std::string& path, const std::string& description,
+                      const std::string& sheet = "Title") {
         const bool made = Two("FileOperation_CreateExcel", path, sheet);
         const bool written = Two("FileOperation_WriteExcel", path, description);
         const bool saved = One("FileOperation_SaveExcel", path);
@@ -65,7 +68,8 @@ class SheetioExportsTest : public ::testing::Test {
     }
     std::string Picture(const std::string& name) {
         const std::string path = folder_.File(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kPicture), sizeof(kPicture));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(kPicture), sizeof(kPicture));
         return path;
     }
     // The first sheet as the independent reader sees it; skips the test when the reader is missing.
@@ -83,19 +87,20 @@ class SheetioExportsTest : public ::testing::Test {
     std::string reason_;
 };
 
-#define READ_OR_SKIP(path, book)        \
-    if (!Read(path, book)) {            \
-        GTEST_SKIP() << reason_;        \
+#define READ_OR_SKIP(path, book) \
+    if (!Read(path, book)) {     \
+        GTEST_SKIP() << reason_; \
     }
 
 const char* kTable = R"({"RowHeader": ["Time", "Count"],
     "RowInfomation": [{"Time": "08:00", "Count": 12}, {"Time": "09:00"}], "Note": "abc"})";
 
 TEST_F(SheetioExportsTest, TheLibraryLoadsLikeAComponentLibrary) {
-    for (const char* name : {"CheckModule", "InitModule", "LoadImplObjects", "ClearModule", "FileOperation_Read",
-                             "FileOperation_Check_Write", "FileOperation_Write", "FileOperation_CreateExcel",
-                             "FileOperation_OpenExcel", "FileOperation_WriteExcel", "FileOperation_SaveExcel",
-                             "FileOperation_CloseExcel"}) {
+    for (const char* name :
+         {"CheckModule", "InitModule", "LoadImplObjects", "ClearModule", "FileOperation_Read",
+          "FileOperation_Check_Write", "FileOperation_Write", "FileOperation_CreateExcel",
+          "FileOperation_OpenExcel", "FileOperation_WriteExcel", "FileOperation_SaveExcel",
+          "FileOperation_CloseExcel"}) {
         EXPECT_NE(context_.ResolveFunction("Sheetio.dll", name), nullptr) << name;
     }
     auto init = Export<InitModuleFn>("InitModule");
@@ -121,8 +126,9 @@ TEST_F(SheetioExportsTest, OnlyExactExtensionsAreWritten) {
         const char* file;
         bool supported;
     };
-    for (const Case& c : {Case{"X.CSV", false}, Case{"a.txt", false}, Case{"noextension", false},
-                          Case{"a.csv.bak", false}, Case{"a.Xls", false}, Case{"a.csv", true}, Case{"a.xls", true}}) {
+    for (const Case& c :
+         {Case{"X.CSV", false}, Case{"a.txt", false}, Case{"noextension", false}, Case{"a.csv.bak", false},
+          Case{"a.Xls", false}, Case{"a.csv", true}, Case{"a.xls", true}}) {
         const std::string path = folder_.File(c.file);
         EXPECT_EQ(CheckWrite(path, kTable), c.supported) << c.file;
         EXPECT_EQ(WriteTable(path, "S", kTable), c.supported) << c.file;
@@ -192,7 +198,8 @@ TEST_F(SheetioExportsTest, TheTableOfOpenWorkbooks) {
 struct DescriptionCase {
     const char* name;
     const char* description;
-    std::function<void(const Json::Value& cells, const Json::Value& sheet, const Json::Value& pictures)> check;
+    std::function<void(const Json::Value& cells, const Json::Value& sheet, const Json::Value& pictures)>
+        check;
 };
 
 std::string Replaced(std::string text, const std::string& mark, const std::string& by) {
@@ -326,13 +333,14 @@ TEST_F(SheetioExportsTest, PicturesAreDeletedOrCopiedOnlyInsideTheDataFolders) {
     const std::string outside = std::string(tmp == nullptr ? "/tmp" : tmp) + "/sheets-outside.png";
     std::filesystem::copy_file(inside, outside, std::filesystem::copy_options::overwrite_existing);
     const std::string path = folder_.File("pictures.xlsx");
-    const std::string description =
-        Replaced(Replaced(Replaced(R"({"RowFormat": [{"IsPic": true, "DeletePic": true}, {"IsPic": true, "RenamePic": true},
+    const std::string description = Replaced(
+        Replaced(
+            Replaced(R"({"RowFormat": [{"IsPic": true, "DeletePic": true}, {"IsPic": true, "RenamePic": true},
             {"IsPic": true, "DeletePic": true}, {}],
             "Data": [{"Content": ["{IN}", "{RENAMED}", "{OUT}", "t"]}]})",
-                                   "{IN}", inside),
-                          "{RENAMED}", renamed),
-                 "{OUT}", outside);
+                     "{IN}", inside),
+            "{RENAMED}", renamed),
+        "{OUT}", outside);
     ASSERT_TRUE(MakeWorkbook(path, description));
     EXPECT_FALSE(SheetsTesting::Exists(inside)) << "embedded and deleted";
     EXPECT_TRUE(SheetsTesting::Exists(renamed));

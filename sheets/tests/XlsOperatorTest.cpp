@@ -88,7 +88,8 @@ TEST_F(XlsOperatorTest, SheetsOfOneWorkbookAreWrittenSeparately) {
 TEST_F(XlsOperatorTest, ValuesAreStoredAsTheyAre) {
     const std::string path = folder_.File("r.xls");
     ASSERT_TRUE(Sheetio::WriteXls(
-        path, "S", R"({"RowHeader": ["v"], "RowInfomation": [{"v": "O'Brien"}, {"v": "x'); DROP TABLE [S$A1:IV65536]; --"},
+        path, "S",
+        R"({"RowHeader": ["v"], "RowInfomation": [{"v": "O'Brien"}, {"v": "x'); DROP TABLE [S$A1:IV65536]; --"},
             {"v": "\"q\",;.?\"r\""}, {"v": "日本"}]})"));
     const Rows rows = SheetRows(path, "S");
     ASSERT_EQ(rows.size(), 5u);
@@ -172,7 +173,8 @@ TEST_F(XlsOperatorTest, RowTablesAreWrittenFromSeveralThreadsAtOnce) {
         writers.emplace_back([this, i, &results] {
             const std::string name = folder_.File("w" + std::to_string(i));
             results[static_cast<std::size_t>(i)] =
-                (i % 2 == 0 ? Sheetio::WriteCsv(name + ".csv", kFirst) : Sheetio::WriteXls(name + ".xls", "S", kFirst))
+                (i % 2 == 0 ? Sheetio::WriteCsv(name + ".csv", kFirst)
+                            : Sheetio::WriteXls(name + ".xls", "S", kFirst))
                     ? 1
                     : 0;
         });

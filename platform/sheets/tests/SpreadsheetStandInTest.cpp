@@ -40,8 +40,8 @@ class SpreadsheetStandInTest : public ::testing::Test {
     }
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     std::string Connect(const std::string& path) const {
-        return std::string("DRIVER={") + kSpreadsheetDriverName + "};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"" +
-               path + "\";DBQ=" + path;
+        return std::string("DRIVER={") + kSpreadsheetDriverName +
+               "};DSN='';FIRSTROWHASNAMES=1;READONLY=FALSE;CREATE_DB=\"" + path + "\";DBQ=" + path;
     }
 
     std::string folder_;
@@ -127,16 +127,17 @@ TEST_F(SpreadsheetStandInTest, StatementsTheDriverUnderstands) {
         std::size_t columns;
     };
     using K = SqlStatement::Kind;
-    for (const Case& c : {Case{"SELECT * FROM [S$A1:IV65536]", true, K::Select, "S", true, 0},
-                          Case{"DROP TABLE [S$A1:IV65536]", true, K::Drop, "S", true, 0},
-                          Case{"CREATE TABLE [S] ([a] char(255), [b c] char(255))", true, K::Create, "S", false, 2},
-                          Case{"INSERT INTO [S$A1:IV3] ([a], [b]) VALUES (?, ?)", true, K::Insert, "S", true, 2},
-                          Case{"insert into [S] ([a]) values (?)", true, K::Insert, "S", false, 1},
-                          Case{"INSERT INTO [S] ([a], [b]) VALUES (?)", false, K::Select, "", false, 0},
-                          Case{"INSERT INTO [S] ([a]) VALUES ('x')", false, K::Select, "", false, 0},
-                          Case{"SELECT * FROM [S]; DROP TABLE [S]", false, K::Select, "", false, 0},
-                          Case{"SELECT * FROM [S", false, K::Select, "", false, 0},
-                          Case{"CREATE TABLE [S] ()", false, K::Select, "", false, 0}}) {
+    for (const Case& c :
+         {Case{"SELECT * FROM [S$A1:IV65536]", true, K::Select, "S", true, 0},
+          Case{"DROP TABLE [S$A1:IV65536]", true, K::Drop, "S", true, 0},
+          Case{"CREATE TABLE [S] ([a] char(255), [b c] char(255))", true, K::Create, "S", false, 2},
+          Case{"INSERT INTO [S$A1:IV3] ([a], [b]) VALUES (?, ?)", true, K::Insert, "S", true, 2},
+          Case{"insert into [S] ([a]) values (?)", true, K::Insert, "S", false, 1},
+          Case{"INSERT INTO [S] ([a], [b]) VALUES (?)", false, K::Select, "", false, 0},
+          Case{"INSERT INTO [S] ([a]) VALUES ('x')", false, K::Select, "", false, 0},
+          Case{"SELECT * FROM [S]; DROP TABLE [S]", false, K::Select, "", false, 0},
+          Case{"SELECT * FROM [S", false, K::Select, "", false, 0},
+          Case{"CREATE TABLE [S] ()", false, K::Select, "", false, 0}}) {
         SqlStatement statement;
         ASSERT_EQ(SqlStatement::Parse(c.text, statement), c.parses) << c.text;
         if (!c.parses) {
@@ -210,7 +211,8 @@ TEST_F(SpreadsheetStandInTest, CellReferencesOfTheProgram) {
 // Calls on an automation object, for the program's own rules.
 struct Caller {
     com::IDispatch* object;
-    com::HRESULT Call(com::DispId id, std::uint16_t flags, std::vector<com::Variant> args, com::Variant* out = nullptr) {
+    com::HRESULT Call(com::DispId id, std::uint16_t flags, std::vector<com::Variant> args,
+                      com::Variant* out = nullptr) {
         com::DispParams params = com::DispParams::Positional(std::move(args));
         com::Variant ignored;
         return object->Invoke(id, com::kNullGuid, 0, flags, params, out == nullptr ? &ignored : out);
@@ -233,23 +235,28 @@ TEST_F(SpreadsheetStandInTest, TheAutomationProgramKeepsItsRules) {
     ASSERT_EQ(application.Call(member::kWorkbooks, com::DISPATCH_PROPERTYGET, {}, &books), com::S_OK);
     Caller workbooks{books.AsDispatch()};
     com::Variant book;
-    EXPECT_NE(workbooks.Call(member::kAdd, com::DISPATCH_METHOD, {com::Variant::Text(u"/no/such.xlsx")}, &book),
-              com::S_OK);
+    EXPECT_NE(
+        workbooks.Call(member::kAdd, com::DISPATCH_METHOD, {com::Variant::Text(u"/no/such.xlsx")}, &book),
+        com::S_OK);
     ASSERT_EQ(workbooks.Call(member::kAdd, com::DISPATCH_METHOD, {}, &book), com::S_OK);
     com::Variant sheets;
-    ASSERT_EQ(Caller{book.AsDispatch()}.Call(member::kSheets, com::DISPATCH_PROPERTYGET, {}, &sheets), com::S_OK);
+    ASSERT_EQ(Caller{book.AsDispatch()}.Call(member::kSheets, com::DISPATCH_PROPERTYGET, {}, &sheets),
+              com::S_OK);
     com::Variant count;
-    ASSERT_EQ(Caller{sheets.AsDispatch()}.Call(member::kCount, com::DISPATCH_PROPERTYGET, {}, &count), com::S_OK);
+    ASSERT_EQ(Caller{sheets.AsDispatch()}.Call(member::kCount, com::DISPATCH_PROPERTYGET, {}, &count),
+              com::S_OK);
     EXPECT_GE(count.AsI4(), 1);
 
     com::Variant sheet;
-    ASSERT_EQ(Caller{sheets.AsDispatch()}.Call(member::kItem, com::DISPATCH_PROPERTYGET, {com::Variant::I4(1)}, &sheet),
+    ASSERT_EQ(Caller{sheets.AsDispatch()}.Call(member::kItem, com::DISPATCH_PROPERTYGET,
+                                               {com::Variant::I4(1)}, &sheet),
               com::S_OK);
     Caller worksheet{sheet.AsDispatch()};
     com::Variant used;
     ASSERT_EQ(worksheet.Call(member::kUsedRange, com::DISPATCH_PROPERTYGET, {}, &used), com::S_OK);
     com::Variant cells;
-    ASSERT_EQ(Caller{used.AsDispatch()}.Call(member::kCount, com::DISPATCH_PROPERTYGET, {}, &cells), com::S_OK);
+    ASSERT_EQ(Caller{used.AsDispatch()}.Call(member::kCount, com::DISPATCH_PROPERTYGET, {}, &cells),
+              com::S_OK);
     EXPECT_EQ(cells.AsI4(), 1) << "a fresh sheet's used range is A1";
 
     com::Variant range;
@@ -264,7 +271,8 @@ TEST_F(SpreadsheetStandInTest, TheAutomationProgramKeepsItsRules) {
                                               {com::Variant::Array(grid)}),
               com::S_OK);
     com::Variant values;
-    ASSERT_EQ(Caller{range.AsDispatch()}.Call(member::kValue2, com::DISPATCH_PROPERTYGET, {}, &values), com::S_OK);
+    ASSERT_EQ(Caller{range.AsDispatch()}.Call(member::kValue2, com::DISPATCH_PROPERTYGET, {}, &values),
+              com::S_OK);
     ASSERT_NE(values.AsArray(), nullptr);
     EXPECT_EQ(values.AsArray()->values[3].AsText(), u"d");
     EXPECT_EQ(values.AsArray()->values[1].AsR8(), 2.0);
@@ -277,8 +285,8 @@ TEST_F(SpreadsheetStandInTest, TheAutomationProgramKeepsItsRules) {
     // Leaves one sheet, which cannot go.
     for (int i = count.AsI4(); i > 1; --i) {
         com::Variant other;
-        ASSERT_EQ(Caller{sheets.AsDispatch()}.Call(member::kItem, com::DISPATCH_PROPERTYGET, {com::Variant::I4(i)},
-                                                   &other),
+        ASSERT_EQ(Caller{sheets.AsDispatch()}.Call(member::kItem, com::DISPATCH_PROPERTYGET,
+                                                   {com::Variant::I4(i)}, &other),
                   com::S_OK);
         EXPECT_EQ(Caller{other.AsDispatch()}.Call(member::kDelete, com::DISPATCH_METHOD, {}), com::S_OK);
     }
@@ -297,7 +305,8 @@ TEST_F(SpreadsheetStandInTest, TheAutomationProgramKeepsItsRules) {
     EXPECT_NE(application.Call(member::kQuit, com::DISPATCH_METHOD, {}), com::S_OK);
     EXPECT_EQ(application.Call(member::kQuit, com::DISPATCH_METHOD, {}), com::S_OK);
     EXPECT_EQ(SpreadsheetProgram::RunningApplications(), 0);
-    EXPECT_NE(worksheet.Call(member::kName, com::DISPATCH_PROPERTYGET, {}), com::S_OK) << "the workbook is gone";
+    EXPECT_NE(worksheet.Call(member::kName, com::DISPATCH_PROPERTYGET, {}), com::S_OK)
+        << "the workbook is gone";
     app->Release();
     com::OleUninitialize();
 }
