@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
+#include "platform/com/Apartment.h"
 #include "platform/com/DispParams.h"
 #include "platform/com/Guid.h"
 #include "platform/com/IDispatch.h"
@@ -118,6 +120,19 @@ TEST(VariantTest, DatesIntegersAndArraysOfValues) {
     copy = Variant::I4(1);
     EXPECT_EQ(object.count, 1u) << "the last copy gone, the elements are released";
     EXPECT_EQ(Variant::I4(1).AsArray(), nullptr);
+}
+
+TEST(ApartmentTest, InitialisationCountsPerThread) {
+    EXPECT_FALSE(IsOleInitialized());
+    EXPECT_EQ(OleInitialize(), S_OK);
+    EXPECT_EQ(OleInitialize(), S_FALSE);
+    OleUninitialize();
+    EXPECT_TRUE(IsOleInitialized());
+    bool other = true;
+    std::thread([&] { other = IsOleInitialized(); }).join();
+    EXPECT_FALSE(other);
+    OleUninitialize();
+    EXPECT_FALSE(IsOleInitialized());
 }
 
 TEST(DispParamsTest, PositionalArgumentsAreStoredLastFirst) {
