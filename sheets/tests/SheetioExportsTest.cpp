@@ -326,6 +326,22 @@ TEST_F(SheetioExportsTest, AWorkbookMadeFromAFileStartsBelowItsUsedRows) {
     EXPECT_EQ(cells["A11"]["value"], "added");
 }
 
+TEST_F(SheetioExportsTest, ABinaryWorkbookCanBeTheTemplate) {
+    const std::string path = folder_.File("flow.xls");
+    ASSERT_TRUE(WriteTable(path, "S", kTable));
+    ASSERT_TRUE(Two("FileOperation_OpenExcel", path, ""));
+    ASSERT_TRUE(Two("FileOperation_WriteExcel", path, R"({"Data": [{"Content": ["added"]}]})"));
+    ASSERT_TRUE(One("FileOperation_SaveExcel", path));
+    One("FileOperation_CloseExcel", path);
+    Json::Value book;
+    READ_OR_SKIP(path, book);
+    ASSERT_EQ(book["sheets"].size(), 1u) << book.toStyledString();
+    EXPECT_EQ(book["sheets"][0]["name"], "S");
+    const Json::Value& cells = book["sheets"][0]["cells"];
+    EXPECT_EQ(cells["B1"]["value"], "Count");
+    EXPECT_EQ(cells["A4"]["value"], "added") << "below the three used rows";
+}
+
 TEST_F(SheetioExportsTest, PicturesAreDeletedOrCopiedOnlyInsideTheDataFolders) {
     const std::string inside = Picture("delete-me.png");
     const std::string renamed = Picture("keep.png");

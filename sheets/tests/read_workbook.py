@@ -40,7 +40,8 @@ def read_xlsx(path):
         import openpyxl
     except ImportError:
         sys.exit(77)
-    book = openpyxl.load_workbook(path)
+    with open(path, "rb") as stream:  # by content: an ".xls" name may hold this format
+        book = openpyxl.load_workbook(stream)
     sheets = []
     for sheet in book.worksheets:
         cells = {}
