@@ -188,7 +188,7 @@ bool CSheetDescriptionWriter::Write(const Json::Value& description) {
                 if (!fits) {
                     return false;
                 }
-                state.row = index + 1;
+                state.row = FormatRecord::OneBased(index);
             }
         }
         lastRow = std::max(lastRow, state.row);

@@ -3,6 +3,8 @@
 // alignment, and what a special cell holds (picture, hyperlink, date).
 #include <json/json.h>
 
+#include <limits>
+
 namespace Sheetio {
 
 struct FormatRecord {
@@ -27,7 +29,9 @@ struct FormatRecord {
     // does not fit a 32-bit signed integer.
     bool Overlay(const Json::Value& format);
     // The column of the special cell, from 1: the named one, else `position` + 1.
-    int ColumnFor(int position) const { return columnIndex >= 0 ? columnIndex + 1 : position + 1; }
+    int ColumnFor(int position) const { return OneBased(columnIndex >= 0 ? columnIndex : position); }
+    // index + 1 without overflow: the largest index stays the largest number, which no sheet holds.
+    static int OneBased(int index) { return index == std::numeric_limits<int>::max() ? index : index + 1; }
     // The alignment members as the program's constants.
     int HorizontalConstant() const;
     int VerticalConstant() const;

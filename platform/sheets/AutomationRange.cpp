@@ -12,6 +12,8 @@ enum class View { Cells, Rows, Columns };
 // Limits the program puts on sizes, in its units.
 constexpr double kMaxRowHeight = 409.0;
 constexpr double kMaxColumnWidth = 255.0;
+// Formats are kept cell by cell: a range larger than this is refused as too much for the program's memory.
+constexpr long kMaxFormattedCells = 1L << 18;
 
 bool KnownHorizontal(int value) {
     return value == kAlignLeft || value == kAlignCenter || value == kAlignRight || value == 1;
@@ -75,6 +77,7 @@ class Range final : public DispatchObject {
     }
 
   private:
+    long CellCount() const { return static_cast<long>(Rows()) * Columns(); }
     int Rows() const { return row2_ - row1_ + 1; }
     int Columns() const { return column2_ - column1_ + 1; }
     std::int32_t Count() const {
@@ -156,6 +159,9 @@ class Range final : public DispatchObject {
     com::HRESULT PutValue(Sheet& sheet, const com::Variant& value) {
         const com::VariantGrid* grid = value.AsArray();
         if (grid == nullptr) {
+            if (CellCount() > kMaxFormattedCells) {
+                return com::E_OUTOFMEMORY;
+            }
             for (int r = row1_; r <= row2_; ++r) {
                 for (int c = column1_; c <= column2_; ++c) {
                     if (!StoreValue(sheet, r, c, value)) {
@@ -189,6 +195,12 @@ class Range final : public DispatchObject {
         const com::Variant* value = Given(params, 0);
         if (value == nullptr) {
             return com::DISP_E_BADPARAMCOUNT;
+        }
+        const bool cellByCell = id == member::kHorizontalAlignment || id == member::kVerticalAlignment ||
+                                id == member::kNumberFormat;
+        if ((cellByCell && CellCount() > kMaxFormattedCells) ||
+            (id == member::kRowHeight && Rows() > kMaxFormattedCells)) {
+            return com::E_OUTOFMEMORY;
         }
         double number = 0.0;
         int integer = 0;

@@ -379,6 +379,14 @@ TEST_F(SheetioExportsTest, DescriptionsTheProgramRefusesFail) {
                      R"({"RowFormat": [{"IsPic": true}], "Data": [{"RowIndex": -1, "Content": [")" +
                          Picture("p.png") + R"("]}]})"));
     EXPECT_FALSE(Two("FileOperation_WriteExcel", path, "[1, 2]"));
+    EXPECT_FALSE(Two("FileOperation_WriteExcel", path,
+                     R"({"RowFormat": [{"IsHyperlink": true, "ColumnIndex": 2147483647}],
+                         "Data": [{"RowIndex": 2147483647, "Content": ["http://a.example/"]}]})"))
+        << "beyond the grid";
+    EXPECT_FALSE(
+        Two("FileOperation_WriteExcel", path,
+            R"({"CellFormat": {"HAlignment": 1}, "Data": [{"Content": ["a"]}, {"RowIndex": 1000000}]})"))
+        << "an alignment over a million rows is refused, not kept cell by cell";
     EXPECT_TRUE(Two("FileOperation_WriteExcel", path, R"({"Data": "not rows"})"));
     EXPECT_TRUE(One("FileOperation_CloseExcel", path));
 }
