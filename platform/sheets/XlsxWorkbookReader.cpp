@@ -2,6 +2,7 @@
 #include <expat.h>
 #include <minizip/unzip.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sheets/CellReference.h"
 #include "platform/sheets/XlsxWorkbookFile.h"
 
 namespace platform::sheets {
@@ -86,16 +88,11 @@ bool ParseXml(const std::string& content, XmlHandlers& handlers) {
     return parsed;
 }
 
-// "B12" as (12, 2); (0, 0) when it is no cell reference.
+// "B12" as (12, 2); (0, 0) when it is no cell reference of the grid.
 std::pair<int, int> ParseReference(const std::string& reference) {
+    int row = 0;
     int column = 0;
-    std::size_t i = 0;
-    while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z') {
-        column = column * 26 + (reference[i] - 'A' + 1);
-        ++i;
-    }
-    const int row = i < reference.size() ? std::atoi(reference.c_str() + i) : 0;
-    return row > 0 && column > 0 ? std::make_pair(row, column) : std::make_pair(0, 0);
+    return ParseCellReference(reference, row, column) ? std::make_pair(row, column) : std::make_pair(0, 0);
 }
 
 std::string AttributeOf(const Attributes& attributes, const std::string& local) {
@@ -147,15 +144,18 @@ bool ReadSheet(unzFile zip, const std::string& entry, const std::vector<std::str
         } else if (name == "v" || name == "t") {
             inValue = true;
         } else if (name == "col") {
-            const int first = std::atoi(AttributeOf(attributes, "min").c_str());
-            const int last = std::atoi(AttributeOf(attributes, "max").c_str());
+            const long first = std::strtol(AttributeOf(attributes, "min").c_str(), nullptr, 10);
+            const long last =
+                std::min<long>(std::strtol(AttributeOf(attributes, "max").c_str(), nullptr, 10), kMaxColumns);
             const std::string width = AttributeOf(attributes, "width");
-            for (int c = first; !width.empty() && c <= last && c > 0 && c <= 16384; ++c) {
-                sheet.columnWidths[c] = std::atof(width.c_str());
+            for (long c = std::max(first, 1L); !width.empty() && c <= last; ++c) {
+                sheet.columnWidths[static_cast<int>(c)] = std::atof(width.c_str());
             }
         } else if (name == "row" && AttributeOf(attributes, "customHeight") == "1") {
-            sheet.rowHeights[std::atoi(AttributeOf(attributes, "r").c_str())] =
-                std::atof(AttributeOf(attributes, "ht").c_str());
+            const long row = std::strtol(AttributeOf(attributes, "r").c_str(), nullptr, 10);
+            if (row >= 1 && row <= kMaxRows) {
+                sheet.rowHeights[static_cast<int>(row)] = std::atof(AttributeOf(attributes, "ht").c_str());
+            }
         }
     };
     handlers.text = [&](const std::string& text) {
