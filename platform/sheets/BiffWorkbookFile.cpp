@@ -384,6 +384,14 @@ bool ReadSheetCells(const void* handle, Sheet& sheet) {
 }  // namespace
 
 bool BiffWorkbookFile::Read(const std::string& path, Workbook& workbook) {
+    // FreeXL keeps memory of a failed open of a missing file: only compound files reach it.
+    std::ifstream probe(path, std::ios::binary);
+    unsigned char head[4] = {};
+    if (!probe.read(reinterpret_cast<char*>(head), sizeof(head)) || head[0] != 0xD0 || head[1] != 0xCF ||
+        head[2] != 0x11 || head[3] != 0xE0) {
+        return false;
+    }
+    probe.close();
     FreexlHandle handle(path);
     if (handle.get() == nullptr) {
         return false;
