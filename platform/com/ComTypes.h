@@ -62,17 +62,22 @@ enum VarType : std::uint16_t {
     VT_I4 = 3,
     VT_R4 = 4,
     VT_R8 = 5,
+    VT_DATE = 7,
     VT_BSTR = 8,
     VT_DISPATCH = 9,
     VT_ERROR = 10,
     VT_BOOL = 11,
     VT_UNKNOWN = 13,
+    VT_VARIANT = 12,
     VT_I1 = 16,
     VT_UI1 = 17,
     VT_UI2 = 18,
     VT_UI4 = 19,
     VT_I8 = 20,
     VT_UI8 = 21,
+    VT_INT = 22,
+    // Combined with an element type: a safe array of that type.
+    VT_ARRAY = 0x2000,
 };
 
 }  // namespace platform::com

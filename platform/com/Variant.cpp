@@ -56,6 +56,7 @@ void Variant::CopyFrom(const Variant& other) {
     text_ = other.text_;
     nullText_ = other.nullText_;
     object_ = other.object_;
+    grid_ = other.grid_;
     if (object_ != nullptr) {
         object_->AddRef();
     }
@@ -68,6 +69,8 @@ void Variant::MoveFrom(Variant& other) {
     other.text_.clear();
     nullText_ = std::exchange(other.nullText_, false);
     object_ = std::exchange(other.object_, nullptr);
+    grid_ = std::move(other.grid_);
+    other.grid_.reset();
 }
 
 void Variant::Clear() {
@@ -76,6 +79,7 @@ void Variant::Clear() {
     bits_ = 0;
     text_.clear();
     nullText_ = false;
+    grid_.reset();
     if (object != nullptr) {
         object->Release();
     }
@@ -104,6 +108,18 @@ Variant Variant::R4(float value) {
 }
 Variant Variant::R8(double value) {
     return Variant(VT_R8, BitsOf(value));
+}
+Variant Variant::Int(std::int32_t value) {
+    return Variant(VT_INT, static_cast<std::uint64_t>(value));
+}
+Variant Variant::Date(double days) {
+    return Variant(VT_DATE, BitsOf(days));
+}
+Variant Variant::Array(VariantGrid grid) {
+    grid.values.resize(grid.rows * grid.columns);
+    Variant value(static_cast<VarType>(VT_ARRAY | VT_VARIANT), 0);
+    value.grid_ = std::make_shared<const VariantGrid>(std::move(grid));
+    return value;
 }
 Variant Variant::Bool(bool value) {
     return Variant(VT_BOOL, static_cast<std::uint64_t>(value ? kVariantTrue : kVariantFalse));

@@ -1,8 +1,11 @@
 #pragma once
-// An automation value: a number, a boolean, a UTF-16 text (possibly the null text), an object with
-// one reference held, or an error code. Copies take their own reference and text.
+// An automation value: a number, a boolean, a date, a UTF-16 text (possibly the null text), an object
+// with one reference held, an error code, or a two-dimensional array of values. Copies take their own
+// reference and text; an array is shared by its copies and never changed once made.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/ComTypes.h"
 
@@ -10,6 +13,15 @@ namespace platform::com {
 
 class IUnknown;
 class IDispatch;
+class Variant;
+
+// The elements of a two-dimensional array of values, both lower bounds 0, the first index selecting
+// the row: element (row, column) is values[row * columns + column].
+struct VariantGrid {
+    std::size_t rows = 0;
+    std::size_t columns = 0;
+    std::vector<Variant> values;
+};
 
 class Variant {
   public:
@@ -28,6 +40,12 @@ class Variant {
     static Variant UI8(std::uint64_t value);
     static Variant R4(float value);
     static Variant R8(double value);
+    // The machine-sized integer (VT_INT).
+    static Variant Int(std::int32_t value);
+    // Days since 30 December 1899, the fraction being the time of day.
+    static Variant Date(double days);
+    // VT_ARRAY | VT_VARIANT.
+    static Variant Array(VariantGrid grid);
     // True becomes the automation true value (-1).
     static Variant Bool(bool value);
     static Variant Text(std::u16string text);
@@ -59,6 +77,9 @@ class Variant {
         return type_ == VT_DISPATCH ? reinterpret_cast<IDispatch*>(object_) : nullptr;
     }
     IUnknown* AsUnknown() const { return object_; }
+    double AsDate() const { return AsR8(); }
+    // Null unless the variant holds an array.
+    const VariantGrid* AsArray() const { return grid_.get(); }
 
   private:
     Variant(VarType type, std::uint64_t bits) : type_(type), bits_(bits) {}
@@ -70,6 +91,7 @@ class Variant {
     std::u16string text_;
     bool nullText_ = false;
     IUnknown* object_ = nullptr;
+    std::shared_ptr<const VariantGrid> grid_;
 };
 
 }  // namespace platform::com

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 
+#include "platform/com/Apartment.h"
 #include "platform/com/DispParams.h"
 #include "platform/com/Guid.h"
 #include "platform/com/IDispatch.h"
@@ -92,6 +94,45 @@ TEST(VariantTest, ValuesKeepTheirTypeAndBits) {
     EXPECT_EQ(Variant::Error(E_OUTOFMEMORY).AsError(), E_OUTOFMEMORY);
     EXPECT_TRUE(Variant::NullText().IsNullText());
     EXPECT_FALSE(Variant::Text(u"").IsNullText());
+}
+
+TEST(VariantTest, DatesIntegersAndArraysOfValues) {
+    EXPECT_EQ(Variant::Int(-3).Type(), VT_INT);
+    EXPECT_EQ(Variant::Int(-3).AsI4(), -3);
+    EXPECT_EQ(Variant::Date(45000.5).Type(), VT_DATE);
+    EXPECT_DOUBLE_EQ(Variant::Date(45000.5).AsDate(), 45000.5);
+
+    CountingDispatch object;
+    VariantGrid grid;
+    grid.rows = 2;
+    grid.columns = 2;
+    grid.values = {Variant::Text(u"a"), Variant::Dispatch(&object)};
+    Variant array = Variant::Array(std::move(grid));
+    EXPECT_EQ(array.Type(), VT_ARRAY | VT_VARIANT);
+    ASSERT_NE(array.AsArray(), nullptr);
+    EXPECT_EQ(array.AsArray()->values.size(), 4u) << "missing elements are empty values";
+    EXPECT_EQ(array.AsArray()->values[3].Type(), VT_EMPTY);
+    Variant copy = array;
+    EXPECT_EQ(copy.AsArray(), array.AsArray()) << "copies share the array";
+    EXPECT_EQ(object.count, 2u);
+    array.Clear();
+    EXPECT_EQ(array.AsArray(), nullptr);
+    copy = Variant::I4(1);
+    EXPECT_EQ(object.count, 1u) << "the last copy gone, the elements are released";
+    EXPECT_EQ(Variant::I4(1).AsArray(), nullptr);
+}
+
+TEST(ApartmentTest, InitialisationCountsPerThread) {
+    EXPECT_FALSE(IsOleInitialized());
+    EXPECT_EQ(OleInitialize(), S_OK);
+    EXPECT_EQ(OleInitialize(), S_FALSE);
+    OleUninitialize();
+    EXPECT_TRUE(IsOleInitialized());
+    bool other = true;
+    std::thread([&] { other = IsOleInitialized(); }).join();
+    EXPECT_FALSE(other);
+    OleUninitialize();
+    EXPECT_FALSE(IsOleInitialized());
 }
 
 TEST(DispParamsTest, PositionalArgumentsAreStoredLastFirst) {

@@ -1,0 +1,109 @@
+#include "sheets/CCSVOperator.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "sheets/CRowTable.h"
+
+namespace Sheetio {
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = 16 * 1024;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A field between quotes, each quote inside doubled, so that quotes, commas and line breaks in a
+// text stay inside their cell.
+void PutField(std::string& out, const std::string& text) {
+    out.push_back('"');
+    for (char c : text) {
+        if (c == '"') {
+            out.push_back('"');
+        }
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+}  // namespace
+
+void CCSVOperator::Size(int rows, int columns) {
+    grid_.clear();
+    rows_ = rows;
+    columns_ = columns;
+    for (int r = 1; r <= rows; ++r) {
+        std::map<int, std::string>& row = grid_[r];
+        for (int c = 1; c <= columns; ++c) {
+            row.emplace(c, std::string(1, ' '));
+        }
+    }
+}
+
+bool CCSVOperator::SetCell(int row, int column, const std::string& text) {
+    if (row < 1 || row > rows_ || column < 1 || column > columns_) {
+        return false;
+    }
+    grid_[row][column] = text;
+    return true;
+}
+
+bool CCSVOperator::Write(const std::string& path) {
+    path_ = path;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        return false;
+    }
+    std::setvbuf(file.get(), nullptr, _IOFBF, kWriteBuffer);
+    std::string line = "\xEF\xBB\xBF";
+    bool written = true;
+    for (const auto& [number, row] : grid_) {
+        bool first = true;
+        for (const auto& [column, text] : row) {
+            if (!first) {
+                line.push_back(',');
+            }
+            first = false;
+            PutField(line, text);
+        }
+        line += "\r\n";
+        written = written && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+        line.clear();
+    }
+    line += "\r\n";
+    if (!note_.empty()) {
+        PutField(line, note_);
+    }
+    written = written && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+    std::FILE* raw = file.release();
+    return std::fclose(raw) == 0 && written;
+}
+
+bool WriteCsv(const std::string& path, const std::string& text) {
+    CRowTable table;
+    if (!table.Parse(text)) {
+        return false;
+    }
+    const int columns = static_cast<int>(table.Headers().size());
+    CCSVOperator csv;
+    csv.Size(static_cast<int>(table.RowCount()) + 1, columns);
+    for (int c = 0; c < columns; ++c) {
+        csv.SetCell(1, c + 1, table.Headers()[static_cast<std::size_t>(c)]);
+    }
+    int row = 2;
+    while (std::optional<RowRecord> record = table.NextRow()) {
+        for (int c = 0; c < columns; ++c) {
+            const std::optional<std::string>& slot = (*record)[static_cast<std::size_t>(c)];
+            if (slot) {
+                csv.SetCell(row, c + 1, *slot);
+            }
+        }
+        ++row;
+    }
+    csv.SetNote(table.Note());
+    return csv.Write(path);
+}
+
+}  // namespace Sheetio

@@ -1,0 +1,206 @@
+// Row tables written into workbook sheets through the database driver, read back by FreeXL and by
+// an independent reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sheets/BiffWorkbookFile.h"
+#include "platform/sheets/OdbcInstaller.h"
+#include "sheets/CCSVOperator.h"
+#include "sheets/CXLSOperator.h"
+#include "sheets/tests/SheetsTestKit.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The sheet's used cells as rows of texts.
+Rows SheetRows(const std::string& path, const std::string& name) {
+    platform::sheets::Workbook workbook;
+    EXPECT_TRUE(platform::sheets::BiffWorkbookFile::Read(path, workbook)) << path;
+    const platform::sheets::Sheet* sheet = workbook.FindSheet(name);
+    if (sheet == nullptr) {
+        return {};
+    }
+    const auto [rows, columns] = sheet->UsedExtent();
+    Rows out(static_cast<std::size_t>(rows), std::vector<std::string>(static_cast<std::size_t>(columns)));
+    for (const auto& [position, cell] : sheet->cells) {
+        if (cell.kind == platform::sheets::Cell::Kind::Text) {
+            out[position.first - 1][position.second - 1] = cell.text;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SheetNames(const std::string& path) {
+    platform::sheets::Workbook workbook;
+    platform::sheets::BiffWorkbookFile::Read(path, workbook);
+    std::vector<std::string> names;
+    for (const auto& sheet : workbook.sheets) {
+        names.push_back(sheet.name);
+    }
+    return names;
+}
+
+const char* kFirst = R"({"RowHeader": ["Time", "Count"],
+    "RowInfomation": [{"Time": "08:00", "Count": 12}, {"Time": "09:00"}]})";
+const char* kSecond = R"({"RowHeader": ["Time", "Count"], "RowInfomation": [{"Time": "10:00", "Count": 7}]})";
+
+class XlsOperatorTest : public ::testing::Test {
+  protected:
+    void TearDown() override { platform::sheets::OdbcInstaller::ResetForTests(); }
+    SheetsTesting::TempFolder folder_;
+};
+
+TEST_F(XlsOperatorTest, ANewFileGetsTheSheetWithTheHeadersInRowOne) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(path, "Flow", kFirst));
+    EXPECT_EQ(SheetNames(path), std::vector<std::string>{"Flow"});
+    EXPECT_EQ(SheetRows(path, "Flow"), (Rows{{"Time", "Count"}, {"08:00", "12"}, {"09:00", ""}}));
+}
+
+TEST_F(XlsOperatorTest, TheSameHeadersTwiceAppendTheRowsAndBackUpTheFirstWrite) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(path, "Flow", kFirst));
+    ASSERT_TRUE(Sheetio::WriteXls(path, "Flow", kSecond));
+    EXPECT_EQ(SheetRows(path, "Flow"),
+              (Rows{{"Time", "Count"}, {"08:00", "12"}, {"09:00", ""}, {"10:00", "7"}}));
+    EXPECT_EQ(SheetRows(path, Sheetio::CXLSOperator::kBackupSheet),
+              (Rows{{"Time", "Count"}, {"08:00", "12"}, {"09:00", ""}}));
+
+    ASSERT_TRUE(Sheetio::WriteXls(path, "Flow", kSecond));
+    EXPECT_EQ(SheetRows(path, "Flow").size(), 5u) << "a third write still appends";
+    EXPECT_EQ(SheetRows(path, Sheetio::CXLSOperator::kBackupSheet).size(), 3u)
+        << "the backup keeps the first write";
+    EXPECT_EQ(SheetNames(path), (std::vector<std::string>{"Flow", "CSpreadSheetBackup"}));
+}
+
+TEST_F(XlsOperatorTest, SheetsOfOneWorkbookAreWrittenSeparately) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(path, "PeriodicInfo", kFirst));
+    ASSERT_TRUE(Sheetio::WriteXls(path, "InstantInfo", kSecond));
+    EXPECT_EQ(SheetRows(path, "PeriodicInfo").size(), 3u);
+    EXPECT_EQ(SheetRows(path, "InstantInfo"), (Rows{{"Time", "Count"}, {"10:00", "7"}}));
+}
+
+TEST_F(XlsOperatorTest, ValuesAreStoredAsTheyAre) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(
+        path, "S",
+        R"({"RowHeader": ["v"], "RowInfomation": [{"v": "O'Brien"}, {"v": "x'); DROP TABLE [S$A1:IV65536]; --"},
+            {"v": "\"q\",;.?\"r\""}, {"v": "日本"}]})"));
+    const Rows rows = SheetRows(path, "S");
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1][0], "O'Brien");
+    EXPECT_EQ(rows[2][0], "x'); DROP TABLE [S$A1:IV65536]; --");
+    EXPECT_EQ(rows[4][0], "日本");
+}
+
+TEST_F(XlsOperatorTest, RefusedNamesAndPathsWriteNothing) {
+    struct Case {
+        const char* file;
+        const char* sheet;
+    };
+    for (const Case& c : {Case{"r.xls", "Bad]Name"}, Case{"a;DBQ=b.xls", "S"}, Case{"a\"b.xls", "S"},
+                          Case{"a{b}.xls", "S"}}) {
+        const std::string path = folder_.File(c.file);
+        EXPECT_FALSE(Sheetio::WriteXls(path, c.sheet, kFirst)) << c.file << " " << c.sheet;
+        EXPECT_FALSE(SheetsTesting::Exists(path)) << c.file;
+    }
+}
+
+TEST_F(XlsOperatorTest, WithoutASpreadsheetDriverTheWriteFails) {
+    ASSERT_TRUE(platform::sheets::OdbcInstaller::RemoveDriver(platform::sheets::kSpreadsheetDriverName));
+    platform::sheets::OdbcInstaller::InstallDriver("Text Driver (*.txt)");
+    const std::string path = folder_.File("r.xls");
+    EXPECT_FALSE(Sheetio::WriteXls(path, "S", kFirst));
+    EXPECT_FALSE(SheetsTesting::Exists(path));
+}
+
+TEST_F(XlsOperatorTest, AMissingFolderOrAFileThatIsNoWorkbookFails) {
+    EXPECT_FALSE(Sheetio::WriteXls(folder_.File("missing/r.xls"), "S", kFirst));
+    const std::string text = folder_.File("text.xls");
+    {
+        std::ofstream out(text);
+        out << "not a workbook";
+    }
+    EXPECT_FALSE(Sheetio::WriteXls(text, "S", kFirst));
+    EXPECT_EQ(SheetsTesting::ReadBytes(text), "not a workbook");
+}
+
+TEST_F(XlsOperatorTest, EqualHeaderNamesCreateNoSheet) {
+    const std::string path = folder_.File("r.xls");
+    EXPECT_FALSE(Sheetio::WriteXls(path, "S", R"({"RowHeader": ["a", "a"], "RowInfomation": [{"a": 1}]})"));
+    EXPECT_TRUE(SheetNames(path).empty());
+}
+
+TEST_F(XlsOperatorTest, ARowWithMoreValuesThanHeadersIsLeftOut) {
+    const std::string path = folder_.File("r.xls");
+    Sheetio::CXLSOperator xls(path, "S", true);
+    xls.HoldChangesUntilCommit();
+    ASSERT_TRUE(xls.AddHeaders({"a", "b"}));
+    EXPECT_TRUE(xls.AddRow({"1", "2"}));
+    EXPECT_FALSE(xls.AddRow({"1", "2", "3"}));
+    EXPECT_TRUE(xls.AddRow({"4"}));
+    ASSERT_TRUE(xls.Commit());
+    EXPECT_EQ(SheetRows(path, "S"), (Rows{{"a", "b"}, {"1", "2"}, {"4", ""}}));
+}
+
+TEST_F(XlsOperatorTest, NewHeadersAreAppendedToAnExistingSheet) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(path, "S", kSecond));
+    Sheetio::CXLSOperator xls(path, "S", false);
+    EXPECT_FALSE(xls.AddHeaders({"Count"})) << "a name already there refuses the list";
+    EXPECT_TRUE(xls.AddHeaders({"Lane"}));
+    EXPECT_EQ(xls.HeaderNames(), (std::vector<std::string>{"Time", "Count", "Lane"}));
+    EXPECT_FALSE(xls.AddHeaders({"x]"}));
+}
+
+TEST_F(XlsOperatorTest, StoredRowsSplitBackIntoTheirValues) {
+    using Sheetio::CXLSOperator;
+    EXPECT_EQ(CXLSOperator::SplitRow("\"a\",;.?\"b\",;.?\"\""), (std::vector<std::string>{"a", "b", ""}));
+    EXPECT_EQ(CXLSOperator::SplitRow("a,;.?b"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(CXLSOperator::SplitRow("\"only\""), (std::vector<std::string>{"only"}));
+}
+
+TEST_F(XlsOperatorTest, RowTablesAreWrittenFromSeveralThreadsAtOnce) {
+    // The traffic-flow sheets come from a worker thread while a report is made on another.
+    std::vector<std::thread> writers;
+    std::vector<int> results(8, 0);
+    for (int i = 0; i < 8; ++i) {
+        writers.emplace_back([this, i, &results] {
+            const std::string name = folder_.File("w" + std::to_string(i));
+            results[static_cast<std::size_t>(i)] =
+                (i % 2 == 0 ? Sheetio::WriteCsv(name + ".csv", kFirst)
+                            : Sheetio::WriteXls(name + ".xls", "S", kFirst))
+                    ? 1
+                    : 0;
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    EXPECT_EQ(results, std::vector<int>(8, 1));
+    EXPECT_EQ(SheetRows(folder_.File("w1.xls"), "S").size(), 3u);
+}
+
+TEST_F(XlsOperatorTest, AnIndependentReaderReadsTheWorkbook) {
+    const std::string path = folder_.File("r.xls");
+    ASSERT_TRUE(Sheetio::WriteXls(path, "Flow", kFirst));
+    ASSERT_TRUE(Sheetio::WriteXls(path, "Flow", kSecond));
+    Json::Value book;
+    std::string why;
+    if (!SheetsTesting::ReadWithPython(path, book, why)) {
+        GTEST_SKIP() << why;
+    }
+    ASSERT_EQ(book["sheets"].size(), 2u) << book.toStyledString();
+    EXPECT_EQ(book["sheets"][0]["name"], "Flow");
+    EXPECT_EQ(book["sheets"][0]["rows"][0][1], "Count");
+    EXPECT_EQ(book["sheets"][0]["rows"][3][0], "10:00");
+    EXPECT_EQ(book["sheets"][1]["name"], "CSpreadSheetBackup");
+    EXPECT_EQ(book["sheets"][1]["rows"].size(), 3u);
+}
+
+}  // namespace
