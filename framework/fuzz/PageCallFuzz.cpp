@@ -16,7 +16,7 @@ struct Component {
     bool Name(const char* text) { return text != nullptr; }
     std::string Echo(std::string text) { return text; }
     double Scale(double value, float factor, bool round) { return round ? value : value * factor; }
-    long long Wide(long long value, unsigned int count) { return value + count; }
+    long long Wide(long long value, unsigned int count) { return count == 0 ? 0 : value; }
     bool Window(Json::Value params) { return params.isObject(); }
     bool WithId(int value, int id) { return value == id; }
     const char* Version() { return "1.0"; }
