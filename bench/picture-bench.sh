@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # One 100 KB picture served by the launcher's web service beside nginx (one worker) serving the same
 # file, both driven by wrk -t2 -c20 in the same run, keep-alive and with "Connection: close".
-# Rounds alternate between the two; each figure is the median of its rounds.
+# Rounds alternate between the two; each figure is the median of its rounds. Socket errors of
+# either are counted; any of the project's fails the run.
 # Usage: picture-bench.sh <install folder> [seconds per round]
 set -euo pipefail
 out="$1"
@@ -77,28 +78,50 @@ for url in "$project_url" "$reference_url"; do
   [ "$served" = "200 102400" ] || { echo "$url does not serve the picture: $served"; cat "$work/nginx/error.log"; exit 1; }
 done
 
-requests_per_second() {  # url connection-header
-  local report
+# One wrk run: prints "<requests per second> <socket errors>". A reply that is not 2xx fails the run
+# at once; socket errors (connect, read, write, timeout) are counted and shown with the report.
+measure() {  # url connection-header
+  local report errors
   report="$(wrk -t2 -c20 -d"${seconds}s" -H "Connection: $2" "$1")"
   if grep -q "Non-2xx" <<<"$report"; then
     echo "$1 answered with errors:" >&2
     echo "$report" >&2
     exit 1
   fi
-  awk '/^Requests\/sec:/ { print $2 }' <<<"$report"
+  errors="$(awk '/Socket errors:/ { gsub(",", ""); print $4 + $6 + $8 + $10 }' <<<"$report")"
+  errors="${errors:-0}"
+  if [ "$errors" != 0 ]; then
+    echo "$1 under Connection: $2 had $errors socket errors:" >&2
+    grep "Socket errors:" <<<"$report" >&2
+  fi
+  echo "$(awk '/^Requests\/sec:/ { print $2 }' <<<"$report") $errors"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# Every request of the project must be served in full or refused with a status: a run in which
+# it had socket errors fails, after both figures are shown. The reference's errors are shown only.
+failed=0
 for connection in Keep-Alive close; do
   project=()
   reference=()
+  project_errors=0
+  reference_errors=0
   for _ in $(seq 1 "$rounds"); do
-    project+=("$(requests_per_second "$project_url" "$connection")")
-    reference+=("$(requests_per_second "$reference_url" "$connection")")
+    read -r rate errors <<<"$(measure "$project_url" "$connection")"
+    project+=("$rate")
+    project_errors=$((project_errors + errors))
+    read -r rate errors <<<"$(measure "$reference_url" "$connection")"
+    reference+=("$rate")
+    reference_errors=$((reference_errors + errors))
   done
   p="$(printf '%s\n' "${project[@]}" | median)"
   r="$(printf '%s\n' "${reference[@]}" | median)"
-  awk -v c="$connection" -v p="$p" -v r="$r" 'BEGIN {
-    printf "one 100 KB picture, Connection: %s: project %.0f req/s, reference %.0f req/s (nginx, one worker), ratio %.2f\n",
-           c, p, r, (r > 0 ? p / r : 0) }'
+  awk -v c="$connection" -v p="$p" -v r="$r" -v pe="$project_errors" -v re="$reference_errors" 'BEGIN {
+    printf "one 100 KB picture, Connection: %s: project %.0f req/s, reference %.0f req/s (nginx, one worker), ratio %.2f; socket errors: project %d, reference %d\n",
+           c, p, r, (r > 0 ? p / r : 0), pe, re }'
+  [ "$project_errors" = 0 ] || failed=1
 done
+if [ "$failed" != 0 ]; then
+  echo "the project had socket errors"
+  exit 1
+fi

@@ -1,5 +1,7 @@
 #include "framework/InterfaceRegistry.h"
 
+#include <iterator>
+
 namespace Foundation {
 
 bool InterfaceRegistry::RegisterInterface(const char* objectName, const char* typeName, Any* value) {
@@ -7,8 +9,16 @@ bool InterfaceRegistry::RegisterInterface(const char* objectName, const char* ty
         return false;
     }
     Key key(objectName, typeName);
-    entries_.erase(key);  // drops the share of what was registered before
-    entries_.emplace(std::move(key), *value);
+    Any replaced;  // the share of what was registered before, dropped once the map is consistent
+    auto found = entries_.find(key);
+    if (found != entries_.end()) {
+        replaced = std::move(found->second.value);
+        byOrder_.erase(found->second.order);
+        entries_.erase(found);
+    }
+    const uint64_t order = nextOrder_++;
+    byOrder_.emplace(order, key);
+    entries_.emplace(std::move(key), Entry{*value, order});
     return true;
 }
 
@@ -17,7 +27,7 @@ Any InterfaceRegistry::GetInterface(const char* objectName, const char* typeName
         return Any();
     }
     auto it = entries_.find(Key(objectName, typeName));
-    return it == entries_.end() ? Any() : it->second;
+    return it == entries_.end() ? Any() : it->second.value;
 }
 
 bool InterfaceRegistry::HasInterface(const char* objectName, const char* typeName) {
@@ -28,10 +38,18 @@ bool InterfaceRegistry::HasInterface(const char* objectName, const char* typeNam
 }
 
 void InterfaceRegistry::Clear() {
-    // Released outside the map: a destructor may look the registry up.
-    std::map<Key, Any> entries;
-    entries.swap(entries_);
-    entries.clear();
+    while (!byOrder_.empty()) {
+        const auto newest = std::prev(byOrder_.end());
+        const auto entry = entries_.find(newest->second);
+        byOrder_.erase(newest);
+        if (entry == entries_.end()) {
+            continue;
+        }
+        // Released outside the map: its destructor may look the registry up, or register anew.
+        Any released = std::move(entry->second.value);
+        entries_.erase(entry);
+    }
+    entries_.clear();
 }
 
 }  // namespace Foundation

@@ -1,6 +1,7 @@
 #pragma once
 // The host's registered objects and interface sets, keyed by (object name, type-name key). The
 // registry holds one share of every registered value. Component thread only (no lock).
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -22,12 +23,20 @@ class InterfaceRegistry {
 
     bool Empty() const { return entries_.empty(); }
     size_t Size() const { return entries_.size(); }
-    // Releases the registry's shares of everything registered.
+    // Releases the registry's shares of everything registered, the newest registration first:
+    // what was registered later may use what was registered before it, also from its destructor,
+    // which still finds those earlier entries here.
     void Clear();
 
   private:
     using Key = std::pair<std::string, std::string>;
-    std::map<Key, Any> entries_;
+    struct Entry {
+        Any value;
+        uint64_t order;  // when it was registered
+    };
+    std::map<Key, Entry> entries_;
+    std::map<uint64_t, Key> byOrder_;
+    uint64_t nextOrder_ = 0;
 };
 
 }  // namespace Foundation

@@ -5,11 +5,33 @@
 
 namespace Foundation {
 
+SignalRegistry::~SignalRegistry() {
+    Clear();
+}
+
+void SignalRegistry::Clear() {
+    std::map<std::string, std::vector<ISignal*>> signals;
+    signals.swap(signals_);
+    for (auto& entry : signals) {
+        for (ISignal* signal : entry.second) {
+            signal->NoteUnlistedBy(this);
+        }
+    }
+}
+
+void SignalRegistry::ForgetSignal(ISignal* signal) {
+    for (auto& entry : signals_) {
+        std::vector<ISignal*>& list = entry.second;
+        list.erase(std::remove(list.begin(), list.end(), signal), list.end());
+    }
+}
+
 bool SignalRegistry::RegisterSignal(const char* name, ISignal* signal) {
     if (signal == nullptr || !IsValidName(name)) {
         return false;
     }
     signals_[name].push_back(signal);
+    signal->NoteListedBy(this);
     return true;
 }
 
@@ -25,6 +47,7 @@ bool SignalRegistry::UnregisterSignal(const char* name, ISignal* signal) {
     auto found = std::find(list.begin(), list.end(), signal);
     if (found != list.end()) {
         list.erase(found);
+        signal->NoteUnlistedBy(this);
     }
     return true;
 }
@@ -76,7 +99,11 @@ bool SignalRegistry::ClearSignalList(const char* name) {
     if (it == signals_.end()) {
         return false;
     }
-    it->second.clear();
+    std::vector<ISignal*> list;
+    list.swap(it->second);
+    for (ISignal* signal : list) {
+        signal->NoteUnlistedBy(this);
+    }
     return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The host's signals by name; several signals may share a name. The registry does not own them.
-// Used on the component thread only (no lock).
+// The host's signals by name; several signals may share a name. The registry does not own them; a
+// signal that is destroyed while listed leaves it. Used on the component thread only (no lock).
 #include <map>
 #include <string>
 #include <vector>
@@ -10,8 +10,14 @@
 
 namespace Foundation {
 
-class SignalRegistry {
+class SignalRegistry final : public ISignal::IListing {
   public:
+    SignalRegistry() = default;
+    SignalRegistry(const SignalRegistry&) = delete;
+    SignalRegistry& operator=(const SignalRegistry&) = delete;
+    // The signals still listed stop noting the registry.
+    ~SignalRegistry();
+
     // Bodies of ComponentContext slots 0 to 3.
     bool RegisterSignal(const char* name, ISignal* signal);
     bool UnregisterSignal(const char* name, ISignal* signal);
@@ -22,7 +28,11 @@ class SignalRegistry {
 
     // Empties the list of the name (the name stays); false when it was never registered.
     bool ClearSignalList(const char* name);
-    void Clear() { signals_.clear(); }
+    void Clear();
+
+    // A listed signal is being destroyed: it leaves every list, so later lookups by name do not
+    // reach it (the name stays).
+    void ForgetSignal(ISignal* signal) override;
 
     // The signals of the name in registration order, or null.
     const std::vector<ISignal*>* Find(const char* name) const;

@@ -42,15 +42,15 @@ bool WritesWithoutBlocking(IHttpSteam& stream) {
 }  // namespace
 
 CHttpQvSession::CHttpQvSession(int managerId, std::string rootFolder, int servicePort,
-                               std::shared_ptr<std::atomic<size_t>> openSessions)
+                               std::shared_ptr<CSessionSlots> slots)
     : managerId_(managerId),
-      openSessions_(std::move(openSessions)),
+      slots_(std::move(slots)),
       rootFolder_(std::move(rootFolder)),
       servicePort_(servicePort) {}
 
 CHttpQvSession::~CHttpQvSession() = default;
 
-int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
+int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream, std::string firstBytes) {
     if (!stream) {
         closeSession();
         return -1;
@@ -58,6 +58,7 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
     stream_ = stream;
     const CServiceConfig& config = ServiceConfig();
     protocol_ = std::make_unique<CSessionProtocol>(config, servicePort_, rootFolder_, CurrentPluginBinder());
+    protocol_->SetSessionSlots(slots_);
     protocol_->Outbound().SetWriteWakeup([this](bool wanted) { armWrite(wanted); });
     if (WritesWithoutBlocking(*stream_)) {
         // A reply queued while nothing waits goes out from the thread that made it, without a
@@ -65,9 +66,9 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         protocol_->Outbound().SetDirectStream(stream_.get());
         protocol_->Outbound().SetWriteBehind(&CWriteBehind::Shared());
     }
-    // The manager hands the stream over once its first bytes have come: they are read and
-    // answered here, before the socket is watched, so a request that came whole costs no event.
-    if (!serveWaitingBytes()) {
+    // The manager hands the stream over once its first request head has come: it is answered
+    // here, with what else waits, before the socket is watched, so a request costs no more event.
+    if (!serveWaitingBytes(firstBytes)) {
         closeAndNotify();
         return 0;
     }
@@ -82,8 +83,8 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
         std::lock_guard<std::mutex> lock(startMutex_);
         starting_ = false;
         readPaused_ = !protocol_->WantsInput();
-        const int mask = (readPaused_ ? 0 : General::NetFramework::Read) |
-                         (heldWriteWish_ ? General::NetFramework::Write : 0);
+        const int mask = (readPaused_ ? 0 : static_cast<int>(General::NetFramework::Read)) |
+                         (heldWriteWish_ ? static_cast<int>(General::NetFramework::Write) : 0);
         if (mask != 0 && RegisterSock(stream_->getSock(), mask, 0) != 0) {
             leave(false);
             return -1;
@@ -94,9 +95,12 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream) {
     return 0;
 }
 
-bool CHttpQvSession::serveWaitingBytes() {
+bool CHttpQvSession::serveWaitingBytes(const std::string& firstBytes) {
     if (!enter()) {
         return false;
+    }
+    if (!firstBytes.empty()) {
+        protocol_->Received(firstBytes.data(), firstBytes.size(), NowMs());
     }
     const bool open = readAvailable() && writeQueued();
     leave(false);
@@ -229,9 +233,6 @@ void CHttpQvSession::closeSession() {
         return;
     }
     state_ = kStateClosed;
-    if (openSessions_) {
-        openSessions_->fetch_sub(1);
-    }
     idle_.wait(lock, [this] { return inUse_ == 0; });
     lock.unlock();
     if (protocol_) {

@@ -12,6 +12,7 @@
 #include "framework/SharedPtr.h"
 #include "infra/net/CNetHandler.h"
 #include "webservice/CSessionProtocol.h"
+#include "webservice/CSessionSlots.h"
 #include "webservice/IHttpSteam.h"
 
 namespace HttpServer {
@@ -20,15 +21,16 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
   public:
     static constexpr int kMessageSessionClosed = 1;
 
-    // openSessions counts the manager's sessions that have not closed yet: this one is counted
-    // in it until it closes.
+    // slots: the server's WebSocket session slots; the connection takes one if it becomes a
+    // WebSocket, and gives it back when it closes.
     CHttpQvSession(int managerId, std::string rootFolder, int servicePort,
-                   std::shared_ptr<std::atomic<size_t>> openSessions);
+                   std::shared_ptr<CSessionSlots> slots);
     ~CHttpQvSession() override;
 
-    // Takes the stream, registers its socket for reading and starts the time-limit timer; -1 (and
-    // the session closed) without a stream.
-    int start(Foundation::CSharedPtr<IHttpSteam> stream);
+    // Takes the stream and the bytes the manager read from it (the first request head), answers
+    // them, registers its socket for reading and starts the time-limit timer; -1 (and the session
+    // closed) without a stream.
+    int start(Foundation::CSharedPtr<IHttpSteam> stream, std::string firstBytes = std::string());
 
     int handle_input(int fd) override;
     int handle_output(int fd) override;
@@ -57,7 +59,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     bool writeQueued();
     // Reads and answers what waits before the socket is registered; false when the connection
     // must end.
-    bool serveWaitingBytes();
+    bool serveWaitingBytes(const std::string& firstBytes);
     void followInputWish();
     void armWrite(bool wanted);
 
@@ -79,7 +81,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;
     int managerId_;
-    std::shared_ptr<std::atomic<size_t>> openSessions_;
+    std::shared_ptr<CSessionSlots> slots_;
     std::string rootFolder_;
     int servicePort_;
 };

@@ -3,10 +3,19 @@
 #include <algorithm>
 #include <climits>
 
+#include "infra/base/CTime.h"
 #include "webservice/CHttpQvSession.h"
 #include "webservice/CServiceConfig.h"
+#include "webservice/HttpRequestHead.h"
 
 namespace HttpServer {
+namespace {
+
+int64_t NowMs() {
+    return static_cast<int64_t>(General::Infra::CTime::getCurrentMilliSecond());
+}
+
+}  // namespace
 
 CHttpQvSvrManager::CHttpQvSvrManager(int serverId) : serverId_(serverId) {}
 
@@ -20,52 +29,122 @@ size_t CHttpQvSvrManager::sessionCount() {
     return sessions_.size();
 }
 
+size_t CHttpQvSvrManager::pendingCount() {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    return pending_.size();
+}
+
 int CHttpQvSvrManager::addStream(Foundation::CSharedPtr<IHttpSteam> stream) {
     if (!stream || closing_.load()) {
         return -1;
     }
-    // Sessions count until they close, not until their message reaches the manager: a peer that
-    // closed and connected again at once was refused while that message was on its way.
-    if (openSessions_->load() >= kSessionLimit) {
+    // Every WebSocket slot taken: refused at once, as the limit of live sessions asks. Pending
+    // connections and picture connections do not count, so stalled peers cannot fill the slots.
+    if (slots_->Full()) {
         return -1;
     }
+    const CServiceConfig& config = ServiceConfig();
+    const size_t pendingLimit = std::max<size_t>(config.pendingConnectionLimit, 1);
+    const int64_t timeoutMs = config.requestHeadTimeoutMs;
     std::lock_guard<std::mutex> lock(pendingMutex_);
+    if (closing_.load()) {
+        return -1;
+    }
+    // The oldest pending connection makes room: a page that connects sends its handshake at once,
+    // so a flood of silent connections cannot keep it out.
+    while (pending_.size() >= pendingLimit) {
+        dropPendingLocked(pending_.begin());
+    }
     const int fd = stream->getHandle();
-    pending_[fd] = stream;
-    const int64_t timeoutUs = static_cast<int64_t>(ServiceConfig().requestHeadTimeoutMs) * 1000;
+    auto entry = pending_.insert(pending_.end(), PendingConnection{stream, std::string(), NowMs() + timeoutMs});
+    pendingByFd_[fd] = entry;
+    const int64_t timeoutUs = timeoutMs * 1000;
     if (RegisterSock(stream->getSock(), 1, static_cast<int>(std::min<int64_t>(timeoutUs, INT_MAX))) != 0) {
-        pending_.erase(fd);
+        pendingByFd_.erase(fd);
+        pending_.erase(entry);
         return -1;
     }
     return 0;
+}
+
+void CHttpQvSvrManager::dropPendingLocked(PendingList::iterator connection) {
+    RemoveSock(connection->stream->getSock());
+    pendingByFd_.erase(connection->stream->getHandle());
+    pending_.erase(connection);
+}
+
+bool CHttpQvSvrManager::readPending(PendingConnection& connection, size_t maxHeadBytes) {
+    char chunk[4096];
+    while (connection.received.size() < maxHeadBytes) {
+        const size_t room = std::min(sizeof(chunk), maxHeadBytes - connection.received.size());
+        const int got = connection.stream->recv(chunk, static_cast<int>(room));
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        connection.received.append(chunk, static_cast<size_t>(got));
+        // Blank lines before the request belong to no request: they neither fill the buffer nor
+        // count as a head.
+        connection.received.erase(0, LeadingBlankLines(connection.received));
+        if (headArrived(connection.received, maxHeadBytes)) {
+            break;
+        }
+    }
+    return true;
+}
+
+bool CHttpQvSvrManager::headArrived(const std::string& received, size_t maxHeadBytes) {
+    // A head too large, or one with a lone carriage return, has arrived too: the session refuses it
+    // with its status.
+    return received.size() >= maxHeadBytes ||
+           FindRequestHeadEnd(received).status != RequestHeadEnd::Status::Incomplete;
 }
 
 int CHttpQvSvrManager::handle_input(int fd) {
+    const CServiceConfig& config = ServiceConfig();
+    const size_t maxHeadBytes = std::max<size_t>(config.maxRequestHeadBytes, 1);
     Foundation::CSharedPtr<IHttpSteam> stream;
+    std::string received;
     {
         std::lock_guard<std::mutex> lock(pendingMutex_);
-        auto found = pending_.find(fd);
-        if (found == pending_.end()) {
+        auto found = pendingByFd_.find(fd);
+        if (found == pendingByFd_.end()) {
             return -1;
         }
-        stream = found->second;
-        RemoveSock(stream->getSock());
-        pending_.erase(found);
+        PendingConnection& connection = *found->second;
+        if (!readPending(connection, maxHeadBytes)) {
+            dropPendingLocked(found->second);
+            return 0;
+        }
+        if (!headArrived(connection.received, maxHeadBytes)) {
+            // The time limit counts from the accept, not from the last byte: the reactor's input
+            // timer is set to what is left of it, so a head that trickles in cannot renew it.
+            const int64_t leftMs = connection.deadlineMs - NowMs();
+            if (leftMs <= 0) {
+                dropPendingLocked(found->second);
+                return 0;
+            }
+            return static_cast<int>(std::clamp<int64_t>(leftMs * 1000, 1000, INT_MAX));
+        }
+        stream = connection.stream;
+        received = std::move(connection.received);
+        dropPendingLocked(found->second);
     }
     // Outside the pending lock: the session answers the first request at once, and the first
     // requests of other connections must not wait behind it.
-    makeSession(stream);
+    makeSession(stream, std::move(received));
     return 0;
 }
 
-int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream) {
+int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream, std::string firstBytes) {
     std::string root;
     {
         std::lock_guard<std::mutex> lock(rootMutex_);
         root = rootFolder_;
     }
-    openSessions_->fetch_add(1);
-    auto* session = new CHttpQvSession(GetID(), root, servicePort_.load(), openSessions_);
+    auto* session = new CHttpQvSession(GetID(), root, servicePort_.load(), slots_);
     session->AddRef();
     bool listed = false;
     {
@@ -85,7 +164,7 @@ int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream) {
     // Held while it starts: the events of its socket may close it and drop the list's reference
     // before start returns (a reply answered at once, then the peer closing).
     session->AddRef();
-    const bool started = session->start(stream) == 0;
+    const bool started = session->start(stream, std::move(firstBytes)) == 0;
     if (!started) {
         session->closeAndNotify();
     }
@@ -95,10 +174,9 @@ int CHttpQvSvrManager::makeSession(Foundation::CSharedPtr<IHttpSteam> stream) {
 
 int CHttpQvSvrManager::dropStream(int fd) {
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    auto found = pending_.find(fd);
-    if (found != pending_.end()) {
-        RemoveSock(found->second->getSock());
-        pending_.erase(found);
+    auto found = pendingByFd_.find(fd);
+    if (found != pendingByFd_.end()) {
+        dropPendingLocked(found->second);
     }
     return 0;
 }
@@ -136,10 +214,9 @@ void CHttpQvSvrManager::closeAll() {
     closing_.store(true);
     {
         std::lock_guard<std::mutex> lock(pendingMutex_);
-        for (auto& entry : pending_) {
-            RemoveSock(entry.second->getSock());
+        while (!pending_.empty()) {
+            dropPendingLocked(pending_.begin());
         }
-        pending_.clear();
     }
     for (;;) {
         CHttpQvSession* session = nullptr;

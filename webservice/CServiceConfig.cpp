@@ -80,6 +80,7 @@ void CServiceConfig::ApplySettings(const Json::Value& settings) {
     ApplySize(settings, "webSocketMaxMessageBytes", maxMessageBytes);
     ApplySize(settings, "sessionQueueLimitBytes", sessionQueueLimitBytes);
     ApplyMilliseconds(settings, "requestHeadTimeoutMs", 1, requestHeadTimeoutMs);
+    ApplySize(settings, "pendingConnectionLimit", pendingConnectionLimit);
     ApplyMilliseconds(settings, "httpIdleTimeoutSeconds", 1000, httpIdleTimeoutMs);
     ApplyTextList(settings, "allowedOrigins", allowedOrigins);
     ApplyTextList(settings, "pictureFolders", pictureFolders);

@@ -5,8 +5,10 @@
 //   "webSocketMaxFrameBytes"    largest payload of one received frame
 //   "webSocketMaxMessageBytes"  largest accumulated message (all fragments together)
 //   "sessionQueueLimitBytes"    bytes a connection may have waiting to go out; a page past it is closed
-//   "requestHeadTimeoutMs"      time for the first data after the accept, and for a whole request head
-//                               after its first byte (the opening handshake included)
+//   "requestHeadTimeoutMs"      time for a whole request head (the opening handshake included): from
+//                               the accept for a connection's first request, from its first byte after
+//   "pendingConnectionLimit"    connections that have not sent a whole first request head yet; when
+//                               one more comes, the oldest of them is closed
 //   "httpIdleTimeoutSeconds"    an HTTP connection with no request in progress closes after this
 //   "allowedOrigins"            page origins allowed besides this machine's and the devices' own
 //                               (loopback, private-network and link-local addresses); "*" = any
@@ -37,6 +39,7 @@ struct CServiceConfig {
     size_t maxMessageBytes = 8u * 1024 * 1024;
     size_t sessionQueueLimitBytes = 4u * 1024 * 1024;
     int requestHeadTimeoutMs = 10'000;
+    size_t pendingConnectionLimit = 256;
     int httpIdleTimeoutMs = 30'000;
     // How long a closing connection may take to send its last bytes and hear the peer close.
     int closeTimeoutMs = 5'000;

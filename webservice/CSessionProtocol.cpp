@@ -38,6 +38,8 @@ CSessionProtocol::~CSessionProtocol() {
 
 void CSessionProtocol::DropHandler() {
     handler_.reset();
+    // After the handler: a WebSocket's plugin is unbound before its slot can go to another page.
+    giveSlotBack();
 }
 
 void CSessionProtocol::Received(const char* data, size_t size, int64_t nowMs) {
@@ -71,11 +73,30 @@ void CSessionProtocol::Received(const char* data, size_t size, int64_t nowMs) {
 
 void CSessionProtocol::skipBlankLines() {
     // A client may send line ends between requests; they belong to no request.
-    size_t blank = 0;
-    while (blank + 1 < input_.size() && input_[blank] == '\r' && input_[blank + 1] == '\n') {
-        blank += 2;
+    input_.erase(0, LeadingBlankLines(input_));
+}
+
+void CSessionProtocol::writeHeadWithCrlf(RequestExtent& extent) {
+    if (!extent.bareLineFeeds || extent.headLength == 0) {
+        return;
     }
-    input_.erase(0, blank);
+    const std::string head = WithCrlfLineEnds(std::string_view(input_).substr(0, extent.headLength));
+    input_.replace(0, extent.headLength, head);
+    if (extent.status == RequestExtent::Status::Complete) {
+        extent.totalLength += head.size() - extent.headLength;
+    }
+    extent.headLength = head.size();
+    extent.bareLineFeeds = false;
+}
+
+void CSessionProtocol::SetSessionSlots(std::shared_ptr<CSessionSlots> slots) {
+    slots_ = std::move(slots);
+}
+
+void CSessionProtocol::giveSlotBack() {
+    if (slotHeld_.exchange(false) && slots_) {
+        slots_->Give();
+    }
 }
 
 void CSessionProtocol::refuse(std::string_view reply) {
@@ -95,8 +116,7 @@ void CSessionProtocol::enterClosingIfLast(int64_t nowMs) {
 
 void CSessionProtocol::receiveFirstRequest(int64_t nowMs) {
     skipBlankLines();
-    const RequestExtent extent =
-        MeasureRequest(input_, config_.maxRequestHeadBytes, config_.maxRequestBodyBytes);
+    RequestExtent extent = MeasureRequest(input_, config_.maxRequestHeadBytes, config_.maxRequestBodyBytes);
     if (extent.status == RequestExtent::Status::Incomplete) {
         return;
     }
@@ -104,13 +124,18 @@ void CSessionProtocol::receiveFirstRequest(int64_t nowMs) {
         refuse(kHeadTooLargeReply);
         return;
     }
+    if (extent.headLength == 0) {
+        refuse(ReplyFor(extent.status));  // no head to read (a lone CR in it)
+        return;
+    }
+    writeHeadWithCrlf(extent);
     const std::string head = input_.substr(0, extent.headLength);
     if (!AdmitRequest(head, servicePort_, config_.allowedOrigins)) {
         refuse(kForbiddenReply);
         return;
     }
     const std::string key = ParseWebSocketKey(head.c_str());
-    if (key.empty()) {
+    if (key.empty() && !AsksForWebSocket(head)) {
         auto http = std::make_unique<CHttpRequstHandler>(outbound_, config_, servicePort_);
         http->setRootPath(rootFolder_.c_str());
         handler_ = std::move(http);
@@ -139,6 +164,13 @@ void CSessionProtocol::startWebSocket(std::string_view head, const std::string& 
         refuse(check == HandshakeCheck::VersionUnsupported ? kUpgradeRequiredReply : kBadRequestReply);
         return;
     }
+    if (slots_) {
+        if (!slots_->TryTake()) {
+            refuse(kServiceUnavailableReply);
+            return;
+        }
+        slotHeld_.store(true);
+    }
     auto socket = std::make_unique<CWebSocketRequestHandler>(outbound_, config_, binder_);
     socket->handshake(key.c_str());
     int greetingLength = static_cast<int>(sizeof(kGreeting) - 1);
@@ -161,7 +193,7 @@ void CSessionProtocol::serveHttpRequests(int64_t nowMs) {
             wantsInput_.store(input_.size() < config_.maxRequestHeadBytes + config_.maxRequestBodyBytes);
             return;
         }
-        const RequestExtent extent =
+        RequestExtent extent =
             MeasureRequest(input_, config_.maxRequestHeadBytes, config_.maxRequestBodyBytes);
         if (extent.status == RequestExtent::Status::Incomplete) {
             int64_t unset = -1;
@@ -172,6 +204,7 @@ void CSessionProtocol::serveHttpRequests(int64_t nowMs) {
             refuse(ReplyFor(extent.status));
             return;
         }
+        writeHeadWithCrlf(extent);
         if (!AdmitRequest(std::string_view(input_).substr(0, extent.headLength), servicePort_,
                           config_.allowedOrigins)) {
             refuse(kForbiddenReply);

@@ -15,6 +15,8 @@
 
 #include "webservice/COutboundQueue.h"
 #include "webservice/CServiceConfig.h"
+#include "webservice/CSessionSlots.h"
+#include "webservice/HttpRequestHead.h"
 #include "webservice/IPluginBinder.h"
 #include "webservice/IRequestHandler.h"
 
@@ -43,8 +45,13 @@ class CSessionProtocol {
     bool Expired(int64_t nowMs);
 
     Phase phase() const { return phase_.load(); }
-    // Deletes the handler now (the destructor does it otherwise); later bytes are dropped.
+    // Deletes the handler now (the destructor does it otherwise); later bytes are dropped. A
+    // WebSocket gives its session slot back.
     void DropHandler();
+
+    // The server's WebSocket session slots: an opening handshake takes one, or is refused with 503
+    // when none is free. Without slots (the default) every handshake that passes its checks opens.
+    void SetSessionSlots(std::shared_ptr<CSessionSlots> slots);
 
   private:
     void receiveFirstRequest(int64_t nowMs);
@@ -54,6 +61,9 @@ class CSessionProtocol {
     void refuse(std::string_view reply);
     void enterClosingIfLast(int64_t nowMs);
     void skipBlankLines();
+    // Rewrites the measured head in the buffer with CRLF line ends, when it has bare LF ones.
+    void writeHeadWithCrlf(RequestExtent& extent);
+    void giveSlotBack();
 
     CServiceConfig config_;
     int servicePort_;
@@ -68,6 +78,8 @@ class CSessionProtocol {
     std::atomic<int64_t> headStartedMs_{-1};
     std::atomic<int64_t> lastActivityMs_{-1};
     std::atomic<int64_t> closingSinceMs_{-1};
+    std::shared_ptr<CSessionSlots> slots_;
+    std::atomic<bool> slotHeld_{false};
 };
 
 }  // namespace HttpServer

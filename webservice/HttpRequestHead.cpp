@@ -137,6 +137,36 @@ bool IsLocalOrigin(std::string_view origin) {
     return host && (IsLoopbackName(*host) || IsPrivateIPv4(*host) || IsLocalIPv6(*host));
 }
 
+// A comma-separated header value lists the token (compared without regard to letter case).
+bool ContainsToken(std::string_view list, std::string_view token) {
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        if (EqualsIgnoreCase(Trim(list.substr(0, comma)), token)) {
+            return true;
+        }
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        list.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+// The base64 text of exactly 16 bytes: 22 characters of the alphabet, "==", and the one text that
+// encoding those bytes gives (the bits after the last byte are zero).
+bool IsSixteenByteKey(std::string_view key) {
+    if (key.size() != 24 || key.substr(22) != "==" || Base64AlphabetPrefix(key.data(), key.size()) != 22) {
+        return false;
+    }
+    const std::string bytes = Base64Decode(key);
+    if (bytes.size() != 16) {
+        return false;
+    }
+    char again[Base64EncodedCapacity(16)];
+    Base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), again);
+    return key == std::string_view(again, 24);
+}
+
 }  // namespace
 
 std::string ParseWebSocketKey(const char* request) {
@@ -212,10 +242,7 @@ HandshakeCheck CheckWebSocketHandshake(std::string_view head, std::string_view k
     if (head.substr(0, 4) != "GET ") {
         return HandshakeCheck::BadRequest;
     }
-    const bool sixteenBytes = key.size() == 24 && key.substr(22) == "==" &&
-                              Base64AlphabetPrefix(key.data(), key.size()) == 22 &&
-                              Base64Decode(key).size() == 16;
-    if (!sixteenBytes) {
+    if (!IsSixteenByteKey(key)) {
         return HandshakeCheck::BadRequest;
     }
     const auto version = FindHeaderValue(head, "Sec-WebSocket-Version");
@@ -225,16 +252,84 @@ HandshakeCheck CheckWebSocketHandshake(std::string_view head, std::string_view k
     return HandshakeCheck::Ok;
 }
 
+bool AsksForWebSocket(std::string_view head) {
+    if (FindHeaderValue(head, "Sec-WebSocket-Key")) {
+        return true;
+    }
+    const auto upgrade = FindHeaderValue(head, "Upgrade");
+    return upgrade && ContainsToken(*upgrade, "websocket");
+}
+
+size_t LeadingBlankLines(std::string_view received) {
+    size_t blank = 0;
+    for (;;) {
+        if (blank < received.size() && received[blank] == '\n') {
+            blank += 1;
+        } else if (blank + 1 < received.size() && received[blank] == '\r' && received[blank + 1] == '\n') {
+            blank += 2;
+        } else {
+            return blank;
+        }
+    }
+}
+
+RequestHeadEnd FindRequestHeadEnd(std::string_view received) {
+    RequestHeadEnd end;
+    size_t lineStart = 0;
+    bool bare = false;
+    for (size_t at = received.find_first_of("\r\n"); at != std::string_view::npos;
+         at = received.find_first_of("\r\n", at + 1)) {
+        if (received[at] == '\r') {
+            if (at + 1 == received.size()) {
+                return end;  // its line feed may be on its way
+            }
+            if (received[at + 1] != '\n') {
+                end.status = RequestHeadEnd::Status::LoneCarriageReturn;
+                return end;
+            }
+            continue;
+        }
+        const bool crlf = at > 0 && received[at - 1] == '\r';
+        bare = bare || !crlf;
+        const size_t contentEnd = crlf ? at - 1 : at;
+        if (contentEnd == lineStart) {
+            end.status = RequestHeadEnd::Status::Complete;
+            end.length = at + 1;
+            end.bareLineFeeds = bare;
+            return end;
+        }
+        lineStart = at + 1;
+    }
+    return end;
+}
+
+std::string WithCrlfLineEnds(std::string_view head) {
+    std::string text;
+    text.reserve(head.size() + head.size() / 16);
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) {
+            text.push_back('\r');
+        }
+        text.push_back(head[i]);
+    }
+    return text;
+}
+
 RequestExtent MeasureRequest(std::string_view received, size_t maxHeadBytes, size_t maxBodyBytes) {
     RequestExtent extent;
-    const size_t end = received.substr(0, maxHeadBytes).find("\r\n\r\n");
-    if (end == std::string_view::npos) {
+    const RequestHeadEnd end = FindRequestHeadEnd(received.substr(0, maxHeadBytes));
+    if (end.status == RequestHeadEnd::Status::LoneCarriageReturn) {
+        extent.status = RequestExtent::Status::BadRequest;
+        return extent;
+    }
+    if (end.status == RequestHeadEnd::Status::Incomplete) {
         if (received.size() >= maxHeadBytes) {
             extent.status = RequestExtent::Status::HeadTooLarge;
         }
         return extent;
     }
-    extent.headLength = end + 4;
+    extent.headLength = end.length;
+    extent.bareLineFeeds = end.bareLineFeeds;
     const std::string_view head = received.substr(0, extent.headLength);
     size_t bodyLength = 0;
     if (FindHeaderValue(head, "Transfer-Encoding")) {

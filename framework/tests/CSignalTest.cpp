@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +337,47 @@ TEST_F(SignalRegistryTest, EmptyHandlerIsRefusedAtTheRegistry) {
     Foundation::Any empty;
     EXPECT_FALSE(registry.ConnectSignal("S", &empty));
     EXPECT_FALSE(registry.DisconnectSignal("S", &empty));
+}
+
+// An owner that destroys its signal without unregistering it: the signal leaves every list, so a
+// later connect or disconnect by name finds nothing (under AddressSanitizer a stale entry would be
+// a use after free).
+TEST_F(SignalRegistryTest, ADestroyedSignalLeavesTheRegistry) {
+    auto doomed = std::make_unique<Foundation::CSignal1<int>>();
+    registry.RegisterSignal("S", doomed.get());
+    registry.RegisterSignal("S", &first);
+    registry.RegisterSignal("S", doomed.get());
+    registry.RegisterSignal("T", doomed.get());
+    doomed.reset();
+    ASSERT_NE(registry.Find("S"), nullptr);
+    EXPECT_EQ(*registry.Find("S"), (std::vector<Foundation::ISignal*>{&first}));
+    EXPECT_TRUE(registry.Find("T")->empty());  // the name stays
+    Foundation::Any handler(Handler(&a, &Recorder::On));
+    EXPECT_TRUE(registry.ConnectSignal("T", &handler));
+    EXPECT_TRUE(registry.DisconnectSignal("T", &handler));
+    EXPECT_TRUE(registry.ConnectSignal("S", &handler));
+    first.Emit(4);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:4"}));
+}
+
+// The other order: a registry that goes first is not told anything later by its signals.
+TEST_F(SignalRegistryTest, ARegistryThatGoesFirstIsNotReachedByItsSignals) {
+    Foundation::CSignal1<int> survivor;
+    {
+        Foundation::SignalRegistry shortLived;
+        shortLived.RegisterSignal("S", &survivor);
+        shortLived.RegisterSignal("S", &first);
+        EXPECT_TRUE(shortLived.UnregisterSignal("S", &first));
+        EXPECT_TRUE(shortLived.ClearSignalList("S"));
+        shortLived.RegisterSignal("T", &survivor);
+        registry.RegisterSignal("S", &survivor);
+    }
+    // survivor is still listed here, and only here.
+    Foundation::Any handler(Handler(&a, &Recorder::On));
+    EXPECT_TRUE(registry.ConnectSignal("S", &handler));
+    survivor.Emit(5);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:5"}));
+    registry.Clear();
 }
 
 TEST_F(SignalRegistryTest, ClearSignalListEmptiesTheName) {

@@ -36,6 +36,37 @@ TEST(InterfaceRegistryTest, SecondRegistrationUnderOneKeyReleasesTheFirst) {
     EXPECT_EQ(destroyed, 2);
 }
 
+// A component's object that still reaches another component's set from its destructor.
+struct Dependent {
+    Dependent(std::string name, Foundation::InterfaceRegistry* registry, std::vector<std::string>* log)
+        : name(std::move(name)), registry(registry), log(log) {}
+    ~Dependent() {
+        log->push_back(name + (registry->HasInterface("", "timers") ? " (timers there)" : " (timers gone)"));
+    }
+    std::string name;
+    Foundation::InterfaceRegistry* registry;
+    std::vector<std::string>* log;
+};
+
+TEST(InterfaceRegistryTest, ClearReleasesTheNewestRegistrationFirst) {
+    Foundation::InterfaceRegistry registry;
+    std::vector<std::string> log;
+    auto add = [&](const char* name) {
+        Foundation::Any value(Foundation::CSharedPtr<Dependent>(new Dependent(name, &registry, &log)));
+        registry.RegisterInterface("", name, &value);
+    };
+    // Key order differs from registration order: "timers" sorts after "live" and "alarm".
+    add("timers");
+    add("live");
+    add("alarm");
+    add("live");  // registered anew: now the newest
+    ASSERT_EQ(log, (std::vector<std::string>{"live (timers there)"}));
+    log.clear();
+    registry.Clear();
+    EXPECT_EQ(log, (std::vector<std::string>{"live (timers there)", "alarm (timers there)", "timers (timers gone)"}));
+    EXPECT_TRUE(registry.Empty());
+}
+
 TEST(InterfaceRegistryTest, ObjectNamesKeepIndependentEntries) {
     Foundation::InterfaceRegistry registry;
     Foundation::CSharedPtr<int> plain(new int(1));

@@ -8,7 +8,33 @@
 
 #include "infra/base/CustomAbort.h"
 
+#if defined(__SANITIZE_THREAD__)
+#define INFRA_THREAD_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define INFRA_THREAD_CHECKER 1
+#endif
+#endif
+
+#ifdef INFRA_THREAD_CHECKER
+extern "C" void __tsan_acquire(void* address);
+#endif
+
 namespace General::Infra {
+namespace {
+
+// The thread checker sees the ordering of sem_post and the waits it intercepts, but not of
+// sem_clockwait: a wait that took a count tells it here, on the same address, what the
+// intercepted waits tell it themselves. Nothing in other builds.
+void TookCountOf(sem_t* semaphore) {
+#ifdef INFRA_THREAD_CHECKER
+    __tsan_acquire(semaphore);
+#else
+    (void)semaphore;
+#endif
+}
+
+}  // namespace
 
 // The process-local POSIX semaphore: a post wakes the kernel only when a thread waits, and a
 // woken waiter takes its count without contending for a lock.
@@ -48,6 +74,7 @@ int CSemaphore::pend(unsigned milliseconds) {
             return -1;
         }
     }
+    TookCountOf(&m_internal->semaphore);
     return 0;
 }
 

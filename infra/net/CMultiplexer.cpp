@@ -309,8 +309,9 @@ bool CMultiplexer::Report(SEvent* record, int fd, uint32_t revents) {
         }
         return false;
     }
-    record->revents() = inExcept ? QV_POLLERR
-                                 : static_cast<uint16_t>((inRead ? QV_POLLIN : 0) | (inWrite ? QV_POLLOUT : 0));
+    record->revents() = inExcept ? static_cast<uint16_t>(QV_POLLERR)
+                                 : static_cast<uint16_t>((inRead ? static_cast<int>(QV_POLLIN) : 0) |
+                                                         (inWrite ? static_cast<int>(QV_POLLOUT) : 0));
     record->timeOut() = 0;  // a ready socket is not also timed out
     // Out of the sets while its handler runs; the kernel has disarmed it already.
     removeNoLock(fd);

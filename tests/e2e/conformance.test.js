@@ -176,6 +176,14 @@ function rows(port) {
     ['handshake with a key that is not 16 bytes: 400', async () => {
       assert.match(await httpExchange(port, handshake('GET', 13, 'c2hvcnQ='), { closes: true }), /^HTTP\/1\.1 400 /);
     }],
+    ['handshake with an empty key: 400 and no upgrade', async () => {
+      const text = await httpExchange(port, handshake('GET', 13, ''), { closes: true });
+      assert.match(text, /^HTTP\/1\.1 400 /);
+      assert.deepStrictEqual(statusLines(text), ['HTTP/1.1 400 Bad Request']);
+    }],
+    ['handshake with a key that is not base64: 400', async () => {
+      assert.match(await httpExchange(port, handshake('GET', 13, '*'.repeat(22) + '=='), { closes: true }), /^HTTP\/1\.1 400 /);
+    }],
     ['handshake with lower-case header names: 101', async () => {
       const text = await httpExchange(port, 'GET / HTTP/1.1\r\nhost: ' + host + '\r\nupgrade: websocket\r\nconnection: upgrade\r\n' +
         'sec-websocket-key: ' + goodKey + '\r\nsec-websocket-version: 13\r\n\r\n');
@@ -213,6 +221,14 @@ function rows(port) {
       const text = await httpExchange(port, 'GET /a.png HTTP/1.1\r\nHost: ' + host + '\r\n\r\nGET /missing.jpg HTTP/1.1\r\nHost: ' + host + '\r\n\r\n', { replies: 2 });
       assert.deepStrictEqual(statusLines(text), ['HTTP/1.1 501 Not Surport This Type', 'HTTP/1.1 404 Resource Not Found']);
     }],
+    ['a request whose lines end in bare LF gets its reply', async () => {
+      const text = await httpExchange(port, 'GET /missing.jpg HTTP/1.1\nHost: ' + host + '\n\n');
+      assert.deepStrictEqual(statusLines(text), ['HTTP/1.1 404 Resource Not Found']);
+    }],
+    ['a lone CR in a request head: 400 and the connection closes', async () => {
+      const text = await httpExchange(port, 'GET /missing.jpg HTTP/1.1\rHost: ' + host + '\r\n\r\n', { closes: true });
+      assert.deepStrictEqual(statusLines(text), ['HTTP/1.1 400 Bad Request']);
+    }],
     ['a 2 MiB header block gets one 431 and the connection closes', async () => {
       const text = await httpExchange(port, 'GET /a.jpg HTTP/1.1\r\nHost: ' + host + '\r\nX-Big: ' + 'h'.repeat(2 << 20) + '\r\n\r\n', { closes: true });
       assert.deepStrictEqual(statusLines(text), ['HTTP/1.1 431 Request Header Fields Too Large']);
@@ -243,6 +259,17 @@ function rows(port) {
       assert.ok(page, 'no page got in');
       console.log('     a page got in after ' + (Date.now() - started) + ' ms');
       page.terminate();
+      await Promise.all(stalled.map((raw) => raw.untilClosed(4000)));
+    }],
+    ['300 stalled "GET /": a page connects at once and is answered; the stalled ones close at the head limit', async () => {
+      const stalled = [];
+      for (let i = 0; i < 300; ++i) {
+        const raw = new h.RawClient(port); raw.write('GET /'); stalled.push(raw);
+      }
+      await Promise.all(stalled.map((raw) => raw.connected().catch(() => {})));
+      const page = await pageClient(port);
+      assert.strictEqual((await page.request('GetVersion', 71)).id, 71);
+      page.socket.terminate();
       await Promise.all(stalled.map((raw) => raw.untilClosed(4000)));
     }],
     ['a page that never reads: others are answered throughout, it gets whole frames and then 1008', async () => {

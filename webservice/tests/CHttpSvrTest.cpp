@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "infra/net/CNetThread.h"
@@ -366,6 +367,94 @@ TEST_F(CHttpSvrTest, StalledHeadsAndHalfHandshakesAreClosedAndAPageGetsIn) {
     }
 }
 
+TEST_F(CHttpSvrTest, TwentyStalledRequestHeadsTakeNoSessionSlot) {
+    // The default head limit: the stalled connections stay for the whole test.
+    std::vector<std::unique_ptr<TestClient>> stalled;
+    for (int i = 0; i < 20; ++i) {
+        stalled.push_back(std::make_unique<TestClient>(port_));
+        stalled.back()->Send("GET /");
+    }
+    auto page = OpenWebSocket();
+    page->SendMessage(R"({"method":"GetVersion","params":{},"id":1})");
+    EXPECT_EQ(page->ReadMessage().value_or(""), "{\"id\":1,\"result\":\"echo:GetVersion\"}\n");
+    // Still waiting for the rest of their heads: they were not closed to let the page in.
+    EXPECT_FALSE(stalled.front()->WaitClosed(100));
+    EXPECT_FALSE(stalled.back()->WaitClosed(100));
+}
+
+TEST_F(CHttpSvrTest, ThreeHundredStalledConnectionsThenAPage) {
+    CServiceConfig limited;
+    limited.requestHeadTimeoutMs = 6000;
+    SetServiceConfig(limited);
+    const size_t pendingLimit = limited.pendingConnectionLimit;
+    std::vector<std::unique_ptr<TestClient>> stalled;
+    for (int i = 0; i < 300; ++i) {
+        stalled.push_back(std::make_unique<TestClient>(port_));
+        ASSERT_TRUE(stalled.back()->connected());
+        stalled.back()->Send("GET /");
+    }
+    const auto allConnected = std::chrono::steady_clock::now();
+    // The page is the newest pending connection: the oldest one makes room for it.
+    auto page = OpenWebSocket();
+    page->SendMessage(R"({"method":"GetVersion","params":{},"id":2})");
+    EXPECT_TRUE(page->ReadMessage().has_value());
+    const size_t evicted = stalled.size() + 1 - pendingLimit;
+    for (size_t i = 0; i < evicted; ++i) {
+        EXPECT_TRUE(stalled[i]->WaitClosed(3000)) << "pending connection " << i;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - allConnected, 4000ms) << "too slow to see the limit apart";
+    EXPECT_FALSE(stalled[evicted]->WaitClosed(100));
+    EXPECT_FALSE(stalled.back()->WaitClosed(100));
+    // The rest go at the head limit, counted from their accept, while the page stays.
+    for (size_t i = evicted; i < stalled.size(); ++i) {
+        EXPECT_TRUE(stalled[i]->WaitClosed(9000)) << "pending connection " << i;
+    }
+    page->SendMessage(R"({"method":"GetVersion","params":{},"id":3})");
+    EXPECT_TRUE(page->ReadMessage().has_value());
+}
+
+TEST_F(CHttpSvrTest, PictureConnectionsTakeNoSessionSlot) {
+    // Thirty keep-alive picture connections at once, each answered; a page still gets in beside them.
+    std::vector<std::unique_ptr<TestClient>> pictures;
+    for (int i = 0; i < 30; ++i) {
+        pictures.push_back(std::make_unique<TestClient>(port_));
+        pictures.back()->Send("GET /none.jpg HTTP/1.1\r\nHost: " + Host() + "\r\nConnection: Keep-Alive\r\n\r\n");
+    }
+    for (auto& client : pictures) {
+        EXPECT_EQ(client->ReadUntil("\r\n\r\n").value_or("").rfind("HTTP/1.1 404 Resource Not Found\r\n", 0), 0u);
+    }
+    auto page = OpenWebSocket();
+    page->SendMessage(R"({"method":"GetVersion","params":{},"id":4})");
+    EXPECT_TRUE(page->ReadMessage().has_value());
+}
+
+TEST_F(CHttpSvrTest, BareLineFeedsEndLinesAndALoneCarriageReturnGets400) {
+    char pattern[] = "/tmp/http-svr-bare-lf-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    std::ofstream(root / "x.jpg", std::ios::binary) << "PICTURE-BYTES";
+    EXPECT_EQ(SetServerRootPath(port_, root.c_str()), 1);
+    {
+        // Two requests on one connection, the first all bare LF, the second mixed.
+        TestClient client(port_);
+        client.Send("GET /x.jpg HTTP/1.1\nHost: " + Host() + "\nConnection: Keep-Alive\n\n");
+        const std::string first = client.ReadUntil("PICTURE-BYTES").value_or("");
+        EXPECT_EQ(first.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << first;
+        EXPECT_NE(first.find("Connection: Keep-Alive\r\n"), std::string::npos) << first;
+        client.Send("\nGET /x.jpg HTTP/1.1\r\nHost: " + Host() + "\n\r\n");
+        EXPECT_EQ(client.ReadUntil("PICTURE-BYTES").value_or("").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    }
+    for (const std::string& request : {"GET /x.jpg HTTP/1.1\rHost: " + Host() + "\r\n\r\n",
+                                       "GET /x.jpg HTTP/1.1\r\nHost: " + Host() + "\r\nX: a\rb\r\n\r\n"}) {
+        TestClient client(port_);
+        client.Send(request);
+        std::string all;
+        EXPECT_TRUE(client.WaitClosed(3000, &all));
+        EXPECT_EQ(all.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << all;
+    }
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(CHttpSvrTest, HandshakeChecks) {
     struct Case {
         const char* name;
@@ -389,6 +478,21 @@ TEST_F(CHttpSvrTest, HandshakeChecks) {
         {"short key",
          "GET / HTTP/1.1\r\n" + host + "Sec-WebSocket-Key: a2V5\r\nSec-WebSocket-Version: 13\r\n\r\n",
          "HTTP/1.1 400 Bad Request\r\n"},
+        {"empty key",
+         "GET / HTTP/1.1\r\n" + host +
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: \r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n"},
+        {"no key, upgrade to websocket",
+         "GET / HTTP/1.1\r\n" + host + "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n"},
+        {"key that is not base64",
+         "GET / HTTP/1.1\r\n" + host +
+             "Upgrade: websocket\r\nSec-WebSocket-Key: %%%%%%%%%%%%%%%%%%%%%%==\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 400 Bad Request\r\n"},
+        {"lines ending in bare line feeds",
+         "GET / HTTP/1.1\nHost: " + Host() +
+             "\nUpgrade: websocket\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\nSec-WebSocket-Version: 13\n\n",
+         "HTTP/1.1 101 Switching Protocols\r\n"},
     };
     for (const Case& c : cases) {
         TestClient client(port_);
@@ -396,8 +500,13 @@ TEST_F(CHttpSvrTest, HandshakeChecks) {
         auto head = client.ReadUntil("\r\n\r\n");
         ASSERT_TRUE(head) << c.name;
         EXPECT_EQ(head->rfind(c.status, 0), 0u) << c.name << ": " << *head;
+        if (std::string_view(c.status).substr(9, 3) != "101") {
+            std::string rest;
+            EXPECT_TRUE(client.WaitClosed(3000, &rest)) << c.name;
+            EXPECT_EQ(rest, "") << c.name << ": nothing follows the refusal";
+        }
     }
-    EXPECT_EQ(binder_.binds.load(), 1);
+    EXPECT_EQ(binder_.binds.load(), 2);
 }
 
 TEST_F(CHttpSvrTest, HttpRequestsAreFramedAcrossReadsAndAnsweredInOrder) {

@@ -18,6 +18,7 @@ TEST(CServiceConfigTest, DefaultsWithoutAFile) {
     const CServiceConfig config = CServiceConfig::Load("/nonexistent-folder");
     EXPECT_EQ(config.scrambleKey, CServiceConfig::kDefaultScrambleKey);
     EXPECT_EQ(config.maxFrameBytes, 4u << 20);
+    EXPECT_EQ(config.pendingConnectionLimit, 256u);
     EXPECT_TRUE(config.allowedOrigins.empty());
     ASSERT_EQ(config.pictureFolders.size(), 1u);
     EXPECT_EQ(config.pictureFolders[0], Foundation::CSettings::UserDataFolder());
@@ -59,13 +60,15 @@ TEST(CServiceConfigTest, ValidValuesApplyAndInvalidOnesKeepTheDefault) {
 TEST(CServiceConfigTest, FileNamedByTheEnvironment) {
     const auto path = std::filesystem::temp_directory_path() / "service-config-test.json";
     std::ofstream(path)
-        << R"({"httpIdleTimeoutSeconds": 7, "requestHeadTimeoutMs": 250, "pictureFolders": ["/srv/pics"]})";
+        << R"({"httpIdleTimeoutSeconds": 7, "requestHeadTimeoutMs": 250, "pictureFolders": ["/srv/pics"],)"
+        << R"( "pendingConnectionLimit": 40})";
     ::setenv("PUSHPORT_SETTINGS", path.c_str(), 1);
     const CServiceConfig config = CServiceConfig::Load("/ignored");
     ::unsetenv("PUSHPORT_SETTINGS");
     std::filesystem::remove(path);
     EXPECT_EQ(config.httpIdleTimeoutMs, 7000);
     EXPECT_EQ(config.requestHeadTimeoutMs, 250);
+    EXPECT_EQ(config.pendingConnectionLimit, 40u);
     ASSERT_EQ(config.pictureFolders.size(), 1u);
     EXPECT_EQ(config.pictureFolders[0], "/srv/pics");
 }

@@ -130,10 +130,60 @@ TEST(CheckWebSocketHandshakeTest, MethodVersionAndKey) {
     EXPECT_EQ(CheckWebSocketHandshake("GET / HTTP/1.1\r\nsec-websocket-version: 8\r\n\r\n", key),
               HandshakeCheck::VersionUnsupported);
     EXPECT_EQ(CheckWebSocketHandshake("GET / HTTP/1.1\r\n\r\n", key), HandshakeCheck::VersionUnsupported);
-    for (const char* bad : {"short==", "dGhlIHNhbXBsZSBub25jZQ", "dGhlIHNhbXBsZSBub25jZQ=!",
-                            "dGhlIHNhbXBsZSBub25j!Q==", "dGhlIHNhbXBsZSBub25jZQo="}) {
+    for (const char* bad : {"", "short==", "dGhlIHNhbXBsZSBub25jZQ", "dGhlIHNhbXBsZSBub25jZQ=!",
+                            "dGhlIHNhbXBsZSBub25j!Q==", "dGhlIHNhbXBsZSBub25jZQo=", "dGhlIHNhbXBsZSBub25jZR==",
+                            "!!!!!!!!!!!!!!!!!!!!!!==", "dGhlIHNhbXBsZSBub25jZQ== "}) {
         EXPECT_EQ(CheckWebSocketHandshake(good, bad), HandshakeCheck::BadRequest) << bad;
     }
+}
+
+TEST(AsksForWebSocketTest, KeyHeaderOrUpgradeToWebSocket) {
+    struct Case {
+        const char* head;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\r\nSec-WebSocket-Key: \r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nsec-websocket-key: abc\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nUpgrade: WebSocket\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nUpgrade: h2c, websocket\r\n\r\n", true},
+        {"GET / HTTP/1.1\r\nUpgrade: h2c\r\n\r\n", false},
+        {"GET /a.jpg HTTP/1.1\r\nHost: 127.0.0.1:9\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AsksForWebSocket(c.head), c.asks) << c.head;
+    }
+}
+
+TEST(MeasureRequestTest, BareLineFeedsEndLinesAndALoneCarriageReturnIsBad) {
+    using Status = RequestExtent::Status;
+    struct Case {
+        std::string received;
+        Status status;
+        size_t head;
+        bool bare;
+    };
+    const Case cases[] = {
+        {"GET / HTTP/1.1\nHost: a\n\nGET /next", Status::Complete, 24, true},
+        {"GET / HTTP/1.1\r\nHost: a\n\r\n", Status::Complete, 26, true},
+        {"GET / HTTP/1.1\nHost: a\r\n\n", Status::Complete, 25, true},
+        {"GET / HTTP/1.1\r\nHost: a\r\n\r\n", Status::Complete, 27, false},
+        {"GET / HTTP/1.1\nHost: a\n", Status::Incomplete, 0, false},
+        {"GET / HTTP/1.1\r\nHost: a\r", Status::Incomplete, 0, false},
+        {"GET / HTTP/1.1\rHost: a\r\n\r\n", Status::BadRequest, 0, false},
+        {"GET / HTTP/1.1\r\nHost: a\r\r\n\r\n", Status::BadRequest, 0, false},
+        {"POST /in HTTP/1.1\nContent-Length: 2\n\nab", Status::Complete, 37, true},
+    };
+    for (const Case& c : cases) {
+        const RequestExtent extent = MeasureRequest(c.received, 128, 1000);
+        EXPECT_EQ(extent.status, c.status) << c.received;
+        EXPECT_EQ(extent.headLength, c.head) << c.received;
+        EXPECT_EQ(extent.bareLineFeeds, c.bare) << c.received;
+    }
+    EXPECT_EQ(WithCrlfLineEnds("GET / HTTP/1.1\nHost: a\r\nX: y\n\n"), "GET / HTTP/1.1\r\nHost: a\r\nX: y\r\n\r\n");
+    EXPECT_EQ(LeadingBlankLines("\r\n\n\r\nGET /"), 5u);
+    EXPECT_EQ(LeadingBlankLines("\r\rGET /"), 0u);
+    EXPECT_EQ(LeadingBlankLines("\r"), 0u);
 }
 
 TEST(MeasureRequestTest, HeadsBodiesAndBounds) {

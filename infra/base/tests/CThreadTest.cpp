@@ -176,6 +176,20 @@ TEST(CSemaphoreTest, PostWakesAWaiter) {
     waiter.join();
 }
 
+// A timed wait orders what the poster wrote before its post ahead of what the waiter reads after:
+// under the thread checker this reports a race unless the checker sees the timed wait.
+TEST(CSemaphoreTest, ATimedWaitOrdersThePostersWrites) {
+    CSemaphore semaphore(0);
+    int written = 0;
+    std::thread poster([&] {
+        written = 42;
+        semaphore.post();
+    });
+    ASSERT_EQ(semaphore.pend(5000u), 0);
+    EXPECT_EQ(written, 42);
+    poster.join();
+}
+
 TEST(CLocksTest, RecursiveMutexesLetTheOwnerIn) {
     CRecursiveMutex recursive;
     CMutex mutex;

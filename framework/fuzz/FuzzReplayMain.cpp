@@ -1,6 +1,8 @@
 // Driver for the fuzz targets where libFuzzer is not available (g++): replays every seed file given
-// on the command line (files or folders), then, with -iterations=N, runs N deterministic mutations
-// of the seeds (byte flips, inserts, deletions, splices).
+// on the command line (files or folders), then runs deterministic mutations of the seeds (byte
+// flips, inserts, deletions, splices): N of them with -iterations=N, or as many as fit in N seconds
+// with -seconds=N.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -65,10 +67,15 @@ Bytes Mutate(const std::vector<Bytes>& seeds, std::mt19937_64& random) {
 
 int main(int argc, char** argv) {
     long iterations = 0;
+    long seconds = 0;
     std::vector<Bytes> seeds;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "-iterations=", 12) == 0) {
             iterations = std::strtol(argv[i] + 12, nullptr, 10);
+            continue;
+        }
+        if (std::strncmp(argv[i], "-seconds=", 9) == 0) {
+            seconds = std::strtol(argv[i] + 9, nullptr, 10);
             continue;
         }
         const std::filesystem::path path = argv[i];
@@ -87,9 +94,19 @@ int main(int argc, char** argv) {
         Run(seed);
     }
     std::mt19937_64 random(20261216);
-    for (long i = 0; i < iterations; ++i) {
+    long mutations = 0;
+    for (; mutations < iterations; ++mutations) {
         Run(Mutate(seeds, random));
     }
-    std::printf("replayed %zu seeds and %ld mutations\n", seeds.size(), iterations);
+    if (seconds > 0) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        // The clock is read once per batch: a mutation may take microseconds.
+        while (std::chrono::steady_clock::now() < until) {
+            for (int batch = 0; batch < 64; ++batch, ++mutations) {
+                Run(Mutate(seeds, random));
+            }
+        }
+    }
+    std::printf("replayed %zu seeds and %ld mutations\n", seeds.size(), mutations);
     return 0;
 }
