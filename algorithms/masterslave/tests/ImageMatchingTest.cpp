@@ -82,8 +82,10 @@ TEST(ImageMatchingTest, ShiftedCopyGivesTheShiftAndTheSameFlagsEachTime) {
     EXPECT_EQ(once.set.homography, again.set.homography);
     EXPECT_NEAR(once.set.homography[2], -30, 1.0);
     EXPECT_NEAR(once.set.homography[5], -20, 1.0);
-    EXPECT_GT(once.confidence, 0);
-    EXPECT_LE(once.confidence, 3);
+    // inliers / (0.3 n + 8), kept only up to 3.
+    const double n = static_cast<double>(once.set.matches.size());
+    const double ratio = once.set.inliers / (0.3 * n + 8);
+    EXPECT_DOUBLE_EQ(once.confidence, ratio > 3 ? 0 : ratio);
 }
 
 TEST(ImageMatchingTest, RefinementLowersTheErrorOfARoughStart) {

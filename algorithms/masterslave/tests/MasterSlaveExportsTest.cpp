@@ -117,12 +117,14 @@ TEST_F(MasterSlaveExportsTest, NineInliersFailAndLeaveTheRecordUntouched) {
     const Picture scene = SmoothedNoise(400, 400, 5);
     Picture master, slave;
     bool found = false;
-    for (int side = 40; side <= 200 && !found; side += 4) {
-        master = Crop(scene, 0, 0, side, side);
-        slave = Crop(scene, 6, 4, side, side);
-        std::vector<Lockstep::PointPairOut> list;
-        Lockstep::MatchImages(master.View(), slave.View(), list);
-        found = list.size() == 9;
+    for (int width = 60; width <= 90 && !found; ++width) {
+        for (int height = 60; height <= 90 && !found; height += 3) {
+            master = Crop(scene, 0, 0, width, height);
+            slave = Crop(scene, 6, 4, width, height);
+            std::vector<Lockstep::PointPairOut> list;
+            Lockstep::MatchImages(master.View(), slave.View(), list);
+            found = list.size() == 9;
+        }
     }
     ASSERT_TRUE(found) << "no crop with nine verified pairs";
     MasterSlaveInput record = RecordFor(master, slave);
