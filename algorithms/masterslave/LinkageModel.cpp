@@ -338,8 +338,15 @@ void AssignFitParameters(MasterModel& model, int fitFlags) {
     }
 }
 
+bool CanFit(const CameraModel& camera) { return camera.unproject != nullptr && camera.jacobian != nullptr; }
+
 void FitLinkage(MasterModel& model, int maxIterations, int fitFlags) {
     FitProblem& fit = model.fit;
+    // A camera left without routines (a refused sphere) cannot be evaluated.
+    if (!CanFit(model.masterCamera) || !CanFit(model.slaveCamera)) {
+        fit.failed = 1;
+        return;
+    }
     ScaleCamera(model.masterCamera, 1 / kFitScale);
     ScaleCamera(model.slaveCamera, 1 / kFitScale);
     SetIdentity(model.globalPose);

@@ -141,6 +141,17 @@ TEST_F(LinkageModelTest, ViewWithoutPairsGivesOnlyItsConstraintRows) {
     EXPECT_EQ(model_.globalPose.qw, 1);
 }
 
+TEST_F(LinkageModelTest, CameraWithoutRoutinesFailsTheFitInsteadOfCallingThem) {
+    model_.masterCamera = CreateSphereCamera(5, 5, 5);
+    FitLinkage(model_, 3, 16);
+    EXPECT_EQ(model_.fit.failed, 1);
+    const int x[2] = {1, 5};
+    const int y[2] = {1, 5};
+    double pan = -1, tilt = -1, zoom = -1;
+    MasterRegionToSlave(model_, x, y, &pan, &tilt, &zoom, 1.0);
+    EXPECT_EQ(pan, -1);
+}
+
 TEST_F(LinkageModelTest, PointPairsNeedAPositionMode) {
     const double X[1] = {1}, Y[1] = {2}, Z[1] = {3};
     const std::int32_t u[1] = {4}, v[1] = {5};

@@ -1,5 +1,5 @@
-// The library as its caller reaches it: loaded by name, the three exports resolved by name.
-#include <dlfcn.h>
+// The library as its caller reaches it: the host's resolver loads it by module name from the
+// install folder and finds the three exports by name.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "algorithms/masterslave/LinkageHandle.h"
 #include "algorithms/masterslave/MasterSlaveApi.h"
 #include "algorithms/matching/tests/SyntheticPicture.h"
+#include "framework/ModuleManager.h"
 
 namespace {
 
@@ -22,16 +23,13 @@ class LoadedLibrary {
 public:
     LoadedLibrary() {
         const char* out = std::getenv("PP_OUT_DIR");
-        const std::string path = std::string(out != nullptr ? out : ".") + "/" + Lockstep::kModuleName + ".so";
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ != nullptr) {
-            create = reinterpret_cast<MasterSlaveCreateHandleFunction>(dlsym(handle_, Lockstep::kCreateHandleName));
-            input = reinterpret_cast<MasterSlaveInputDataFunction>(dlsym(handle_, Lockstep::kInputDataName));
-            deinit = reinterpret_cast<MasterSlaveDeinitFunction>(dlsym(handle_, Lockstep::kDeinitName));
-        }
-    }
-    ~LoadedLibrary() {
-        if (handle_ != nullptr) dlclose(handle_);
+        modules_.SetHostFolder(out != nullptr ? out : ".");
+        create = reinterpret_cast<MasterSlaveCreateHandleFunction>(
+            modules_.ResolveFunction(Lockstep::kModuleName, Lockstep::kCreateHandleName));
+        input = reinterpret_cast<MasterSlaveInputDataFunction>(
+            modules_.ResolveFunction(Lockstep::kModuleName, Lockstep::kInputDataName));
+        deinit = reinterpret_cast<MasterSlaveDeinitFunction>(
+            modules_.ResolveFunction(Lockstep::kModuleName, Lockstep::kDeinitName));
     }
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
@@ -42,7 +40,7 @@ public:
     MasterSlaveDeinitFunction deinit = nullptr;
 
 private:
-    void* handle_ = nullptr;
+    ModuleManager modules_;
 };
 
 // The media component's call: one view of up to 20 pairs, fit flags 16, no slave model.
@@ -64,7 +62,7 @@ MasterSlaveInput RecordFor(const Picture& master, const Picture& slave) {
 
 class MasterSlaveExportsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(lib_.Ready()) << dlerror(); }
+    void SetUp() override { ASSERT_TRUE(lib_.Ready()) << "Lockstep not resolved from PP_OUT_DIR"; }
     void TearDown() override { lib_.deinit(); }
     LoadedLibrary lib_;
 };
