@@ -155,14 +155,88 @@ void StoreDerivative(CameraModel& camera, int column, const Ray& plus, const Ray
     camera.derivZ[column] = (plus.z - minus.z) / (2 * step);
 }
 
-// The derivatives of the unit ray over focal, cx, cy and k1..k7 by central differences of the
-// kind's own unprojection (exact to rounding for the smooth formulas here).
-void CameraJacobian(CameraModel& camera, const ImagePoint& point) {
-    double* parameters[10] = {&camera.focal, &camera.cx, &camera.cy, &camera.k[0], &camera.k[1],
-                              &camera.k[2],  &camera.k[3], &camera.k[4], &camera.k[5], &camera.k[6]};
+void ClearDerivatives(CameraModel& camera) {
     for (int c = 0; c < kCameraParameters; ++c) {
         camera.derivX[c] = camera.derivY[c] = camera.derivZ[c] = 0;
     }
+}
+
+// d unit(p) = (dp - n (n . dp)) / |p| for the direction n of p.
+void StoreUnitDerivative(CameraModel& camera, int column, const double p[3], const double dp[3]) {
+    const double length = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    if (length < kZeroLength) {
+        return;
+    }
+    const double n[3] = {p[0] / length, p[1] / length, p[2] / length};
+    const double along = n[0] * dp[0] + n[1] * dp[1] + n[2] * dp[2];
+    camera.derivX[column] = (dp[0] - n[0] * along) / length;
+    camera.derivY[column] = (dp[1] - n[1] * along) / length;
+    camera.derivZ[column] = (dp[2] - n[2] * along) / length;
+}
+
+// The perspective ray unit(s dx, s dy, focal) with s = 1 + sum k_i (r / focal)^i, differentiated
+// through (xu, yu) over focal, cx, cy and k1..k7.
+void PerspectiveJacobian(CameraModel& camera, const ImagePoint& point) {
+    ClearDerivatives(camera);
+    const double f = camera.focal;
+    if (f == 0) {
+        return;
+    }
+    const double dx = point.u - camera.cx;
+    const double dy = point.v - camera.cy;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    const double m = r / f;
+    double s = 1, sDm = 0, power = 1;
+    for (int i = 0; i < 7; ++i) {
+        sDm += (i + 1) * camera.k[i] * power;  // d s / d m
+        power *= m;
+        s += camera.k[i] * power;
+        camera.dxuDk[i] = dx * power;
+        camera.dyuDk[i] = dy * power;
+    }
+    // d s / d dx = sDm dx / (r f); zero at the centre, where r has no direction.
+    const double sDdx = r > 0 ? sDm * dx / (r * f) : 0;
+    const double sDdy = r > 0 ? sDm * dy / (r * f) : 0;
+    camera.dxuDdx = s + dx * sDdx;
+    camera.dxuDdy = dx * sDdy;
+    camera.dyuDdx = dy * sDdx;
+    camera.dyuDdy = s + dy * sDdy;
+    const double sDf = -sDm * m / f;
+    const double p[3] = {s * dx, s * dy, f};
+    const double dFocal[3] = {dx * sDf, dy * sDf, 1};
+    const double dCx[3] = {-camera.dxuDdx, -camera.dyuDdx, 0};
+    const double dCy[3] = {-camera.dxuDdy, -camera.dyuDdy, 0};
+    StoreUnitDerivative(camera, 0, p, dFocal);
+    StoreUnitDerivative(camera, 1, p, dCx);
+    StoreUnitDerivative(camera, 2, p, dCy);
+    for (int i = 0; i < 7; ++i) {
+        const double dk[3] = {camera.dxuDk[i], camera.dyuDk[i], 0};
+        StoreUnitDerivative(camera, 3 + i, p, dk);
+    }
+}
+
+// The panorama ray (-cos(u / R) sin(b), cos(b), sin(u / R) sin(b)) with b = pi - v / R over R.
+void PanoramaJacobian(CameraModel& camera, const ImagePoint& point) {
+    ClearDerivatives(camera);
+    const double radius = camera.focal;
+    if (radius == 0) {
+        return;
+    }
+    const double alpha = point.u / radius;
+    const double beta = kPi - point.v / radius;
+    const double alphaDr = -point.u / (radius * radius);
+    const double betaDr = point.v / (radius * radius);
+    camera.derivX[0] = std::sin(alpha) * std::sin(beta) * alphaDr - std::cos(alpha) * std::cos(beta) * betaDr;
+    camera.derivY[0] = -std::sin(beta) * betaDr;
+    camera.derivZ[0] = std::cos(alpha) * std::sin(beta) * alphaDr + std::sin(alpha) * std::cos(beta) * betaDr;
+}
+
+// The sphere and fisheye kinds: the derivatives by central differences of their own
+// unprojection, which is smooth in every parameter.
+void CameraJacobian(CameraModel& camera, const ImagePoint& point) {
+    double* parameters[10] = {&camera.focal, &camera.cx, &camera.cy, &camera.k[0], &camera.k[1],
+                              &camera.k[2],  &camera.k[3], &camera.k[4], &camera.k[5], &camera.k[6]};
+    ClearDerivatives(camera);
     for (int c = 0; c < 10; ++c) {
         double& value = *parameters[c];
         const double saved = value;
@@ -180,9 +254,7 @@ void CameraJacobian(CameraModel& camera, const ImagePoint& point) {
 
 // The derivatives of unit(P - position) over the three coordinates of P.
 void PositionJacobian(CameraModel& camera, const ImagePoint& point) {
-    for (int c = 0; c < kCameraParameters; ++c) {
-        camera.derivX[c] = camera.derivY[c] = camera.derivZ[c] = 0;
-    }
+    ClearDerivatives(camera);
     const double dx = point.xu - camera.focal, dy = point.yu - camera.cx, dz = point.pointZ - camera.cy;
     const double n = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (n < kZeroLength) {
@@ -214,6 +286,7 @@ CameraModel CreatePerspectiveCamera(int width, int height, double focal) {
     CameraModel camera = Centred(width, height, focal);
     camera.unproject = PerspectiveUnproject;
     camera.project = PerspectiveProject;
+    camera.jacobian = PerspectiveJacobian;
     return camera;
 }
 
@@ -241,6 +314,7 @@ CameraModel CreatePanoramaCamera(double radius) {
     CameraModel camera = Centred(2 * a, a, radius);
     camera.unproject = PanoramaUnproject;
     camera.project = PanoramaProject;
+    camera.jacobian = PanoramaJacobian;
     return camera;
 }
 

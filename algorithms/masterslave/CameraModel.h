@@ -48,6 +48,13 @@ struct CameraModel {
     JacobianRoutine jacobian = nullptr;
     double k[7] = {};  // unprojection coefficients k1..k7
     double d[6] = {};  // projection coefficients d1..d6
+    // Work space of the jacobian: the undistorted offset over k1..k7 and over the distorted offset.
+    double dxuDk[7] = {};
+    double dxuDdx = 0;
+    double dxuDdy = 0;
+    double dyuDk[7] = {};
+    double dyuDdx = 0;
+    double dyuDdy = 0;
     double derivX[kCameraParameters] = {};
     double derivY[kCameraParameters] = {};
     double derivZ[kCameraParameters] = {};

@@ -118,19 +118,48 @@ TEST(CameraModelTest, RayNearlyInThePlaneOfThePictureIsInvalid) {
     EXPECT_EQ(p.v, -1);
 }
 
-TEST(CameraModelTest, JacobianMatchesAFiniteDifferenceOfTheRay) {
-    CameraModel camera = CreatePerspectiveCamera(1920, 1080, 1000);
-    camera.k[0] = 0.05;
-    ImagePoint p = Pixel(300, 200);
-    camera.jacobian(camera, p);
-    // The focal column against a coarser difference of its own.
-    CameraModel longer = camera;
-    longer.focal += 1;
-    ImagePoint a = p, b = p;
-    const double dz = (longer.unproject(longer, a).z - camera.unproject(camera, b).z) / 1;
-    EXPECT_NEAR(camera.derivZ[0], dz, 1e-6);
-    EXPECT_EQ(camera.derivX[10], 0);
-    EXPECT_EQ(camera.derivX[11], 0);
+// Each kind's derivative columns against central differences of its own unprojection.
+TEST(CameraModelTest, JacobianMatchesDifferencesOfTheRay) {
+    struct Case {
+        const char* name;
+        CameraModel camera;
+        double u, v;
+    };
+    CameraModel distorted = CreatePerspectiveCamera(1920, 1080, 1000);
+    distorted.k[0] = 0.05;
+    distorted.k[1] = -0.02;
+    distorted.k[2] = 0.01;
+    CameraModel fisheye = CreateFisheyeCamera(1280, 960, 400);
+    fisheye.k[0] = 0.03;
+    Case cases[] = {
+        {"perspective", distorted, 300, 200},
+        {"perspective at the centre", CreatePerspectiveCamera(1920, 1080, 1000), 960, 540},
+        {"panorama", CreatePanoramaCamera(100), 100, 120},
+        {"sphere", CreateSphereCamera(1000, 500, 300), 700, 100},
+        {"fisheye", fisheye, 1000, 300},
+    };
+    for (Case& c : cases) {
+        CameraModel& camera = c.camera;
+        ImagePoint p = Pixel(c.u, c.v);
+        camera.jacobian(camera, p);
+        double* parameters[10] = {&camera.focal, &camera.cx, &camera.cy, &camera.k[0], &camera.k[1],
+                                  &camera.k[2],  &camera.k[3], &camera.k[4], &camera.k[5], &camera.k[6]};
+        for (int col = 0; col < 10; ++col) {
+            const double saved = *parameters[col];
+            const double step = 1e-4 * (std::fabs(saved) > 1 ? std::fabs(saved) : 1);
+            ImagePoint a = p, b = p;
+            *parameters[col] = saved + step;
+            const Ray plus = camera.unproject(camera, a);
+            *parameters[col] = saved - step;
+            const Ray minus = camera.unproject(camera, b);
+            *parameters[col] = saved;
+            EXPECT_NEAR(camera.derivX[col], (plus.x - minus.x) / (2 * step), 1e-7) << c.name << " column " << col;
+            EXPECT_NEAR(camera.derivY[col], (plus.y - minus.y) / (2 * step), 1e-7) << c.name << " column " << col;
+            EXPECT_NEAR(camera.derivZ[col], (plus.z - minus.z) / (2 * step), 1e-7) << c.name << " column " << col;
+        }
+        EXPECT_EQ(camera.derivX[10], 0) << c.name;
+        EXPECT_EQ(camera.derivZ[11], 0) << c.name;
+    }
     CameraModel panorama = CreatePanoramaCamera(100);
     ImagePoint q = Pixel(100, 100);
     panorama.jacobian(panorama, q);
@@ -138,6 +167,16 @@ TEST(CameraModelTest, JacobianMatchesAFiniteDifferenceOfTheRay) {
     for (int c = 1; c < kCameraParameters; ++c) {
         EXPECT_EQ(panorama.derivX[c], 0) << c;
     }
+    // The position kind: derivatives over the observed point's coordinates.
+    CameraModel position = CreatePositionCamera(1, 2, 3);
+    ImagePoint world;
+    world.xu = 4;
+    world.yu = 6;
+    world.pointZ = 3;
+    position.jacobian(position, world);
+    EXPECT_NEAR(position.derivX[0], (1 - 9.0 / 25) / 5, 1e-12);
+    EXPECT_NEAR(position.derivX[1], -12.0 / 125, 1e-12);
+    EXPECT_NEAR(position.derivZ[2], 1.0 / 5, 1e-12);
 }
 
 TEST(CameraModelTest, QuaternionRotationsAndTheirDerivatives) {
