@@ -127,12 +127,14 @@ int UpdateIterations(double confidence, double outlierRatio, int bound) {
 }
 
 ConsensusResult FindHomography(const std::vector<Point2f>& source, const std::vector<Point2f>& destination,
-                               double threshold, double confidence, int maxIterations) {
+                               double threshold, double confidence, int maxIterations, bool quiet) {
     ConsensusResult result;
     const int n = static_cast<int>(std::min(source.size(), destination.size()));
     result.mask.assign(static_cast<std::size_t>(n), 0);
     if (n <= 4) {
-        std::printf("ransac point input num <= 4, return false.\n");
+        if (!quiet) {
+            std::printf("ransac point input num <= 4, return false.\n");
+        }
         return result;
     }
     std::srand(kConsensusSeed);

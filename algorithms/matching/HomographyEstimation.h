@@ -23,9 +23,9 @@ struct ConsensusResult {
 };
 
 // The best 4-sample model by inlier count (reprojection error at most threshold). Four pairs or
-// fewer print "ransac point input num <= 4, return false.\n" and find nothing.
+// fewer print "ransac point input num <= 4, return false.\n" (unless quiet) and find nothing.
 ConsensusResult FindHomography(const std::vector<Point2f>& source, const std::vector<Point2f>& destination,
-                               double threshold, double confidence, int maxIterations);
+                               double threshold, double confidence, int maxIterations, bool quiet = false);
 
 // "\nH:\n", each element as "H: %f\n ", then "\n", on standard output.
 void PrintHomography(const Homography& h);
