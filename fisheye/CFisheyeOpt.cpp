@@ -145,7 +145,9 @@ bool CFisheyeOpt::SetMode(CFisheyeMode* mode) {
     if (display_ && !display_->GetNodeIndexOfWindow.empty() && !display_->SetNodeFlag.empty()) {
         display_->SetNodeFlag(display_->GetNodeIndexOfWindow(nodeIndex_), mode->KeepsLayout() ? 0 : 1);
     }
-    SavedLayout* saved = owner_->SavedLayouts().Find(nodeIndex_, mode->GetName(), installMode_);
+    // Looked up under the key the layout was filed under: the mode's install mode, which is the
+    // window's for most modes and a constant for the others.
+    SavedLayout* saved = owner_->SavedLayouts().Find(nodeIndex_, mode->GetName(), mode->GetInstallMode());
     if (mode->HasSecondView()) {
         // The floating layouts' second view comes with those layouts; the second region is
         // started without a view of its own until then.
