@@ -180,7 +180,7 @@ int CFisheyeMode::OnKind14(WinEventArgs* event, int) {
 
 void CFisheyeMode::Attach() {
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
-        display_->RegisterWinEventHandler(nodeIndex_, this);
+        display_->RegisterWinEventHandler(EventKey(), this);
     }
     const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     if (players_ && !players_->ConnectDraw.empty()) {
@@ -195,7 +195,7 @@ void CFisheyeMode::Detach() {
         reel_.FisheyeSecondRegion(port_, 0, nullptr, 0);
     }
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        display_->UnregisterWinEventHandler(nodeIndex_, this);
+        display_->UnregisterWinEventHandler(EventKey(), this);
     }
     if (!drawOwned_ || !players_ || players_->DisconnectDraw.empty()) {
         delete this;
@@ -204,6 +204,15 @@ void CFisheyeMode::Detach() {
     const int player = !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
     // Last: the connection's owner may destroy the mode at once.
     players_->DisconnectDraw(player, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CFisheyeMode::OnDrawSignal));
+}
+
+// Window events are filed under the window's node index, the other slots take its window ID.
+int CFisheyeMode::EventKey() const {
+    if (!display_ || display_->GetNodeIndexOfWindow.empty()) {
+        return nodeIndex_;
+    }
+    const int key = display_->GetNodeIndexOfWindow(nodeIndex_);
+    return key < 0 ? nodeIndex_ : key;
 }
 
 bool CFisheyeMode::OnDrawSignal(int /*node*/, long /*port*/, HDC dc) {

@@ -160,6 +160,7 @@ class CFisheyeMode : public Foundation::IWinEventHandler {
 
   private:
     bool OnDrawSignal(int node, long port, HDC dc);
+    int EventKey() const;
     bool Throttled();
     int OverlayDevice() const;
     void SendOverlayRequest(int device);
