@@ -80,12 +80,14 @@ void CFisheye::OnLocalFuncExit() {
     }
     infoPorts_.clear();
     nodeInfo_.clear();
+    lastInfo_.clear();
 }
 
 bool CFisheye::OnPlayerStatus(int node, int player, Status status, SubState) {
     if (status == Partsdeck::IPlayerMgrSet::PlayerPlaying) {
         lastInstallKind_ = -1;
         const int port = playerSet_ && !playerSet_->GetPlayPort.empty() ? playerSet_->GetPlayPort(player) : -1;
+        lastInfo_.erase(port);  // a new stream reports its own
         if (ReelFisheye(context_).SetFishEyeInfoCallBack(port, &CFisheye::OnFishEyeInfo, this) != 0) {
             infoPorts_.insert(port);
         }
@@ -151,6 +153,11 @@ bool CFisheye::ControlFeOn(int node, bool enable) {
     CFisheyeOpt& window = WindowOf(node);
     window.SetPort(info->second.port);
     window.SetChannel(info->second.channel);
+    // Lens data that came before the window knew its port.
+    const auto lens = lastInfo_.find(info->second.port);
+    if (lens != lastInfo_.end() && window.ReportedInstallKind() < 0) {
+        ApplyInfo(window, lens->second);
+    }
     if (!enable && !OriginalShown(node)) {
         FireStatus(node, false);
         SetOriginalShown(node, true);
@@ -243,6 +250,18 @@ void CFisheye::OnFishEyeInfo(int port, uint8_t flag, uint16_t c, uint16_t d, uin
     }));
 }
 
+void CFisheye::ApplyInfo(CFisheyeOpt& window, const FishEyeInfo& info) {
+    DewarpParams& params = window.Params();
+    if (params.sourceWidth != info.sourceWidth || params.sourceHeight != info.sourceHeight) {
+        params.sourceWidth = info.sourceWidth;
+        params.sourceHeight = info.sourceHeight;
+    }
+    params.lensC = info.c;
+    params.lensD = info.d;
+    params.lensE = info.e;
+    window.SetReportedInstallKind(info.installKind);
+}
+
 void CFisheye::HandleFishEyeInfo(const FishEyeInfo& info) {
     if (info.installKind == lastInstallKind_ && info.flag == lastInfoFlag_) {
         return;
@@ -253,18 +272,11 @@ void CFisheye::HandleFishEyeInfo(const FishEyeInfo& info) {
         }
         const auto window = windowOps_.find(node);
         if (window != windowOps_.end()) {
-            DewarpParams& params = window->second->Params();
-            if (params.sourceWidth != info.sourceWidth || params.sourceHeight != info.sourceHeight) {
-                params.sourceWidth = info.sourceWidth;
-                params.sourceHeight = info.sourceHeight;
-            }
-            params.lensC = info.c;
-            params.lensD = info.d;
-            params.lensE = info.e;
-            window->second->SetReportedInstallKind(info.installKind);
+            ApplyInfo(*window->second, info);
         }
         break;
     }
+    lastInfo_[info.port] = info;
     lastInstallKind_ = info.installKind;
     lastInfoFlag_ = info.flag;
     Json::Value params;

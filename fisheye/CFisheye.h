@@ -74,6 +74,7 @@ class CFisheye {
     int ActivePlayer(int node) const;
     void SetOriginalShown(int node, bool shown);
     void RegisterMethods();
+    static void ApplyInfo(CFisheyeOpt& window, const FishEyeInfo& info);
 
     ComponentContext context_;
     Foundation::CSignal3<char*, int, bool, void> statusSignal_;
@@ -86,7 +87,8 @@ class CFisheye {
     // Per window: no fisheye function is active on it.
     std::map<int, bool> originalShown_;
     SavedLayoutList savedLayouts_;
-    std::set<int> infoPorts_;  // ports whose information callback names this component
+    std::set<int> infoPorts_;
+    std::map<int, FishEyeInfo> lastInfo_;  // port -> the lens data it reported last  // ports whose information callback names this component
     // Tasks handed over from the play library's thread run only while the component lives.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

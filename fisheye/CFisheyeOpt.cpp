@@ -93,7 +93,29 @@ bool CFisheyeOpt::ControlFe(bool enable) {
     }
     RedirectSnapshots(false);
     installMode_ = 1;
-    return reel_.StopFisheye(port_) != 0;
+    const bool stopped = reel_.StopFisheye(port_) != 0;
+    RestoreSourceRatio();
+    return stopped;
+}
+
+// The window shows the camera's own picture again: its proportions are the source's, not those of
+// the last dewarped layout.
+void CFisheyeOpt::RestoreSourceRatio() {
+    if (!display_ || display_->GetNodeIndexOfWindow.empty() || display_->SetWindowSourceSize.empty()) {
+        return;
+    }
+    // The stream's lens data names the source size; without it the library's last picture does.
+    int width = params_.sourceWidth;
+    int height = params_.sourceHeight;
+    int32_t size[6] = {};
+    int returned = 0;
+    if (reportedInstallKind_ < 0 && reel_.QueryInfo(port_, 3, reinterpret_cast<char*>(size), 24, &returned) != 0) {
+        width = size[0];
+        height = size[1];
+    }
+    if (width > 0 && height > 0) {
+        display_->SetWindowSourceSize(display_->GetNodeIndexOfWindow(nodeIndex_), 0, width, height);
+    }
 }
 
 // A mode that keeps its layout leaves its positions under (node, name, install key).

@@ -55,6 +55,7 @@ class CFisheyeOpt {
     void SetInstallMode(int mode) { installMode_ = mode; }
     void SetReportedInstallKind(int kind) { reportedInstallKind_ = kind; }
     int Port() const { return port_; }
+    int ReportedInstallKind() const { return reportedInstallKind_; }
     int InstallMode() const { return installMode_; }
     int OutputWidth() const { return outputWidth_; }
     int OutputHeight() const { return outputHeight_; }
@@ -66,6 +67,7 @@ class CFisheyeOpt {
     void LogFailure(const char* text, int line, const char* function) const;
     void SaveCurrentLayout();
     void UseScreenSize();
+    void RestoreSourceRatio();
     void RedirectSnapshots(bool redirect);
     int StartKind() const { return reportedInstallKind_ == 4 ? 3 : 0; }
 

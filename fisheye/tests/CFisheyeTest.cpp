@@ -53,6 +53,14 @@ TEST_F(FisheyeComponent, ControlFeStartsWithTheReportedInstallKind) {
     EXPECT_NE(host.CallLog().find("REEL_StartFisheyeEx(5,3,0,0)"), std::string::npos) << host.CallLog();
 }
 
+TEST_F(FisheyeComponent, LensDataReportedBeforeDewarpingReachesTheWindow) {
+    host.AddPlayer(0, 7, 5);
+    Info(1, 4);  // the stream reported it once, as its player started
+    EXPECT_TRUE(ControlFe(true));
+    EXPECT_NE(host.CallLog().find("REEL_StartFisheyeEx(5,3,0,0)"), std::string::npos) << host.CallLog();
+    EXPECT_EQ(fisheye->WindowOf(0).Params().sourceWidth, 704);
+}
+
 TEST_F(FisheyeComponent, OriginalAfterAnotherModeReportsTheOriginalPictureOnce) {
     host.AddPlayer(0, 7, 5);
     ASSERT_TRUE(ControlFe(true));
