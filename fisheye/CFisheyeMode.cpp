@@ -222,10 +222,16 @@ bool CFisheyeMode::OnDrawSignal(int /*node*/, long /*port*/, HDC dc) {
 
 bool CFisheyeMode::Bind(int node, int channel, int port,
                         const Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet>& display) {
-    nodeIndex_ = node;
+    // The mode may already draw on the play library's thread: what it reads there is written only
+    // when it changes (it is the same node and set in every call the window makes).
+    if (nodeIndex_ != node) {
+        nodeIndex_ = node;
+    }
+    if (display_.get() != display.get()) {
+        display_ = display;
+    }
     channel_ = channel;
     port_ = port;
-    display_ = display;
     if (std::strstr(GetName(), "Ft") != nullptr) {
         return SetOverlay(0);
     }
