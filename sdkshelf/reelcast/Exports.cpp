@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "sdkshelf/reelcast/FisheyeDewarp.h"
 #include "sdkshelf/reelcast/Library.h"
 #include "sdkshelf/reelcast/Pictures.h"
 #include "sdkshelf/reelcast/ReelcastApi.h"
@@ -151,6 +152,7 @@ int REEL_EXPORT_NAME(GetFreePort)(int* port) {
 }
 int REEL_EXPORT_NAME(ReleasePort)(int port) {
     REEL_BEGIN(ReleasePort, port)
+    Reelcast::FisheyeDewarp::Forget(port);
     return Done(Lib().ReleasePort(port), kErrorBadPort);
 }
 int REEL_EXPORT_NAME(SetStreamOpenMode)(int port, int mode) {
@@ -583,11 +585,13 @@ int REEL_EXPORT_NAME(SetFishEyeInfoCallBack)(int port, FishEyeInfoCallback callb
 int REEL_EXPORT_NAME(StartFisheyeEx)(int port, int mode, int kind, int reserved) {
     REEL_ON_PORT(StartFisheyeEx, port, mode, kind, reserved)
     p->SetFisheye(true, mode, kind);
+    Reelcast::FisheyeDewarp::Start(port, mode, kind);
     return 1;
 }
 int REEL_EXPORT_NAME(StopFisheye)(int port) {
     REEL_ON_PORT(StopFisheye, port)
     p->SetFisheye(false, 0, 0);
+    Reelcast::FisheyeDewarp::Stop(port);
     return 1;
 }
 int REEL_EXPORT_NAME(OptFisheyeParams)(int port, int get, void* params) {
@@ -595,23 +599,16 @@ int REEL_EXPORT_NAME(OptFisheyeParams)(int port, int get, void* params) {
     if (params == nullptr) {
         return Done(false, kErrorBadArgument);
     }
-    auto* bytes = static_cast<uint8_t*>(params);
+    auto* record = static_cast<Fisheye::DewarpParams*>(params);
+    // The library knows the source size from the decoded pictures, before the first one from the
+    // lens data in the parameters.
+    const int width = 0;
+    const int height = 0;
     if (get == 0) {
-        int32_t install = 0;
-        int32_t display = 0;
-        std::memcpy(&install, bytes + 24, sizeof(install));
-        std::memcpy(&display, bytes + 28, sizeof(display));
-        p->SetFisheyeInstall(install, display);
-        return 1;
+        p->SetFisheyeInstall(record->installMode, record->displayCode);
+        return Done(Reelcast::FisheyeDewarp::SetParams(port, *record, width, height), kErrorBadArgument);
     }
-    int width = 0;
-    int height = 0;
-    if (!p->PictureSize(&width, &height)) {
-        return Done(false, kErrorNoFrame);
-    }
-    std::memcpy(bytes + 356, &width, sizeof(width));
-    std::memcpy(bytes + 360, &height, sizeof(height));
-    return 1;
+    return Done(Reelcast::FisheyeDewarp::GetParams(port, *record, width, height), kErrorNoFrame);
 }
 int REEL_EXPORT_NAME(FisheyeSecondRegion)(int port, intptr_t window, void* params, int enable) {
     REEL_ON_PORT(FisheyeSecondRegion, port, static_cast<long>(window), params, enable)
@@ -621,7 +618,11 @@ int REEL_EXPORT_NAME(FisheyeSecondRegion)(int port, intptr_t window, void* param
 }
 int REEL_EXPORT_NAME(FisheyeEptzUpdate)(int port, void* eptz, int secondRegion) {
     REEL_ON_PORT(FisheyeEptzUpdate, port, eptz, secondRegion)
-    return Done(eptz != nullptr, kErrorBadArgument);
+    if (eptz == nullptr) {
+        return Done(false, kErrorBadArgument);
+    }
+    return Done(Reelcast::FisheyeDewarp::Update(port, *static_cast<Fisheye::EptzRecord*>(eptz), 0, 0) != 0,
+                kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(SetStereoViewMode)(int port, int reserved, int view) {
     REEL_ON_PORT(SetStereoViewMode, port, reserved, view)
@@ -656,6 +657,7 @@ int REEL_EXPORT_NAME(GetLastErrorEx)() {
 // Test control.
 int REEL_EXPORT_NAME(Sim_Reset)() {
     Lib().Reset();
+    Reelcast::FisheyeDewarp::ForgetAll();
     return 1;
 }
 int REEL_EXPORT_NAME(Sim_GetCallLog)(char* buffer, int size) {

@@ -8,6 +8,7 @@
 
 #include "platform/DrawingContext.h"
 #include "platform/Windows.h"
+#include "sdkshelf/reelcast/FisheyeDewarp.h"
 #include "sdkshelf/reelcast/SplitLayout.h"
 #include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
@@ -657,6 +658,11 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         RecordPlayedFrame(frame, nullptr);
         return;
     }
+    if (frame.header.kind == Streamformat::kFrameFisheyeInfo) {
+        ReportLensData(frame, hooks);
+        RecordPlayedFrame(frame, nullptr);
+        return;
+    }
     if (frame.header.kind != Streamformat::kFrameVideoJpeg) {
         RecordPlayedFrame(frame, nullptr);
         return;
@@ -687,10 +693,12 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         shown->picture = Resample(shown->picture, scaleWidth, scaleHeight);
     }
     RecordPlayedFrame(frame, scaled ? &shown->picture : nullptr);
+    Streamformat::Picture dewarped;
+    if (FisheyeDewarp::Dewarp(number_, shown->picture, dewarped)) {
+        shown->picture = std::move(dewarped);
+    }
     bool sizeChanged = false;
-    bool sendFisheyeInfo = false;
     bool fromFile = false;
-    int installKind = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sizeChanged = shown_ && (shown_->picture.Width() != shown->picture.Width() ||
@@ -710,10 +718,7 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         if (shownSequences_.size() < kShownSequencesKept) {
             shownSequences_.push_back(frame.header.sequence);
         }
-        sendFisheyeInfo = !fisheyeInfoSent_ && hooks.fishEyeInfo.function != nullptr;
-        fisheyeInfoSent_ = fisheyeInfoSent_ || sendFisheyeInfo;
         fromFile = fileOpen_;
-        installKind = fisheyeInstall_;
     }
     const int width = shown->picture.Width();
     const int height = shown->picture.Height();
@@ -723,14 +728,29 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
     if (sizeChanged && hooks.encTypeChangeEx.function != nullptr) {
         hooks.encTypeChangeEx.function(number_, hooks.encTypeChangeEx.user, width, height);
     }
-    if (sendFisheyeInfo) {
-        hooks.fishEyeInfo.function(number_, 1, 0, 0, 0, width, height, 0, 0,
-                                   static_cast<uint8_t>(installKind), hooks.fishEyeInfo.user);
-    }
     DeliverDecoded(frame.header, shown->picture, hooks);
     RenderToWindows(shown->picture, hooks);
     if (fromFile) {
         AfterFileFrame(hooks);
+    }
+}
+
+// A fisheye camera's lens data reaches the information callback when it is new: the first frame
+// after the callback was set, and every one that differs from the one before.
+void PlayPort::ReportLensData(const Streamformat::Frame& frame, const Callbacks& hooks) {
+    Streamformat::FisheyeInfoRecord record{};
+    if (!Streamformat::ReadFisheyeInfo(frame.payload.data(), frame.payload.size(), record)) {
+        return;
+    }
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        first = !fisheyeInfoSent_;
+        fisheyeInfoSent_ = hooks.fishEyeInfo.function != nullptr;
+    }
+    if (FisheyeDewarp::TakeLensData(number_, record, first) && hooks.fishEyeInfo.function != nullptr) {
+        hooks.fishEyeInfo.function(number_, record.flag, record.c, record.d, record.e, record.sourceWidth,
+                                   record.sourceHeight, 0, 0, record.installKind, hooks.fishEyeInfo.user);
     }
 }
 

@@ -140,6 +140,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     void PutBackLocked(Streamformat::Frame&& frame);
     void ShowFrame(const Streamformat::Frame& frame);
     void DeliverOsd(const Streamformat::Frame& frame, const Callbacks& hooks);
+    void ReportLensData(const Streamformat::Frame& frame, const Callbacks& hooks);
     void DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,
                         const Callbacks& hooks);
     void RenderToWindows(const Streamformat::Picture& picture, const Callbacks& hooks);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sdkshelf/streamformat/FisheyeLens.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
@@ -26,7 +27,40 @@ FramePainter::FramePainter(std::string address, int channel, int32_t streamType,
       params_(params),
       encoding_(encoding) {}
 
+void FramePainter::SetFisheye(int installKind) {
+    fisheyeInstallKind_ = installKind;
+    fisheyeJpeg_.reset();
+    if (installKind >= 0) {
+        fisheyeJpeg_ = std::make_shared<const std::vector<uint8_t>>(Streamformat::JpegCodec::Encode(
+            Streamformat::PaintFisheyeScene(params_.width, params_.height), params_.quality));
+    }
+}
+
+std::vector<uint8_t> FramePainter::LensFrame(uint32_t sequence, uint64_t elapsedMs) const {
+    const uint32_t every = static_cast<uint32_t>(std::max(1, params_.frameRate));
+    if (fisheyeInstallKind_ < 0 || sequence % every != 0) {
+        return {};
+    }
+    Streamformat::FisheyeInfoRecord record{};
+    record.flag = 1;
+    record.installKind = static_cast<uint8_t>(fisheyeInstallKind_);
+    record.c = 4096;
+    record.d = 4096;
+    record.e = 4096;
+    record.sourceWidth = params_.width;
+    record.sourceHeight = params_.height;
+    Streamformat::FrameHeader header{};
+    header.kind = Streamformat::kFrameFisheyeInfo;
+    header.sequence = sequence;
+    header.channel = static_cast<uint16_t>(channel_);
+    header.timestampMs = elapsedMs;
+    return Streamformat::FrameWriter::Write(header, Streamformat::WriteFisheyeInfo(record));
+}
+
 std::vector<uint8_t> FramePainter::PaintJpeg(uint32_t sequence, const std::tm& local) const {
+    if (fisheyeJpeg_) {
+        return *fisheyeJpeg_;
+    }
     const auto background = kBackgrounds[channel_ % (sizeof(kBackgrounds) / sizeof(kBackgrounds[0]))];
     Streamformat::Picture picture(params_.width, params_.height, background);
     const int scale = std::max(1, params_.width / 180);

@@ -3,9 +3,11 @@
 // channel, the date and time and the frame number, encoded as JPEG behind a frame header.
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "sdkshelf/streamformat/Picture.h"
 #include "sdkshelf/wirelink/SimDevice.h"
 
 namespace Wirelink {
@@ -18,6 +20,11 @@ class FramePainter {
     std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown) const;
     // The same picture as a JPEG file, without the frame header (a snapshot).
     std::vector<uint8_t> PaintJpeg(uint32_t sequence, const std::tm& shown) const;
+    // A fisheye camera (install kind >= 0) shows the fisheye test scene and carries its lens data.
+    void SetFisheye(int installKind);
+    // The lens data frame, sent before the first picture and then once a second; empty for a plain
+    // camera or between those.
+    std::vector<uint8_t> LensFrame(uint32_t sequence, uint64_t elapsedMs) const;
 
   private:
     std::string address_;
@@ -25,6 +32,8 @@ class FramePainter {
     int32_t streamType_;
     StreamParams params_;
     int encoding_;
+    int fisheyeInstallKind_ = -1;
+    std::shared_ptr<const std::vector<uint8_t>> fisheyeJpeg_;  // the scene does not change
 };
 
 }  // namespace Wirelink

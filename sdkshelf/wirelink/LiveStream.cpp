@@ -94,6 +94,12 @@ void LiveStream::Run() {
         }
         bytesSent_ += static_cast<int64_t>(frame.size());
         if (callback != nullptr) {
+            const auto lens = painter_.LensFrame(sequence, static_cast<uint64_t>(elapsed.count()));
+            if (!lens.empty()) {
+                bytesSent_ += static_cast<int64_t>(lens.size());
+                callback(playHandle_, WirelinkApi::kDataStream, lens.data(), static_cast<int32_t>(lens.size()),
+                         user);
+            }
             callback(playHandle_, WirelinkApi::kDataStream, frame.data(), static_cast<int32_t>(frame.size()),
                      user);
             for (const auto& extra : AnalysisFrames(sequence, static_cast<uint64_t>(elapsed.count()))) {

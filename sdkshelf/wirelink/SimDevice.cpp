@@ -82,6 +82,18 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
             analysis_[script->Channel()] = script;
         }
     }
+    // "fisheye": {"channel": c, "installKind": k}, or a list of them; the channel defaults to 0.
+    Json::Value lenses = entry["fisheye"];
+    if (!lenses.isArray()) {
+        Json::Value one = lenses;
+        lenses = Json::Value(Json::arrayValue);
+        lenses.append(one);
+    }
+    for (const Json::Value& lens : lenses) {
+        if (lens.isObject()) {
+            fisheye_[lens.get("channel", 0).asInt()] = lens.get("installKind", 1).asInt();
+        }
+    }
     for (const Json::Value& display : entry["osd"]) {
         auto script = std::make_shared<OsdScript>();
         if (script->Load(display)) {
@@ -884,6 +896,11 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
 }  // namespace Wirelink
 
 namespace Wirelink {
+
+int SimDevice::FisheyeInstallKind(int channel) const {
+    const auto found = fisheye_.find(channel);
+    return found == fisheye_.end() ? -1 : found->second;
+}
 
 std::shared_ptr<const OsdScript> SimDevice::Osd(int channel) const {
     auto found = osd_.find(channel);

@@ -92,6 +92,8 @@ class SimDevice {
     std::shared_ptr<const AnalysisScript> Analysis(int channel) const;
     // The on-screen display a channel's live stream carries; null for none.
     std::shared_ptr<const OsdScript> Osd(int channel) const;
+    // The mount a fisheye channel reports (its install kind); -1 for a channel of a plain camera.
+    int FisheyeInstallKind(int channel) const;
     // Records of the channel overlapping [from, to) of the type (0: any), in start order.
     std::vector<SimRecord> Records(int channel, int type, int64_t from, int64_t to) const;
     // The record named by a file path, or by channel and start time when the path is empty.
@@ -164,6 +166,7 @@ class SimDevice {
     std::vector<DeviceRight> rights_;
     std::map<std::string, StreamParams> streams_;
     std::map<int, std::shared_ptr<const AnalysisScript>> analysis_;
+    std::map<int, int> fisheye_;  // channel -> install kind
     std::map<int, std::shared_ptr<const OsdScript>> osd_;
     std::map<int32_t, std::vector<uint8_t>> devConfig_;
     std::vector<SimRecord> records_;

@@ -670,10 +670,10 @@ int32_t Simulator::RealPlay(int32_t loginHandle, int32_t channel, int32_t stream
     }
     const int32_t handle = NextHandle();
     const auto osd = device->Osd(channel);
-    auto stream = std::make_shared<LiveStream>(
-        handle, loginHandle,
-        FramePainter(device->Address(), channel, streamType, *params, osd ? osd->Encoding() : 2),
-        params->frameRate, device->Analysis(channel), channel, osd);
+    FramePainter painter(device->Address(), channel, streamType, *params, osd ? osd->Encoding() : 2);
+    painter.SetFisheye(device->FisheyeInstallKind(channel));
+    auto stream = std::make_shared<LiveStream>(handle, loginHandle, std::move(painter), params->frameRate,
+                                               device->Analysis(channel), channel, osd);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         streams_[handle] = stream;

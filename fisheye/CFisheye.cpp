@@ -1,0 +1,287 @@
+#include "fisheye/CFisheye.h"
+
+#include <json/json.h>
+
+#include <cstring>
+#include <string>
+
+#include "fisheye/CFisheyeMode.h"
+#include "fisheye/CFisheyeModeFactory.h"
+#include "fisheye/CFisheyeOpt.h"
+#include "fisheye/ReelFisheye.h"
+#include "framework/CClosureTask.h"
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+
+namespace Fisheye {
+
+namespace {
+using Status = Partsdeck::IPlayerMgrSet::PlayerStatus;
+using SubState = Partsdeck::IPlayerMgrSet::PlayingSubState;
+char kFisheyeName[] = "fisheye";
+}  // namespace
+
+CFisheye::CFisheye(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    if (!context_.RegisterSignal.empty()) {
+        context_.RegisterSignal("FuncStatusChangedSignal", &statusSignal_);
+    }
+    Foundation::ConnectHostSignal(&context_, "ImplComLoaded",
+                                  fastdelegate::FastDelegate0<>(this, &CFisheye::OnImplComLoaded));
+    Foundation::ConnectHostSignal(&context_, "localFuncOPExitSignal",
+                                  fastdelegate::FastDelegate0<>(this, &CFisheye::OnLocalFuncExit));
+    RegisterMethods();
+}
+
+CFisheye::~CFisheye() {
+    OnLocalFuncExit();
+    Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
+                                     fastdelegate::FastDelegate0<>(this, &CFisheye::OnImplComLoaded));
+    Foundation::DisconnectHostSignal(&context_, "localFuncOPExitSignal",
+                                     fastdelegate::FastDelegate0<>(this, &CFisheye::OnLocalFuncExit));
+    if (!context_.UnregisterSignal.empty()) {
+        context_.UnregisterSignal("FuncStatusChangedSignal", &statusSignal_);
+    }
+}
+
+void CFisheye::RegisterMethods() {
+    using Foundation::MakeComMethod;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        if (context_.RegisterMethod.empty()) {
+            delete method;
+            return;
+        }
+        context_.RegisterMethod(name, 0, method);
+    };
+    add("ControlFe", MakeComMethod(this, &CFisheye::ControlFe, "enable"));
+    add("SetFeInstallMode", MakeComMethod(this, &CFisheye::SetFeInstallMode, "mode"));
+    add("SetFeShowMode", MakeComMethod(this, &CFisheye::SetFeShowMode, "mode"));
+    add("SetFisheyeParams",
+        MakeComMethod(this, &CFisheye::SetFisheyeParams, "mode", "index", "nX", "nY", "hAngle", "vAngle"));
+}
+
+void CFisheye::OnImplComLoaded() {
+    displaySet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    playerSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    if (playerSet_ && !playerSet_->ConnectAllPlayerStatus.empty()) {
+        playerSet_->ConnectAllPlayerStatus(Partsdeck::IPlayerMgrSet::StatusHandler(this, &CFisheye::OnPlayerStatus));
+    }
+}
+
+// The windows go first (their modes leave the players), then what is known of the players. The
+// information callbacks of the ports this component knows are taken back, so none comes later.
+void CFisheye::OnLocalFuncExit() {
+    windowOps_.clear();
+    const ReelFisheye reel(context_);
+    for (int port : infoPorts_) {
+        reel.SetFishEyeInfoCallBack(port, nullptr, nullptr);
+    }
+    infoPorts_.clear();
+    nodeInfo_.clear();
+    lastInfo_.clear();
+}
+
+bool CFisheye::OnPlayerStatus(int node, int player, Status status, SubState) {
+    if (status == Partsdeck::IPlayerMgrSet::PlayerPlaying) {
+        lastInstallKind_ = -1;
+        const int port = playerSet_ && !playerSet_->GetPlayPort.empty() ? playerSet_->GetPlayPort(player) : -1;
+        lastInfo_.erase(port);  // a new stream reports its own
+        if (ReelFisheye(context_).SetFishEyeInfoCallBack(port, &CFisheye::OnFishEyeInfo, this) != 0) {
+            infoPorts_.insert(port);
+        }
+        return true;
+    }
+    if (status == Partsdeck::IPlayerMgrSet::PlayerClosed) {
+        lastInstallKind_ = -1;
+        // The window whose player closed, not whichever is selected.
+        if (HasWindow(node)) {
+            ControlFeOn(node, false);
+        }
+        if (!OriginalShown(node)) {
+            FireStatus(node, false);
+            SetOriginalShown(node, true);
+        }
+    }
+    return true;
+}
+
+int CFisheye::SelectedNode() const {
+    return displaySet_ && !displaySet_->GetSelectedWindowId.empty() ? displaySet_->GetSelectedWindowId() : 0;
+}
+
+int CFisheye::ActivePlayer(int node) const {
+    return playerSet_ && !playerSet_->GetActivePlayer.empty() ? playerSet_->GetActivePlayer(node) : 0;
+}
+
+CFisheyeOpt& CFisheye::WindowOf(int node) {
+    auto found = windowOps_.find(node);
+    if (found == windowOps_.end()) {
+        found = windowOps_.emplace(node, std::make_unique<CFisheyeOpt>(this, node)).first;
+    }
+    return *found->second;
+}
+
+bool CFisheye::OriginalShown(int node) const {
+    const auto found = originalShown_.find(node);
+    return found == originalShown_.end() || found->second;
+}
+
+void CFisheye::SetOriginalShown(int node, bool shown) {
+    originalShown_[node] = shown;
+}
+
+bool CFisheye::ControlFe(bool enable) {
+    if (!displaySet_) {
+        return false;
+    }
+    return ControlFeOn(SelectedNode(), enable);
+}
+
+bool CFisheye::ControlFeOn(int node, bool enable) {
+    const int player = ActivePlayer(node);
+    if (!playerSet_ || player <= 0) {
+        return false;
+    }
+    auto info = nodeInfo_.find(node);
+    if (info == nodeInfo_.end()) {
+        const int port = !playerSet_->GetPlayPort.empty() ? playerSet_->GetPlayPort(player) : -1;
+        const int channel = !playerSet_->GetPlayChannel.empty() ? playerSet_->GetPlayChannel(player) : 0;
+        info = nodeInfo_.emplace(node, NodePlayInfo{node, port, channel}).first;
+    }
+    CFisheyeOpt& window = WindowOf(node);
+    window.SetPort(info->second.port);
+    window.SetChannel(info->second.channel);
+    // Lens data that came before the window knew its port.
+    const auto lens = lastInfo_.find(info->second.port);
+    if (lens != lastInfo_.end() && window.ReportedInstallKind() < 0) {
+        ApplyInfo(window, lens->second);
+    }
+    if (!enable && !OriginalShown(node)) {
+        FireStatus(node, false);
+        SetOriginalShown(node, true);
+    }
+    return window.ControlFe(enable);
+}
+
+bool CFisheye::SetFeInstallMode(int mode) {
+    if (!displaySet_) {
+        return false;
+    }
+    CFisheyeOpt& window = WindowOf(SelectedNode());
+    if (mode >= 1 && mode <= 3) {
+        window.SetInstallMode(mode);
+    }
+    return true;
+}
+
+bool CFisheye::SetFeShowMode(const char* name) {
+    if (!displaySet_ || name == nullptr || name[0] == '\0') {
+        return false;
+    }
+    const int node = SelectedNode();
+    if (ActivePlayer(node) <= 0) {
+        return false;
+    }
+    CFisheyeOpt& window = WindowOf(node);
+    CFisheyeMode* mode = CFisheyeModeFactory::Instance().Create(name, this, &node);
+    if (mode == nullptr) {
+        return false;
+    }
+    mode->Attach();
+    const bool ok = window.SetMode(mode);
+    if (!ok) {
+        if (window.Mode() == mode) {
+            // A failed parameter set leaves the mode current and attached.
+        } else {
+            mode->Detach();
+        }
+    }
+    const bool shown = !ok || std::strcmp(name, "Original") == 0;
+    if (shown != OriginalShown(node)) {
+        FireStatus(node, !shown);
+        SetOriginalShown(node, shown);
+    }
+    return ok;
+}
+
+bool CFisheye::SetFisheyeParams(const char* name, int index, int nX, int nY, int hAngle, int vAngle) {
+    if (!displaySet_ || name == nullptr) {
+        return false;
+    }
+    const int node = SelectedNode();
+    CFisheyeOpt& window = WindowOf(node);
+    CFisheyeMode* mode = window.Mode();
+    if (mode == nullptr || std::strcmp(mode->GetName(), name) != 0) {
+        mode = CFisheyeModeFactory::Instance().Create(name, this, &node);
+        if (mode == nullptr) {
+            return false;
+        }
+        mode->Attach();
+        const bool shown = std::strcmp(name, "FtOriginal") == 0;
+        if (shown != OriginalShown(node)) {
+            FireStatus(node, !shown);
+            SetOriginalShown(node, shown);
+        }
+    }
+    return window.SetFisheyeParams(mode, index, nX, nY, hAngle, vAngle);
+}
+
+void CFisheye::FireStatus(int node, bool active) {
+    statusSignal_.Emit(kFisheyeName, node, active);
+}
+
+void CFisheye::OnFishEyeInfo(int port, uint8_t flag, uint16_t c, uint16_t d, uint16_t e, int width, int height,
+                             int /*x*/, int /*y*/, uint8_t installKind, void* user) {
+    auto* self = static_cast<CFisheye*>(user);
+    if (self == nullptr) {
+        return;
+    }
+    const FishEyeInfo info{port, flag, c, d, e, width, height, installKind};
+    if (self->context_.RunAndReleaseTask.empty()) {
+        return;
+    }
+    const std::weak_ptr<bool> alive = self->alive_;
+    self->context_.RunAndReleaseTask(Foundation::MakeClosureTask([self, alive, info] {
+        if (alive.lock()) {
+            self->HandleFishEyeInfo(info);
+        }
+    }));
+}
+
+void CFisheye::ApplyInfo(CFisheyeOpt& window, const FishEyeInfo& info) {
+    DewarpParams& params = window.Params();
+    if (params.sourceWidth != info.sourceWidth || params.sourceHeight != info.sourceHeight) {
+        params.sourceWidth = info.sourceWidth;
+        params.sourceHeight = info.sourceHeight;
+    }
+    params.lensC = info.c;
+    params.lensD = info.d;
+    params.lensE = info.e;
+    window.SetReportedInstallKind(info.installKind);
+}
+
+void CFisheye::HandleFishEyeInfo(const FishEyeInfo& info) {
+    if (info.installKind == lastInstallKind_ && info.flag == lastInfoFlag_) {
+        return;
+    }
+    for (const auto& [node, entry] : nodeInfo_) {
+        if (entry.port != info.port) {
+            continue;
+        }
+        const auto window = windowOps_.find(node);
+        if (window != windowOps_.end()) {
+            ApplyInfo(*window->second, info);
+        }
+        break;
+    }
+    lastInfo_[info.port] = info;
+    lastInstallKind_ = info.installKind;
+    lastInfoFlag_ = info.flag;
+    Json::Value params;
+    params["installMode"] = info.flag == 1 ? info.installKind : -1;
+    Foundation::FirePageEvent(&context_, "FeInstallMode", params);
+}
+
+}  // namespace Fisheye

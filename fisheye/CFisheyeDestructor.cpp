@@ -1,0 +1,30 @@
+#include "fisheye/CFisheyeDestructor.h"
+
+#include "fisheye/CFisheyeMode.h"
+#include "framework/CClosureTask.h"
+
+namespace Fisheye {
+
+CFisheyeDestructor::CFisheyeDestructor(const ComponentContext& context, CFisheyeMode* mode)
+    : runTask_(context.RunAndReleaseTask), mode_(mode) {}
+
+CFisheyeDestructor::~CFisheyeDestructor() {
+    if (mode_ != nullptr) {
+        mode_->OnDrawOwnerGone();
+    }
+}
+
+void CFisheyeDestructor::Notify() {
+    CFisheyeMode* mode = mode_;
+    mode_ = nullptr;
+    if (mode == nullptr) {
+        return;
+    }
+    if (runTask_.empty()) {
+        delete mode;
+        return;
+    }
+    runTask_(Foundation::MakeClosureTask([mode] { delete mode; }));
+}
+
+}  // namespace Fisheye

@@ -1,0 +1,179 @@
+// The play library's dewarping of the simulated fisheye scene: the panorama shows the sectors in
+// bearing order, and an e-PTZ window aimed at a sector shows that sector's colour.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "fisheye/DewarpRecords.h"
+#include "sdkshelf/reelcast/FisheyeDewarp.h"
+#include "sdkshelf/streamformat/FisheyeLens.h"
+
+namespace {
+
+namespace Dewarp = Reelcast::FisheyeDewarp;
+constexpr int kPort = 41;
+constexpr double kPi = 3.14159265358979323846;
+
+class FisheyeDewarp : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Dewarp::ForgetAll();
+        scene = Streamformat::PaintFisheyeScene(400, 400);
+        display.regions = regions;
+        params.sourceWidth = 400;
+        params.sourceHeight = 400;
+        params.displaySize = &display;
+    }
+    void TearDown() override { Dewarp::ForgetAll(); }
+    void Start(int code, int kind = 0) {
+        Dewarp::Start(kPort, 0, kind);
+        params.displayCode = code;
+        ASSERT_TRUE(Dewarp::SetParams(kPort, params, 0, 0));
+    }
+    Fisheye::EptzRecord Record(int command) {
+        Fisheye::EptzRecord record;
+        std::memset(&record, 0, sizeof(record));
+        record.command = command;
+        return record;
+    }
+
+    Streamformat::Picture scene;
+    Fisheye::OutputRegion regions[Fisheye::kOutputRegionCount] = {};
+    Fisheye::DisplaySize display{};
+    Fisheye::DewarpParams params{};
+};
+
+// The sectors along a row, each run of equal sectors once.
+std::vector<int> SectorsAlong(const Streamformat::Picture& picture, int y) {
+    std::vector<int> runs;
+    for (int x = 0; x < picture.Width(); ++x) {
+        const int sector = Streamformat::SectorOfColour(picture.PixelAt(x, y));
+        if (sector >= 0 && (runs.empty() || runs.back() != sector)) {
+            runs.push_back(sector);
+        }
+    }
+    return runs;
+}
+
+TEST_F(FisheyeDewarp, ThePanoramaShowsTheSectorsInBearingOrder) {
+    Start(3);
+    EXPECT_EQ(regions[0].width, 800);
+    EXPECT_EQ(regions[0].height, 200);
+    Streamformat::Picture panorama;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, panorama));
+    EXPECT_EQ(panorama.Width(), 640) << "shrunk for the screen";
+    EXPECT_EQ(SectorsAlong(panorama, panorama.Height() / 2), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(FisheyeDewarp, TwoPanoramasShowHalfTheCircleEach) {
+    Start(5);
+    EXPECT_EQ(regions[0].height, 200);
+    EXPECT_EQ(regions[1].height, 200);
+    Streamformat::Picture picture;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, picture));
+    EXPECT_EQ(SectorsAlong(picture, picture.Height() / 4), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(SectorsAlong(picture, picture.Height() * 3 / 4), (std::vector<int>{4, 5, 6, 7}));
+}
+
+TEST_F(FisheyeDewarp, AViewSetOnASectorShowsItsColour) {
+    Start(25);
+    const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(400, 400);
+    for (int sector = 0; sector < Streamformat::kSceneSectors; ++sector) {
+        double x = 0;
+        double y = 0;
+        Streamformat::DirectionToPoint(lens, 50.0 * kPi / 180, (sector + 0.5) * kPi / 4, x, y);
+        Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);
+        set.position[0] = static_cast<int>(x * 8191 / 400);
+        set.position[1] = static_cast<int>(y * 8191 / 400);
+        ASSERT_EQ(Dewarp::Update(kPort, set, 0, 0), 1);
+        for (int step = 0; step < 3; ++step) {
+            Fisheye::EptzRecord narrow = Record(Fisheye::kEptzZoomIn);
+            narrow.arg8 = 8;
+            Dewarp::Update(kPort, narrow, 0, 0);
+        }
+        Streamformat::Picture view;
+        ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+        EXPECT_EQ(Streamformat::SectorOfColour(view.PixelAt(view.Width() / 2, view.Height() / 2)), sector);
+        int matching = 0;
+        for (int py = 0; py < view.Height(); py += 8) {
+            for (int px = 0; px < view.Width(); px += 8) {
+                matching += Streamformat::SectorOfColour(view.PixelAt(px, py)) == sector ? 1 : 0;
+            }
+        }
+        const int samples = ((view.Height() + 7) / 8) * ((view.Width() + 7) / 8);
+        EXPECT_GT(matching, samples * 9 / 10) << "sector " << sector;
+    }
+}
+
+TEST_F(FisheyeDewarp, GetReportsThePositionItsFootprintAndThePointTestFindsIt) {
+    Start(25);
+    Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);
+    set.position[0] = 6000;
+    set.position[1] = 4095;
+    ASSERT_EQ(Dewarp::Update(kPort, set, 0, 0), 1);
+    Fisheye::EptzRecord get = Record(Fisheye::kEptzGet);
+    ASSERT_EQ(Dewarp::Update(kPort, get, 0, 0), 1);
+    EXPECT_NEAR(get.position[0], 6000, 30);
+    EXPECT_NEAR(get.position[1], 4095, 30);
+    ASSERT_NE(get.outline, nullptr);
+    int left = 8191;
+    int right = 0;
+    for (int i = 0; i < Fisheye::kOutlinePoints; ++i) {
+        left = std::min<int>(left, get.outline[i].x);
+        right = std::max<int>(right, get.outline[i].x);
+    }
+    EXPECT_LT(left, 6000);
+    EXPECT_GT(right, 6000);
+    Fisheye::EptzRecord inside = Record(Fisheye::kEptzPointTest);
+    inside.arg8 = 6000;
+    inside.position[0] = 4095;
+    ASSERT_EQ(Dewarp::Update(kPort, inside, 0, 0), 1);
+    EXPECT_EQ(inside.position[1], 1);
+    Fisheye::EptzRecord outside = Record(Fisheye::kEptzPointTest);
+    outside.arg8 = 500;
+    outside.position[0] = 4095;
+    ASSERT_EQ(Dewarp::Update(kPort, outside, 0, 0), 1);
+    EXPECT_EQ(outside.position[1], 0);
+}
+
+TEST_F(FisheyeDewarp, SnapshotsComeAtTheSourceSizeAndTheCircleIsNotDewarped) {
+    Start(3, 2);
+    EXPECT_EQ(regions[0].width, 400);
+    Fisheye::DewarpParams got{};
+    ASSERT_TRUE(Dewarp::GetParams(kPort, got, 0, 0));
+    EXPECT_EQ(got.outputWidth, 400);
+    Streamformat::Picture picture;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, picture));
+    EXPECT_EQ(picture.Width(), 400);
+    EXPECT_EQ(picture.Height(), 400);
+    Start(1);
+    EXPECT_FALSE(Dewarp::Dewarp(kPort, scene, picture)) << "code 1 shows the circle as it is";
+    Dewarp::Stop(kPort);
+    params.displayCode = 3;
+    Dewarp::SetParams(kPort, params, 0, 0);
+    EXPECT_FALSE(Dewarp::Dewarp(kPort, scene, picture)) << "stopped";
+}
+
+TEST_F(FisheyeDewarp, LensDataIsNewOnceAndAgainWhenItChanges) {
+    Streamformat::FisheyeInfoRecord lens{1, 4, 1, 2, 3, 400, 400};
+    EXPECT_TRUE(Dewarp::TakeLensData(kPort, lens, false));
+    EXPECT_FALSE(Dewarp::TakeLensData(kPort, lens, false));
+    EXPECT_TRUE(Dewarp::TakeLensData(kPort, lens, true)) << "a newly set callback hears it once";
+    lens.installKind = 2;
+    EXPECT_TRUE(Dewarp::TakeLensData(kPort, lens, false));
+}
+
+TEST(FisheyeLensData, RoundTripsAndRefusesShortOrEmptyData) {
+    const Streamformat::FisheyeInfoRecord lens{1, 4, 10, 20, 30, 704, 576};
+    const auto bytes = Streamformat::WriteFisheyeInfo(lens);
+    Streamformat::FisheyeInfoRecord read{};
+    ASSERT_TRUE(Streamformat::ReadFisheyeInfo(bytes.data(), bytes.size(), read));
+    EXPECT_EQ(read.installKind, 4);
+    EXPECT_EQ(read.sourceWidth, 704);
+    EXPECT_FALSE(Streamformat::ReadFisheyeInfo(bytes.data(), bytes.size() - 1, read));
+    EXPECT_FALSE(Streamformat::ReadFisheyeInfo(nullptr, 0, read));
+}
+
+}  // namespace

@@ -1,0 +1,448 @@
+#include "sdkshelf/reelcast/FisheyeDewarp.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace Reelcast::FisheyeDewarp {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kHalfPi = kPi / 2;
+constexpr double kDegree = kPi / 180.0;
+constexpr int kGrid = 8191;
+constexpr int kWindows = 9;
+constexpr int kMaxSide = 640;          // the dewarped picture's side for display, at most
+constexpr double kPanoramaSpan = 80.0;  // degrees of elevation a panorama shows
+
+// A virtual camera of one window: where it looks and how wide.
+struct View {
+    double bearing = 0.0;  // radians, 0 straight up in the circle picture, clockwise
+    double theta = 45.0 * kDegree;
+    double fov = 60.0 * kDegree;
+    double tilt = 0.0;  // panorama rows shifted, degrees
+    double speedX = 0.0;
+    double speedY = 0.0;
+};
+
+struct PortState {
+    bool started = false;
+    int startKind = 0;
+    int displayCode = 0;
+    int installMode = 1;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    std::array<View, kWindows> views{};
+    double rotation = 0.0;  // the original picture's turn, radians
+    std::array<Fisheye::OutlinePoint, Fisheye::kOutlinePoints> outline{};
+    int pictureWidth = 0;  // of the last decoded picture
+    int pictureHeight = 0;
+    Streamformat::FisheyeInfoRecord lens{};
+    bool haveLens = false;
+};
+
+std::mutex g_lock;
+std::map<int, PortState> g_ports;
+
+bool Dewarps(int code) {
+    return code == 3 || code == 5 || code == 25;
+}
+
+// The main region's natural size for a source picture; snapshots come at the source size.
+void OutputSize(const PortState& state, int srcWidth, int srcHeight, int& width, int& height) {
+    const int d = std::min(srcWidth, srcHeight);
+    if (state.startKind == 2 || !Dewarps(state.displayCode)) {
+        width = srcWidth;
+        height = srcHeight;
+        return;
+    }
+    switch (state.displayCode) {
+        case 3:
+            width = 2 * d;
+            height = d / 2;
+            break;
+        case 5:
+            width = d;
+            height = d;
+            break;
+        default:
+            width = d;
+            height = d * 3 / 4;
+            break;
+    }
+}
+
+void SourceSize(const PortState& state, int pictureWidth, int pictureHeight, int& width, int& height) {
+    if (state.pictureWidth > 0 && state.pictureHeight > 0) {
+        width = state.pictureWidth;
+        height = state.pictureHeight;
+    } else if (pictureWidth > 0 && pictureHeight > 0) {
+        width = pictureWidth;
+        height = pictureHeight;
+    } else {
+        width = state.sourceWidth;
+        height = state.sourceHeight;
+    }
+}
+
+double Wrap(double angle) {
+    angle = std::fmod(angle, 2 * kPi);
+    return angle < 0 ? angle + 2 * kPi : angle;
+}
+
+// The ray of an e-PTZ picture's pixel (offsets from its centre) as a lens direction.
+void EptzRay(const View& view, double focal, double dx, double dy, double& theta, double& phi) {
+    const double st = std::sin(view.theta);
+    const double ct = std::cos(view.theta);
+    const double sp = std::sin(view.bearing);
+    const double cp = std::cos(view.bearing);
+    // World: x right and y up in the circle picture, z along the optical axis.
+    const double centre[3] = {st * sp, st * cp, ct};
+    const double right[3] = {cp, -sp, 0.0};
+    const double outward[3] = {ct * sp, ct * cp, -st};  // towards the rim
+    double ray[3];
+    for (int i = 0; i < 3; ++i) {
+        ray[i] = focal * centre[i] + dx * right[i] - dy * outward[i];
+    }
+    const double length = std::sqrt(ray[0] * ray[0] + ray[1] * ray[1] + ray[2] * ray[2]);
+    theta = std::acos(std::clamp(ray[2] / length, -1.0, 1.0));
+    phi = Wrap(std::atan2(ray[0], ray[1]));
+}
+
+// Panorama pixel (u, v) of a strip w x h showing the bearings from `first` over `span`.
+void PanoramaRay(const View& view, double first, double span, double u, double v, int w, int h, double& theta,
+                 double& phi) {
+    phi = Wrap(first + view.bearing + u / w * span);
+    theta = (90.0 - view.tilt - v / h * kPanoramaSpan) * kDegree;
+}
+
+Streamformat::Rgb Sample(const Streamformat::Picture& source, const Streamformat::LensCircle& lens, double theta,
+                         double phi) {
+    if (theta < 0 || theta > kHalfPi) {
+        return Streamformat::Rgb{0, 0, 0};
+    }
+    double x = 0;
+    double y = 0;
+    Streamformat::DirectionToPoint(lens, theta, phi, x, y);
+    const int px = static_cast<int>(x);
+    const int py = static_cast<int>(y);
+    if (px < 0 || py < 0 || px >= source.Width() || py >= source.Height()) {
+        return Streamformat::Rgb{0, 0, 0};
+    }
+    return source.PixelAt(px, py);
+}
+
+void Put(Streamformat::Picture& out, int x, int y, Streamformat::Rgb colour) {
+    uint8_t* pixel = &out.Pixels()[(static_cast<size_t>(y) * out.Width() + x) * 3];
+    pixel[0] = colour.r;
+    pixel[1] = colour.g;
+    pixel[2] = colour.b;
+}
+
+double Focal(const View& view, int width) {
+    return width / 2.0 / std::tan(view.fov / 2);
+}
+
+// The point of the circle picture on the 0..8191 grid for a direction.
+Fisheye::OutlinePoint GridPoint(int srcWidth, int srcHeight, double theta, double phi) {
+    const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(srcWidth, srcHeight);
+    double x = 0;
+    double y = 0;
+    Streamformat::DirectionToPoint(lens, std::min(theta, kHalfPi), phi, x, y);
+    const auto scale = [](double value, int size) {
+        return static_cast<int16_t>(std::clamp(value * kGrid / std::max(1, size), 0.0, static_cast<double>(kGrid)));
+    };
+    return Fisheye::OutlinePoint{scale(x, srcWidth), scale(y, srcHeight)};
+}
+
+// The footprint of an e-PTZ window on the circle: its picture's border, 40 points a side.
+void Footprint(const View& view, int srcWidth, int srcHeight, Fisheye::OutlinePoint* points) {
+    const int w = 400;
+    const int h = 300;
+    const double focal = Focal(view, w);
+    for (int i = 0; i < Fisheye::kOutlinePoints; ++i) {
+        const int side = i / 40;
+        const double t = (i % 40) / 40.0;
+        double dx = 0;
+        double dy = 0;
+        switch (side) {
+            case 0: dx = -w / 2.0 + t * w; dy = -h / 2.0; break;
+            case 1: dx = w / 2.0; dy = -h / 2.0 + t * h; break;
+            case 2: dx = w / 2.0 - t * w; dy = h / 2.0; break;
+            default: dx = -w / 2.0; dy = h / 2.0 - t * h; break;
+        }
+        double theta = 0;
+        double phi = 0;
+        EptzRay(view, focal, dx, dy, theta, phi);
+        points[i] = GridPoint(srcWidth, srcHeight, theta, phi);
+    }
+}
+
+bool InsideOutline(const Fisheye::OutlinePoint* points, int x, int y) {
+    bool inside = false;
+    for (int i = 0, j = Fisheye::kOutlinePoints - 1; i < Fisheye::kOutlinePoints; j = i++) {
+        const double xi = points[i].x;
+        const double yi = points[i].y;
+        const double xj = points[j].x;
+        const double yj = points[j].y;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+// A window's centre on the grid of the circle picture, and back.
+void AimAt(View& view, int srcWidth, int srcHeight, int gridX, int gridY) {
+    const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(srcWidth, srcHeight);
+    double theta = 0;
+    double phi = 0;
+    Streamformat::PointToDirection(lens, gridX * static_cast<double>(srcWidth) / kGrid,
+                                   gridY * static_cast<double>(srcHeight) / kGrid, theta, phi);
+    view.theta = std::clamp(theta, 0.0, kHalfPi);
+    view.bearing = phi;
+}
+
+int ToValue(double radians) {
+    return static_cast<int>(std::lround(radians / kDegree * 128.0));
+}
+
+double FromAmount(int amount) {
+    return amount / 128.0 * kDegree;
+}
+
+void ApplySpeed(PortState& state) {
+    for (View& view : state.views) {
+        if (view.speedX != 0 || view.speedY != 0) {
+            view.bearing = Wrap(view.bearing + view.speedX / kGrid * 2 * kDegree);
+            view.theta = std::clamp(view.theta + view.speedY / kGrid * 2 * kDegree, 0.0, kHalfPi);
+        }
+    }
+}
+
+}  // namespace
+
+void Start(int port, int /*mode*/, int kind) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState& state = g_ports[port];
+    state.started = true;
+    state.startKind = kind;
+}
+
+void Stop(int port) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState& state = g_ports[port];
+    state.started = false;
+    state.startKind = 0;
+}
+
+void Forget(int port) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_ports.erase(port);
+}
+
+void ForgetAll() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_ports.clear();
+}
+
+bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, int pictureHeight) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState& state = g_ports[port];
+    state.installMode = params.installMode;
+    state.displayCode = params.displayCode;
+    state.sourceWidth = params.sourceWidth;
+    state.sourceHeight = params.sourceHeight;
+    int srcWidth = 0;
+    int srcHeight = 0;
+    SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
+    // Positions of the e-PTZ table the caller marked as valid come back into the windows.
+    for (int i = 0; i < kWindows; ++i) {
+        const Fisheye::EptzTableEntry& entry = params.eptz.windows[i];
+        if (entry.valid == 1 && srcWidth > 0 && srcHeight > 0) {
+            AimAt(state.views[i], srcWidth, srcHeight, entry.position[0], entry.position[1]);
+        }
+    }
+    if (params.eptz.values.valid == 1) {
+        state.rotation = FromAmount(params.eptz.values.originalValue);
+        state.views[0].bearing = Wrap(FromAmount(params.eptz.values.panoramaValue));
+    }
+    if (params.displaySize != nullptr && params.displaySize->regions != nullptr) {
+        Fisheye::OutputRegion* regions = params.displaySize->regions;
+        std::memset(regions, 0, Fisheye::kOutputRegionBytes);
+        int width = 0;
+        int height = 0;
+        OutputSize(state, srcWidth, srcHeight, width, height);
+        if (state.displayCode == 5 && state.startKind != 2) {
+            regions[0].width = regions[1].width = width;
+            regions[0].height = regions[1].height = height / 2;
+        } else {
+            regions[0].width = width;
+            regions[0].height = height;
+        }
+    }
+    return true;
+}
+
+bool GetParams(int port, Fisheye::DewarpParams& params, int pictureWidth, int pictureHeight) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState& state = g_ports[port];
+    int srcWidth = 0;
+    int srcHeight = 0;
+    SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
+    if (srcWidth <= 0 || srcHeight <= 0) {
+        return false;
+    }
+    OutputSize(state, srcWidth, srcHeight, params.outputWidth, params.outputHeight);
+    return true;
+}
+
+int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureHeight) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState& state = g_ports[port];
+    if (record.window < 0 || record.window >= kWindows) {
+        return 0;
+    }
+    int srcWidth = 0;
+    int srcHeight = 0;
+    SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
+    View& view = state.views[record.window];
+    switch (record.command) {
+        case Fisheye::kEptzZoomIn:
+        case Fisheye::kEptzZoomOut: {
+            const double factor = 1.0 + 0.05 * std::clamp(record.arg8, 0, 8);
+            view.fov = std::clamp(record.command == Fisheye::kEptzZoomIn ? view.fov / factor : view.fov * factor,
+                                  10.0 * kDegree, 120.0 * kDegree);
+            return 1;
+        }
+        case Fisheye::kEptzUp:
+        case Fisheye::kEptzDown: {
+            const double step = record.arg8 / 128.0;
+            const double sign = record.command == Fisheye::kEptzUp ? 1.0 : -1.0;
+            view.tilt = std::clamp(view.tilt + sign * step, -30.0, 30.0);
+            view.theta = std::clamp(view.theta - sign * step * kDegree, 0.0, kHalfPi);
+            return 1;
+        }
+        case Fisheye::kEptzLeft:
+        case Fisheye::kEptzRight: {
+            const double sign = record.command == Fisheye::kEptzLeft ? 1.0 : -1.0;
+            view.bearing = Wrap(view.bearing + sign * FromAmount(record.arg8));
+            return 1;
+        }
+        case Fisheye::kEptzRotate:
+            view.bearing = Wrap(view.bearing - FromAmount(record.arg8));
+            state.rotation = Wrap(state.rotation + FromAmount(record.arg8));
+            return 1;
+        case Fisheye::kEptzSet:
+            if (record.arg8 == 18) {
+                view.speedX = record.position[0];
+                view.speedY = record.position[1];
+                return 1;
+            }
+            if (record.arg8 == 3) {
+                state.rotation = Wrap(FromAmount(record.value));
+                return 1;
+            }
+            if (record.arg8 == 4 || record.arg8 == 5) {
+                view.bearing = Wrap(FromAmount(record.value));
+                return 1;
+            }
+            if (srcWidth <= 0 || srcHeight <= 0) {
+                return 0;
+            }
+            AimAt(view, srcWidth, srcHeight, record.position[0], record.position[1]);
+            return 1;
+        case Fisheye::kEptzGet: {
+            if (srcWidth <= 0 || srcHeight <= 0) {
+                return 0;
+            }
+            const Fisheye::OutlinePoint centre = GridPoint(srcWidth, srcHeight, view.theta, view.bearing);
+            record.position[0] = centre.x;
+            record.position[1] = centre.y;
+            record.position[2] = ToValue(view.fov);
+            record.position[3] = 0;
+            record.value = record.arg8 == 3 ? ToValue(state.rotation) : ToValue(view.bearing);
+            Footprint(view, srcWidth, srcHeight, state.outline.data());
+            record.outline = state.outline.data();
+            return 1;
+        }
+        case Fisheye::kEptzPointTest: {
+            if (srcWidth <= 0 || srcHeight <= 0) {
+                return 0;
+            }
+            Fisheye::OutlinePoint points[Fisheye::kOutlinePoints];
+            Footprint(view, srcWidth, srcHeight, points);
+            record.position[1] = InsideOutline(points, record.arg8, record.position[0]) ? 1 : 0;
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+bool TakeLensData(int port, const Streamformat::FisheyeInfoRecord& record, bool firstSinceRegistration) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState& state = g_ports[port];
+    const bool changed = !state.haveLens || std::memcmp(&state.lens, &record, sizeof(record)) != 0;
+    state.lens = record;
+    state.haveLens = true;
+    return changed || firstSinceRegistration;
+}
+
+bool Dewarp(int port, const Streamformat::Picture& source, Streamformat::Picture& out) {
+    PortState state;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        const auto found = g_ports.find(port);
+        if (found == g_ports.end()) {
+            return false;
+        }
+        found->second.pictureWidth = source.Width();
+        found->second.pictureHeight = source.Height();
+        if (!found->second.started || !Dewarps(found->second.displayCode)) {
+            return false;
+        }
+        ApplySpeed(found->second);
+        state = found->second;
+    }
+    int width = 0;
+    int height = 0;
+    OutputSize(state, source.Width(), source.Height(), width, height);
+    if (state.startKind != 2) {
+        // For the screen a smaller picture does; the window scales it anyway.
+        const double shrink = std::min(1.0, static_cast<double>(kMaxSide) / std::max(width, height));
+        width = std::max(1, static_cast<int>(width * shrink));
+        height = std::max(1, static_cast<int>(height * shrink));
+    }
+    if (width <= 0 || height <= 0) {
+        return false;
+    }
+    out = Streamformat::Picture(width, height, Streamformat::Rgb{0, 0, 0});
+    const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(source.Width(), source.Height());
+    const double focal = Focal(state.views[0], width);
+    const int half = height / 2;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double theta = 0;
+            double phi = 0;
+            if (state.displayCode == 3) {
+                PanoramaRay(state.views[0], 0.0, 2 * kPi, x + 0.5, y + 0.5, width, height, theta, phi);
+            } else if (state.displayCode == 5) {
+                const int strip = y < half ? 0 : 1;
+                const int rows = strip == 0 ? half : height - half;
+                PanoramaRay(state.views[strip], strip * kPi, kPi, x + 0.5, y - strip * half + 0.5, width,
+                            std::max(1, rows), theta, phi);
+            } else {
+                EptzRay(state.views[0], focal, x + 0.5 - width / 2.0, y + 0.5 - height / 2.0, theta, phi);
+            }
+            Put(out, x, y, Sample(source, lens, theta, phi));
+        }
+    }
+    return true;
+}
+
+}  // namespace Reelcast::FisheyeDewarp

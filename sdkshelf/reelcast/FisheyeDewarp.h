@@ -1,0 +1,35 @@
+#pragma once
+// The play library's fisheye dewarping, per port: the lens data the stream reported, the started
+// mode, the parameters (install mode, display code, e-PTZ table) and the virtual cameras of the
+// e-PTZ windows, and the pictures made from them. Display code 1 shows the circle as it is, 3 one
+// panorama, 5 two half panoramas one above the other, 25 one e-PTZ window; snapshot mode (start
+// kind 2) makes them at the source size. Any thread; the state is kept under one lock.
+#include <cstdint>
+
+#include "fisheye/DewarpRecords.h"
+#include "sdkshelf/streamformat/FisheyeLens.h"
+#include "sdkshelf/streamformat/Picture.h"
+
+namespace Reelcast::FisheyeDewarp {
+
+void Start(int port, int mode, int kind);
+void Stop(int port);
+// The port was released or the library reset: its state goes.
+void Forget(int port);
+void ForgetAll();
+
+// A set: takes the parameters and fills the output-region table behind the display size.
+bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, int pictureHeight);
+// A get: the output size of the main region.
+bool GetParams(int port, Fisheye::DewarpParams& params, int pictureWidth, int pictureHeight);
+// One e-PTZ command; the call's answer (nonzero when applied).
+int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureHeight);
+
+// The lens data frame of the stream: true when it is new for the port (the first since the
+// information callback was set, or one that differs from the last).
+bool TakeLensData(int port, const Streamformat::FisheyeInfoRecord& record, bool firstSinceRegistration);
+
+// The picture to show instead of the decoded one: false while the port does not dewarp.
+bool Dewarp(int port, const Streamformat::Picture& source, Streamformat::Picture& out);
+
+}  // namespace Reelcast::FisheyeDewarp

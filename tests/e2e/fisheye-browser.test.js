@@ -1,0 +1,132 @@
+// The example page's fisheye panel in headless Chromium: a simulated fisheye camera live in the one
+// window of the display, dewarping switched on from the panel (the reported install mode shown),
+// one panorama across the window on the simulated screen, and the circle back when it is off.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./lib/harness');
+const { DEVICE } = require('./lib/live');
+const { requireChromium, servePage, launchChromium } = require('./lib/page');
+
+const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
+const SECTORS = [[230, 20, 20], [240, 140, 0], [230, 230, 0], [20, 200, 20], [0, 220, 220], [30, 60, 240],
+                 [140, 40, 220], [240, 0, 160]];
+
+function sectorOf([r, g, b]) {
+  if (Math.max(r, g, b) - Math.min(r, g, b) < 40) { return -1; }
+  let best = -1;
+  let bestDistance = 0;
+  SECTORS.forEach((colour, k) => {
+    for (const c of [colour, colour.map((v) => Math.floor(v * 0.5))]) {
+      const d = (r - c[0]) ** 2 + (g - c[1]) ** 2 + (b - c[2]) ** 2;
+      if (best < 0 || d < bestDistance) { best = k; bestDistance = d; }
+    }
+  });
+  return best;
+}
+
+// The scene's box inside the video area, and the sectors along its middle row.
+function scene(screen, area) {
+  let left = Infinity; let top = Infinity; let right = -1; let bottom = -1;
+  for (let y = area.top; y < area.top + area.height; y += 2) {
+    for (let x = area.left; x < area.left + area.width; x += 2) {
+      if (sectorOf(screen.pixel(x, y)) >= 0) {
+        left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
+      }
+    }
+  }
+  if (right < 0) { return null; }
+  const runs = [];
+  const y = Math.round((top + bottom) / 2);
+  for (let x = left; x <= right; ++x) {
+    const k = sectorOf(screen.pixel(x, y));
+    if (k >= 0 && runs[runs.length - 1] !== k) { runs.push(k); }
+  }
+  return { width: right - left + 1, height: bottom - top + 1, runs: runs.join(',') };
+}
+
+async function main() {
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Domeview.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so',
+                                'Panekit.so', 'Sdkshelf/devices.json']);
+  const chromium = requireChromium(['jpeg-js']);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'fisheye-browser-'));
+  const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf/devices.json'), 'utf8'));
+  const camera = devices.devices.find((d) => d.address === DEVICE.ip);
+  const stream = { width: 480, height: 480, frameRate: 15, quality: 90 };
+  camera.streams = { main: stream, extra1: stream };
+  camera.fisheye = { channel: 0, installKind: 2 };
+  const devicesFile = path.join(folder, 'devices.json');
+  fs.writeFileSync(devicesFile, JSON.stringify(devices));
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
+  const pageServer = await servePage();
+  let chromiumRun;
+  let ok = false;
+  try {
+    chromiumRun = await launchChromium(chromium);
+    const page = await chromiumRun.browser.newPage();
+    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+    const log = async () => (await page.textContent('#log')).slice(-400);
+    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
+    // Pressed through the page itself: a scroll to the button would move the video area.
+    const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
+    const waitForMark = (method) => page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]',
+                                                         { state: 'attached', timeout: 5000 }).catch(explain);
+    const videoArea = async () => {
+      const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+      return { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width), height: Math.round(box.height) };
+    };
+    const circleShown = (s, area) => { const seen = scene(s, area); return seen !== null && Math.abs(seen.width - seen.height) < seen.height * 0.2; };
+    ok = await h.runChecks([
+      ['the fisheye camera plays in the display\'s one window', async () => {
+        await page.goto(url);
+        await page.click('#connect');
+        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
+        await page.fill('#windowCount', '1');
+        await page.fill('#ip', DEVICE.ip);
+        await page.fill('#svrPort', String(DEVICE.svrPort));
+        await page.fill('#userName', DEVICE.userName);
+        await page.fill('#password', DEVICE.password);
+        await page.click('#connectDevice');
+        await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
+        await page.click('.device .channel[data-channel="0"]');
+        await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
+        const area = await videoArea();
+        const screen = await h.waitForScreen(service.port, (s) => circleShown(s, area), 10000);
+        if (screen.error) { throw new Error(screen.error + ': ' + JSON.stringify(scene(screen, area))); }
+      }],
+      ['"Dewarp on" switches dewarping on and the panel shows the reported install mode', async () => {
+        await press('fe-on');
+        await waitForMark('ControlFe');
+        await page.waitForSelector('#fe-install-state[data-mode="2"]', { state: 'attached', timeout: 5000 }).catch(explain);
+      }],
+      ['"Show mode" with one panorama: the window shows the sectors across it in order', async () => {
+        await page.selectOption('#fe-mode', 'BkOnePano');
+        await press('fe-show');
+        await waitForMark('SetFeShowMode');
+        const area = await videoArea();
+        const screen = await h.waitForScreen(service.port, (s) => {
+          const seen = scene(s, area);
+          return seen !== null && seen.width > seen.height * 2 && seen.runs === '0,1,2,3,4,5,6,7';
+        }, 10000);
+        if (screen.error) { throw new Error(screen.error + ': ' + JSON.stringify(scene(screen, area))); }
+      }],
+      ['"Dewarp off" brings the circle back', async () => {
+        await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="ControlFe"]').forEach((e) => e.remove()));
+        await press('fe-off');
+        await waitForMark('ControlFe');
+        const area = await videoArea();
+        const screen = await h.waitForScreen(service.port, (s) => circleShown(s, area), 10000);
+        if (screen.error) { throw new Error(screen.error + ': ' + JSON.stringify(scene(screen, area))); }
+      }],
+    ]);
+  } finally {
+    if (chromiumRun) { await chromiumRun.close(); }
+    pageServer.close();
+    await service.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });
