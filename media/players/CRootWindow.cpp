@@ -304,11 +304,18 @@ void CRootWindow::EmitUserDisplayCreate(const char* info) {
     userDisplayCreate_.Emit(type.data(), model.data(), oem.data(), layout.data());
 }
 
+// The window-count signal has no subscriber, so a page that asked for another count saw "true" and an
+// unchanged display. The display's own windows are shown instead: the first `num` of them, arranged
+// as the display arranges by itself; a count the display cannot show is refused.
 bool CRootWindow::SwicthMultiWndNum(int num) {
+    const int windows = display_ && !display_->GetNodeCount.empty() ? display_->GetNodeCount() : 0;
+    if (num < 1 || num > windows || display_->ShowViews.empty()) {
+        return false;
+    }
     if (!context_.RunTask.empty()) {
         context_.RunTask(Foundation::MakeTask(this, &CRootWindow::EmitSwitchWindowCount, num));
     }
-    return true;
+    return display_->ShowViews(num, 0, Panekit::IMainView::Auto);
 }
 
 void CRootWindow::EmitSwitchWindowCount(int num) {
