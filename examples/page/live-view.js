@@ -78,6 +78,7 @@
       this.elements.windowCount.value = String(count);
       if (this.elements.layout) { this.elements.layout.value = String(count); }
       this.buildGrid(count);
+      if (this.onLayout) { this.onLayout(count); }
       return true;
     }
 

@@ -141,10 +141,14 @@ async function main() {
       ['nine windows chosen beside the video are seen on the screen picture', async () => {
         await choose('layout', '9');
         await page.waitForSelector('.reply-mark[data-method="SwicthMultiWndNum"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(explain);
-        if ((await page.$$('.window-cell')).length !== 9) { throw new Error('the grid has no nine windows'); }
+        await page.waitForFunction(() => document.querySelectorAll('.window-cell').length === 9, null, { timeout: 5000 }).catch(explain);
+        // The larger area for nine windows, once the page has moved the video window there.
+        await page.waitForFunction(() => document.getElementById('video').getBoundingClientRect().width === 722, null, { timeout: 5000 }).catch(explain);
         const video = await area();
         const shares = (s) => [0, 1, 2].map((node) => shareOfColour(s, video, 3, node, CHANNEL_COLOURS[node]));
-        const screen = await h.waitForScreen(service.port, (s) => shares(s).every((share) => share > 0.4), 10000);
+        // Small windows leave less room beside their texts; the third one's colour at the top right
+        // is seen only in three columns (two columns show the second channel there).
+        const screen = await h.waitForScreen(service.port, (s) => shares(s).every((share) => share > 0.25), 10000);
         if (screen.error) { throw new Error(screen.error + ': shares in a 3 x 3 grid ' + shares(screen).map((v) => v.toFixed(2))); }
       }],
       ['the shipped camera\'s events come with their pictures after StartRecvFacePic', async () => {
