@@ -32,6 +32,8 @@ CGrabFromDevCtrl::CGrabFromDevCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CGrabFromDevCtrl::OnImplComLoaded));
+    // Page method "CatchPictureFromDev": the device of the latest login takes num snapshots of nChannel into the "LiveSnapshot" folder; true when it accepted.
+    // Page event "CatchPicture" {name}: one snapshot saved: the full path of its file.
     bindings_.RegisterMethod(
         "CatchPictureFromDev", 0,
         Foundation::MakeComMethod(this, &CGrabFromDevCtrl::CatchPictureFromDev, "num", "nChannel", "bOpen"));

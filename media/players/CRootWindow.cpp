@@ -55,6 +55,7 @@ void CRootWindow::RegisterMethods() {
     using Foundation::MakeComMethod;
     bindings_.RegisterMethod("CreateMultiNodeDisplay", 0,
                              MakeComMethod(this, &C::CreateMultiNodeDisplay, "num"));
+    // Page method "SwicthMultiWndNum": shows the first num windows of the display; false when it has fewer or none yet.
     bindings_.RegisterMethod("SwicthMultiWndNum", 0, MakeComMethod(this, &C::SwicthMultiWndNum, "num"));
     bindings_.RegisterMethod("GetSelectedNodeIndex", 0, MakeComMethod(this, &C::GetSelectedNodeIndex));
     bindings_.RegisterMethod("GetSelectedViewIndex", 0, MakeComMethod(this, &C::GetSelectedViewIndex));
