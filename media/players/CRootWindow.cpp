@@ -53,6 +53,7 @@ CRootWindow::~CRootWindow() {
 void CRootWindow::RegisterMethods() {
     using C = CRootWindow;
     using Foundation::MakeComMethod;
+    // Page method "CreateMultiNodeDisplay": makes the display of num windows over the plugin window, once; false when a display exists.
     bindings_.RegisterMethod("CreateMultiNodeDisplay", 0,
                              MakeComMethod(this, &C::CreateMultiNodeDisplay, "num"));
     // Page method "SwicthMultiWndNum": shows the first num windows of the display; false when it has fewer or none yet.
