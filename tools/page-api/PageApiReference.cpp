@@ -255,7 +255,9 @@ void PageApiReference::ReadNotes(const std::string& sourceRoot) {
         const std::string content = TextOf(fs::path(sourceRoot) / file);
         for (auto match = std::sregex_iterator(content.begin(), content.end(), kNote);
              match != std::sregex_iterator(); ++match) {
-            Note note{file.generic_string(), SplitKeys((*match)[3].str()), (*match)[4].str()};
+            // A bar would end the table's cell.
+            std::string meaning = std::regex_replace((*match)[4].str(), std::regex(R"re(\|)re"), "\\|");
+            Note note{file.generic_string(), SplitKeys((*match)[3].str()), std::move(meaning)};
             auto& notes = (*match)[1].str() == "method" ? methodNotes_ : eventNotes_;
             notes.emplace((*match)[2].str(), std::move(note));
         }
