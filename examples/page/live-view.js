@@ -6,11 +6,14 @@
 (function (global) {
   'use strict';
 
+  // The most windows the display has: the layout chooser offers 1, 4, 9 and 16 of them.
+  const MAX_WINDOWS = 16;
   const STATE_TEXT = { 0: 'closed', 1: 'playing', 2: 'device stream failed', connecting: 'connecting' };
 
   class LiveView {
-    // elements: {devices, windows, windowCount, ip, svrPort, userName, password}; page: {call,
-    // createPluginWindow}: the page's own call (shows and marks the reply) and window set-up.
+    // elements: {devices, windows, windowCount, layout, ip, svrPort, userName, password, channels};
+    // page: {call, createPluginWindow, login, setStorage}: the page's own call (shows and marks the
+    // reply), its window set-up, its login of the form's device and its storage folders.
     constructor(elements, page) {
       this.elements = elements;
       this.page = page;
@@ -18,6 +21,8 @@
       this.players = new Map();  // node index -> player id
       this.cells = [];
       this.lastDevice = 0;
+      this.windowReady = false;
+      this.displayWindows = 0;
     }
 
     // Listens to the events of a newly connected client.
@@ -35,33 +40,62 @@
 
     // The order the components need: the plugin window (which loads them), the protocol, the
     // page's "initialized" notice, then the display (a login before it would make a one-window
-    // display of its own), then the login.
+    // display of its own), then the login. Pressed again after a failure, it goes on from the step
+    // that failed: what is done stays done (a display exists only once), and a device that is
+    // logged in already is not logged in again.
     async runSequence() {
-      const window = await this.page.createPluginWindow();
-      if (!window || window.result !== true) { return null; }
-      await this.page.call('SetNetProtocolType', { protocol: 'Protocol2' });
-      await this.page.call('NoticeInitializedSignal', {});
-      const count = Math.max(1, Number(this.elements.windowCount.value) || 4);
-      const display = await this.page.call('CreateMultiNodeDisplay', { num: count });
-      this.buildGrid(count);
-      if (!display || display.result !== true) { return null; }
+      if (!this.windowReady) {
+        const window = await this.page.createPluginWindow();
+        if (!window || window.result !== true) { return null; }
+        await this.page.call('SetNetProtocolType', { protocol: 'Protocol2' });
+        await this.page.call('NoticeInitializedSignal', {});
+        this.windowReady = true;
+      }
+      if (this.displayWindows === 0) {
+        // As many windows as the layout chooser offers; the chosen count of them is shown.
+        const display = await this.page.call('CreateMultiNodeDisplay', { num: MAX_WINDOWS });
+        if (!display || display.result !== true) { return null; }
+        this.displayWindows = MAX_WINDOWS;
+        if (!(await this.showLayout(this.shownCount()))) { return null; }
+      }
+      if (this.page.setStorage && !(await this.page.setStorage())) { return null; }
       return this.login();
     }
 
+    // The number of windows the form asks for, within what the display has.
+    shownCount() {
+      return Math.min(MAX_WINDOWS, Math.max(1, Number(this.elements.windowCount.value) || 4));
+    }
+
+    // Shows `count` windows of the display and as many cells in the page's grid.
+    async showLayout(count) {
+      if (this.displayWindows === 0) {
+        this.elements.windowCount.value = String(count);
+        return true;
+      }
+      const reply = await this.page.call('SwicthMultiWndNum', { num: count });
+      if (!reply || reply.result !== true) { return false; }
+      this.elements.windowCount.value = String(count);
+      if (this.elements.layout) { this.elements.layout.value = String(count); }
+      this.buildGrid(count);
+      if (this.onLayout) { this.onLayout(count); }
+      return true;
+    }
+
+    // The device of the form, through the page's one login (which keeps a logged-in device).
     async login() {
       const e = this.elements;
-      const reply = await this.page.call('LoginDevice', {
-        ip: e.ip.value, svrPort: Number(e.svrPort.value), userName: e.userName.value,
-        password: e.password.value, rtspPort: 554, protocol: 'TCP',
-      });
+      const reply = await this.page.login();
       if (reply && typeof reply.result === 'number' && reply.result > 0) {
         this.addDevice(reply.result, e.ip.value, Number(e.channels.value) || 4);
       }
       return reply;
     }
 
+    // The grid of `count` windows; the states of the windows that stay are kept.
     buildGrid(count) {
       const grid = this.elements.windows;
+      const states = this.cells.map(({ cell }) => cell.dataset.state);
       grid.textContent = '';
       this.cells = [];
       for (let node = 0; node < count; ++node) {
@@ -78,7 +112,7 @@
         cell.onclick = () => this.choose(node);
         grid.appendChild(cell);
         this.cells.push({ cell, label });
-        this.showState(node, 0);
+        this.showState(node, states[node] === undefined ? 0 : states[node]);
       }
       this.select(0);
     }
@@ -96,6 +130,8 @@
 
     addDevice(deviceId, address, channels) {
       this.lastDevice = deviceId;
+      // A device listed already keeps its row.
+      if (this.elements.devices.querySelector('.device[data-device="' + deviceId + '"]')) { return; }
       const row = document.createElement('div');
       row.className = 'device';
       row.dataset.device = String(deviceId);

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "framework/Settings.h"
 #include "hosts/pushport/CommandLine.h"
@@ -18,6 +20,8 @@ constexpr const char* kServerLibraries[] = {"Sidegate", "Portico"};
 // Exit code when no port of the range could be taken: a copy without a web service serves no page
 // and, holding the single-instance lock, would make every later start end at once.
 constexpr int kNoPortExitCode = 2;
+// Exit code when the command line asks for no usable port.
+constexpr int kRefusedPortExitCode = 2;
 
 // One line on standard error for the person who started the program.
 void Say(const std::string& line) {
@@ -67,25 +71,50 @@ int CLauncher::StartServer(int port) {
     if (start_ == nullptr) {
         return currentPort_;
     }
-    if (port > INT_MAX - (kPortsTried - 1)) {
-        Say("port " + std::to_string(port) + " leaves no room for the " + std::to_string(kPortsTried) +
-            " ports tried upwards; none was tried");
+    // The run of ports ends at the highest one a socket can have.
+    const int last = port > kHighestPort - (kPortsTried - 1) ? kHighestPort : port + kPortsTried - 1;
+    if (port < kLowestPort || port > kHighestPort) {
+        Say("port " + std::to_string(port) + " is outside " + std::to_string(kLowestPort) + " to " +
+            std::to_string(kHighestPort) + "; none was tried");
         return currentPort_;
     }
-    for (int offset = 0; offset < kPortsTried; ++offset) {
-        currentPort_ = port + offset;
+    for (currentPort_ = port; currentPort_ <= last; ++currentPort_) {
         if (start_(kLoopbackAddress, currentPort_, 0) != 0) {
             serving_ = true;
+            // Beside the lock, so that a second copy can say where this one serves.
+            NotePort();
             Say("serving " + modules_.folder() + " on " + kLoopbackAddress + ":" +
                 std::to_string(currentPort_) + " (" + serverName_ + ")");
             return currentPort_;
         }
         Say("could not take port " + std::to_string(currentPort_));
     }
-    Say("none of the ports " + std::to_string(port) + " to " + std::to_string(port + kPortsTried - 1) +
+    Say("none of the ports " + std::to_string(port) + " to " + std::to_string(last) +
         " could be taken; stopping");
-    currentPort_ = port + kPortsTried;
     return currentPort_;
+}
+
+std::string CLauncher::PortFilePath() {
+    return platform::NamedMutex::objectFolder() + "/" + kInstanceMutexName + ".port";
+}
+
+void CLauncher::NotePort() const {
+    std::ofstream file(PortFilePath(), std::ios::trunc);
+    file << currentPort_ << '\n';
+}
+
+void CLauncher::ForgetPort() {
+    std::error_code ignored;
+    std::filesystem::remove(PortFilePath(), ignored);
+}
+
+std::string CLauncher::RunningCopyPort() {
+    std::ifstream file(PortFilePath());
+    int port = 0;
+    if (file >> port && port >= kLowestPort && port <= kHighestPort) {
+        return std::to_string(port);
+    }
+    return {};
 }
 
 void CLauncher::StopServer() {
@@ -99,9 +128,16 @@ int CLauncher::Run(const std::string& commandLine) {
     // one thread that turns them into the quit message.
     StopSignals stopSignals(platform::ThreadMessages::currentThreadId());
     platform::ThreadMessages::ensureQueue();
+    const PortRequest request = PortFromCommandLine(commandLine);
+    if (request.refused()) {
+        Say(request.refusal + "; nothing started");
+        return kRefusedPortExitCode;
+    }
     if (!AcquireSingleInstance()) {
-        Say("already running (another copy holds the lock in " + platform::NamedMutex::objectFolder() +
-            "); this copy ends");
+        const std::string running = RunningCopyPort();
+        Say("already running" + (running.empty() ? std::string(" (its port is not known yet)")
+                                                 : " on " + std::string(kLoopbackAddress) + ":" + running) +
+            "; another copy holds the lock in " + platform::NamedMutex::objectFolder() + "; this copy ends");
         return 0;
     }
     if (!LoadServerLibrary()) {
@@ -114,7 +150,7 @@ int CLauncher::Run(const std::string& commandLine) {
         std::fprintf(stderr, "Pushport: no browser windows, the setting %s is refused: %s\n",
                      kBrowserWindowsKey, refused.c_str());
     }
-    StartServer(PortFromCommandLine(commandLine));
+    StartServer(request.port);
     if (!serving_) {
         StopServer();
         instanceMutex_.reset();
@@ -127,6 +163,7 @@ int CLauncher::Run(const std::string& commandLine) {
     DrainPendingTasks();
     platform::ThreadMessages::currentQueue()->close();
     StopServer();
+    ForgetPort();
     instanceMutex_.reset();
     return 0;
 }

@@ -26,8 +26,9 @@ class CLauncher {
 
     explicit CLauncher(std::string folder);
 
-    // The whole program: start-up, loop, shut-down; the process's exit code (0, or 2 when no port of
-    // the nine could be taken: the copy then stops instead of running without a web service).
+    // The whole program: start-up, loop, shut-down; the process's exit code (0, or 2 when the command
+    // line asks for no usable port or no port of the nine could be taken: the copy then stops instead
+    // of running without a web service or on a port nobody asked for).
     int Run(const std::string& commandLine);
 
     // Puts the browser windows the settings describe on the simulated desktop; the number made, or
@@ -37,11 +38,16 @@ class CLauncher {
     bool AcquireSingleInstance();
     // "Sidegate" when it loads, else "Portico"; false when neither loads or an entry is missing.
     bool LoadServerLibrary();
-    // Tries port, port + 1, ..., port + 8; the current port afterwards (port + 9 when all failed,
-    // port itself when port + 8 does not fit in an int). Says on standard error each port it could
+    // Tries port, port + 1, ..., port + 8, never beyond 65535; the current port afterwards (one past
+    // the last tried when all failed, port itself when it lies outside 1 to 65535). Says on standard error each port it could
     // not take and the one it serves.
     int StartServer(int port);
     void StopServer();
+
+    // The file beside the instance lock that holds the serving copy's port.
+    static std::string PortFilePath();
+    // The port the running copy noted, or empty when it noted none (yet).
+    static std::string RunningCopyPort();
 
     int currentPort() const { return currentPort_; }
     // True when the last StartServer started a server.
@@ -49,6 +55,9 @@ class CLauncher {
     const std::string& serverLibraryName() const { return serverName_; }
 
   private:
+    void NotePort() const;
+    static void ForgetPort();
+
     LoadedModuleTable modules_;
     std::unique_ptr<platform::NamedMutex> instanceMutex_;
     std::string serverName_;

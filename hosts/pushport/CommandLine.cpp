@@ -43,12 +43,49 @@ int ReadDecimal(const std::string& text) {
     return static_cast<int>(value);
 }
 
-int PortFromCommandLine(const std::string& commandLine) {
+namespace {
+
+std::string Trimmed(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
+        ++begin;
+    }
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+PortRequest PortFromCommandLine(const std::string& commandLine) {
     static const std::string kSchemeSeparator = "://";
     std::size_t separator = commandLine.find(kSchemeSeparator);
-    std::string number = separator == std::string::npos
-                             ? commandLine
-                             : commandLine.substr(separator + kSchemeSeparator.size());
-    int port = ReadDecimal(number);
-    return port < 1 ? kDefaultPort : port;
+    std::string number = Trimmed(separator == std::string::npos
+                                     ? commandLine
+                                     : commandLine.substr(separator + kSchemeSeparator.size()));
+    if (!number.empty() && number.back() == '/') {
+        number = Trimmed(number.substr(0, number.size() - 1));
+    }
+    PortRequest request;
+    if (number.empty()) {
+        return request;
+    }
+    const std::size_t digits = number[0] == '+' ? 1 : 0;
+    const bool decimal = number.size() > digits &&
+                         number.find_first_not_of("0123456789", digits) == std::string::npos;
+    if (!decimal) {
+        request.refusal = "\"" + number + "\" is not a port number (" + std::to_string(kLowestPort) + " to " +
+                          std::to_string(kHighestPort) + ")";
+        return request;
+    }
+    const int value = ReadDecimal(number);
+    if (value < kLowestPort || value > kHighestPort) {
+        request.refusal = "port " + number.substr(digits) + " is outside " + std::to_string(kLowestPort) +
+                          " to " + std::to_string(kHighestPort);
+        return request;
+    }
+    request.port = value;
+    return request;
 }

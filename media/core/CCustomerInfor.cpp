@@ -112,8 +112,10 @@ void CCustomerInfor::RegisterMethods() {
     add("SetOEM", 4, MakeComMethod(this, &C::SetOEM, "oem"));
     add("SetNetProtocolType", 4, MakeComMethod(this, &C::SetNetProtocolType, "protocol"));
     add("SetProductField", 0, MakeComMethod(this, &C::SetProductField, "field"));
+    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...) or its index; true when taken.
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePath, "pathKey", "path"));
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePathByIndex, "type", "path"));
+    // Page method "GetStoragePath": the folder of a storage key or its index; "" when none was set.
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePath, "pathKey"));
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePathByIndex, "type"));
     add("ChooseFrame", 0, MakeComMethod(this, &C::ChooseFrame, "frame"));

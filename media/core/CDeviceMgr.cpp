@@ -61,6 +61,7 @@ CDeviceMgr::~CDeviceMgr() {
 
 void CDeviceMgr::RegisterMethods() {
     using Foundation::MakeComMethod;
+    // Page method "LoginDevice": logs the device in; the device ID (above 0), or a negative error code whose text "GetLastError" {"svrName": "LoginDevice"} gives.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginRtspProtocolText, "ip", "svrPort",
                                            "userName", "password", "rtspPort", "protocol"));
@@ -80,6 +81,7 @@ void CDeviceMgr::RegisterMethods() {
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginFull, "ip", "svrPort", "userName",
                                            "password", "rtspPort", "specCap", "timeout"));
+    // Page method "LogoutDevice": ends the session of deviceID (without it, of the latest login).
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutLatest));
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutDevice, "deviceID"));
     bindings_.RegisterMethod("GetChannelTotal", 0,

@@ -15,6 +15,7 @@ CErrorInfoMgr::CErrorInfoMgr(const ComponentContext* context) {
     }
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CErrorInfoMgr::OnInterfaceInstantiation));
+    // Page method "GetLastError": the error text the component of svrName keeps for its last failure, as JSON text or plain text.
     bindings_.RegisterMethod("GetLastError", 0,
                              Foundation::MakeComMethod(this, &CErrorInfoMgr::GetLastError, "svrName"));
 }

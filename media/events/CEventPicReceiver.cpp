@@ -593,6 +593,11 @@ void CEventPicReceiver::SendPageEvent(const char* name, const Json::Value& param
     FirePageEventWhileAlive(context_, alive_, name, params);
 }
 
+// Page event "PictureUrl" {url, type}: a picture of an event, served by the picture server at url.
+// Page event "FDPictureUrl" {info}: a face detection: info is its record as JSON text, with its pictures' URLs.
+// Page event "FRPictureUrl" {info}: a face recognition: info is its record and candidates as JSON text, with URLs.
+// Page event "RegPicNum" {num, status}: the pictures found for a batch face registration.
+// Page event "TrafficJunction" {info}: a vehicle at a junction: its record as JSON text, with the cut-outs' URLs.
 bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int kind) {
     Json::Value params(Json::objectValue);
     std::string event;

@@ -16,11 +16,13 @@ namespace {
 constexpr int kSnapProc = 517;
 constexpr size_t kMaxKeyOrPath = 256;
 
-std::string TimeStamp(const FileNameTime& time) {
+// "YYYYMMDD-HHMMSS", then "-<n>" for the n-th picture of the same second (from the second on): a
+// device that sends several pictures within one second would otherwise overwrite the first one.
+std::string TimeStamp(const FileNameTime& time, int sequence = 1) {
     char text[64];
-    std::snprintf(text, sizeof(text), "%04d%02d%02d-%02d%02d%02d.jpg", time.year, time.month, time.day, time.hour,
+    std::snprintf(text, sizeof(text), "%04d%02d%02d-%02d%02d%02d", time.year, time.month, time.day, time.hour,
                   time.minute, time.second);
-    return text;
+    return std::string(text) + (sequence > 1 ? "-" + std::to_string(sequence) : "") + ".jpg";
 }
 
 }  // namespace
@@ -30,6 +32,8 @@ CGrabFromDevCtrl::CGrabFromDevCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CGrabFromDevCtrl::OnImplComLoaded));
+    // Page method "CatchPictureFromDev": the device of the latest login takes num snapshots of nChannel into the "LiveSnapshot" folder; true when it accepted.
+    // Page event "CatchPicture" {name}: one snapshot saved: the full path of its file.
     bindings_.RegisterMethod(
         "CatchPictureFromDev", 0,
         Foundation::MakeComMethod(this, &CGrabFromDevCtrl::CatchPictureFromDev, "num", "nChannel", "bOpen"));
@@ -78,7 +82,8 @@ std::string CGrabFromDevCtrl::SelectedViewPrefix() {
             c = '.';
         }
     }
-    return text + "-channel" + std::to_string(channel + 1) + "-";
+    // A view without a device address names the channel alone, not a file beginning with "-".
+    return (text.empty() ? "" : text + "-") + "channel" + std::to_string(channel + 1) + "-";
 }
 
 std::string CGrabFromDevCtrl::MakeDevSnapshotName(const FileNameTime& time) {
@@ -171,7 +176,10 @@ int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, 
     {
         std::lock_guard<std::mutex> lock(requestMutex_);
         folder = snapFolder_;
-        name = namePrefix_ + TimeStamp(when);
+        const std::string first = namePrefix_ + TimeStamp(when);
+        sameNameCount_ = first == lastFirstName_ ? sameNameCount_ + 1 : 1;
+        lastFirstName_ = first;
+        name = sameNameCount_ > 1 ? namePrefix_ + TimeStamp(when, sameNameCount_) : first;
         root = rootPath_;
     }
     FILE* file = files_ && !files_->OpenFile.empty() ? files_->OpenFile("", folder.c_str(), name.c_str(), "wb+")

@@ -45,7 +45,9 @@ class CGrabFromDevCtrl {
     bool SnapFromDevice(int playerId, int count, int format, const char* keyOrPath, bool open);
     // The kind-517 callback (device client's thread).
     int OnDevSnapshot(void* source, int type, void* time, unsigned char* picture, int length, int, int);
-    // "<address>-channel<n>-YYYYMMDD-HHMMSS.jpg" of the selected view's device and channel.
+    // "<address>-channel<n>-YYYYMMDD-HHMMSS.jpg" of the selected view's device and channel
+    // ("channel<n>-..." when the view has no address). A saved picture whose name would repeat the one
+    // before gets "-2", "-3", ... after the time.
     std::string MakeDevSnapshotName(const FileNameTime& time);
 
     void SetSnapWaitMs(unsigned waitMs) { snapWaitMs_ = waitMs; }
@@ -76,6 +78,9 @@ class CGrabFromDevCtrl {
     std::string snapFolder_;
     std::string namePrefix_;
     std::string rootPath_;
+    // The name the last saved picture would have had without a sequence, and how many in a row had it.
+    std::string lastFirstName_;
+    int sameNameCount_ = 0;
     Foundation::CSemaphore snapDone_;
     unsigned snapWaitMs_ = kSnapWaitMs;
 };

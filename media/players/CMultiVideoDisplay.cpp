@@ -194,31 +194,51 @@ void CMultiVideoDisplay::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "RelayoutViews": lays the shown windows out again in the display area; true.
     add("RelayoutViews", MakeComMethod(this, &C::RelayoutViews));
+    // Page method "SetModuleMode": the mode the tool bars of the windows follow (nMode); true.
     add("SetModuleMode", MakeComMethod(this, &C::SetModuleMode, "nMode"));
+    // Page method "SetVisibleViews": shows viewNum windows from beginIndex in the automatic arrangement; true once asked (an impossible count changes nothing).
     add("SetVisibleViews", MakeComMethod(this, &C::SetVisibleViews, "viewNum", "beginIndex"));
+    // Page method "ShowViews": shows viewNum windows from beginIndex in the arrangement mode (0 automatic, 1 grid, 3 paired with insets); true once asked.
     add("ShowViews", MakeComMethod(this, &C::ShowViews, "viewNum", "beginIndex", "mode"));
     add("SetVisibleViews", MakeComMethod(this, &C::ShowViews, "viewNum", "beginIndex", "mode"));
+    // Page method "ShowToolbar": shows or hides the tool bar of every window; true.
     add("ShowToolbar", MakeComMethod(this, &C::ShowToolbar, "visible"));
+    // Page method "SetFullscreen": the display covers the screen (flag true) or goes back into the page; true.
     add("SetFullscreen", MakeComMethod(this, &C::SetFullscreen, "flag"));
+    // Page method "ClearupWindowPrompt": kept for older pages; changes nothing; true.
     add("ClearupWindowPrompt", MakeComMethod(this, &C::ClearupWindowPrompt));
+    // Page method "GetSelectedWinID": the window ID of the selected window (0 before a display exists).
     add("GetSelectedWinID", MakeComMethod(this, &C::GetSelectedWinID));
+    // Page method "ActiveNextVideoWindow": selects the next window (without parameters) or the window of nodeIndex and viewIndex; true when one was selected.
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindow));
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindowOf, "nodeIndex", "viewIndex"));
+    // Page method "SelectVideoWindow": selects the window of nodeIndex, the one window calls (PTZ, snapshots, tools) act on; true when it exists.
     add("SelectVideoWindow", MakeComMethod(this, &C::SelectVideoWindow, "nodeIndex"));
+    // Page method "SetAllVideoDisplayRadio": the picture shape of every window: mode 0 fills the window, others keep width:height; true.
     add("SetAllVideoDisplayRadio",
         MakeComMethod(this, &C::SetAllVideoDisplayRadio, "mode", "width", "height"));
     add("SetDisplayRadioofAllVideo",
         MakeComMethod(this, &C::SetAllVideoDisplayRadio, "mode", "width", "height"));
+    // Page method "SetDisplayRadioOfVideo": the picture shape of the window of nodeIndex, as SetAllVideoDisplayRadio; true when it exists.
     add("SetDisplayRadioOfVideo",
         MakeComMethod(this, &C::SetDisplayRadioOfVideo, "nodeIndex", "mode", "width", "height"));
+    // Page method "SetVisibilityOfAllButtons": shows or hides the image buttons of every window; true.
     add("SetVisibilityOfAllButtons", MakeComMethod(this, &C::SetVisibilityOfAllButtons, "visible"));
+    // Page method "SetVideoWindowText": the text the window of nodeIndex shows in its title strip; true when it exists.
     add("SetVideoWindowText", MakeComMethod(this, &C::SetVideoWindowText, "nodeIndex", "text"));
+    // Page method "ShowOneButton": shows or hides one image button (buttonIndex) of the window of nodeIndex; true when both exist.
     add("ShowOneButton", MakeComMethod(this, &C::ShowOneButton, "nodeIndex", "buttonIndex", "bShow"));
+    // Page method "SetShowButton": whether windows show their image buttons at all; true.
     add("SetShowButton", MakeComMethod(this, &C::SetShowButton, "bShow"));
+    // Page method "SetWebBrowserPixelRatio": the page's device pixel ratio, which page rectangles are scaled by; true.
     add("SetWebBrowserPixelRatio", MakeComMethod(this, &C::SetWebBrowserPixelRatio, "ratio"));
+    // Page method "ProhibitPublicSelView": while enabled, a click no longer moves the selection; true.
     add("ProhibitPublicSelView", MakeComMethod(this, &C::ProhibitPublicSelView, "bEnable"));
+    // Page method "EnableDoubleClickFullScreen": whether a double click takes a window to full screen and back; true.
     add("EnableDoubleClickFullScreen", MakeComMethod(this, &C::EnableDoubleClickFullScreen, "enable"));
+    // Page method "EnablDisplayResolution": whether each window shows the resolution of its picture; true.
     add("EnablDisplayResolution", MakeComMethod(this, &C::EnablDisplayResolution, "enable"));
 }
 

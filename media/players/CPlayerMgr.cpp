@@ -176,6 +176,7 @@ void CPlayerMgr::RegisterMethods() {
     add("PausePlayBack", MakeComMethod(this, &C::PausePlayBack));
     add("ResumePlayBack", MakeComMethod(this, &C::ResumePlayBack));
     add("StopPlayBack", MakeComMethod(this, &C::StopPlayBack));
+    // Page method "ClosePlayer": ends the player of playerID and frees its window; true when it existed.
     add("ClosePlayer", MakeComMethod(this, &C::ClosePlayerMethod, "playerID"));
     add("FastPlayBack", MakeComMethod(this, &C::FastPlayBack));
     add("SlowPlayBack", MakeComMethod(this, &C::SlowPlayBack));

@@ -56,6 +56,7 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
                                               "port", "channel", "stream", "protocol"));
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideo, "viewIndex", "deviceID",
                                               "channel", "stream", "protocol"));
+    // Page method "ConnectRealVideo": live video of the device's channel in the window of nodeIndex and viewIndex (or the selected one); the player ID, or 0 or a negative code.
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectRealVideo, "deviceID", "nodeIndex", "viewIndex",
                                           "channel", "stream", "protocol"));
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectSelected, "channel", "stream", "protocol"));

@@ -53,8 +53,10 @@ CRootWindow::~CRootWindow() {
 void CRootWindow::RegisterMethods() {
     using C = CRootWindow;
     using Foundation::MakeComMethod;
+    // Page method "CreateMultiNodeDisplay": makes the display of num windows over the plugin window, once; false when a display exists.
     bindings_.RegisterMethod("CreateMultiNodeDisplay", 0,
                              MakeComMethod(this, &C::CreateMultiNodeDisplay, "num"));
+    // Page method "SwicthMultiWndNum": shows the first num windows of the display; false when it has fewer or none yet.
     bindings_.RegisterMethod("SwicthMultiWndNum", 0, MakeComMethod(this, &C::SwicthMultiWndNum, "num"));
     bindings_.RegisterMethod("GetSelectedNodeIndex", 0, MakeComMethod(this, &C::GetSelectedNodeIndex));
     bindings_.RegisterMethod("GetSelectedViewIndex", 0, MakeComMethod(this, &C::GetSelectedViewIndex));
@@ -304,11 +306,18 @@ void CRootWindow::EmitUserDisplayCreate(const char* info) {
     userDisplayCreate_.Emit(type.data(), model.data(), oem.data(), layout.data());
 }
 
+// The window-count signal has no subscriber, so a page that asked for another count saw "true" and an
+// unchanged display. The display's own windows are shown instead: the first `num` of them, arranged
+// as the display arranges by itself; a count the display cannot show is refused.
 bool CRootWindow::SwicthMultiWndNum(int num) {
+    const int windows = display_ && !display_->GetNodeCount.empty() ? display_->GetNodeCount() : 0;
+    if (num < 1 || num > windows || display_->ShowViews.empty()) {
+        return false;
+    }
     if (!context_.RunTask.empty()) {
         context_.RunTask(Foundation::MakeTask(this, &CRootWindow::EmitSwitchWindowCount, num));
     }
-    return true;
+    return display_->ShowViews(num, 0, Panekit::IMainView::Auto);
 }
 
 void CRootWindow::EmitSwitchWindowCount(int num) {

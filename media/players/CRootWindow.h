@@ -32,6 +32,7 @@ class CRootWindow {
 
     // Page methods.
     bool CreateMultiNodeDisplay(int num);
+    // Shows the first `num` windows of the display; false when it has fewer (or none yet).
     bool SwicthMultiWndNum(int num);
     int GetSelectedNodeIndex();
     int GetSelectedViewIndex();

@@ -14,6 +14,7 @@ CDownloadMgr::CDownloadMgr(const ComponentContext* context) {
     using Foundation::MakeComMethod;
     bindings_.RegisterMethod("StopDownload", 0,
                              MakeComMethod(this, &CDownloadMgr::StopDownload, "requestID"));
+    // Page method "GetDownoadProgress": the progress of requestID in per mille: 1000 done, -1 failed or unknown.
     bindings_.RegisterMethod("GetDownoadProgress", 0,
                              MakeComMethod(this, &CDownloadMgr::GetDownoadProgress, "requestID"));
 }

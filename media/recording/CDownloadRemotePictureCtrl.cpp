@@ -651,6 +651,7 @@ void CDownloadRemotePictureCtrl::HandlePicture(const PictureJob& job) {
             Json::Value params;
             params["Progress"]["FileCount"] = 1;
             params["Progress"]["FileSize"] = 100;
+            // Page event "PicDownloadProgress" {Progress}: files saved so far (FileCount), the percent (FileSize) and the speed.
             SendOnComponentThread("PicDownloadProgress", params);
             EndShow();
         }

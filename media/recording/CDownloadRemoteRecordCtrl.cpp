@@ -58,8 +58,10 @@ CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* con
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "DownloadByFile": downloads a found record into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0.
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileObject, "fileInfo", "path", "savedName", "format"));
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileText, "fileInfo", "path", "savedName", "format"));
+    // Page method "DownloadByTime": downloads a span of a channel into path (empty: the "VideoClips" storage folder); the request ID, or 0.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeObject, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeText, "fileInfo", "path", "savedName",

@@ -30,10 +30,13 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     };
     add("QueryRecordFileBitmap", MakeComMethod(this, &C::QueryRecordFileBitmap, "deviceID", "channel",
                                                "recordType", "year", "month", "cardInfo"));
+    // Page method "StartRecordInfoQuerying": starts a search of the device's records in a span; the search handle for "FindNextRecordInfo", or 0.
     add("StartRecordInfoQuerying",
         MakeComMethod(this, &C::StartRecordInfoQuerying, "deviceID", "channel", "streamType", "recordType",
                       "startTime", "endTime", "cardInfo"));
+    // Page method "FindNextRecordInfo": up to count records of the search as JSON text {"infos": [...]}; "" once none is left.
     add("FindNextRecordInfo", MakeComMethod(this, &C::FindNextRecordInfo, "handle", "count"));
+    // Page method "StopRecordInfoQuerying": ends the search of handle.
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));

@@ -38,11 +38,13 @@ CSingleGrabCtrl::CSingleGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
+    // Page method "CrabOnePicture": a snapshot of the selected window into the live or playback snapshot folder, or into the folder `path` (a folder, not a file name); true when it was taken.
     bindings_.RegisterMethod("CrabOnePicture", 0, MakeComMethod(this, &C::CrabOnePicture, "format", "open"));
     bindings_.RegisterMethod("CrabOnePicture", 0,
                              MakeComMethod(this, &C::CrabOnePictureIn, "format", "path", "open"));
     bindings_.RegisterMethod("CrabOnePictureByName", 0,
                              MakeComMethod(this, &C::CrabOnePictureByName, "format", "path", "open"));
+    // Page method "CrabPicturesOfAllVideos": a snapshot of every shown window into the folder `path`; true.
     bindings_.RegisterMethod("CrabPicturesOfAllVideos", 0,
                              MakeComMethod(this, &C::CrabPicturesOfAllVideos, "format", "path"));
 }

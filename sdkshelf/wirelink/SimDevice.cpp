@@ -364,6 +364,11 @@ bool SimDevice::SnapScriptsOnAttach() const {
     return snap_.ScriptsOnAttach();
 }
 
+SnapService::Repeat SimDevice::SnapRepeat() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return snap_.Repeating();
+}
+
 int SimDevice::NextPicID() {
     std::lock_guard<std::mutex> lock(mutex_);
     return snap_.NextPicID();

@@ -119,6 +119,7 @@ class SimDevice {
     std::optional<Json::Value> SnapScript(int index) const;
     int SnapScriptCount() const;
     bool SnapScriptsOnAttach() const;
+    SnapService::Repeat SnapRepeat() const;
     int NextPicID();
     Json::Value SnapState() const;
 

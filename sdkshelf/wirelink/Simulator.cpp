@@ -581,6 +581,12 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
             }
         }
     }
+    if (parsed["method"].asString() == "snapManager.attachFileProc") {
+        const SnapService::Repeat repeat = device->SnapRepeat();
+        if (repeat.seconds > 0 && !repeat.scripts.empty()) {
+            repeating_.Add(handle, std::chrono::seconds(repeat.seconds));
+        }
+    }
     if (behaviour.delayMs > 0) {
         // A slow device; setting the behaviour again (or a reset) lets a waiting attach return.
         std::unique_lock<std::mutex> lock(mutex_);
@@ -861,6 +867,41 @@ int32_t Simulator::PostSnapNotification(const std::shared_ptr<SimDevice>& device
                          [this, handle, text, attachment] { DeliverNotification(handle, text, attachment); });
     }
     return static_cast<int32_t>(targets.size());
+}
+
+bool Simulator::RepeatSnapEvents(int32_t subscription) {
+    std::shared_ptr<SimDevice> device;
+    int channel = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = subscriptions_.find(subscription);
+        if (found == subscriptions_.end()) {
+            return false;
+        }
+        auto login = logins_.find(found->second.loginHandle);
+        if (login == logins_.end()) {
+            return false;
+        }
+        device = login->second.device;
+        const Json::Value& channels = found->second.filter["Channels"];
+        if (channels.isArray() && !channels.empty() && channels[0].isInt()) {
+            channel = channels[0].asInt();
+        }
+    }
+    for (int index : device->SnapRepeat().scripts) {
+        if (auto script = device->SnapScript(index)) {
+            // Seen as happening now, on the channel the subscription watches.
+            std::tm local{};
+            (*script)["Time"] = NowText(local);
+            if (channel >= 0) {
+                (*script)["Channel"] = channel;
+            }
+            std::vector<uint8_t> attachment;
+            SnapPictures::PaintReferences(*script, attachment);
+            PostSnapNotification(device, *script, attachment, subscription);
+        }
+    }
+    return true;
 }
 
 void Simulator::SendSnapshots(const std::shared_ptr<SimDevice>& device, int channel, int times) {

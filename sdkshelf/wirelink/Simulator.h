@@ -17,6 +17,7 @@
 #include "sdkshelf/wirelink/HttpFileService.h"
 #include "sdkshelf/wirelink/LiveStream.h"
 #include "sdkshelf/wirelink/PlaybackStream.h"
+#include "sdkshelf/wirelink/RepeatingEvents.h"
 #include "sdkshelf/wirelink/SimDevice.h"
 #include "sdkshelf/wirelink/SimWorker.h"
 #include "sdkshelf/wirelink/TalkSession.h"
@@ -224,6 +225,9 @@ class Simulator {
                                  const std::vector<uint8_t>& attachment,
                                  int32_t onlyHandle = 0);
     void SendSnapshots(const std::shared_ptr<SimDevice>& device, int channel, int times);
+    // One round of the device's repeated events to the subscription, timed now; false once the
+    // subscription is gone.
+    bool RepeatSnapEvents(int32_t subscription);
     static int64_t SubscriptionDispatchKey(int32_t handle) { return (int64_t{1} << 32) | uint32_t(handle); }
     static int64_t ListenDispatchKey(int32_t handle) { return (int64_t{2} << 32) | uint32_t(handle); }
 
@@ -261,8 +265,9 @@ class Simulator {
     std::mutex decodedMutex_;
     std::vector<uint8_t> lastDecoded_;
 
-    // Declared last: destroyed first, so its thread ends before the tables it reads.
     EventDispatcher dispatcher_;
+    // Declared last: destroyed first, so its thread ends before the dispatcher and the tables it uses.
+    RepeatingEvents repeating_{[this](int32_t subscription) { return RepeatSnapEvents(subscription); }};
 };
 
 template <typename Table>

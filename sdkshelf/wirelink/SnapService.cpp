@@ -69,6 +69,16 @@ void SnapService::Load(const Json::Value& entry) {
         scripts_ = entry["snapEvents"];
     }
     scriptsOnAttach_ = entry["snapEventsOnAttach"].isBool() && entry["snapEventsOnAttach"].asBool();
+    const Json::Value& every = entry["snapEventsEvery"];
+    repeat_ = Repeat{};
+    if (every.isObject() && every["seconds"].isInt() && every["seconds"].asInt() > 0 && every["scripts"].isArray()) {
+        repeat_.seconds = every["seconds"].asInt();
+        for (const Json::Value& index : every["scripts"]) {
+            if (index.isInt()) {
+                repeat_.scripts.push_back(index.asInt());
+            }
+        }
+    }
     const Json::Value& faces = entry["faceLibrary"];
     freeCount_ = NumberOr(faces, "freeCount", freeCount_);
     freeSize_ = NumberOr(faces, "freeSize", freeSize_);

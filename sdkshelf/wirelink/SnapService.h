@@ -33,6 +33,13 @@ class SnapService {
     int ScriptCount() const { return static_cast<int>(scripts_.size()); }
     // "snapEventsOnAttach": the scripted notifications go to every new event subscription.
     bool ScriptsOnAttach() const { return scriptsOnAttach_; }
+    // "snapEventsEvery" {"seconds", "scripts": [indices]}: the scripted notifications that go again to
+    // every event subscription each that many seconds while it lasts (none: 0 seconds).
+    struct Repeat {
+        int seconds = 0;
+        std::vector<int> scripts;
+    };
+    const Repeat& Repeating() const { return repeat_; }
     // The next picture set's "PicID".
     int NextPicID() { return nextPicID_++; }
     // What the device keeps: {"acks": {PicID: count}, "persons": [...], "workSuits": [...],
@@ -60,6 +67,7 @@ class SnapService {
 
     Json::Value scripts_{Json::arrayValue};
     bool scriptsOnAttach_ = false;
+    Repeat repeat_;
     std::map<std::string, int> acks_;  // PicID -> count
     std::vector<Entry> persons_;
     std::vector<Entry> workSuits_;

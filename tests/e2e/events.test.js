@@ -142,10 +142,12 @@ async function main() {
         const names = page.events.filter((e) => e.event === 'CatchPicture').map((e) => e.params.name);
         for (const name of names) {
           assert.ok(name.startsWith(path.join(live, '') ), name);
-          assert.match(path.basename(name), /^192\.168\.1\.108-channel1-\d{8}-\d{6}\.jpg$/);
+          // Pictures of one second keep their own files: "-2", "-3" after the time.
+          assert.match(path.basename(name), /^192\.168\.1\.108-channel1-\d{8}-\d{6}(-[23])?\.jpg$/);
           const picture = jpeg.decode(fs.readFileSync(name));
           assert.ok(picture.width > 0 && picture.height > 0, name + ' decodes');
         }
+        assert.strictEqual(new Set(names).size, names.length, 'three files: ' + names);
       }],
       ['the page stops the reception', async () => {
         assert.strictEqual(await page.call('StopRecvFacePic', { nChannel: 0 }), true);

@@ -55,9 +55,12 @@ async function main() {
         // The mouse works inside the browser's viewport: the video area is brought into it, and the
         // page moves the video window along.
         const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
-        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
-        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
-                                   placements.length, { timeout: 5000 }).catch(explain);
+        const scrolled = await page.$eval('#video', (e) => { const before = window.scrollY; e.scrollIntoView({ block: 'center' }); return window.scrollY !== before; });
+        // A page already showing the video area in the middle does not scroll, and needs no new place.
+        if (scrolled) {
+          await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
+                                     placements.length, { timeout: 5000 }).catch(explain);
+        }
         box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
         rect = await stablePictureRect(service.port, { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height }, 150);
       }],

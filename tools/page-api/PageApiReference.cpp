@@ -175,7 +175,11 @@ void PageApiReference::ReadOlderPageMethods(const Foundation::MethodRegistry& me
     olderReplaced_ = Missing(methods_, after);
 }
 
-void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
+namespace {
+
+// The .cpp files below the root that belong to the product (tests and build folders left out),
+// relative to it and in order.
+std::vector<fs::path> ProductSources(const std::string& sourceRoot) {
     std::vector<fs::path> files;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(sourceRoot, error);
@@ -186,16 +190,84 @@ void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
         }
     }
     std::sort(files.begin(), files.end());
-    // The literal event name of FirePageEvent (second argument) or FirePageEventWhileAlive (third).
-    static const std::regex kFire(R"(FirePageEvent(?:\(|WhileAlive\(\s*[^,;]+,)\s*[^,;]+,\s*"([^"]+)\")");
-    for (const fs::path& file : files) {
-        std::ifstream in(fs::path(sourceRoot) / file);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string content = text.str();
-        for (auto match = std::sregex_iterator(content.begin(), content.end(), kFire);
+    return files;
+}
+
+std::string TextOf(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> SplitKeys(const std::string& list) {
+    std::vector<std::string> keys;
+    std::string key;
+    for (char c : list + ",") {
+        if (c == ',') {
+            if (!key.empty()) {
+                keys.push_back(key);
+            }
+            key.clear();
+        } else if (c != ' ' && c != '"' && c != '\'') {
+            key += c;
+        }
+    }
+    return keys;
+}
+
+}  // namespace
+
+void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
+    // The ways a component names the event it sends: the event helper (name second, or third after
+    // the liveness flag), the senders that hand an event to the component thread, a message's
+    // "event" member, and a variable or constant that holds the name.
+    static const std::regex kSends[] = {
+        std::regex(R"re(FirePageEvent(?:\(|WhileAlive\(\s*[^,;]+,)\s*[^,;]+,\s*"([^"]+)")re"),
+        std::regex(R"re(\b(?:SendOnComponentThread|SendEvent|SendPageEvent)\(\s*"([A-Za-z][A-Za-z0-9]*)")re"),
+        std::regex(R"re(\["event"\]\s*=\s*"([A-Za-z][A-Za-z0-9]*)")re"),
+        std::regex(R"re(\b(?:event|kEventName)\s*=\s*"([A-Za-z][A-Za-z0-9]*)")re"),
+    };
+    for (const fs::path& file : ProductSources(sourceRoot)) {
+        const std::string content = TextOf(fs::path(sourceRoot) / file);
+        std::vector<std::pair<std::size_t, std::string>> found;
+        for (const std::regex& send : kSends) {
+            for (auto match = std::sregex_iterator(content.begin(), content.end(), send);
+                 match != std::sregex_iterator(); ++match) {
+                found.emplace_back(static_cast<std::size_t>(match->position(1)), (*match)[1].str());
+            }
+        }
+        // In the order of the file, each name once per file.
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> seen;
+        for (const auto& [position, name] : found) {
+            if (std::find(seen.begin(), seen.end(), name) == seen.end()) {
+                seen.push_back(name);
+                pageEvents_.push_back({name, file.generic_string(), {}});
+            }
+        }
+    }
+}
+
+void PageApiReference::ReadNotes(const std::string& sourceRoot) {
+    static const std::regex kNote(R"re(//\s*Page (method|event) "([^"]+)"(?:\s*\{([^}]*)\})?:\s*([^\n]+))re");
+    for (const fs::path& file : ProductSources(sourceRoot)) {
+        const std::string content = TextOf(fs::path(sourceRoot) / file);
+        for (auto match = std::sregex_iterator(content.begin(), content.end(), kNote);
              match != std::sregex_iterator(); ++match) {
-            pageEvents_.push_back({(*match)[1].str(), file.generic_string(), {}});
+            // A bar would end the table's cell.
+            std::string meaning = std::regex_replace((*match)[4].str(), std::regex(R"re(\|)re"), "\\|");
+            Note note{file.generic_string(), SplitKeys((*match)[3].str()), std::move(meaning)};
+            auto& notes = (*match)[1].str() == "method" ? methodNotes_ : eventNotes_;
+            notes.emplace((*match)[2].str(), std::move(note));
+        }
+    }
+    // A described event that no scan saw sent is listed where it is described.
+    for (const auto& [name, note] : eventNotes_) {
+        const bool listed = std::any_of(pageEvents_.begin(), pageEvents_.end(),
+                                        [&](const Event& event) { return event.name == name; });
+        if (!listed) {
+            pageEvents_.push_back({name, note.source, {}});
         }
     }
 }
@@ -230,14 +302,22 @@ std::string PageApiReference::Markdown() const {
         << "fit but values of another type get no answer. Methods marked \"later\" receive the request's id "
            "in\n"
         << "their parameters and answer by themselves when their work is done. Component methods exist only\n"
-        << "once the page has called `CreatePluginWindow` (see `examples/page/README.md`).\n\n"
+        << "once the page has called `CreatePluginWindow` (see `examples/page/README.md`); those of the\n"
+        << "multi-window display once it made a display (`CreateMultiNodeDisplay`).\n\n"
+        << "The meaning of a method comes from the comment beside its registration,\n"
+        << "`// Page method \"Name\": what it does and what its result means.`; an event's parameters and\n"
+        << "meaning from `// Page event \"Name\" {key, key}: when it comes.` next to where it is sent. Add\n"
+        << "one with every new method or event; an empty cell is one still undescribed.\n\n"
         << "## Page methods\n\n"
-        << "| method | parameters | component | answer |\n|---|---|---|---|\n";
+        << "| method | parameters | component | answer | meaning |\n|---|---|---|---|---|\n";
     for (const Method& method : methods_) {
+        const auto note = methodNotes_.find(method.name);
         for (const Overload& overload : method.overloads) {
             out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
                 << " | " << overload.component << " | "
-                << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " |\n";
+                << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " | "
+                << (note == methodNotes_.end() || &overload != &method.overloads.front() ? "" : note->second.meaning)
+                << " |\n";
         }
     }
     if (!olderAdded_.empty()) {
@@ -263,9 +343,12 @@ std::string PageApiReference::Markdown() const {
     }
     out << "\n## Page events of the components\n\n"
         << "Sent as `{\"event\": name, \"params\": {...}}` through the components' event helper.\n\n"
-        << "| event | sent from |\n|---|---|\n";
+        << "| event | sent from | params | meaning |\n|---|---|---|---|\n";
     for (const Event& event : pageEvents_) {
-        out << "| `" << event.name << "` | `" << event.source << "` |\n";
+        const auto note = eventNotes_.find(event.name);
+        out << "| `" << event.name << "` | `" << event.source << "` | "
+            << (note == eventNotes_.end() ? "" : KeyList(note->second.params)) << " | "
+            << (note == eventNotes_.end() ? "" : note->second.meaning) << " |\n";
     }
     out << "\n## Page events of the host's dialogs\n\n"
         << "When a dialog that a page method opened (`SelectDirectory`, `SelectOpenFile`, `SelectSaveFile`,\n"

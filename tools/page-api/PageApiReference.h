@@ -3,6 +3,7 @@
 // methods a bus plugin holds once its components are loaded (names, overloads with their parameter
 // names and types, the component each comes from), the page events the components send (from the
 // calls of the event helper in the sources) and the host's own dialog events.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class PageApiReference {
         std::string source;
         std::vector<std::string> params;
     };
+    struct Note {
+        std::string source;
+        std::vector<std::string> params;
+        std::string meaning;
+    };
 
     // Every method of the registry; `hostProgram` is the file whose methods are the bus's own.
     void ReadMethods(const Foundation::MethodRegistry& methods, const std::string& hostProgram);
@@ -39,6 +45,11 @@ class PageApiReference {
     void ScanPageEvents(const std::string& sourceRoot);
     // The events the host sends when a file or folder dialog ends.
     void ReadDialogEvents();
+    // The one-line descriptions kept beside the code, in the .cpp files below `sourceRoot`:
+    //   // Page method "Name": what it does and what its result means.
+    //   // Page event "Name" {key, key}: when it comes and what it carries.
+    // An event described this way is listed even when the scan does not see it sent.
+    void ReadNotes(const std::string& sourceRoot);
 
     std::string Markdown() const;
 
@@ -53,4 +64,6 @@ class PageApiReference {
     std::vector<Method> olderReplaced_;
     std::vector<Event> pageEvents_;
     std::vector<Event> dialogEvents_;
+    std::map<std::string, Note> methodNotes_;
+    std::map<std::string, Note> eventNotes_;
 };

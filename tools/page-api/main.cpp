@@ -12,6 +12,7 @@
 
 #include "bus/CPlugin.h"
 #include "bus/HublineExports.h"
+#include "framework/ITask.h"
 #include "framework/ModuleManager.h"
 #include "platform/ThreadMessages.h"
 #include "tools/page-api/PageApiReference.h"
@@ -30,6 +31,28 @@ std::string ProgramPath() {
     return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
 }
 
+// A page's steps up to a display of its own.
+constexpr const char* kDisplaySteps[] = {
+    R"({"method":"SetNetProtocolType","params":{"protocol":"Protocol2"},"id":1})",
+    R"({"method":"NoticeInitializedSignal","params":{},"id":2})",
+    R"({"method":"CreateMultiNodeDisplay","params":{"num":4},"id":3})",
+};
+
+// Runs the tasks posted to this thread until none is left (the component thread's work).
+void RunPostedTasks() {
+    platform::Message message;
+    while (platform::ThreadMessages::peek(message, platform::PeekMode::Remove)) {
+        if (message.number != CPlugin::kRunTaskMessage) {
+            continue;
+        }
+        auto* task = reinterpret_cast<Foundation::ITask*>(message.lParam);
+        if (task != nullptr) {
+            task->Run();
+            task->Release();
+        }
+    }
+}
+
 std::string ReferenceOf(const std::string& installFolder, const std::string& sourceFolder) {
     platform::ThreadMessages::ensureQueue();
     ModuleManager::Instance().SetHostFolder(installFolder);
@@ -40,6 +63,12 @@ std::string ReferenceOf(const std::string& installFolder, const std::string& sou
     if (plugin != nullptr) {
         auto* bus = static_cast<CPlugin*>(plugin);
         bus->Initialize(nullptr);
+        // The methods a display registers exist once a page has made one: the page's own steps
+        // before it, then the display, each followed by the tasks it handed to this thread.
+        for (const char* request : kDisplaySteps) {
+            bus->DispatchRequest(request);
+            RunPostedTasks();
+        }
         reference.ReadMethods(bus->Methods(), ProgramPath());
         // A page of the older interface declares it; the adaptor then adds the older names.
         bus->DispatchRequest(R"({"method":"SetWebType","params":{"info":"gen4.0"},"id":1})");
@@ -48,6 +77,7 @@ std::string ReferenceOf(const std::string& installFolder, const std::string& sou
     }
     ClearHubline();
     reference.ScanPageEvents(sourceFolder);
+    reference.ReadNotes(sourceFolder);
     reference.ReadDialogEvents();
     return reference.Markdown();
 }

@@ -298,6 +298,7 @@ TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
     pid_t first = Launch(std::to_string(port));
     const std::optional<int> served = WaitForStartFrom("Portico", port);
     ASSERT_TRUE(served.has_value());
+    ASSERT_TRUE(WaitToSay(Served(*served)));
     const size_t linesOfTheFirst = LogLines().size();
     pid_t second = Launch(std::to_string(*served + 1));
     EXPECT_EQ(WaitExit(second), 0);
@@ -307,8 +308,50 @@ TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
         std::count_if(said.begin(), said.end(),
                       [](const std::string& line) { return line.starts_with("Pushport: already running"); }),
         1);
+    // The second copy names where the first one serves.
+    EXPECT_EQ(std::count(said.begin(), said.end(),
+                         "Pushport: already running on 127.0.0.1:" + std::to_string(*served) +
+                             "; another copy holds the lock in " + (folder_ / "objects").string() +
+                             "; this copy ends"),
+              1)
+        << ::testing::PrintToString(said);
     EXPECT_TRUE(Connects(*served));
     EXPECT_EQ(Stop(first), 0);
+}
+
+// A port outside 1 to 65535 or a text that is no number starts nothing: the launcher says why and
+// ends with 2, before it takes the lock or loads a library.
+TEST_F(LauncherProcessTest, RefusedPortsEndWithTwoAndStartNothing) {
+    PlaceServerLibrary("Portico");
+    const std::pair<const char*, const char*> cases[] = {
+        {"70000", "Pushport: port 70000 is outside 1 to 65535; nothing started"},
+        {"0", "Pushport: port 0 is outside 1 to 65535; nothing started"},
+        {"abc", "Pushport: \"abc\" is not a port number (1 to 65535); nothing started"},
+    };
+    for (const auto& [argument, sentence] : cases) {
+        pid_t child = Launch(argument);
+        EXPECT_EQ(WaitExit(child), 2) << argument;
+        EXPECT_EQ(Said().back(), sentence);
+    }
+    EXPECT_TRUE(LogLines().empty()) << "no web service was started";
+    EXPECT_FALSE(fs::exists(folder_ / "objects" / "Pushport.port"));
+}
+
+// A copy that ends takes its port note away, so a later second copy does not name a stale port.
+TEST_F(LauncherProcessTest, ThePortNoteLivesAsLongAsTheServingCopy) {
+    PlaceServerLibrary("Portico");
+    int port = 0;
+    std::vector<PortHolder> probe = HoldPortRun(port, 1);
+    ASSERT_NE(port, 0);
+    probe.clear();
+    pid_t child = Launch(std::to_string(port));
+    const std::optional<int> served = WaitForStartFrom("Portico", port);
+    ASSERT_TRUE(served.has_value());
+    ASSERT_TRUE(WaitToSay(Served(*served)));
+    const fs::path note = folder_ / "objects" / "Pushport.port";
+    EXPECT_EQ(LinesOf(note), std::vector<std::string>{std::to_string(*served)});
+    EXPECT_EQ(Stop(child), 0);
+    EXPECT_FALSE(fs::exists(note));
 }
 
 TEST_F(LauncherProcessTest, SidegateIsPreferredWhenItLoads) {

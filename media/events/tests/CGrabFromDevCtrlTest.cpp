@@ -63,6 +63,28 @@ TEST_F(CGrabFromDevCtrlTest, ThreeSnapshotsOfTheSelectedView) {
     EXPECT_TRUE(platform::Shell::log().empty()) << "bOpen false shows nothing";
 }
 
+// A device that sends its pictures within one second: each keeps a file of its own, the second and
+// third with a sequence after the time; the next second starts without one again.
+TEST_F(CGrabFromDevCtrlTest, ThreeSnapshotsInOneSecondGiveThreeFiles) {
+    ASSERT_EQ(Request(4, 0, false), true);
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(Jpeg(64 + i * 8, 48));
+        EXPECT_EQ(Send(i < 3 ? 1 : 2, pictures.back()), 0);
+    }
+    Pump();
+    const fs::path folder = folder_ / "snaps";
+    const char* names[] = {"192.168.1.108-channel1-20261217-091501.jpg", "192.168.1.108-channel1-20261217-091501-2.jpg",
+                           "192.168.1.108-channel1-20261217-091501-3.jpg", "192.168.1.108-channel1-20261217-091502.jpg"};
+    const std::vector<Json::Value> events = Events("CatchPicture");
+    ASSERT_EQ(events.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(events[i]["name"], (folder / names[i]).string());
+        EXPECT_EQ(ReadFile(folder / names[i]), std::string(pictures[i].begin(), pictures[i].end())) << names[i];
+    }
+    EXPECT_EQ(FilesIn(folder).size(), 4u);
+}
+
 TEST_F(CGrabFromDevCtrlTest, ViewerOpensEachPictureAsOneArgument) {
     n_.storage["LiveSnapshot"] = (folder_ / "my snaps").string();
     ASSERT_EQ(Request(1, 0, true), true);
@@ -87,6 +109,9 @@ TEST_F(CGrabFromDevCtrlTest, AddressWithColonsBecomesDots) {
     EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}), "192.168.1.108-channel1-20260102-030405.jpg");
     n_.address = "fe80::1";
     EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}), "fe80..1-channel1-20260102-030405.jpg");
+    n_.address = "";
+    EXPECT_EQ(grab_->MakeDevSnapshotName({2026, 1, 2, 3, 4, 5}), "channel1-20260102-030405.jpg")
+        << "no leading \"-\" without an address";
 }
 
 TEST_F(CGrabFromDevCtrlTest, DeviceSourceTakesOverTheMediaSnapshot) {

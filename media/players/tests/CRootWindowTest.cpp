@@ -7,6 +7,7 @@
 namespace {
 
 using WindowsTesting::DisplayHost;
+using WindowsTesting::PumpMessages;
 
 class CRootWindowTest : public DisplayHost {};
 
@@ -34,6 +35,28 @@ TEST_F(CRootWindowTest, OnlyTheFirstDisplayRequestIsAccepted) {
     EXPECT_EQ(Call("CreateUserDisplay", user), false);
     EXPECT_TRUE(display_->IsDisplayCreated());
     EXPECT_EQ(Display().GetNodeCount(), 2);
+}
+
+// The window count a page asks for is the count the display shows; one it cannot show is false.
+TEST_F(CRootWindowTest, TheWindowCountSwitchShowsThatManyWindows) {
+    Json::Value params;
+    params["num"] = 4;
+    EXPECT_EQ(Call("SwicthMultiWndNum", params), false) << "no display yet";
+    CreateDisplay(16);
+    params["num"] = 9;
+    EXPECT_EQ(Call("SwicthMultiWndNum", params), true);
+    PumpMessages();
+    EXPECT_EQ(display_->GetVisibleCount(), 9);
+    params["num"] = 1;
+    EXPECT_EQ(Call("SwicthMultiWndNum", params), true);
+    PumpMessages();
+    EXPECT_EQ(display_->GetVisibleCount(), 1);
+    for (int refused : {0, 17, -1}) {
+        params["num"] = refused;
+        EXPECT_EQ(Call("SwicthMultiWndNum", params), false) << refused;
+    }
+    PumpMessages();
+    EXPECT_EQ(display_->GetVisibleCount(), 1);
 }
 
 TEST_F(CRootWindowTest, MainViewFollowsThePageAndFullScreenSendsOneEventEachWay) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -193,6 +194,34 @@ TEST_F(WirelinkEventTest, DeviceShowsItsScriptedEventsToEveryNewEventSubscriptio
     ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(5000), 1);
     EXPECT_EQ(other.Count(), 0u) << "only event subscriptions";
     unlink(pattern);
+}
+
+// A device that repeats some of its scripted events: each round goes to the subscription again,
+// timed now and on the channel it watches, until the subscription ends.
+TEST_F(WirelinkEventTest, RepeatedEventsComeAgainWhileTheSubscriptionLasts) {
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(R"({"devices": [{"address": "10.0.0.5", "port": 37777,
+        "user": "admin", "password": "secret1", "snapEventsEvery": {"seconds": 1, "scripts": [1]},
+        "snapEvents": [{"Channel": 0, "Events": [{"Code": "FaceDetection"}]},
+                       {"Channel": 5, "Time": "2020-01-01 00:00:00", "Events": [{"Code": "TrafficJunction"}]}]}]})"),
+              1);
+    Received received;
+    const int32_t login = LoginAdmin();
+    const std::string attach = R"({"method":"snapManager.attachFileProc","params":{"proc":1,
+        "filter":{"Channels":[2],"Events":["FaceDetection","TrafficJunction"]}}})";
+    ASSERT_GT(Attach(login, attach, received), 0);
+    EXPECT_EQ(received.Count(), 0u) << "nothing at once without snapEventsOnAttach";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received.Count() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(received.Count(), 2u);
+    std::lock_guard<std::mutex> lock(received.mutex);
+    for (const std::string& text : received.texts) {
+        EXPECT_NE(text.find(R"("Code":"TrafficJunction")"), std::string::npos) << text;
+        EXPECT_NE(text.find(R"("Channel":2)"), std::string::npos) << "the watched channel: " << text;
+        EXPECT_EQ(text.find("2020-01-01"), std::string::npos) << "timed now: " << text;
+    }
+    EXPECT_NE(received.texts[0].find(R"("PicID")"), std::string::npos);
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ function faceDevicesFile(out, folder, files) {
   const devices = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const gate = devices.devices.find((d) => d.address === DEVICE.ip);
   gate.snapEventsOnAttach = true;
+  // These tests count the events they script: none repeats on its own.
+  delete gate.snapEventsEvery;
   gate.snapEvents = [
     { Channel: 0, Time: '2026-12-17 08:30:00', PictureType: 2,
       Events: [{ Code: 'FaceDetection', Data: { Name: 'FaceDetection', Sex: 'Man', Age: 34, Feature: ['WearGlasses', 'Smile'],

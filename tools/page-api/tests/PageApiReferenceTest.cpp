@@ -79,4 +79,44 @@ TEST(PageApiReferenceTest, FindsEventsSentWithALiteralNameOutsideTests) {
     EXPECT_EQ(text.find("OnlyInATest"), std::string::npos) << text;
 }
 
+// Events sent through the other senders a component has, and the descriptions kept beside the code:
+// a method's meaning on its first row, an event's parameters and meaning, and an event listed from
+// its description alone.
+TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
+    const fs::path root = fs::temp_directory_path() / ("page-api-notes-" + std::to_string(::getpid()));
+    fs::create_directories(root / "media");
+    std::ofstream(root / "media" / "CReceiver.cpp")
+        << "void f() {\n    SendOnComponentThread(\"PicDownloadProgress\", params);\n"
+        << "    message[\"event\"] = \"MotionDetectConfig\";\n"
+        << "    event = \"FDPictureUrl\";\n    SendEvent(\"FDPictureUrl\", params);\n}\n"
+        << "// Page event \"FDPictureUrl\" {info, url}: a face detected, with its picture's address.\n"
+        << "// Page event \"RegPicNum\" {num}: pictures found for a batch registration.\n"
+        << "// Page method \"Login\": logs in; the device ID, or a negative error code.\n";
+    CSample sample;
+    Foundation::MethodRegistry methods;
+    methods.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::Login, "ip", "port", "tls"));
+    methods.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::LoginWithToken, "ip", "weight"));
+    PageApiReference reference;
+    reference.ReadMethods(methods, ThisProgram());
+    reference.ScanPageEvents(root.string());
+    reference.ReadNotes(root.string());
+    const std::string text = reference.Markdown();
+    fs::remove_all(root);
+
+    const std::string rows[] = {
+        "| `Login` | `ip` text, `port` number, `tls` boolean | Hubline (the bus) | at once | logs in; the device ID, "
+        "or a negative error code. |",
+        "| `Login` | `ip` text, `weight` number | Hubline (the bus) | at once |  |",
+        "| `PicDownloadProgress` | `media/CReceiver.cpp` |  |  |",
+        "| `MotionDetectConfig` | `media/CReceiver.cpp` |  |  |",
+        "| `FDPictureUrl` | `media/CReceiver.cpp` | `info`, `url` | a face detected, with its picture's address. |",
+        "| `RegPicNum` | `media/CReceiver.cpp` | `num` | pictures found for a batch registration. |",
+    };
+    for (const std::string& row : rows) {
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+    }
+    EXPECT_EQ(text.find("| `FDPictureUrl` |", text.find("| `FDPictureUrl` |") + 1), std::string::npos)
+        << "once per file";
+}
+
 }  // namespace
