@@ -7,6 +7,7 @@
 #include "framework/ImplObjectLoader.h"
 #include "framework/LogWriter.h"
 #include "framework/ModuleRegistrar.h"
+#include "media/analytics/CShapeEleCtrl.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
 #include "media/core/CCustomerInfor.h"
@@ -176,7 +177,8 @@ const LoaderEntry kLoaders[] = {
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
-    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs),
+    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
+    {&LoadLogged<CShapeEleCtrl>, nullptr},
     {&LoadImplObject<CElevatorAccessControl>, nullptr},
     // CIVSFrameAnalyCtrl, whose module start sets the drawer's text encoding.
     {&LoadImplObject<CIVSFrameAnalyCtrl>, &InitOverlayDrawerEncoding},
