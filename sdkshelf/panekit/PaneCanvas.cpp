@@ -45,9 +45,7 @@ float Opacity(const wpColor& colour) {
 }
 
 wpColor StrokeColour(wpColor colour) {
-    if (!(colour.alpha > 0.0f)) {
-        colour.alpha = 1.0f;
-    }
+    colour.alpha = 1.0f;
     return colour;
 }
 
@@ -149,7 +147,7 @@ void PaneCanvas::Stroke::Stamp(int x, int y, int width) {
     }
 }
 
-void PaneCanvas::Stroke::Line(wpPoint from, wpPoint to, float width, int style) {
+void PaneCanvas::Stroke::Line(wpPoint from, wpPoint to, float width) {
     const int pen = std::max(1, Whole(width));
     int x0 = Whole(from.x);
     int y0 = Whole(from.y);
@@ -164,9 +162,8 @@ void PaneCanvas::Stroke::Line(wpPoint from, wpPoint to, float width, int style) 
     // steep one, so a line ends where its end points are.
     const bool flat = dx >= -dy;
     const int across = -(pen - 1) / 2;
-    for (int step = 0;; ++step) {
-        const bool dashGap = style == 1 && (step / 4) % 2 == 1;
-        for (int k = across; !dashGap && k < across + pen; ++k) {
+    for (;;) {
+        for (int k = across; k < across + pen; ++k) {
             Mark(flat ? x0 : x0 + k, flat ? y0 + k : y0);
         }
         if (x0 == x1 && y0 == y1) {
@@ -203,11 +200,16 @@ void PaneCanvas::Outline(wpPoint corner, wpPoint opposite, float width, const wp
     stroke.Line(b, c, width);
     stroke.Line(c, d, width);
     stroke.Line(d, a, width);
+    // The pen's square at each corner closes the corners of a wide outline.
+    const int pen = std::max(1, Whole(width));
+    for (const wpPoint& p : {a, b, c, d}) {
+        stroke.Stamp(Whole(p.x), Whole(p.y), pen);
+    }
 }
 
-void PaneCanvas::Line(wpPoint from, wpPoint to, int style, float width, const wpColor& colour) {
+void PaneCanvas::Line(wpPoint from, wpPoint to, float width, const wpColor& colour) {
     Stroke stroke(*this, StrokeColour(colour));
-    stroke.Line(from, to, width, style);
+    stroke.Line(from, to, width);
 }
 
 void PaneCanvas::Pie(wpPoint centre, float startDegrees, float sweepDegrees, float radius, const wpColor& colour) {

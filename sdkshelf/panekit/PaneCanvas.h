@@ -35,8 +35,8 @@ class PaneCanvas {
         void Span(int y, int fromX, int toX);
         // A square pen of `width` pixels whose top left lies (width - 1) / 2 above and left of the point.
         void Stamp(int x, int y, int width);
-        // Both end points included, the width across the line; style 1 draws dashes of four pixels.
-        void Line(wpPoint from, wpPoint to, float width, int style = 0);
+        // Both end points included, the width across the line.
+        void Line(wpPoint from, wpPoint to, float width);
 
       private:
         PaneCanvas& canvas_;
@@ -50,7 +50,7 @@ class PaneCanvas {
     // Outline through both corners, `width` pixels wide. Outlines, lines and arcs take their colour
     // through StrokeColour.
     void Outline(wpPoint corner, wpPoint opposite, float width, const wpColor& colour);
-    void Line(wpPoint from, wpPoint to, int style, float width, const wpColor& colour);
+    void Line(wpPoint from, wpPoint to, float width, const wpColor& colour);
     // Angles in degrees from the positive x axis towards the positive y axis (clockwise on
     // screen); the pie covers the pixels whose centres lie within the radius and the sweep.
     void Pie(wpPoint centre, float startDegrees, float sweepDegrees, float radius, const wpColor& colour);
@@ -75,8 +75,9 @@ class PaneCanvas {
 
 // Alpha above 1 counts as 1, below 0 as 0.
 float Opacity(const wpColor& colour);
-// Lines, outlines and texts given no alpha (0) are drawn opaque, as the callers of the outline
-// operations mean them; a fill of alpha 0 draws nothing.
+// Lines, outlines, arcs and texts are drawn opaque whatever their alpha, as the callers of the
+// outline operations mean them (they pass 0 or a fraction for a solid stroke); fills and pies
+// blend by their alpha, and a fill of alpha 0 draws nothing.
 wpColor StrokeColour(wpColor colour);
 
 }  // namespace Panekit

@@ -78,7 +78,7 @@ void PaneRender::DrawRectangle(HDC dc, const wpRect* clip, wpPoint corner, wpPoi
 void PaneRender::DrawLine(HDC dc, const wpRect* clip, wpPoint from, wpPoint to, int style, float width,
                           wpColor color) {
     PaneCallLog::Add("DrawLine", clip, from, to, style, width, color);
-    With(dc, clip, [&](PaneCanvas& canvas) { canvas.Line(from, to, style, width, color); });
+    With(dc, clip, [&](PaneCanvas& canvas) { canvas.Line(from, to, width, color); });
 }
 
 void PaneRender::DrawPointMark(HDC dc, wpPoint point, int size, float width, wpColor color, int reserved) {

@@ -125,7 +125,7 @@ void PaneVirtualImage::FillLegendBox(wpRect rect) {
 void PaneVirtualImage::DrawLine(wpPoint from, wpPoint to, int style, float width, wpColor color) {
     PaneCallLog::Add("Image.DrawLine", from, to, style, width, color);
     PaneCanvas canvas(*bitmap_, nullptr);
-    canvas.Line(from, to, style, width, color);
+    canvas.Line(from, to, width, color);
 }
 
 void PaneVirtualImage::DrawRectangle(wpPoint corner, wpPoint opposite, int width, float reserved, wpColor color) {

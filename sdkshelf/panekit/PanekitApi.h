@@ -258,9 +258,9 @@ class IButton {
 
 // Draws into a device context (the raster behind it: a view's window or a memory context);
 // points and rectangles in window pixels, and nothing outside the clip rectangle where an
-// operation takes one. Every colour is blended over what is there by its alpha (above 1 counts as
-// 1); lines, outlines and texts given alpha 0 are drawn opaque, fills of alpha 0 draw nothing, and
-// the marks of op 4 are opaque. Texts are the platform's bitmap font scaled to the pen's size. The operations added last
+// operation takes one. Fills and pies are blended over what is there by their alpha (above 1
+// counts as 1, alpha 0 draws nothing); lines, outlines, arcs, texts and the marks of op 4 are drawn
+// opaque whatever their alpha, and a line's style is not drawn (every line is solid). Texts are the platform's bitmap font scaled to the pen's size. The operations added last
 // answer failure (or draw nothing) in drawing objects that do not have them.
 class IWindowRender {
   public:
@@ -359,7 +359,7 @@ class IVirtualImage {
     virtual void MeasureText(const wpPen* pen, const char* text, float* width, float* height) = 0;
     // 7: the legend's colour scale, hottest at the top, laid over the rectangle.
     virtual void FillLegendBox(wpRect rect) = 0;
-    // 8: style 1 dashed.
+    // 8: drawn solid and opaque, as the painter's lines.
     virtual void DrawLine(wpPoint from, wpPoint to, int style, float width, wpColor color) = 0;
     // 9
     virtual void DrawRectangle(wpPoint corner, wpPoint opposite, int width, float reserved,

@@ -457,11 +457,14 @@ TEST_F(PanekitTest, DrawingOperationsLandAtTheirPixelsWithinTheClip) {
     // Alpha 0.5 over black blends half; the colour read back is what lies there.
     render->FillRectangle(nullptr, &whole, wpPoint{0, 0}, wpPoint{320, 180}, wpColor{0, 0, 0, 1});
     render->FillRectangle(nullptr, &whole, wpPoint{0, 0}, wpPoint{10, 10}, wpColor{255, 255, 255, 0.5f});
+    render->FillPie(nullptr, wpPoint{260, 90}, 0, 360, 20, wpColor{200, 0, 0, 0.5f});
     render->DrawLine(nullptr, &whole, wpPoint{0, 20}, wpPoint{50, 20}, 0, 4, wpColor{200, 0, 0, 0.5f});
     const platform::Raster half = Windows::rasterCopy(view->GetNativeWindow());
     EXPECT_NEAR(platform::redOf(half.pixel(5, 5)), 128, 1);
-    EXPECT_NEAR(platform::redOf(half.pixel(25, 20)), 100, 1) << "a wide line's stamps blend once";
-    EXPECT_NEAR(platform::redOf(half.pixel(25, 21)), 100, 1);
+    EXPECT_NEAR(platform::redOf(half.pixel(260, 90)), 100, 1) << "a pie blends as a fill";
+    EXPECT_NEAR(platform::redOf(half.pixel(270, 95)), 100, 1);
+    EXPECT_EQ(platform::redOf(half.pixel(25, 20)), 200) << "a line is drawn opaque";
+    EXPECT_EQ(platform::redOf(half.pixel(25, 21)), 200);
     const wpColor read = render->GetColorAt(nullptr, &whole, wpPoint{5, 5});
     EXPECT_NEAR(read.red, 128, 1);
     EXPECT_FLOAT_EQ(read.alpha, 1.0f);
