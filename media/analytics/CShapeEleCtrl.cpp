@@ -2,6 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 
@@ -17,19 +18,25 @@ CShapeEleCtrl::CShapeEleCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &C::OnPreRelease));
 }
 
-// The Part leaves a handler joined to a window selected before the last disable; none may outlive
-// the controller, so every window it joined lets it go here.
 CShapeEleCtrl::~CShapeEleCtrl() {
     bindings_.Release();
+    LetGo();
+}
+
+// A handler may stay joined to a window selected before the last disable; none may outlive the
+// controller, so every window it joined lets it go, while the display is still there (before the
+// components are released).
+void CShapeEleCtrl::LetGo() {
     if (shapeSet_ && shapeSet_->DrawImageShape == fastdelegate::FastDelegate2<const char*, int>(
                                                       this, &CShapeEleCtrl::DrawImageShape)) {
         shapeSet_->DrawImageShape.clear();
     }
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-        for (int node : joinedNodes_) {
-            display_->UnregisterWinEventHandler(node, this);
+        for (int key : joinedNodes_) {
+            display_->UnregisterWinEventHandler(key, this);
         }
     }
+    joinedNodes_.clear();
 }
 
 void CShapeEleCtrl::OnImplComLoaded() {
@@ -44,7 +51,7 @@ void CShapeEleCtrl::OnInterfaceInstantiation() {
     }
 }
 
-int CShapeEleCtrl::SelectedNode() const {
+int CShapeEleCtrl::SelectedWindow() const {
     return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : -1;
 }
 
@@ -53,12 +60,12 @@ void CShapeEleCtrl::PlaceAt(Panekit::IElement& element, const wpRect& rect) {
 }
 
 bool CShapeEleCtrl::EnableHeatMap(bool bEnable) {
-    const int node = SelectedNode();
+    const int window = SelectedWindow();
     if (livePlayers_ && !livePlayers_->SetPlayWithoutWindow.empty()) {
         livePlayers_->SetPlayWithoutWindow(bEnable ? 1 : 0);
     }
     if (element_ == nullptr && bEnable && display_ && !display_->GetWindowView.empty()) {
-        Panekit::IView* view = display_->GetWindowView(node);
+        Panekit::IView* view = display_->GetWindowView(window);
         Panekit::IElement* made = view == nullptr ? nullptr : view->CreateElement("ImageShape");
         std::lock_guard<std::mutex> lock(elementMutex_);
         element_ = made;
@@ -67,17 +74,20 @@ bool CShapeEleCtrl::EnableHeatMap(bool bEnable) {
         if (element_ != nullptr) {
             element_->Show(true);
         }
-        if (display_ && !display_->RegisterWinEventHandler.empty() && display_->RegisterWinEventHandler(node, this)) {
-            joinedNodes_.insert(node);
+        // Mouse events come keyed by the window's node index.
+        const int key = WinEventKeyOf(display_.get(), window);
+        if (display_ && !display_->RegisterWinEventHandler.empty() && display_->RegisterWinEventHandler(key, this)) {
+            joinedNodes_.insert(key);
         }
         if (element_ != nullptr && display_ && !display_->GetWindowDisplayRect.empty()) {
-            PlaceAt(*element_, display_->GetWindowDisplayRect(node));
+            PlaceAt(*element_, display_->GetWindowDisplayRect(window));
             element_->Show(true);
         }
     } else {
         if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-            display_->UnregisterWinEventHandler(node, this);
-            joinedNodes_.erase(node);
+            const int key = WinEventKeyOf(display_.get(), window);
+            display_->UnregisterWinEventHandler(key, this);
+            joinedNodes_.erase(key);
         }
         if (element_ != nullptr) {
             element_->Place(0, 0, 0, 0);
@@ -114,14 +124,14 @@ int CShapeEleCtrl::OnLButtonDblClk(WinEventArgs*, int) {
     if (element_ == nullptr || !enabled_ || !display_) {
         return -1;
     }
-    const int node = SelectedNode();
+    const int window = SelectedWindow();
     const bool fullScreen = !display_->IsFullScreen.empty() && display_->IsFullScreen();
     auto& toggle = fullScreen ? display_->ExitFullScreen : display_->EnterFullScreen;
     if (!toggle.empty()) {
         toggle();
     }
     if (!display_->GetWindowCellRect.empty()) {
-        PlaceAt(*element_, display_->GetWindowCellRect(node));
+        PlaceAt(*element_, display_->GetWindowCellRect(window));
     }
     return 1;
 }

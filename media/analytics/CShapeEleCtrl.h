@@ -41,8 +41,10 @@ class CShapeEleCtrl : public Foundation::IWinEventHandler {
   private:
     void OnImplComLoaded();
     void OnInterfaceInstantiation();
-    void OnPreRelease() {}
-    int SelectedNode() const;
+    void OnPreRelease() { LetGo(); }
+    void LetGo();
+    // The selected window's ID (display slot 24); -1 without a display.
+    int SelectedWindow() const;
     static void PlaceAt(Panekit::IElement& element, const wpRect& rect);
 
     ComponentContext context_{};

@@ -148,6 +148,23 @@ TEST_F(ShapeElementTest, DisablingAfterAnotherWindowWasSelectedLeavesTheNewlySel
     EXPECT_TRUE(fakes_.handlers.HandlersOf(first).empty());
 }
 
+// Before the components are released (the display among them), the handler leaves every window
+// it joined, so nothing calls into a display that has gone when the controller goes.
+TEST_F(ShapeElementTest, BeforeTheComponentsAreReleasedEveryJoinedWindowIsLeft) {
+    const int first = fakes_.selectedWindow;
+    ASSERT_TRUE(Enable(true));
+    fakes_.selectedWindow = first + 1;
+    ASSERT_TRUE(Enable(true));
+    ASSERT_EQ(fakes_.handlers.HandlersOf(first).size(), 1u);
+    ASSERT_EQ(fakes_.handlers.HandlersOf(first + 1).size(), 1u);
+    PreRelease();
+    EXPECT_TRUE(fakes_.handlers.HandlersOf(first).empty());
+    EXPECT_TRUE(fakes_.handlers.HandlersOf(first + 1).empty());
+    unregistered_.clear();
+    ctrl_.reset();
+    EXPECT_TRUE(unregistered_.empty()) << "nothing is left for the controller's end";
+}
+
 TEST_F(ShapeElementTest, DoubleClicksWhileEnabledToggleFullScreenAndMoveTheElementToTheVideo) {
     DoubleClick();
     EXPECT_TRUE(calls_.empty()) << "nothing joined before the first enable";

@@ -3,6 +3,7 @@
 // the page's video area (forwarded to the simulated screen) that take window 2 to full screen and
 // back.
 'use strict';
+const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
 const { requireChromium, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
@@ -44,6 +45,12 @@ async function main() {
           await page.click('.device .channel[data-channel="' + channel + '"]');
           await page.waitForSelector('.window-cell[data-node="' + channel + '"][data-state="1"]', { timeout: 10000 }).catch(failWithLog);
         }
+        // The mouse works inside the browser's viewport: the video area is brought into it, and the
+        // page moves the video windows along.
+        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
+        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
+        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
+                                   placements.length, { timeout: 5000 }).catch(failWithLog);
         const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
         area = { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width), height: Math.round(box.height) };
         const seen = await waitForChannelPictures(service.port, area, 20000);
@@ -61,14 +68,12 @@ async function main() {
         await page.mouse.dblclick(x, area.top - PAGE_TOP + Math.round(area.height * 0.8));
         const full = await h.waitForScreen(service.port, fullScreenOfTwo, 15000);
         if (full.error) { throw new Error(full.error + ': share of channel 2 ' + shareOfColour(full, SCREEN, 2, CHANNEL_COLOURS[2])); }
-        // Window 2 now lies over the lower left quarter of the screen; the page's video area still
-        // reaches into it at its bottom.
-        const y = Math.min(area.top + area.height - 3, SCREEN.height - 1);
-        if (y > SCREEN.height / 2 + 30) {
-          await page.mouse.dblclick(x, y - PAGE_TOP);
-        } else {
-          await h.screenInput(service.port, { type: 'dblclick', x: 480, y: 810 });
-        }
+        // Full screen covers the page: the second double click is on the screen itself, in window
+        // 2's lower left quarter and away from the page's video area: while the display is full
+        // screen the page keeps placing the windowed host there, and a double click there does not
+        // reach window 2.
+        assert.deepStrictEqual((await h.screenInput(service.port, { type: 'dblclick', x: 720, y: 900 })).json,
+                               { delivered: true });
         const seen = await waitForChannelPictures(service.port, area, 15000);
         if (seen.error) { throw new Error(seen.error + '; shares of the channel colours: ' + seen.shares); }
         await press('#heatOff');
