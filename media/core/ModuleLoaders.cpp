@@ -7,6 +7,7 @@
 #include "framework/ImplObjectLoader.h"
 #include "framework/LogWriter.h"
 #include "framework/ModuleRegistrar.h"
+#include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
@@ -189,7 +190,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     {&LoadLinkRequests, nullptr},
-    // CReportMakerCtrl (logs),
+    {&LoadLogged<CReportMakerCtrl>, nullptr},
     {&LoadImplObject<CImageOverlapMgr>, nullptr},
     {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},

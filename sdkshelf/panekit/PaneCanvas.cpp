@@ -51,7 +51,8 @@ wpColor StrokeColour(wpColor colour) {
 
 PaneCanvas::PaneCanvas(platform::Raster& raster, const wpRect* clip) : raster_(raster) {
     clip_ = platform::Rect{0, 0, raster.width(), raster.height()};
-    if (clip == nullptr) {
+    // Four zeros are no clip: callers without one pass that as the reference rectangle.
+    if (clip == nullptr || (clip->left == 0 && clip->top == 0 && clip->right == 0 && clip->bottom == 0)) {
         return;
     }
     const float left = std::min(clip->left, clip->right);

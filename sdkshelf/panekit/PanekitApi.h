@@ -258,7 +258,7 @@ class IButton {
 
 // Draws into a device context (the raster behind it: a view's window or a memory context);
 // points and rectangles in window pixels, and nothing outside the clip rectangle where an
-// operation takes one. Fills and pies are blended over what is there by their alpha (above 1
+// operation takes one (a clip of four zeros is none). Fills and pies are blended over what is there by their alpha (above 1
 // counts as 1, alpha 0 draws nothing); lines, outlines, arcs, texts and the marks of op 4 are drawn
 // opaque whatever their alpha, and a line's style is not drawn (every line is solid). Texts are the platform's bitmap font scaled to the pen's size. The operations added last
 // answer failure (or draw nothing) in drawing objects that do not have them.

@@ -1,0 +1,8 @@
+# Report making and the chart canvas, drawn with the window library stand-in's painter over the
+# overlay tests' host of display fakes.
+pp_test(ReportMakingTest
+  SOURCES tests/CReportMakerCtrlTest.cpp tests/CReportBkDrawerTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+if(TARGET Panekit)
+  add_dependencies(ReportMakingTest Panekit)
+endif()
