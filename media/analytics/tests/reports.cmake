@@ -1,7 +1,7 @@
 # Report making and the chart canvas, drawn with the window library stand-in's painter over the
 # overlay tests' host of display fakes.
 pp_test(ReportMakingTest
-  SOURCES tests/CReportMakerCtrlTest.cpp tests/CReportBkDrawerTest.cpp
+  SOURCES tests/CReportMakerCtrlTest.cpp tests/CReportBkDrawerTest.cpp tests/CCommmonReportTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)
 if(TARGET Panekit)
   add_dependencies(ReportMakingTest Panekit)
