@@ -6,3 +6,6 @@ pp_test(ReportMakingTest
 if(TARGET Panekit)
   add_dependencies(ReportMakingTest Panekit)
 endif()
+if(TARGET Avcore)
+  pp_e2e_test(analytics_report ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/report.test.js)
+endif()
