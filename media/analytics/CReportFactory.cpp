@@ -1,6 +1,7 @@
 #include "media/analytics/CReportFactory.h"
 
 #include "media/analytics/CCommmonReport.h"
+#include "media/analytics/CPeriodReports.h"
 
 namespace Avcore {
 
@@ -8,6 +9,9 @@ CReportFactory& CReportFactory::Instance() {
     static CReportFactory* factory = [] {
         auto* made = new CReportFactory();
         made->Register("CommonReport", &CCommmonReport::Create);
+        made->Register("ManNumDetection", &CManNumDetectionReport::Create);
+        made->Register("NumberStat", &CNumberStatReport::Create);
+        made->Register("objectDetect", &CObjectDetectReport::Create);
         return made;
     }();
     return *factory;

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "media/analytics/CPeriodReports.h"
 #include "media/analytics/SheetExport.h"
 #include "media/overlays/tests/OverlayHost.h"
 
@@ -290,6 +292,147 @@ TEST_F(CommonReportTest, EachSeriesColourFillsItsBarsInThePicture) {
         EXPECT_EQ(pixel(x + 60, 615), 0x001F) << "blue bar of category " << category;
         EXPECT_EQ(pixel(x + 90, 615), 0x7FFF) << "white beside them";
     }
+}
+
+// The reports of per-period counts, with the same painter and test exports.
+class PeriodReportsTest : public CommonReportTest {
+  protected:
+    // Periods starting at `times`, each with the counts given by `fill`.
+    static Json::Value Periods(const std::vector<std::string>& times, int maxData, int yCount,
+                               const std::function<void(Json::Value&)>& fill) {
+        Json::Value data;
+        data["MaxData"] = maxData;
+        data["YCount"] = yCount;
+        data["ShowNumber"] = true;
+        for (const std::string& time : times) {
+            Json::Value period;
+            period["StartTime"] = time;
+            fill(period);
+            data["params"]["info"].append(period);
+        }
+        return data;
+    }
+    static int Pixel(const std::vector<unsigned char>& bytes, int width, int x, int y) {
+        const std::size_t at = 54 + static_cast<std::size_t>(699 - y) * width * 2 + static_cast<std::size_t>(x) * 2;
+        return bytes[at] | (bytes[at + 1] << 8);
+    }
+};
+
+TEST_F(PeriodReportsTest, AStayingCountStacksTheLongStayersOnTheShortOnesInOneBar) {
+    const Json::Value data = Periods({"2023-05-01 10:37:00"}, 30, 3, [](Json::Value& p) {
+        p["ExitedSubtotal"] = 10;
+        p["EnteredSubtotal"] = 5;
+    });
+    Avcore::CManNumDetectionReport report(&context_);
+    ASSERT_TRUE(report.ParseData(Text(data).c_str()));
+    const std::string path = folder_ + "/staying.xls";
+    ASSERT_TRUE(report.MakeReport(0, 0, 0, path.c_str(), ".xls")) << "an .xls path gets a picture";
+    EXPECT_TRUE(sheet().log.empty());
+    const std::vector<unsigned char> bytes = Read(path);
+    ASSERT_EQ(bytes.size(), 1060u * 1400 + 54);
+    ASSERT_EQ(bytes[0], 'B');
+    // One category of 410 pixels: the bar spans x 162 to 408 (its value labels in the middle). Ten
+    // up from 620), five more half a tick above that.
+    EXPECT_EQ(Pixel(bytes, 1060, 180, 600), 0x001F) << "blue at the bottom";
+    EXPECT_EQ(Pixel(bytes, 1060, 180, 470), 0x001F);
+    EXPECT_EQ(Pixel(bytes, 1060, 180, 460), 0x7C00) << "red above ten";
+    EXPECT_EQ(Pixel(bytes, 1060, 180, 395), 0x7C00);
+    EXPECT_EQ(Pixel(bytes, 1060, 180, 385), 0x7FFF) << "nothing above fifteen";
+    EXPECT_EQ(report.title(), "2023-05-01 10:37:00~2023-05-01 10:37:00 w_flowrate");
+}
+
+TEST_F(PeriodReportsTest, LeavingOnlyWritesATableWithoutTheEnteredHeader) {
+    const Json::Value data = Periods({"2023-05-01 10:37:00", "2023-05-01 11:37:00"}, 20, 2, [](Json::Value& p) {
+        p["EnteredSubtotal"] = 4;
+        p["ExitedSubtotal"] = 6;
+    });
+    Avcore::CNumberStatReport report(&context_);
+    ASSERT_TRUE(report.ParseData(Text(data).c_str()));
+    const std::string path = folder_ + "/leaving.csv";
+    EXPECT_TRUE(report.MakeReport(0, 1, 0, path.c_str(), ".csv"));
+    ASSERT_EQ(sheet().log.size(), 2u);
+    const std::string& written = sheet().log[1];
+    EXPECT_NE(written.find("\"RowHeader\":[\"w_Time\",null,\"w_maxLeave\"]"), std::string::npos) << written;
+    EXPECT_NE(written.find("{\"w_Time\":\"2023\\\\05\\\\01 10:37\",\"w_maxLeave\":6}"), std::string::npos) << written;
+    EXPECT_EQ(written.find("w_maxEnter"), std::string::npos) << written;
+
+    // The picture of the same: one centred bar per category, 3e wide.
+    Avcore::CNumberStatReport picture(&context_);
+    ASSERT_TRUE(picture.ParseData(Text(data).c_str()));
+    ASSERT_TRUE(picture.MakeReport(0, 1, 0, (folder_ + "/leaving.bmp").c_str(), ".bmp"));
+    ASSERT_EQ(picture.bars()[1].size(), 2u);
+    EXPECT_TRUE(picture.bars()[0].empty()) << "the entered series is off";
+    const float step = picture.xTicks()[1].x - picture.xTicks()[0].x;
+    EXPECT_FLOAT_EQ(picture.bars()[1][0].right - picture.bars()[1][0].left, 3 * (static_cast<int>(step) / 5));
+}
+
+TEST_F(PeriodReportsTest, MotorAndPeopleBarsStandSideBySideAndTheirTableHasTheirColumns) {
+    const Json::Value data = Periods({"2023-05-01 10:37:00", "2023-05-01 11:37:00"}, 40, 4, [](Json::Value& p) {
+        p["MotoVehicles"] = 12;
+        p["NoMotoVehicles"] = 3;
+        p["VehicleTypeFlow"]["PasserbyVehicles"] = 7;
+    });
+    Avcore::CObjectDetectReport picture(&context_);
+    ASSERT_TRUE(picture.ParseData(Text(data).c_str()));
+    ASSERT_TRUE(picture.MakeReport(0, 5, 0, (folder_ + "/objects.bmp").c_str(), ".bmp"));
+    EXPECT_EQ(picture.xTicks()[1].x - picture.xTicks()[0].x, 100) << "nShapeType 0 caps the category";
+    ASSERT_EQ(picture.bars()[0].size(), 2u);
+    ASSERT_EQ(picture.bars()[2].size(), 2u);
+    EXPECT_TRUE(picture.bars()[1].empty()) << "no non-motor series";
+    EXPECT_FLOAT_EQ(picture.bars()[0][0].right - picture.bars()[0][0].left, 30) << "1.5e";
+    EXPECT_FLOAT_EQ(picture.bars()[2][0].left, picture.bars()[0][0].right) << "people right of motor";
+    const std::vector<std::string> labels = Logged("DrawTextAt");
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_NE(labels[0].find("\"2023\\05\\01 10:00\""), std::string::npos) << labels[0];
+    const std::string legend = Joined(Logged("DrawTextInBox"));
+    EXPECT_EQ(legend.find("ivs_NoMotorVehicle"), std::string::npos) << "its legend entry is not drawn";
+
+    Avcore::CObjectDetectReport table(&context_);
+    ASSERT_TRUE(table.ParseData(Text(data).c_str()));
+    EXPECT_TRUE(table.MakeReport(0, 5, 0, (folder_ + "/objects.csv").c_str(), ".csv"));
+    ASSERT_EQ(sheet().log.size(), 2u);
+    EXPECT_NE(sheet().log[1].find("\"RowHeader\":[\"StartTime\",\"ivs_MotorVehicle\",\"com.People\"]"),
+              std::string::npos)
+        << sheet().log[1];
+    EXPECT_NE(sheet().log[1].find("\"ivs_MotorVehicle\":\"12\""), std::string::npos) << sheet().log[1];
+}
+
+TEST_F(PeriodReportsTest, TimesAreShortenedByTheTimeType) {
+    const auto label = [&](int timeType) {
+        const Json::Value data = Periods({"2023-05-01 10:37:00"}, 10, 1, [](Json::Value& p) { p["ExitedSubtotal"] = 1; });
+        Avcore::CManNumDetectionReport report(&context_);
+        EXPECT_TRUE(report.ParseData(Text(data).c_str()));
+        sheet() = SheetCalls{};
+        report.MakeReport(timeType, 0, 0, (folder_ + "/times.csv").c_str(), ".csv");
+        return report.periods()[0].startTime;
+    };
+    EXPECT_EQ(label(0), "2023\\05\\01 10:37");
+    EXPECT_EQ(label(1), "2023\\05\\01");
+    EXPECT_EQ(label(2), "2023\\05");
+    EXPECT_EQ(label(3), "");
+}
+
+TEST_F(PeriodReportsTest, TheRangeAndThePeriodsAreNeeded) {
+    const auto parses = [&](Json::Value data, auto&& report) { return report.ParseData(Text(data).c_str()); };
+    const Json::Value good = Periods({"2023-05-01 10:37:00"}, 10, 2, [](Json::Value&) {});
+    EXPECT_TRUE(parses(good, Avcore::CNumberStatReport(&context_)));
+    Json::Value noTicks = good;
+    noTicks["YCount"] = 0;
+    EXPECT_FALSE(parses(noTicks, Avcore::CNumberStatReport(&context_)));
+    EXPECT_FALSE(parses(noTicks, Avcore::CObjectDetectReport(&context_)));
+    Json::Value small = good;
+    small["MaxData"] = 0.5;
+    EXPECT_FALSE(parses(small, Avcore::CManNumDetectionReport(&context_)));
+    EXPECT_TRUE(parses(small, Avcore::CObjectDetectReport(&context_))) << "a real range above 0";
+    Json::Value negative = good;
+    negative["YCount"] = -2;
+    EXPECT_FALSE(parses(negative, Avcore::CObjectDetectReport(&context_)));
+    Json::Value empty = good;
+    empty["params"]["info"] = Json::Value(Json::arrayValue);
+    EXPECT_FALSE(parses(empty, Avcore::CNumberStatReport(&context_)));
+    Json::Value missing = good;
+    missing.removeMember("MaxData");
+    EXPECT_FALSE(parses(missing, Avcore::CManNumDetectionReport(&context_)));
 }
 
 }  // namespace
