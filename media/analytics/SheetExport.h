@@ -25,7 +25,7 @@ bool CallSheetio1(const Foundation::ResolveFunctionSlot& resolver, const char* n
 // The row-table export: the check, then the write; the write's answer.
 bool ExportCsvFile(const ComponentContext* context, const std::string& path, const std::string& sheet,
                    const std::string& json);
-// The workbook export: open (or create), write, save and close; true only when all five answered
+// The workbook export: open (or create), write, save and close; true only when all four calls answered
 // true.
 bool ExportSheetFile(const ComponentContext* context, const std::string& path, const std::string& sheet,
                      const std::string& json);

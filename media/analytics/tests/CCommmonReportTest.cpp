@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,36 @@ TEST_F(CommonReportTest, EachSeriesColourFillsItsBarsInThePicture) {
         EXPECT_EQ(pixel(x + 90, 615), 0x7FFF) << "white beside them";
     }
 }
+
+TEST_F(CommonReportTest, TheWritersNeedASheetNameAndTheRowTableDropsRepeatedHeaderRows) {
+    Avcore::CImportExcelFile early(&context_, "xls");
+    early.SetData(R"({"RowHeader":["a","b"],"Data":[{"Content":["1","2"]}]})");
+    EXPECT_FALSE(early.WriteFile(folder_ + "/w.csv")) << "no sheet name yet";
+    EXPECT_TRUE(sheet().log.empty());
+
+    std::unique_ptr<ImportMultiFile> writer(Avcore::CImportFactory::Instance().Create("xls", &context_));
+    ASSERT_NE(writer, nullptr);
+    writer->SetData(R"({"sheetName":"day","RowHeader":["a","b"],
+                        "Data":[{"Content":["1","2"]},{"Content":["a","b"]},{"Content":["3","4"]}]})");
+    EXPECT_TRUE(writer->WriteFile(folder_ + "/w.csv"));
+    ASSERT_EQ(sheet().log.size(), 2u);
+    EXPECT_EQ(sheet().log[1], "FileOperation_Write(" + folder_ +
+                                  "/w.csv, day, {\"RowHeader\":[\"a\",\"b\"],\"RowInfomation\":"
+                                  "[{\"a\":\"1\",\"b\":\"2\"},{\"a\":\"3\",\"b\":\"4\"}]}\n)");
+    sheet().answers["FileOperation_Write"] = false;
+    EXPECT_FALSE(writer->WriteFile(folder_ + "/w.csv")) << "the export's answer is passed on";
+
+    sheet() = SheetCalls{};
+    std::unique_ptr<ImportMultiFile> book(Avcore::CImportFactory::Instance().Create("xlsx", &context_));
+    ASSERT_NE(book, nullptr);
+    book->SetData(R"({"sheetName":"day","CellFormat":{"Width":10},"Data":[{"Content":["x"]}],"Other":1})");
+    EXPECT_TRUE(book->WriteFile(folder_ + "/w.xls"));
+    ASSERT_EQ(sheet().log.size(), 4u);
+    EXPECT_EQ(sheet().log[0], "two(" + folder_ + "/w.xls, day)");
+    EXPECT_EQ(sheet().log[1], "two(" + folder_ + "/w.xls, {\"CellFormat\":{\"Width\":10},\"Data\":[{\"Content\":[\"x\"]}]}\n)");
+    EXPECT_EQ(Avcore::CImportFactory::Instance().Create("csv", &context_), nullptr);
+}
+
 
 // The reports of per-period counts, with the same painter and test exports.
 class PeriodReportsTest : public CommonReportTest {
