@@ -274,6 +274,29 @@ TEST_F(CommonReportTest, NoTicksDrawNoAxesNoGridAndNoSeries) {
     EXPECT_EQ(Logged("FillRectangle").size(), 3u) << Joined(Logged("FillRectangle"));
 }
 
+TEST_F(CommonReportTest, WithoutAViewThereIsNoPainterAndNoPicture) {
+    fakes_.view = nullptr;
+    Avcore::CCommmonReport report(&context_);
+    ASSERT_TRUE(report.ParseData(Text(Data()).c_str()));
+    const std::string path = folder_ + "/none.bmp";
+    EXPECT_FALSE(report.MakeReport(0, 0, 0, path.c_str(), ".bmp"));
+    EXPECT_TRUE(Read(path).empty());
+    Avcore::CNumberStatReport counts(&context_);
+    Json::Value data;
+    data["MaxData"] = 10;
+    data["YCount"] = 1;
+    data["params"]["info"][0]["StartTime"] = "2023-05-01 10:37:00";
+    ASSERT_TRUE(counts.ParseData(Text(data).c_str()));
+    EXPECT_FALSE(counts.MakeReport(0, 0, 0, path.c_str(), ".bmp"));
+    EXPECT_TRUE(Read(path).empty());
+}
+
+TEST_F(CommonReportTest, APictureThatCannotBeWrittenAnswersFalse) {
+    Avcore::CCommmonReport report(&context_);
+    ASSERT_TRUE(report.ParseData(Text(Data()).c_str()));
+    EXPECT_FALSE(report.MakeReport(0, 0, 0, (folder_ + "/no/such/folder/x.bmp").c_str(), ".bmp"));
+}
+
 TEST_F(CommonReportTest, EachSeriesColourFillsItsBarsInThePicture) {
     Avcore::CCommmonReport report(&context_);
     ASSERT_TRUE(report.ParseData(Text(Data()).c_str()));
