@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -449,6 +450,28 @@ TEST_F(PeriodReportsTest, MotorAndPeopleBarsStandSideBySideAndTheirTableHasTheir
               std::string::npos)
         << sheet().log[1];
     EXPECT_NE(sheet().log[1].find("\"ivs_MotorVehicle\":\"12\""), std::string::npos) << sheet().log[1];
+}
+
+TEST_F(PeriodReportsTest, AnXlsPathGetsAPictureFromEachOfTheThree) {
+    const Json::Value data = Periods({"2023-05-01 10:37:00"}, 10, 2, [](Json::Value& p) {
+        p["EnteredSubtotal"] = 3;
+        p["ExitedSubtotal"] = 2;
+        p["MotoVehicles"] = 4;
+    });
+    Avcore::CManNumDetectionReport staying(&context_);
+    Avcore::CNumberStatReport entering(&context_);
+    Avcore::CObjectDetectReport objects(&context_);
+    for (IReport* report : std::vector<IReport*>{&staying, &entering, &objects}) {
+        ASSERT_TRUE(report->ParseData(Text(data).c_str()));
+        const std::string path = folder_ + "/report.xls";
+        std::remove(path.c_str());
+        EXPECT_TRUE(report->MakeReport(0, 1, 0, path.c_str(), ".xls"));
+        const std::vector<unsigned char> bytes = Read(path);
+        ASSERT_EQ(bytes.size(), 1060u * 1400 + 54);
+        EXPECT_EQ(bytes[0], 'B');
+        EXPECT_EQ(bytes[28], 16);
+    }
+    EXPECT_TRUE(sheet().log.empty()) << "no table for an .xls path";
 }
 
 TEST_F(PeriodReportsTest, TimesAreShortenedByTheTimeType) {
