@@ -7,6 +7,8 @@
 #include "framework/ImplObjectLoader.h"
 #include "framework/LogWriter.h"
 #include "framework/ModuleRegistrar.h"
+#include "media/analytics/CReportMakerCtrl.h"
+#include "media/analytics/CShapeEleCtrl.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
 #include "media/core/CCustomerInfor.h"
@@ -176,7 +178,8 @@ const LoaderEntry kLoaders[] = {
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
-    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs), CShapeEleCtrl (logs),
+    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
+    {&LoadLogged<CShapeEleCtrl>, nullptr},
     {&LoadImplObject<CElevatorAccessControl>, nullptr},
     // CIVSFrameAnalyCtrl, whose module start sets the drawer's text encoding.
     {&LoadImplObject<CIVSFrameAnalyCtrl>, &InitOverlayDrawerEncoding},
@@ -187,7 +190,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},
     {&LoadLinkRequests, nullptr},
-    // CReportMakerCtrl (logs),
+    {&LoadLogged<CReportMakerCtrl>, nullptr},
     {&LoadImplObject<CImageOverlapMgr>, nullptr},
     {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},

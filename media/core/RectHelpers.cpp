@@ -304,4 +304,79 @@ wpPoint ScalePointRounded(const wpPoint& point, int width, int height, int gridW
     return wpPoint{static_cast<float>(std::min<double>(x, width)), static_cast<float>(std::min<double>(y, height))};
 }
 
+int FindVertexNear(const wpPoint& point, const std::vector<wpPoint>& points) {
+    constexpr float kReach = 4.0f;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (std::fabs(Truncated(points[i].x - point.x)) <= kReach &&
+            std::fabs(Truncated(points[i].y - point.y)) <= kReach) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+bool PointNearEdge(const wpPoint& point, const wpPoint& a, const wpPoint& b) {
+    constexpr float kWiden = 3.0f;
+    constexpr float kReach = 4.0f;
+    if (a.x == b.x) {
+        return std::fabs(point.x - a.x) <= kWiden && point.y >= std::min(a.y, b.y) - kWiden &&
+               point.y <= std::max(a.y, b.y) + kWiden;
+    }
+    if (point.x < std::min(a.x, b.x) - kWiden || point.x > std::max(a.x, b.x) + kWiden) {
+        return false;
+    }
+    const float slope = (b.y - a.y) / (b.x - a.x);
+    if (std::fabs(slope) <= 1.0f) {
+        const float lineY = a.y + slope * (point.x - a.x);
+        return std::fabs(point.y - lineY) <= kReach;
+    }
+    const float lineX = a.x + (point.y - a.y) / slope;
+    return std::fabs(point.x - lineX) <= kReach;
+}
+
+}  // namespace
+
+bool PointNearPolygon(const wpPoint& point, const std::vector<wpPoint>& points) {
+    if (FindVertexNear(point, points) >= 1) {
+        return true;
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const wpPoint& next = points[(i + 1) % points.size()];
+        if (PointNearEdge(point, points[i], next)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PointInPolygon(const std::vector<wpPoint>& points, const wpPoint& point) {
+    int winding = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const wpPoint& s = points[i];
+        const wpPoint& e = points[i + 1];
+        const float cross = (e.x - s.x) * (point.y - s.y) - (e.y - s.y) * (point.x - s.x);
+        if (s.y <= point.y && point.y < e.y) {
+            if (Truncated(cross) > 0) {
+                ++winding;
+            }
+        } else if (e.y <= point.y && point.y < s.y) {
+            if (Truncated(cross) < 0) {
+                --winding;
+            }
+        }
+    }
+    return winding != 0;
+}
+
+bool PointSideOfSegment(const wpPoint& start, const wpPoint& end, const wpPoint& point) {
+    const float cross = (end.x - start.x) * (point.y - start.y) - (end.y - start.y) * (point.x - start.x);
+    const bool rightDownOrLeftUp = (start.x <= end.x && start.y <= end.y) || (start.x > end.x && start.y > end.y);
+    if (rightDownOrLeftUp) {
+        return Truncated(-cross) > 0;
+    }
+    return Truncated(cross) <= 0;
+}
+
 }  // namespace Avcore

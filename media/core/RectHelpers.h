@@ -64,4 +64,23 @@ wpPoint MapPointBetweenRects(const wpPoint& point, const wpRect& from, const wpR
 // the width or height.
 wpPoint ScalePointRounded(const wpPoint& point, int width, int height, int gridWidth, int gridHeight);
 
+// The first point of the list whose x and y differences to `point`, each cut toward zero, are both
+// at most 4; -1 when none.
+int FindVertexNear(const wpPoint& point, const std::vector<wpPoint>& points);
+
+// Near a vertex after the first (FindVertexNear answers 1 or more), or near an edge of the closed
+// list: within the edge's x range widened by 3 pixels (a vertical edge: within 3 pixels of its x,
+// and within its y range widened by 3) and within 4 pixels of the edge's line, measured along y
+// where the edge's slope is at most 1 in size and along x where it is steeper.
+bool PointNearPolygon(const wpPoint& point, const std::vector<wpPoint>& points);
+
+// Winding number over the edges between consecutive points (no edge from the last back to the
+// first: callers repeat the first point at the end); inside when it is not 0.
+bool PointInPolygon(const std::vector<wpPoint>& points, const wpPoint& point);
+
+// With cross = (Q.x - P.x)(X.y - P.y) - (Q.y - P.y)(X.x - P.x) in single precision: trunc(-cross) > 0
+// when the segment runs right-down or left-up (P.x <= Q.x and P.y <= Q.y, or both greater), else
+// trunc(cross) <= 0.
+bool PointSideOfSegment(const wpPoint& start, const wpPoint& end, const wpPoint& point);
+
 }  // namespace Avcore

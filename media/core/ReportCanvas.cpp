@@ -38,7 +38,8 @@ platform::DrawingContext* CreateCanvasDC(ReportCanvas& canvas, int width) {
     return canvas.memoryContext.get();
 }
 
-void SaveCanvasAsBmp(const char* path, ReportCanvas& canvas) {
+bool SaveCanvasAsBmp(const char* path, ReportCanvas& canvas) {
+    bool written = false;
     // Paths longer than the buffer are refused rather than cut to another file's name.
     if (path != nullptr && std::strlen(path) < kPathBufferSize && canvas.pixels != nullptr &&
         canvas.section) {
@@ -50,7 +51,7 @@ void SaveCanvasAsBmp(const char* path, ReportCanvas& canvas) {
             WriteBmpFileHeader(headers,
                                static_cast<uint32_t>(rowBytes * kReportCanvasHeight + kBmpHeadersSize));
             std::memcpy(headers + 14, &canvas.header, sizeof(canvas.header));
-            WriteFileBytes(file, headers, kBmpHeadersSize);
+            written = WriteFileBytes(file, headers, kBmpHeadersSize) == kBmpHeadersSize;
             std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);
             for (int y = kReportCanvasHeight - 1; y >= 0; --y) {
                 for (int x = 0; x < width; ++x) {
@@ -58,12 +59,13 @@ void SaveCanvasAsBmp(const char* path, ReportCanvas& canvas) {
                     row[static_cast<std::size_t>(2 * x)] = static_cast<unsigned char>(pixel & 0xFF);
                     row[static_cast<std::size_t>(2 * x + 1)] = static_cast<unsigned char>(pixel >> 8);
                 }
-                WriteFileBytes(file, row.data(), rowBytes);
+                written = WriteFileBytes(file, row.data(), rowBytes) == rowBytes && written;
             }
-            std::fclose(file);
+            written = std::fclose(file) == 0 && written;
         }
     }
     ReleaseCanvasDC(canvas);
+    return written;
 }
 
 void ReleaseCanvasDC(ReportCanvas& canvas) {

@@ -22,8 +22,9 @@ struct ReportCanvas {
 // The memory context to draw on; null for a width below 1.
 platform::DrawingContext* CreateCanvasDC(ReportCanvas& canvas, int width);
 // Writes the canvas as a 16-bit BMP (5 bits per colour, rows padded to four bytes) through
-// OpenFileUtf8, then releases it; only the release when the file cannot be opened.
-void SaveCanvasAsBmp(const char* path, ReportCanvas& canvas);
+// OpenFileUtf8, then releases it; only the release when the file cannot be opened. True when the
+// whole file was written.
+bool SaveCanvasAsBmp(const char* path, ReportCanvas& canvas);
 void ReleaseCanvasDC(ReportCanvas& canvas);
 
 }  // namespace Avcore

@@ -114,9 +114,12 @@ void CPictureRender::DrawFrame(Panekit::IWindowRender& surface, HDC dc, const wp
                               0.5f, kSelectedFrame);
         return;
     }
-    surface.DrawLine(dc, &cell, Point(cell.right, cell.top - 1), Point(cell.left, cell.top - 1), 0, 0.5f,
+    // The separators lie just above and left of the cell, so their clip is the cell widened by a
+    // pixel on those sides.
+    const wpRect lines{cell.left - 1, cell.top - 1, cell.right, cell.bottom};
+    surface.DrawLine(dc, &lines, Point(cell.right, cell.top - 1), Point(cell.left, cell.top - 1), 0, 0.5f,
                      kSeparator);
-    surface.DrawLine(dc, &cell, Point(cell.left - 1, cell.top), Point(cell.left - 1, cell.bottom), 0, 0.5f,
+    surface.DrawLine(dc, &lines, Point(cell.left - 1, cell.top), Point(cell.left - 1, cell.bottom), 0, 0.5f,
                      kSeparator);
 }
 

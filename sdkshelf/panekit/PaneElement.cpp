@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "sdkshelf/panekit/PaneBitmap.h"
+#include "sdkshelf/panekit/PaneCallLog.h"
+#include "sdkshelf/panekit/PaneCanvas.h"
 #include "sdkshelf/panekit/PaneView.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
@@ -37,6 +40,7 @@ std::unique_ptr<PaneElement> PaneElement::Make(PaneView& view, const char* kind)
 }
 
 void PaneElement::SetColor(float red, float green, float blue, float opacity) {
+    PaneCallLog::Add("Element.SetColor", red, green, blue, opacity);
     color_[0] = red;
     color_[1] = green;
     color_[2] = blue;
@@ -45,6 +49,7 @@ void PaneElement::SetColor(float red, float green, float blue, float opacity) {
 }
 
 bool PaneElement::SetImage(const char* file) {
+    PaneCallLog::Add("Element.SetImage", file);
     imageFile_ = file == nullptr ? "" : file;
     image_ = PictureFiles::Load(imageFile_);
     view_.Invalidate();
@@ -59,16 +64,64 @@ void PaneElement::SetText(const char* text, int placement, int flag) {
 }
 
 void PaneElement::Place(float x, float y, float w, float h) {
+    PaneCallLog::Add("Element.Place", x, y, w, h);
     rect_ = wpRect{x, y, x + std::fabs(w), y + std::fabs(h)};
     view_.Invalidate();
 }
 
 void PaneElement::Show(bool show) {
+    PaneCallLog::Add("Element.Show", show);
     shown_ = show;
     view_.Invalidate();
 }
 
+bool PaneElement::LoadBitmapFile(const char* path, int flag) {
+    PaneCallLog::Add("Element.LoadBitmapFile", path, flag);
+    auto bitmap = std::make_shared<platform::Raster>();
+    if (kind_ != Kind::Image || path == nullptr || !PaneBitmap::ReadFile(PictureFiles::PathOf(path), *bitmap)) {
+        return false;
+    }
+    ReplaceBitmap(std::move(bitmap));
+    return true;
+}
+
+bool PaneElement::SetPicture(const void* pixels, int width, int height, int bits, const char* format,
+                             HWND /*window*/) {
+    PaneCallLog::Add("Element.SetPicture", pixels, width, height, bits, format);
+    if (kind_ != Kind::Image) {
+        return false;
+    }
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        ReplaceBitmap(nullptr);
+        return true;
+    }
+    auto bitmap = std::make_shared<platform::Raster>();
+    if (!PaneBitmap::FromRows(pixels, width, height, bits, *bitmap)) {
+        return false;
+    }
+    ReplaceBitmap(std::move(bitmap));
+    return true;
+}
+
+void PaneElement::ReplaceBitmap(std::shared_ptr<const platform::Raster> bitmap) {
+    {
+        std::lock_guard<std::mutex> lock(bitmapMutex_);
+        bitmap_ = std::move(bitmap);
+    }
+    view_.InvalidateFromAnyThread();
+}
+
+std::shared_ptr<const platform::Raster> PaneElement::bitmap() const {
+    std::lock_guard<std::mutex> lock(bitmapMutex_);
+    return bitmap_;
+}
+
+bool PaneElement::InOverlay() const {
+    return kind_ == Kind::Text || (kind_ == Kind::Image && bitmap() != nullptr);
+}
+
 void PaneElement::SetTextStyle(int style) {
+    PaneCallLog::Add("Element.SetTextStyle", style);
     style_ = style;
     view_.Invalidate();
 }
@@ -94,6 +147,10 @@ void PaneElement::Draw(platform::DrawingContext& dc, float originX, float origin
             dc.frameRect(box, brush);
             return;
         case Kind::Image:
+            if (bitmap() != nullptr) {
+                DrawBitmap(dc, box);
+                return;
+            }
             dc.fillRect(box, brush);
             if (image_) {
                 // Centred, at most its own size.
@@ -106,6 +163,26 @@ void PaneElement::Draw(platform::DrawingContext& dc, float originX, float origin
         case Kind::Text:
             DrawText(dc, box);
             return;
+    }
+}
+
+// The bitmap fills the element's rectangle, laid over by the element's opacity.
+void PaneElement::DrawBitmap(platform::DrawingContext& dc, const platform::Rect& box) const {
+    const std::shared_ptr<const platform::Raster> picture = bitmap();
+    if (!picture || dc.target() == nullptr || box.width() <= 0 || box.height() <= 0) {
+        return;
+    }
+    PaneCanvas canvas(*dc.target(), nullptr);
+    const float opacity = std::clamp(color_[3], 0.0f, 1.0f);
+    for (int row = 0; row < box.height(); ++row) {
+        const int sy = static_cast<int>(static_cast<long long>(row) * picture->height() / box.height());
+        for (int column = 0; column < box.width(); ++column) {
+            const int sx = static_cast<int>(static_cast<long long>(column) * picture->width() / box.width());
+            const platform::ColorRef c = picture->pixel(sx, sy);
+            canvas.Blend(box.left + column, box.top + row,
+                         wpColor{static_cast<float>(platform::redOf(c)), static_cast<float>(platform::greenOf(c)),
+                                 static_cast<float>(platform::blueOf(c)), opacity});
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // A drawing element of a view: a filled or framed rectangle, a picture or a text, placed in the
-// coordinates the view itself is placed in, drawn in creation order.
+// coordinates the view itself is placed in, drawn in creation order. Texts, and the bitmaps an
+// "ImageShape" is given (ops 10 and 11), lie in the view's overlay layer over whatever is drawn
+// into the view (a video picture); such a bitmap may be handed in from any thread.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/DrawingContext.h"
@@ -25,6 +28,9 @@ class PaneElement final : public IElement {
     void SetText(const char* text, int placement, int flag) override;
     void Place(float x, float y, float w, float h) override;
     void Show(bool show) override;
+    bool LoadBitmapFile(const char* path, int flag) override;
+    bool SetPicture(const void* pixels, int width, int height, int bits, const char* format,
+                    HWND window) override;
     void SetTextStyle(int style) override;
 
     // Draws into a context whose (0, 0) is at (originX, originY) of the element's coordinates.
@@ -36,10 +42,16 @@ class PaneElement final : public IElement {
     const wpRect& rect() const { return rect_; }
     bool shown() const { return shown_; }
     bool visible() const { return shown_ && rect_.right > rect_.left && rect_.bottom > rect_.top; }
+    // Whether it is drawn in the overlay layer: a text, or an image given a bitmap.
+    bool InOverlay() const;
+    // The bitmap of ops 10 and 11, null when none.
+    std::shared_ptr<const platform::Raster> bitmap() const;
 
   private:
     platform::ColorRef Color() const;
     void DrawText(platform::DrawingContext& dc, const platform::Rect& box) const;
+    void DrawBitmap(platform::DrawingContext& dc, const platform::Rect& box) const;
+    void ReplaceBitmap(std::shared_ptr<const platform::Raster> bitmap);
 
     PaneView& view_;
     Kind kind_;
@@ -52,6 +64,8 @@ class PaneElement final : public IElement {
     int placement_ = 1;
     int flag_ = 0;
     int style_ = 0;
+    mutable std::mutex bitmapMutex_;
+    std::shared_ptr<const platform::Raster> bitmap_;
 };
 
 }  // namespace Panekit

@@ -168,4 +168,17 @@ wpRect* PaneMainView::GetRect(wpRect* out) {
     return out;
 }
 
+// Shown when it and every window it lies in are visible.
+bool PaneMainView::IsWindowShown(HWND window) {
+    if (window == nullptr || !platform::Windows::isWindow(window)) {
+        return false;
+    }
+    for (HWND w = window; w != nullptr; w = platform::Windows::parent(w)) {
+        if (!platform::Windows::isVisible(w)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace Panekit

@@ -23,12 +23,15 @@ class PaneMainView final : public IMainView {
     void SetLayoutCallback(LayoutCallback callback) override { layoutCallback_ = callback; }
     void SetKeyCallback(KeyCallback callback) override { keyCallback_ = callback; }
     IView* GetRootView() override { return &root_; }
+    bool IsFullScreen() override { return fullScreen_; }
     void SetFullScreen(bool fullScreen) override;
     void Refresh() override;
     bool HandleKeyEvent(WinEventArgs* event) override;
     void SetRect(float x, float y, float w, float h) override;
     void SetPointerState(int state) override { pointerState_ = state; }
     wpRect* GetRect(wpRect* out) override;
+    HWND GetShownWindow() override { return fullScreen_ && screenWindow_ != nullptr ? screenWindow_ : host_; }
+    bool IsWindowShown(HWND window) override;
     int QueryState() override { return fullScreen_ ? 1 : 0; }
 
     HWND host() const { return host_; }

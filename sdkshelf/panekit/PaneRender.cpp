@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <vector>
 
+#include "sdkshelf/panekit/PaneCallLog.h"
+#include "sdkshelf/panekit/PaneFileSurface.h"
+#include "sdkshelf/panekit/PaneText.h"
+#include "sdkshelf/panekit/PaneVirtualImage.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
 namespace Panekit {
@@ -18,147 +21,17 @@ int Whole(float value) {
     return static_cast<int>(value);
 }
 
-platform::Pen PenOf(float width, platform::ColorRef color) {
-    platform::Pen pen;
-    pen.width = std::max(1, Whole(width));
-    pen.color = color;
-    return pen;
+// Where a text of `width` lies in [left, right): 0 and 1 with flag 1 left, 2 right, 3 and 1 with
+// flag 0 centred.
+float TextLeft(int alignment, int flag, float left, float right, float width) {
+    if (alignment == 2) {
+        return right - width;
+    }
+    if (alignment == 3 || (alignment == 1 && flag == 0)) {
+        return left + std::floor((right - left - width) / 2);
+    }
+    return left;
 }
-
-platform::ColorRef PenColor(const wpPen* pen) {
-    if (pen == nullptr) {
-        return platform::rgb(255, 255, 255);
-    }
-    return platform::rgb(Channel(pen->red), Channel(pen->green), Channel(pen->blue));
-}
-
-float Opacity(const wpColor& color) {
-    return std::clamp(color.alpha, 0.0f, 1.0f);
-}
-
-// The pixel covered by `color` at its opacity.
-void BlendPixel(platform::DrawingContext& dc, int x, int y, const wpColor& color) {
-    const float opacity = Opacity(color);
-    if (opacity <= 0.0f) {
-        return;
-    }
-    if (opacity >= 1.0f) {
-        dc.setPixel(x, y, PaneRender::ColorOf(color));
-        return;
-    }
-    const platform::ColorRef under = dc.pixel(x, y);
-    const auto mix = [opacity](float top, std::uint8_t bottom) {
-        return Channel(top * opacity + static_cast<float>(bottom) * (1.0f - opacity) + 0.5f);
-    };
-    dc.setPixel(
-        x, y,
-        platform::rgb(mix(color.red, platform::redOf(under)), mix(color.green, platform::greenOf(under)),
-                      mix(color.blue, platform::blueOf(under))));
-}
-
-// Fills [left, right) x [top, bottom), clipped to the target.
-void BlendRect(platform::DrawingContext& dc, int left, int top, int right, int bottom, const wpColor& color) {
-    if (Opacity(color) >= 1.0f) {
-        platform::Brush brush{false, PaneRender::ColorOf(color)};
-        dc.fillRect(platform::Rect{left, top, right, bottom}, brush);
-        return;
-    }
-    const int fromX = std::max(std::min(left, right), 0);
-    const int toX = std::min(std::max(left, right), dc.width());
-    const int fromY = std::max(std::min(top, bottom), 0);
-    const int toY = std::min(std::max(top, bottom), dc.height());
-    for (int y = fromY; y < toY; ++y) {
-        for (int x = fromX; x < toX; ++x) {
-            BlendPixel(dc, x, y, color);
-        }
-    }
-}
-
-// The built-in font is 8 pixels high; a pen's size enlarges it by whole steps.
-int TextScale(const wpPen* pen) {
-    constexpr float kFontHeight = 8;
-    return pen == nullptr ? 1 : std::max(1, static_cast<int>(pen->size / kFontHeight));
-}
-
-void Outline(platform::DrawingContext& dc, int left, int top, int right, int bottom) {
-    dc.moveTo(left, top);
-    dc.lineTo(right, top);
-    dc.lineTo(right, bottom);
-    dc.lineTo(left, bottom);
-    dc.lineTo(left, top);
-}
-
-// An off-screen image of its own raster.
-class VirtualImage final : public IVirtualImage {
-  public:
-    VirtualImage(int width, int height)
-        : bitmap_(platform::DrawingContext::createBitmap(width, height)), dc_(bitmap_) {}
-
-    void DrawText(wpPoint point, const wpPen* pen, const char* text, int /*flag*/) override {
-        if (text == nullptr) {
-            return;
-        }
-        dc_.setBackgroundMode(platform::TRANSPARENT);
-        dc_.setTextColor(PenColor(pen));
-        const int previous = dc_.setTextScale(TextScale(pen));
-        dc_.textOut(Whole(point.x), Whole(point.y), text);
-        dc_.setTextScale(previous);
-    }
-    bool DrawImage(const char* path, wpRect destination, int* /*sourceX*/, int* /*sourceY*/) override {
-        auto picture = PictureFiles::Load(path == nullptr ? "" : path);
-        if (!picture) {
-            return false;
-        }
-        DrawPicture(dc_, *picture, Whole(destination.left), Whole(destination.top),
-                    Whole(destination.right - destination.left), Whole(destination.bottom - destination.top));
-        return true;
-    }
-    // The image starts transparent: only what was drawn into it lies over the target.
-    bool PaintTo(HDC dc) override {
-        auto* target = platform::DrawingContext::fromHandle(dc);
-        if (target == nullptr || target->target() == nullptr) {
-            return false;
-        }
-        DrawPicture(*target, *bitmap_, 0, 0, bitmap_->width(), bitmap_->height());
-        return true;
-    }
-    // Onto a picture already in the file (a caption onto a captured picture) the image is laid
-    // scaled to the picture's size, and the file keeps its format; otherwise the image alone is
-    // written as PNG.
-    bool SaveToFile(const char* path, int /*width*/, int /*height*/) override {
-        if (path == nullptr) {
-            return false;
-        }
-        auto picture = std::make_shared<platform::Raster>();
-        bool jpeg = false;
-        if (!PictureFiles::Read(path, *picture, &jpeg) || picture->empty()) {
-            return bitmap_->savePng(path);
-        }
-        platform::DrawingContext onto(picture);
-        DrawPicture(onto, *bitmap_, 0, 0, picture->width(), picture->height());
-        return PictureFiles::Write(path, *picture, jpeg);
-    }
-    void MeasureText(const wpPen* pen, const char* text, float* width, float* height) override {
-        const int previous = dc_.setTextScale(TextScale(pen));
-        platform::Size size = dc_.textExtent(text == nullptr ? "" : text);
-        dc_.setTextScale(previous);
-        if (width != nullptr) {
-            *width = static_cast<float>(size.cx);
-        }
-        if (height != nullptr) {
-            *height = static_cast<float>(size.cy);
-        }
-    }
-    void DrawRectangle(wpPoint corner, wpPoint opposite, int width, float /*reserved*/,
-                       wpColor color) override {
-        dc_.selectPen(PenOf(static_cast<float>(width), PaneRender::ColorOf(color)));
-        Outline(dc_, Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y));
-    }
-
-  private:
-    std::shared_ptr<platform::Raster> bitmap_;
-    platform::DrawingContext dc_;
-};
 
 }  // namespace
 
@@ -167,229 +40,229 @@ platform::ColorRef PaneRender::ColorOf(const wpColor& color) {
 }
 
 template <class Draw>
-void PaneRender::With(HDC dc, Draw draw) {
+void PaneRender::With(HDC dc, const wpRect* clip, Draw draw) {
     if (dc != nullptr) {
-        draw(*platform::DrawingContext::fromHandle(dc));
+        platform::DrawingContext* context = platform::DrawingContext::fromHandle(dc);
+        if (context->target() != nullptr) {
+            PaneCanvas canvas(*context->target(), clip);
+            draw(canvas);
+        }
         return;
     }
     if (window_ == nullptr) {
         return;
     }
     auto own = platform::DrawingContext::forWindow(window_);
-    if (own) {
-        draw(*own);
+    if (own && own->target() != nullptr) {
+        PaneCanvas canvas(*own->target(), clip);
+        draw(canvas);
     }
 }
 
-void PaneRender::DrawRectangle(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite,
-                               int /*style*/, float width, wpColor color) {
-    With(dc, [&](platform::DrawingContext& c) {
-        c.selectPen(PenOf(width, ColorOf(color)));
-        Outline(c, Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y));
-    });
-}
-
-void PaneRender::DrawLine(HDC dc, const wpRect* /*clip*/, wpPoint from, wpPoint to, int /*style*/,
-                          float width, wpColor color) {
-    With(dc, [&](platform::DrawingContext& c) {
-        c.selectPen(PenOf(width, ColorOf(color)));
-        c.moveTo(Whole(from.x), Whole(from.y));
-        c.lineTo(Whole(to.x), Whole(to.y));
-    });
-}
-
-void PaneRender::DrawPointMark(HDC dc, wpPoint point, int size, float width, wpColor color,
-                               int /*reserved*/) {
-    With(dc, [&](platform::DrawingContext& c) {
-        c.selectPen(PenOf(width, ColorOf(color)));
-        const int x = Whole(point.x);
-        const int y = Whole(point.y);
-        c.moveTo(x - size, y);
-        c.lineTo(x + size + 1, y);
-        c.moveTo(x, y - size);
-        c.lineTo(x, y + size + 1);
-    });
-}
-
-void PaneRender::FillTwoColours(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite, wpColor a,
-                                wpColor b) {
-    With(dc, [&](platform::DrawingContext& c) {
-        const int middle = (Whole(corner.y) + Whole(opposite.y)) / 2;
-        BlendRect(c, Whole(corner.x), Whole(corner.y), Whole(opposite.x), middle, a);
-        BlendRect(c, Whole(corner.x), middle, Whole(opposite.x), Whole(opposite.y), b);
-    });
-}
-
-void PaneRender::FillRectangle(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite,
-                               wpColor color) {
-    With(dc, [&](platform::DrawingContext& c) {
-        BlendRect(c, Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y), color);
-    });
-}
-
-bool PaneRender::MeasureText(HDC dc, const wpRect* /*rect*/, const wpPen* pen, const char* text,
-                             float* width, float* height) {
-    if (text == nullptr) {
+bool PaneRender::CreateFileSurface(HDC /*dc*/, std::shared_ptr<IFileSurface>* out, const char* folder,
+                                   const char* name, int width, int height) {
+    PaneCallLog::Add("CreateFileSurface", folder, name, width, height);
+    if (out == nullptr || name == nullptr || *name == '\0' || width <= 0 || height <= 0) {
         return false;
     }
-    platform::DrawingContext measuring;
-    platform::DrawingContext* c = dc != nullptr ? platform::DrawingContext::fromHandle(dc) : &measuring;
-    const int previous = c->setTextScale(TextScale(pen));
-    platform::Size size = c->textExtent(text);
-    c->setTextScale(previous);
-    if (width != nullptr) {
-        *width = static_cast<float>(size.cx);
-    }
-    if (height != nullptr) {
-        *height = static_cast<float>(size.cy);
-    }
+    *out = std::make_shared<PaneFileSurface>(std::string(folder == nullptr ? "" : folder) + name, width, height);
     return true;
 }
 
-void PaneRender::DrawTextInBox(HDC dc, const wpRect* /*clip*/, wpPoint corner, wpPoint opposite,
-                               const wpPen* pen, const char* text, int alignment, int /*reserved*/,
-                               int /*flag*/) {
-    if (text == nullptr) {
-        return;
-    }
-    With(dc, [&](platform::DrawingContext& c) {
-        platform::Rect box{Whole(corner.x), Whole(corner.y), Whole(opposite.x), Whole(opposite.y)};
-        c.setBackgroundMode(platform::TRANSPARENT);
-        c.setTextColor(PenColor(pen));
-        const std::uint32_t align = alignment == 2   ? platform::DT_RIGHT
-                                    : alignment == 1 ? platform::DT_CENTER
-                                                     : platform::DT_LEFT;
-        // Drawn at the size it is measured at.
-        const int previous = c.setTextScale(TextScale(pen));
-        c.drawText(text, box, align | platform::DT_SINGLELINE | platform::DT_VCENTER);
-        c.setTextScale(previous);
+void PaneRender::DrawRectangle(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, int style,
+                               float width, wpColor color) {
+    PaneCallLog::Add("DrawRectangle", clip, corner, opposite, style, width, color);
+    With(dc, clip, [&](PaneCanvas& canvas) { canvas.Outline(corner, opposite, width, color); });
+}
+
+void PaneRender::DrawLine(HDC dc, const wpRect* clip, wpPoint from, wpPoint to, int style, float width,
+                          wpColor color) {
+    PaneCallLog::Add("DrawLine", clip, from, to, style, width, color);
+    With(dc, clip, [&](PaneCanvas& canvas) { canvas.Line(from, to, width, color); });
+}
+
+void PaneRender::DrawPointMark(HDC dc, wpPoint point, int size, float width, wpColor color, int reserved) {
+    PaneCallLog::Add("DrawPointMark", point, size, width, color, reserved);
+    With(dc, nullptr, [&](PaneCanvas& canvas) {
+        // Marks stay opaque whatever their alpha, as they always were.
+        PaneCanvas::Stroke stroke(canvas, wpColor{color.red, color.green, color.blue, 1.0f});
+        const float s = static_cast<float>(size);
+        stroke.Line(wpPoint{point.x - s, point.y}, wpPoint{point.x + s, point.y}, width);
+        stroke.Line(wpPoint{point.x, point.y - s}, wpPoint{point.x, point.y + s}, width);
     });
 }
 
-void PaneRender::DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const char* text, int /*reserved*/,
-                            int /*flag*/) {
+void PaneRender::FillTwoColours(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, wpColor a,
+                                wpColor b) {
+    PaneCallLog::Add("FillTwoColours", clip, corner, opposite, a, b);
+    With(dc, clip, [&](PaneCanvas& canvas) {
+        const float middle = static_cast<float>((Whole(corner.y) + Whole(opposite.y)) / 2);
+        canvas.FillRect(corner.x, corner.y, opposite.x, middle, a);
+        canvas.FillRect(corner.x, middle, opposite.x, opposite.y, b);
+    });
+}
+
+void PaneRender::FillRectangle(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, wpColor color) {
+    PaneCallLog::Add("FillRectangle", clip, corner, opposite, color);
+    With(dc, clip, [&](PaneCanvas& canvas) { canvas.FillRect(corner.x, corner.y, opposite.x, opposite.y, color); });
+}
+
+bool PaneRender::MeasureText(HDC /*dc*/, const wpRect* rect, const wpPen* pen, const char* text, float* width,
+                             float* height) {
+    PaneCallLog::Add("MeasureText", rect, pen, text);
+    if (text == nullptr) {
+        return false;
+    }
+    PaneText::Measure(pen, text, width, height);
+    return true;
+}
+
+void PaneRender::DrawTextInBox(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, const wpPen* pen,
+                               const char* text, int alignment, int reserved, int flag) {
+    PaneCallLog::Add("DrawTextInBox", clip, corner, opposite, pen, text, alignment, reserved, flag);
     if (text == nullptr) {
         return;
     }
-    With(dc, [&](platform::DrawingContext& c) {
-        c.setBackgroundMode(platform::TRANSPARENT);
-        c.setTextColor(PenColor(pen));
-        const int previous = c.setTextScale(TextScale(pen));
-        c.textOut(Whole(topLeft.x), Whole(topLeft.y), text);
-        c.setTextScale(previous);
+    float width = 0;
+    float height = 0;
+    PaneText::Measure(pen, text, &width, &height);
+    const float left = std::min(corner.x, opposite.x);
+    const float right = std::max(corner.x, opposite.x);
+    const float top = std::min(corner.y, opposite.y);
+    const float bottom = std::max(corner.y, opposite.y);
+    const float x = TextLeft(alignment, flag, left, right, width);
+    const float y = top + std::floor((bottom - top - height) / 2);
+    With(dc, clip, [&](PaneCanvas& canvas) { PaneText::Draw(canvas, x, y, pen, text); });
+}
+
+void PaneRender::DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const char* text, int angle, int flag) {
+    PaneCallLog::Add("DrawTextAt", topLeft, pen, text, angle, flag);
+    if (text == nullptr) {
+        return;
+    }
+    With(dc, nullptr, [&](PaneCanvas& canvas) {
+        PaneText::Draw(canvas, topLeft.x, topLeft.y, pen, text, static_cast<float>(angle));
     });
 }
 
 void PaneRender::DrawEllipse(HDC dc, float left, float top, float right, float bottom, float width,
                              wpColor color) {
-    With(dc, [&](platform::DrawingContext& c) {
-        c.selectPen(PenOf(width, ColorOf(color)));
-        platform::Brush hollow;
-        hollow.hollow = true;
-        c.selectBrush(hollow);
-        c.ellipse(Whole(left), Whole(top), Whole(right), Whole(bottom));
-    });
+    PaneCallLog::Add("DrawEllipse", left, top, right, bottom, width, color);
+    With(dc, nullptr, [&](PaneCanvas& canvas) { canvas.EllipseOutline(left, top, right, bottom, width, color); });
 }
 
-void PaneRender::DrawBox(HDC dc, float left, float top, float right, float bottom, float width,
-                         wpColor color) {
-    DrawRectangle(dc, nullptr, wpPoint{left, top}, wpPoint{right, bottom}, 0, width, color);
+void PaneRender::DrawBox(HDC dc, float left, float top, float right, float bottom, float width, wpColor color) {
+    PaneCallLog::Add("DrawBox", left, top, right, bottom, width, color);
+    With(dc, nullptr,
+         [&](PaneCanvas& canvas) { canvas.Outline(wpPoint{left, top}, wpPoint{right, bottom}, width, color); });
 }
 
 void PaneRender::FillEllipse(HDC dc, float left, float top, float right, float bottom, float width,
                              wpColor outline, wpColor fill) {
-    With(dc, [&](platform::DrawingContext& c) {
+    PaneCallLog::Add("FillEllipse", left, top, right, bottom, width, outline, fill);
+    With(dc, nullptr, [&](PaneCanvas& canvas) {
         const double centreX = (static_cast<double>(left) + right) / 2;
         const double centreY = (static_cast<double>(top) + bottom) / 2;
         const double radiusX = std::fabs(static_cast<double>(right) - left) / 2;
         const double radiusY = std::fabs(static_cast<double>(bottom) - top) / 2;
         if (radiusX > 0 && radiusY > 0) {
+            PaneCanvas::Stroke inside(canvas, fill);
             for (int y = Whole(std::min(top, bottom)); y <= Whole(std::max(top, bottom)); ++y) {
                 for (int x = Whole(std::min(left, right)); x <= Whole(std::max(left, right)); ++x) {
                     const double dx = (x + 0.5 - centreX) / radiusX;
                     const double dy = (y + 0.5 - centreY) / radiusY;
                     if (dx * dx + dy * dy <= 1.0) {
-                        BlendPixel(c, x, y, fill);
+                        inside.Mark(x, y);
                     }
                 }
             }
         }
-        c.selectPen(PenOf(width, ColorOf(outline)));
-        platform::Brush hollow;
-        hollow.hollow = true;
-        c.selectBrush(hollow);
-        c.ellipse(Whole(left), Whole(top), Whole(right), Whole(bottom));
+        canvas.EllipseOutline(left, top, right, bottom, width, outline);
     });
 }
 
-void PaneRender::DrawPolygonLabel(HDC dc, int /*style*/, const char* text, const wpPoint* points, int count,
-                                  int size, float red, float green, float blue, float alpha, int /*textFlag*/,
-                                  int drawLine) {
+wpColor PaneRender::GetColorAt(HDC dc, const wpRect* clip, wpPoint point) {
+    PaneCallLog::Add("GetColorAt", clip, point);
+    wpColor colour{0, 0, 0, 0};
+    With(dc, clip, [&](PaneCanvas& canvas) { colour = canvas.ColourAt(point); });
+    return colour;
+}
+
+void PaneRender::DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count, int size,
+                                  float red, float green, float blue, float alpha, int textFlag, int drawLine) {
+    PaneCallLog::Add("DrawPolygonLabel", style, text, count, size, wpColor{red, green, blue, alpha}, textFlag,
+                     drawLine);
     if (points == nullptr || count <= 0) {
         return;
     }
     const wpColor color{red, green, blue, alpha};
-    With(dc, [&](platform::DrawingContext& c) {
+    With(dc, nullptr, [&](PaneCanvas& canvas) {
         if (drawLine != 0 && count > 1) {
-            c.selectPen(PenOf(1.0f, ColorOf(color)));
-            c.moveTo(Whole(points[0].x), Whole(points[0].y));
+            PaneCanvas::Stroke stroke(canvas, StrokeColour(color));
             for (int i = 1; i < count; ++i) {
-                c.lineTo(Whole(points[i].x), Whole(points[i].y));
+                stroke.Line(points[i - 1], points[i], 1.0f);
             }
         }
         if (text != nullptr) {
-            // The built-in font grows in whole steps of its 8-pixel cell.
-            const int previous = c.setTextScale(std::max(1, size / 8));
-            c.setBackgroundMode(platform::TRANSPARENT);
-            c.setTextColor(ColorOf(color));
-            c.textOut(Whole(points[0].x), Whole(points[0].y), text);
-            c.setTextScale(previous);
+            wpPen pen{red, green, blue, alpha, static_cast<float>(size), "Tahoma"};
+            PaneText::Draw(canvas, points[0].x, points[0].y, &pen, text);
         }
     });
 }
 
 void PaneRender::DrawArrow(HDC dc, wpPoint from, wpPoint to, float width, wpColor color) {
-    With(dc, [&](platform::DrawingContext& c) {
-        c.selectPen(PenOf(width, ColorOf(color)));
-        c.moveTo(Whole(from.x), Whole(from.y));
-        c.lineTo(Whole(to.x), Whole(to.y));
+    PaneCallLog::Add("DrawArrow", from, to, width, color);
+    With(dc, nullptr, [&](PaneCanvas& canvas) {
+        PaneCanvas::Stroke stroke(canvas, StrokeColour(color));
+        stroke.Line(from, to, width);
         const double angle = std::atan2(to.y - from.y, to.x - from.x);
         constexpr double kHead = 8.0;
         constexpr double kSpread = 0.5;
         for (double side : {-kSpread, kSpread}) {
-            c.moveTo(Whole(to.x), Whole(to.y));
-            c.lineTo(Whole(static_cast<float>(to.x - kHead * std::cos(angle + side))),
-                     Whole(static_cast<float>(to.y - kHead * std::sin(angle + side))));
+            stroke.Line(to,
+                        wpPoint{static_cast<float>(to.x - kHead * std::cos(angle + side)),
+                                static_cast<float>(to.y - kHead * std::sin(angle + side))},
+                        width);
         }
     });
 }
 
 bool PaneRender::DrawImageFile(HDC dc, const char* path, float left, float top, float right, float bottom,
                                float sourceLeft, float sourceTop) {
+    PaneCallLog::Add("DrawImageFile", path, left, top, right, bottom, sourceLeft, sourceTop);
     auto picture = PictureFiles::Load(path == nullptr ? "" : path);
     if (!picture) {
         return false;
     }
-    With(dc, [&](platform::DrawingContext& c) {
+    With(dc, nullptr, [&](PaneCanvas& canvas) {
         const int w = Whole(right - left);
         const int h = Whole(bottom - top);
         const int sx = Whole(sourceLeft);
         const int sy = Whole(sourceTop);
-        if (c.target() == nullptr) {
-            return;
-        }
-        platform::Raster& target = *c.target();
+        platform::Raster& target = canvas.raster();
         for (int row = 0; row < h && sy + row < picture->height(); ++row) {
             for (int column = 0; column < w && sx + column < picture->width(); ++column) {
-                target.setPixel(Whole(left) + column, Whole(top) + row,
-                                picture->pixel(sx + column, sy + row));
+                target.setPixel(Whole(left) + column, Whole(top) + row, picture->pixel(sx + column, sy + row));
             }
         }
     });
     return true;
 }
 
+void PaneRender::DrawSector(HDC dc, wpPoint centre, wpPoint startEdge, wpPoint endEdge, float radius, float width,
+                            wpColor color) {
+    PaneCallLog::Add("DrawSector", centre, startEdge, endEdge, radius, width, color);
+    With(dc, nullptr,
+         [&](PaneCanvas& canvas) { canvas.SectorOutline(centre, startEdge, endEdge, radius, width, color); });
+}
+
+void PaneRender::FillPie(HDC dc, wpPoint centre, float startAngle, float sweepAngle, float radius, wpColor color) {
+    PaneCallLog::Add("FillPie", centre, startAngle, sweepAngle, radius, color);
+    With(dc, nullptr, [&](PaneCanvas& canvas) { canvas.Pie(centre, startAngle, sweepAngle, radius, color); });
+}
+
 bool PaneRender::GetImageSize(const char* path, int* width, int* height) {
+    PaneCallLog::Add("GetImageSize", path);
     auto picture = PictureFiles::Load(path == nullptr ? "" : path);
     if (!picture) {
         return false;
@@ -404,10 +277,11 @@ bool PaneRender::GetImageSize(const char* path, int* width, int* height) {
 }
 
 bool PaneRender::CreateVirtualImage(std::shared_ptr<IVirtualImage>* out, int width, int height) {
+    PaneCallLog::Add("CreateVirtualImage", width, height);
     if (out == nullptr || width <= 0 || height <= 0) {
         return false;
     }
-    *out = std::make_shared<VirtualImage>(width, height);
+    *out = std::make_shared<PaneVirtualImage>(width, height);
     return true;
 }
 

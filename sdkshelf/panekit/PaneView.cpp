@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "sdkshelf/panekit/PaneCallLog.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
 namespace Panekit {
@@ -45,6 +46,7 @@ wpRect* PaneView::GetClientRect(wpRect* out) {
 }
 
 IElement* PaneView::CreateElement(const char* kind) {
+    PaneCallLog::Add("View.CreateElement", kind);
     std::unique_ptr<PaneElement> element = PaneElement::Make(*this, kind);
     if (!element) {
         return nullptr;
@@ -78,8 +80,22 @@ bool PaneView::OfferInput(WinEventArgs* event, wpRect* /*rect*/) {
     return OnMouse(local);
 }
 
-void PaneView::Redraw(bool /*all*/) {
+void PaneView::ShowView(bool show) {
+    PaneCallLog::Add("View.ShowView", show);
+    if (window() != nullptr) {
+        platform::Windows::show(window(), show ? platform::SW_SHOWNOACTIVATE : platform::SW_HIDE);
+    }
+}
+
+void PaneView::Redraw(bool all) {
+    PaneCallLog::Add("View.Redraw", all);
     Paint();
+}
+
+void PaneView::InvalidateFromAnyThread() {
+    if (window() != nullptr) {
+        platform::Windows::invalidate(window(), false, true);
+    }
 }
 
 void PaneView::RedrawPart(bool all) {
@@ -90,6 +106,7 @@ void PaneView::RedrawPart(bool all) {
     auto dc = platform::DrawingContext::forWindow(window());
     if (dc && !drawHandler_.empty()) {
         drawHandler_(identifier(), reinterpret_cast<HDC>(dc->handle()));
+        ApplyTransparency(*dc);
     }
 }
 
@@ -111,6 +128,42 @@ void PaneView::Commit() {
 
 IntPair PaneView::GetSize(int /*value*/) {
     return IntPair{Width(), Height()};
+}
+
+bool PaneView::SetTransparency(int mode, std::uint32_t keyColour, int alpha) {
+    PaneCallLog::Add("View.SetTransparency", mode, keyColour, alpha);
+    if (mode < 0 || mode > 2) {
+        return false;
+    }
+    transparencyMode_ = mode;
+    keyColour_ = keyColour & 0xFFFFFF;
+    alpha_ = std::clamp(alpha, 0, 255);
+    Invalidate();
+    if (textLayer_) {
+        textLayer_->Invalidate();
+    }
+    return true;
+}
+
+void PaneView::ApplyTransparency(platform::DrawingContext& dc) const {
+    platform::Raster* raster = dc.target();
+    if (transparencyMode_ == 0 || raster == nullptr) {
+        return;
+    }
+    const std::uint8_t keyRed = static_cast<std::uint8_t>(keyColour_ >> 16);
+    const std::uint8_t keyGreen = static_cast<std::uint8_t>(keyColour_ >> 8);
+    const std::uint8_t keyBlue = static_cast<std::uint8_t>(keyColour_);
+    std::uint8_t* p = raster->data();
+    const std::size_t count = static_cast<std::size_t>(raster->width()) * raster->height();
+    for (std::size_t i = 0; i < count; ++i, p += 4) {
+        if (transparencyMode_ == 1) {
+            if (p[0] == keyRed && p[1] == keyGreen && p[2] == keyBlue) {
+                p[3] = 0;
+            }
+        } else {
+            p[3] = static_cast<std::uint8_t>((p[3] * alpha_ + 127) / 255);
+        }
+    }
 }
 
 bool PaneView::Reattach(HWND target, bool /*fullScreen*/) {
@@ -184,31 +237,33 @@ void PaneView::PaintContent(platform::DrawingContext& dc) {
     const float originX = elementsFromOrigin_ ? 0 : rect().left;
     const float originY = elementsFromOrigin_ ? 0 : rect().top;
     for (const auto& element : elements_) {
-        if (element->kind() != PaneElement::Kind::Text) {
+        if (!element->InOverlay()) {
             element->Draw(dc, originX, originY);
         }
     }
     if (!drawHandler_.empty()) {
         drawHandler_(identifier(), reinterpret_cast<HDC>(dc.handle()));
     }
-    UpdateTextLayer();
+    ApplyTransparency(dc);
+    UpdateOverlayLayer();
 }
 
-bool PaneView::HasTexts() const {
+bool PaneView::HasOverlay() const {
     for (const auto& element : elements_) {
-        if (element->kind() == PaneElement::Kind::Text && element->visible() && !element->text().empty()) {
+        if (element->InOverlay() && element->visible() &&
+            (element->kind() != PaneElement::Kind::Text || !element->text().empty())) {
             return true;
         }
     }
     return false;
 }
 
-void PaneView::UpdateTextLayer() {
-    if (!textLayer_ && !HasTexts()) {
+void PaneView::UpdateOverlayLayer() {
+    if (!textLayer_ && !HasOverlay()) {
         return;
     }
     if (!textLayer_) {
-        textLayer_ = std::make_unique<PaneTextLayer>(*this);
+        textLayer_ = std::make_unique<PaneOverlayLayer>(*this);
         if (!textLayer_->AttachUnder(window(), identifier())) {
             textLayer_.reset();
             return;
@@ -223,14 +278,15 @@ void PaneView::UpdateTextLayer() {
     textLayer_->Paint();
 }
 
-void PaneView::PaintTexts(platform::DrawingContext& dc) {
+void PaneView::PaintOverlay(platform::DrawingContext& dc) {
     const float originX = elementsFromOrigin_ ? 0 : rect().left;
     const float originY = elementsFromOrigin_ ? 0 : rect().top;
     for (const auto& element : elements_) {
-        if (element->kind() == PaneElement::Kind::Text) {
+        if (element->InOverlay()) {
             element->Draw(dc, originX, originY);
         }
     }
+    ApplyTransparency(dc);
 }
 
 bool PaneView::TakeMouse(WinEventArgs& event) {

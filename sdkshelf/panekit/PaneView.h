@@ -10,7 +10,7 @@
 #include "sdkshelf/panekit/Pane.h"
 #include "sdkshelf/panekit/PaneElement.h"
 #include "sdkshelf/panekit/PaneRender.h"
-#include "sdkshelf/panekit/PaneTextLayer.h"
+#include "sdkshelf/panekit/PaneOverlayLayer.h"
 
 namespace Panekit {
 
@@ -30,6 +30,7 @@ class PaneView final : public Pane, public IView {
     wpRect* GetClientRect(wpRect* out) override;
     IElement* CreateElement(const char* kind) override;
     bool OfferInput(WinEventArgs* event, wpRect* rect) override;
+    void ShowView(bool show) override;
     void Redraw(bool all) override;
     // A part: only the owner's drawing, over what the view shows.
     void RedrawPart(bool all) override;
@@ -38,6 +39,7 @@ class PaneView final : public Pane, public IView {
     void Commit() override;
     IntPair GetSize(int value) override;
     bool Reattach(HWND window, bool fullScreen) override;
+    bool SetTransparency(int mode, std::uint32_t keyColour, int alpha) override;
     HDC CreateDC(int kind, int width, int height) override;
     void ResetCache(bool clear) override;
     bool CopyToMidDC(int width, int height) override;
@@ -50,9 +52,13 @@ class PaneView final : public Pane, public IView {
     // The root view of a main view draws its elements from (0, 0) of its own area.
     void SetElementsFromOrigin(bool fromOrigin) { elementsFromOrigin_ = fromOrigin; }
     bool IsActive() const { return activeTest_.empty() || activeTest_(); }
-    // The text layer's two jobs: drawing the texts, and handing its mouse events to the view.
-    void PaintTexts(platform::DrawingContext& dc);
+    // The overlay layer's two jobs: drawing the texts and bitmaps, and handing its mouse events to
+    // the view.
+    void PaintOverlay(platform::DrawingContext& dc);
     bool TakeMouse(WinEventArgs& event);
+    // A repaint asked for from any thread (a bitmap handed to an element).
+    void InvalidateFromAnyThread();
+    int transparencyMode() const { return transparencyMode_; }
 
   protected:
     void PaintContent(platform::DrawingContext& dc) override;
@@ -60,8 +66,10 @@ class PaneView final : public Pane, public IView {
     bool KeepsDrags() const override { return true; }
 
   private:
-    bool HasTexts() const;
-    void UpdateTextLayer();
+    bool HasOverlay() const;
+    void UpdateOverlayLayer();
+    // The colour key or the view's alpha, over what was just drawn.
+    void ApplyTransparency(platform::DrawingContext& dc) const;
 
     std::string kind_;
     bool transparent_;
@@ -74,7 +82,10 @@ class PaneView final : public Pane, public IView {
     int viewState_ = 0;
     std::vector<std::unique_ptr<platform::DrawingContext>> contexts_;
     std::unique_ptr<platform::DrawingContext> midContext_;
-    std::unique_ptr<PaneTextLayer> textLayer_;
+    std::unique_ptr<PaneOverlayLayer> textLayer_;
+    int transparencyMode_ = 0;
+    std::uint32_t keyColour_ = 0;
+    int alpha_ = 255;
 };
 
 }  // namespace Panekit

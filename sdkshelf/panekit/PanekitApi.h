@@ -21,6 +21,7 @@ class ILayoutItem;
 class IButton;
 class IWindowRender;
 class IVirtualImage;
+class IFileSurface;
 
 // A point of two floats in window pixels.
 struct wpPoint {
@@ -93,8 +94,14 @@ class IElement {
     // 8
     virtual void Show(bool show) = 0;
     virtual void Slot9() {}
-    virtual void Slot10() {}
-    virtual void Slot11() {}
+    // 10: an "ImageShape" shows the bitmap file (1, 4, 8, 16, 24 or 32 bits, as its header says)
+    // over whatever is drawn into the view, read at once; false, keeping the picture it had, when
+    // the file is not a bitmap.
+    virtual bool LoadBitmapFile(const char* path, int flag) = 0;
+    // 11: the same from pixel rows as a bitmap file holds them (bottom-up, each padded to 4 bytes;
+    // 24 or 32 bits); null pixels or a size of 0 clear the picture.
+    virtual bool SetPicture(const void* pixels, int width, int height, int bits, const char* format,
+                            HWND window) = 0;
     virtual void Slot12() {}
     virtual void Slot13() {}
     // 14: text style (4: left-aligned single line over the whole strip).
@@ -130,7 +137,8 @@ class IView {
     virtual void Slot11() {}
     // 12: host input; true when the point lies in the view and its handler took it.
     virtual bool OfferInput(WinEventArgs* event, wpRect* rect) = 0;
-    virtual void Slot13() {}
+    // 13
+    virtual void ShowView(bool show) = 0;
     virtual void Slot14() {}
     // 15 repaint all, 16 repaint a part.
     virtual void Redraw(bool all) = 0;
@@ -147,7 +155,9 @@ class IView {
     virtual IntPair GetSize(int value) = 0;
     // 23: re-attach a transparent view to another native window.
     virtual bool Reattach(HWND window, bool fullScreen) = 0;
-    virtual void Slot24() {}
+    // 24: how the view lies over what is below it: mode 1 leaves the pixels of the key colour
+    // (0xRRGGBB) out, mode 2 lays the whole view over at alpha 0..255, 0 paints it as drawn.
+    virtual bool SetTransparency(int mode, std::uint32_t keyColour, int alpha) = 0;
     // 25: (0 memory or 1 cached, width, height) -> device context or null.
     virtual HDC CreateDC(int kind, int width, int height) = 0;
     // 26
@@ -180,7 +190,8 @@ class IMainView {
     virtual void SetKeyCallback(KeyCallback callback) = 0;
     // 6
     virtual IView* GetRootView() = 0;
-    virtual void Slot7() {}
+    // 7: whether the main view covers the screen.
+    virtual bool IsFullScreen() = 0;
     // 8: the main view covers the screen, or returns into the host window.
     virtual void SetFullScreen(bool fullScreen) = 0;
     // 9: every view repaints.
@@ -198,8 +209,10 @@ class IMainView {
     virtual void Slot16() {}
     virtual void Slot17() {}
     virtual void Slot18() {}
-    virtual void Slot19() {}
-    virtual void Slot20() {}
+    // 19: the window the main view shows in (the screen window while it covers the screen).
+    virtual HWND GetShownWindow() = 0;
+    // 20: whether the window and every window it lies in are shown.
+    virtual bool IsWindowShown(HWND window) = 0;
     virtual void Slot21() {}
     // 22: 1 while the main view covers the screen, else 0.
     virtual int QueryState() = 0;
@@ -243,12 +256,20 @@ class IButton {
     ~IButton() = default;
 };
 
-// Draws into a device context; points and rectangles in window pixels. Alpha above 1 counts as 1;
-// strokes and texts are drawn opaque, fills are blended over what is there by their alpha.
+// Draws into a device context (the raster behind it: a view's window or a memory context);
+// points and rectangles in window pixels, and nothing outside the clip rectangle where an
+// operation takes one (a clip of four zeros is none). Fills and pies are blended over what is there by their alpha (above 1
+// counts as 1, alpha 0 draws nothing); lines, outlines, arcs, texts and the marks of op 4 are drawn
+// opaque whatever their alpha, and a line's style is not drawn (every line is solid). Texts are the platform's bitmap font scaled to the pen's size. The operations added last
+// answer failure (or draw nothing) in drawing objects that do not have them.
 class IWindowRender {
   public:
     virtual void Slot0() {}
-    virtual void Slot1() {}
+    // 1: a surface that draws onto the bitmap file folder + name (of width x height pixels).
+    virtual bool CreateFileSurface(HDC /*dc*/, std::shared_ptr<IFileSurface>* /*out*/, const char* /*folder*/,
+                                   const char* /*name*/, int /*width*/, int /*height*/) {
+        return false;
+    }
     // 2: outline of the rectangle between two corners.
     virtual void DrawRectangle(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, int style,
                                float width, wpColor color) = 0;
@@ -267,11 +288,13 @@ class IWindowRender {
     // 8
     virtual bool MeasureText(HDC dc, const wpRect* rect, const wpPen* pen, const char* text, float* width,
                              float* height) = 0;
-    // 9: alignment 0 left, 1 centre, 2 right.
+    // 9: alignment 0 left and 2 right; 3 centred; 1 is left where the last argument is 1 and
+    // centred where it is 0. Single line, centred vertically.
     virtual void DrawTextInBox(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, const wpPen* pen,
                                const char* text, int alignment, int reserved, int flag) = 0;
-    // 10
-    virtual void DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const char* text, int reserved,
+    // 10: turned about its top left by `angle` degrees, counter-clockwise on screen (346 slants
+    // it down to the right).
+    virtual void DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const char* text, int angle,
                             int flag) = 0;
     // 11
     virtual void DrawEllipse(HDC dc, float left, float top, float right, float bottom, float width,
@@ -283,7 +306,8 @@ class IWindowRender {
     // 14: the ellipse in the box filled with `fill`, its outline in `outline`.
     virtual void FillEllipse(HDC dc, float left, float top, float right, float bottom, float width,
                              wpColor outline, wpColor fill) = 0;
-    virtual void Slot15() {}
+    // 15: the colour at a point within the clip (alpha 0..1); all zero outside it.
+    virtual wpColor GetColorAt(HDC /*dc*/, const wpRect* /*clip*/, wpPoint /*point*/) { return wpColor{0, 0, 0, 0}; }
     // 16: a text laid along the points, from the first one, in `size` pixels; with `drawLine` the
     // polyline through the points is drawn too (the caller draws the outline itself otherwise).
     virtual void DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count,
@@ -297,8 +321,13 @@ class IWindowRender {
     // 21: the picture's part from (sourceLeft, sourceTop) into the rectangle.
     virtual bool DrawImageFile(HDC dc, const char* path, float left, float top, float right, float bottom,
                                float sourceLeft, float sourceTop) = 0;
-    virtual void Slot22() {}
-    virtual void Slot23() {}
+    // 22: both radii to the edge points and the arc of `radius` between them, clockwise on
+    // screen from the start edge to the end edge.
+    virtual void DrawSector(HDC /*dc*/, wpPoint /*centre*/, wpPoint /*startEdge*/, wpPoint /*endEdge*/,
+                            float /*radius*/, float /*width*/, wpColor /*color*/) {}
+    // 23: angles in degrees from the positive x axis, clockwise on screen.
+    virtual void FillPie(HDC /*dc*/, wpPoint /*centre*/, float /*startAngle*/, float /*sweepAngle*/,
+                         float /*radius*/, wpColor /*color*/) {}
     // 24
     virtual bool GetImageSize(const char* path, int* width, int* height) = 0;
     // 25: an off-screen image of that size.
@@ -314,23 +343,47 @@ class IVirtualImage {
     virtual void Slot0() {}
     // 1
     virtual void DrawText(wpPoint point, const wpPen* pen, const char* text, int flag) = 0;
-    virtual void Slot2() {}
+    // 2: pixel rows as a bitmap file holds them (bottom-up, padded to 4 bytes; 24 or 32 bits),
+    // scaled into the destination.
+    virtual bool DrawBitmap(const void* pixels, int width, int height, int bits, int reserved,
+                            wpRect destination) = 0;
     // 3
     virtual bool DrawImage(const char* path, wpRect destination, int* sourceX, int* sourceY) = 0;
     // 4
     virtual bool PaintTo(HDC dc) = 0;
-    // 5
+    // 5: a path ending in ".bmp" gets the image alone as a 24-bit bitmap file of width x height
+    // (scaled when the image has another size); onto a picture already at any other path the image
+    // is laid, scaled to the picture; otherwise the image is written as PNG.
     virtual bool SaveToFile(const char* path, int width, int height) = 0;
     // 6
     virtual void MeasureText(const wpPen* pen, const char* text, float* width, float* height) = 0;
-    virtual void Slot7() {}
-    virtual void Slot8() {}
+    // 7: the legend's colour scale, hottest at the top, laid over the rectangle.
+    virtual void FillLegendBox(wpRect rect) = 0;
+    // 8: drawn solid and opaque, as the painter's lines.
+    virtual void DrawLine(wpPoint from, wpPoint to, int style, float width, wpColor color) = 0;
     // 9
     virtual void DrawRectangle(wpPoint corner, wpPoint opposite, int width, float reserved,
                                wpColor color) = 0;
 
   protected:
     ~IVirtualImage() = default;
+};
+
+// Texts drawn onto a bitmap file: opened (the file is read), drawn on, closed (written back).
+class IFileSurface {
+  public:
+    virtual void Slot0() {}
+    // 1: false when the file is not a bitmap.
+    virtual bool Open() = 0;
+    // 2: false when nothing was open or the file cannot be written.
+    virtual bool Close() = 0;
+    virtual void Slot3() {}
+    virtual void Slot4() {}
+    // 5
+    virtual void DrawText(const char* text, wpPoint point, const wpPen* pen) = 0;
+
+  protected:
+    ~IFileSurface() = default;
 };
 
 // The exported functions, by name.
@@ -346,6 +399,9 @@ using DestroyImageButton = void (*)(IButton*);
 using TestElementText = const char* (*)(IElement*);
 using TestElementShown = bool (*)(IElement*);
 using TestPointerState = int (*)(IMainView*);
+// Test control: the drawing objects' and elements' calls, one line each; and its clearing.
+using TestCallLog = int (*)(char* buffer, int size);
+using TestClearCallLog = void (*)();
 }  // namespace Fn
 
 constexpr const char* kModule = "Panekit";

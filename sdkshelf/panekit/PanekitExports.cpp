@@ -1,6 +1,11 @@
 // The exported functions of the window library.
 #include "framework/ComponentContext.h"
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "sdkshelf/panekit/PaneButton.h"
+#include "sdkshelf/panekit/PaneCallLog.h"
 #include "sdkshelf/panekit/PaneElement.h"
 #include "sdkshelf/panekit/PaneMainView.h"
 #include "sdkshelf/panekit/PaneView.h"
@@ -52,4 +57,20 @@ PP_EXPORT bool PanekitTest_ElementShown(Panekit::IElement* element) {
 // Test control: the pointer state the main view was given last (0 before any).
 PP_EXPORT int PanekitTest_PointerState(Panekit::IMainView* mainView) {
     return mainView == nullptr ? 0 : static_cast<Panekit::PaneMainView*>(mainView)->pointerState();
+}
+
+// Test control: the calls of drawing objects, images, surfaces, views' elements; the bytes the
+// whole log needs (with its terminating zero) when the buffer is too small or null.
+PP_EXPORT int PanekitTest_CallLog(char* buffer, int size) {
+    const std::string text = Panekit::PaneCallLog::Text();
+    const int need = static_cast<int>(text.size()) + 1;
+    if (buffer == nullptr || size < need) {
+        return need;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<int>(text.size());
+}
+
+PP_EXPORT void PanekitTest_ClearCallLog() {
+    Panekit::PaneCallLog::Clear();
 }

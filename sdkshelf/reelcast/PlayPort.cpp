@@ -644,12 +644,13 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
                              static_cast<int>(bytes.size()), &info, &extra, hooks.demux.user);
     }
     if (frame.header.kind == Streamformat::kFrameAnalysis) {
-        // (data, packet type, length, real length, reserved, user); the data is the port's copy.
+        // (data, packet type, length, frame key, reserved, user); the data is the port's copy.
         if (hooks.ivs.function != nullptr) {
             std::vector<char> data(frame.payload.begin(), frame.payload.end());
             data.push_back('\0');
             const long length = static_cast<long>(frame.payload.size());
-            hooks.ivs.function(data.data(), frame.header.streamType, length, length, nullptr, hooks.ivs.user);
+            hooks.ivs.function(data.data(), frame.header.streamType, length,
+                               static_cast<long>(frame.header.timestampMs), nullptr, hooks.ivs.user);
         }
         return;
     }
@@ -959,7 +960,8 @@ bool PlayPort::QueryInfo(int kind, char* buffer, int size, int* returned) {
         case ReelcastApi::kQueryPictureSize:
             values[0] = shown_->picture.Width();
             values[1] = shown_->picture.Height();
-            count = 2;
+            values[2] = header.frameRate;
+            count = sizeof(ReelcastApi::PictureInfo) / sizeof(int32_t);
             break;
         case ReelcastApi::kQueryFrameStamp:
             values[0] = static_cast<int32_t>(header.timestampMs);

@@ -21,8 +21,8 @@ constexpr int kStreamModeFile = 1;
 // REEL_QueryInfo kinds.
 constexpr int kQueryFrameTime = 1;      // FrameTime of the frame shown; fails before the first frame
 constexpr int kQueryStampInterval = 2;  // int32: milliseconds between the last two frames
-constexpr int kQueryPictureSize = 3;    // int32 width, int32 height (24-byte buffer)
-constexpr int kQueryFrameStamp = 4;     // int32: stream time stamp (ms) of the frame shown
+constexpr int kQueryPictureSize = 3;    // PictureInfo (a buffer of 24 bytes or more)
+constexpr int kQueryFrameStamp = 4;     // int32: the key (stream stamp, ms) of the frame being drawn
 
 // REEL_GetBufferValue kinds.
 constexpr int kBufferSourceBytes = 1;    // bytes waiting in the source buffer
@@ -69,6 +69,15 @@ struct FrameTime {
     int32_t second;
 };
 static_assert(sizeof(FrameTime) == 24);
+
+// REEL_QueryInfo kind 3: the size of the frame shown.
+struct PictureInfo {
+    int32_t width;
+    int32_t height;
+    int32_t frameRate;
+    int32_t reserved[3];
+};
+static_assert(sizeof(PictureInfo) == 24);
 
 // A decoded picture as planar YUV 4:2:0: REEL_GetLastYUVFrame fills it (the caller zeroes it
 // first) and the visible-decode callback passes one. Plane pointers stay valid until the port
@@ -205,7 +214,9 @@ extern "C" {
 using DrawCallback = void (*)(int port, void* deviceContext, void* user);
 using DrawCallbackEx = void (*)(int port, void* deviceContext, void* reserved, void* user);
 using DecodeInfoCallback = void (*)(int port, const DecodeInfo* info, void* user, int reserved);
-using IvsCallback = void (*)(char* data, long type, long length, long realLength, void* reserved, void* user);
+// Analysis data that rides the stream: (data, packet type, length, the key of the video frame it
+// belongs to (its stream stamp, as REEL_QueryInfo kind 4 gives it), reserved, user).
+using IvsCallback = void (*)(char* data, long type, long length, long frameKey, void* reserved, void* user);
 using DecodeCallback = void (*)(int port, const char* data, int length, const FrameInfo* info, void* user,
                                 int reserved);
 using DisplayCallback = void (*)(int port, const char* data, int length, int width, int height, void* user);

@@ -22,7 +22,46 @@ int16_t GridValue(const Json::Value& value) {
     return static_cast<int16_t>(value.isNumeric() ? std::clamp(value.asInt(), 0, 8191) : 0);
 }
 
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 }  // namespace
+
+bool AnalysisScript::ReadPacket(const Json::Value& value, Packet& out) {
+    if (!value.isObject() || !value["type"].isInt() || value["type"].asInt() < 1 || value["type"].asInt() > 65535) {
+        return false;
+    }
+    out.type = static_cast<uint16_t>(value["type"].asInt());
+    out.bytes.clear();
+    if (value["text"].isString()) {
+        const std::string text = value["text"].asString();
+        out.bytes.assign(text.begin(), text.end());
+        return true;
+    }
+    const std::string hex = value["hex"].isString() ? value["hex"].asString() : "";
+    if (hex.size() % 2 != 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexValue(hex[i]);
+        const int low = HexValue(hex[i + 1]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        out.bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return !out.bytes.empty();
+}
 
 bool AnalysisScript::Load(const Json::Value& entry) {
     if (!entry.isObject()) {
@@ -54,7 +93,13 @@ bool AnalysisScript::Load(const Json::Value& entry) {
     }
     lengthMs_ = at;
     repeat_ = repeat_ && lengthMs_ > 0;
-    return !ruleText_.empty() || !steps_.empty();
+    for (const Json::Value& value : entry["packets"]) {
+        Packet packet;
+        if (ReadPacket(value, packet)) {
+            packets_.push_back(std::move(packet));
+        }
+    }
+    return !ruleText_.empty() || !steps_.empty() || !packets_.empty();
 }
 
 std::vector<uint8_t> AnalysisScript::TracksAt(uint64_t elapsedMs) const {
@@ -100,6 +145,9 @@ std::vector<std::vector<uint8_t>> AnalysisScript::Frames(int channel, uint32_t s
     }
     if (HasTargets()) {
         frame(Streamformat::kAnalysisTrackShapes, TracksAt(elapsedMs));
+    }
+    for (const Packet& packet : packets_) {
+        frame(packet.type, packet.bytes);
     }
     return frames;
 }

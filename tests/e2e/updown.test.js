@@ -13,10 +13,12 @@ try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('t
 
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
-// The set's colour, half opaque: a band shows magenta of half or more of its strength.
+// The set's colour, half opaque: a band shows magenta of half or more of its strength. The band is
+// laid over the picture by its alpha, so the picture's blue shows through it (about 139, 32, 188
+// over channel 0's colour).
 const BAND = [255, 0, 255];
 const BAND_ALPHA = 128;
-const isBand = ([red, green, blue]) => red > 90 && blue > 90 && green < 50 && Math.abs(red - blue) < 40;
+const isBand = ([red, green, blue]) => red > 90 && blue > 90 && green < 50 && Math.abs(red - blue) < 70;
 
 class Page extends h.PageSession {
   constructor(client) { super(client.socket); }

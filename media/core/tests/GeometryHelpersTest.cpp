@@ -98,6 +98,77 @@ TEST(RectHelpersTest, SegmentNormalPoints) {
     EXPECT_NEAR(first.y, 5 - 7.0710678f, 1e-4);
 }
 
+// A square (10, 10)-(50, 50), closed by repeating its first corner, as the editors keep polygons.
+const std::vector<wpPoint> kSquare{{10, 10}, {50, 10}, {50, 50}, {10, 50}, {10, 10}};
+
+TEST(PolygonHelpersTest, VerticesAreFoundWithinFourPixelsCutTowardZero) {
+    const std::vector<wpPoint> points{{10, 10}, {50, 10}, {50, 50}};
+    struct Case {
+        wpPoint point;
+        int index;
+    };
+    const Case cases[] = {{{14, 6}, 0}, {{14.9f, 14.9f}, 0}, {{15, 10}, -1}, {{46, 54}, 2}, {{30, 30}, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Avcore::FindVertexNear(c.point, points), c.index) << c.point.x << "," << c.point.y;
+    }
+    EXPECT_EQ(Avcore::FindVertexNear({10, 10}, {}), -1);
+}
+
+TEST(PolygonHelpersTest, NearTheOutlineAlongEveryEdgeAndTheClosingOne) {
+    const std::vector<wpPoint> triangle{{10, 10}, {50, 10}, {10, 50}};
+    struct Case {
+        wpPoint point;
+        bool near;
+    };
+    const Case cases[] = {
+        {{30, 14}, true},   // 4 below the top edge
+        {{30, 15}, false},  // 5 below
+        {{7, 10}, true},    // the edge's x range widened by 3
+        {{7, 30}, true},    // 3 left of the closing edge (vertical)
+        {{6, 30}, false},   // 4 left of it
+        {{30, 30}, true},   // on the slanted closing edge x + y = 60
+        {{33, 33}, false},
+        {{20, 20}, false},  // inside, far from every edge
+        {{50, 12}, true},   // a vertex after the first
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Avcore::PointNearPolygon(c.point, triangle), c.near) << c.point.x << "," << c.point.y;
+    }
+}
+
+TEST(PolygonHelpersTest, InsideByWindingWithoutAClosingEdge) {
+    EXPECT_TRUE(Avcore::PointInPolygon(kSquare, {30, 30}));
+    EXPECT_FALSE(Avcore::PointInPolygon(kSquare, {60, 30}));
+    EXPECT_FALSE(Avcore::PointInPolygon(kSquare, {30, 5}));
+    // Without the repeated first point the left edge is missing and the winding stays 1 only on
+    // one side.
+    const std::vector<wpPoint> open(kSquare.begin(), kSquare.end() - 1);
+    EXPECT_TRUE(Avcore::PointInPolygon(open, {30, 30}));
+    EXPECT_TRUE(Avcore::PointInPolygon(open, {5, 30})) << "no left edge: left of the square counts too";
+    EXPECT_FALSE(Avcore::PointInPolygon({}, {0, 0}));
+}
+
+TEST(PolygonHelpersTest, SideOfSegmentByDirection) {
+    struct Case {
+        wpPoint start, end, point;
+        bool side;
+    };
+    const Case cases[] = {
+        {{0, 0}, {10, 10}, {10, 0}, true},    // right-down segment: cross -100, trunc(100) > 0
+        {{0, 0}, {10, 10}, {0, 10}, false},   // cross 100
+        {{0, 0}, {10, 10}, {5, 5}, false},    // on the line
+        {{10, 0}, {0, 10}, {0, 0}, false},    // left-down: cross 100
+        {{10, 0}, {0, 10}, {10, 10}, true},   // cross -100 <= 0
+        {{10, 0}, {0, 10}, {5, 5}, true},     // on the line: 0 <= 0
+        {{10, 10}, {0, 0}, {0, 10}, true},    // left-up counts as right-down: cross -100
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Avcore::PointSideOfSegment(c.start, c.end, c.point), c.side)
+            << c.start.x << "," << c.start.y << " " << c.end.x << "," << c.end.y << " " << c.point.x << ","
+            << c.point.y;
+    }
+}
+
 TEST(PlaneHelpersTest, RotationsAndMirrors) {
     unsigned char twoByOne[] = {'a', 'b'};
     ASSERT_TRUE(Avcore::RotatePlaneCounterClockwise(twoByOne, 2, 1));

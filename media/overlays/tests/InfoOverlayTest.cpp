@@ -146,7 +146,8 @@ TEST_F(InfoOverlayTest, ALongNameIsCutUntilItsLabelIsClicked) {
     EXPECT_TRUE(sensor.fullNameShown);
     EXPECT_TRUE(sensor.boxShown);
     ASSERT_TRUE(DrawPass());
-    EXPECT_EQ(overlay_->Sensors()[0].labelArea.right, 1 + 40 + 96) << "the full name's width";
+    // The window's 13-pixel pen: 16 glyphs of 6 x 13 / 8 pixels each.
+    EXPECT_EQ(overlay_->Sensors()[0].labelArea.right, 1 + 40 + 156) << "the full name's width at the pen's size";
     sensor = overlay_->Sensors()[0];
     Click(sensor.labelArea.left + 1, sensor.labelArea.top + 1);
     EXPECT_FALSE(overlay_->Sensors()[0].fullNameShown);

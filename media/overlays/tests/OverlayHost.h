@@ -246,7 +246,8 @@ class OverlayHost : public ::testing::Test {
         for (auto& [name, signal] : {std::pair{"ImplComLoaded", &implComLoaded_},
                                      std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
                                      std::pair{"localFuncOPExitSignal", &localFuncExit_},
-                                     std::pair{"commonComExitSignal", &commonComExit_}}) {
+                                     std::pair{"commonComExitSignal", &commonComExit_},
+                                     std::pair{"ImplComPreRelease", &preRelease_}}) {
             registries_.Signals().RegisterSignal(name, signal);
         }
         registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &regionChange_);
@@ -314,6 +315,8 @@ class OverlayHost : public ::testing::Test {
     }
     void LocalFuncExit() { localFuncExit_.Emit(); }
     void CommonComExit() { commonComExit_.Emit(); }
+    // The host's last word before it releases the components.
+    void PreRelease() { preRelease_.Emit(); }
 
     Json::Value Call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);
@@ -382,6 +385,7 @@ class OverlayHost : public ::testing::Test {
     Foundation::CSignal3<char*, int, bool> funcStatus_;
     Foundation::CSignal0<> localFuncExit_;
     Foundation::CSignal0<> commonComExit_;
+    Foundation::CSignal0<> preRelease_;
     std::shared_ptr<platform::Raster> raster_;
     std::unique_ptr<platform::DrawingContext> dc_;
 

@@ -40,6 +40,18 @@ TEST(PlayLibraryOpsTest, WithoutThePlayLibraryEveryOperationAnswersZero) {
         EXPECT_EQ(Ops::QueryVideoSize(context, 1, &width, &height), 0);
         EXPECT_EQ(width, 7);
         EXPECT_EQ(height, 9);
+        // The picture grabs answer 0 and write nothing.
+        std::vector<char> bitmap(64, 'x');
+        int written = 5;
+        EXPECT_EQ(Avcore::Reel::GetPicBMPEx(context, 1, bitmap.data(), static_cast<int>(bitmap.size()), &written,
+                                            4, 4, 0),
+                  0);
+        EXPECT_EQ(Avcore::Reel::GetPicBMP(context, 1, bitmap.data(), static_cast<int>(bitmap.size()), &written), 0);
+        EXPECT_EQ(written, 5);
+        EXPECT_EQ(bitmap[0], 'x');
+        ReelcastApi::DecodedFrame frame{};
+        EXPECT_EQ(Avcore::Reel::GetLastYUVFrame(context, 1, &frame), 0);
+        EXPECT_EQ(Avcore::Reel::SetVisibleDecCallBack(context, 1, nullptr, nullptr), 0);
     }
     rmdir(pattern);
 }

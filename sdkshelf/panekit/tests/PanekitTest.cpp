@@ -2,7 +2,13 @@
 // elements drawn into their rasters, input reaching the event handlers, buttons and full screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -391,6 +397,271 @@ TEST_F(PanekitTest, TextAlongPointsDrawsTheLineOnlyWhenAsked) {
     EXPECT_NE(pixel(70, 50), platform::rgb(255, 0, 0));
     render->DrawPolygonLabel(nullptr, 0, "", line, 2, 16, 255, 0, 0, 1, 1, 1);
     EXPECT_EQ(pixel(70, 50), platform::rgb(255, 0, 0));
+}
+
+// The drawing operations over a 320 x 180 window, each from a black window: what it colours and
+// what it leaves.
+TEST_F(PanekitTest, DrawingOperationsLandAtTheirPixelsWithinTheClip) {
+    using Panekit::wpColor;
+    using Panekit::wpPoint;
+    Panekit::IView* view = AttachedView("videoview", 5);
+    view->Place(0, 0, 320, 180);
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    ASSERT_NE(render, nullptr);
+    const wpRect whole{0, 0, 320, 180};
+    const wpColor red{255, 0, 0, 1};
+    const wpColor blue{0, 0, 255, 1};
+    const platform::ColorRef kRed = platform::rgb(255, 0, 0);
+    const platform::ColorRef kBlue = platform::rgb(0, 0, 255);
+    const platform::ColorRef kBlack = platform::rgb(0, 0, 0);
+    struct Pixel {
+        int x;
+        int y;
+        platform::ColorRef colour;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<Pixel> pixels;
+    };
+    const wpRect leftPart{0, 0, 60, 180};
+    const Case cases[] = {
+        {"a red line of width 2 colours rows 10 and 11 from x 10 to 100",
+         [&] { render->DrawLine(nullptr, &whole, wpPoint{10, 10}, wpPoint{100, 10}, 0, 2, red); },
+         {{10, 10, kRed}, {100, 10, kRed}, {55, 11, kRed}, {100, 11, kRed}, {55, 9, kBlack}, {55, 12, kBlack},
+          {9, 10, kBlack}, {101, 10, kBlack}}},
+        {"nothing beyond the clip",
+         [&] { render->DrawLine(nullptr, &leftPart, wpPoint{10, 10}, wpPoint{100, 10}, 0, 2, red); },
+         {{59, 10, kRed}, {60, 10, kBlack}, {100, 11, kBlack}}},
+        {"a filled rectangle leaves its right and bottom edges",
+         [&] { render->FillRectangle(nullptr, &whole, wpPoint{20, 30}, wpPoint{40, 50}, blue); },
+         {{20, 30, kBlue}, {39, 49, kBlue}, {40, 40, kBlack}, {30, 50, kBlack}}},
+        {"an outlined rectangle goes through both corners and leaves the inside",
+         [&] { render->DrawRectangle(nullptr, &whole, wpPoint{20, 30}, wpPoint{40, 50}, 0, 1, red); },
+         {{20, 40, kRed}, {30, 30, kRed}, {40, 40, kRed}, {30, 50, kRed}, {30, 40, kBlack}}},
+        {"a pie of sweep 90 from 0 fills the quadrant below right of its centre",
+         [&] { render->FillPie(nullptr, wpPoint{160, 90}, 0, 90, 40, blue); },
+         {{170, 100, kBlue}, {195, 91, kBlue}, {161, 128, kBlue}, {201, 91, kBlack}, {150, 100, kBlack},
+          {170, 80, kBlack}, {150, 80, kBlack}}},
+        {"a sector outline: both radii and the arc clockwise between them",
+         [&] { render->DrawSector(nullptr, wpPoint{160, 90}, wpPoint{200, 90}, wpPoint{160, 130}, 40, 1, red); },
+         {{180, 90, kRed}, {160, 110, kRed}, {194, 110, kRed}, {170, 100, kBlack}, {132, 62, kBlack},
+          {120, 90, kBlack}}},
+        {"a box outline of width 3",
+         [&] { render->DrawBox(nullptr, 100, 100, 140, 140, 3, red); },
+         {{99, 120, kRed}, {101, 120, kRed}, {98, 120, kBlack}, {120, 120, kBlack}}},
+    };
+    for (const Case& c : cases) {
+        render->FillRectangle(nullptr, &whole, wpPoint{0, 0}, wpPoint{320, 180}, wpColor{0, 0, 0, 1});
+        c.draw();
+        const platform::Raster raster = Windows::rasterCopy(view->GetNativeWindow());
+        for (const Pixel& p : c.pixels) {
+            EXPECT_EQ(raster.pixel(p.x, p.y), p.colour) << c.name << " at " << p.x << "," << p.y;
+        }
+    }
+
+    // Alpha 0.5 over black blends half; the colour read back is what lies there.
+    render->FillRectangle(nullptr, &whole, wpPoint{0, 0}, wpPoint{320, 180}, wpColor{0, 0, 0, 1});
+    render->FillRectangle(nullptr, &whole, wpPoint{0, 0}, wpPoint{10, 10}, wpColor{255, 255, 255, 0.5f});
+    render->FillPie(nullptr, wpPoint{260, 90}, 0, 360, 20, wpColor{200, 0, 0, 0.5f});
+    render->DrawLine(nullptr, &whole, wpPoint{0, 20}, wpPoint{50, 20}, 0, 4, wpColor{200, 0, 0, 0.5f});
+    const platform::Raster half = Windows::rasterCopy(view->GetNativeWindow());
+    EXPECT_NEAR(platform::redOf(half.pixel(5, 5)), 128, 1);
+    EXPECT_NEAR(platform::redOf(half.pixel(260, 90)), 100, 1) << "a pie blends as a fill";
+    EXPECT_NEAR(platform::redOf(half.pixel(270, 95)), 100, 1);
+    EXPECT_EQ(platform::redOf(half.pixel(25, 20)), 200) << "a line is drawn opaque";
+    EXPECT_EQ(platform::redOf(half.pixel(25, 21)), 200);
+    const wpColor read = render->GetColorAt(nullptr, &whole, wpPoint{5, 5});
+    EXPECT_NEAR(read.red, 128, 1);
+    EXPECT_FLOAT_EQ(read.alpha, 1.0f);
+    const wpRect corner{100, 100, 120, 120};
+    EXPECT_FLOAT_EQ(render->GetColorAt(nullptr, &corner, wpPoint{5, 5}).alpha, 0.0f) << "outside the clip";
+}
+
+// Texts are the bitmap font at the pen's size; what op 8 measures is what op 10 covers, and 346
+// degrees slant a text down to the right.
+TEST_F(PanekitTest, TextsAreMeasuredAsTheyAreDrawnAtThePenSizeAndSlanted) {
+    Panekit::IView* view = AttachedView("videoview", 6);
+    view->Place(0, 0, 320, 180);
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    const wpRect whole{0, 0, 320, 180};
+    struct Extent {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    };
+    const auto drawn = [&](int angle, float size) {
+        render->FillRectangle(nullptr, &whole, Panekit::wpPoint{0, 0}, Panekit::wpPoint{320, 180},
+                              Panekit::wpColor{0, 0, 0, 1});
+        Panekit::wpPen pen{255, 255, 255, 1, size, "Tahoma"};
+        render->DrawTextAt(nullptr, Panekit::wpPoint{40, 50}, &pen, "MMMM", angle, 1);
+        const platform::Raster raster = Windows::rasterCopy(view->GetNativeWindow());
+        Extent e;
+        for (int y = 0; y < 180; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                if (raster.pixel(x, y) != platform::rgb(0, 0, 0)) {
+                    e.left = std::min(e.left, x);
+                    e.right = std::max(e.right, x);
+                    e.top = std::min(e.top, y);
+                    e.bottom = std::max(e.bottom, y);
+                }
+            }
+        }
+        return e;
+    };
+    for (float size : {0.0f, 8.0f, 12.0f, 16.0f, 24.0f}) {
+        Panekit::wpPen pen{255, 255, 255, 1, size, "Tahoma"};
+        float width = 0;
+        float height = 0;
+        ASSERT_TRUE(render->MeasureText(nullptr, &whole, &pen, "MMMM", &width, &height));
+        const float scale = size > 0 ? size / 8 : 1;
+        EXPECT_FLOAT_EQ(height, std::round(8 * scale)) << size;
+        EXPECT_FLOAT_EQ(width, std::round(24 * scale)) << size;
+        const Extent e = drawn(0, size);
+        EXPECT_EQ(e.left, 40) << size;
+        EXPECT_EQ(e.top, 50) << size;
+        // The last cell's blank column and the blank row are inside the measured box.
+        EXPECT_LT(e.right, 40 + width) << size;
+        EXPECT_GE(e.right, 40 + width - 2 * scale) << size;
+        EXPECT_LT(e.bottom, 50 + height) << size;
+    }
+    const Extent flat = drawn(0, 16);
+    const Extent slanted = drawn(346, 16);
+    EXPECT_GT(slanted.bottom, flat.bottom + 8) << "48 pixels of text drop by about 12 at 14 degrees";
+    EXPECT_LT(slanted.left, flat.left) << "its lower rows lean left";
+}
+
+// Off-screen images take bitmaps, legend boxes and lines and are saved as 24-bit bitmap files;
+// a file surface draws texts onto a bitmap file.
+TEST_F(PanekitTest, OffScreenImagesAndFileSurfacesWriteBitmapFiles) {
+    Panekit::IView* view = AttachedView("videoview", 7);
+    view->Place(0, 0, 100, 100);
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    std::shared_ptr<Panekit::IVirtualImage> image;
+    ASSERT_TRUE(render->CreateVirtualImage(&image, 40, 30));
+    // Two rows of four pixels as a bitmap holds them: bottom row blue, top row green.
+    std::vector<unsigned char> rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.insert(rows.end(), {255, 0, 0});
+    }
+    for (int i = 0; i < 4; ++i) {
+        rows.insert(rows.end(), {0, 255, 0});
+    }
+    EXPECT_FALSE(image->DrawBitmap(rows.data(), 4, 2, 16, 0, wpRect{0, 0, 40, 30})) << "24 or 32 bits only";
+    ASSERT_TRUE(image->DrawBitmap(rows.data(), 4, 2, 24, 0, wpRect{0, 0, 40, 30}));
+    image->FillLegendBox(wpRect{30, 0, 40, 30});
+    image->DrawLine(Panekit::wpPoint{0, 20}, Panekit::wpPoint{20, 20}, 0, 1, Panekit::wpColor{255, 0, 0, 1});
+    char folder[] = "/tmp/panekit-bitmap-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/image.bmp";
+    ASSERT_TRUE(image->SaveToFile(path.c_str(), 40, 30));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 54u + 40 * 3 * 30);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[28], 24) << "bits per pixel";
+    // Bottom-up: the file's first row is the image's bottom row (blue), its last the top (green).
+    const auto at = [&](int x, int yFromTop) {
+        const std::size_t offset = 54 + static_cast<std::size_t>(29 - yFromTop) * 120 + x * 3;
+        return std::vector<int>{bytes[offset + 2], bytes[offset + 1], bytes[offset]};
+    };
+    EXPECT_EQ(at(5, 29), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(at(5, 0), (std::vector<int>{0, 255, 0}));
+    EXPECT_EQ(at(5, 20), (std::vector<int>{255, 0, 0})) << "the line";
+    EXPECT_GT(at(35, 0)[0], 200) << "the legend is hot at the top";
+    EXPECT_GT(at(35, 29)[2], 150) << "and cold at the bottom";
+
+    std::shared_ptr<Panekit::IFileSurface> surface;
+    ASSERT_TRUE(render->CreateFileSurface(nullptr, &surface, (std::string(folder) + "/").c_str(), "image.bmp", 40, 30));
+    ASSERT_TRUE(surface->Open());
+    Panekit::wpPen pen{255, 255, 255, 255.0f, 8, "Tahoma"};
+    surface->DrawText("7", Panekit::wpPoint{2, 2}, &pen);
+    ASSERT_TRUE(surface->Close());
+    EXPECT_FALSE(surface->Close()) << "closed already";
+    std::ifstream again(path, std::ios::binary);
+    const std::vector<unsigned char> texted((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(texted.size(), bytes.size());
+    EXPECT_NE(texted, bytes) << "the text is in the file";
+    std::shared_ptr<Panekit::IFileSurface> missing;
+    ASSERT_TRUE(render->CreateFileSurface(nullptr, &missing, folder, "/none.bmp", 40, 30));
+    EXPECT_FALSE(missing->Open());
+    std::remove(path.c_str());
+    rmdir(folder);
+}
+
+// An image element given a bitmap lies over what others draw into its view (a video picture);
+// an empty picture clears it, a file that is no bitmap leaves it.
+TEST_F(PanekitTest, ImageElementBitmapsLieOverTheVideoAndClear) {
+    Panekit::IView* video = AttachedView("videoview", 8);
+    video->Place(0, 0, 120, 60);
+    Panekit::IElement* image = video->CreateElement("ImageShape");
+    ASSERT_NE(image, nullptr);
+    image->Place(0, 0, 60, 30);
+    std::vector<unsigned char> rows(4 * 3 * 2);
+    for (std::size_t i = 0; i < rows.size(); i += 3) {
+        rows[i + 1] = 200;  // green
+    }
+    ASSERT_TRUE(image->SetPicture(rows.data(), 4, 2, 24, ".bmp", video->GetNativeWindow()));
+    video->Redraw(true);
+    const auto videoPainted = [&] {
+        Windows::withRaster(video->GetNativeWindow(), [](platform::Raster& r) { r.fill(platform::rgb(0, 0, 200)); });
+        return platform::Screen::compose();
+    };
+    platform::Raster screen = videoPainted();
+    EXPECT_EQ(screen.pixel(100 + 10, 50 + 10), platform::rgb(0, 200, 0)) << "the picture over the video";
+    EXPECT_EQ(screen.pixel(100 + 90, 50 + 40), platform::rgb(0, 0, 200)) << "the video beside it";
+
+    char folder[] = "/tmp/panekit-element-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string notBitmap = std::string(folder) + "/text.bmp";
+    std::ofstream(notBitmap) << "no picture";
+    EXPECT_FALSE(image->LoadBitmapFile(notBitmap.c_str(), 1));
+    video->Redraw(true);
+    EXPECT_EQ(videoPainted().pixel(110, 60), platform::rgb(0, 200, 0)) << "the picture it had stays";
+
+    ASSERT_TRUE(image->SetPicture(nullptr, 0, 0, 0, ".bmp", nullptr));
+    video->Redraw(true);
+    EXPECT_EQ(videoPainted().pixel(110, 60), platform::rgb(0, 0, 200)) << "cleared";
+    std::remove(notBitmap.c_str());
+    rmdir(folder);
+}
+
+// A transparent view leaves out its key colour (mode 1) or lies over at its alpha (mode 2).
+TEST_F(PanekitTest, TransparentViewsKeyOutAColourOrBlendByAlpha) {
+    Panekit::IView* video = AttachedView("videoview", 9);
+    video->Place(0, 0, 100, 50);
+    Windows::withRaster(video->GetNativeWindow(), [](platform::Raster& r) { r.fill(platform::rgb(0, 0, 200)); });
+    Panekit::IView* trans = Panekit().createTransView();
+    views_.push_back(trans);
+    ASSERT_TRUE(trans->GetLayoutItem()->Attach(video->GetLayoutItem(), 4, 9));
+    trans->FollowParent();
+    struct Painter {
+        Panekit::IView* view;
+        bool Draw(int, HDC dc) {
+            const wpRect whole{0, 0, 100, 50};
+            Panekit::IWindowRender* render = view->GetRenderer(dc);
+            render->FillRectangle(dc, &whole, Panekit::wpPoint{0, 0}, Panekit::wpPoint{50, 50},
+                                  Panekit::wpColor{255, 0, 255, 1});
+            render->FillRectangle(dc, &whole, Panekit::wpPoint{50, 0}, Panekit::wpPoint{100, 50},
+                                  Panekit::wpColor{200, 200, 0, 1});
+            return true;
+        }
+    } painter{trans};
+    trans->SetDrawHandler(Panekit::DrawHandler(&painter, &Painter::Draw));
+    ASSERT_TRUE(trans->SetTransparency(1, 0xFF00FF, 255));
+    trans->Redraw(true);
+    platform::Raster screen = platform::Screen::compose();
+    EXPECT_EQ(screen.pixel(100 + 10, 50 + 10), platform::rgb(0, 0, 200)) << "the key colour is left out";
+    EXPECT_EQ(screen.pixel(100 + 60, 50 + 10), platform::rgb(200, 200, 0));
+    ASSERT_TRUE(trans->SetTransparency(2, 0, 128));
+    trans->Redraw(true);
+    screen = platform::Screen::compose();
+    EXPECT_NEAR(platform::redOf(screen.pixel(100 + 60, 50 + 10)), 100, 2) << "half over the video";
+    EXPECT_NEAR(platform::blueOf(screen.pixel(100 + 60, 50 + 10)), 100, 2);
+    EXPECT_FALSE(trans->SetTransparency(3, 0, 0));
+    trans->ShowView(false);
+    EXPECT_EQ(platform::Screen::compose().pixel(100 + 60, 50 + 10), platform::rgb(0, 0, 200)) << "hidden";
+    EXPECT_TRUE(mainView_->IsWindowShown(mainView_->GetShownWindow()));
+    EXPECT_FALSE(mainView_->IsWindowShown(trans->GetNativeWindow()));
+    EXPECT_FALSE(mainView_->IsFullScreen());
 }
 
 }  // namespace

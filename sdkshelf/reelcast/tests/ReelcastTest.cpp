@@ -192,6 +192,164 @@ TEST_F(ReelcastTest, PlayDrawsScaledFramesIntoTheWindowAndTheDrawCallbackDrawsOv
     EXPECT_EQ(raster.pixel(1, 1), platform::rgb(1, 2, 3)) << "the overlay lies over the video";
 }
 
+// A grab of the current frame at the size asked: a 54-byte header, then bottom-up rows of blue,
+// green and red padded to 4 bytes; a buffer one byte short is refused.
+TEST_F(ReelcastTest, BitmapGrabsAtTheAskedSizeHoldTheFrameBottomRowFirst) {
+    constexpr int kWidth = 352;
+    constexpr int kHeight = 288;
+    const int port = OpenStreamPort();
+    ASSERT_EQ(Feed(port, VideoFrame(1, 1000, kWidth, kHeight)), 1);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitShown(port, 1));
+
+    ReelcastApi::PictureInfo info{};
+    int returned = 0;
+    ASSERT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryPictureSize, reinterpret_cast<char*>(&info),
+                                    sizeof(info), &returned),
+              1);
+    EXPECT_EQ(returned, 24);
+    EXPECT_EQ(info.width, kWidth);
+    EXPECT_EQ(info.height, kHeight);
+    EXPECT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryPictureSize, reinterpret_cast<char*>(&info), 8,
+                                    &returned),
+              0)
+        << "the record is 24 bytes";
+
+    Streamformat::Picture expected;
+    const std::vector<uint8_t> jpeg = Streamformat::JpegCodec::Encode(QuarterPicture(kWidth, kHeight, 7), 90);
+    ASSERT_TRUE(Streamformat::JpegCodec::Decode(jpeg.data(), jpeg.size(), expected));
+
+    struct Case {
+        int width;
+        int height;
+        int rowBytes;
+    };
+    for (const Case c : {Case{kWidth, kHeight, kWidth * 3}, Case{350, 100, 1052}}) {
+        const int size = 54 + c.rowBytes * c.height;
+        std::vector<char> buffer(static_cast<size_t>(size));
+        int written = 0;
+        EXPECT_EQ(REEL(lib_, GetPicBMPEx)(port, buffer.data(), size - 1, &written, c.width, c.height, 1), 0)
+            << c.width;
+        EXPECT_EQ(REEL(lib_, GetPicBMPEx)(port, buffer.data(), 54 + c.width * 3 * c.height, &written, c.width,
+                                          c.height, 1),
+                  c.rowBytes == c.width * 3 ? 1 : 0)
+            << "rows are padded to 4 bytes";
+        ASSERT_EQ(REEL(lib_, GetPicBMPEx)(port, buffer.data(), size, &written, c.width, c.height, 1), 1);
+        EXPECT_EQ(written, size);
+        EXPECT_EQ(buffer[0], 'B');
+        int32_t header[2];
+        std::memcpy(header, buffer.data() + 18, sizeof(header));
+        EXPECT_EQ(header[0], c.width);
+        EXPECT_EQ(header[1], c.height) << "positive: bottom-up";
+        if (c.width != kWidth) {
+            continue;
+        }
+        for (int x = 0; x < kWidth; x += 7) {
+            const Streamformat::Rgb bottom = expected.PixelAt(x, kHeight - 1);
+            const auto* pixel = reinterpret_cast<const uint8_t*>(buffer.data()) + 54 + x * 3;
+            ASSERT_EQ((std::vector<int>{pixel[0], pixel[1], pixel[2]}), (std::vector<int>{bottom.b, bottom.g, bottom.r}))
+                << "column " << x;
+        }
+    }
+}
+
+// Analysis data comes with the key of the frame it belongs to, which kind 4 gives for the frame
+// being drawn; kind 2 is the stamp interval.
+TEST_F(ReelcastTest, AnalysisDataCarriesItsFrameKeyAsKindFourGivesIt) {
+    struct Probe {
+        std::mutex mutex;
+        std::vector<std::pair<long, long>> packets;  // type, key
+        std::vector<int32_t> drawnKeys;
+        ReelLibrary* lib = nullptr;
+        int port = 0;
+    } probe;
+    const int port = OpenStreamPort();
+    probe.lib = &lib_;
+    probe.port = port;
+    auto onAnalysis = [](char*, long type, long, long key, void*, void* user) {
+        auto* p = static_cast<Probe*>(user);
+        std::lock_guard<std::mutex> lock(p->mutex);
+        p->packets.emplace_back(type, key);
+    };
+    auto onDraw = [](int port, void*, void* user) {
+        auto* p = static_cast<Probe*>(user);
+        int32_t key = 0;
+        int returned = 0;
+        REEL(*p->lib, QueryInfo)(port, ReelcastApi::kQueryFrameStamp, reinterpret_cast<char*>(&key), 4, &returned);
+        std::lock_guard<std::mutex> lock(p->mutex);
+        p->drawnKeys.push_back(key);
+    };
+    ASSERT_EQ(REEL(lib_, SetIVSCallBack)(port, onAnalysis, &probe), 1);
+    ASSERT_EQ(REEL(lib_, RigisterDrawFun)(port, onDraw, &probe), 1);
+    Streamformat::FrameHeader header{};
+    header.kind = Streamformat::kFrameAnalysis;
+    header.streamType = 16;
+    header.timestampMs = 1000;
+    ASSERT_EQ(Feed(port, VideoFrame(1, 1000)), 1);
+    ASSERT_EQ(Feed(port, Streamformat::FrameWriter::Write(header, {40, 0, 0, 0})), 1);
+    ASSERT_EQ(Feed(port, VideoFrame(2, 1040)), 1);
+    TestWindow window(64, 48);
+    ASSERT_EQ(REEL(lib_, Play)(port, window.AsPlayWindow()), 1);
+    ASSERT_TRUE(WaitShown(port, 2));
+    ASSERT_EQ(REEL(lib_, Stop)(port), 1);
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    EXPECT_EQ(probe.packets, (std::vector<std::pair<long, long>>{{16, 1000}}));
+    EXPECT_EQ(probe.drawnKeys, (std::vector<int32_t>{1000, 1040}));
+    int32_t interval = 0;
+    int returned = 0;
+    ASSERT_EQ(REEL(lib_, QueryInfo)(port, ReelcastApi::kQueryStampInterval, reinterpret_cast<char*>(&interval), 4,
+                                    &returned),
+              1);
+    EXPECT_EQ(interval, 40);
+}
+
+// Planar frames reach the visible-decode callback luma first; removing it returns only once a
+// call in progress has ended.
+TEST_F(ReelcastTest, VisibleDecodeGivesLumaFirstAndItsRemovalWaitsForTheCallInFlight) {
+    struct Probe {
+        std::atomic<bool> inside{false};
+        std::atomic<int> calls{0};
+        std::mutex mutex;
+        ReelcastApi::FrameInfo info{};
+        int size = 0;
+        int darkLuma = -1;
+        int brightLuma = -1;
+    } probe;
+    auto onFrame = [](int, const char* data, int size, const ReelcastApi::FrameInfo* info, void* user, int) {
+        auto* p = static_cast<Probe*>(user);
+        p->inside = true;
+        {
+            std::lock_guard<std::mutex> lock(p->mutex);
+            p->info = *info;
+            p->size = size;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+            p->darkLuma = bytes[0];  // the top-left quarter: dark blue
+            p->brightLuma = bytes[info->width * info->height - 1];  // the bottom-right quarter: white
+        }
+        std::this_thread::sleep_for(30ms);
+        ++p->calls;
+        p->inside = false;
+    };
+    const int port = OpenStreamPort();
+    ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, onFrame, &probe), 1);
+    FeedFrames(port, 50, 64, 48);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitUntil([&] { return probe.inside.load(); }));
+    ASSERT_EQ(REEL(lib_, SetVisibleDecCallBack)(port, nullptr, nullptr), 1);
+    EXPECT_FALSE(probe.inside) << "the removal returned while the callback ran";
+    const int calls = probe.calls;
+    ASSERT_TRUE(WaitShown(port, lib_.State(port).framesShown + 2));
+    EXPECT_EQ(probe.calls, calls) << "none after the removal";
+    ASSERT_EQ(REEL(lib_, Stop)(port), 1);
+    std::lock_guard<std::mutex> lock(probe.mutex);
+    EXPECT_EQ(probe.info.type, 3);
+    EXPECT_EQ(probe.info.width, 64);
+    EXPECT_EQ(probe.info.height, 48);
+    EXPECT_EQ(probe.size, 64 * 48 * 3 / 2);
+    EXPECT_LT(probe.darkLuma, 100);
+    EXPECT_GT(probe.brightLuma, 200);
+}
+
 TEST_F(ReelcastTest, StopWaitsForTheCallbackInFlightAndNoneComesAfter) {
     const int port = OpenStreamPort();
     struct Probe {

@@ -160,6 +160,45 @@ TEST_F(WirelinkStreamTest, OnScreenDisplayTextsFollowTheFramesOfTheirEncoding) {
     }
 }
 
+// Scripted packets (a binary block and a camera's text) follow every video frame with its stamp;
+// packets without a type or with bad hexadecimal are left out.
+TEST_F(WirelinkStreamTest, AnalysisPacketsFollowEveryVideoFrameWithItsStamp) {
+    const std::string devices = R"({"devices": [{"address": "10.0.0.9", "port": 37777,
+      "user": "admin", "password": "pw", "streams": {"main": {"width": 64, "height": 48, "frameRate": 50}},
+      "analysis": [{"channel": 0, "packets": [{"type": 16, "hex": "28000000ff"},
+                                              {"type": 20, "text": "{\"FocusStatus\": {\"Status\": 1}}"},
+                                              {"hex": "00"}, {"type": 16, "hex": "2g"}]}]}]})";
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(devices.c_str()), 1);
+    WirelinkApi::DeviceInfo info{};
+    int32_t error = -1;
+    const int32_t login = WIRELINK_LoginEx("10.0.0.9", 37777, "admin", "pw", 0, nullptr, &info, &error);
+    ASSERT_GT(login, 0);
+    const int32_t play = WIRELINK_RealPlayEx(login, 0, 0, WirelinkApi::kStreamMain);
+    ASSERT_GT(play, 0);
+    Sink sink;
+    ASSERT_EQ(WIRELINK_SetRealDataCallBack(play, &Sink::OnData, &sink), 1);
+    ASSERT_TRUE(sink.WaitFor(9));
+    EXPECT_EQ(WIRELINK_StopRealPlay(play), 1);
+    std::vector<std::string> seen;
+    uint64_t videoStamp = 0;
+    for (const Streamformat::Frame& frame : FramesOf(sink)) {
+        if (frame.header.kind == Streamformat::kFrameVideoJpeg) {
+            videoStamp = frame.header.timestampMs;
+            seen.push_back("video");
+            continue;
+        }
+        ASSERT_EQ(frame.header.kind, Streamformat::kFrameAnalysis);
+        EXPECT_EQ(frame.header.timestampMs, videoStamp);
+        seen.push_back(std::to_string(frame.header.streamType) + " " +
+                       std::string(frame.payload.begin(), frame.payload.end()));
+    }
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[0], "video");
+    EXPECT_EQ(seen[1], std::string("16 ") + std::string("\x28\x00\x00\x00\xff", 5));
+    EXPECT_EQ(seen[2], "20 {\"FocusStatus\": {\"Status\": 1}}");
+    EXPECT_EQ(seen[3], "video");
+}
+
 TEST_F(WirelinkStreamTest, NoBlockArrivesAfterStopReturns) {
     const int32_t login = LoginAdmin();
     for (int round = 0; round < 5; ++round) {

@@ -1,0 +1,120 @@
+#pragma once
+// The chart canvas of the picture-making reports: a 16-bit memory bitmap 700 pixels high whose
+// width grows with the number of categories, a fixed chart frame (white background, title, plot
+// area, x axis with one label per category, y axis with value ticks and grey grid lines), series
+// values turned into points, bars and value-label boxes, all drawn through the window library's
+// painter, then written as a BMP file. A report fills the title, the category labels and the tick
+// values, lays out and draws.
+#include <string>
+#include <vector>
+
+#include "media/core/ReportCanvas.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+
+struct ReportXLabel {
+    std::string text;
+    bool show = true;
+};
+
+struct ReportPoint {
+    float x = 0;
+    float y = 0;
+};
+
+struct ReportBox {
+    float left = 0;
+    float top = 0;
+    float right = 0;
+    float bottom = 0;
+};
+
+class CReportBkDrawer {
+  public:
+    static constexpr int kHeight = kReportCanvasHeight;
+    static constexpr int kMargin = 80;
+    // The BMP writer keeps picture paths of at most this many characters.
+    static constexpr std::size_t kMaxPicturePath = 127;
+
+    // The report palette.
+    static constexpr Panekit::wpColor kBlack{0, 0, 0, 1};
+    static constexpr Panekit::wpColor kGrey{153, 153, 153, 1};
+    static constexpr Panekit::wpColor kGreen{82, 196, 26, 1};
+    static constexpr Panekit::wpColor kOrange{252, 184, 55, 1};
+    static constexpr Panekit::wpColor kWhite{255, 255, 255, 1};
+    static constexpr Panekit::wpColor kRed{255, 0, 0, 1};
+    static constexpr Panekit::wpColor kBlue{0, 0, 255, 1};
+
+    CReportBkDrawer() = default;
+    CReportBkDrawer(const CReportBkDrawer&) = delete;
+    CReportBkDrawer& operator=(const CReportBkDrawer&) = delete;
+    virtual ~CReportBkDrawer();
+
+    // Sets the width from the number of x labels and makes the canvas; false without a painter.
+    bool Attach(Panekit::IWindowRender* painter);
+    // False when there are no x labels or no y values (the lists after that point stay empty).
+    bool LayOutFrame();
+    void DrawFrame();
+    void Reset();
+
+    std::vector<ReportPoint> ValuesToPoints(const std::vector<double>& values) const;
+    std::vector<ReportBox> LayOutGroupedBars(int index, int count, const std::vector<ReportPoint>& points) const;
+    std::vector<ReportBox> LayOutBars(int side, int rank, int count, const std::vector<ReportPoint>& points) const;
+    std::vector<ReportBox> LayOutValueLabels(const std::vector<ReportPoint>& points) const;
+    std::vector<ReportBox> LayOutValueLabels(const std::vector<ReportBox>& bars) const;
+    void FillRects(const std::vector<ReportBox>& boxes, const Panekit::wpColor& colour);
+    void DrawLineSeries(const std::vector<ReportPoint>& points, const Panekit::wpColor& colour);
+    void DrawMarkedLine(float width, const std::vector<ReportPoint>& points, const Panekit::wpColor& colour);
+    void DrawAxisLabel(const std::string& text, bool slanted, const ReportBox& box);
+    void DrawLabelInRect(const std::string& text, const Panekit::wpPen& pen, const ReportBox& box);
+
+    // Writes the canvas to `path` and releases it; false when the path is longer than the writer
+    // keeps or the file could not be written.
+    bool SaveTo(const char* path);
+
+    // A black pen of that size ("Tahoma").
+    static Panekit::wpPen Pen(float size, const Panekit::wpColor& colour = kBlack);
+    // "%.1f" when the value has a positive fractional part, else its integer part.
+    static std::string TickText(double value);
+
+    int width() const { return width_; }
+    bool slantedLabels() const { return slantedLabels_; }
+    const ReportBox& plotRect() const { return plotRect_; }
+    const ReportBox& titleRect() const { return titleRect_; }
+    const std::vector<ReportPoint>& xTicks() const { return xTicks_; }
+    const std::vector<ReportBox>& xLabelBoxes() const { return xLabelBoxes_; }
+    const std::vector<ReportPoint>& yTicks() const { return yTicks_; }
+    const std::vector<ReportBox>& yLabelBoxes() const { return yLabelBoxes_; }
+    Panekit::IWindowRender* painter() const { return painter_; }
+    HDC dc() const { return dc_; }
+
+  protected:
+    std::string title_;
+    std::vector<ReportXLabel> xLabels_;
+    std::vector<double> yValues_;
+    bool lineMode_ = false;
+    bool barMode_ = false;
+
+  private:
+    Panekit::wpPoint Point(float x, float y) const { return Panekit::wpPoint{x, y}; }
+    float MeasureWidth(const std::string& text, float size, float* height = nullptr) const;
+    void Line(ReportPoint from, ReportPoint to, float width, const Panekit::wpColor& colour);
+
+    Panekit::IWindowRender* painter_ = nullptr;
+    ReportCanvas canvas_;
+    HDC dc_ = nullptr;
+    ReportBox canvasRect_;
+    ReportBox plotRect_;
+    ReportBox titleRect_;
+    int width_ = 0;
+    ReportPoint xAxis_[2];
+    std::vector<ReportPoint> xTicks_;
+    std::vector<ReportBox> xLabelBoxes_;
+    ReportPoint yAxis_[2];
+    std::vector<ReportPoint> yTicks_;
+    std::vector<ReportBox> yLabelBoxes_;
+    bool slantedLabels_ = false;
+};
+
+}  // namespace Avcore

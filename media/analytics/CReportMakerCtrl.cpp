@@ -1,0 +1,79 @@
+#include "media/analytics/CReportMakerCtrl.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "framework/CComMethod.h"
+#include "framework/JsonText.h"
+#include "media/analytics/CReportFactory.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/core/utils/PathParts.h"
+
+namespace Avcore {
+
+CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CReportMakerCtrl;
+    bindings_.RegisterMethod("MakeReport", 0,
+                             Foundation::MakeComMethod(this, &C::MakeReport, "nTimeType", "nDirectionStat",
+                                                       "nShapeType", "pchData", "pchPicturePath"));
+}
+
+CReportMakerCtrl::~CReportMakerCtrl() {
+    bindings_.Release();
+}
+
+std::string CReportMakerCtrl::ReportTypeOf(const char* data) {
+    if (data == nullptr) {
+        return "";
+    }
+    Json::Value root;
+    if (Foundation::ParseJson(data, root) && root.isObject() && root.isMember("reportType") &&
+        root["reportType"].isString() && !root["reportType"].asString().empty()) {
+        return root["reportType"].asString();
+    }
+    static const char* const kSearched[] = {"AnalogAlarm",       "TrafficFlow", "objectDetect",
+                                            "regionPeopleCount", "NumberStat",  "ManNumDetection",
+                                            "TrafficFlowLane",   "TrafficCar"};
+    for (const char* name : kSearched) {
+        if (std::strstr(data, name) != nullptr) {
+            return name;
+        }
+    }
+    return "";
+}
+
+bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
+                                  const char* pchPicturePath) {
+    if (pchPicturePath == nullptr || std::strlen(pchPicturePath) > kMaxPathLength) {
+        return false;
+    }
+    // The folder of the path, made level by level when missing.
+    // A path without any separator names a file in the current folder: nothing is made for it.
+    std::vector<char> folder(pchPicturePath, pchPicturePath + std::strlen(pchPicturePath) + 1);
+    if (std::strpbrk(pchPicturePath, "\\/") != nullptr) {
+        SplitPathInPlace(folder.data());
+        if (folder[0] != '\0' && !MakeDirectoryPath(folder.data())) {
+            return false;
+        }
+    }
+    Json::Value root;
+    if (pchData == nullptr || !Foundation::ParseJson(pchData, root)) {
+        return false;
+    }
+    // A "reportType" that is not a string counts as absent.
+    const std::string name = ReportTypeOf(pchData);
+    std::unique_ptr<IReport> report(CReportFactory::Instance().Create(name, &context_));
+    if (!report || !report->ParseData(pchData)) {
+        return false;
+    }
+    std::vector<char> path(pchPicturePath, pchPicturePath + std::strlen(pchPicturePath) + 1);
+    const char* extension = GetFileExtensionPart(path.data());
+    return report->MakeReport(nTimeType, nDirectionStat, nShapeType, pchPicturePath,
+                              extension == nullptr ? "" : extension);
+}
+
+}  // namespace Avcore

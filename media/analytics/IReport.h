@@ -1,0 +1,14 @@
+#pragma once
+// A report that "MakeReport" makes: it reads the page's statistics (a JSON text) and writes one file
+// at the page's path, a chart picture or a row table as the extension asks.
+
+class IReport {
+  public:
+    virtual ~IReport() = default;
+    // The page's data text; false when a key the report needs is missing or malformed.
+    virtual bool ParseData(const char* data) = 0;
+    // `path` is the page's path unchanged, `extension` the tail of its file-name part from the last
+    // '.' (".bmp", ".csv", ".xls"), or the whole file-name part without a '.'.
+    virtual bool MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,
+                            const char* extension) = 0;
+};

@@ -1,0 +1,64 @@
+#include "sdkshelf/panekit/PaneCallLog.h"
+
+namespace Panekit {
+namespace {
+
+struct Log {
+    std::mutex mutex;
+    std::string text;
+};
+
+Log& TheLog() {
+    static Log* log = new Log;  // drawing threads may still write while the process ends
+    return *log;
+}
+
+// A log that nobody reads stays small.
+constexpr std::size_t kMaxBytes = 4 << 20;
+
+}  // namespace
+
+std::string PaneCallLog::Text() {
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    return log.text;
+}
+
+void PaneCallLog::Clear() {
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    log.text.clear();
+}
+
+void PaneCallLog::Append(const std::string& line) {
+    Log& log = TheLog();
+    std::lock_guard<std::mutex> lock(log.mutex);
+    if (log.text.size() + line.size() + 1 > kMaxBytes) {
+        log.text.erase(0, log.text.size() / 2);
+    }
+    log.text += line;
+    log.text += '\n';
+}
+
+void PaneCallLog::Put(std::ostringstream& out, const wpRect* r) {
+    if (r == nullptr) {
+        out << "clip none";
+        return;
+    }
+    out << "clip " << r->left << ' ' << r->top << ' ' << r->right << ' ' << r->bottom;
+}
+
+void PaneCallLog::Put(std::ostringstream& out, const wpPen* pen) {
+    if (pen == nullptr) {
+        out << "pen none";
+        return;
+    }
+    out << "pen " << pen->red << ' ' << pen->green << ' ' << pen->blue << ' ' << pen->alpha << ' ' << pen->size
+        << ' ' << std::string(pen->font, strnlen(pen->font, sizeof(pen->font)));
+}
+
+void PaneCallLog::Put(std::ostringstream& out, const char* text) {
+    out << '"' << (text == nullptr ? "" : text) << '"';
+}
+
+}  // namespace Panekit
