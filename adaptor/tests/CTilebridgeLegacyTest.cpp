@@ -425,6 +425,8 @@ class PictureElement final : public Panekit::IElement {
     void SetText(const char*, int, int) override {}
     void Place(float x, float y, float w, float h) override { places.push_back({x, y, w, h}); }
     void Show(bool show) override { shown.push_back(show); }
+    bool LoadBitmapFile(const char*, int) override { return false; }
+    bool SetPicture(const void*, int, int, int, const char*, HWND) override { return false; }
     void SetTextStyle(int) override {}
 
     std::vector<std::string> images;
@@ -449,6 +451,7 @@ class PictureView final : public Panekit::IView {
         return elements.back().get();
     }
     bool OfferInput(WinEventArgs*, wpRect*) override { return false; }
+    void ShowView(bool) override {}
     void Redraw(bool) override {}
     void RedrawPart(bool) override {}
     Panekit::IWindowRender* GetRenderer(HDC) override { return nullptr; }
@@ -456,6 +459,7 @@ class PictureView final : public Panekit::IView {
     void Commit() override {}
     Panekit::IntPair GetSize(int) override { return {0, 0}; }
     bool Reattach(HWND, bool) override { return false; }
+    bool SetTransparency(int, std::uint32_t, int) override { return false; }
     HDC CreateDC(int, int, int) override { return nullptr; }
     void ResetCache(bool) override {}
     bool CopyToMidDC(int, int) override { return false; }
