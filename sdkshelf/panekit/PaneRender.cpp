@@ -389,6 +389,24 @@ bool PaneRender::DrawImageFile(HDC dc, const char* path, float left, float top, 
     return true;
 }
 
+wpColor PaneRender::GetColorAt(HDC dc, const wpRect* clip, wpPoint point) {
+    wpColor colour{0, 0, 0, 0};
+    if (clip != nullptr && (point.x < clip->left || point.x >= clip->right || point.y < clip->top ||
+                            point.y >= clip->bottom)) {
+        return colour;
+    }
+    With(dc, [&](platform::DrawingContext& c) {
+        if (c.target() == nullptr || point.x < 0 || point.y < 0 || Whole(point.x) >= c.target()->width() ||
+            Whole(point.y) >= c.target()->height()) {
+            return;
+        }
+        const platform::ColorRef pixel = c.pixel(Whole(point.x), Whole(point.y));
+        colour = wpColor{static_cast<float>(platform::redOf(pixel)), static_cast<float>(platform::greenOf(pixel)),
+                         static_cast<float>(platform::blueOf(pixel)), 1.0f};
+    });
+    return colour;
+}
+
 bool PaneRender::GetImageSize(const char* path, int* width, int* height) {
     auto picture = PictureFiles::Load(path == nullptr ? "" : path);
     if (!picture) {

@@ -33,6 +33,7 @@ class PaneRender final : public IWindowRender {
                  wpColor color) override;
     void FillEllipse(HDC dc, float left, float top, float right, float bottom, float width, wpColor outline,
                      wpColor fill) override;
+    wpColor GetColorAt(HDC dc, const wpRect* clip, wpPoint point) override;
     void DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count, int size,
                           float red, float green, float blue, float alpha, int textFlag,
                           int drawLine) override;

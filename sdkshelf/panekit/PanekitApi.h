@@ -283,7 +283,8 @@ class IWindowRender {
     // 14: the ellipse in the box filled with `fill`, its outline in `outline`.
     virtual void FillEllipse(HDC dc, float left, float top, float right, float bottom, float width,
                              wpColor outline, wpColor fill) = 0;
-    virtual void Slot15() {}
+    // 15: the colour at a point within the clip (alpha 0..1); all zero outside it.
+    virtual wpColor GetColorAt(HDC /*dc*/, const wpRect* /*clip*/, wpPoint /*point*/) { return wpColor{0, 0, 0, 0}; }
     // 16: a text laid along the points, from the first one, in `size` pixels; with `drawLine` the
     // polyline through the points is drawn too (the caller draws the outline itself otherwise).
     virtual void DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count,

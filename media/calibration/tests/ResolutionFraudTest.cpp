@@ -1,0 +1,69 @@
+// Substitute resolutions per channel: the table the page fills, the lookup the display asks, and
+// the parameter check that lets an array "config" through.
+#include <gtest/gtest.h>
+
+#include "framework/JsonText.h"
+#include "media/calibration/CResolutionFraudProcessor.h"
+#include "media/calibration/tests/CalibrationHost.h"
+
+namespace {
+
+class ResolutionFraudTest : public CalibrationTesting::CalibrationHost {
+  protected:
+    void LoadObjects() override { fraud_ = Load<Avcore::CResolutionFraudProcessor>(); }
+    Json::Value Enable(int channel, const char* config) {
+        Json::Value params;
+        params["channel"] = channel;
+        Foundation::ParseJson(config, params["config"]);
+        return Call("EnableResolutionFraud", params);
+    }
+    std::pair<int, int> Shown(int channel, int width, int height) {
+        fraud_->Lookup(channel, &width, &height);
+        return {width, height};
+    }
+    Avcore::CResolutionFraudProcessor* fraud_ = nullptr;
+};
+
+TEST_F(ResolutionFraudTest, AnEntryReplacesOnlyItsOwnChannelAndSize) {
+    ASSERT_EQ(Enable(1, R"([{"OWidth": 1920, "OHeight": 1080, "DWidth": 1280, "DHeight": 720}])"), true);
+    EXPECT_EQ(Shown(1, 1920, 1080), std::make_pair(1280, 720));
+    EXPECT_EQ(Shown(1, 2560, 1440), std::make_pair(2560, 1440));
+    EXPECT_EQ(Shown(2, 1920, 1080), std::make_pair(1920, 1080));
+}
+
+TEST_F(ResolutionFraudTest, TheFirstValueOfAKeyStaysUntilTheChannelIsDisabled) {
+    ASSERT_EQ(Enable(1, R"([{"OWidth": 1920, "OHeight": 1080, "DWidth": 1280, "DHeight": 720}])"), true);
+    ASSERT_EQ(Enable(1, R"([{"OWidth": 1920, "OHeight": 1080, "DWidth": 640, "DHeight": 360}])"), true);
+    EXPECT_EQ(Shown(1, 1920, 1080), std::make_pair(1280, 720));
+    EXPECT_EQ(Call("DisableResolutionFraud", Params({{"channel", 1}})), true);
+    EXPECT_EQ(Shown(1, 1920, 1080), std::make_pair(1920, 1080));
+    ASSERT_EQ(Enable(1, R"([{"OWidth": 1920, "OHeight": 1080, "DWidth": 640, "DHeight": 360}])"), true);
+    EXPECT_EQ(Shown(1, 1920, 1080), std::make_pair(640, 360));
+    EXPECT_EQ(Call("DisableResolutionFraud", Params({{"channel", 6}})), true) << "a channel without entries";
+}
+
+TEST_F(ResolutionFraudTest, AConfigThatIsNoArrayIsFalseAndChangesNothing) {
+    struct Case {
+        const char* config;
+        Json::Value reply;
+    };
+    const Case cases[] = {
+        {R"({"OWidth": 1920})", false},
+        {"null", false},
+        {"[]", true},
+        {R"([{"OWidth": 640}])", true},  // missing members read as 0
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Enable(3, c.config), c.reply) << c.config;
+    }
+    EXPECT_EQ(fraud_->Table().size(), 1u);
+    EXPECT_EQ(Shown(3, 640, 0), std::make_pair(0, 0));
+    // Other JSON types fail the parameter check itself: the call is answered with an exception code.
+    Json::Value params;
+    params["channel"] = 3;
+    params["config"] = 5;
+    HostTesting::DispatchCall(registries_, ++nextId_, "EnableResolutionFraud", params);
+    EXPECT_EQ(texts_.Reply(nextId_)["ExceptionCode"].asInt(), 1);
+}
+
+}  // namespace
