@@ -152,7 +152,7 @@ TEST_F(FocusTest, ALocalFocusDragIsForwardedOnTheGrid) {
     Mouse(7, 6, 300, 150, area);
     EXPECT_EQ(forwarded_, std::vector<std::string>{
                               "SelectLocolFocusRegion {\"event\":\"SelectLocolFocusRegion\",\"params\":{\"bottom\":6143,"
-                              "\"left\":2047,\"right\":6143,\"top\":2047}}"});
+                              "\"left\":2047,\"right\":6143,\"top\":2047}}\n"});
     ASSERT_FALSE(avOperations_->FocusSelectedWindow.empty());
     EXPECT_TRUE(avOperations_->FocusSelectedWindow(false));
     forwarded_.clear();

@@ -5,6 +5,7 @@
 #include "framework/JsonText.h"
 #include "media/calibration/CResolutionFraudProcessor.h"
 #include "media/calibration/tests/CalibrationHost.h"
+#include "media/players/tests/DisplayHost.h"
 
 namespace {
 
@@ -58,12 +59,38 @@ TEST_F(ResolutionFraudTest, AConfigThatIsNoArrayIsFalseAndChangesNothing) {
     }
     EXPECT_EQ(fraud_->Table().size(), 1u);
     EXPECT_EQ(Shown(3, 640, 0), std::make_pair(0, 0));
-    // Other JSON types fail the parameter check itself: the call is answered with an exception code.
+    // Other JSON types fail the parameter check itself: the method is not called.
     Json::Value params;
     params["channel"] = 3;
     params["config"] = 5;
     HostTesting::DispatchCall(registries_, ++nextId_, "EnableResolutionFraud", params);
-    EXPECT_EQ(texts_.Reply(nextId_)["ExceptionCode"].asInt(), 1);
+    EXPECT_FALSE(texts_.Reply(nextId_).isMember("result"));
+    EXPECT_EQ(fraud_->Table().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The same through the display itself: the stream text of a window of channel 1.
+class StreamTextTest : public WindowsTesting::DisplayHost {
+  protected:
+    void LoadObjects() override { Load<Avcore::CResolutionFraudProcessor>(); }
+};
+
+TEST_F(StreamTextTest, TheDisplayWritesTheSubstituteSizeOfTheChannel) {
+    CreateDisplay(1);
+    Json::Value params;
+    params["channel"] = 1;
+    Foundation::ParseJson(R"([{"OWidth": 1920, "OHeight": 1080, "DWidth": 1280, "DHeight": 720}])", params["config"]);
+    ASSERT_EQ(Call("EnableResolutionFraud", params), true);
+    const int id = Window(0).windowId;
+    ASSERT_TRUE(prompts_->ShowStreamInfo(id, "Gate", 1, 0, 2048, 1920, 1080));
+    EXPECT_EQ(TextOf(Window(0).leftText), "2048kbps  1280 * 720");
+    ASSERT_TRUE(prompts_->ShowStreamInfo(id, "Gate", 1, 0, 2048, 2560, 1440));
+    EXPECT_EQ(TextOf(Window(0).leftText), "2048kbps  2560 * 1440");
+    ASSERT_TRUE(prompts_->ShowStreamInfo(id, "Gate", 0, 0, 2048, 1920, 1080));
+    EXPECT_EQ(TextOf(Window(0).leftText), "2048kbps  1920 * 1080") << "another channel";
 }
 
 }  // namespace

@@ -6,3 +6,8 @@ pp_test(CalibrationTest
     tests/LocateAndDistanceTest.cpp tests/FocusToolsTest.cpp tests/ResolutionFraudTest.cpp
   LIBS media_calibration reelcast_api ${CMAKE_DL_LIBS}
   LABELS calibration)
+foreach(dependency Panekit Reelcast)
+  if(TARGET ${dependency})
+    add_dependencies(CalibrationTest ${dependency})
+  endif()
+endforeach()
