@@ -7,6 +7,7 @@ const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, loginDevice } = require('../../../../tests/e2e/lib/live');
 const { drag, click, toGrid, assertGridNear } = require('../../../../tests/e2e/lib/rules');
+const { channelRect, crossShare } = require('./calibration-screen');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -14,41 +15,6 @@ try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('t
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
 const AREA = { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height };
-
-// The screen rectangle where a channel's background colour shows inside the display area, from a
-// row low in the area (clear of the frame's text); null when it does not show.
-function channelRect(screen, colour) {
-  const near = (x, y) => h.nearColour(screen.pixel(x, y), colour, 30);
-  const row = Math.round(AREA.top + AREA.height * 0.6);
-  let left = AREA.left;
-  while (left < AREA.left + AREA.width && !near(left, row)) { ++left; }
-  if (left >= AREA.left + AREA.width) { return null; }
-  let right = left;
-  while (right + 1 < AREA.left + AREA.width && (near(right + 1, row) || near(right + 2, row) || near(right + 4, row))) { ++right; }
-  const column = Math.round(left + (right - left) * 0.9);
-  let top = row;
-  while (top > AREA.top && near(column, top - 1)) { --top; }
-  let bottom = row;
-  while (bottom + 1 < AREA.top + AREA.height && near(column, bottom + 1)) { ++bottom; }
-  return { left, top, width: right - left + 1, height: bottom - top + 1 };
-}
-
-// The share of the points of a cross's horizontal arm around (x, y) that show yellow.
-function crossShare(screen, x, y) {
-  let near = 0;
-  let all = 0;
-  for (let dx = -12; dx <= 12; dx += 2) {
-    if (Math.abs(dx) < 3) { continue; }
-    ++all;
-    let found = false;
-    for (let dy = -1; dy <= 1 && !found; ++dy) {
-      const [red, green, blue] = screen.pixel(Math.round(x + dx), Math.round(y + dy));
-      found = red > 150 && green > 150 && blue < 120;
-    }
-    if (found) { ++near; }
-  }
-  return near / all;
-}
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
@@ -73,7 +39,7 @@ async function main() {
         let stable = '';
         let since = Date.now();
         const screen = await h.waitForScreen(port, (s) => {
-          const found = [channelRect(s, CHANNEL_COLOURS[1]), channelRect(s, CHANNEL_COLOURS[2])];
+          const found = [channelRect(s, AREA, CHANNEL_COLOURS[1]), channelRect(s, AREA, CHANNEL_COLOURS[2])];
           const text = JSON.stringify(found);
           if (text !== stable) { stable = text; since = Date.now(); }
           return found.every((r) => r && r.width > 150) && Date.now() - since > 1000;
@@ -82,7 +48,7 @@ async function main() {
           require('fs').writeFileSync(process.env.PP_SCREEN_DUMP, (await h.httpRequest(port, { path: '/screen.jpg' })).body);
         }
         assert.ok(!screen.error, screen.error + ': ' + stable + ' ' + JSON.stringify(page.events.slice(-5)));
-        views = [channelRect(screen, CHANNEL_COLOURS[1]), channelRect(screen, CHANNEL_COLOURS[2])];
+        views = [channelRect(screen, AREA, CHANNEL_COLOURS[1]), channelRect(screen, AREA, CHANNEL_COLOURS[2])];
         assert.ok(views[0].left + views[0].width <= views[1].left + 4, 'view 0 on the left: ' + JSON.stringify(views));
       }],
       ['a pending point is placed by a click in view 0, reported on the grid and drawn there', async () => {
