@@ -45,8 +45,6 @@ CManualCalibrationCtrl::CManualCalibrationCtrl(const ComponentContext* context)
 CManualCalibrationCtrl::~CManualCalibrationCtrl() {
     ConnectRegionSignal(false);
     bindings_.Release();
-    ipcEditor_.Deactivate();
-    ptzEditor_.Deactivate();
 }
 
 void CManualCalibrationCtrl::OnImplComLoaded() {

@@ -53,10 +53,13 @@ CManualCalibrationData::CManualCalibrationData(const ComponentContext* context) 
 }
 
 CManualCalibrationData::~CManualCalibrationData() {
-    // Owners deactivate first; an editor going away while still joined leaves nothing behind.
-    if (active_ || player_ > 0) {
-        Deactivate();
+    // Owners deactivate first; an editor going away while still joined leaves its window and its
+    // player, and publishes nothing more.
+    if (active_ && display_ && !display_->UnregisterWinEventHandler.empty()) {
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
     }
+    active_ = false;
+    DisconnectDraw();
 }
 
 wpRect CManualCalibrationData::HitBox(float x, float y) {

@@ -24,6 +24,8 @@ CMeasureDistance::CMeasureDistance(const ComponentContext* context) {
     bindings_.RegisterMethod("ActiveMeasureDistance", 0,
                              Foundation::MakeComMethod(this, &C::ActiveMeasureDistance, "enable"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    // The window's handler table is the display's: it is left before the components are released.
+    bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &C::Leave));
 }
 
 CMeasureDistance::~CMeasureDistance() {

@@ -14,13 +14,20 @@ CStreamInfoPublisher::CStreamInfoPublisher(const ComponentContext* context, cons
     using C = CStreamInfoPublisher;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
+    // The players are left before the components are released, so none calls into a released one.
+    bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &C::DisconnectAll));
 }
 
 CStreamInfoPublisher::~CStreamInfoPublisher() {
     alive_->store(false);
     bindings_.Release();
+    DisconnectAll();
+}
+
+void CStreamInfoPublisher::DisconnectAll() {
     for (auto& entry : entries_) {
         if (entry.second.connected) {
+            entry.second.connected = false;
             Disconnect(entry.first);
         }
     }

@@ -52,6 +52,7 @@ class CStreamInfoPublisher {
   private:
     void OnImplComLoaded();
     void OnLocalFuncOPExit();
+    void DisconnectAll();
     void Connect(int playerId);
     void Disconnect(int playerId);
     bool OnData(int playerId, char* data, long first, long length, long third, void* user);

@@ -100,6 +100,14 @@ TEST_F(LocateTest, AReleaseAtTheRightEdgeMeasuresTheGridsEnd) {
     EXPECT_TRUE(Events("MeasureDistance").empty());
 }
 
+TEST_F(LocateTest, DistanceMeasuringLeavesItsWindowBeforeTheComponentsAreReleased) {
+    display.selected = 7;
+    ASSERT_EQ(Call("ActiveMeasureDistance", Params({{"enable", true}})), true);
+    ASSERT_EQ(display.handlers[7].size(), 1u);
+    signals_.implComPreRelease.Emit();
+    EXPECT_TRUE(display.handlers[7].empty());
+}
+
 // The PTZ locate of every window exists only for the model "QX7R", told when the plugin starts.
 class MultiPtzLocateTest : public CalibrationTesting::CalibrationHost {
   protected:
