@@ -9,6 +9,14 @@
 #include <type_traits>
 
 namespace Foundation {
+
+// A page-method parameter that may be a JSON array (or an object, or null); the method reads the
+// value and decides. Refers into the parsed parameters for the call's duration.
+struct JsonList {
+    const Json::Value* value;
+    const Json::Value& Get() const { return *value; }
+};
+
 namespace Detail {
 
 // Integer-like parameters accept integer, unsigned and real values; a real is cut toward zero.
@@ -78,6 +86,13 @@ struct ObjectParam {
     static Json::Value Default() { return Json::Value(Json::objectValue); }
 };
 
+// A JSON parameter whose method checks its shape itself: an array, an object or null gets through.
+struct JsonListParam {
+    static bool Accepts(const Json::Value& value) { return value.isArray() || value.isObject() || value.isNull(); }
+    static JsonList Read(const Json::Value& value) { return JsonList{&value}; }
+    static Json::Value Default() { return Json::Value(Json::arrayValue); }
+};
+
 template <class T, class = void>
 struct ParamTraits;
 template <>
@@ -100,6 +115,8 @@ template <>
 struct ParamTraits<std::string> : TextParam {};
 template <>
 struct ParamTraits<Json::Value> : ObjectParam {};
+template <>
+struct ParamTraits<JsonList> : JsonListParam {};
 
 // Parameter types are read by their plain type (const and references dropped).
 template <class T>

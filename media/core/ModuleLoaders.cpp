@@ -9,6 +9,15 @@
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/calibration/CAutoFocusInfoPulisher.h"
+#include "media/calibration/CDepthFieldInfoPulisher.h"
+#include "media/calibration/CFocusAssistCtrl.h"
+#include "media/calibration/CLocalFocusCtrl.h"
+#include "media/calibration/CManualCalibrationCtrl.h"
+#include "media/calibration/CManualLocateCtrl.h"
+#include "media/calibration/CMeasureDistance.h"
+#include "media/calibration/CMultiPtzLocate.h"
+#include "media/calibration/CResolutionFraudProcessor.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
 #include "media/core/CCustomerInfor.h"
@@ -114,17 +123,17 @@ struct LoaderEntry {
 
 // clang-format off
 const LoaderEntry kLoaders[] = {
-    // CAutoFocusInfoPulisher, CAutoMultiVideoConcat, CAutoMultiVideoJoin, CBinocularHeatmapOP,
-    // CCalibrateCheckMapCtrl
+    {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
+    // CAutoMultiVideoConcat, CAutoMultiVideoJoin, CBinocularHeatmapOP, CCalibrateCheckMapCtrl
     {&LoadImplObject<CCertificateCtrl>, nullptr},
     {&LoadImplObject<CCustomerInfor>, nullptr},
     {&LoadImplObject<CCXImageOpt>, nullptr},
-    // CDepthFieldInfoPulisher
+    {&LoadImplObject<CDepthFieldInfoPulisher>, nullptr},
     {&LoadImplObject<CDeviceDetectorMgr>, nullptr},
     {&LoadImplObject<CDeviceMgr>, nullptr},
     {&LoadImplObject<CErrorInfoMgr>, nullptr},
     {&LoadLogged<CEventConcurrencyMgr>, nullptr},
-    // CFocusAssistCtrl (logs)
+    {&LoadLogged<CFocusAssistCtrl>, nullptr},
     {&LoadImplObject<CGrabFromDevCtrl>, nullptr},
     {&LoadImplObject<CGridShapeDisplay>, nullptr},
     {&LoadImplObject<CHTTPServer>, nullptr},
@@ -133,15 +142,17 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CJpegDec>, nullptr},
     {&LoadLogged<CKeepRegionOPCtrl>, nullptr},
     {&LoadImplObject<CLocalEnlargeCtrl>, nullptr},
-    // CLocalFocusCtrl,
+    {&LoadImplObject<CLocalFocusCtrl>, nullptr},
     {&LoadImplObject<CLocalPlayerMrg>, nullptr},
     {&LoadLogged<CLocalServerCtrl>, nullptr},
     {&LoadImplObject<CLogOnlineBackUp>, nullptr},
-    // CManualCalibrationCtrl, CManualLocateCtrl, CMeasureDistance,
+    {&LoadImplObject<CManualCalibrationCtrl>, nullptr},
+    {&LoadImplObject<CManualLocateCtrl>, nullptr},
+    {&LoadImplObject<CMeasureDistance>, nullptr},
     {&LoadImplObject<CMemoryDrawMgr>, nullptr},
     {&LoadImplObject<CMessageForwardingMgr>, nullptr},
     {&LoadImplObject<CMultiChannelSpecialImpl>, nullptr},
-    // CMultiPtzLocate,
+    {&LoadImplObject<CMultiPtzLocate>, nullptr},
     {&LoadImplObject<CMultiSuperGridCtrl>, nullptr},
     {&LoadLogged<CMultiTrackAudioCtrl>, nullptr},
     {&LoadImplObject<CMultiVideoDisplay>, nullptr},
@@ -200,7 +211,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},
     // CGPSvCameraCalibration, CTIFFCalibrateCtrl,
-    // CResolutionFraudProcessor,
+    {&LoadImplObject<CResolutionFraudProcessor>, nullptr},
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
     {&LoadImplObject<ClibrarySamplesMgr>, nullptr},

@@ -45,6 +45,8 @@ class CMultiVideoDisplay : public Foundation::IWinEventHandler {
     using RegionSignal = Foundation::CSignal2<int, const wpRect&>;  // "videoPlayWinRegionChangeSignal"
     using ViewDrawSignal = Foundation::CSignal2<int, HDC, bool>;    // "ViewDrawSignal"
     using ViewDrawHandler = fastdelegate::FastDelegate2<int, HDC, bool>;
+    // (channel, width in/out, height in/out) -> whether a substitute size was left.
+    using ResolutionLookup = fastdelegate::FastDelegate3<int, int*, int*, bool>;
     using PipSignal = Foundation::CSignal2<int, bool, bool>;  // (window id, on), IPipWinCtrlSet slot 0
 
     static constexpr int kBorder = 1;
@@ -143,6 +145,8 @@ class CMultiVideoDisplay : public Foundation::IWinEventHandler {
     bool ConnectPipChange(Partsdeck::IPipWinCtrlSet::PipChangeHandler handler);
     bool SetVideoWindowText(int nodeIndex, const char* text);
     bool EnablDisplayResolution(bool enable);
+    // Asked before a view's stream text is written; an empty delegate removes it.
+    void SetResolutionLookup(const ResolutionLookup& lookup) { resolutionLookup_ = lookup; }
     bool ClearupWindowPrompt() { return true; }
     bool ShowStreamInfoNow(int windowId, const char* name, int channel, int kbps, int width, int height,
                            int streamType);
@@ -259,6 +263,7 @@ class CMultiVideoDisplay : public Foundation::IWinEventHandler {
     float pixelRatio_ = 1.0f;
     bool doubleClickFullScreen_ = true;
     bool showResolution_ = true;
+    ResolutionLookup resolutionLookup_;
     std::vector<Panekit::IButton*> retiredButtons_;
     bool methodsRegistered_ = false;
     bool resolutionConnected_ = false;

@@ -32,6 +32,9 @@ bool CMultiVideoDisplay::ShowStreamInfoNow(int windowId, const char* name, int c
     if (window == nullptr) {
         return false;
     }
+    if (!resolutionLookup_.empty()) {
+        resolutionLookup_(channel, &width, &height);
+    }
     if (IsZoraProduct()) {
         char text[256];
         std::snprintf(text, sizeof(text), "%s_%d_%dkbps_%s  %d * %d", name == nullptr ? "" : name,

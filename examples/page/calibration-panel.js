@@ -1,0 +1,109 @@
+// The calibration panel of the example page: manual calibration of a camera against a PTZ camera in
+// two live views (points added by id on the 0..8191 grid, placed with a click on view 0 or 1 when
+// added at 0, 0, dragged with the mouse, fixed and deleted), manual locate and distance measuring
+// on the video, the focus tools of the selected window, and substitute resolutions for the stream
+// text of a channel. What the component reports ("ManualCalibrationData", "ManualLocate",
+// "MeasureDistance", "FocusStatus", "DepthFieldStatus", "SelectLocolFocusRegion") is listed below,
+// newest first.
+(function (global) {
+  'use strict';
+
+  const EVENTS = ['ManualCalibrationData', 'ManualLocate', 'MeasureDistance', 'FocusStatus', 'DepthFieldStatus',
+                  'SelectLocolFocusRegion'];
+
+  class CalibrationPanel {
+    // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
+    constructor(element, page) {
+      this.element = element;
+      this.page = page;
+      this.switches = {};
+      this.build();
+    }
+
+    build() {
+      const e = this.element;
+      e.textContent = '';
+      const legend = document.createElement('legend');
+      legend.textContent = 'Calibration';
+      const ipc = this.input('calib-ipc', '1', 2);
+      const ptz = this.input('calib-ptz', '2', 2);
+      const channel = this.input('calib-channel', '1', 2);
+      const id = this.input('calib-id', '1', 2);
+      const x = this.input('calib-x', '0', 4);
+      const y = this.input('calib-y', '0', 4);
+      const sensor = this.input('calib-sensor', '0', 2);
+      const point = () => ({ channel: Number(channel.value), id: Number(id.value) });
+      const calibration = document.createElement('p');
+      calibration.append('Manual calibration: ', this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable'),
+        ' camera channel ', ipc, ' PTZ channel ', ptz,
+        this.button('OpenCalibrationVideo', 'calib-open',
+                    () => this.page.call('OpenCalibrationVideo', { ipcChannel: Number(ipc.value), ptzChannel: Number(ptz.value) })),
+        ' sensor ', sensor,
+        this.button('SwitchCalibrationSensor', 'calib-sensor-set', () => this.page.call('SwitchCalibrationSensor', {
+          sensorIndex: Number(sensor.value), left: 0, top: 0, right: 0, bottom: 0 })),
+        this.toggle('PTZ locate', 'calib-ptz-locate', 'EnableCalibrationPtzLocate', 'enable'),
+        this.toggle('Marker', 'calib-marker', 'EnableLocationPt', 'bShow', true));
+      const points = document.createElement('p');
+      points.append('point: channel ', channel, ' id ', id, ' x ', x, ' y ', y,
+        this.button('AddOneCalibrationPt', 'calib-add',
+                    () => this.page.call('AddOneCalibrationPt', { ...point(), x: Number(x.value), y: Number(y.value) })),
+        this.button('Determine', 'calib-determine', () => this.page.call('DetermineOneCalibrationPt', point())),
+        this.button('Delete', 'calib-delete', () => this.page.call('DeleteOneCalibrationPt', point())),
+        this.button('Delete all', 'calib-delete-all',
+                    () => this.page.call('DeleteAllCalibrationPts', { channel: Number(channel.value) })));
+      const tools = document.createElement('p');
+      tools.append('On the video: ', this.toggle('Manual locate', 'calib-locate', 'EnableManualLocate', 'enable'),
+        this.toggle('Distance', 'calib-distance', 'ActiveMeasureDistance', 'enable'),
+        ' focus of the selected window: ', this.toggle('AF peak', 'calib-af', 'SetAFEnable', 'enable'),
+        this.toggle('Local focus', 'calib-local-focus', 'ActiveLocalFocus', 'enable'),
+        this.toggle('Focus state', 'calib-focus-state', 'ActivateAutoFocus', 'enable', false, { viewIndex: 0 }),
+        this.toggle('Depth of field', 'calib-depth', 'SetDepthFieldEnable', 'enable', false, { viewIndex: 0 }));
+      const fraudChannel = this.input('calib-fraud-channel', '0', 2);
+      const config = this.input('calib-fraud-config', '[{"OWidth": 352, "OHeight": 288, "DWidth": 1280, "DHeight": 720}]', 52);
+      const fraud = document.createElement('p');
+      fraud.append('Stream text resolution: channel ', fraudChannel, ' ', config,
+        this.button('EnableResolutionFraud', 'calib-fraud-on', () => {
+          let parsed;
+          try { parsed = JSON.parse(config.value); } catch (error) { parsed = config.value; }
+          return this.page.call('EnableResolutionFraud', { channel: Number(fraudChannel.value), config: parsed });
+        }),
+        this.button('DisableResolutionFraud', 'calib-fraud-off',
+                    () => this.page.call('DisableResolutionFraud', { channel: Number(fraudChannel.value) })));
+      this.events = document.createElement('ol');
+      this.events.id = 'calib-events';
+      this.events.reversed = true;
+      e.append(legend, calibration, points, tools, fraud, this.events);
+    }
+
+    // A button that switches a method's flag on and off and shows the state it is in.
+    toggle(label, id, method, flag, initial = false, extra = {}) {
+      this.switches[id] = initial;
+      const show = (b) => { b.textContent = label + ': ' + (this.switches[id] ? 'on' : 'off'); };
+      const b = this.button(label, id, async () => {
+        const wanted = !this.switches[id];
+        const reply = await this.page.call(method, { ...extra, [flag]: wanted });
+        if (reply && reply.result === true) { this.switches[id] = wanted; }
+        show(b);
+        return reply;
+      });
+      show(b);
+      return b;
+    }
+
+    attach(client) {
+      for (const name of EVENTS) {
+        client.on(name, (params) => {
+          const item = document.createElement('li');
+          item.dataset.event = name;
+          item.dataset.params = JSON.stringify(params);
+          item.textContent = name + ' ' + JSON.stringify(params);
+          this.events.prepend(item);
+          while (this.events.children.length > 50) { this.events.lastChild.remove(); }
+        });
+      }
+    }
+  }
+
+  Object.assign(CalibrationPanel.prototype, global.PageElements);
+  global.CalibrationPanel = CalibrationPanel;
+})(typeof window !== 'undefined' ? window : globalThis);

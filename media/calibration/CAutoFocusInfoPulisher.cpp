@@ -1,0 +1,43 @@
+#include "media/calibration/CAutoFocusInfoPulisher.h"
+
+#include "framework/CComMethod.h"
+
+namespace Avcore {
+
+CAutoFocusInfoPulisher::CAutoFocusInfoPulisher(const ComponentContext* context)
+    : CStreamInfoPublisher(context, "FocusStatus") {
+    using C = CAutoFocusInfoPulisher;
+    bindings_.RegisterMethod("ActivateAutoFocus", 0,
+                             Foundation::MakeComMethod(this, &C::ActivateAutoFocus, "viewIndex", "enable"));
+    bindings_.RegisterMethod(
+        "ActivateAutoFocus", 0,
+        Foundation::MakeComMethod(this, &C::ActivateAutoFocusOfNode, "nodeIndex", "viewIndex", "enable"));
+}
+
+bool CAutoFocusInfoPulisher::ActivateAutoFocus(int viewIndex, bool enable) {
+    return Switch(viewIndex, 0, enable);
+}
+
+bool CAutoFocusInfoPulisher::ActivateAutoFocusOfNode(int nodeIndex, int viewIndex, bool enable) {
+    return Switch(nodeIndex, viewIndex, enable);
+}
+
+void CAutoFocusInfoPulisher::OnStreamJson(int playerId, const Json::Value& root) {
+    if (!root.isObject()) {
+        return;
+    }
+    const Json::Value& status = root["FocusStatus"];
+    // Focus and zoom must be written as reals: a whole number without a fraction does not count.
+    if (!status.isObject() || status["Focus"].type() != Json::realValue ||
+        status["Zoom"].type() != Json::realValue || !status["Status"].isString()) {
+        return;
+    }
+    Json::Value params;
+    params["focus"] = status["Focus"].asDouble();
+    params["zoom"] = status["Zoom"].asDouble();
+    params["focusStatus"] = status["Status"].asString();
+    params["channel"] = ChannelOf(playerId);
+    SendEvent("FocusStatus", params);
+}
+
+}  // namespace Avcore

@@ -1,0 +1,25 @@
+#include "media/calibration/CDepthFieldInfoPulisher.h"
+
+#include "framework/CComMethod.h"
+
+namespace Avcore {
+
+CDepthFieldInfoPulisher::CDepthFieldInfoPulisher(const ComponentContext* context)
+    : CStreamInfoPublisher(context, "DepthFieldStatus") {
+    bindings_.RegisterMethod(
+        "SetDepthFieldEnable", 0,
+        Foundation::MakeComMethod(this, &CDepthFieldInfoPulisher::SetDepthFieldEnable, "viewIndex", "enable"));
+}
+
+bool CDepthFieldInfoPulisher::SetDepthFieldEnable(int viewIndex, bool enable) {
+    return Switch(0, viewIndex, enable);
+}
+
+void CDepthFieldInfoPulisher::OnStreamJson(int, const Json::Value& root) {
+    if (!root.isObject() || !root.isMember("DepthFieldStatus") || root["DepthFieldStatus"].isNull()) {
+        return;
+    }
+    SendEvent("DepthFieldStatus", root["DepthFieldStatus"]);
+}
+
+}  // namespace Avcore

@@ -1,0 +1,103 @@
+// Manual calibration through the example page in headless Chromium: the device logged in from the
+// page, calibration switched on and two channels opened from the calibration panel, a pending point
+// added there and placed with the browser's mouse on view 0, its event listed in the panel and its
+// cross on the screen picture; then a substitute stream-text resolution given as an array.
+'use strict';
+const assert = require('assert');
+const h = require('../../../../tests/e2e/lib/harness');
+const { CHANNEL_COLOURS, DEVICE } = require('../../../../tests/e2e/lib/live');
+const { requireChromium, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
+const { toGrid, assertGridNear } = require('../../../../tests/e2e/lib/rules');
+const { channelRect, crossShare } = require('./calibration-screen');
+
+const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
+
+async function main() {
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
+  const chromium = requireChromium(['jpeg-js']);
+
+  const service = await h.startPushport(out);
+  const pageServer = await servePage();
+  let chromiumRun;
+  let ok = false;
+  try {
+    chromiumRun = await launchChromium(chromium);
+    const page = await chromiumRun.browser.newPage();
+    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await page.textContent('#log'))); };
+    // Buttons pressed through the page itself: a scroll to them would move the video area.
+    const press = (id) => page.evaluate((button) => document.getElementById(button).click(), id);
+    const set = (id, value) => page.evaluate(([field, text]) => { document.getElementById(field).value = text; }, [id, value]);
+    const replied = (method, result) => page.waitForSelector('.reply-mark[data-method="' + method + '"]' +
+      (result === undefined ? '' : '[data-result=\'' + JSON.stringify(result) + '\']'), { state: 'attached', timeout: 5000 }).catch(explain);
+    let area = null;
+    let views = [];
+    ok = await h.runChecks([
+      ['the page logs the device in and the panel opens two channels in two views', async () => {
+        await page.goto(url);
+        await page.click('#connect');
+        await page.waitForFunction(() => !document.getElementById('calibrationCalls').disabled, null, { timeout: 5000 });
+        await page.fill('#ip', DEVICE.ip);
+        await page.fill('#svrPort', String(DEVICE.svrPort));
+        await page.fill('#userName', DEVICE.userName);
+        await page.fill('#password', DEVICE.password);
+        await page.fill('#windowCount', '4');
+        await page.click('#connectDevice');
+        await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
+        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
+        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
+        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
+                                   placements.length, { timeout: 5000 }).catch(explain);
+        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
+        area = { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height };
+        await press('calib-enable');
+        await replied('EnableManualCalibration', true);
+        await set('calib-ipc', '1');
+        await set('calib-ptz', '2');
+        await press('calib-open');
+        await replied('OpenCalibrationVideo', true);
+        let stable = '';
+        let since = Date.now();
+        const screen = await h.waitForScreen(service.port, (s) => {
+          const found = [channelRect(s, area, CHANNEL_COLOURS[1]), channelRect(s, area, CHANNEL_COLOURS[2])];
+          const text = JSON.stringify(found);
+          if (text !== stable) { stable = text; since = Date.now(); }
+          return found.every((r) => r && r.width > 100) && Date.now() - since > 1000;
+        }, 15000);
+        assert.ok(!screen.error, screen.error + ': ' + stable);
+        views = [channelRect(screen, area, CHANNEL_COLOURS[1]), channelRect(screen, area, CHANNEL_COLOURS[2])];
+      }],
+      ['a point added in the panel is placed with the mouse, listed with its grid position and drawn', async () => {
+        await set('calib-channel', '1');
+        await set('calib-id', '3');
+        await set('calib-x', '0');
+        await set('calib-y', '0');
+        await press('calib-add');
+        await replied('AddOneCalibrationPt', true);
+        const at = [views[0].left + Math.round(views[0].width * 0.4), views[0].top + Math.round(views[0].height * 0.5)];
+        await page.mouse.click(at[0], at[1] - PAGE_TOP);
+        const item = await page.waitForSelector('#calib-events li[data-event="ManualCalibrationData"]', { timeout: 5000 }).catch(explain);
+        const event = JSON.parse(await item.getAttribute('data-params'));
+        assert.strictEqual(event.id, 3);
+        assert.strictEqual(event.channel, 1);
+        assertGridNear([[event.x, event.y]], [toGrid(views[0], at[0], at[1])], views[0], 'the placed point');
+        const screen = await h.waitForScreen(service.port, (s) => crossShare(s, at[0], at[1]) > 0.7);
+        assert.ok(!screen.error, screen.error + ': the yellow cross at ' + at);
+      }],
+      ['the panel gives the stream-text resolutions as an array', async () => {
+        await set('calib-fraud-channel', '1');
+        await press('calib-fraud-on');
+        await replied('EnableResolutionFraud', true);
+        await press('calib-enable');
+        await replied('EnableManualCalibration', true);
+      }],
+    ]);
+  } finally {
+    if (chromiumRun) { await chromiumRun.close(); }
+    pageServer.close();
+    await service.stop();
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });
