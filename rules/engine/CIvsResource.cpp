@@ -5,12 +5,14 @@
 
 #include "interfaces/Ruledraw/IVideoWindow.h"
 #include "rules/engine/CEngineMutexLock.h"
+#include "rules/engine/CShapeContainer.h"
 #include "rules/engine/DebugText.h"
 
 namespace Ruledraw {
 namespace {
 
 constexpr size_t kConversionTextSize = 500;
+constexpr const char* kManualEvidence = "MannualEvidence";
 
 // Truncation toward zero; a value beyond int32 (a point far outside a tiny window) saturates.
 int32_t Truncate(double value) {
@@ -25,15 +27,485 @@ CIvsResource::CIvsResource(IVideoWindow* window) : window_(window) {}
 
 CIvsResource::~CIvsResource() {
     owner_ = nullptr;
+    lastObjectText_.clear();
+    ClearContainers();
+}
+
+// ---- the container list ----
+
+int32_t CIvsResource::AppendContainer(CShapeContainer* container) {
+    CEngineMutexLock hold(&lock_, true);
+    containers_.emplace_back(container);
+    return static_cast<int32_t>(containers_.size()) - 1;
+}
+
+bool CIvsResource::DeleteContainer(int32_t index) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size()) {
+        return false;
+    }
+    CShapeContainer* doomed = containers_[static_cast<size_t>(index)].get();
+    if (current_ == doomed) {
+        current_ = nullptr;
+    }
+    if (saved_ == doomed) {
+        saved_ = nullptr;
+    }
+    containers_.erase(containers_.begin() + index);
+    return true;
+}
+
+void CIvsResource::ClearContainers() {
+    CEngineMutexLock hold(&lock_, true);
+    current_ = nullptr;
+    saved_ = nullptr;
+    containers_.clear();
+    rulerNames_.clear();
+}
+
+int32_t CIvsResource::ContainerCount() {
+    CEngineMutexLock hold(&lock_, true);
+    return static_cast<int32_t>(containers_.size());
+}
+
+CShapeContainer* CIvsResource::ContainerAt(int32_t index) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size()) {
+        return nullptr;
+    }
+    return containers_[static_cast<size_t>(index)].get();
+}
+
+void CIvsResource::SetCurrentContainer(CShapeContainer* container) {
+    CEngineMutexLock hold(&lock_, true);
+    current_ = container;
+}
+
+void CIvsResource::SetSavedContainer(CShapeContainer* container) {
+    CEngineMutexLock hold(&lock_, true);
+    saved_ = container;
+}
+
+void CIvsResource::SetDoubleFilter(bool on) {
+    CEngineMutexLock hold(&lock_, true);
+    doubleFilter_ = on;
+}
+
+// ---- drawing ----
+
+bool CIvsResource::Drawable(CShapeContainer* container) {
+    return container != nullptr && container->Enabled();
 }
 
 void CIvsResource::Draw(CDrawContext* context) {
     if (context == nullptr || !drawFlag_) {
         return;
     }
-    // The container list is read under the lock, so an edit on the caller's thread never shows
-    // half done; the containers join with the shapes.
+    // The list is read under the lock: the editing thread appends and deletes under it too.
     CEngineMutexLock hold(&lock_, true);
+    for (const auto& container : containers_) {
+        if (!container) {
+            return;
+        }
+        if (container->GetOwnerIdAt(0) == ownerFilter_ && container->Enabled() &&
+            (container->Type() != kFilterContainer || doubleFilter_)) {
+            container->Draw(context);
+        }
+    }
+    const bool editingFilter = current_ != nullptr && current_->Type() == kFilterContainer;
+    if (editingFilter && Drawable(current_)) {
+        current_->Draw(context);
+    }
+    if (editingFilter && Drawable(saved_)) {
+        saved_->Draw(context);
+    }
+    if (IResourceOwner* owner = owner_.load()) {
+        owner->DrawLimitMessage(context);
+    }
+}
+
+// ---- the pointer ----
+
+void CIvsResource::OnLButtonDown(int32_t flags, int32_t x, int32_t y) {
+    ClearLimitReached();
+    if (current_ == nullptr) {
+        return;
+    }
+    pressPoint_ = Point{x, y};
+    current_->OnLButtonDown(flags, x, y);
+    if (areaWidth_ > 0 && areaHeight_ > 0) {
+        CEngineMutexLock hold(&lock_, true);
+        for (const auto& container : containers_) {
+            if (container) {
+                container->SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, false);
+            }
+        }
+    }
+}
+
+void CIvsResource::OnMouseMove(int32_t flags, int32_t x, int32_t y) {
+    if (current_ == nullptr) {
+        return;
+    }
+    CShapeContainer& container = *current_;
+    container.OnMouseMove(flags, x, y);
+    IResourceOwner* owner = owner_.load();
+    switch (container.Type()) {
+        case kFilterContainer:
+            if (owner != nullptr) {
+                owner->OutputFilterInfo();
+            }
+            break;
+        case kObjectSizeContainer: {
+            const std::string text = container.GetShapeName(kRectShape, 0);
+            if (text.empty()) {
+                break;
+            }
+            if (owner != nullptr) {
+                owner->OutputObjectRect(text);
+            }
+            if (text != lastObjectText_) {
+                lastObjectText_ = text;
+                container.CoupleMinMaxRect(text);
+            }
+            if (videoSizeChanged_) {
+                videoSizeChanged_ = false;
+                container.CoupleMinMaxRect(text);
+            }
+            break;
+        }
+        case kRuleRectContainer:
+            if (owner != nullptr) {
+                owner->OutputRuleRect("RuleRect", kRuleRectContainer);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CIvsResource::TrackPointer(int32_t flags, int32_t x, int32_t y) {
+    if (current_ != nullptr) {
+        current_->TrackPointer(flags, x, y);
+    }
+}
+
+// Step 2 of a release: a shape that was moved changed its record.
+void CIvsResource::ReportMove(CShapeContainer& container) {
+    IResourceOwner& owner = *owner_.load();
+    const int32_t type = container.Type();
+    switch (type) {
+        case 2:
+            owner.OutputShapeInfo(1, "", -1);
+            break;
+        case 33:
+            owner.OutputShapeInfo(0, "", -1);
+            break;
+        case 1:
+            owner.OutputShapeInfo(0, container.GetShapeName(kRightLane, 0), 1);
+            break;
+        case 46:
+            owner.OutputShapeInfo(0, container.GetShapeName(kLaneLine, 0), 46);
+            break;
+        case 54:
+            owner.OutputShapeInfo(0, container.GetShapeName(kPlainRect, 0), 54);
+            break;
+        case 34:
+            owner.OutputShapeInfo(4, "", -1);
+            break;
+        case 29:
+            owner.OutputRuleRect(kManualEvidence, 29);
+            break;
+        case 66:
+            owner.OutputRuleRect("FaceDetectRect", 66);
+            break;
+        case 67:
+            owner.OutputRuleRect(container.GetShapeName(container.GetCurrentKind(), 0), 67);
+            break;
+        case 60:
+        case 61:
+        case 64:
+            owner.OutputShapeInfo(7, container.GetShapeName(type == 61 ? kVLineShape : kLineShape, 0), type);
+            break;
+        case 63:
+            owner.OutputShapeInfo(0, container.GetShapeName(kRegionShape, 0), 63);
+            break;
+        default:
+            owner.OutputShapeInfo(2, "", -1);
+            break;
+    }
+}
+
+// Step 6 of a release: a drawing was finished.
+void CIvsResource::ReportFinished(CShapeContainer& container, const std::string& name) {
+    IResourceOwner& owner = *owner_.load();
+    const int32_t type = container.Type();
+    switch (type) {
+        case 2:
+            owner.OutputShapeInfo(1, "", -1);
+            break;
+        case 33:
+            owner.OutputShapeInfo(0, "", -1);
+            break;
+        case 1: {
+            const int32_t kind = container.GetCurrentKind() == kRightLane ? kRightLane : kLaneLine;
+            owner.OutputShapeInfo(0, container.GetShapeName(kind, 0), 1);
+            break;
+        }
+        case 54:
+            owner.OutputShapeInfo(0, container.GetShapeName(kPlainRect, 0), 54);
+            break;
+        case 46:
+            owner.OutputShapeInfo(0, container.GetShapeName(kLaneLine, 0), 46);
+            break;
+        case 34:
+            owner.OutputShapeInfo(4, "", -1);
+            break;
+        case 29:
+            owner.OutputRuleRect(kManualEvidence, 29);
+            owner.AddSingleShape(kManualEvidence, 29, 0, true);
+            break;
+        case 66:
+            owner.OutputRuleRect(name, 66);
+            break;
+        case 60:
+        case 61:
+        case 64:
+            owner.OutputShapeInfo(7, container.GetShapeName(type == 61 ? kVLineShape : kLineShape, 0), type);
+            break;
+        case 63:
+            // A parking space is written back as when it is moved.
+            owner.OutputShapeInfo(0, container.GetShapeName(kRegionShape, 0), 63);
+            break;
+        case kFilterContainer:
+            // A filter's sizes go out while it moves.
+            break;
+        default:
+            owner.OutputShapeInfo(2, "", -1);
+            break;
+    }
+}
+
+void CIvsResource::OnLButtonUp(int32_t flags, int32_t x, int32_t y) {
+    if (current_ == nullptr || owner_.load() == nullptr) {
+        return;
+    }
+    CShapeContainer& container = *current_;
+    IResourceOwner& owner = *owner_.load();
+    const int32_t type = container.Type();
+    if (x == pressPoint_.x && y == pressPoint_.y && type == 29) {
+        owner.AddSingleShape(kManualEvidence, 29, 0, true);
+        return;
+    }
+    const bool moved = container.GetCurrentState() == kSelected;
+    if (moved) {
+        ReportMove(container);
+    }
+    container.OnLButtonUp(flags, x, y);
+    const std::string name = container.RuleName();
+    if (type == kObjectSizeContainer) {
+        owner.OutputObjectRect(name);
+    } else if (type == kRuleRectContainer || type == 67) {
+        owner.OutputRuleRect(name, type);
+    }
+    if (container.IsCurrentDrawing()) {
+        return;
+    }
+    if (type == kFenceContainer && !fenceFirstLine_) {
+        // The second line of the fence is drawn next.
+        fenceFirstLine_ = true;
+        container.SelectShape(kFenceLine, 1);
+        container.RestartDrawing();
+    }
+    // A move was reported before the release; what follows is for a finished drawing.
+    if (!moved) {
+        ReportFinished(container, name);
+    }
+}
+
+void CIvsResource::RightReleaseOnModule(CShapeContainer& container, int32_t x, int32_t y) {
+    CShapeBase* shape = container.GetCurrentShape();
+    if (shape == nullptr) {
+        return;
+    }
+    IResourceOwner& owner = *owner_.load();
+    const bool over = shape->ContainsPoint(static_cast<float>(x), static_cast<float>(y)) || shape->HitTest(x, y) == 1;
+    if (over && shape->GetState() == kSelected) {
+        // The owner deletes the shape: nothing of it is read afterwards.
+        const int32_t kind = shape->Kind();
+        if (kind == kExcludeRegion) {
+            owner.DelExcludeRegion("", 0);
+        } else if (kind == kDetectRegion) {
+            owner.DelDetectRegionShape();
+            owner.AddDetectionRegion("", ownerFilter_);
+        }
+    }
+    owner.OutputShapeInfo(1, "", -1);
+}
+
+void CIvsResource::OnRButtonUp(int32_t flags, int32_t x, int32_t y) {
+    ClearLimitReached();
+    if (current_ == nullptr) {
+        return;
+    }
+    CShapeContainer& container = *current_;
+    const bool crossing = container.IsCurrentClosingCrossing();
+    container.OnRButtonUp(flags, x, y);
+    if (crossing || container.GetCurrentState() == kArmed || owner_.load() == nullptr) {
+        return;
+    }
+    IResourceOwner& owner = *owner_.load();
+    const int32_t type = container.Type();
+    switch (type) {
+        case 2:
+            RightReleaseOnModule(container, x, y);
+            break;
+        case kFilterContainer:
+        case 34:
+        case 15:
+        case 63:
+            if (container.GetCurrentShape() != nullptr && container.GetCurrentKind() == kCalibrateRegion) {
+                owner.OutputShapeInfo(4, "", -1);
+            } else if (type == 63 && container.GetCurrentShape() != nullptr) {
+                owner.OutputShapeInfo(0, container.GetShapeName(kRegionShape, 0), 63);
+            }
+            break;
+        default:
+            owner.OutputShapeInfo(2, "", -1);
+            break;
+    }
+}
+
+// ---- the current container ----
+
+void CIvsResource::SetCurrentEnable(bool on) {
+    if (current_ != nullptr) {
+        current_->SetEnabled(on);
+    }
+}
+
+void CIvsResource::SetCurrentDirection(int32_t direction) {
+    if (current_ == nullptr) {
+        return;
+    }
+    CShapeContainer* target = current_;
+    if (target->Type() == kFilterContainer) {
+        target = saved_;
+        if (target == nullptr || (target->Type() != 3 && target->Type() != 4 && target->Type() != 5)) {
+            return;
+        }
+    }
+    switch (target->Type()) {
+        case 3:
+        case 5:
+        case 15:
+            target->SetDirection(direction, -1, 0);
+            break;
+        case kFenceContainer:
+            target->SetDirection(direction, kFenceLine, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CIvsResource::IsCurrentShapeDrawing() {
+    return current_ != nullptr && current_->IsCurrentDrawing();
+}
+
+int32_t CIvsResource::GetCurrentShapeInfo(int32_t* state, int32_t* kind) {
+    if (current_ == nullptr) {
+        return -1;
+    }
+    if (state != nullptr) {
+        *state = current_->GetCurrentState();
+    }
+    if (kind != nullptr) {
+        *kind = current_->GetCurrentKind();
+    }
+    return 0;
+}
+
+int32_t CIvsResource::GetCursorKind() {
+    if (current_ == nullptr) {
+        return 1;
+    }
+    const int32_t state = current_->GetCurrentState();
+    if (state == kRulerMoving || (state == kSelected && current_->GetCurrentHandle() == -1)) {
+        return 4;
+    }
+    return state == kRulerEndMoving ? 2 : 1;
+}
+
+void CIvsResource::RestartCurrentShape() {
+    if (current_ == nullptr) {
+        return;
+    }
+    if (current_->Type() == kFenceContainer && fenceFirstLine_) {
+        fenceFirstLine_ = false;
+        current_->SelectShape(kFenceLine, 0);
+    }
+    current_->RestartDrawing();
+}
+
+bool CIvsResource::RestoreSavedContainer() {
+    if (current_ != nullptr && current_->Type() != kFilterContainer) {
+        return false;
+    }
+    if (current_ != nullptr) {
+        current_->SetHighlighted(false, -1, 0);
+    }
+    if (saved_ != nullptr) {
+        saved_->SetHighlighted(true, -1, 0);
+    }
+    CEngineMutexLock hold(&lock_, true);
+    current_ = saved_;
+    saved_ = nullptr;
+    return true;
+}
+
+int32_t CIvsResource::SelectedExcludeNumber() {
+    return current_ != nullptr ? current_->GetExcludeRegionNumber() : -1;
+}
+
+int32_t CIvsResource::GetContainerType(int32_t index) {
+    CShapeContainer* container = ContainerAt(index);
+    return container != nullptr ? container->Type() : -1;
+}
+
+int32_t CIvsResource::CountContainerShapes(int32_t index, int32_t kind) {
+    CShapeContainer* container = ContainerAt(index);
+    return container != nullptr ? container->CountShapes(kind) : -1;
+}
+
+int32_t CIvsResource::FindShapeInContainer(int32_t index, const char* name) {
+    CShapeContainer* container = ContainerAt(index);
+    return container != nullptr ? container->FindShapeByName(name) : 0;
+}
+
+bool CIvsResource::RemoveContainerShape(int32_t index, int32_t kind, int32_t shapeIndex) {
+    CEngineMutexLock hold(&lock_, true);
+    CShapeContainer* container = ContainerAt(index);
+    if (container == nullptr) {
+        return index >= 0 && static_cast<size_t>(index) < containers_.size();
+    }
+    const int32_t type = container->Type();
+    const bool removable = (type == 1 && kind == kLaneLine) || (type == 2 && kind == kExcludeRegion) ||
+                           (type == 26 && kind == kFreeLine) || type == kRuleRectContainer || type == 30 ||
+                           type == kObjectSizeContainer || (type == 32 && (kind == kRectShape || kind == kDoubleRect));
+    if (removable) {
+        container->RemoveShape(kind, shapeIndex);
+    }
+    return true;
+}
+
+int32_t CIvsResource::GetCheckedLengthPoints(Point* out, int32_t* count) {
+    CShapeContainer* first = ContainerAt(0);
+    if (first == nullptr || out == nullptr || !first->GetRulerSegment(out, count)) {
+        return -1;
+    }
+    ConvertPoints(out, 2, kPixelsToGrid);
+    return 1;
 }
 
 void CIvsResource::SetMaxPoints(int32_t lineMax, int32_t regionMax) {
@@ -53,6 +525,12 @@ void CIvsResource::SetWindowSize(float width, float height, bool changed) {
     areaHeight_ = static_cast<int32_t>(height);
     if (changed) {
         videoSizeChanged_ = true;
+    }
+    CEngineMutexLock hold(&lock_, true);
+    for (const auto& container : containers_) {
+        if (container) {
+            container->SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, changed);
+        }
     }
 }
 

@@ -1,19 +1,33 @@
 #pragma once
-// The drawing resources of the engine: the video geometry, the point limits of new shapes, the
-// lock that keeps the drawing thread away from half-changed points, and the one conversion between
-// the device's 0..8191 grid and the window's video pixels.
+// The drawing resources of the engine: the shape containers with the one being edited, the video
+// geometry, the point limits of new shapes, the lock that keeps the drawing thread away from a
+// half-changed container list, and the one conversion between the device's 0..8191 grid and the
+// window's video pixels. They draw every container into each frame, hand the window's pointer to
+// the container being edited and ask the owner for the report that follows a finished or moved
+// shape.
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "interfaces/Ruledraw/RuledrawTypes.h"
 #include "rules/engine/CDrawResource.h"
 #include "rules/engine/CEngineMutex.h"
 #include "rules/engine/EnginePoint.h"
+#include "rules/engine/IResourceOwner.h"
 
 class IVideoWindow;
 
 namespace Ruledraw {
 
-class CRuledraw;
+class CShapeContainer;
+
+// Container types the resources treat on their own.
+inline constexpr int32_t kFenceContainer = 4;
+inline constexpr int32_t kRuleRectContainer = 27;
+inline constexpr int32_t kFilterContainer = 31;
+inline constexpr int32_t kObjectSizeContainer = 35;
 
 // Grid conversion modes.
 inline constexpr int32_t kGridToPixels = 1;
@@ -26,9 +40,15 @@ class CIvsResource : public CDrawResource {
     ~CIvsResource() override;
 
     void Draw(CDrawContext* context) override;
+    // The pointer, in window pixels of the video area.
+    virtual void OnLButtonDown(int32_t flags, int32_t x, int32_t y);
+    virtual void OnLButtonUp(int32_t flags, int32_t x, int32_t y);
+    virtual void TrackPointer(int32_t flags, int32_t x, int32_t y);
+    virtual void OnRButtonUp(int32_t flags, int32_t x, int32_t y);
+    virtual void OnMouseMove(int32_t flags, int32_t x, int32_t y);
 
-    void SetOwner(CRuledraw* owner) { owner_ = owner; }
-    CRuledraw* Owner() const { return owner_; }
+    void SetOwner(IResourceOwner* owner) { owner_ = owner; }
+    IResourceOwner* Owner() const { return owner_.load(); }
     void SetDrawFlag(bool on) { drawFlag_ = on; }
     bool DrawFlag() const { return drawFlag_; }
     void SetMaxPoints(int32_t lineMax, int32_t regionMax);
@@ -40,6 +60,42 @@ class CIvsResource : public CDrawResource {
     void ClearLimitReached() { limitReached_ = 0; }
     int32_t LimitReached() const { return limitReached_; }
     void SetPointHook(const PointHook& hook) { pointHook_ = hook; }
+    void SetPlateFlag(bool on) { plateFlag_ = on; }
+    bool PlateFlag() const { return plateFlag_; }
+    void SetContainerValue(int32_t value) { containerValue_ = value; }
+    int32_t ContainerValue() const { return containerValue_; }
+    void SetDoubleFilter(bool on);
+    std::vector<std::string>& RulerNames() { return rulerNames_; }
+
+    // The container list. An appended container is owned by the list; an empty entry (a container
+    // that could not be made) ends every frame's drawing there.
+    int32_t AppendContainer(CShapeContainer* container);
+    bool DeleteContainer(int32_t index);
+    void ClearContainers();
+    int32_t ContainerCount();
+    CShapeContainer* ContainerAt(int32_t index);
+    void SetCurrentContainer(CShapeContainer* container);
+    CShapeContainer* CurrentContainer() const { return current_; }
+    void SetSavedContainer(CShapeContainer* container);
+    CShapeContainer* SavedContainer() const { return saved_; }
+
+    void SetCurrentEnable(bool on);
+    void SetCurrentDirection(int32_t direction);
+    bool IsCurrentShapeDrawing();
+    int32_t GetCurrentShapeInfo(int32_t* state, int32_t* kind);
+    // 1 plain, 2 a ruler end dragged, 4 a whole shape grabbed.
+    int32_t GetCursorKind();
+    void RestartCurrentShape();
+    bool RestoreSavedContainer();
+    // -1 without a current container.
+    int32_t SelectedExcludeNumber();
+    int32_t GetContainerType(int32_t index);
+    // -1 for an index outside the list.
+    int32_t CountContainerShapes(int32_t index, int32_t kind);
+    int32_t FindShapeInContainer(int32_t index, const char* name);
+    bool RemoveContainerShape(int32_t index, int32_t kind, int32_t shapeIndex);
+    // The checked length of the calibration as two grid points: 1, or -1 without one.
+    int32_t GetCheckedLengthPoints(Point* out, int32_t* count);
 
     // The size of the video area; with `changed` the shapes are rescaled to it.
     void SetWindowSize(float width, float height, bool changed);
@@ -56,20 +112,37 @@ class CIvsResource : public CDrawResource {
 
   private:
     bool ReadVideoSize(float& width, float& height) const;
+    void ReportMove(CShapeContainer& container);
+    void ReportFinished(CShapeContainer& container, const std::string& name);
+    void RightReleaseOnModule(CShapeContainer& container, int32_t x, int32_t y);
+    static bool Drawable(CShapeContainer* container);
     void RunPointHook(Point* points, int32_t& count, int32_t mode);
 
     IVideoWindow* window_;
     float videoWidth_ = -1.0f;
     float videoHeight_ = -1.0f;
+    int32_t areaX_ = 0;  // the video area's x and y stay 0
+    int32_t areaY_ = 0;
     int32_t areaWidth_ = 0;
     int32_t areaHeight_ = 0;
     int32_t lineMax_ = 20;
     int32_t regionMax_ = 20;
-    int32_t ownerFilter_ = 0;
+    std::atomic<int32_t> ownerFilter_{0};
     bool videoSizeChanged_ = false;
-    CRuledraw* owner_ = nullptr;
-    int32_t limitReached_ = 0;
+    // Read by the drawing thread too.
+    std::atomic<IResourceOwner*> owner_{nullptr};
+    std::atomic<int32_t> limitReached_{0};
+    std::string lastObjectText_;
+    CShapeContainer* current_ = nullptr;
+    CShapeContainer* saved_ = nullptr;
+    bool fenceFirstLine_ = true;
+    bool doubleFilter_ = false;
+    bool plateFlag_ = false;
+    int32_t containerValue_ = 0;
+    std::vector<std::unique_ptr<CShapeContainer>> containers_;
+    std::vector<std::string> rulerNames_;
     CEngineMutex lock_;
+    Point pressPoint_{0, 0};
     PointHook pointHook_;
 };
 

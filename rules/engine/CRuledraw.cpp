@@ -137,10 +137,87 @@ void CRuledraw::OnVideoRectChanged() {
         return;
     }
     const int id = window_->GetWindowId();
-    float width = 0.0f;
-    float height = 0.0f;
-    window_->GetVideoSize(id, &width, &height, 1);
-    resources_.SetWindowSize(width, height, true);
+    window_->GetVideoSize(id, &videoWidth_, &videoHeight_, 1);
+    resources_.SetWindowSize(videoWidth_, videoHeight_, true);
+}
+
+void CRuledraw::ClampIntoVideo(int32_t& x, int32_t& y) const {
+    const float width = videoWidth_;
+    const float height = videoHeight_;
+    const bool outside = x < 0 || y < 0 || (width > 0.0f && static_cast<float>(x) > width) ||
+                         (height > 0.0f && static_cast<float>(y) > height);
+    if (!outside) {
+        return;
+    }
+    // With the size still unknown (0) the edge is -1, and the lower clamp brings it to 0.
+    if (static_cast<float>(x) > width) {
+        x = static_cast<int32_t>(width - 1.0f);
+    }
+    if (static_cast<float>(y) > height) {
+        y = static_cast<int32_t>(height - 1.0f);
+    }
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+}
+
+bool CRuledraw::HandleLeftPress(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    if ((videoWidth_ <= 0.0f || videoHeight_ <= 0.0f) && window_ != nullptr) {
+        window_->GetVideoSize(0, &videoWidth_, &videoHeight_, 1);
+        resources_.SetWindowSize(videoWidth_, videoHeight_, false);
+    }
+    resources_.OnLButtonDown(0, x, y);
+    cursorKind_ = resources_.GetCursorKind();
+    return true;
+}
+
+bool CRuledraw::HandleLeftRelease(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    ClampIntoVideo(x, y);
+    resources_.OnLButtonUp(0, x, y);
+    cursorKind_ = 1;
+    return true;
+}
+
+bool CRuledraw::HandleMove(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    ClampIntoVideo(x, y);
+    resources_.OnMouseMove(0, x, y);
+    cursorKind_ = resources_.GetCursorKind();
+    return true;
+}
+
+bool CRuledraw::HandleTrack(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    resources_.TrackPointer(1, x, y);
+    return true;
+}
+
+bool CRuledraw::HandleRightRelease(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    resources_.OnRButtonUp(0, x, y);
+    return true;
+}
+
+bool CRuledraw::RefreshVideoSize(int32_t, int32_t) {
+    if (!drawFlag_) {
+        return false;
+    }
+    if (window_ != nullptr) {
+        window_->GetVideoSize(0, &videoWidth_, &videoHeight_, 1);
+        resources_.SetWindowSize(videoWidth_, videoHeight_, true);
+    }
+    return true;
 }
 
 void CRuledraw::ClearTextCache() {
@@ -256,6 +333,19 @@ int CRuledraw::SetGlobalShapes(const char*, const char*, int, int) {
     return 0;
 }
 void CRuledraw::OutputFilterInfo() {}
+void CRuledraw::OutputShapeInfo(int32_t, const std::string&, int32_t) {}
+int32_t CRuledraw::OutputObjectRect(const std::string&) {
+    return 0;
+}
+int32_t CRuledraw::OutputRuleRect(const std::string&, int32_t) {
+    return 0;
+}
+int32_t CRuledraw::AddSingleShape(const std::string&, int32_t, int32_t, bool) {
+    return 0;
+}
+bool CRuledraw::DrawLimitMessage(CDrawContext*) {
+    return false;
+}
 void CRuledraw::GetLength(const char*) {}
 void CRuledraw::StoreRuleShapes(int, void*) {}
 void CRuledraw::SetLineProperty(const char*, int, int, int, const char*) {}

@@ -9,10 +9,11 @@
 
 #include "interfaces/Ruledraw/IRuledrawInterface.h"
 #include "rules/engine/CIvsResource.h"
+#include "rules/engine/IResourceOwner.h"
 
 namespace Ruledraw {
 
-class CRuledraw : public IRuledrawInterface {
+class CRuledraw : public IRuledrawInterface, public IResourceOwner {
   public:
     // Null when memory is exhausted.
     static CRuledraw* Create(IVideoWindow* window);
@@ -63,6 +64,24 @@ class CRuledraw : public IRuledrawInterface {
     void DrawTextAt(const char* name, int x, int y, int mode) override;
     void ClearTextCache() override;
 
+    // What the drawing resources ask of the engine.
+    void OutputShapeInfo(int32_t what, const std::string& name, int32_t containerType) override;
+    int32_t OutputObjectRect(const std::string& name) override;
+    int32_t OutputRuleRect(const std::string& name, int32_t containerType) override;
+    int32_t AddSingleShape(const std::string& name, int32_t containerType, int32_t ownerId, bool focus) override;
+    bool DrawLimitMessage(CDrawContext* context) override;
+
+    // The pointer, in window pixels of the video area; each does nothing (false) while the draw
+    // flag is off. A release and a move are first clamped into the video.
+    bool HandleLeftPress(int32_t x, int32_t y);
+    bool HandleLeftRelease(int32_t x, int32_t y);
+    bool HandleMove(int32_t x, int32_t y);
+    bool HandleTrack(int32_t x, int32_t y);
+    bool HandleRightRelease(int32_t x, int32_t y);
+    // Reads the video size again and rescales the shapes to it; the arguments are not used.
+    bool RefreshVideoSize(int32_t x, int32_t y);
+    int32_t GetCursorKind() const { return cursorKind_; }
+
     // Sends a named JSON text as output type 21; the third argument has no effect.
     void OutputText(const char* name, const char* text, int);
     // Sends the notice of a left press as output type 15.
@@ -87,6 +106,7 @@ class CRuledraw : public IRuledrawInterface {
   private:
     explicit CRuledraw(IVideoWindow* window);
     bool Allocated() const;
+    void ClampIntoVideo(int32_t& x, int32_t& y) const;
 
     int32_t objectSizeRectCount_ = 0;
     bool fullScreen_ = false;
