@@ -429,6 +429,16 @@ void CShapeBase::SetLabel(const std::string& label) {
     label_ = label;
 }
 
+std::string CShapeBase::Label() {
+    CEngineMutexLock hold(&lock_, true);
+    return label_;
+}
+
+bool CShapeBase::IsEditable() {
+    CEngineMutexLock hold(&lock_, true);
+    return editable_;
+}
+
 void CShapeBase::SetHighlighted(bool on) {
     CEngineMutexLock hold(&lock_, true);
     highlighted_ = on;

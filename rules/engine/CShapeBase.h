@@ -119,6 +119,8 @@ class CShapeBase {
     void SetName(const std::string& name);
     std::string Name();
     void SetLabel(const std::string& label);
+    std::string Label();
+    bool IsEditable();
     void SetHighlighted(bool on);
     void SetShowLabel(bool on);
     void SetDirection(int32_t direction);
