@@ -329,7 +329,8 @@ void CIvsResource::RightReleaseOnModule(CShapeContainer& container, int32_t x, i
         return;
     }
     IResourceOwner& owner = *owner_.load();
-    const bool over = shape->ContainsPoint(static_cast<float>(x), static_cast<float>(y)) || shape->HitTest(x, y) == 1;
+    const bool over =
+        shape->ContainsPoint(static_cast<float>(x), static_cast<float>(y)) || shape->HitTest(x, y) == 1;
     if (over && shape->GetState() == kSelected) {
         // The owner deletes the shape: nothing of it is read afterwards.
         const int32_t kind = shape->Kind();
@@ -492,7 +493,8 @@ bool CIvsResource::RemoveContainerShape(int32_t index, int32_t kind, int32_t sha
     const int32_t type = container->Type();
     const bool removable = (type == 1 && kind == kLaneLine) || (type == 2 && kind == kExcludeRegion) ||
                            (type == 26 && kind == kFreeLine) || type == kRuleRectContainer || type == 30 ||
-                           type == kObjectSizeContainer || (type == 32 && (kind == kRectShape || kind == kDoubleRect));
+                           type == kObjectSizeContainer ||
+                           (type == 32 && (kind == kRectShape || kind == kDoubleRect));
     if (removable) {
         container->RemoveShape(kind, shapeIndex);
     }

@@ -68,7 +68,8 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     void OutputShapeInfo(int32_t what, const std::string& name, int32_t containerType) override;
     int32_t OutputObjectRect(const std::string& name) override;
     int32_t OutputRuleRect(const std::string& name, int32_t containerType) override;
-    int32_t AddSingleShape(const std::string& name, int32_t containerType, int32_t ownerId, bool focus) override;
+    int32_t AddSingleShape(const std::string& name, int32_t containerType, int32_t ownerId,
+                           bool focus) override;
     bool DrawLimitMessage(CDrawContext* context) override;
 
     // The pointer, in window pixels of the video area; each does nothing (false) while the draw

@@ -68,12 +68,14 @@ FloatPoint Midpoint(FloatPoint a, FloatPoint b) {
 // The crossing point of the lines through a-b and c-d, each coordinate rounded by adding 0.5 and
 // truncating; false for parallel lines.
 bool LineIntersection(Point a, Point b, Point c, Point d, Point* out) {
-    const double denominator = static_cast<double>(b.x - a.x) * (d.y - c.y) - static_cast<double>(b.y - a.y) * (d.x - c.x);
+    const double denominator =
+        static_cast<double>(b.x - a.x) * (d.y - c.y) - static_cast<double>(b.y - a.y) * (d.x - c.x);
     if (denominator == 0.0) {
         return false;
     }
     const double t =
-        (static_cast<double>(c.x - a.x) * (d.y - c.y) - static_cast<double>(c.y - a.y) * (d.x - c.x)) / denominator;
+        (static_cast<double>(c.x - a.x) * (d.y - c.y) - static_cast<double>(c.y - a.y) * (d.x - c.x)) /
+        denominator;
     out->x = static_cast<int32_t>(a.x + t * (b.x - a.x) + 0.5);
     out->y = static_cast<int32_t>(a.y + t * (b.y - a.y) + 0.5);
     return true;
@@ -1162,7 +1164,9 @@ void CShapeContainer::DrawLaneGuides(CDrawContext* context) {
     FontRecord font;
     font.colour = kLaneGuideColour;
     std::snprintf(font.fontName, sizeof(font.fontName), "%s", kShapeFontName);
-    const auto line = [&](FloatPoint p, FloatPoint q) { context->DrawLine(&p, &q, 1.0f, &kLaneGuideColour, 1); };
+    const auto line = [&](FloatPoint p, FloatPoint q) {
+        context->DrawLine(&p, &q, 1.0f, &kLaneGuideColour, 1);
+    };
     const auto text = [&](FloatPoint at, const std::string& label) {
         context->DrawText(&at, &font, label.c_str(), 0, 1);
     };
@@ -1208,7 +1212,8 @@ void CShapeContainer::Draw(CDrawContext* context) {
         DrawLaneGuides(context);
     }
     const size_t ampersand = ruleName_.find('&');
-    const std::string parkingLabel = ampersand == std::string::npos ? std::string() : ruleName_.substr(0, ampersand);
+    const std::string parkingLabel =
+        ampersand == std::string::npos ? std::string() : ruleName_.substr(0, ampersand);
     for (const auto& shape : shapes_) {
         if (!shape) {
             break;

@@ -92,7 +92,8 @@ class CShapeContainer {
     void SetKindText(int32_t kind, const std::string& text);
     void SetCurrentLengthText(const std::string& text);
     // rgb packed 0x00BBGGRR; width has no effect.
-    void SetLaneStyle(const std::string& name, int32_t style, uint32_t rgb, int32_t width, const char* laneName);
+    void SetLaneStyle(const std::string& name, int32_t style, uint32_t rgb, int32_t width,
+                      const char* laneName);
     void SetLanePoints(const Point* points, int32_t count);
     void SetConstrainFilter(bool on) { constrainFilter_ = on; }
     void SetWindowRect(int32_t x, int32_t y, int32_t width, int32_t height, bool rescale);

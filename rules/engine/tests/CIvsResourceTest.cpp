@@ -42,7 +42,8 @@ class ResourcesTest : public ::testing::Test {
         return container;
     }
     // A container of the type holding one shape of the kind, with a window.
-    CShapeContainer* ContainerWith(int32_t type, int32_t kind, int32_t pointLimit, const std::vector<Point>& points) {
+    CShapeContainer* ContainerWith(int32_t type, int32_t kind, int32_t pointLimit,
+                                   const std::vector<Point>& points) {
         CShapeContainer* container = AddContainer(type);
         container->CreateShape(kind, pointLimit, points.empty() ? nullptr : points.data(),
                                static_cast<int32_t>(points.size()));
@@ -137,10 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReportCase{"Module", 2, 0, {"OutputShapeInfo(1,,-1)"}},
                       ReportCase{"MainDirection", 33, 0, {"OutputShapeInfo(0,,-1)"}},
                       ReportCase{"Calibration", 34, 0, {"OutputShapeInfo(4,,-1)"}},
-                      ReportCase{"ManualEvidence",
-                                 29,
-                                 0,
-                                 {"OutputRuleRect(MannualEvidence,29)", "AddSingleShape(MannualEvidence,29,0,1)"}},
+                      ReportCase{
+                          "ManualEvidence",
+                          29,
+                          0,
+                          {"OutputRuleRect(MannualEvidence,29)", "AddSingleShape(MannualEvidence,29,0,1)"}},
                       ReportCase{"LineShape", 60, 0, {"OutputShapeInfo(7,,60)"}},
                       ReportCase{"FilterReportsOnlyWhileMoving", 31, 0, {"OutputFilterInfo"}},
                       ReportCase{"ParkingSpaceAsWhenMoved", 63, 0, {"OutputShapeInfo(0,,63)"}},
@@ -184,7 +186,8 @@ TEST_F(ModuleRightReleaseTest, OverTheSelectedExcludeRegionItIsDeletedAndTheModu
 TEST_F(ModuleRightReleaseTest, OverTheSelectedDetectRegionANewOneIsStartedForTheCurrentPtzId) {
     Select(kDetectRegion);
     resources.OnRButtonUp(0, 200, 200);
-    EXPECT_EQ(owner.Calls(), (Calls{"DelDetectRegionShape", "AddDetectionRegion(,7)", "OutputShapeInfo(1,,-1)"}));
+    EXPECT_EQ(owner.Calls(),
+              (Calls{"DelDetectRegionShape", "AddDetectionRegion(,7)", "OutputShapeInfo(1,,-1)"}));
 }
 
 TEST_F(ModuleRightReleaseTest, AwayFromTheSelectedRegionOnlyTheModuleIsReported) {
@@ -228,7 +231,8 @@ TEST_F(FrameTest, WhileAFilterIsEditedItAndTheSavedContainerAreDrawnAfterTheList
     EXPECT_EQ(owner.limitMessages, 1);
 
     resources.SetDoubleFilter(true);
-    EXPECT_EQ(DrawnLabels(), (std::vector<std::string>{"A", "OtherFilter", "Filter", "Saved", "B", "Filter", "Saved"}));
+    EXPECT_EQ(DrawnLabels(),
+              (std::vector<std::string>{"A", "OtherFilter", "Filter", "Saved", "B", "Filter", "Saved"}));
 }
 
 TEST_F(FrameTest, AnEmptyEntryEndsTheFrameThere) {

@@ -60,8 +60,9 @@ std::vector<ContainerCase> ContainerCases() {
         {"AKindOutsideTheTableMakesNothing",
          [](ShapeHost& host) {
              CShapeContainer container(2, 0, 0, host.Engine());
-             return !container.CreateShape(24, 20, nullptr, 0) && !container.CreateShape(-1, 20, nullptr, 0) &&
-                    container.ShapeCount() == 0 && container.GetCurrentShape() == nullptr;
+             return !container.CreateShape(24, 20, nullptr, 0) &&
+                    !container.CreateShape(-1, 20, nullptr, 0) && container.ShapeCount() == 0 &&
+                    container.GetCurrentShape() == nullptr;
          }},
         {"AModuleIsNamedWithItsRuleTextAndNumberedExcludeRegions",
          [](ShapeHost& host) {
@@ -124,7 +125,8 @@ std::vector<ContainerCase> ContainerCases() {
              MakeLanes(lanes);
              DrawSegment(lanes, {50, 150}, {350, 151});
              const std::vector<Point> expected{{100, 150}, {300, 151}};
-             return PointsOf(lanes.FindShape(kLaneLine, 0)) == expected && lanes.GetCurrentState() == kInactive;
+             return PointsOf(lanes.FindShape(kLaneLine, 0)) == expected &&
+                    lanes.GetCurrentState() == kInactive;
          }},
         {"AFinishedLeftLaneHandsOverToTheRightLane",
          [](ShapeHost& host) {
@@ -215,7 +217,8 @@ std::vector<ContainerCase> ContainerCases() {
              Add(filters, kDoubleRect, {{10, 10}, {60, 50}, {18, 18}, {52, 42}});
              Point centre{};
              float scale = 0.0f;
-             const bool lockedSecond = dynamic_cast<CShapeDRect*>(filters.FindShape(kDoubleRect, 1))->SizeLocked();
+             const bool lockedSecond =
+                 dynamic_cast<CShapeDRect*>(filters.FindShape(kDoubleRect, 1))->SizeLocked();
              filters.GetFilterCentre(2, &centre, &scale);
              return lockedSecond && centre == Point{35, 30} && scale == 0.5f;
          }},
@@ -236,7 +239,8 @@ std::vector<ContainerCase> ContainerCases() {
              Add(calibration, kVerticalRuler, {{120, 40}, {120, 100}});
              CShapeBase* ruler = calibration.GetCurrentShape();
              return ruler != nullptr && ruler->Kind() == kVerticalRuler && ruler->IsVerticalRuler() &&
-                    ruler->LimitShape() == calibration.FindShape(kCalibrateRegion, 0) && ruler->IsHighlighted();
+                    ruler->LimitShape() == calibration.FindShape(kCalibrateRegion, 0) &&
+                    ruler->IsHighlighted();
          }},
         {"SelectingTheVerticalRulerSelectsItAndDropsTheOthers",
          [](ShapeHost& host) {
