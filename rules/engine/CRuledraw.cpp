@@ -220,6 +220,94 @@ bool CRuledraw::RefreshVideoSize(int32_t, int32_t) {
     return true;
 }
 
+namespace {
+
+int32_t ReadInt(const uint8_t* at) {
+    int32_t value = 0;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+void WriteInt(uint8_t* at, int32_t value) {
+    std::memcpy(at, &value, sizeof(value));
+}
+
+// Where a rule type keeps the direction the page sets; -1 for a type without one.
+int32_t DirectionOffset(const std::string& ruleType) {
+    using namespace ScenekitApi::Rule;
+    if (ruleType == "CrossLineDetection" || ruleType == "SpilledMaterialDetection") {
+        return kCrossLinePart;
+    }
+    if (ruleType == "CrossFenceDetection") {
+        return kFencePart;
+    }
+    if (ruleType == "CrossRegionDetection") {
+        return kCrossRegionPart;
+    }
+    if (ruleType == "NumberStat" || ruleType == "NumberStatNew") {
+        return kCountingDirection;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void CRuledraw::SetCurDirection(const char* ruleType, int direction) {
+    resources_.ClearLimitReached();
+    if (currentRule_ == nullptr) {
+        return;
+    }
+    const int32_t offset = DirectionOffset(ruleType != nullptr ? ruleType : "");
+    if (offset >= 0) {
+        WriteInt(currentRule_ + offset, static_cast<int16_t>(direction));
+    }
+    resources_.SetCurrentDirection(direction);
+}
+
+void CRuledraw::SetCurEnable(int enable) {
+    resources_.ClearLimitReached();
+    if (currentRule_ == nullptr) {
+        return;
+    }
+    currentRule_[ScenekitApi::Rule::kEnable] = enable != 0 ? 1 : 0;
+    resources_.SetCurrentEnable(enable != 0);
+}
+
+int32_t CRuledraw::RuleCount() const {
+    return ReadInt(ruleTable_.get());
+}
+
+bool CRuledraw::AppendRuleRecord(const char* ruleType, const char* ruleName, int32_t direction,
+                                 int32_t presetId) {
+    using namespace ScenekitApi;
+    const int32_t count = std::max(RuleCount(), 0);
+    if (count >= kRuleRoom) {
+        // A full table takes no more rules: nothing past it is written.
+        return false;
+    }
+    uint8_t* record = ruleTable_.get() + 8 + static_cast<size_t>(count) * kRuleRecordSize;
+    std::memset(record, 0, kRuleRecordSize);
+    const std::string type = ruleType != nullptr ? ruleType : "";
+    record[Rule::kEnable] = 1;
+    CopyBounded(reinterpret_cast<char*>(record + Rule::kName), Rule::kNameSize, ruleName);
+    const bool countingArrow = type == "NumberStatNew";
+    CopyBounded(reinterpret_cast<char*>(record + Rule::kTypeName), Rule::kTypeNameSize,
+                countingArrow ? "NumberStat" : type.c_str());
+    WriteInt(record + Rule::kPresetId, static_cast<int16_t>(presetId));
+    // The crossing-line part also serves the climbing rule.
+    const int32_t directionOffset =
+        type == "ClimbDetection" ? ScenekitApi::Rule::kCrossLinePart : DirectionOffset(type);
+    if (directionOffset >= 0) {
+        WriteInt(record + directionOffset, static_cast<int16_t>(direction));
+    }
+    if (countingArrow) {
+        WriteInt(record + Rule::kCountingAreaShape, 1);
+    }
+    WriteInt(ruleTable_.get(), count + 1);
+    currentRule_ = record;
+    return true;
+}
+
 void CRuledraw::ClearTextCache() {
     std::lock_guard<std::mutex> lock(textCacheMutex_);
     textCache_.clear();
@@ -296,11 +384,9 @@ void CRuledraw::SelectRule(const char*, int) {}
 bool CRuledraw::SetCurShape(const char*) {
     return false;
 }
-void CRuledraw::SetCurDirection(const char*, int) {}
 void CRuledraw::SetCurName(const char*) {}
 void CRuledraw::SelectRuleShape(const char*, const char*) {}
 void CRuledraw::ReDrawCurShape(const char*, const char*) {}
-void CRuledraw::SetCurEnable(int) {}
 void CRuledraw::SetCurModule(int) {}
 bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
     return true;

@@ -83,6 +83,12 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     bool RefreshVideoSize(int32_t x, int32_t y);
     int32_t GetCursorKind() const { return cursorKind_; }
 
+    // Appends a new rule's record (enable 1, the names cut to their fields, the preset id and the
+    // direction as 16-bit values) and makes it the current rule record; false with the table full.
+    bool AppendRuleRecord(const char* ruleType, const char* ruleName, int32_t direction, int32_t presetId);
+    uint8_t* CurrentRuleRecord() const { return currentRule_; }
+    int32_t RuleCount() const;
+
     // Sends a named JSON text as output type 21; the third argument has no effect.
     void OutputText(const char* name, const char* text, int);
     // Sends the notice of a left press as output type 15.
