@@ -1,18 +1,40 @@
 #include "rules/engine/CIvsResource.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 #include "interfaces/Ruledraw/IVideoWindow.h"
 #include "rules/engine/CEngineMutexLock.h"
+#include "rules/engine/CRuledraw.h"
 #include "rules/engine/CShapeContainer.h"
 #include "rules/engine/DebugText.h"
+#include "rules/engine/RuleShapeTables.h"
+#include "sdkshelf/scenekit/ScenekitApi.h"
 
 namespace Ruledraw {
 namespace {
 
 constexpr size_t kConversionTextSize = 500;
 constexpr const char* kManualEvidence = "MannualEvidence";
+
+int32_t IntAt(const uint8_t* part, int32_t offset) {
+    int32_t value = 0;
+    std::memcpy(&value, part + offset, sizeof(value));
+    return value;
+}
+
+void PutInt(uint8_t* part, int32_t offset, int32_t value) {
+    std::memcpy(part + offset, &value, sizeof(value));
+}
+
+// One count/points pair of a part to be written.
+struct PointField {
+    int32_t countOffset;
+    int32_t pointsOffset;
+    std::vector<Point> points;
+};
 
 // Truncation toward zero; a value beyond int32 (a point far outside a tiny window) saturates.
 int32_t Truncate(double value) {
@@ -89,6 +111,179 @@ void CIvsResource::SetSavedContainer(CShapeContainer* container) {
 void CIvsResource::SetDoubleFilter(bool on) {
     CEngineMutexLock hold(&lock_, true);
     doubleFilter_ = on;
+}
+
+// ---- containers from record parts and back ----
+
+int32_t CIvsResource::LimitOf(int32_t pointLimit) const {
+    if (pointLimit == kLineMaxLimit) {
+        return lineMax_;
+    }
+    return pointLimit == kRegionMaxLimit ? regionMax_ : pointLimit;
+}
+
+std::vector<Point> CIvsResource::ReadPoints(const uint8_t* part, int32_t countOffset, int32_t pointsOffset) {
+    const int32_t count = std::clamp(IntAt(part, countOffset), 0, ScenekitApi::kPolygonRoom);
+    std::vector<Point> points(static_cast<size_t>(count));
+    if (count > 0) {
+        std::memcpy(points.data(), part + pointsOffset, points.size() * sizeof(Point));
+    }
+    // Without a video size the grid points cannot be placed: the shape starts empty.
+    if (count > 0 && !ConvertPoints(points.data(), count, kGridToPixels)) {
+        points.clear();
+    }
+    return points;
+}
+
+void CIvsResource::AddShape(CShapeContainer& container, int32_t kind, int32_t pointLimit,
+                            const std::vector<Point>& points) {
+    container.CreateShape(kind, LimitOf(pointLimit), points.empty() ? nullptr : points.data(),
+                          static_cast<int32_t>(points.size()));
+}
+
+void CIvsResource::BuildShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
+                               const std::string& name) {
+    using namespace ScenekitApi;
+    if (const SimpleShapeRow* row = FindSimpleShapeRow(type)) {
+        AddShape(container, row->kind, row->pointLimit,
+                 ReadPoints(part, row->countOffset, row->pointsOffset));
+        container.AssignNames(name, -1, 0, container.OwnerId());
+        switch (row->direction) {
+            case DirectionSource::kPartWord:
+                container.SetDirection(IntAt(part, 0), -1, 0);
+                break;
+            case DirectionSource::kThree:
+                container.SetDirection(3, -1, 0);
+                break;
+            case DirectionSource::kMinusOne:
+                container.SetDirection(-1, -1, 0);
+                break;
+            case DirectionSource::kNone:
+                break;
+        }
+        return;
+    }
+    switch (type) {
+        case 2: {
+            // Exclude regions only exist inside a detect region.
+            if (IntAt(part, Module::kDetectRegion) <= 0) {
+                break;
+            }
+            AddShape(container, kDetectRegion, kRegionMaxLimit,
+                     ReadPoints(part, Module::kDetectRegion, Module::kDetectRegion + 4));
+            const int32_t excludes = std::clamp(IntAt(part, Module::kExcludeCount), 0, Module::kExcludeRoom);
+            for (int32_t i = 0; i < excludes; ++i) {
+                const int32_t item = Module::kExcludeRegions + kPolygonSize * i;
+                AddShape(container, kExcludeRegion, kRegionMaxLimit, ReadPoints(part, item, item + 4));
+            }
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        }
+        case kFenceContainer: {
+            AddShape(container, kFenceLine, kLineMaxLimit, ReadPoints(part, 4, 8));
+            AddShape(container, kFenceLine, kLineMaxLimit, ReadPoints(part, 248, 252));
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            const std::string up =
+                engine_ != nullptr ? engine_->TranslateText("UpstairsLine") : "UpstairsLine";
+            const std::string down =
+                engine_ != nullptr ? engine_->TranslateText("DownstairsLine") : "DownstairsLine";
+            container.FindShape(kFenceLine, 0)->SetName(name + up);
+            container.FindShape(kFenceLine, 1)->SetName(name + down);
+            container.SetDirection(IntAt(part, 0), kFenceLine, 0);
+            break;
+        }
+        case 53:
+            // A standing rule is watched on a line or in a region, whichever its part holds.
+            if (IntAt(part, 0) != 0) {
+                AddShape(container, kLineShape, kLineMaxLimit, ReadPoints(part, 4, 8));
+            } else if (IntAt(part, 248) != 0) {
+                AddShape(container, kRegionShape, kLineMaxLimit, ReadPoints(part, 252, 256));
+            }
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        default:
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+    }
+}
+
+int32_t CIvsResource::BuildContainer(int32_t type, void* part, const std::string& name, int32_t ownerId,
+                                     bool enable) {
+    if (owner_.load() == nullptr) {
+        DebugText("m_pParentPointer is NULL!\n");
+        return -1;
+    }
+    CEngineMutexLock hold(&lock_, true);
+    auto* container = new (std::nothrow) CShapeContainer(type, containerValue_, ownerId, engine_);
+    const int32_t index = AppendContainer(container);
+    if (container == nullptr) {
+        return index;
+    }
+    if (part != nullptr) {
+        BuildShapes(*container, type, static_cast<const uint8_t*>(part), name);
+    }
+    container->SetOwnerId(ownerId, -1, 0);
+    container->SetEnabled(enable);
+    container->SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, false);
+    if (BecomesCurrentWhenBuilt(type)) {
+        current_ = container;
+    }
+    return index;
+}
+
+int32_t CIvsResource::StoreContainer(int32_t index, void* part) {
+    using namespace ScenekitApi;
+    CShapeContainer* container = ContainerAt(index);
+    if (container == nullptr || part == nullptr) {
+        return -1;
+    }
+    auto* bytes = static_cast<uint8_t*>(part);
+    std::vector<PointField> fields;
+    const auto take = [&](int32_t kind, int32_t shapeIndex, int32_t countOffset, int32_t pointsOffset) {
+        Point points[kPolygonRoom] = {};
+        int32_t count = kPolygonRoom;
+        if (container->GetShapePoints(points, &count, kind, shapeIndex)) {
+            fields.push_back(
+                PointField{countOffset, pointsOffset, std::vector<Point>(points, points + count)});
+        }
+    };
+    const int32_t type = container->Type();
+    if (const SimpleShapeRow* row = FindSimpleShapeRow(type)) {
+        take(row->kind, 0, row->countOffset, row->pointsOffset);
+    } else if (type == 2) {
+        take(kDetectRegion, 0, Module::kDetectRegion, Module::kDetectRegion + 4);
+        take(kTrackRegion, 0, Module::kTrackRegion, Module::kTrackRegion + 4);
+        const int32_t excludes = std::clamp(IntAt(bytes, Module::kExcludeCount), 0, Module::kExcludeRoom);
+        for (int32_t i = 0; i < excludes; ++i) {
+            const int32_t item = Module::kExcludeRegions + kPolygonSize * i;
+            take(kExcludeRegion, i, item, item + 4);
+        }
+    } else if (type == kFenceContainer) {
+        take(kFenceLine, 0, 4, 8);
+        take(kFenceLine, 1, 248, 252);
+    } else if (type == 53) {
+        if (IntAt(bytes, 0) != 0) {
+            take(kLineShape, 0, 4, 8);
+        } else if (IntAt(bytes, 248) != 0) {
+            take(kRegionShape, 0, 252, 256);
+        }
+    }
+    // Every region is converted, short ones too; without a video size nothing is written, so
+    // window pixels never reach the record as grid values.
+    for (PointField& field : fields) {
+        if (!field.points.empty() &&
+            !ConvertPoints(field.points.data(), static_cast<int32_t>(field.points.size()), kPixelsToGrid)) {
+            return -1;
+        }
+    }
+    for (const PointField& field : fields) {
+        PutInt(bytes, field.countOffset, static_cast<int32_t>(field.points.size()));
+        std::memset(bytes + field.pointsOffset, 0, sizeof(Point) * kPolygonRoom);
+        if (!field.points.empty()) {
+            std::memcpy(bytes + field.pointsOffset, field.points.data(), field.points.size() * sizeof(Point));
+        }
+    }
+    return 1;
 }
 
 // ---- drawing ----

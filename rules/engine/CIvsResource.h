@@ -22,6 +22,7 @@ class IVideoWindow;
 namespace Ruledraw {
 
 class CShapeContainer;
+class CRuledraw;
 
 // Container types the resources treat on their own.
 inline constexpr int32_t kFenceContainer = 4;
@@ -94,6 +95,16 @@ class CIvsResource : public CDrawResource {
     int32_t CountContainerShapes(int32_t index, int32_t kind);
     int32_t FindShapeInContainer(int32_t index, const char* name);
     bool RemoveContainerShape(int32_t index, int32_t kind, int32_t shapeIndex);
+    // Builds the container of a record part (grid points converted to window pixels) and appends
+    // it: its index, or -1 without an owner.
+    int32_t BuildContainer(int32_t type, void* part, const std::string& name, int32_t ownerId, bool enable);
+    // Writes the container's shapes back into the part as grid points: 1 (also when the type
+    // stores nothing), -1 for an index outside the list or when the points cannot be converted
+    // (no video size), in which case the part is left as it was.
+    int32_t StoreContainer(int32_t index, void* part);
+    // The text source of new containers.
+    void SetEngine(CRuledraw* engine) { engine_ = engine; }
+
     // The checked length of the calibration as two grid points: 1, or -1 without one.
     int32_t GetCheckedLengthPoints(Point* out, int32_t* count);
 
@@ -116,6 +127,12 @@ class CIvsResource : public CDrawResource {
     void ReportFinished(CShapeContainer& container, const std::string& name);
     void RightReleaseOnModule(CShapeContainer& container, int32_t x, int32_t y);
     static bool Drawable(CShapeContainer* container);
+    // A count/points pair of a part, in window pixels; empty when it cannot be converted.
+    std::vector<Point> ReadPoints(const uint8_t* part, int32_t countOffset, int32_t pointsOffset);
+    void AddShape(CShapeContainer& container, int32_t kind, int32_t pointLimit,
+                  const std::vector<Point>& points);
+    void BuildShapes(CShapeContainer& container, int32_t type, const uint8_t* part, const std::string& name);
+    int32_t LimitOf(int32_t pointLimit) const;
     void RunPointHook(Point* points, int32_t& count, int32_t mode);
 
     IVideoWindow* window_;
@@ -142,6 +159,7 @@ class CIvsResource : public CDrawResource {
     std::vector<std::unique_ptr<CShapeContainer>> containers_;
     std::vector<std::string> rulerNames_;
     CEngineMutex lock_;
+    CRuledraw* engine_ = nullptr;
     Point pressPoint_{0, 0};
     PointHook pointHook_;
 };

@@ -7,6 +7,7 @@
 #include "interfaces/Ruledraw/CEventHandler.h"
 #include "interfaces/Ruledraw/IVideoWindow.h"
 #include "rules/engine/OutputRecord.h"
+#include "rules/engine/RuleShapeTables.h"
 #include "sdkshelf/scenekit/ScenekitApi.h"
 
 namespace Ruledraw {
@@ -46,6 +47,7 @@ CRuledraw::CRuledraw(IVideoWindow* window)
       objectSizeRecord_(ZeroedBlock(ScenekitApi::kObjectSizeRecordSize)),
       rectangleRecord_(ZeroedBlock(ScenekitApi::kRectangleRecordSize)),
       lineShapeTable_(ZeroedBlock(ScenekitApi::kLineShapeTableSize)) {
+    resources_.SetEngine(this);
     if (window_ == nullptr) {
         return;
     }
@@ -405,7 +407,23 @@ bool CRuledraw::ResetDrawState(int) {
 bool CRuledraw::SetCalibrateAndRules(const char*, int, int) {
     return true;
 }
-void CRuledraw::BuildRuleShapes(void*) {}
+void CRuledraw::BuildRuleShapes(void* ruleRecord) {
+    if (ruleRecord == nullptr) {
+        return;
+    }
+    auto* record = static_cast<uint8_t*>(ruleRecord);
+    using namespace ScenekitApi::Rule;
+    const std::string name(reinterpret_cast<const char*>(record + kName),
+                           strnlen(reinterpret_cast<const char*>(record + kName), kNameSize));
+    const std::string type(reinterpret_cast<const char*>(record + kTypeName),
+                           strnlen(reinterpret_cast<const char*>(record + kTypeName), kTypeNameSize));
+    const RuleTypeRow* row = FindRuleType(type);
+    if (row == nullptr) {
+        return;
+    }
+    resources_.BuildContainer(BuildTypeOf(*row, name), row->part >= 0 ? record + row->part : nullptr, name,
+                              ReadInt(record + kPresetId), record[kEnable] != 0);
+}
 int CRuledraw::UpdateRuleShape(const char*, const char*, int, int) {
     return 0;
 }
@@ -433,7 +451,24 @@ bool CRuledraw::DrawLimitMessage(CDrawContext*) {
     return false;
 }
 void CRuledraw::GetLength(const char*) {}
-void CRuledraw::StoreRuleShapes(int, void*) {}
+void CRuledraw::StoreRuleShapes(int containerIndex, void* ruleRecord) {
+    if (ruleRecord == nullptr) {
+        return;
+    }
+    auto* record = static_cast<uint8_t*>(ruleRecord);
+    using namespace ScenekitApi::Rule;
+    char* typeField = reinterpret_cast<char*>(record + kTypeName);
+    std::string type(typeField, strnlen(typeField, kTypeNameSize));
+    if (type == "NumberStatNew") {
+        CopyBounded(typeField, kTypeNameSize, "NumberStat");
+        type = "NumberStat";
+    }
+    const RuleTypeRow* row = FindRuleType(type);
+    if (row == nullptr || row->part < 0) {
+        return;
+    }
+    resources_.StoreContainer(containerIndex, record + row->part);
+}
 void CRuledraw::SetLineProperty(const char*, int, int, int, const char*) {}
 void CRuledraw::DrawTextAt(const char*, int, int, int) {}
 
