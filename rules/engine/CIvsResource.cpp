@@ -10,6 +10,7 @@
 #include "rules/engine/CRuledraw.h"
 #include "rules/engine/CShapeContainer.h"
 #include "rules/engine/DebugText.h"
+#include "rules/engine/IntegerGeometry.h"
 #include "rules/engine/RuleShapeTables.h"
 #include "sdkshelf/scenekit/ScenekitApi.h"
 
@@ -29,12 +30,14 @@ void PutInt(uint8_t* part, int32_t offset, int32_t value) {
     std::memcpy(part + offset, &value, sizeof(value));
 }
 
-// One count/points pair of a part to be written.
-struct PointField {
-    int32_t countOffset;
-    int32_t pointsOffset;
-    std::vector<Point> points;
-};
+constexpr size_t kTextFieldSize = 128;
+
+// The counting area's part.
+constexpr int32_t kCountingAreaOffset = 136;
+constexpr int32_t kCountingArrowCount = 380;
+constexpr int32_t kCountingArrow = 384;
+constexpr int32_t kCountingDirectionOffset = 624;
+constexpr int32_t kCountingAreaShapeOffset = 628;
 
 // Truncation toward zero; a value beyond int32 (a point far outside a tiny window) saturates.
 int32_t Truncate(double value) {
@@ -192,6 +195,47 @@ void CIvsResource::BuildShapes(CShapeContainer& container, int32_t type, const u
             container.SetDirection(IntAt(part, 0), kFenceLine, 0);
             break;
         }
+        case 1:
+            BuildLanes(container, part, name);
+            break;
+        case kCountingContainer:
+            BuildCountingArea(container, part, name);
+            break;
+        case kCalibrationContainer: {
+            AddShape(container, kCalibrateRegion, kRegionMaxLimit,
+                     ReadPoints(part, Global::kSceneArea, Global::kSceneArea + 4));
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            current_ = &container;
+            const int32_t rulers = std::clamp(IntAt(part, Global::kSceneRulerCount), 0, Global::kRulerRoom);
+            for (int32_t i = 0; i < rulers; ++i) {
+                const uint8_t* ruler = part + Global::kSceneRulers + Global::kRulerSize * i;
+                const char* typeName = reinterpret_cast<const char*>(ruler + Global::kRulerTypeName);
+                const std::string rulerType(typeName, strnlen(typeName, 128));
+                rulerNames_.push_back(rulerType);
+                std::vector<Point> ends{{IntAt(ruler, 0), IntAt(ruler, 4)},
+                                        {IntAt(ruler, 8), IntAt(ruler, 12)}};
+                if (!ConvertPoints(ends.data(), 2, kGridToPixels)) {
+                    ends.clear();
+                }
+                AddShape(container, rulerType == "Horizontal" ? kHorizontalRuler : kVerticalRuler, 2, ends);
+            }
+            break;
+        }
+        case 46:
+            AddShape(container, kLaneLine, 2,
+                     ReadPoints(part, Global::kLaneDetectLine, Global::kLaneDetectLine + 4));
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        case 54:
+            AddShape(container, kPlainRect, 2, ReadPoints(part, 0, 4));
+            container.SetKindColourMode(kPlainRect, 1);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        case 63:
+            AddShape(container, kRegionShape, kRegionMaxLimit,
+                     ReadPoints(part, Global::kParkingArea, Global::kParkingArea + 4));
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
         case 53:
             // A standing rule is watched on a line or in a region, whichever its part holds.
             if (IntAt(part, 0) != 0) {
@@ -207,6 +251,117 @@ void CIvsResource::BuildShapes(CShapeContainer& container, int32_t type, const u
     }
 }
 
+void CIvsResource::BuildLanes(CShapeContainer& container, const uint8_t* part, const std::string& name) {
+    using namespace ScenekitApi::Global;
+    const bool onlyDetectLine = name.find("_line") != std::string::npos;
+    const bool hasDetectLine = IntAt(part, kLaneDetectLine) != 0 || onlyDetectLine;
+    if (hasDetectLine) {
+        AddShape(container, kLaneLine, kLineMaxLimit, ReadPoints(part, kLaneDetectLine, kLaneDetectLine + 4));
+    }
+    const std::string detectName = onlyDetectLine ? name : name + "_line";
+    if (!onlyDetectLine) {
+        AddShape(container, kLeftLane, kLineMaxLimit, ReadPoints(part, kLaneLeftLine, kLaneLeftLine + 4));
+        AddShape(container, kRightLane, kLineMaxLimit, ReadPoints(part, kLaneRightLine, kLaneRightLine + 4));
+        container.SetDirection(3, kLeftLane, 0);
+        container.SetDirection(3, kRightLane, 0);
+        container.SetContainerId(IntAt(part, kLaneNumber));
+        container.AssignNames(name, -1, 0, container.OwnerId());
+        container.SetLaneStyle(name, IntAt(part, kLaneLeftLineStyle), 0, 0, "eLeftLane");
+        container.SetLaneStyle(name, IntAt(part, kLaneRightLineStyle), 0, 0, "eRightLane");
+    }
+    if (hasDetectLine) {
+        container.FindShape(kLaneLine, 0)->SetName(detectName);
+    }
+}
+
+void CIvsResource::BuildCountingArea(CShapeContainer& container, const uint8_t* part,
+                                     const std::string& name) {
+    std::vector<Point> area = ReadPoints(part, kCountingAreaOffset, kCountingAreaOffset + 4);
+    const int32_t arrowCount = IntAt(part, kCountingArrowCount);
+    Point arrow[2] = {{IntAt(part, kCountingArrow), IntAt(part, kCountingArrow + 4)},
+                      {IntAt(part, kCountingArrow + 8), IntAt(part, kCountingArrow + 12)}};
+    const bool arrowKnown = arrowCount == 2 && ConvertPoints(arrow, 2, kGridToPixels);
+    const char* typeText = reinterpret_cast<const char*>(part);
+    const bool entrance = std::string(typeText, strnlen(typeText, kTextFieldSize)) == "Entrance";
+    int32_t direction = IntAt(part, kCountingDirectionOffset);
+    int32_t kind = kRegionShape;
+    if (!entrance && direction == -1) {
+        AddShape(container, kRegionShape, kRegionMaxLimit, area);
+    } else {
+        kind = IntAt(part, kCountingAreaShapeOffset) == 1 ? kArrowRectShape : kParallelEdgeShape;
+        if (kind == kParallelEdgeShape && arrowKnown) {
+            direction = arrow[0].y < arrow[1].y ? 0 : 1;
+            if (direction == 1) {
+                std::swap(arrow[0], arrow[1]);
+            }
+            if (area.size() == 4 && (area[0].x == area[1].x || area[0].y == area[3].y)) {
+                std::swap(area[1], area[3]);
+            }
+        } else if (kind == kArrowRectShape && area.size() == 4 && arrowKnown) {
+            direction =
+                IsLeftOfDirectedLine(area[0].x, area[0].y, area[1].x, area[1].y, arrow[0].x, arrow[0].y) ? 0
+                                                                                                         : 1;
+        }
+        if (arrowKnown) {
+            container.SetLanePoints(arrow, 2);
+        }
+        AddShape(container, kind, kRegionMaxLimit, area);
+    }
+    container.SetDirection(direction, -1, 0);
+    container.AssignNames(name, -1, 0, container.OwnerId());
+}
+
+bool CIvsResource::TakeLanes(CShapeContainer& container, PartWrites& writes) {
+    using namespace ScenekitApi::Global;
+    const int32_t lefts = container.CountShapes(kLeftLane);
+    if (lefts != container.CountShapes(kRightLane)) {
+        return false;
+    }
+    const int32_t lanes = std::min(lefts, kLaneRoom);
+    writes.words.emplace_back(kLaneCount, lanes);
+    for (int32_t i = 0; i < lanes; ++i) {
+        const int32_t lane = kLanes + kLaneSize * i;
+        Take(container, writes, kLeftLane, 0, lane + kLaneLeftLine, lane + kLaneLeftLine + 4);
+        writes.words.emplace_back(lane + kLaneLeftLineStyle, container.GetKindLineStyle(kLeftLane));
+        Take(container, writes, kRightLane, 0, lane + kLaneRightLine, lane + kLaneRightLine + 4);
+        writes.words.emplace_back(lane + kLaneRightLineStyle, container.GetKindLineStyle(kRightLane));
+        if (container.FindShape(kLaneLine, 0) != nullptr) {
+            Take(container, writes, kLaneLine, 0, lane + kLaneDetectLine, lane + kLaneDetectLine + 4);
+        } else {
+            writes.fields.push_back(PointField{lane + kLaneDetectLine, lane + kLaneDetectLine + 4, {}});
+        }
+        writes.words.emplace_back(lane + kLaneNumber, container.ContainerId());
+    }
+    return true;
+}
+
+void CIvsResource::TakeCountingArea(CShapeContainer& container, const uint8_t* part, PartWrites& writes) {
+    const char* typeText = reinterpret_cast<const char*>(part);
+    const bool entrance = std::string(typeText, strnlen(typeText, kTextFieldSize)) == "Entrance";
+    if (!entrance && IntAt(part, kCountingDirectionOffset) == -1) {
+        Take(container, writes, kRegionShape, 0, kCountingAreaOffset, kCountingAreaOffset + 4);
+        if (!writes.fields.empty() && writes.fields.back().points.size() >= 3) {
+            writes.texts.emplace_back(0, "Region");
+        }
+        return;
+    }
+    const int32_t kind =
+        container.FindShape(kArrowRectShape, 0) != nullptr ? kArrowRectShape : kParallelEdgeShape;
+    const size_t before = writes.fields.size();
+    Take(container, writes, kind, 0, kCountingAreaOffset, kCountingAreaOffset + 4);
+    if (kind == kArrowRectShape && writes.fields.size() > before && writes.fields.back().points.size() == 4) {
+        // Stored as a parallelogram.
+        std::vector<Point>& p = writes.fields.back().points;
+        p[3] = Point{p[2].x + p[0].x - p[1].x, p[2].y + p[0].y - p[1].y};
+    }
+    Point arrow[2] = {};
+    int32_t two = 2;
+    if (container.GetShapePoints(arrow, &two, kind, 0)) {
+        writes.fields.push_back(PointField{kCountingArrowCount, kCountingArrow, {arrow[0], arrow[1]}});
+    }
+    writes.texts.emplace_back(0, "Entrance");
+}
+
 int32_t CIvsResource::BuildContainer(int32_t type, void* part, const std::string& name, int32_t ownerId,
                                      bool enable) {
     if (owner_.load() == nullptr) {
@@ -219,8 +374,15 @@ int32_t CIvsResource::BuildContainer(int32_t type, void* part, const std::string
     if (container == nullptr) {
         return index;
     }
+    if (part == nullptr && type == 37) {
+        return -1;  // the container stays in the list
+    }
     if (part != nullptr) {
         BuildShapes(*container, type, static_cast<const uint8_t*>(part), name);
+    }
+    if (type == 1 && name.find("_line") != std::string::npos) {
+        // A lane that is only a detect line takes the video area at the next change of size.
+        return index;
     }
     container->SetOwnerId(ownerId, -1, 0);
     container->SetEnabled(enable);
@@ -231,6 +393,17 @@ int32_t CIvsResource::BuildContainer(int32_t type, void* part, const std::string
     return index;
 }
 
+// Reads a shape's points into a field to be written; nothing when there is no such shape.
+void CIvsResource::Take(CShapeContainer& container, PartWrites& writes, int32_t kind, int32_t shapeIndex,
+                        int32_t countOffset, int32_t pointsOffset) {
+    Point points[ScenekitApi::kPolygonRoom] = {};
+    int32_t count = ScenekitApi::kPolygonRoom;
+    if (container.GetShapePoints(points, &count, kind, shapeIndex)) {
+        writes.fields.push_back(
+            PointField{countOffset, pointsOffset, std::vector<Point>(points, points + count)});
+    }
+}
+
 int32_t CIvsResource::StoreContainer(int32_t index, void* part) {
     using namespace ScenekitApi;
     CShapeContainer* container = ContainerAt(index);
@@ -238,16 +411,12 @@ int32_t CIvsResource::StoreContainer(int32_t index, void* part) {
         return -1;
     }
     auto* bytes = static_cast<uint8_t*>(part);
-    std::vector<PointField> fields;
+    PartWrites writes;
     const auto take = [&](int32_t kind, int32_t shapeIndex, int32_t countOffset, int32_t pointsOffset) {
-        Point points[kPolygonRoom] = {};
-        int32_t count = kPolygonRoom;
-        if (container->GetShapePoints(points, &count, kind, shapeIndex)) {
-            fields.push_back(
-                PointField{countOffset, pointsOffset, std::vector<Point>(points, points + count)});
-        }
+        Take(*container, writes, kind, shapeIndex, countOffset, pointsOffset);
     };
     const int32_t type = container->Type();
+    bool rulerRecords = false;
     if (const SimpleShapeRow* row = FindSimpleShapeRow(type)) {
         take(row->kind, 0, row->countOffset, row->pointsOffset);
     } else if (type == 2) {
@@ -258,32 +427,97 @@ int32_t CIvsResource::StoreContainer(int32_t index, void* part) {
             const int32_t item = Module::kExcludeRegions + kPolygonSize * i;
             take(kExcludeRegion, i, item, item + 4);
         }
+    } else if (type == 1) {
+        if (!TakeLanes(*container, writes)) {
+            return -1;
+        }
     } else if (type == kFenceContainer) {
         take(kFenceLine, 0, 4, 8);
         take(kFenceLine, 1, 248, 252);
+    } else if (type == kCountingContainer) {
+        TakeCountingArea(*container, bytes, writes);
+    } else if (type == kCalibrationContainer) {
+        take(kCalibrateRegion, 0, Global::kSceneArea, Global::kSceneArea + 4);
+        rulerRecords = container->CountShapes(kHorizontalRuler) + container->CountShapes(kVerticalRuler) > 0;
+    } else if (type == 46) {
+        take(kLaneLine, 0, Global::kLanes + Global::kLaneDetectLine,
+             Global::kLanes + Global::kLaneDetectLine + 4);
+        writes.words.emplace_back(Global::kLaneCount, 1);
     } else if (type == 53) {
         if (IntAt(bytes, 0) != 0) {
             take(kLineShape, 0, 4, 8);
         } else if (IntAt(bytes, 248) != 0) {
             take(kRegionShape, 0, 252, 256);
         }
+    } else if (type == 54) {
+        const int32_t entries = std::min(container->CountShapes(kPlainRect), Global::kStereoRoom);
+        for (int32_t i = 0; i < entries; ++i) {
+            const int32_t entry = Global::kStereoEntries + Global::kStereoSize * i;
+            take(kPlainRect, 0, entry, entry + 4);
+        }
+    } else if (type == 63) {
+        take(kRegionShape, 0, Global::kParkingArea, Global::kParkingArea + 4);
+        if (CShapeBase* space = container->FindShape(kRegionShape, 0)) {
+            writes.texts.emplace_back(Global::kParkingName, space->Name());
+        }
     }
     // Every region is converted, short ones too; without a video size nothing is written, so
     // window pixels never reach the record as grid values.
-    for (PointField& field : fields) {
+    for (PointField& field : writes.fields) {
         if (!field.points.empty() &&
             !ConvertPoints(field.points.data(), static_cast<int32_t>(field.points.size()), kPixelsToGrid)) {
             return -1;
         }
     }
-    for (const PointField& field : fields) {
+    RulerRecord rulers[Global::kRulerRoom] = {};
+    int32_t rulerCount = 0;
+    if (rulerRecords && !StoreRulers(*container, rulers, &rulerCount)) {
+        return -1;
+    }
+    for (const PointField& field : writes.fields) {
         PutInt(bytes, field.countOffset, static_cast<int32_t>(field.points.size()));
         std::memset(bytes + field.pointsOffset, 0, sizeof(Point) * kPolygonRoom);
         if (!field.points.empty()) {
             std::memcpy(bytes + field.pointsOffset, field.points.data(), field.points.size() * sizeof(Point));
         }
     }
+    for (const auto& [offset, value] : writes.words) {
+        PutInt(bytes, offset, value);
+    }
+    for (const auto& [offset, text] : writes.texts) {
+        char* field = reinterpret_cast<char*>(bytes + offset);
+        std::memset(field, 0, kTextFieldSize);
+        std::memcpy(field, text.data(), std::min(text.size(), kTextFieldSize - 1));
+    }
+    if (rulerRecords) {
+        PutInt(bytes, Global::kSceneRulerCount, rulerCount);
+        std::memcpy(bytes + Global::kSceneRulers, rulers,
+                    sizeof(RulerRecord) * static_cast<size_t>(rulerCount));
+    }
     return 1;
+}
+
+bool CIvsResource::StoreRulers(CShapeContainer& container, RulerRecord* rulers, int32_t* count) {
+    using namespace ScenekitApi;
+    int32_t reported = 0;
+    RulerRecord all[64] = {};
+    if (container.ShapeCount() > 64 || !container.GetRulerRecords(all, &reported)) {
+        *count = 0;
+        return true;
+    }
+    *count = std::clamp(reported, 0, Global::kRulerRoom);
+    for (int32_t i = 0; i < *count; ++i) {
+        Point ends[2] = {{all[i].x1, all[i].y1}, {all[i].x2, all[i].y2}};
+        if (!ConvertPoints(ends, 2, kPixelsToGrid)) {
+            return false;
+        }
+        rulers[i] = all[i];
+        rulers[i].x1 = ends[0].x;
+        rulers[i].y1 = ends[0].y;
+        rulers[i].x2 = ends[1].x;
+        rulers[i].y2 = ends[1].y;
+    }
+    return true;
 }
 
 // ---- drawing ----

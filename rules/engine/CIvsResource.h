@@ -16,6 +16,7 @@
 #include "rules/engine/CEngineMutex.h"
 #include "rules/engine/EnginePoint.h"
 #include "rules/engine/IResourceOwner.h"
+#include "rules/engine/RulerRecord.h"
 
 class IVideoWindow;
 
@@ -29,6 +30,8 @@ inline constexpr int32_t kFenceContainer = 4;
 inline constexpr int32_t kRuleRectContainer = 27;
 inline constexpr int32_t kFilterContainer = 31;
 inline constexpr int32_t kObjectSizeContainer = 35;
+inline constexpr int32_t kCountingContainer = 15;
+inline constexpr int32_t kCalibrationContainer = 34;
 
 // Grid conversion modes.
 inline constexpr int32_t kGridToPixels = 1;
@@ -122,6 +125,25 @@ class CIvsResource : public CDrawResource {
     CEngineMutex& Lock() { return lock_; }
 
   private:
+    // What a write-back puts into a part, gathered first so that nothing is written when a point
+    // cannot be converted.
+    struct PointField {
+        int32_t countOffset;
+        int32_t pointsOffset;
+        std::vector<Point> points;
+    };
+    struct PartWrites {
+        std::vector<PointField> fields;
+        std::vector<std::pair<int32_t, int32_t>> words;
+        std::vector<std::pair<int32_t, std::string>> texts;
+    };
+    void Take(CShapeContainer& container, PartWrites& writes, int32_t kind, int32_t shapeIndex,
+              int32_t countOffset, int32_t pointsOffset);
+    bool TakeLanes(CShapeContainer& container, PartWrites& writes);
+    void TakeCountingArea(CShapeContainer& container, const uint8_t* part, PartWrites& writes);
+    bool StoreRulers(CShapeContainer& container, RulerRecord* rulers, int32_t* count);
+    void BuildLanes(CShapeContainer& container, const uint8_t* part, const std::string& name);
+    void BuildCountingArea(CShapeContainer& container, const uint8_t* part, const std::string& name);
     bool ReadVideoSize(float& width, float& height) const;
     void ReportMove(CShapeContainer& container);
     void ReportFinished(CShapeContainer& container, const std::string& name);

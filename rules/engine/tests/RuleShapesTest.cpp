@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include "platform/DebugOutput.h"
 #include "rules/engine/CRuledraw.h"
@@ -290,6 +291,158 @@ TEST(RuleShapesTest, AModuleWritesBackItsDetectAndExcludeRegions) {
     EXPECT_EQ(stored.GetPoints(M::kDetectRegion, M::kDetectRegion + 4), detect);
     EXPECT_EQ(stored.GetPoints(M::kExcludeRegions, M::kExcludeRegions + 4), exclude);
     EXPECT_EQ(stored.Get(M::kTrackRegion), 0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace G = ScenekitApi::Global;
+
+// A counting area drawn as an arrow rectangle keeps a parallelogram: its fourth corner is written
+// back as P2 + P0 - P1.
+TEST(RuleShapesTest, ACountingEntranceWithAnArrowRectangleStoresAParallelogram) {
+    ShapeHost host;
+    CRuledraw& engine = ReadyEngine(host);
+    RuleRecord rule("NumberStat", "N1");
+    const int32_t part = 7996;
+    std::strcpy(reinterpret_cast<char*>(rule.data() + part), "Entrance");
+    rule.Put(part + 628, 1);
+    rule.Put(part + 624, 0);
+    rule.PutPoints(part + 136, part + 140, {{2048, 2048}, {4096, 2048}, {4096, 4096}, {2048, 4000}});
+    engine.BuildRuleShapes(rule.data());
+    CShapeContainer* built = engine.Resources().ContainerAt(0);
+    ASSERT_EQ(built->Type(), 15);
+    ASSERT_NE(built->FindShape(kArrowRectShape, 0), nullptr);
+
+    RuleRecord stored("NumberStat", "N1");
+    engine.StoreRuleShapes(0, stored.data());
+    const std::vector<Point> area = stored.GetPoints(part + 136, part + 140);
+    ASSERT_EQ(area.size(), 4u);
+    EXPECT_EQ(area[3].x, area[2].x + area[0].x - area[1].x);
+    EXPECT_EQ(area[3].y, area[2].y + area[0].y - area[1].y);
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + part), "Entrance");
+}
+
+TEST(RuleShapesTest, ACountingRegionWithoutDirectionIsAPlainRegion) {
+    ShapeHost host;
+    CRuledraw& engine = ReadyEngine(host);
+    RuleRecord rule("NumberStat", "N1");
+    const int32_t part = 7996;
+    rule.Put(part + 624, -1);
+    rule.PutPoints(part + 136, part + 140, {kGridA, kGridB, kGridC});
+    engine.BuildRuleShapes(rule.data());
+    EXPECT_EQ(engine.Resources().ContainerAt(0)->CountShapes(kRegionShape), 1);
+
+    RuleRecord stored("NumberStat", "N1");
+    stored.Put(part + 624, -1);
+    engine.StoreRuleShapes(0, stored.data());
+    EXPECT_EQ(stored.GetPoints(part + 136, part + 140), (std::vector<Point>{kGridA, kGridB, kGridC}));
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + part), "Region");
+}
+
+TEST(RuleShapesTest, ALaneKeepsItsLinesStylesAndNumberThroughTheGlobalRecord) {
+    ShapeHost host;
+    CRuledraw& engine = ReadyEngine(host);
+    RuleRecord laneRecord("", "");
+    laneRecord.Put(G::kLaneNumber, 7);
+    laneRecord.Put(G::kLaneLeftLineStyle, 2);
+    laneRecord.Put(G::kLaneRightLineStyle, 1);
+    laneRecord.PutPoints(G::kLaneLeftLine, G::kLaneLeftLine + 4, {kGridA, kGridC});
+    laneRecord.PutPoints(G::kLaneRightLine, G::kLaneRightLine + 4, {kGridB, {4096, 8000}});
+    engine.Resources().BuildContainer(1, laneRecord.data(), "Lane7", 0, true);
+    CShapeContainer* lanes = engine.Resources().ContainerAt(0);
+    EXPECT_EQ(lanes->ContainerId(), 7);
+    EXPECT_EQ(lanes->GetKindLineStyle(kLeftLane), 2);
+    EXPECT_EQ(lanes->CountShapes(kLaneLine), 0);
+
+    std::vector<uint8_t> global(ScenekitApi::kGlobalRecordSize, 0xEE);
+    ASSERT_EQ(engine.Resources().StoreContainer(0, global.data()), 1);
+    const auto word = [&](int32_t offset) {
+        int32_t value = 0;
+        std::memcpy(&value, &global[offset], 4);
+        return value;
+    };
+    EXPECT_EQ(word(G::kLaneCount), 1);
+    EXPECT_EQ(word(G::kLanes + G::kLaneNumber), 7);
+    EXPECT_EQ(word(G::kLanes + G::kLaneLeftLineStyle), 2);
+    EXPECT_EQ(word(G::kLanes + G::kLaneRightLineStyle), 1);
+    EXPECT_EQ(word(G::kLanes + G::kLaneLeftLine), 2);
+    EXPECT_EQ(word(G::kLanes + G::kLaneLeftLine + 4), kGridA.x);
+    EXPECT_EQ(word(G::kLanes + G::kLaneDetectLine), 0);  // no detect line: zeroed
+    EXPECT_EQ(word(G::kLanes + G::kLaneDetectLine + 4), 0);
+}
+
+TEST(RuleShapesTest, ALaneNamedAsADetectLineBuildsOnlyIt) {
+    ShapeHost host;
+    CRuledraw& engine = ReadyEngine(host);
+    RuleRecord laneRecord("", "");
+    laneRecord.PutPoints(G::kLaneLeftLine, G::kLaneLeftLine + 4, {kGridA, kGridC});
+    engine.Resources().BuildContainer(1, laneRecord.data(), "L_line", 0, true);
+    CShapeContainer* lanes = engine.Resources().ContainerAt(0);
+    EXPECT_EQ(lanes->ShapeCount(), 1);
+    EXPECT_EQ(lanes->FindShape(kLaneLine, 0)->Name(), "L_line");
+}
+
+TEST(RuleShapesTest, ACalibrationSceneBuildsItsAreaAndRulersAndStoresThemBack) {
+    ShapeHost host;
+    CRuledraw& engine = ReadyEngine(host);
+    RuleRecord scene("", "");
+    scene.PutPoints(G::kSceneArea, G::kSceneArea + 4, {{0, 0}, {8191, 0}, {8191, 8191}, {0, 8191}});
+    scene.Put(G::kSceneRulerCount, 2);
+    const int32_t ruler0 = G::kSceneRulers;
+    const int32_t ruler1 = G::kSceneRulers + G::kRulerSize;
+    for (const auto& [at, x1, y1, x2, y2, type] : {std::tuple{ruler0, 2048, 2048, 4096, 2048, "Horizontal"},
+                                                   std::tuple{ruler1, 2048, 2048, 2048, 4096, "Vertical"}}) {
+        scene.Put(at, x1);
+        scene.Put(at + 4, y1);
+        scene.Put(at + 8, x2);
+        scene.Put(at + 12, y2);
+        std::strcpy(reinterpret_cast<char*>(scene.data() + at + G::kRulerTypeName), type);
+    }
+    engine.Resources().BuildContainer(34, scene.data(), "Calibrate Region", 0, true);
+    CShapeContainer* calibration = engine.Resources().ContainerAt(0);
+    EXPECT_EQ(engine.Resources().CurrentContainer(), calibration);
+    EXPECT_EQ(calibration->CountShapes(kHorizontalRuler), 1);
+    EXPECT_EQ(calibration->CountShapes(kVerticalRuler), 1);
+    EXPECT_EQ(engine.Resources().RulerNames(), (std::vector<std::string>{"Horizontal", "Vertical"}));
+    EXPECT_EQ(calibration->FindShape(kCalibrateRegion, 0)->Name(), "Calibrate Region");
+
+    RuleRecord stored("", "");
+    ASSERT_EQ(engine.Resources().StoreContainer(0, stored.data()), 1);
+    EXPECT_EQ(stored.Get(G::kSceneRulerCount), 2);
+    EXPECT_EQ(stored.Get(ruler0 + 8), 4096);
+    EXPECT_EQ(stored.Get(ruler1 + 12), 4096);
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + ruler1 + G::kRulerTypeName), "Vertical");
+}
+
+TEST(RuleShapesTest, AParkingSpaceWritesItsNameWithItsArea) {
+    ShapeHost host;
+    CRuledraw& engine = ReadyEngine(host);
+    RuleRecord entry("", "");
+    entry.PutPoints(G::kParkingArea, G::kParkingArea + 4, {kGridA, kGridB, kGridC});
+    engine.Resources().BuildContainer(63, entry.data(), "P1&3", 0, true);
+    RuleRecord stored("", "");
+    ASSERT_EQ(engine.Resources().StoreContainer(0, stored.data()), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(stored.data() + G::kParkingName), "P1&3");
+    EXPECT_EQ(stored.GetPoints(G::kParkingArea, G::kParkingArea + 4),
+              (std::vector<Point>{kGridA, kGridB, kGridC}));
+}
+
+TEST(RuleShapesTest, ADetectLineGoesToTheFirstLaneOfTheGlobalRecord) {
+    ShapeHost host;
+    CRuledraw& engine = ReadyEngine(host);
+    RuleRecord laneRecord("", "");
+    laneRecord.PutPoints(G::kLaneDetectLine, G::kLaneDetectLine + 4, {kGridA, kGridB});
+    engine.Resources().BuildContainer(46, laneRecord.data(), "D", 0, true);
+    std::vector<uint8_t> global(ScenekitApi::kGlobalRecordSize, 0);
+    ASSERT_EQ(engine.Resources().StoreContainer(0, global.data()), 1);
+    int32_t laneCount = 0;
+    int32_t points = 0;
+    std::memcpy(&laneCount, &global[G::kLaneCount], 4);
+    std::memcpy(&points, &global[1060], 4);
+    EXPECT_EQ(laneCount, 1);
+    EXPECT_EQ(points, 2);
 }
 
 }  // namespace
