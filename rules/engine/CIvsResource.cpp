@@ -520,6 +520,106 @@ bool CIvsResource::StoreRulers(CShapeContainer& container, RulerRecord* rulers, 
     return true;
 }
 
+// ---- selection ----
+
+int32_t CIvsResource::FindContainer(const std::string& name, int32_t type, int32_t id) {
+    CEngineMutexLock hold(&lock_, true);
+    const bool calibration = type == kCalibrationContainer || name == "CalibrateArea" ||
+                             name == "Horizontal" || name == "Vertical";
+    for (size_t i = 0; i < containers_.size(); ++i) {
+        CShapeContainer* container = containers_[i].get();
+        if (container == nullptr) {
+            continue;
+        }
+        const bool found = type == 2     ? container->Type() == 2 && container->OwnerId() == id
+                           : calibration ? container->Type() == kCalibrationContainer
+                                         : container->FindShapeIndex(name) >= 0;
+        if (found) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+void CIvsResource::ReleaseCurrent() {
+    if (current_ == nullptr) {
+        return;
+    }
+    current_->SetShapeState(kInactive, -1, "");
+    current_->SetHighlighted(false, -1, 0);
+}
+
+bool CIvsResource::SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 && name == "save") {
+        for (const auto& container : containers_) {
+            if (!container) {
+                continue;
+            }
+            if (container->GetCurrentState() == kDrawing) {
+                // A drawing left half done goes away with its element.
+                if (IResourceOwner* owner = owner_.load()) {
+                    owner->DeleteShape(container->RuleName().c_str(), 0);
+                }
+            } else {
+                container->SetShapeState(kInactive, -1, "");
+                container->SetHighlighted(false, -1, 0);
+            }
+        }
+        current_ = nullptr;
+        return true;
+    }
+    if (kind == kRectShape && current_ != nullptr && current_->IsCurrentDrawing()) {
+        return false;
+    }
+    if (saved_ != nullptr) {
+        saved_->SetHighlighted(false, -1, 0);
+        saved_ = nullptr;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size() ||
+        !containers_[static_cast<size_t>(index)]) {
+        ReleaseCurrent();
+        current_ = nullptr;
+        return false;
+    }
+    CShapeContainer* chosen = containers_[static_cast<size_t>(index)].get();
+    CShapeContainer* old = current_;
+    ReleaseCurrent();
+    if (old != nullptr) {
+        if (chosen->Type() == kFilterContainer) {
+            old->SetHighlighted(true, -1, 0);
+        }
+        if (old->Type() != kFilterContainer && old->Type() != kObjectSizeContainer) {
+            saved_ = old;
+        }
+    }
+    current_ = chosen;
+    if (kind == -1) {
+        kind = chosen->GetShapeKind(chosen->RuleName());
+    }
+    if (kind == kRectShape) {
+        CShapeBase* atIndex = chosen->FindShape(kRectShape, subIndex);
+        if (atIndex != nullptr && atIndex->Name() == name) {
+            atIndex->SetState(kSelected);
+        } else if (CShapeBase* shape = chosen->GetCurrentShape()) {
+            shape->SetState(kSelected);
+        }
+    }
+    if (kind == kFenceLine || chosen->Type() == 1) {
+        kind = -1;
+    }
+    if (kind == -1) {
+        chosen->SetHighlighted(true, -1, 0);
+    } else {
+        chosen->SetHighlighted(true, kind, subIndex);
+    }
+    if (chosen->Type() == kFilterContainer) {
+        chosen->SetConstrainFilter(plateFlag_);
+    }
+    chosen->SelectShape(kind, subIndex);
+    return true;
+}
+
 // ---- drawing ----
 
 bool CIvsResource::Drawable(CShapeContainer* container) {

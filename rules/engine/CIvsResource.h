@@ -105,6 +105,12 @@ class CIvsResource : public CDrawResource {
     // stores nothing), -1 for an index outside the list or when the points cannot be converted
     // (no video size), in which case the part is left as it was.
     int32_t StoreContainer(int32_t index, void* part);
+    // The index of the module container with owner id `id` (type 2), of the calibration (type 34 or
+    // a calibration name), or of the first container holding a shape named `name`; -1.
+    int32_t FindContainer(const std::string& name, int32_t type, int32_t id);
+    // Makes a container (and a kind of its shapes) the one being edited; index -1 with name "save"
+    // ends editing everywhere.
+    bool SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name);
     // The text source of new containers.
     void SetEngine(CRuledraw* engine) { engine_ = engine; }
 
@@ -145,6 +151,7 @@ class CIvsResource : public CDrawResource {
     void BuildLanes(CShapeContainer& container, const uint8_t* part, const std::string& name);
     void BuildCountingArea(CShapeContainer& container, const uint8_t* part, const std::string& name);
     bool ReadVideoSize(float& width, float& height) const;
+    void ReleaseCurrent();
     void ReportMove(CShapeContainer& container);
     void ReportFinished(CShapeContainer& container, const std::string& name);
     void RightReleaseOnModule(CShapeContainer& container, int32_t x, int32_t y);

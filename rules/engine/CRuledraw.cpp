@@ -380,7 +380,6 @@ int CRuledraw::OnLayerRedraw(int, int) {
 // the engine with their own work; until then these slots leave everything as it is.
 void CRuledraw::OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM&) {}
 void CRuledraw::PostLayerEvent(_VIDEOLAYER_EVENT_PARAM) {}
-void CRuledraw::SetRulesetup(const char*, int) {}
 void CRuledraw::SetObjectConfig(const char*) {}
 void CRuledraw::SelectRule(const char*, int) {}
 bool CRuledraw::SetCurShape(const char*) {
@@ -389,19 +388,13 @@ bool CRuledraw::SetCurShape(const char*) {
 void CRuledraw::SetCurName(const char*) {}
 void CRuledraw::SelectRuleShape(const char*, const char*) {}
 void CRuledraw::ReDrawCurShape(const char*, const char*) {}
-void CRuledraw::SetCurModule(int) {}
 bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
     return true;
 }
 void CRuledraw::AddExcludeRegion(const char*, int) {}
 void CRuledraw::AddDetectionRegion(const char*, int) {}
-void CRuledraw::DelDetectRegionShape() {}
 void CRuledraw::DelExcludeRegion(const char*, int) {}
 bool CRuledraw::DeleteShape(const char*, int) {
-    return false;
-}
-void CRuledraw::DeleteModule(int, int) {}
-bool CRuledraw::ResetDrawState(int) {
     return false;
 }
 bool CRuledraw::SetCalibrateAndRules(const char*, int, int) {
@@ -430,14 +423,10 @@ int CRuledraw::UpdateRuleShape(const char*, const char*, int, int) {
 int CRuledraw::OnDrawState(int, const char*) {
     return 0;
 }
-int CRuledraw::AddModule(int, int, int, int) {
-    return 0;
-}
 int CRuledraw::SetGlobalShapes(const char*, const char*, int, int) {
     return 0;
 }
 void CRuledraw::OutputFilterInfo() {}
-void CRuledraw::OutputShapeInfo(int32_t, const std::string&, int32_t) {}
 int32_t CRuledraw::OutputObjectRect(const std::string&) {
     return 0;
 }

@@ -86,6 +86,11 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     // Appends a new rule's record (enable 1, the names cut to their fields, the preset id and the
     // direction as 16-bit values) and makes it the current rule record; false with the table full.
     bool AppendRuleRecord(const char* ruleType, const char* ruleName, int32_t direction, int32_t presetId);
+    uint8_t* CurrentModuleRecord() const { return currentModule_; }
+    int32_t ModuleCount() const;
+    uint8_t* ModuleRecord(int32_t index) const;
+    uint8_t* RuleRecord(int32_t index) const;
+    uint8_t* GlobalRecord() const { return globalRecord_.get(); }
     uint8_t* CurrentRuleRecord() const { return currentRule_; }
     int32_t RuleCount() const;
 
@@ -114,6 +119,23 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     explicit CRuledraw(IVideoWindow* window);
     bool Allocated() const;
     void ClampIntoVideo(int32_t& x, int32_t& y) const;
+    // The loaders of SetRulesetup.
+    void LoadRules(const char* json);
+    int32_t LoadModules(const char* json);
+    int32_t ReloadModules(const char* json);
+    int32_t LoadGlobal(const char* json);
+    void BuildModules(bool asTemplates);
+    uint8_t* FindModuleRecord(int32_t moduleId) const;
+    // Sends an output text and echoes it to the debugger output.
+    void SendText(const char* outputName, const std::string& text);
+    // Packs a record and sends its text; a failed packing sends "" when asked, else nothing.
+    void PackAndSend(const char* command, const void* record, int32_t size, const char* outputName,
+                     bool emptyOnFailure);
+    void WriteBackGlobal(const std::string& name, int32_t containerType);
+    void WriteBackModule();
+    void WriteBackRule();
+    void WriteBackCalibration();
+    void WriteBackLineShape(const std::string& name, int32_t containerType);
 
     int32_t objectSizeRectCount_ = 0;
     bool fullScreen_ = false;
@@ -141,6 +163,13 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     int32_t filter_ = 0;
     int32_t filterMode_ = 0;
     int32_t filterContainerIndex_ = 0;
+    int32_t filterShapeCount_ = 0;
+    bool filterCreated_ = false;
+    int32_t objectRectCount_ = 0;
+    bool moduleConfigLoaded_ = false;
+    bool detectRegionRemoved_ = false;
+    bool calibrationAreaRemoved_ = false;
+    int32_t lastModuleId_ = 0;
     float filterSizes_[4] = {};
     int32_t currentPtzId_ = 0;
     int32_t moduleIndex_ = 0;

@@ -22,6 +22,8 @@ class IResourceOwner {
     virtual void DelExcludeRegion(const char* name, int index) = 0;
     virtual void DelDetectRegionShape() = 0;
     virtual void AddDetectionRegion(const char* name, int moduleId) = 0;
+    // Removes a rule or element by name, with its record (ending a drawing left half done).
+    virtual bool DeleteShape(const char* name, int index) = 0;
     // The message about the exclude-region limit, last in every frame; true when it has a text.
     virtual bool DrawLimitMessage(CDrawContext* context) = 0;
 

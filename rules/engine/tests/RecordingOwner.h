@@ -33,6 +33,10 @@ class RecordingOwner : public Ruledraw::IResourceOwner {
         Keep(std::string("DelExcludeRegion(") + name + "," + std::to_string(index) + ")");
     }
     void DelDetectRegionShape() override { Keep("DelDetectRegionShape"); }
+    bool DeleteShape(const char* name, int index) override {
+        Keep(std::string("DeleteShape(") + name + "," + std::to_string(index) + ")");
+        return true;
+    }
     void AddDetectionRegion(const char* name, int moduleId) override {
         Keep(std::string("AddDetectionRegion(") + name + "," + std::to_string(moduleId) + ")");
     }
