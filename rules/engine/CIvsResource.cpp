@@ -1,6 +1,7 @@
 #include "rules/engine/CIvsResource.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -518,6 +519,140 @@ bool CIvsResource::StoreRulers(CShapeContainer& container, RulerRecord* rulers, 
         rulers[i].y2 = ends[1].y;
     }
     return true;
+}
+
+void CIvsResource::AddEmptyShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
+                                  const std::string& name, int32_t direction) {
+    const auto word = [&](int32_t offset) { return part != nullptr ? IntAt(part, offset) : 0; };
+    if (const EmptyShapeRow* row = FindEmptyShapeRow(type)) {
+        AddShape(container, row->kind, row->pointLimit, {});
+        container.AssignNames(name, -1, 0, container.OwnerId());
+        if (row->direction == DirectionSource::kPartWord) {
+            container.SetDirection(word(0), -1, 0);
+        } else if (row->direction == DirectionSource::kThree) {
+            container.SetDirection(3, -1, 0);
+        } else if (row->direction == DirectionSource::kMinusOne) {
+            container.SetDirection(-1, -1, 0);
+        }
+        if (row->becomesCurrent) {
+            current_ = &container;
+        }
+        return;
+    }
+    switch (type) {
+        case 1: {
+            // "text@7": both lanes are named "text7", and 7 is the lane number.
+            const size_t at = name.find('@');
+            const std::string laneName =
+                at == std::string::npos ? name : name.substr(0, at) + name.substr(at + 1);
+            AddShape(container, kLeftLane, kLineMaxLimit, {});
+            AddShape(container, kRightLane, kLineMaxLimit, {});
+            container.SetDirection(3, -1, 0);
+            container.AssignNames(laneName, -1, 0, container.OwnerId());
+            if (at != std::string::npos) {
+                container.SetContainerId(std::atoi(name.c_str() + at + 1));
+            }
+            container.SetLaneStyle(laneName, word(ScenekitApi::Global::kLaneLeftLineStyle), 0, 0,
+                                   "eLeftLane");
+            container.SetLaneStyle(laneName, word(ScenekitApi::Global::kLaneRightLineStyle), 0, 0,
+                                   "eRightLane");
+            break;
+        }
+        case kFenceContainer: {
+            AddShape(container, kFenceLine, kLineMaxLimit, {});
+            AddShape(container, kFenceLine, kLineMaxLimit, {});
+            const std::string up =
+                engine_ != nullptr ? engine_->TranslateText("UpstairsLine") : "UpstairsLine";
+            const std::string down =
+                engine_ != nullptr ? engine_->TranslateText("DownstairsLine") : "DownstairsLine";
+            container.FindShape(kFenceLine, 0)->SetName(name + up);
+            container.FindShape(kFenceLine, 1)->SetName(name + down);
+            container.SetDirection(word(0), kFenceLine, 0);
+            break;
+        }
+        case kCountingContainer: {
+            const char* typeText = part != nullptr ? reinterpret_cast<const char*>(part) : "";
+            const bool entrance = std::string(typeText, strnlen(typeText, kTextFieldSize)) == "Entrance";
+            const bool region = !entrance && word(kCountingDirectionOffset) == -1;
+            const int32_t kind = region                                ? kRegionShape
+                                 : word(kCountingAreaShapeOffset) == 1 ? kArrowRectShape
+                                                                       : kParallelEdgeShape;
+            AddShape(container, kind, kRegionMaxLimit, {});
+            container.SetDirection(direction, -1, 0);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        }
+        case 53:
+            if (word(0) != 0) {
+                AddShape(container, kLineShape, kLineMaxLimit, {});
+            } else if (word(248) != 0) {
+                AddShape(container, kRegionShape, kLineMaxLimit, {});
+            }
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        default:
+            break;
+    }
+}
+
+bool CIvsResource::ReplaceContainer(int32_t index, int32_t type, void* part, const std::string& name,
+                                    int32_t ownerId, bool enable, int32_t direction) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size() || owner_.load() == nullptr) {
+        return false;
+    }
+    auto replacement = std::unique_ptr<CShapeContainer>(
+        new (std::nothrow) CShapeContainer(type, containerValue_, ownerId, engine_));
+    if (!replacement) {
+        return false;
+    }
+    CShapeContainer* old = containers_[static_cast<size_t>(index)].get();
+    CShapeContainer* fresh = replacement.get();
+    const bool wasCurrent = old != nullptr && old == current_;
+    AddEmptyShapes(*fresh, type, static_cast<const uint8_t*>(part), name, direction);
+    fresh->SetOwnerId(ownerId, -1, 0);
+    fresh->SetEnabled(enable);
+    // The empty shapes are drawn in the video as it is now.
+    fresh->SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, false);
+    if (wasCurrent) {
+        fresh->SetHighlighted(true, -1, 0);
+        current_ = fresh;
+    } else if (current_ == old) {
+        current_ = fresh;
+    }
+    if (saved_ == old && old != nullptr) {
+        saved_ = fresh;
+    }
+    containers_[static_cast<size_t>(index)] = std::move(replacement);
+    return true;
+}
+
+void CIvsResource::FocusContainers(int32_t flag, int32_t type) {
+    CEngineMutexLock hold(&lock_, true);
+    if (type == kRuleRectContainer || type == kObjectSizeContainer) {
+        for (const auto& container : containers_) {
+            if (container) {
+                container->SetShapeState(kInactive, -1, "");
+            }
+        }
+        for (const auto& container : containers_) {
+            if (container && container->Type() == type) {
+                container->SetShapeState(kSelected, -1, "");
+                container->SetAllVisible(flag != 0);
+            }
+        }
+        return;
+    }
+    if (current_ == nullptr) {
+        return;
+    }
+    for (const auto& container : containers_) {
+        if (container && container->Type() != current_->Type()) {
+            container->SetAllVisible(false);
+        }
+    }
+    current_->SetHighlighted(true, -1, 0);
+    current_->SetAllVisible(true);
 }
 
 // ---- selection ----

@@ -111,6 +111,13 @@ class CIvsResource : public CDrawResource {
     // Makes a container (and a kind of its shapes) the one being edited; index -1 with name "save"
     // ends editing everywhere.
     bool SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name);
+    // Puts a container of the type with empty shapes (armed by the caller) in place of the one at
+    // index; it also takes its place as the current or saved container.
+    bool ReplaceContainer(int32_t index, int32_t type, void* part, const std::string& name, int32_t ownerId,
+                          bool enable, int32_t direction);
+    // Shows (flag) or hides the containers of type 27 or 35; for another type shows only the
+    // current container.
+    void FocusContainers(int32_t flag, int32_t type);
     // The text source of new containers.
     void SetEngine(CRuledraw* engine) { engine_ = engine; }
 
@@ -162,6 +169,8 @@ class CIvsResource : public CDrawResource {
                   const std::vector<Point>& points);
     void BuildShapes(CShapeContainer& container, int32_t type, const uint8_t* part, const std::string& name);
     int32_t LimitOf(int32_t pointLimit) const;
+    void AddEmptyShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
+                        const std::string& name, int32_t direction);
     void RunPointHook(Point* points, int32_t& count, int32_t mode);
 
     IVideoWindow* window_;

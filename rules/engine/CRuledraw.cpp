@@ -417,9 +417,6 @@ void CRuledraw::BuildRuleShapes(void* ruleRecord) {
     resources_.BuildContainer(BuildTypeOf(*row, name), row->part >= 0 ? record + row->part : nullptr, name,
                               ReadInt(record + kPresetId), record[kEnable] != 0);
 }
-int CRuledraw::UpdateRuleShape(const char*, const char*, int, int) {
-    return 0;
-}
 int CRuledraw::OnDrawState(int, const char*) {
     return 0;
 }
@@ -441,10 +438,13 @@ bool CRuledraw::DrawLimitMessage(CDrawContext*) {
 }
 void CRuledraw::GetLength(const char*) {}
 void CRuledraw::StoreRuleShapes(int containerIndex, void* ruleRecord) {
-    if (ruleRecord == nullptr) {
-        return;
+    StoreRule(containerIndex, static_cast<uint8_t*>(ruleRecord));
+}
+
+int32_t CRuledraw::StoreRule(int32_t containerIndex, uint8_t* record) {
+    if (record == nullptr) {
+        return -1;
     }
-    auto* record = static_cast<uint8_t*>(ruleRecord);
     using namespace ScenekitApi::Rule;
     char* typeField = reinterpret_cast<char*>(record + kTypeName);
     std::string type(typeField, strnlen(typeField, kTypeNameSize));
@@ -454,10 +454,11 @@ void CRuledraw::StoreRuleShapes(int containerIndex, void* ruleRecord) {
     }
     const RuleTypeRow* row = FindRuleType(type);
     if (row == nullptr || row->part < 0) {
-        return;
+        return 1;
     }
-    resources_.StoreContainer(containerIndex, record + row->part);
+    return resources_.StoreContainer(containerIndex, record + row->part);
 }
+
 void CRuledraw::SetLineProperty(const char*, int, int, int, const char*) {}
 void CRuledraw::DrawTextAt(const char*, int, int, int) {}
 

@@ -131,6 +131,9 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     // Packs a record and sends its text; a failed packing sends "" when asked, else nothing.
     void PackAndSend(const char* command, const void* record, int32_t size, const char* outputName,
                      bool emptyOnFailure);
+    // Stores a rule's shapes into its record: -1 when they cannot be stored (no video size).
+    int32_t StoreRule(int32_t containerIndex, uint8_t* record);
+    void ClearShapeFields(uint8_t* part, int32_t containerType, int32_t direction);
     void WriteBackGlobal(const std::string& name, int32_t containerType);
     void WriteBackModule();
     void WriteBackRule();

@@ -9,6 +9,7 @@
 #include "rules/engine/CRuledraw.h"
 #include "rules/engine/CShapeContainer.h"
 #include "rules/engine/DebugText.h"
+#include "rules/engine/RuleShapeTables.h"
 #include "rules/engine/ScenekitBinding.h"
 #include "sdkshelf/scenekit/ScenekitApi.h"
 
@@ -253,6 +254,76 @@ int32_t CRuledraw::LoadGlobal(const char* json) {
     return 1;
 }
 
+// ---- rules drawn again ----
+
+// Empties the shapes of a rule part that is rebuilt empty.
+void CRuledraw::ClearShapeFields(uint8_t* part, int32_t containerType, int32_t direction) {
+    const auto clearPolygon = [&](int32_t offset) { std::memset(part + offset, 0, kPolygonSize); };
+    if (containerType == 58 || containerType == 59) {
+        std::memset(part, 0, 488);
+        return;
+    }
+    if (const SimpleShapeRow* row = FindSimpleShapeRow(containerType)) {
+        clearPolygon(row->countOffset);
+    } else if (containerType == kFenceContainer) {
+        clearPolygon(4);
+        clearPolygon(248);
+    } else if (containerType == kCountingContainer) {
+        clearPolygon(136);
+    } else if (containerType == 53) {
+        clearPolygon(4);
+        clearPolygon(252);
+    }
+    if (containerType == 3 || containerType == 4 || containerType == 5) {
+        PutInt(part, static_cast<int16_t>(direction));
+    }
+}
+
+int CRuledraw::UpdateRuleShape(const char* ruleTypeText, const char* ruleNameText, int direction,
+                               int presetId) {
+    const std::string ruleType = ruleTypeText != nullptr ? ruleTypeText : "";
+    const std::string ruleName = ruleNameText != nullptr ? ruleNameText : "";
+    resources_.FocusContainers(0, kObjectSizeContainer);
+    resources_.FocusContainers(0, kRuleRectContainer);
+    const int32_t index = resources_.FindContainer(ruleName, -1, 0);
+    if (index >= 0) {
+        if (currentRule_ == nullptr) {
+            return 0;
+        }
+        char* typeField = reinterpret_cast<char*>(currentRule_ + Rule::kTypeName);
+        char* nameField = reinterpret_cast<char*>(currentRule_ + Rule::kName);
+        std::memset(typeField, 0, Rule::kTypeNameSize);
+        std::memcpy(typeField, ruleType.data(), std::min<size_t>(ruleType.size(), Rule::kTypeNameSize - 1));
+        std::memset(nameField, 0, Rule::kNameSize);
+        std::memcpy(nameField, ruleName.data(), std::min<size_t>(ruleName.size(), Rule::kNameSize - 1));
+        const RuleTypeRow* row = FindRuleType(ruleType);
+        const int32_t update = row == nullptr                ? kNoRedraw
+                               : row->update == kSameAsBuild ? BuildTypeOf(*row, ruleName)
+                                                             : row->update;
+        if (row != nullptr && update != kNoRedraw && row->part >= 0) {
+            uint8_t* part = currentRule_ + row->part;
+            ClearShapeFields(part, update, direction);
+            resources_.ReplaceContainer(index, update, part, ruleName, IntAt(currentRule_ + Rule::kPresetId),
+                                        currentRule_[Rule::kEnable] != 0, direction);
+        }
+        resources_.RestartCurrentShape();
+        return 1;
+    }
+    if (resources_.IsCurrentShapeDrawing()) {
+        return 0;
+    }
+    if (!AppendRuleRecord(ruleTypeText, ruleNameText, direction, presetId)) {
+        return 0;  // the rule table is full
+    }
+    BuildRuleShapes(currentRule_);
+    // The container is found by its name: positions in the list and the table differ once gate
+    // rules were skipped or free shapes exist.
+    resources_.SelectContainer(resources_.FindContainer(ruleName, -1, 0), -1, 0, "");
+    SetCurShape(ruleNameText);
+    resources_.RestartCurrentShape();
+    return 1;
+}
+
 // ---- modules ----
 
 int CRuledraw::AddModule(int, int, int, int moduleIdArgument) {
@@ -410,7 +481,9 @@ void CRuledraw::WriteBackRule() {
     if (index < 0) {
         return;
     }
-    StoreRuleShapes(index, currentRule_);
+    if (StoreRule(index, currentRule_) < 0) {
+        return;  // window pixels are never sent as grid values
+    }
     PackAndSend(kRuleCommand, currentRule_, kRuleRecordSize, "OutPutShapeRect", true);
 }
 

@@ -88,6 +88,23 @@ const std::vector<SimpleShapeRow>& SimpleShapes() {
     };
     return rows;
 }
+const std::vector<EmptyShapeRow>& EmptyShapes() {
+    using D = DirectionSource;
+    static const std::vector<EmptyShapeRow> rows = {
+        // types                                                      kind limit           direction    current
+        {{3},                                                           0, kLineMaxLimit,   D::kPartWord, false},
+        {{5},                                                           1, kRegionMaxLimit, D::kPartWord, false},
+        {{6, 7, 8, 11, 12, 13, 25, 36, 37, 40, 41, 42, 44, 45, 47, 48, 49, 50, 51, 59},
+                                                                        1, kRegionMaxLimit, D::kNone,     false},
+        {{9, 38, 57, 63, 68},                                           1, kRegionMaxLimit, D::kNone,     true},
+        {{10, 39, 43},                                                 16, 2,               D::kThree,    true},
+        {{14, 24, 52},                                                  0, kLineMaxLimit,   D::kNone,     false},
+        {{33},                                                          0, 2,               D::kThree,    false},
+        {{55, 56},                                                      0, 2,               D::kMinusOne, true},
+        {{58},                                                         20, 2,               D::kMinusOne, true},
+    };
+    return rows;
+}
 // clang-format on
 
 }  // namespace
@@ -115,6 +132,15 @@ int32_t BuildTypeOf(const RuleTypeRow& row, const std::string& ruleName) {
 
 const SimpleShapeRow* FindSimpleShapeRow(int32_t containerType) {
     for (const SimpleShapeRow& row : SimpleShapes()) {
+        if (std::find(row.types.begin(), row.types.end(), containerType) != row.types.end()) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+const EmptyShapeRow* FindEmptyShapeRow(int32_t containerType) {
+    for (const EmptyShapeRow& row : EmptyShapes()) {
         if (std::find(row.types.begin(), row.types.end(), containerType) != row.types.end()) {
             return &row;
         }

@@ -54,6 +54,18 @@ struct SimpleShapeRow {
 };
 
 const SimpleShapeRow* FindSimpleShapeRow(int32_t containerType);
+
+// The one empty shape a container type is rebuilt with, so that the user draws it again.
+struct EmptyShapeRow {
+    std::vector<int32_t> types;
+    int32_t kind;
+    int32_t pointLimit;
+    DirectionSource direction;
+    bool becomesCurrent;
+};
+
+// Null for the types rebuilt by their own rule (1, 4, 15, 53) and those rebuilt without shapes.
+const EmptyShapeRow* FindEmptyShapeRow(int32_t containerType);
 // Types 9, 10, 36 to 40, 43, 58 and 68 become the current container when built.
 bool BecomesCurrentWhenBuilt(int32_t containerType);
 

@@ -224,3 +224,90 @@ TEST_F(RecordsTest, WithoutAVideoSizeTheWriteBackSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rule drawn with the pointer from start to end: a new crossing line, pressed at a quarter of
+// the video, released at the middle, finished by a right release.
+TEST_F(RecordsTest, ANewRuleDrawnWithThePointerIsSentAsGridPoints) {
+    engine->SetRulesetup("[]", 2);
+    ASSERT_EQ(engine->UpdateRuleShape("CrossLineDetection", "L1", 0, 0), 1);
+    ASSERT_TRUE(engine->Resources().IsCurrentShapeDrawing());
+    engine->HandleLeftPress(480, 270);
+    engine->HandleMove(960, 540);
+    engine->HandleLeftRelease(960, 540);
+    engine->HandleRightRelease(960, 540);
+
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].first, "OutPutShapeRect");
+    // Read back by the analysis library itself.
+    std::vector<uint8_t> table(ScenekitApi::kRuleTableSize, 0);
+    int extra = 0;
+    ASSERT_NE(ForwardParseData(ScenekitApi::kRuleCommand, texts[0].second.c_str(), table.data(),
+                               ScenekitApi::kRuleTableSize, &extra),
+              0);
+    int32_t words[5] = {};
+    std::memcpy(words, table.data() + 8 + 2448, sizeof(words));
+    EXPECT_EQ(words[0], 0);  // direction
+    EXPECT_EQ(words[1], 2);  // points
+    EXPECT_EQ((Point{words[2], words[3]}), (Point{2048, 2048}));
+    int32_t second[2] = {};
+    std::memcpy(second, table.data() + 8 + 2448 + 16, sizeof(second));
+    EXPECT_EQ((Point{second[0], second[1]}), (Point{4096, 4096}));
+}
+
+TEST_F(RecordsTest, WithoutAVideoSizeADrawnRuleIsNotSent) {
+    window.videoWidth = 0.0f;
+    window.videoHeight = 0.0f;
+    ASSERT_EQ(engine->UpdateRuleShape("CrossLineDetection", "L1", 0, 0), 1);
+    engine->HandleLeftPress(480, 270);
+    engine->HandleMove(960, 540);
+    engine->HandleLeftRelease(960, 540);
+    engine->HandleRightRelease(960, 540);
+    EXPECT_TRUE(texts.empty());
+}
+
+TEST_F(RecordsTest, ANewCountingArrowRuleIsACountingAreaWithAnArrowRectangle) {
+    ASSERT_EQ(engine->UpdateRuleShape("NumberStatNew", "N1", 0, 0), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(engine->CurrentRuleRecord() + ScenekitApi::Rule::kTypeName),
+                 "NumberStat");
+    int32_t areaShape = 0;
+    std::memcpy(&areaShape, engine->CurrentRuleRecord() + ScenekitApi::Rule::kCountingAreaShape, 4);
+    EXPECT_EQ(areaShape, 1);
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 15);
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(0));
+}
+
+TEST_F(RecordsTest, AnExistingRuleIsRebuiltEmptyAndArmed) {
+    engine->SetRulesetup(kThreeRules, 2);
+    ASSERT_EQ(engine->UpdateRuleShape("CrossLineDetection", "A", 1, 0), 0);  // no current rule record yet
+    ASSERT_TRUE(engine->AppendRuleRecord("CrossLineDetection", "Z", 0, 0));
+    ASSERT_EQ(engine->UpdateRuleShape("CrossLineDetection", "A", 1, 0), 1);
+    CShapeContainer* rebuilt = At(0);
+    EXPECT_EQ(rebuilt->Type(), 3);
+    EXPECT_EQ(rebuilt->FindShape(kLineShape, 0)->PointCount(), 0);
+    EXPECT_EQ(rebuilt->FindShape(kLineShape, 0)->Direction(), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(engine->CurrentRuleRecord() + ScenekitApi::Rule::kName), "A");
+}
+
+TEST_F(RecordsTest, AFullRuleTableTakesNoNewRule) {
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(engine->AppendRuleRecord("HeatMap", "H", 0, 0));
+    }
+    EXPECT_EQ(engine->UpdateRuleShape("CrossLineDetection", "New", 0, 0), 0);
+    EXPECT_EQ(engine->RuleCount(), 200);
+    EXPECT_EQ(Containers(), 0);
+}
+
+TEST_F(RecordsTest, ALaneRebuiltUnderTextAtSevenIsNamedTextSevenWithLaneNumberSeven) {
+    std::vector<uint8_t> lane(ScenekitApi::Global::kLaneSize, 0);
+    engine->Resources().BuildContainer(1, lane.data(), "w_lane1", 0, true);
+    ASSERT_TRUE(engine->Resources().ReplaceContainer(0, 1, lane.data(), "w_lane@7", 0, true, -1));
+    EXPECT_EQ(At(0)->ContainerId(), 7);
+    EXPECT_EQ(At(0)->FindShape(kLeftLane, 0)->Name(), "w_lane7");
+    EXPECT_EQ(At(0)->FindShape(kRightLane, 0)->Name(), "w_lane7");
+    EXPECT_FALSE(engine->Resources().ReplaceContainer(3, 1, lane.data(), "x", 0, true, -1));
+}
+
+}  // namespace
