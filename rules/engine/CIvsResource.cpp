@@ -655,6 +655,66 @@ void CIvsResource::FocusContainers(int32_t flag, int32_t type) {
     current_->SetAllVisible(true);
 }
 
+// ---- calibration rulers ----
+
+void CIvsResource::AddRuler(bool horizontal) {
+    CEngineMutexLock hold(&lock_, true);
+    const int32_t index = FindContainer("", kCalibrationContainer, 0);
+    if (index < 0) {
+        return;
+    }
+    current_ = containers_[static_cast<size_t>(index)].get();
+    current_->SetShapeState(kInactive, -1, "");
+    rulerNames_.push_back(horizontal ? "Horizontal" : "Vertical");
+    current_->CreateShape(horizontal ? kHorizontalRuler : kVerticalRuler, 2, nullptr, 0);
+    if (horizontal) {
+        current_->SelectHorizontalRuler();
+    } else {
+        current_->SelectVerticalRuler();
+    }
+    current_->SetShapeState(kArmed, -1, "");
+    current_->SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, false);
+}
+
+void CIvsResource::AddCheckedLengthLine(int32_t orientation) {
+    CEngineMutexLock hold(&lock_, true);
+    if (current_ == nullptr) {
+        return;
+    }
+    current_->SetShapeState(kInactive, -1, "");
+    const int16_t which = static_cast<int16_t>(orientation);
+    if (which == 0 || which == 1) {
+        current_->CreateShape(which == 0 ? kHorizontalRuler : kVerticalRuler, 2, nullptr, 0);
+    }
+    current_->SetRulerType(which);
+    current_->SetShapeState(kArmed, -1, "");
+    current_->SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, false);
+}
+
+void CIvsResource::DeleteCalibrationShapes(const std::string& name, int32_t index) {
+    CEngineMutexLock hold(&lock_, true);
+    const int32_t position = FindContainer("", kCalibrationContainer, 0);
+    if (position < 0) {
+        return;
+    }
+    CShapeContainer* calibration = containers_[static_cast<size_t>(position)].get();
+    current_ = calibration;
+    if (name == "CalibrateArea") {
+        calibration->RemoveShape(kCalibrateRegion, 0);
+        ClearContainers();
+    } else if (name == "Horizontal") {
+        if (!rulerNames_.empty()) {
+            rulerNames_.erase(rulerNames_.begin());
+        }
+        calibration->RemoveShape(kHorizontalRuler, 0);
+    } else if (name == "Vertical") {
+        if (index >= 0 && static_cast<size_t>(index) < rulerNames_.size()) {
+            rulerNames_.erase(rulerNames_.begin() + index);
+            calibration->RemoveShape(kVerticalRuler, index);
+        }
+    }
+}
+
 // ---- selection ----
 
 int32_t CIvsResource::FindContainer(const std::string& name, int32_t type, int32_t id) {

@@ -118,6 +118,12 @@ class CIvsResource : public CDrawResource {
     // Shows (flag) or hides the containers of type 27 or 35; for another type shows only the
     // current container.
     void FocusContainers(int32_t flag, int32_t type);
+    // Calibration rulers: a new one armed in the calibration container, the checked-length line,
+    // and the removal of the area (with every container), of the first horizontal ruler or of the
+    // vertical ruler at an index.
+    void AddRuler(bool horizontal);
+    void AddCheckedLengthLine(int32_t orientation);
+    void DeleteCalibrationShapes(const std::string& name, int32_t index);
     // The text source of new containers.
     void SetEngine(CRuledraw* engine) { engine_ = engine; }
 

@@ -397,7 +397,24 @@ void CRuledraw::DelExcludeRegion(const char*, int) {}
 bool CRuledraw::DeleteShape(const char*, int) {
     return false;
 }
-bool CRuledraw::SetCalibrateAndRules(const char*, int, int) {
+bool CRuledraw::SetCalibrateAndRules(const char* nameText, int index, int addValue) {
+    const std::string name = nameText != nullptr ? nameText : "";
+    const bool add = static_cast<uint8_t>(addValue) != 0;
+    if (name == "CalibrateArea") {
+        if (add) {
+            AddShape(0, "CalibrateArea", TranslateText("Calibrate Region").c_str(), 0, 0);
+        } else {
+            DeleteShape("CalibrateArea", index);
+        }
+    } else if (name == "Horizontal" || name == "Vertical") {
+        if (add) {
+            resources_.AddRuler(name == "Horizontal");
+        } else {
+            DeleteShape(name.c_str(), index);
+        }
+    } else if (name == "CheckedLength" && add) {
+        resources_.AddCheckedLengthLine(index);
+    }
     return true;
 }
 void CRuledraw::BuildRuleShapes(void* ruleRecord) {

@@ -446,3 +446,69 @@ TEST(RuleShapesTest, ADetectLineGoesToTheFirstLaneOfTheGlobalRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calibration container with its area and three rulers (one horizontal, two vertical).
+class CalibrationRulerTest : public ::testing::Test {
+  protected:
+    CalibrationRulerTest() : engine(ReadyEngine(host)) {
+        RuleRecord scene("", "");
+        scene.PutPoints(G::kSceneArea, G::kSceneArea + 4, {{0, 0}, {8191, 0}, {8191, 8191}, {0, 8191}});
+        scene.Put(G::kSceneRulerCount, 3);
+        const char* types[] = {"Horizontal", "Vertical", "Vertical"};
+        for (int32_t i = 0; i < 3; ++i) {
+            const int32_t at = G::kSceneRulers + G::kRulerSize * i;
+            scene.Put(at, 1000 + 1000 * i);
+            scene.Put(at + 4, 1000);
+            scene.Put(at + 8, 1000 + 1000 * i + (i == 0 ? 2000 : 0));
+            scene.Put(at + 12, i == 0 ? 1000 : 3000);
+            std::strcpy(reinterpret_cast<char*>(scene.data() + at + G::kRulerTypeName), types[i]);
+        }
+        engine.Resources().BuildContainer(34, scene.data(), "Calibrate Region", 0, true);
+        calibration = engine.Resources().ContainerAt(0);
+    }
+    ShapeHost host;
+    CRuledraw& engine;
+    CShapeContainer* calibration = nullptr;
+};
+
+TEST_F(CalibrationRulerTest, AVerticalRulerBeyondTheListDeletesNothing) {
+    engine.Resources().DeleteCalibrationShapes("Vertical", 5);
+    EXPECT_EQ(calibration->ShapeCount(), 4);
+    EXPECT_EQ(engine.Resources().RulerNames().size(), 3u);
+    EXPECT_TRUE(engine.SetCalibrateAndRules("Vertical", 5, 0));
+    EXPECT_EQ(calibration->ShapeCount(), 4);
+}
+
+TEST_F(CalibrationRulerTest, TheVerticalRulerAtAnIndexAndTheFirstHorizontalOneAreDeleted) {
+    std::vector<Point> second;
+    calibration->FindShape(kVerticalRuler, 1)->CopyPointsTo(second);
+    engine.Resources().DeleteCalibrationShapes("Vertical", 0);
+    EXPECT_EQ(calibration->CountShapes(kVerticalRuler), 1);
+    std::vector<Point> left;
+    calibration->FindShape(kVerticalRuler, 0)->CopyPointsTo(left);
+    EXPECT_EQ(left, second);
+    engine.Resources().DeleteCalibrationShapes("Horizontal", 0);
+    EXPECT_EQ(calibration->CountShapes(kHorizontalRuler), 0);
+    EXPECT_EQ(engine.Resources().RulerNames(), std::vector<std::string>{"Vertical"});
+}
+
+TEST_F(CalibrationRulerTest, RemovingTheAreaDeletesEveryContainer) {
+    engine.Resources().BuildContainer(3, nullptr, "L", 0, true);
+    engine.Resources().DeleteCalibrationShapes("CalibrateArea", 0);
+    EXPECT_EQ(engine.Resources().ContainerCount(), 0);
+    EXPECT_EQ(engine.Resources().CurrentContainer(), nullptr);
+    EXPECT_TRUE(engine.Resources().RulerNames().empty());
+}
+
+TEST_F(CalibrationRulerTest, ANewRulerIsAddedAndTheRulerToDrawIsArmed) {
+    EXPECT_TRUE(engine.SetCalibrateAndRules("Vertical", 0, 1));
+    EXPECT_EQ(calibration->CountShapes(kVerticalRuler), 3);
+    EXPECT_EQ(engine.Resources().RulerNames().back(), "Vertical");
+    EXPECT_EQ(engine.Resources().CurrentContainer(), calibration);
+    EXPECT_EQ(calibration->GetCurrentShape(), calibration->FindShape(kVerticalRuler, 2));
+    EXPECT_EQ(calibration->GetCurrentState(), kArmed);
+}
+
+}  // namespace
