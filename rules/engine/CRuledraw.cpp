@@ -387,7 +387,6 @@ bool CRuledraw::SetCurShape(const char*) {
 }
 void CRuledraw::SetCurName(const char*) {}
 void CRuledraw::SelectRuleShape(const char*, const char*) {}
-void CRuledraw::ReDrawCurShape(const char*, const char*) {}
 bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
     return true;
 }

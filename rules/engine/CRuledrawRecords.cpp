@@ -324,6 +324,74 @@ int CRuledraw::UpdateRuleShape(const char* ruleTypeText, const char* ruleNameTex
     return 1;
 }
 
+namespace {
+
+// How many bytes from the start of the part a redraw clears, for the rule types that clear more
+// than their shape's field; 0 for the others.
+int32_t RedrawClearSize(const std::string& ruleType, int32_t part) {
+    static const std::vector<std::pair<const char*, int32_t>> kSizes = {
+        {"RetrogradeDetection", 688}, {"TrafficRetrograde", 496}, {"TrafficOverYellowLine", 256},
+        {"TrafficOverLine", 252},     {"TrafficCrossLane", 252},  {"TrafficU-Turn", 248},
+        {"RioterDetection", 500},     {"StereoNumberStat", 488}};
+    for (const auto& [type, size] : kSizes) {
+        if (ruleType == type) {
+            return size;
+        }
+    }
+    // The left-object and stay rules.
+    return part == 4808 ? 448 : part == 5256 ? 456 : 0;
+}
+
+}  // namespace
+
+void CRuledraw::ReDrawCurShape(const char* ruleTypeText, const char* nameText) {
+    const std::string ruleType = ruleTypeText != nullptr ? ruleTypeText : "";
+    std::string name = nameText != nullptr ? nameText : "";
+    const bool global = ruleType == "MainDirection" || ruleType == "TrafficLane";
+    if (!global && currentRule_ == nullptr) {
+        return;
+    }
+    const size_t at = name.find('@');
+    if (at != std::string::npos) {
+        name.erase(at, 1);
+    }
+    const int32_t index = resources_.FindContainer(name, -1, 0);
+    if (index < 0) {
+        return;
+    }
+    uint8_t* globalRecord = globalRecord_.get();
+    if (ruleType == "MainDirection") {
+        std::memset(globalRecord + Global::kMainDirection, 0, kPolygonSize);
+        resources_.ReplaceContainer(index, 33, globalRecord + Global::kMainDirection,
+                                    TranslateText("OCX_MainDirection"), 0, true, -1);
+    } else if (ruleType == "TrafficLane") {
+        std::memset(globalRecord + Global::kLanes + Global::kLaneDetectLine, 0, kPolygonSize);
+        resources_.ReplaceContainer(index, 1, globalRecord + Global::kLanes, nameText, 0, true, -1);
+    } else {
+        char* typeField = reinterpret_cast<char*>(currentRule_ + Rule::kTypeName);
+        std::memset(typeField, 0, Rule::kTypeNameSize);
+        std::memcpy(typeField, ruleType.data(), std::min<size_t>(ruleType.size(), Rule::kTypeNameSize - 1));
+        const RuleTypeRow* row = FindRuleType(ruleType);
+        const std::string recordName = TextAt(currentRule_ + Rule::kName, Rule::kNameSize);
+        const int32_t redraw = row == nullptr                ? kNoRedraw
+                               : row->redraw == kSameAsBuild ? BuildTypeOf(*row, recordName)
+                                                             : row->redraw;
+        if (row != nullptr && redraw != kNoRedraw && row->part >= 0) {
+            uint8_t* part = currentRule_ + row->part;
+            const int32_t clearSize = RedrawClearSize(ruleType, row->part);
+            if (clearSize > 0) {
+                std::memset(part, 0, static_cast<size_t>(clearSize));
+            } else {
+                ClearShapeFields(part, redraw, 0);
+            }
+            resources_.ReplaceContainer(index, redraw, part, recordName,
+                                        IntAt(currentRule_ + Rule::kPresetId),
+                                        currentRule_[Rule::kEnable] != 0, -1);
+        }
+    }
+    resources_.RestartCurrentShape();
+}
+
 // ---- modules ----
 
 int CRuledraw::AddModule(int, int, int, int moduleIdArgument) {

@@ -311,3 +311,45 @@ TEST_F(RecordsTest, ALaneRebuiltUnderTextAtSevenIsNamedTextSevenWithLaneNumberSe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordsTest, RedrawingTheCurrentRuleEmptiesItsRecordAndArmsAnEmptyShape) {
+    ASSERT_TRUE(engine->AppendRuleRecord("CrossLineDetection", "L1", 2, 0));
+    uint8_t* part = engine->CurrentRuleRecord() + 2448;
+    const int32_t two = 2;
+    const Point points[2] = {{100, 100}, {4000, 4000}};
+    std::memcpy(part + 4, &two, 4);
+    std::memcpy(part + 8, points, sizeof(points));
+    engine->BuildRuleShapes(engine->CurrentRuleRecord());
+    ASSERT_EQ(At(0)->FindShape(kLineShape, 0)->PointCount(), 2);
+
+    engine->ReDrawCurShape("CrossLineDetection", "L@1");
+    int32_t direction = -5;
+    int32_t count = -5;
+    std::memcpy(&direction, part, 4);
+    std::memcpy(&count, part + 4, 4);
+    EXPECT_EQ(direction, 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(At(0)->FindShape(kLineShape, 0)->PointCount(), 0);
+    EXPECT_EQ(At(0)->Type(), 3);
+}
+
+TEST_F(RecordsTest, RedrawingTheMainDirectionClearsItInTheGlobalRecord) {
+    engine->SetRulesetup(R"({"MainDirection":[[100,100],[200,200]]})", 0);
+    ASSERT_EQ(At(0)->FindShape(kLineShape, 0)->PointCount(), 2);
+    engine->ReDrawCurShape("MainDirection", "OCX_MainDirection");
+    int32_t count = -1;
+    std::memcpy(&count, engine->GlobalRecord() + ScenekitApi::Global::kMainDirection, 4);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(At(0)->Type(), 33);
+    EXPECT_EQ(At(0)->FindShape(kLineShape, 0)->PointCount(), 0);
+}
+
+TEST_F(RecordsTest, WithoutACurrentRuleRecordARuleIsNotRedrawn) {
+    engine->SetRulesetup(kThreeRules, 2);
+    engine->ReDrawCurShape("CrossLineDetection", "A");
+    EXPECT_EQ(At(0)->FindShape(kLineShape, 0)->PointCount(), 2);
+}
+
+}  // namespace
