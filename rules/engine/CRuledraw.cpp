@@ -436,9 +436,6 @@ void CRuledraw::BuildRuleShapes(void* ruleRecord) {
 int CRuledraw::OnDrawState(int, const char*) {
     return 0;
 }
-int CRuledraw::SetGlobalShapes(const char*, const char*, int, int) {
-    return 0;
-}
 void CRuledraw::OutputFilterInfo() {}
 int32_t CRuledraw::OutputObjectRect(const std::string&) {
     return 0;

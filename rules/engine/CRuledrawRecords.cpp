@@ -2,6 +2,7 @@
 // library into the records and built into containers, the module table kept, and every finished
 // edit written back into its record, packed to text and sent to the page.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -390,6 +391,76 @@ void CRuledraw::ReDrawCurShape(const char* ruleTypeText, const char* nameText) {
         }
     }
     resources_.RestartCurrentShape();
+}
+
+int CRuledraw::SetGlobalShapes(const char* globalTypeText, const char* nameText, int, int ptzId) {
+    const std::string globalType = globalTypeText != nullptr ? globalTypeText : "";
+    std::string name = nameText != nullptr ? nameText : "";
+    resources_.SetOwnerFilter(static_cast<int16_t>(ptzId));
+    std::string laneNumberText;
+    const size_t at = name.find('@');
+    if (at != std::string::npos) {
+        if (const size_t line = name.find("_line"); line != std::string::npos) {
+            name.erase(line);
+        }
+        laneNumberText = name.substr(std::min(at + 1, name.size()));
+        name = name.substr(0, at) + laneNumberText;
+    }
+    const int32_t existing = resources_.FindContainer(name, -1, 0);
+    if (existing >= 0) {
+        if (globalType == "MainDirection") {
+            resources_.SelectContainer(existing, kLineShape, 0, "");
+            return 1;
+        }
+        if (globalType == "TrafficLane" || globalType == "TrafficLine" || globalType == "StereoVision" ||
+            globalType == "ParkingSpace") {
+            resources_.SelectContainer(existing, -1, 0, "");
+            return 1;
+        }
+        if (globalType != "CalibrateArea") {
+            return 0;
+        }
+        DeleteShape(name.c_str(), 0);
+    }
+    uint8_t* global = globalRecord_.get();
+    uint8_t* lane0 = global + Global::kLanes;
+    if (globalType == "MainDirection") {
+        std::memset(global + Global::kMainDirection, 0, kPolygonSize);
+        resources_.BuildContainer(33, global + Global::kMainDirection, TranslateText("OCX_MainDirection"), 0,
+                                  true);
+        resources_.SelectContainer(0, -1, 0, "");
+    } else if (globalType == "CalibrateArea") {
+        std::memset(global + Global::kScenes, 0, kSceneSize);
+        resources_.BuildContainer(kCalibrationContainer, global + Global::kScenes,
+                                  TranslateText("Calibrate Region"), 0, true);
+        SetCurShape(name.c_str());
+    } else if (globalType == "TrafficLane") {
+        if (name.find("_line") != std::string::npos) {
+            // The detect line of an existing lane is added by the editing operations.
+            if (resources_.FindContainer(name.substr(0, name.size() > 5 ? name.size() - 5 : 0), -1, 0) < 0) {
+                return 0;
+            }
+        } else {
+            std::memset(lane0, 0, Global::kLaneSize);
+            PutInt(lane0 + Global::kLaneNumber, std::atoi(laneNumberText.c_str()));
+            resources_.BuildContainer(1, lane0, name, 0, true);
+            SetCurShape(name.c_str());
+        }
+    } else if (globalType == "TrafficLine") {
+        std::memset(lane0, 0, Global::kLaneSize);
+        resources_.BuildContainer(46, lane0, name, 0, true);
+        SetCurShape(name.c_str());
+    } else if (globalType == "StereoVision") {
+        std::memset(global + Global::kStereoEntries, 0, Global::kStereoSize);
+        resources_.BuildContainer(54, global + Global::kStereoEntries, name, 0, true);
+        SetCurShape(name.c_str());
+    } else if (globalType == "ParkingSpace") {
+        std::vector<uint8_t> entry(Global::kParkingSize, 0);
+        resources_.BuildContainer(63, entry.data(), name, 0, true);
+        SetCurShape(name.c_str());
+    }
+    resources_.RestartCurrentShape();
+    return 1;
 }
 
 // ---- modules ----

@@ -353,3 +353,27 @@ TEST_F(RecordsTest, WithoutACurrentRuleRecordARuleIsNotRedrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordsTest, AGlobalLaneNamedTextAtSevenIsBuiltAsTextSevenWithLaneNumberSeven) {
+    EXPECT_EQ(engine->SetGlobalShapes("TrafficLane", "w_lane@7", 0, 2), 1);
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 1);
+    EXPECT_EQ(At(0)->ContainerId(), 7);
+    EXPECT_EQ(At(0)->FindShape(kLeftLane, 0)->Name(), "w_lane7");
+    EXPECT_EQ(engine->Resources().OwnerFilter(), 2);
+}
+
+TEST_F(RecordsTest, AnExistingMainDirectionIsSelectedNotAddedAgain) {
+    EXPECT_EQ(engine->SetGlobalShapes("MainDirection", "OCX_MainDirection", 0, 0), 1);
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 33);
+    EXPECT_EQ(At(0)->GetCurrentState(), kArmed);
+    EXPECT_EQ(engine->SetGlobalShapes("MainDirection", "OCX_MainDirection", 0, 0), 1);
+    EXPECT_EQ(Containers(), 1);
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(0));
+    EXPECT_EQ(engine->SetGlobalShapes("Unknown", "OCX_MainDirection", 0, 0), 0);
+}
+
+}  // namespace
