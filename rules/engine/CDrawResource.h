@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 
 class CDrawContext;
 
@@ -11,7 +12,7 @@ class CDrawResource {
     virtual ~CDrawResource() = default;
 
   protected:
-    bool drawFlag_ = false;
+    std::atomic<bool> drawFlag_{false};  // read by the drawing thread
 };
 
 }  // namespace Ruledraw

@@ -7,6 +7,7 @@
 #include "interfaces/Ruledraw/CEventHandler.h"
 #include "interfaces/Ruledraw/IVideoWindow.h"
 #include "rules/engine/OutputRecord.h"
+#include "rules/engine/RuleShapeTables.h"
 #include "sdkshelf/scenekit/ScenekitApi.h"
 
 namespace Ruledraw {
@@ -46,6 +47,7 @@ CRuledraw::CRuledraw(IVideoWindow* window)
       objectSizeRecord_(ZeroedBlock(ScenekitApi::kObjectSizeRecordSize)),
       rectangleRecord_(ZeroedBlock(ScenekitApi::kRectangleRecordSize)),
       lineShapeTable_(ZeroedBlock(ScenekitApi::kLineShapeTableSize)) {
+    resources_.SetEngine(this);
     if (window_ == nullptr) {
         return;
     }
@@ -137,10 +139,175 @@ void CRuledraw::OnVideoRectChanged() {
         return;
     }
     const int id = window_->GetWindowId();
-    float width = 0.0f;
-    float height = 0.0f;
-    window_->GetVideoSize(id, &width, &height, 1);
-    resources_.SetWindowSize(width, height, true);
+    window_->GetVideoSize(id, &videoWidth_, &videoHeight_, 1);
+    resources_.SetWindowSize(videoWidth_, videoHeight_, true);
+}
+
+void CRuledraw::ClampIntoVideo(int32_t& x, int32_t& y) const {
+    const float width = videoWidth_;
+    const float height = videoHeight_;
+    const bool outside = x < 0 || y < 0 || (width > 0.0f && static_cast<float>(x) > width) ||
+                         (height > 0.0f && static_cast<float>(y) > height);
+    if (!outside) {
+        return;
+    }
+    // With the size still unknown (0) the edge is -1, and the lower clamp brings it to 0.
+    if (static_cast<float>(x) > width) {
+        x = static_cast<int32_t>(width - 1.0f);
+    }
+    if (static_cast<float>(y) > height) {
+        y = static_cast<int32_t>(height - 1.0f);
+    }
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+}
+
+bool CRuledraw::HandleLeftPress(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    if ((videoWidth_ <= 0.0f || videoHeight_ <= 0.0f) && window_ != nullptr) {
+        window_->GetVideoSize(0, &videoWidth_, &videoHeight_, 1);
+        resources_.SetWindowSize(videoWidth_, videoHeight_, false);
+    }
+    resources_.OnLButtonDown(0, x, y);
+    cursorKind_ = resources_.GetCursorKind();
+    return true;
+}
+
+bool CRuledraw::HandleLeftRelease(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    ClampIntoVideo(x, y);
+    resources_.OnLButtonUp(0, x, y);
+    cursorKind_ = 1;
+    return true;
+}
+
+bool CRuledraw::HandleMove(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    ClampIntoVideo(x, y);
+    resources_.OnMouseMove(0, x, y);
+    cursorKind_ = resources_.GetCursorKind();
+    return true;
+}
+
+bool CRuledraw::HandleTrack(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    resources_.TrackPointer(1, x, y);
+    return true;
+}
+
+bool CRuledraw::HandleRightRelease(int32_t x, int32_t y) {
+    if (!drawFlag_) {
+        return false;
+    }
+    resources_.OnRButtonUp(0, x, y);
+    return true;
+}
+
+bool CRuledraw::RefreshVideoSize(int32_t, int32_t) {
+    if (!drawFlag_) {
+        return false;
+    }
+    if (window_ != nullptr) {
+        window_->GetVideoSize(0, &videoWidth_, &videoHeight_, 1);
+        resources_.SetWindowSize(videoWidth_, videoHeight_, true);
+    }
+    return true;
+}
+
+namespace {
+
+int32_t ReadInt(const uint8_t* at) {
+    int32_t value = 0;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
+
+void WriteInt(uint8_t* at, int32_t value) {
+    std::memcpy(at, &value, sizeof(value));
+}
+
+// Where a rule type keeps the direction the page sets; -1 for a type without one.
+int32_t DirectionOffset(const std::string& ruleType) {
+    using namespace ScenekitApi::Rule;
+    if (ruleType == "CrossLineDetection" || ruleType == "SpilledMaterialDetection") {
+        return kCrossLinePart;
+    }
+    if (ruleType == "CrossFenceDetection") {
+        return kFencePart;
+    }
+    if (ruleType == "CrossRegionDetection") {
+        return kCrossRegionPart;
+    }
+    if (ruleType == "NumberStat" || ruleType == "NumberStatNew") {
+        return kCountingDirection;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void CRuledraw::SetCurDirection(const char* ruleType, int direction) {
+    resources_.ClearLimitReached();
+    if (currentRule_ == nullptr) {
+        return;
+    }
+    const int32_t offset = DirectionOffset(ruleType != nullptr ? ruleType : "");
+    if (offset >= 0) {
+        WriteInt(currentRule_ + offset, static_cast<int16_t>(direction));
+    }
+    resources_.SetCurrentDirection(direction);
+}
+
+void CRuledraw::SetCurEnable(int enable) {
+    resources_.ClearLimitReached();
+    if (currentRule_ == nullptr) {
+        return;
+    }
+    currentRule_[ScenekitApi::Rule::kEnable] = enable != 0 ? 1 : 0;
+    resources_.SetCurrentEnable(enable != 0);
+}
+
+int32_t CRuledraw::RuleCount() const {
+    return ReadInt(ruleTable_.get());
+}
+
+bool CRuledraw::AppendRuleRecord(const char* ruleType, const char* ruleName, int32_t direction,
+                                 int32_t presetId) {
+    using namespace ScenekitApi;
+    const int32_t count = std::max(RuleCount(), 0);
+    if (count >= kRuleRoom) {
+        // A full table takes no more rules: nothing past it is written.
+        return false;
+    }
+    uint8_t* record = ruleTable_.get() + 8 + static_cast<size_t>(count) * kRuleRecordSize;
+    std::memset(record, 0, kRuleRecordSize);
+    const std::string type = ruleType != nullptr ? ruleType : "";
+    record[Rule::kEnable] = 1;
+    CopyBounded(reinterpret_cast<char*>(record + Rule::kName), Rule::kNameSize, ruleName);
+    const bool countingArrow = type == "NumberStatNew";
+    CopyBounded(reinterpret_cast<char*>(record + Rule::kTypeName), Rule::kTypeNameSize,
+                countingArrow ? "NumberStat" : type.c_str());
+    WriteInt(record + Rule::kPresetId, static_cast<int16_t>(presetId));
+    // The crossing-line part also serves the climbing rule.
+    const int32_t directionOffset =
+        type == "ClimbDetection" ? ScenekitApi::Rule::kCrossLinePart : DirectionOffset(type);
+    if (directionOffset >= 0) {
+        WriteInt(record + directionOffset, static_cast<int16_t>(direction));
+    }
+    if (countingArrow) {
+        WriteInt(record + Rule::kCountingAreaShape, 1);
+    }
+    WriteInt(ruleTable_.get(), count + 1);
+    currentRule_ = record;
+    return true;
 }
 
 void CRuledraw::ClearTextCache() {
@@ -213,51 +380,98 @@ int CRuledraw::OnLayerRedraw(int, int) {
 // the engine with their own work; until then these slots leave everything as it is.
 void CRuledraw::OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM&) {}
 void CRuledraw::PostLayerEvent(_VIDEOLAYER_EVENT_PARAM) {}
-void CRuledraw::SetRulesetup(const char*, int) {}
 void CRuledraw::SetObjectConfig(const char*) {}
 void CRuledraw::SelectRule(const char*, int) {}
 bool CRuledraw::SetCurShape(const char*) {
     return false;
 }
-void CRuledraw::SetCurDirection(const char*, int) {}
 void CRuledraw::SetCurName(const char*) {}
 void CRuledraw::SelectRuleShape(const char*, const char*) {}
-void CRuledraw::ReDrawCurShape(const char*, const char*) {}
-void CRuledraw::SetCurEnable(int) {}
-void CRuledraw::SetCurModule(int) {}
 bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
     return true;
 }
 void CRuledraw::AddExcludeRegion(const char*, int) {}
 void CRuledraw::AddDetectionRegion(const char*, int) {}
-void CRuledraw::DelDetectRegionShape() {}
 void CRuledraw::DelExcludeRegion(const char*, int) {}
 bool CRuledraw::DeleteShape(const char*, int) {
     return false;
 }
-void CRuledraw::DeleteModule(int, int) {}
-bool CRuledraw::ResetDrawState(int) {
-    return false;
-}
-bool CRuledraw::SetCalibrateAndRules(const char*, int, int) {
+bool CRuledraw::SetCalibrateAndRules(const char* nameText, int index, int addValue) {
+    const std::string name = nameText != nullptr ? nameText : "";
+    const bool add = static_cast<uint8_t>(addValue) != 0;
+    if (name == "CalibrateArea") {
+        if (add) {
+            AddShape(0, "CalibrateArea", TranslateText("Calibrate Region").c_str(), 0, 0);
+        } else {
+            DeleteShape("CalibrateArea", index);
+        }
+    } else if (name == "Horizontal" || name == "Vertical") {
+        if (add) {
+            resources_.AddRuler(name == "Horizontal");
+        } else {
+            DeleteShape(name.c_str(), index);
+        }
+    } else if (name == "CheckedLength" && add) {
+        resources_.AddCheckedLengthLine(index);
+    }
     return true;
 }
-void CRuledraw::BuildRuleShapes(void*) {}
-int CRuledraw::UpdateRuleShape(const char*, const char*, int, int) {
-    return 0;
+void CRuledraw::BuildRuleShapes(void* ruleRecord) {
+    if (ruleRecord == nullptr) {
+        return;
+    }
+    auto* record = static_cast<uint8_t*>(ruleRecord);
+    using namespace ScenekitApi::Rule;
+    const std::string name(reinterpret_cast<const char*>(record + kName),
+                           strnlen(reinterpret_cast<const char*>(record + kName), kNameSize));
+    const std::string type(reinterpret_cast<const char*>(record + kTypeName),
+                           strnlen(reinterpret_cast<const char*>(record + kTypeName), kTypeNameSize));
+    const RuleTypeRow* row = FindRuleType(type);
+    if (row == nullptr) {
+        return;
+    }
+    resources_.BuildContainer(BuildTypeOf(*row, name), row->part >= 0 ? record + row->part : nullptr, name,
+                              ReadInt(record + kPresetId), record[kEnable] != 0);
 }
 int CRuledraw::OnDrawState(int, const char*) {
     return 0;
 }
-int CRuledraw::AddModule(int, int, int, int) {
-    return 0;
-}
-int CRuledraw::SetGlobalShapes(const char*, const char*, int, int) {
-    return 0;
-}
 void CRuledraw::OutputFilterInfo() {}
+int32_t CRuledraw::OutputObjectRect(const std::string&) {
+    return 0;
+}
+int32_t CRuledraw::OutputRuleRect(const std::string&, int32_t) {
+    return 0;
+}
+int32_t CRuledraw::AddSingleShape(const std::string&, int32_t, int32_t, bool) {
+    return 0;
+}
+bool CRuledraw::DrawLimitMessage(CDrawContext*) {
+    return false;
+}
 void CRuledraw::GetLength(const char*) {}
-void CRuledraw::StoreRuleShapes(int, void*) {}
+void CRuledraw::StoreRuleShapes(int containerIndex, void* ruleRecord) {
+    StoreRule(containerIndex, static_cast<uint8_t*>(ruleRecord));
+}
+
+int32_t CRuledraw::StoreRule(int32_t containerIndex, uint8_t* record) {
+    if (record == nullptr) {
+        return -1;
+    }
+    using namespace ScenekitApi::Rule;
+    char* typeField = reinterpret_cast<char*>(record + kTypeName);
+    std::string type(typeField, strnlen(typeField, kTypeNameSize));
+    if (type == "NumberStatNew") {
+        CopyBounded(typeField, kTypeNameSize, "NumberStat");
+        type = "NumberStat";
+    }
+    const RuleTypeRow* row = FindRuleType(type);
+    if (row == nullptr || row->part < 0) {
+        return 1;
+    }
+    return resources_.StoreContainer(containerIndex, record + row->part);
+}
+
 void CRuledraw::SetLineProperty(const char*, int, int, int, const char*) {}
 void CRuledraw::DrawTextAt(const char*, int, int, int) {}
 

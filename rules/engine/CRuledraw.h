@@ -9,10 +9,11 @@
 
 #include "interfaces/Ruledraw/IRuledrawInterface.h"
 #include "rules/engine/CIvsResource.h"
+#include "rules/engine/IResourceOwner.h"
 
 namespace Ruledraw {
 
-class CRuledraw : public IRuledrawInterface {
+class CRuledraw : public IRuledrawInterface, public IResourceOwner {
   public:
     // Null when memory is exhausted.
     static CRuledraw* Create(IVideoWindow* window);
@@ -63,6 +64,36 @@ class CRuledraw : public IRuledrawInterface {
     void DrawTextAt(const char* name, int x, int y, int mode) override;
     void ClearTextCache() override;
 
+    // What the drawing resources ask of the engine.
+    void OutputShapeInfo(int32_t what, const std::string& name, int32_t containerType) override;
+    int32_t OutputObjectRect(const std::string& name) override;
+    int32_t OutputRuleRect(const std::string& name, int32_t containerType) override;
+    int32_t AddSingleShape(const std::string& name, int32_t containerType, int32_t ownerId,
+                           bool focus) override;
+    bool DrawLimitMessage(CDrawContext* context) override;
+
+    // The pointer, in window pixels of the video area; each does nothing (false) while the draw
+    // flag is off. A release and a move are first clamped into the video.
+    bool HandleLeftPress(int32_t x, int32_t y);
+    bool HandleLeftRelease(int32_t x, int32_t y);
+    bool HandleMove(int32_t x, int32_t y);
+    bool HandleTrack(int32_t x, int32_t y);
+    bool HandleRightRelease(int32_t x, int32_t y);
+    // Reads the video size again and rescales the shapes to it; the arguments are not used.
+    bool RefreshVideoSize(int32_t x, int32_t y);
+    int32_t GetCursorKind() const { return cursorKind_; }
+
+    // Appends a new rule's record (enable 1, the names cut to their fields, the preset id and the
+    // direction as 16-bit values) and makes it the current rule record; false with the table full.
+    bool AppendRuleRecord(const char* ruleType, const char* ruleName, int32_t direction, int32_t presetId);
+    uint8_t* CurrentModuleRecord() const { return currentModule_; }
+    int32_t ModuleCount() const;
+    uint8_t* ModuleRecord(int32_t index) const;
+    uint8_t* RuleRecord(int32_t index) const;
+    uint8_t* GlobalRecord() const { return globalRecord_.get(); }
+    uint8_t* CurrentRuleRecord() const { return currentRule_; }
+    int32_t RuleCount() const;
+
     // Sends a named JSON text as output type 21; the third argument has no effect.
     void OutputText(const char* name, const char* text, int);
     // Sends the notice of a left press as output type 15.
@@ -87,6 +118,27 @@ class CRuledraw : public IRuledrawInterface {
   private:
     explicit CRuledraw(IVideoWindow* window);
     bool Allocated() const;
+    void ClampIntoVideo(int32_t& x, int32_t& y) const;
+    // The loaders of SetRulesetup.
+    void LoadRules(const char* json);
+    int32_t LoadModules(const char* json);
+    int32_t ReloadModules(const char* json);
+    int32_t LoadGlobal(const char* json);
+    void BuildModules(bool asTemplates);
+    uint8_t* FindModuleRecord(int32_t moduleId) const;
+    // Sends an output text and echoes it to the debugger output.
+    void SendText(const char* outputName, const std::string& text);
+    // Packs a record and sends its text; a failed packing sends "" when asked, else nothing.
+    void PackAndSend(const char* command, const void* record, int32_t size, const char* outputName,
+                     bool emptyOnFailure);
+    // Stores a rule's shapes into its record: -1 when they cannot be stored (no video size).
+    int32_t StoreRule(int32_t containerIndex, uint8_t* record);
+    void ClearShapeFields(uint8_t* part, int32_t containerType, int32_t direction);
+    void WriteBackGlobal(const std::string& name, int32_t containerType);
+    void WriteBackModule();
+    void WriteBackRule();
+    void WriteBackCalibration();
+    void WriteBackLineShape(const std::string& name, int32_t containerType);
 
     int32_t objectSizeRectCount_ = 0;
     bool fullScreen_ = false;
@@ -114,6 +166,13 @@ class CRuledraw : public IRuledrawInterface {
     int32_t filter_ = 0;
     int32_t filterMode_ = 0;
     int32_t filterContainerIndex_ = 0;
+    int32_t filterShapeCount_ = 0;
+    bool filterCreated_ = false;
+    int32_t objectRectCount_ = 0;
+    bool moduleConfigLoaded_ = false;
+    bool detectRegionRemoved_ = false;
+    bool calibrationAreaRemoved_ = false;
+    int32_t lastModuleId_ = 0;
     float filterSizes_[4] = {};
     int32_t currentPtzId_ = 0;
     int32_t moduleIndex_ = 0;

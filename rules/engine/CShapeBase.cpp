@@ -342,6 +342,16 @@ bool CShapeBase::RemoveChild(int32_t kind, int32_t index) {
     return false;
 }
 
+bool CShapeBase::UnlinkChild(const CShapeBase* child) {
+    CEngineMutexLock hold(&lock_, true);
+    const auto found = std::find(children_.begin(), children_.end(), child);
+    if (found == children_.end()) {
+        return false;
+    }
+    children_.erase(found);
+    return true;
+}
+
 void CShapeBase::CopyPointsTo(std::vector<Point>& out) {
     CEngineMutexLock hold(&lock_, true);
     out = points_;
@@ -419,6 +429,16 @@ void CShapeBase::SetLabel(const std::string& label) {
     label_ = label;
 }
 
+std::string CShapeBase::Label() {
+    CEngineMutexLock hold(&lock_, true);
+    return label_;
+}
+
+bool CShapeBase::IsEditable() {
+    CEngineMutexLock hold(&lock_, true);
+    return editable_;
+}
+
 void CShapeBase::SetHighlighted(bool on) {
     CEngineMutexLock hold(&lock_, true);
     highlighted_ = on;
@@ -460,9 +480,33 @@ int32_t CShapeBase::HitHandle() {
     return hitHandle_;
 }
 
+int32_t CShapeBase::RulerSegmentHit() {
+    CEngineMutexLock hold(&lock_, true);
+    return rulerSegmentHit_;
+}
+
+bool CShapeBase::IsHighlighted() {
+    CEngineMutexLock hold(&lock_, true);
+    return highlighted_;
+}
+
+int32_t CShapeBase::LineStyle() {
+    CEngineMutexLock hold(&lock_, true);
+    return lineStyle_;
+}
+
 int32_t CShapeBase::PointCount() {
     CEngineMutexLock hold(&lock_, true);
     return static_cast<int32_t>(points_.size());
+}
+
+void CShapeBase::MarkRuler(bool horizontal) {
+    CEngineMutexLock hold(&lock_, true);
+    if (horizontal) {
+        horizontalRuler_ = true;
+    } else {
+        verticalRuler_ = true;
+    }
 }
 
 bool CShapeBase::IsHorizontalRuler() {

@@ -106,6 +106,8 @@ class CShapeBase {
     void RescaleToWindow();
     void AddChild(CShapeBase* child);
     bool RemoveChild(int32_t kind, int32_t index);
+    // Forgets a child that is about to be deleted; true when it was one.
+    bool UnlinkChild(const CShapeBase* child);
     void CopyPointsTo(std::vector<Point>& out);
     bool CrossesSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     bool GetRulerSegment(Point out[2], int32_t* count);
@@ -117,6 +119,8 @@ class CShapeBase {
     void SetName(const std::string& name);
     std::string Name();
     void SetLabel(const std::string& label);
+    std::string Label();
+    bool IsEditable();
     void SetHighlighted(bool on);
     void SetShowLabel(bool on);
     void SetDirection(int32_t direction);
@@ -129,7 +133,12 @@ class CShapeBase {
     void SetSizeText(const std::string& text);
     void SetMinSize(int32_t width, int32_t height);
     int32_t HitHandle();
+    int32_t RulerSegmentHit();
+    bool IsHighlighted();
+    int32_t LineStyle();
     int32_t PointCount();
+    // Marks a new calibration ruler as horizontal or vertical; its name stays.
+    void MarkRuler(bool horizontal);
     bool IsHorizontalRuler();
     bool IsVerticalRuler();
     int32_t OwnerValue() const { return ownerValue_; }

@@ -57,6 +57,15 @@ inline constexpr int kNameSize = 256;
 inline constexpr int kTypeName = 257;  // char[128]
 inline constexpr int kTypeNameSize = 128;
 inline constexpr int kPresetId = 2440;
+// The parts of the rule types whose direction or shape the engine writes directly.
+inline constexpr int kCrossLinePart = 2448;    // direction at +0
+inline constexpr int kFencePart = 2896;        // direction at +0
+inline constexpr int kCrossRegionPart = 3584;  // direction at +0
+inline constexpr int kCountingAreaPart = 7996;
+inline constexpr int kCountingDirection = kCountingAreaPart + 624;
+inline constexpr int kCountingAreaShape = kCountingAreaPart + 628;
+static_assert(kCountingDirection == 8620);
+static_assert(kTypeName + kTypeNameSize <= kPresetId);
 }  // namespace Rule
 
 // Module record.

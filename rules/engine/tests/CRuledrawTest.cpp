@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "rules/engine/CRuledraw.h"
+#include "rules/engine/CShapeContainer.h"
 #include "rules/engine/OutputRecord.h"
 #include "rules/engine/tests/EngineFakes.h"
+#include "rules/engine/tests/ShapeHost.h"
 
 namespace {
 
@@ -280,6 +282,127 @@ TEST(CEventTest, RemoveErasesTheFirstEqualHandlerAndFireUsesACopy) {
     EXPECT_EQ(b.hits, (std::vector<int>{1, 2}));
     EXPECT_EQ(event.At(5).GetDelegate(), nullptr);
     EXPECT_EQ(event.At(0).GetDelegate()->GetType(), 1);
+}
+
+}  // namespace
+
+// ---- the current rule record ----
+namespace {
+
+int32_t IntAt(const uint8_t* record, int offset) {
+    int32_t value = 0;
+    std::memcpy(&value, record + offset, sizeof(value));
+    return value;
+}
+
+struct DirectionCase {
+    const char* ruleType;
+    int32_t offset;  // -1: nothing stored
+};
+
+class SetCurDirectionTest : public ::testing::TestWithParam<DirectionCase> {};
+
+// The direction goes, as its low 16 bits sign-extended, to the field of the rule type, and the
+// current container's shapes turn whatever the type.
+TEST_P(SetCurDirectionTest, StoresTheLowSixteenBitsInTheFieldOfTheRuleType) {
+    EngineTest::ShapeHost host;
+    Ruledraw::CRuledraw& engine = *host.Engine();
+    ASSERT_TRUE(engine.AppendRuleRecord("CrossLineDetection", "L1", 0, 0));
+    auto* crossing = new Ruledraw::CShapeContainer(3, 0, 0, &engine);
+    crossing->CreateShape(Ruledraw::kLineShape, 2, nullptr, 0);
+    engine.Resources().AppendContainer(crossing);
+    engine.Resources().SetCurrentContainer(crossing);
+    engine.Resources().SetLimitReached(1);
+
+    std::vector<uint8_t> before(engine.CurrentRuleRecord(), engine.CurrentRuleRecord() + 31472);
+    engine.SetCurDirection(GetParam().ruleType, 0x12345);
+
+    const uint8_t* record = engine.CurrentRuleRecord();
+    if (GetParam().offset >= 0) {
+        EXPECT_EQ(IntAt(record, GetParam().offset), 0x2345);
+        std::memcpy(before.data() + GetParam().offset, record + GetParam().offset, 4);
+    }
+    EXPECT_EQ(std::memcmp(before.data(), record, before.size()), 0);  // nothing else changed
+    EXPECT_EQ(crossing->FindShape(Ruledraw::kLineShape, 0)->Direction(), 0x12345);
+    EXPECT_EQ(engine.Resources().LimitReached(), 0);
+
+    engine.SetCurDirection(GetParam().ruleType, 0xFFFF);
+    if (GetParam().offset >= 0) {
+        EXPECT_EQ(IntAt(record, GetParam().offset), -1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SetCurDirectionTest,
+    ::testing::Values(DirectionCase{"CrossLineDetection", 2448},
+                      DirectionCase{"SpilledMaterialDetection", 2448},
+                      DirectionCase{"CrossFenceDetection", 2896}, DirectionCase{"CrossRegionDetection", 3584},
+                      DirectionCase{"NumberStat", 8620}, DirectionCase{"NumberStatNew", 8620},
+                      DirectionCase{"ClimbDetection", -1}, DirectionCase{"Unknown", -1}),
+    [](const ::testing::TestParamInfo<DirectionCase>& info) { return info.param.ruleType; });
+
+TEST(RuleRecordTest, WithoutACurrentRuleRecordDirectionAndEnableChangeNothing) {
+    EngineTest::ShapeHost host;
+    Ruledraw::CRuledraw& engine = *host.Engine();
+    auto* crossing = new Ruledraw::CShapeContainer(3, 0, 0, &engine);
+    crossing->CreateShape(Ruledraw::kLineShape, 2, nullptr, 0);
+    engine.Resources().AppendContainer(crossing);
+    engine.Resources().SetCurrentContainer(crossing);
+    engine.SetCurDirection("CrossLineDetection", 1);
+    engine.SetCurEnable(0);
+    EXPECT_EQ(crossing->FindShape(Ruledraw::kLineShape, 0)->Direction(), -1);
+    EXPECT_TRUE(crossing->Enabled());
+}
+
+TEST(RuleRecordTest, SetCurEnableWritesTheRecordAndTheCurrentContainer) {
+    EngineTest::ShapeHost host;
+    Ruledraw::CRuledraw& engine = *host.Engine();
+    ASSERT_TRUE(engine.AppendRuleRecord("CrossRegionDetection", "R1", 0, 0));
+    auto* region = new Ruledraw::CShapeContainer(5, 0, 0, &engine);
+    engine.Resources().AppendContainer(region);
+    engine.Resources().SetCurrentContainer(region);
+    engine.SetCurEnable(0);
+    EXPECT_EQ(engine.CurrentRuleRecord()[0], 0);
+    EXPECT_FALSE(region->Enabled());
+    engine.SetCurEnable(5);
+    EXPECT_EQ(engine.CurrentRuleRecord()[0], 1);
+    EXPECT_TRUE(region->Enabled());
+}
+
+TEST(RuleRecordTest, ANewCountingArrowRuleIsStoredAsACountingAreaWithItsShape) {
+    EngineTest::ShapeHost host;
+    Ruledraw::CRuledraw& engine = *host.Engine();
+    ASSERT_TRUE(engine.AppendRuleRecord("NumberStatNew", "N1", 0x10002, 0x10007));
+    const uint8_t* record = engine.CurrentRuleRecord();
+    EXPECT_EQ(engine.RuleCount(), 1);
+    EXPECT_EQ(record[0], 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + 1), "N1");
+    EXPECT_STREQ(reinterpret_cast<const char*>(record + 257), "NumberStat");
+    EXPECT_EQ(IntAt(record, 2440), 7);
+    EXPECT_EQ(IntAt(record, 8620), 2);
+    EXPECT_EQ(IntAt(record, 8624), 1);
+}
+
+// Page texts longer than their fields are cut with the NUL kept; the table takes 200 rules and
+// then refuses without writing past its end.
+TEST(RuleRecordTest, NamesAreCutToTheirFieldsAndAFullTableRefuses) {
+    EngineTest::ShapeHost host;
+    Ruledraw::CRuledraw& engine = *host.Engine();
+    const std::string longName(400, 'n');
+    const std::string longType(300, 't');
+    ASSERT_TRUE(engine.AppendRuleRecord(longType.c_str(), longName.c_str(), 0, 0));
+    const uint8_t* first = engine.CurrentRuleRecord();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first + 1)), std::string(255, 'n'));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(first + 257)), std::string(127, 't'));
+    EXPECT_EQ(IntAt(first, 2440), 0);  // the preset id after the type name is untouched
+
+    for (int i = 1; i < 200; ++i) {
+        ASSERT_TRUE(engine.AppendRuleRecord("CrossLineDetection", "L", 0, 0));
+    }
+    const uint8_t* last = engine.CurrentRuleRecord();
+    EXPECT_FALSE(engine.AppendRuleRecord("CrossLineDetection", "Over", 0, 0));
+    EXPECT_EQ(engine.RuleCount(), 200);
+    EXPECT_EQ(engine.CurrentRuleRecord(), last);
 }
 
 }  // namespace
