@@ -64,11 +64,20 @@ async function main() {
           assert.deepStrictEqual(bmpPixel(bytes, x + 60, 615), [0, 0, 248], 'the blue bar of category ' + category);
         }
       }],
-      ['a .csv path answers false and writes nothing without the spreadsheet writer', async () => {
+      ['a .csv path is written by the installed spreadsheet writer, or answers false without it', async () => {
         const target = path.join(folder, 'tables', 'visitors.csv');
-        assert.strictEqual(await page.call('MakeReport', { nTimeType: 0, nDirectionStat: 0, nShapeType: 0,
-                                                           pchData: JSON.stringify(commonReport()), pchPicturePath: target }), false);
-        assert.ok(!fs.existsSync(target));
+        const written = await page.call('MakeReport', { nTimeType: 0, nDirectionStat: 0, nShapeType: 0,
+                                                        pchData: JSON.stringify(commonReport()), pchPicturePath: target });
+        if (!fs.existsSync(path.join(out, 'Sheetio.so'))) {
+          assert.strictEqual(written, false);
+          assert.ok(!fs.existsSync(target));
+          return;
+        }
+        assert.strictEqual(written, true);
+        const text = fs.readFileSync(target, 'latin1');
+        console.log('     the table: ' + JSON.stringify(text.slice(0, 120)));
+        const lines = text.replace(/^\u00ef\u00bb\u00bf/, '').split('\r\n').filter((line) => line);
+        assert.deepStrictEqual(lines, ['"Day","In","Out"', '"2023-05-01","10","5"', '"2023-05-02","4","8"', '"2023-05-03","15","12"']);
       }],
     ]);
   } finally {
