@@ -90,6 +90,8 @@ class FisheyeHost {
     void Press(int node, int x, int y);
     void Release(int node, int x, int y);
     void Move(int node, int x, int y);
+    // The pointer over the window without a button (event kind 11).
+    void Point(int node, int x, int y);
     void Wheel(int node, int x, int y, double delta);
     // One frame drawn on the player: its draw signal.
     void DrawFrame(int player);

@@ -52,6 +52,47 @@ bool Dewarps(int code) {
     return code == 3 || code == 5 || code == 25;
 }
 
+void SetRegion(Fisheye::OutputRegion* regions, int k, int width, int height) {
+    regions[k].width = width;
+    regions[k].height = height;
+}
+
+// The output regions of the layouts with e-PTZ windows (the README's table): region 0 is the main
+// picture, then the windows in the play library's order. Their proportions give the layouts their
+// splits: the original takes 0.3 of the width beside two or four windows, half beside one.
+bool LayoutRegions(int code, int d, Fisheye::OutputRegion* regions) {
+    const int wide = d * 7 / 6;
+    switch (code) {
+        case 7:  // original and three windows, 2 by 2
+            for (int k = 0; k < 4; ++k) {
+                SetRegion(regions, k, d, d);
+            }
+            return true;
+        case 9:  // original and two windows side by side
+            SetRegion(regions, 0, d, d);
+            SetRegion(regions, 1, wide, d);
+            SetRegion(regions, 2, wide, d);
+            return true;
+        case 10:  // original and four windows 2 by 2
+            SetRegion(regions, 0, d, d);
+            for (int k = 1; k <= 4; ++k) {
+                SetRegion(regions, k, wide, d / 2);
+            }
+            return true;
+        case 13:  // 3 by 3, the original in the centre
+            for (int k = 0; k < 9; ++k) {
+                SetRegion(regions, k, d, d);
+            }
+            return true;
+        case 24:  // original and one window
+            SetRegion(regions, 0, d, d);
+            SetRegion(regions, 1, d, d);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The main region's natural size for a source picture; snapshots come at the source size.
 void OutputSize(const PortState& state, int srcWidth, int srcHeight, int& width, int& height) {
     const int d = std::min(srcWidth, srcHeight);
@@ -260,16 +301,17 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
     int srcWidth = 0;
     int srcHeight = 0;
     SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
-    // Positions of the e-PTZ table the caller marked as valid come back into the windows.
+    // The main picture's value first: a window position the caller marked as valid wins over the
+    // panorama's turn, which shares window 0's view.
+    if (params.eptz.values.valid == 1) {
+        state.rotation = FromAmount(params.eptz.values.originalValue);
+        state.views[0].bearing = Wrap(FromAmount(params.eptz.values.panoramaValue));
+    }
     for (int i = 0; i < kWindows; ++i) {
         const Fisheye::EptzTableEntry& entry = params.eptz.windows[i];
         if (entry.valid == 1 && srcWidth > 0 && srcHeight > 0) {
             AimAt(state.views[i], srcWidth, srcHeight, entry.position[0], entry.position[1]);
         }
-    }
-    if (params.eptz.values.valid == 1) {
-        state.rotation = FromAmount(params.eptz.values.originalValue);
-        state.views[0].bearing = Wrap(FromAmount(params.eptz.values.panoramaValue));
     }
     if (params.displaySize != nullptr && params.displaySize->regions != nullptr) {
         Fisheye::OutputRegion* regions = params.displaySize->regions;
@@ -280,7 +322,7 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
         if (state.displayCode == 5 && state.startKind != 2) {
             regions[0].width = regions[1].width = width;
             regions[0].height = regions[1].height = height / 2;
-        } else {
+        } else if (state.startKind == 2 || !LayoutRegions(state.displayCode, std::min(srcWidth, srcHeight), regions)) {
             regions[0].width = width;
             regions[0].height = height;
         }
