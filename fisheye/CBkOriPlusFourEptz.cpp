@@ -7,7 +7,10 @@ namespace Fisheye {
 FISHEYE_REGISTER_MODE("BkOriPlusFourEptz", CBkOriPlusFourEptz);
 
 CBkOriPlusFourEptz::CBkOriPlusFourEptz(CFisheye* owner, const int* nodeIndex)
-    : CBkEptzLayout(owner, nodeIndex, Shape{{1, 2, 3, 4}, 0, 3, 0, false, -1}) {
+    : CBkOriPlusFourEptz(owner, nodeIndex, Shape{{1, 2, 3, 4}, 0, 3, 0, false, -1}, 0) {}
+
+CBkOriPlusFourEptz::CBkOriPlusFourEptz(CFisheye* owner, const int* nodeIndex, Shape shape, int pictureReference)
+    : CBkEptzLayout(owner, nodeIndex, std::move(shape)), pictureReference_(pictureReference) {
     fraction_ = 0.3;
     hooks_.inOriginal = [this](int x, int y) {
         const wpRect o = Original();
@@ -90,7 +93,7 @@ void CBkOriPlusFourEptz::Draw(HDC dc) {
     if (selected >= 0 && selected < 5) {
         DrawSelectedFrame(render, dc, node, rects[selected], selected);
     }
-    DrawOutlinesByHover(dc, render, rects[0], 0, false);
+    DrawOutlinesByHover(dc, render, rects[0], pictureReference_, false);
 }
 
 bool CBkOriPlusFourEptz::ApplyRegions(const OutputRegion* regions) {

@@ -15,10 +15,14 @@ class CBkOriPlusFourEptz : public CBkEptzLayout {
     int GetModeCode() const override { return 10; }
     bool ApplyRegions(const OutputRegion* regions) override;
 
-  private:
+  protected:
+    // The panorama variant: its shape and the reference its outlines are drawn with.
+    CBkOriPlusFourEptz(CFisheye* owner, const int* nodeIndex, Shape shape, int pictureReference);
     // The five pictures' rectangles (0 the original), false without a node.
     bool Rects(std::array<wpRect, 5>& rects) const;
     wpRect Original() const;  // with the untruncated fraction's width
+
+    int pictureReference_ = 0;
 };
 
 }  // namespace Fisheye

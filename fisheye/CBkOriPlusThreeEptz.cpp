@@ -7,7 +7,10 @@ namespace Fisheye {
 FISHEYE_REGISTER_MODE("BkOriPlusThreeEptz", CBkOriPlusThreeEptz);
 
 CBkOriPlusThreeEptz::CBkOriPlusThreeEptz(CFisheye* owner, const int* nodeIndex)
-    : CBkEptzLayout(owner, nodeIndex, Shape{{1, 2, 3}, 0, 3, 0, false, -1}) {
+    : CBkOriPlusThreeEptz(owner, nodeIndex, Shape{{1, 2, 3}, 0, 3, 0, false, -1}, 0) {}
+
+CBkOriPlusThreeEptz::CBkOriPlusThreeEptz(CFisheye* owner, const int* nodeIndex, Shape shape, int pictureReference)
+    : CBkEptzLayout(owner, nodeIndex, std::move(shape)), pictureReference_(pictureReference) {
     hooks_.inOriginal = [this](int x, int y) {
         std::array<wpRect, 4> cells{};
         if (!Cells(cells) || x < 0 || x > cells[0].right || y < 0 || y > cells[0].bottom) {
@@ -86,7 +89,7 @@ void CBkOriPlusThreeEptz::Draw(HDC dc) {
     if (selected >= 0 && selected < 4) {
         DrawSelectedFrame(render, dc, node, cells[selected], selected);
     }
-    DrawOutlinesByHover(dc, render, cells[0], 0, false);
+    DrawOutlinesByHover(dc, render, cells[0], pictureReference_, false);
 }
 
 bool CBkOriPlusThreeEptz::ApplyRegions(const OutputRegion* regions) {

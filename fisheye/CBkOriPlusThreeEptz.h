@@ -15,8 +15,11 @@ class CBkOriPlusThreeEptz : public CBkEptzLayout {
     int GetModeCode() const override { return 7; }
     bool ApplyRegions(const OutputRegion* regions) override;
 
-  private:
+  protected:
+    CBkOriPlusThreeEptz(CFisheye* owner, const int* nodeIndex, Shape shape, int pictureReference);
     bool Cells(std::array<wpRect, 4>& cells) const;
+
+    int pictureReference_ = 0;
 };
 
 }  // namespace Fisheye

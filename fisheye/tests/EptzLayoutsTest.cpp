@@ -261,6 +261,11 @@ TEST_F(EptzLayouts, TheSplitsFollowTheOutputSizes) {
         {"BkOriPlusFourEptz", 0.3, {0, 0}},
         {"BkOriPlusThreeEptz", 0.0, {2, 2}},
         {"BkOriPlusEightEptz", 0.0, {3, 3}},
+        {"BkPanoPlusOneEptz", 0.7, {0, 0}},
+        {"BkPanoPlusFourEptz", 0.3, {0, 0}},
+        {"BkPanoPlusSixEptz", 0.2, {0, 0}},
+        {"BkPanoPlusThreeEptz", 0.0, {4, 1}},
+        {"BkPanoPlusEightEptz", 0.0, {3, 3}},
     };
     for (const Case& c : cases) {
         host.ratios.clear();
@@ -272,6 +277,142 @@ TEST_F(EptzLayouts, TheSplitsFollowTheOutputSizes) {
         if (c.ratio.first != 0) {
             EXPECT_EQ(w * c.ratio.second, h * c.ratio.first) << c.mode;
         }
+    }
+}
+
+// ---- The panorama with e-PTZ windows ----
+
+TEST_F(EptzLayouts, PanoramaFourWindowsMoveOnTheReferenceOfTheMount) {
+    for (int mount : {1, 0}) {
+        CBkEptzLayout* mode = Show("BkPanoPlusFourEptz");
+        mode->SetMountFlag(mount);
+        Frame();
+        const double f = mode->Fraction();
+        const auto position = mode->GetEptzRect(1);
+        const int x = static_cast<int>(position[0] * static_cast<int>(W * f) / 8191);
+        const int y = static_cast<int>(position[1] * H / 8191.0);
+        ASSERT_TRUE(CBkEptzLayout::PointInOutline(*mode->Window(1), x, y));
+        host.Press(0, x, y);
+        ASSERT_EQ(mode->DragState(), 2);
+        host.ClearCallLog();
+        Step();
+        host.Move(0, x + 5, y);
+        host.Release(0, x + 5, y);
+        const auto records = host.EptzRecords();
+        ASSERT_EQ(records.size(), 2u) << mount;
+        EXPECT_EQ(records[0].command, 33);
+        EXPECT_EQ(records[1].command, 32);
+        EXPECT_EQ(records[0].arg8, mount == 1 ? 2 : 1);
+        EXPECT_EQ(records[1].arg8, mount == 1 ? 2 : 1);
+    }
+}
+
+TEST_F(EptzLayouts, PanoramaEightWindowsTurnsTheCentreByVerticalDragsOnly) {
+    CBkEptzLayout* mode = Show("BkPanoPlusEightEptz");
+    EXPECT_EQ(mode->GetInstallMode(), 2);
+    Frame();
+    struct Case {
+        int dy, dx;
+        int command;  // 0: nothing
+    };
+    for (const Case& c : {Case{-10, 0, 3}, Case{10, 0, 4}, Case{0, 30, 0}}) {
+        host.Press(0, 220, 150);
+        ASSERT_EQ(mode->DragState(), 3);
+        host.ClearCallLog();
+        Step();
+        host.Move(0, 220 + c.dx, 150 + c.dy);
+        host.Release(0, 220 + c.dx, 150 + c.dy);
+        const auto records = host.EptzRecords();
+        if (c.command == 0) {
+            EXPECT_TRUE(records.empty());
+            continue;
+        }
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].command, c.command);
+        EXPECT_EQ(records[0].window, 4);
+    }
+}
+
+TEST_F(EptzLayouts, PanoramaUnderWindowsTurnsByHorizontalDrags) {
+    struct Case {
+        const char* mode;
+        int x, y;  // on the panorama
+        int panorama;
+    };
+    for (const Case& c : {Case{"BkPanoPlusOneEptz", 100, 250, 1}, Case{"BkPanoPlusSixEptz", 20, 280, 6}}) {
+        for (int dx : {-15, 15}) {
+            CBkEptzLayout* mode = Show(c.mode);
+            host.Press(0, c.x, c.y);
+            ASSERT_EQ(mode->DragState(), 3) << c.mode;
+            EXPECT_EQ(mode->SelectedIndex(), c.panorama);
+            host.ClearCallLog();
+            Step();
+            host.Move(0, c.x + dx, c.y);
+            host.Release(0, c.x + dx, c.y);
+            const auto records = host.EptzRecords();
+            ASSERT_FALSE(records.empty()) << c.mode;
+            EXPECT_EQ(records[0].command, dx < 0 ? 5 : 6) << c.mode;
+        }
+    }
+}
+
+TEST_F(EptzLayouts, PanoramaThreeWindowsAHeldOffsetMovesTheWindowAtEveryStep) {
+    CBkEptzLayout* mode = Show("BkPanoPlusThreeEptz");
+    const int cell = W / 2;
+    const int x = cell + 50;
+    host.Press(0, x, 50);
+    ASSERT_EQ(mode->DragState(), 1);
+    EXPECT_EQ(mode->SelectedIndex(), 1);
+    for (int step = 1; step <= 3; ++step) {
+        host.ClearCallLog();
+        Step();
+        host.Move(0, x + 20, 50 + step % 2);
+        const auto records = host.EptzRecords();
+        ASSERT_EQ(records.size(), 2u) << step;
+        EXPECT_EQ(records[0].command, 33);
+        EXPECT_EQ(records[1].command, 32);
+        EXPECT_EQ(records[1].arg8, 2);
+        EXPECT_EQ(records[1].window, 1);
+        EXPECT_EQ(records[1].position[0] - records[0].position[0], 20 * 8191 / cell) << step;
+    }
+    host.ClearCallLog();
+    host.Release(0, x + 20, 50);
+    EXPECT_TRUE(host.EptzRecords().empty()) << "nothing to stop";
+}
+
+TEST_F(EptzLayouts, PanoramaSixWindowsAPressOffTheWindowsFramesThePanoramaAndTheWheelZoomsNothing) {
+    CBkEptzLayout* mode = Show("BkPanoPlusSixEptz");
+    host.Press(0, 20, 280);
+    host.Release(0, 20, 280);
+    EXPECT_EQ(mode->SelectedIndex(), 6);
+    host.DrawFrame(7);
+    bool framed = false;
+    for (const Drawn& d : host.render.Take()) {
+        if (d.kind == 'r' && d.width == 4.0f) {
+            framed = true;
+            EXPECT_EQ(d.colour.red, 255);
+            EXPECT_EQ(d.colour.green, 0);
+            EXPECT_EQ(d.x1, W);
+            EXPECT_EQ(d.y1, H);
+        }
+    }
+    EXPECT_TRUE(framed);
+    host.ClearCallLog();
+    Step();
+    host.Wheel(0, 20, 280, 120);
+    for (const EptzRecord& r : host.EptzRecords()) {
+        EXPECT_NE(r.command, 1);
+        EXPECT_NE(r.command, 2);
+    }
+}
+
+TEST_F(EptzLayouts, PanoramaOneWindowTheUpperPartIsTheWindowsCellWhateverX) {
+    CBkEptzLayout* mode = Show("BkPanoPlusOneEptz");
+    for (int x : {0, W / 2, W}) {
+        host.Press(0, x, 20);
+        EXPECT_EQ(mode->DragState(), 1) << x;
+        EXPECT_EQ(mode->SelectedIndex(), 0);
+        host.Release(0, x, 20);
     }
 }
 

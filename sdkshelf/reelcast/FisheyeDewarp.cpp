@@ -88,6 +88,32 @@ bool LayoutRegions(int code, int d, Fisheye::OutputRegion* regions) {
             SetRegion(regions, 0, d, d);
             SetRegion(regions, 1, d, d);
             return true;
+        case 4:  // one window above a panorama
+            SetRegion(regions, 0, 2 * d, wide);
+            SetRegion(regions, 1, 2 * d, d / 2);
+            return true;
+        case 8:  // panorama and three windows, 2 by 2
+            for (int k = 0; k < 4; ++k) {
+                SetRegion(regions, k, 2 * d, d / 2);
+            }
+            return true;
+        case 11:  // panorama column and four windows
+            SetRegion(regions, 0, d, d);
+            for (int k = 1; k <= 4; ++k) {
+                SetRegion(regions, k, wide, d / 2);
+            }
+            return true;
+        case 12:  // six windows above a panorama
+            for (int k = 0; k < 6; ++k) {
+                SetRegion(regions, k, 2 * d / 3, d);
+            }
+            SetRegion(regions, 6, 2 * d, d / 2);
+            return true;
+        case 14:  // 3 by 3, the panorama in the centre
+            for (int k = 0; k < 9; ++k) {
+                SetRegion(regions, k, d, d);
+            }
+            return true;
         default:
             return false;
     }
