@@ -178,10 +178,12 @@ class CFisheyeMode : public Foundation::IWinEventHandler {
     mutable std::mutex stateLock_;  // the selected index, read by the drawing thread
     std::mutex outlineLock_;        // outline drawing
 
+    // True while the last handled move is at most the throttle's 40 ms old; else it becomes now.
+    bool Throttled();
+
   private:
     bool OnDrawSignal(int node, long port, HDC dc);
     int EventKey() const;
-    bool Throttled();
     int OverlayDevice() const;
     void SendOverlayRequest(int device);
 
