@@ -53,7 +53,7 @@ TEST_F(CameraModes, ADragInACellTellsThePageItsIndexAndTheCellsCoordinates) {
     EXPECT_EQ(drag["type"].asString(), "DragEptz");
     EXPECT_EQ(drag["nIndex"].asInt(), 3);
     for (const char* key : {"left", "top", "right", "bottom"}) {
-        ASSERT_TRUE(drag[key].isDouble()) << key;
+        ASSERT_EQ(drag[key].type(), Json::realValue) << key;
         EXPECT_GE(drag[key].asDouble(), 0) << key;
         EXPECT_LE(drag[key].asDouble(), 8191) << key;
     }
@@ -144,6 +144,48 @@ TEST_F(CameraModes, ANewTwoPanoramaModeFramesTheUpperPanorama) {
     EXPECT_EQ(drawn[1].y0, 0);
     EXPECT_EQ(drawn[1].y1, H / 2);
     EXPECT_EQ(drawn[1].colour.red, 36);
+}
+
+TEST_F(CameraModes, TheFloatingOriginalFollowsTheCamerasOverlayReply) {
+    host.overlayReply = R"({"result": true, "params": {"region": [2048, 4096, 6144, 8191]}})";
+    struct Case {
+        const char* mode;
+        wpRect original;
+        bool doubles;
+    };
+    const Case cases[] = {
+        {"FtOriSusPlusFourEptz", {W * 0.25f, H * (0.5f - 4095 / 8191.0f / 2), W * 0.75f, H * (0.5f + 4095 / 8191.0f / 2)},
+         true},
+        {"FtOriSusPlusTwoEptz", {W * 0.25f, H * (4096 / 8191.0f), W * 0.75f, float(H)}, false},
+    };
+    for (const Case& c : cases) {
+        Params(c.mode, 1, 4096, 4096);
+        host.Press(0, 20, 20);
+        host.Release(0, 20, 20);
+        host.Point(0, W / 2, 180);  // over the original: shown, after the earlier replies came in
+        host.DrawFrame(7);
+        bool framed = false;
+        for (const Drawn& d : host.render.Take()) {
+            if (d.kind == 'r' && d.colour.red == 255 && d.colour.green == 0) {
+                framed = true;
+                EXPECT_NEAR(d.x0, c.original.left, 0.5) << c.mode;
+                EXPECT_NEAR(d.y0, c.original.top, 0.5) << c.mode;
+                EXPECT_NEAR(d.x1, c.original.right, 0.5) << c.mode;
+                EXPECT_NEAR(d.y1, c.original.bottom, 0.5) << c.mode;
+            }
+        }
+        EXPECT_TRUE(framed) << c.mode;
+        host.Press(0, 20, 20);
+        platform::Clocks::advanceMs(50);
+        host.Move(0, 30, 25);
+        host.Release(0, 30, 25);
+        const auto events = Events();
+        ASSERT_GE(events.size(), 2u);
+        const Json::Value& drag = events[events.size() - 2];
+        EXPECT_EQ(drag["type"].asString(), "DragEptz");
+        EXPECT_EQ(drag["nIndex"].asInt(), 1);
+        EXPECT_EQ(drag["right"].type() == Json::realValue, c.doubles) << c.mode;
+    }
 }
 
 }  // namespace
