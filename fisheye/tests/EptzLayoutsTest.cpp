@@ -11,6 +11,7 @@
 #include "fisheye/CFisheyeOpt.h"
 #include "fisheye/tests/FisheyeHost.h"
 #include "platform/Clocks.h"
+#include "sdkshelf/reelcast/FisheyeDewarp.h"
 
 namespace {
 
@@ -413,6 +414,48 @@ TEST_F(EptzLayouts, PanoramaOneWindowTheUpperPartIsTheWindowsCellWhateverX) {
         EXPECT_EQ(mode->DragState(), 1) << x;
         EXPECT_EQ(mode->SelectedIndex(), 0);
         host.Release(0, x, 20);
+    }
+}
+
+// The play library composes each layout's pictures in cells; the mode's grid lines lie on their
+// borders.
+TEST_F(EptzLayouts, TheGridLinesFallOnTheBordersOfTheDewarpedPictures) {
+    const char* modes[] = {"BkOriPlusOneEptz",   "BkOriPlusTwoEptz",   "BkOriPlusThreeEptz", "BkOriPlusFourEptz",
+                           "BkOriPlusEightEptz", "BkPanoPlusOneEptz",  "BkPanoPlusThreeEptz", "BkPanoPlusFourEptz",
+                           "BkPanoPlusSixEptz",  "BkPanoPlusEightEptz"};
+    for (const char* name : modes) {
+        CBkEptzLayout* mode = Show(name);
+        ASSERT_NE(mode, nullptr) << name;
+        std::vector<Reelcast::FisheyeDewarp::LayoutCell> cells;
+        double w = 0;
+        double h = 0;
+        ASSERT_TRUE(Reelcast::FisheyeDewarp::LayoutOf(mode->GetModeCode(), cells, w, h)) << name;
+        auto onBorder = [&cells](double fraction, bool vertical, double tolerance) {
+            for (const auto& c : cells) {
+                const double a = vertical ? c.x0 : c.y0;
+                const double b = vertical ? c.x1 : c.y1;
+                if (std::abs(a - fraction) <= tolerance || std::abs(b - fraction) <= tolerance) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        host.DrawFrame(7);
+        int lines = 0;
+        for (const Drawn& d : host.render.Take()) {
+            if (d.kind != 'l' || d.colour.red != 65 || d.width != 1.0f) {
+                continue;
+            }
+            ++lines;
+            if (d.x0 == d.x1) {
+                EXPECT_TRUE(onBorder(d.x0 / W, true, 1.5 / W)) << name << " x " << d.x0;
+            } else {
+                EXPECT_TRUE(onBorder(d.y0 / H, false, 1.5 / H)) << name << " y " << d.y0;
+            }
+        }
+        if (std::string(name) != "BkOriPlusOneEptz" && std::string(name) != "BkPanoPlusOneEptz") {
+            EXPECT_GT(lines, 0) << name;
+        }
     }
 }
 
