@@ -34,6 +34,14 @@ struct Colour {
     float r, g, b, a;
 };
 
+// One e-PTZ window as the mode last saw it: its position and outline from the play library (on
+// 0..8191 across the main picture) and the outline in the pixels it was last drawn in.
+struct EptzWindow {
+    std::array<int, 4> position{};
+    std::array<OutlinePoint, kOutlinePoints> outline{};
+    std::array<Panekit::wpPoint, kOutlinePoints> pixels{};
+};
+
 class CFisheyeMode : public Foundation::IWinEventHandler {
   public:
     struct Hooks {
@@ -114,6 +122,18 @@ class CFisheyeMode : public Foundation::IWinEventHandler {
     void DragEptzView(int kind, int index, bool second, int axis, float pressX, float pressY, float x, float y,
                       const wpRect& rect);
     static void RestoreEptzTable(const SavedLayout& saved, EptzTable& table, bool panorama);
+    // Moves a window on the main picture by a step on the 0..8191 grid (get, then set).
+    void NudgeEptz(int16_t dx, int16_t dy, int index, int reference);
+    // A drag inside a window's cell: kind 2 adds the offset to the position, other kinds set it as
+    // a speed (one fifth of the offset) that the play library keeps applying.
+    void MoveEptzByDrag(int kind, float pressX, float pressY, float x, float y, const wpRect& cell, int index);
+    // The play library's own answer whether the point lies in the window's footprint.
+    bool HitEptzAt(float x, float y, const wpRect& rect, int index);
+    // Fetches the window's outline into its record and draws it over the rectangle.
+    void DrawEptzOutline(HDC dc, int index, int reference, float width, bool relative,
+                         Panekit::IWindowRender* render, const wpRect& rect, Colour colour, EptzWindow& record);
+    // Winding count of the point over the record's pixel outline.
+    static bool PointInOutline(const EptzWindow& record, float x, float y);
     // The bearing of a point around a centre: 0 straight up, growing clockwise, in 0..2π.
     static double Bearing(double x, double y, double cx, double cy);
     // The rotation a drag from one bearing to the other asks for, in 1/128 degree.
@@ -158,10 +178,12 @@ class CFisheyeMode : public Foundation::IWinEventHandler {
     mutable std::mutex stateLock_;  // the selected index, read by the drawing thread
     std::mutex outlineLock_;        // outline drawing
 
+    // True while the last handled move is at most the throttle's 40 ms old; else it becomes now.
+    bool Throttled();
+
   private:
     bool OnDrawSignal(int node, long port, HDC dc);
     int EventKey() const;
-    bool Throttled();
     int OverlayDevice() const;
     void SendOverlayRequest(int device);
 

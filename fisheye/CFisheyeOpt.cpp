@@ -58,6 +58,11 @@ CFisheyeOpt::CFisheyeOpt(CFisheye* owner, int nodeIndex)
 
 CFisheyeOpt::~CFisheyeOpt() {
     RedirectSnapshots(false);
+    // The second region's drawing calls back with this window: it ends (and waits for a drawing in
+    // progress) before the window goes.
+    if (port_ > 0) {
+        reel_.RigisterDrawFunEx(port_, 16, nullptr, this);
+    }
     if (mode_ != nullptr) {
         CFisheyeMode* mode = mode_;
         mode_ = nullptr;

@@ -50,6 +50,26 @@ int ReelFisheye::QueryInfo(int port, int kind, char* buffer, int size, int* retu
     return fn == nullptr ? 0 : fn(port, kind, buffer, size, returned);
 }
 
+int ReelFisheye::SetStereoViewMode(int port, int view) const {
+    auto fn = Find<Fn::SetStereoViewMode>("REEL_SetStereoViewMode");
+    return fn == nullptr ? 0 : fn(port, 0, view);
+}
+
+int ReelFisheye::GetDoubleRegion(int port, int kind, double* value) const {
+    auto fn = Find<Fn::GetDoubleRegion>("REEL_GetDoubleRegion");
+    return fn == nullptr ? 0 : fn(port, 0, kind, value);
+}
+
+int ReelFisheye::SetStereoRotate(int port, float pitch, float yaw) const {
+    auto fn = Find<Fn::SetStereoRotate>("REEL_SetStereoRotate");
+    return fn == nullptr ? 0 : fn(port, 0, pitch, yaw, 0);
+}
+
+int ReelFisheye::SetStereoEyeMoveDistance(int port, float distance) const {
+    auto fn = Find<Fn::SetStereoEyeMoveDistance>("REEL_SetStereoEyeMoveDistance");
+    return fn == nullptr ? 0 : fn(port, 0, 0, distance);
+}
+
 int ReelFisheye::GetLastErrorEx() const {
     auto fn = Find<Fn::GetLastErrorEx>("REEL_GetLastErrorEx");
     return fn == nullptr ? 0 : fn();

@@ -27,6 +27,11 @@ class ReelFisheye {
     int FisheyeEptzUpdate(int port, EptzRecord* record, int secondRegion) const;
     int QueryInfo(int port, int kind, char* buffer, int size, int* returned) const;
     int GetLastErrorEx() const;
+    // The stereo projections: view 1 inside, 0 outside; kinds 2050 pitch, 2051 yaw, 2053 eye distance.
+    int SetStereoViewMode(int port, int view) const;
+    int GetDoubleRegion(int port, int kind, double* value) const;
+    int SetStereoRotate(int port, float pitch, float yaw) const;
+    int SetStereoEyeMoveDistance(int port, float distance) const;
     bool CanUpdateEptz() const;
 
   private:

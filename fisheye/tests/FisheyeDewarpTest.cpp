@@ -107,6 +107,47 @@ TEST_F(FisheyeDewarp, AViewSetOnASectorShowsItsColour) {
     }
 }
 
+TEST_F(FisheyeDewarp, ALayoutShowsTheCircleAndEachWindowInItsCell) {
+    Start(10);  // the original and four windows
+    const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(400, 400);
+    const int sectors[4] = {0, 2, 4, 6};
+    for (int k = 0; k < 4; ++k) {
+        double x = 0;
+        double y = 0;
+        Streamformat::DirectionToPoint(lens, 50.0 * kPi / 180, (sectors[k] + 0.5) * kPi / 4, x, y);
+        Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);
+        set.window = k + 1;
+        set.position[0] = static_cast<int>(x * 8191 / 400);
+        set.position[1] = static_cast<int>(y * 8191 / 400);
+        ASSERT_EQ(Dewarp::Update(kPort, set, 0, 0), 1);
+        for (int step = 0; step < 3; ++step) {
+            Fisheye::EptzRecord narrow = Record(Fisheye::kEptzZoomIn);
+            narrow.window = k + 1;
+            narrow.arg8 = 8;
+            Dewarp::Update(kPort, narrow, 0, 0);
+        }
+    }
+    Streamformat::Picture view;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+    std::vector<Dewarp::LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    ASSERT_TRUE(Dewarp::LayoutOf(10, cells, w, h));
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_NEAR(static_cast<double>(view.Width()) / view.Height(), w / h, 0.02);
+    auto centre = [&view](const Dewarp::LayoutCell& c) {
+        return view.PixelAt(static_cast<int>((c.x0 + c.x1) / 2 * view.Width()),
+                            static_cast<int>((c.y0 + c.y1) / 2 * view.Height()));
+    };
+    const Streamformat::Rgb middle = centre(cells[0]);
+    const Streamformat::Rgb source = scene.PixelAt(scene.Width() / 2, scene.Height() / 2);
+    EXPECT_EQ(middle.r, source.r) << "the original cell shows the circle";
+    EXPECT_EQ(middle.g, source.g);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(Streamformat::SectorOfColour(centre(cells[static_cast<size_t>(k + 1)])), sectors[k]) << k;
+    }
+}
+
 TEST_F(FisheyeDewarp, GetReportsThePositionItsFootprintAndThePointTestFindsIt) {
     Start(25);
     Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);

@@ -194,6 +194,9 @@ void FisheyeHost::Dispatch(int node, int kind, int x, int y, double delta) {
             case 10:
                 if (handler->AcceptMouseMove(0, &event, &bid, &rank)) handler->OnMouseMove(&event, rank);
                 break;
+            case 11:
+                if (handler->AcceptKind11(0, &event, &bid, &rank)) handler->OnKind11(&event, rank);
+                break;
             case 12:
                 if (handler->AcceptMouseWheel(0, &event, &bid, &rank)) handler->OnMouseWheel(&event, rank);
                 break;
@@ -208,6 +211,9 @@ void FisheyeHost::Press(int node, int x, int y) {
 }
 void FisheyeHost::Release(int node, int x, int y) {
     Dispatch(node, 6, x, y, 0);
+}
+void FisheyeHost::Point(int node, int x, int y) {
+    Dispatch(node, 11, x, y, 0);
 }
 void FisheyeHost::Move(int node, int x, int y) {
     Dispatch(node, 10, x, y, 0);

@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include <map>
@@ -52,7 +53,13 @@ class RecordingRender : public Panekit::IWindowRender {
     void FillTwoColours(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, Panekit::wpColor,
                         Panekit::wpColor) override {}
     void FillRectangle(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, Panekit::wpColor) override {}
-    bool MeasureText(HDC, const wpRect*, const Panekit::wpPen*, const char*, float*, float*) override { return false; }
+    // A label measures 10 pixels a character by 20.
+    bool MeasureText(HDC, const wpRect*, const Panekit::wpPen*, const char* text, float* width,
+                     float* height) override {
+        *width = 10.0f * static_cast<float>(std::strlen(text));
+        *height = 20.0f;
+        return true;
+    }
     void DrawTextInBox(HDC, const wpRect*, Panekit::wpPoint, Panekit::wpPoint, const Panekit::wpPen*, const char*, int,
                        int, int) override {}
     void DrawTextAt(HDC, Panekit::wpPoint, const Panekit::wpPen*, const char*, int, int) override {}
@@ -90,6 +97,8 @@ class FisheyeHost {
     void Press(int node, int x, int y);
     void Release(int node, int x, int y);
     void Move(int node, int x, int y);
+    // The pointer over the window without a button (event kind 11).
+    void Point(int node, int x, int y);
     void Wheel(int node, int x, int y, double delta);
     // One frame drawn on the player: its draw signal.
     void DrawFrame(int player);

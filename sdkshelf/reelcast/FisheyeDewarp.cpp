@@ -48,8 +48,82 @@ struct PortState {
 std::mutex g_lock;
 std::map<int, PortState> g_ports;
 
+bool IsLayout(int code) {
+    std::vector<LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    return LayoutOf(code, cells, w, h);
+}
+
 bool Dewarps(int code) {
-    return code == 3 || code == 5 || code == 25;
+    return code == 3 || code == 5 || code == 25 || IsLayout(code);
+}
+
+void SetRegion(Fisheye::OutputRegion* regions, int k, int width, int height) {
+    regions[k].width = width;
+    regions[k].height = height;
+}
+
+// The output regions of the layouts with e-PTZ windows (the README's table): region 0 is the main
+// picture, then the windows in the play library's order. Their proportions give the layouts their
+// splits: the original takes 0.3 of the width beside two or four windows, half beside one.
+bool LayoutRegions(int code, int d, Fisheye::OutputRegion* regions) {
+    const int wide = d * 7 / 6;
+    switch (code) {
+        case 7:  // original and three windows, 2 by 2
+            for (int k = 0; k < 4; ++k) {
+                SetRegion(regions, k, d, d);
+            }
+            return true;
+        case 9:  // original and two windows side by side
+            SetRegion(regions, 0, d, d);
+            SetRegion(regions, 1, wide, d);
+            SetRegion(regions, 2, wide, d);
+            return true;
+        case 10:  // original and four windows 2 by 2
+            SetRegion(regions, 0, d, d);
+            for (int k = 1; k <= 4; ++k) {
+                SetRegion(regions, k, wide, d / 2);
+            }
+            return true;
+        case 13:  // 3 by 3, the original in the centre
+            for (int k = 0; k < 9; ++k) {
+                SetRegion(regions, k, d, d);
+            }
+            return true;
+        case 24:  // original and one window
+            SetRegion(regions, 0, d, d);
+            SetRegion(regions, 1, d, d);
+            return true;
+        case 4:  // one window above a panorama
+            SetRegion(regions, 0, 2 * d, wide);
+            SetRegion(regions, 1, 2 * d, d / 2);
+            return true;
+        case 8:  // panorama and three windows, 2 by 2
+            for (int k = 0; k < 4; ++k) {
+                SetRegion(regions, k, 2 * d, d / 2);
+            }
+            return true;
+        case 11:  // panorama column and four windows
+            SetRegion(regions, 0, d, d);
+            for (int k = 1; k <= 4; ++k) {
+                SetRegion(regions, k, wide, d / 2);
+            }
+            return true;
+        case 12:  // six windows above a panorama
+            for (int k = 0; k < 6; ++k) {
+                SetRegion(regions, k, 2 * d / 3, d);
+            }
+            SetRegion(regions, 6, 2 * d, d / 2);
+            return true;
+        case 14:  // 3 by 3, the panorama in the centre
+            for (int k = 0; k < 9; ++k) {
+                SetRegion(regions, k, d, d);
+            }
+            return true;
+        default:
+            return false;
+    }
 }
 
 // The main region's natural size for a source picture; snapshots come at the source size.
@@ -58,6 +132,14 @@ void OutputSize(const PortState& state, int srcWidth, int srcHeight, int& width,
     if (state.startKind == 2 || !Dewarps(state.displayCode)) {
         width = srcWidth;
         height = srcHeight;
+        return;
+    }
+    std::vector<LayoutCell> cells;
+    double sidesW = 0;
+    double sidesH = 0;
+    if (LayoutOf(state.displayCode, cells, sidesW, sidesH)) {
+        width = static_cast<int>(d * sidesW);
+        height = static_cast<int>(d * sidesH);
         return;
     }
     switch (state.displayCode) {
@@ -226,6 +308,96 @@ void ApplySpeed(PortState& state) {
 
 }  // namespace
 
+bool LayoutOf(int code, std::vector<LayoutCell>& cells, double& width, double& height) {
+    cells.clear();
+    // Cells in circle sides, turned into fractions at the end; the proportions match the output
+    // regions a set reports, so the modes' grid lines fall on the cells' borders.
+    auto add = [&cells](double x0, double y0, double x1, double y1, int kind, int view) {
+        cells.push_back(LayoutCell{x0, y0, x1, y1, kind, view});
+    };
+    const double wide = 7.0 / 6.0;
+    switch (code) {
+        case 7:
+        case 8: {
+            const double cw = code == 7 ? 1.0 : 2.0;
+            const double ch = code == 7 ? 1.0 : 0.5;
+            for (int n = 0; n < 4; ++n) {
+                add((n % 2) * cw, (n / 2) * ch, (n % 2 + 1) * cw, (n / 2 + 1) * ch, n == 0 ? (code == 7 ? 0 : 1) : 2, n);
+            }
+            width = 2 * cw;
+            height = 2 * ch;
+            break;
+        }
+        case 9:
+            add(0, 0, 1, 1, 0, 0);
+            add(1, 0, 1 + wide, 1, 2, 1);
+            add(1 + wide, 0, 1 + 2 * wide, 1, 2, 2);
+            width = 1 + 2 * wide;
+            height = 1;
+            break;
+        case 10:
+        case 11:
+            add(0, 0, 1, 1, code == 10 ? 0 : 1, 0);
+            for (int n = 0; n < 4; ++n) {
+                const double left = 1 + (n % 2) * wide;
+                add(left, (n / 2) * 0.5, left + wide, (n / 2 + 1) * 0.5, 2, n + 1);
+            }
+            width = 1 + 2 * wide;
+            height = 1;
+            break;
+        case 13:
+        case 14:
+            for (int n = 0; n < 9; ++n) {
+                add(n % 3, n / 3, n % 3 + 1, n / 3 + 1, n == 4 ? (code == 13 ? 0 : 1) : 2, n);
+            }
+            width = 3;
+            height = 3;
+            break;
+        case 24:
+            add(0, 0, 1, 1, 0, 0);
+            add(1, 0, 2, 1, 2, 1);
+            width = 2;
+            height = 1;
+            break;
+        case 4:
+            add(0, 0, 2, wide, 2, 0);
+            add(0, wide, 2, wide + 0.5, 1, 1);
+            width = 2;
+            height = wide + 0.5;
+            break;
+        case 12:
+            for (int n = 0; n < 6; ++n) {
+                add((n % 3) * 2.0 / 3, n / 3, (n % 3 + 1) * 2.0 / 3, n / 3 + 1, 2, n);
+            }
+            add(0, 2, 2, 2.5, 1, 6);
+            width = 2;
+            height = 2.5;
+            break;
+        case 19:
+            add(0, 0, 1, 1, 2, 0);
+            add(1, 0, 2, 1, 2, 1);
+            width = 2;
+            height = 1;
+            break;
+        case 21:
+            for (int n = 0; n < 4; ++n) {
+                add(n % 2, n / 2, n % 2 + 1, n / 2 + 1, 2, n);
+            }
+            width = 2;
+            height = 2;
+            break;
+        default:
+            return false;
+    }
+    for (LayoutCell& cell : cells) {
+        cell.x0 /= width;
+        cell.x1 /= width;
+        cell.y0 /= height;
+        cell.y1 /= height;
+    }
+    return true;
+}
+
 void Start(int port, int /*mode*/, int kind) {
     std::lock_guard<std::mutex> guard(g_lock);
     PortState& state = g_ports[port];
@@ -260,16 +432,17 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
     int srcWidth = 0;
     int srcHeight = 0;
     SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
-    // Positions of the e-PTZ table the caller marked as valid come back into the windows.
+    // The main picture's value first: a window position the caller marked as valid wins over the
+    // panorama's turn, which shares window 0's view.
+    if (params.eptz.values.valid == 1) {
+        state.rotation = FromAmount(params.eptz.values.originalValue);
+        state.views[0].bearing = Wrap(FromAmount(params.eptz.values.panoramaValue));
+    }
     for (int i = 0; i < kWindows; ++i) {
         const Fisheye::EptzTableEntry& entry = params.eptz.windows[i];
         if (entry.valid == 1 && srcWidth > 0 && srcHeight > 0) {
             AimAt(state.views[i], srcWidth, srcHeight, entry.position[0], entry.position[1]);
         }
-    }
-    if (params.eptz.values.valid == 1) {
-        state.rotation = FromAmount(params.eptz.values.originalValue);
-        state.views[0].bearing = Wrap(FromAmount(params.eptz.values.panoramaValue));
     }
     if (params.displaySize != nullptr && params.displaySize->regions != nullptr) {
         Fisheye::OutputRegion* regions = params.displaySize->regions;
@@ -280,7 +453,7 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
         if (state.displayCode == 5 && state.startKind != 2) {
             regions[0].width = regions[1].width = width;
             regions[0].height = regions[1].height = height / 2;
-        } else {
+        } else if (state.startKind == 2 || !LayoutRegions(state.displayCode, std::min(srcWidth, srcHeight), regions)) {
             regions[0].width = width;
             regions[0].height = height;
         }
@@ -393,6 +566,41 @@ bool TakeLensData(int port, const Streamformat::FisheyeInfoRecord& record, bool 
     return changed || firstSinceRegistration;
 }
 
+namespace {
+// One pixel of a composed layout: the cell holding it shows its own picture.
+void LayoutPixel(const PortState& state, const Streamformat::Picture& source, const Streamformat::LensCircle& lens,
+                 const std::vector<LayoutCell>& layout, int x, int y, int width, int height,
+                 Streamformat::Picture& out) {
+    const double fx = (x + 0.5) / width;
+    const double fy = (y + 0.5) / height;
+    for (const LayoutCell& cell : layout) {
+        if (fx < cell.x0 || fx >= cell.x1 || fy < cell.y0 || fy >= cell.y1) {
+            continue;
+        }
+        const double cw = std::max(1.0, (cell.x1 - cell.x0) * width);
+        const double ch = std::max(1.0, (cell.y1 - cell.y0) * height);
+        const double u = (fx - cell.x0) * width;
+        const double v = (fy - cell.y0) * height;
+        const View& view = state.views[static_cast<size_t>(cell.view) % state.views.size()];
+        if (cell.kind == 0) {
+            const int sx = std::min(source.Width() - 1, static_cast<int>(u / cw * source.Width()));
+            const int sy = std::min(source.Height() - 1, static_cast<int>(v / ch * source.Height()));
+            Put(out, x, y, source.PixelAt(sx, sy));
+            return;
+        }
+        double theta = 0;
+        double phi = 0;
+        if (cell.kind == 1) {
+            PanoramaRay(view, 0.0, 2 * kPi, u, v, static_cast<int>(cw), static_cast<int>(ch), theta, phi);
+        } else {
+            EptzRay(view, Focal(view, static_cast<int>(cw)), u - cw / 2, v - ch / 2, theta, phi);
+        }
+        Put(out, x, y, Sample(source, lens, theta, phi));
+        return;
+    }
+}
+}  // namespace
+
 bool Dewarp(int port, const Streamformat::Picture& source, Streamformat::Picture& out) {
     PortState state;
     {
@@ -424,11 +632,19 @@ bool Dewarp(int port, const Streamformat::Picture& source, Streamformat::Picture
     out = Streamformat::Picture(width, height, Streamformat::Rgb{0, 0, 0});
     const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(source.Width(), source.Height());
     const double focal = Focal(state.views[0], width);
+    std::vector<LayoutCell> layout;
+    double sidesW = 0;
+    double sidesH = 0;
+    LayoutOf(state.displayCode, layout, sidesW, sidesH);
     const int half = height / 2;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double theta = 0;
             double phi = 0;
+            if (!layout.empty()) {
+                LayoutPixel(state, source, lens, layout, x, y, width, height, out);
+                continue;
+            }
             if (state.displayCode == 3) {
                 PanoramaRay(state.views[0], 0.0, 2 * kPi, x + 0.5, y + 0.5, width, height, theta, phi);
             } else if (state.displayCode == 5) {

@@ -5,6 +5,7 @@
 // panorama, 5 two half panoramas one above the other, 25 one e-PTZ window; snapshot mode (start
 // kind 2) makes them at the source size. Any thread; the state is kept under one lock.
 #include <cstdint>
+#include <vector>
 
 #include "fisheye/DewarpRecords.h"
 #include "sdkshelf/streamformat/FisheyeLens.h"
@@ -28,6 +29,17 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
 // The lens data frame of the stream: true when it is new for the port (the first since the
 // information callback was set, or one that differs from the last).
 bool TakeLensData(int port, const Streamformat::FisheyeInfoRecord& record, bool firstSinceRegistration);
+
+// A picture of a composed layout, as fractions of the whole output; kind 0 the circle as it is,
+// 1 a panorama, 2 an e-PTZ window, each from the virtual camera of `view`.
+struct LayoutCell {
+    double x0, y0, x1, y1;
+    int kind;
+    int view;
+};
+// The cells of a layout display code and the layout's size in circle sides; false for codes that
+// show one picture.
+bool LayoutOf(int code, std::vector<LayoutCell>& cells, double& width, double& height);
 
 // The picture to show instead of the decoded one: false while the port does not dewarp.
 bool Dewarp(int port, const Streamformat::Picture& source, Streamformat::Picture& out);

@@ -434,6 +434,12 @@ bool PlayPort::SetDirection(int direction) {
 }
 
 void PlayPort::SetDisplayRegion(int region, const int* rect, intptr_t window, bool enable) {
+    // Removing the second region waits for a drawing of it in progress, so that its callback never
+    // reaches a caller that has gone (the gate is free on the decode thread itself).
+    std::unique_lock<std::recursive_mutex> gate(callbackGate_, std::defer_lock);
+    if (region != 0 && !enable) {
+        gate.lock();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     int* target = region == 0 ? region0_ : secondRect_;
     for (int i = 0; i < 4; ++i) {
