@@ -31,6 +31,7 @@ class PlacedView : public Panekit::IView {
     wpRect* GetClientRect(wpRect* out) override { return out; }
     Panekit::IElement* CreateElement(const char*) override { return nullptr; }
     bool OfferInput(WinEventArgs*, wpRect*) override { return false; }
+    void ShowView(bool) override {}
     void Redraw(bool) override { ++redraws; }
     void RedrawPart(bool) override {}
     Panekit::IWindowRender* GetRenderer(HDC) override { return nullptr; }
@@ -38,6 +39,7 @@ class PlacedView : public Panekit::IView {
     void Commit() override {}
     Panekit::IntPair GetSize(int) override { return Panekit::IntPair{}; }
     bool Reattach(HWND, bool) override { return false; }
+    bool SetTransparency(int, std::uint32_t, int) override { return false; }
     HDC CreateDC(int, int, int) override { return nullptr; }
     void ResetCache(bool) override {}
     bool CopyToMidDC(int, int) override { return false; }
