@@ -4,6 +4,7 @@
 // is installed.
 'use strict';
 const assert = require('assert');
+const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
@@ -78,6 +79,18 @@ async function main() {
         console.log('     the table: ' + JSON.stringify(text.slice(0, 120)));
         const lines = text.replace(/^\u00ef\u00bb\u00bf/, '').split('\r\n').filter((line) => line);
         assert.deepStrictEqual(lines, ['"Day","In","Out"', '"2023-05-01","10","5"', '"2023-05-02","4","8"', '"2023-05-03","15","12"']);
+      }],
+      ['a .xls path becomes a workbook whose sheet holds the same rows, read back by an independent reader', async () => {
+        if (!fs.existsSync(path.join(out, 'Sheetio.so'))) { return; }
+        const target = path.join(folder, 'tables', 'visitors.xls');
+        assert.strictEqual(await page.call('MakeReport', { nTimeType: 0, nDirectionStat: 0, nShapeType: 0,
+                                                           pchData: JSON.stringify(commonReport()), pchPicturePath: target }), true);
+        const reader = path.join(__dirname, '..', '..', '..', '..', 'sheets', 'tests', 'read_workbook.py');
+        const read = childProcess.spawnSync('/usr/bin/python3', [reader, target], { encoding: 'utf8' });
+        if (read.error || read.status === 77) { console.log('     SKIPPED: no workbook reader (python3-xlrd)'); return; }
+        assert.strictEqual(read.status, 0, read.stdout + read.stderr);
+        const rows = JSON.parse(read.stdout).sheets[0].rows.map((row) => row.map(String));
+        assert.deepStrictEqual(rows, [['Day', 'In', 'Out'], ['2023-05-01', '10', '5'], ['2023-05-02', '4', '8'], ['2023-05-03', '15', '12']]);
       }],
     ]);
   } finally {
