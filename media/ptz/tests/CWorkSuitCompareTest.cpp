@@ -167,12 +167,14 @@ TEST_F(CWorkSuitCompareTest, TheExitSignalsStopABatchAndJoinItsThread) {
         SCOPED_TRACE(exit == &localFuncOPExit_ ? "localFuncOPExitSignal" : "ImplComPreRelease");
         const std::string folder = ManyPictures(exit == &localFuncOPExit_ ? "exit" : "release", 1000);
         ASSERT_EQ(Count(folder)["num"], 1000);
-        const int before = LibraryTesting::ThreadCount();
         const size_t earlier = Events("WorkSuitInfoRegister").size();
         ASSERT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
+        // Counted once the batch runs: the count's thread may still be leaving until the batch's start
+        // joins it.
+        const int running = LibraryTesting::ThreadCount();
         exit->Emit();
         EXPECT_FALSE(suits_->JobRunning());
-        EXPECT_EQ(LibraryTesting::ThreadCount(), before) << "the batch's thread was joined";
+        EXPECT_EQ(LibraryTesting::ThreadCount(), running - 1) << "the batch's thread was joined";
         Pump();
         const size_t heard = Events("WorkSuitInfoRegister").size() - earlier;
         EXPECT_LT(heard, 1000u) << "stopped after its current picture";
