@@ -162,6 +162,12 @@ void FillFrames(AudioBuf& out, int32_t frames, int32_t length) {
     }
 }
 
+// The whole output as one frame of `bytes`.
+void OneFrame(AudioBuf& out, int32_t bytes) {
+    out.frames = 1;
+    FillFrames(out, 1, bytes);
+}
+
 // Counts of the encoders that count per library call.
 struct CallCounts {
     int32_t samples = 0;
@@ -244,9 +250,7 @@ void CountEncoded(CodecInstance& c, AudioBuf& in, AudioBuf& out, const CallCount
         case 2:
             SetFormat(out, 8000, 1);
             out.samples = in.datalen / 2;
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
+            OneFrame(out, bytes);
             return;
         case 4: {
             out.frequency = in.frequency;
@@ -263,9 +267,7 @@ void CountEncoded(CodecInstance& c, AudioBuf& in, AudioBuf& out, const CallCount
         }
         case 6:
             out.samples = bytes * 8 / std::max(c.bitrate / 8000, 1);
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
+            OneFrame(out, bytes);
             return;
         case 20:
             out.frames = bytes * 8 / 10;
@@ -535,11 +537,10 @@ void CountDecoded(CodecInstance& c, AudioBuf& out) {
     switch (type) {
         case 1:
         case 3:
+        case 7:
             SetFormat(out, 8000, 1);
             out.samples = bytes / 2;
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
+            OneFrame(out, bytes);
             return;
         case 5:
             out.channels = 1;
@@ -550,13 +551,6 @@ void CountDecoded(CodecInstance& c, AudioBuf& out) {
                 out.frames = bytes / c.ima_coded_block;
                 FillFrames(out, out.frames, c.ima_coded_block);
             }
-            return;
-        case 7:
-            SetFormat(out, 8000, 1);
-            out.samples = bytes / 2;
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
             return;
         case 21:
             fixed(8000, 5, false);
@@ -708,8 +702,7 @@ int32_t DecodeFrames(CodecInstance& c, const uint8_t* data, int32_t length, Audi
     }
     out.samples = out.datalen / 2;
     out.frames = out.datalen / std::max(out.frequency * out.channels * 40 / 1000, 1);
-    std::memset(out.frame_len, 0, sizeof out.frame_len);
-    out.frame_len[0] = out.datalen;
+    FillFrames(out, 1, out.datalen);
     return 0;
 }
 
