@@ -264,6 +264,18 @@ void Configure(Codec& codec, Layout layout, int32_t frequency, int32_t channels,
     codec.carry.clear();
 }
 
+// An encoder whose coded frame follows its bit rate, `samples` per channel in each frame.
+void ConfigureForBitrate(Codec& codec, int32_t frequency, int32_t channels, int32_t samples, int64_t bitrate) {
+    Configure(codec, Layout::Described, frequency, channels, samples * 2 * channels, 0);
+    codec.codedFrame = CodedSize(codec, bitrate);
+}
+
+// The formats of the encoders that take one or two channels from 8 kHz up.
+template <typename Format>
+bool MonoOrStereo(const Format* f) {
+    return f != nullptr && f->frequency >= 8000 && f->channels >= 1 && f->channels <= 2;
+}
+
 // Keeps `kept` sample frames of the PCM frame at even steps.
 void PackSamples(const uint8_t* pcm, int32_t pcmBytes, int32_t channels, uint8_t* body, int32_t bodyBytes) {
     const int32_t frameBytes = 2 * channels;
@@ -1011,9 +1023,7 @@ QOR_EXPORT(int32_t, AAC_Enc_SetFormat, (QorAacEncFormat * f, HandleAt h)) {
     if (f->frequency < 8000 || f->bitrate <= 0) {
         return -6;
     }
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, 1024 * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, 1024, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1068,9 +1078,7 @@ QOR_EXPORT(int32_t, FDK_AAC_Enc_SetFormat, (HandleAt h, QorFdkAacEncFormat* f)) 
     }
     const bool lowDelay = f->profile == 23 || f->profile == 39;
     const int32_t samples = (lowDelay ? 512 : 1024) * (f->frame_size == 1 ? 15 : 16) / 16;
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, samples * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, samples, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, FDK_AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1111,12 +1119,10 @@ QOR_EXPORT(int32_t, MP2L2_enc_init, (HandleAt h)) {
     return CreateEncoder(h);
 }
 QOR_EXPORT(int32_t, MP2L2_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
-    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
+    if (AsCodec(h) == nullptr || !MonoOrStereo(f)) {
         return -1;
     }
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, 1152 * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, 1152, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, MP2L2_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1157,13 +1163,11 @@ QOR_EXPORT(int32_t, MP3_enc_init, (HandleAt h)) {
     return CreateEncoder(h);
 }
 QOR_EXPORT(int32_t, MP3_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
-    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
+    if (AsCodec(h) == nullptr || !MonoOrStereo(f)) {
         return -7;
     }
     const int32_t samples = f->frequency >= 32000 ? 1152 : 576;
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, samples * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, samples, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, MP3_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1204,12 +1208,10 @@ QOR_EXPORT(int32_t, vorbis_enc_init, (HandleAt h)) {
     return CreateEncoder(h);
 }
 QOR_EXPORT(int32_t, vorbis_enc_setFormat, (Handle h, QorVorbisEncFormat* f)) {
-    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
+    if (AsCodec(h) == nullptr || !MonoOrStereo(f)) {
         return -2;
     }
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, 512 * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, 512, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, vorbis_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
