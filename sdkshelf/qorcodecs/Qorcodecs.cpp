@@ -93,6 +93,23 @@ const char* VersionText(const char* own) {
     return changed.c_str();
 }
 
+struct Answers {
+    int32_t handle;  // a null handle or pointer
+    int32_t length;  // a bad input length
+};
+
+// What a coding call answers before it codes: a missing pointer, a bad length or a set fault;
+// none when it may go on.
+std::optional<int32_t> Refusal(bool missing, int32_t length, Answers answers) {
+    if (missing) {
+        return answers.handle;
+    }
+    if (length < 0) {
+        return answers.length;
+    }
+    return FaultAnswer("code");
+}
+
 // ---- G.711 --------------------------------------------------------------------------------------
 
 uint8_t AlawFromLinear(int16_t pcm) {
@@ -157,14 +174,9 @@ int16_t LinearFromUlaw(uint8_t code) {
 
 int32_t G711Encode(uint8_t (*compand)(int16_t), const uint8_t* pcm, uint8_t* out, int32_t length,
                    int32_t* outLen) {
-    if (pcm == nullptr || out == nullptr || outLen == nullptr) {
-        return -1;
-    }
-    if (length < 0) {
-        return -2;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    if (std::optional<int32_t> refused =
+            Refusal(pcm == nullptr || out == nullptr || outLen == nullptr, length, {-1, -2})) {
+        return *refused;
     }
     const int32_t samples = length / 2;
     for (int32_t i = 0; i < samples; ++i) {
@@ -178,14 +190,9 @@ int32_t G711Encode(uint8_t (*compand)(int16_t), const uint8_t* pcm, uint8_t* out
 
 int32_t G711Decode(int16_t (*expand)(uint8_t), const uint8_t* coded, uint8_t* out, int32_t length,
                    int32_t* outLen) {
-    if (coded == nullptr || out == nullptr || outLen == nullptr) {
-        return -1;
-    }
-    if (length < 0) {
-        return -2;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    if (std::optional<int32_t> refused =
+            Refusal(coded == nullptr || out == nullptr || outLen == nullptr, length, {-1, -2})) {
+        return *refused;
     }
     for (int32_t i = 0; i < length; ++i) {
         int16_t sample = expand(coded[i]);
@@ -213,11 +220,6 @@ int RateIndex(int32_t frequency) {
     }
     return 0;
 }
-
-struct Answers {
-    int32_t handle;  // a null handle or pointer
-    int32_t length;  // a bad input length
-};
 
 struct Codec {
     Layout layout = Layout::Plain;
@@ -265,7 +267,8 @@ void Configure(Codec& codec, Layout layout, int32_t frequency, int32_t channels,
 }
 
 // An encoder whose coded frame follows its bit rate, `samples` per channel in each frame.
-void ConfigureForBitrate(Codec& codec, int32_t frequency, int32_t channels, int32_t samples, int64_t bitrate) {
+void ConfigureForBitrate(Codec& codec, int32_t frequency, int32_t channels, int32_t samples,
+                         int64_t bitrate) {
     Configure(codec, Layout::Described, frequency, channels, samples * 2 * channels, 0);
     codec.codedFrame = CodedSize(codec, bitrate);
 }
@@ -319,14 +322,10 @@ void PackFrame(const Codec& codec, const uint8_t* pcm, uint8_t* out) {
 
 int32_t EncodeBytes(Codec* codec, const uint8_t* pcm, int32_t length, uint8_t* out, int32_t* outLen,
                     Answers answers) {
-    if (codec == nullptr || out == nullptr || outLen == nullptr || (pcm == nullptr && length > 0)) {
-        return answers.handle;
-    }
-    if (length < 0) {
-        return answers.length;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    const bool missing =
+        codec == nullptr || out == nullptr || outLen == nullptr || (pcm == nullptr && length > 0);
+    if (std::optional<int32_t> refused = Refusal(missing, length, answers)) {
+        return *refused;
     }
     if (codec->pcmFrame <= 0 || codec->codedFrame <= 0) {
         return answers.handle;  // not configured
@@ -403,14 +402,10 @@ int32_t DecodeFrames(Codec& codec, uint8_t* out, int32_t room, int32_t& channels
 }
 
 int32_t DecodeToRecord(Codec* codec, const uint8_t* data, int32_t length, AudioBuf* rec, Answers answers) {
-    if (codec == nullptr || rec == nullptr || rec->pData == nullptr || (data == nullptr && length > 0)) {
-        return answers.handle;
-    }
-    if (length < 0) {
-        return answers.length;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    const bool missing =
+        codec == nullptr || rec == nullptr || rec->pData == nullptr || (data == nullptr && length > 0);
+    if (std::optional<int32_t> refused = Refusal(missing, length, answers)) {
+        return *refused;
     }
     codec->carry.insert(codec->carry.end(), data, data + length);
     int32_t channels = codec->channels;
@@ -429,14 +424,10 @@ int32_t DecodeToRecord(Codec* codec, const uint8_t* data, int32_t length, AudioB
 
 int32_t DecodeToBytes(Codec* codec, const uint8_t* data, int32_t length, uint8_t* out, int32_t* outLen,
                       Answers answers) {
-    if (codec == nullptr || out == nullptr || outLen == nullptr || (data == nullptr && length > 0)) {
-        return answers.handle;
-    }
-    if (length < 0) {
-        return answers.length;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    const bool missing =
+        codec == nullptr || out == nullptr || outLen == nullptr || (data == nullptr && length > 0);
+    if (std::optional<int32_t> refused = Refusal(missing, length, answers)) {
+        return *refused;
     }
     codec->carry.insert(codec->carry.end(), data, data + length);
     int32_t channels = 0;
