@@ -209,6 +209,18 @@ void CountCall(const CodecInstance& c, CallCounts& counts, int32_t bytes) {
     }
 }
 
+// IMA ADPCM codes both ways through one call; the block size the library answers is kept.
+int32_t CodeIma(CodecInstance& c, void* entry, const uint8_t* data, int32_t length, uint8_t* to,
+                int32_t& produced) {
+    QorImaInput input{data, length, c.block_size, c.profile};
+    QorImaOutput output{to, 0, c.ima_coded_block};
+    int32_t r =
+        reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(c.Handle(), &input, &output);
+    produced = output.produced;
+    c.ima_coded_block = output.block_size;
+    return r;
+}
+
 // The library's coding call on one piece of the caller's input, output into frame_buf.
 int32_t EncodePiece(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
     const int32_t type = c.type();
@@ -221,15 +233,8 @@ int32_t EncodePiece(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
         case 2:
             return reinterpret_cast<int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t*)>(entry)(
                 in.pData, out.pData, in.datalen, &out.datalen);
-        case 4: {
-            QorImaInput input{in.pData, in.datalen, c.block_size, c.profile};
-            QorImaOutput output{out.pData, 0, c.ima_coded_block};
-            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(
-                c.Handle(), &input, &output);
-            out.datalen = output.produced;
-            c.ima_coded_block = output.block_size;
-            return r;
-        }
+        case 4:
+            return CodeIma(c, entry, in.pData, in.datalen, out.pData, out.datalen);
         case 52:
         case 56:
         case 68:
@@ -253,10 +258,7 @@ void CountEncoded(CodecInstance& c, AudioBuf& in, AudioBuf& out, const CallCount
             OneFrame(out, bytes);
             return;
         case 4: {
-            out.frequency = in.frequency;
-            out.depth = 16;
-            out.offset = 2;
-            out.channels = 1;
+            SetFormat(out, in.frequency, 1);
             const int32_t block = c.ima_coded_block;
             if (block > 0) {
                 out.frames = counts.lastBytes / block;
@@ -475,15 +477,8 @@ int32_t DecodePiece(CodecInstance& c, const uint8_t* data, int32_t length, Audio
         case 3:
             return reinterpret_cast<int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t*)>(entry)(
                 data, c.frame_buf.data(), length, &produced);
-        case 5: {
-            QorImaInput input{data, length, c.block_size, c.profile};
-            QorImaOutput output{c.frame_buf.data(), 0, c.ima_coded_block};
-            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(
-                c.Handle(), &input, &output);
-            produced = output.produced;
-            c.ima_coded_block = output.block_size;
-            return r;
-        }
+        case 5:
+            return CodeIma(c, entry, data, length, c.frame_buf.data(), produced);
         case 51:
             return reinterpret_cast<int32_t (*)(void*, const uint8_t*, int32_t, uint8_t*, int32_t*)>(entry)(
                 c.Handle(), data, length, c.frame_buf.data(), &produced);
