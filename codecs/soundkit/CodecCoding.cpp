@@ -162,6 +162,12 @@ void FillFrames(AudioBuf& out, int32_t frames, int32_t length) {
     }
 }
 
+// The whole output as one frame of `bytes`.
+void OneFrame(AudioBuf& out, int32_t bytes) {
+    out.frames = 1;
+    FillFrames(out, 1, bytes);
+}
+
 // Counts of the encoders that count per library call.
 struct CallCounts {
     int32_t samples = 0;
@@ -203,6 +209,18 @@ void CountCall(const CodecInstance& c, CallCounts& counts, int32_t bytes) {
     }
 }
 
+// IMA ADPCM codes both ways through one call; the block size the library answers is kept.
+int32_t CodeIma(CodecInstance& c, void* entry, const uint8_t* data, int32_t length, uint8_t* to,
+                int32_t& produced) {
+    QorImaInput input{data, length, c.block_size, c.profile};
+    QorImaOutput output{to, 0, c.ima_coded_block};
+    int32_t r =
+        reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(c.Handle(), &input, &output);
+    produced = output.produced;
+    c.ima_coded_block = output.block_size;
+    return r;
+}
+
 // The library's coding call on one piece of the caller's input, output into frame_buf.
 int32_t EncodePiece(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
     const int32_t type = c.type();
@@ -215,15 +233,8 @@ int32_t EncodePiece(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
         case 2:
             return reinterpret_cast<int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t*)>(entry)(
                 in.pData, out.pData, in.datalen, &out.datalen);
-        case 4: {
-            QorImaInput input{in.pData, in.datalen, c.block_size, c.profile};
-            QorImaOutput output{out.pData, 0, c.ima_coded_block};
-            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(
-                c.Handle(), &input, &output);
-            out.datalen = output.produced;
-            c.ima_coded_block = output.block_size;
-            return r;
-        }
+        case 4:
+            return CodeIma(c, entry, in.pData, in.datalen, out.pData, out.datalen);
         case 52:
         case 56:
         case 68:
@@ -244,15 +255,10 @@ void CountEncoded(CodecInstance& c, AudioBuf& in, AudioBuf& out, const CallCount
         case 2:
             SetFormat(out, 8000, 1);
             out.samples = in.datalen / 2;
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
+            OneFrame(out, bytes);
             return;
         case 4: {
-            out.frequency = in.frequency;
-            out.depth = 16;
-            out.offset = 2;
-            out.channels = 1;
+            SetFormat(out, in.frequency, 1);
             const int32_t block = c.ima_coded_block;
             if (block > 0) {
                 out.frames = counts.lastBytes / block;
@@ -263,9 +269,7 @@ void CountEncoded(CodecInstance& c, AudioBuf& in, AudioBuf& out, const CallCount
         }
         case 6:
             out.samples = bytes * 8 / std::max(c.bitrate / 8000, 1);
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
+            OneFrame(out, bytes);
             return;
         case 20:
             out.frames = bytes * 8 / 10;
@@ -473,15 +477,8 @@ int32_t DecodePiece(CodecInstance& c, const uint8_t* data, int32_t length, Audio
         case 3:
             return reinterpret_cast<int32_t (*)(const uint8_t*, uint8_t*, int32_t, int32_t*)>(entry)(
                 data, c.frame_buf.data(), length, &produced);
-        case 5: {
-            QorImaInput input{data, length, c.block_size, c.profile};
-            QorImaOutput output{c.frame_buf.data(), 0, c.ima_coded_block};
-            int32_t r = reinterpret_cast<int32_t (*)(void*, QorImaInput*, QorImaOutput*)>(entry)(
-                c.Handle(), &input, &output);
-            produced = output.produced;
-            c.ima_coded_block = output.block_size;
-            return r;
-        }
+        case 5:
+            return CodeIma(c, entry, data, length, c.frame_buf.data(), produced);
         case 51:
             return reinterpret_cast<int32_t (*)(void*, const uint8_t*, int32_t, uint8_t*, int32_t*)>(entry)(
                 c.Handle(), data, length, c.frame_buf.data(), &produced);
@@ -535,11 +532,10 @@ void CountDecoded(CodecInstance& c, AudioBuf& out) {
     switch (type) {
         case 1:
         case 3:
+        case 7:
             SetFormat(out, 8000, 1);
             out.samples = bytes / 2;
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
+            OneFrame(out, bytes);
             return;
         case 5:
             out.channels = 1;
@@ -550,13 +546,6 @@ void CountDecoded(CodecInstance& c, AudioBuf& out) {
                 out.frames = bytes / c.ima_coded_block;
                 FillFrames(out, out.frames, c.ima_coded_block);
             }
-            return;
-        case 7:
-            SetFormat(out, 8000, 1);
-            out.samples = bytes / 2;
-            out.frames = 1;
-            std::memset(out.frame_len, 0, sizeof out.frame_len);
-            out.frame_len[0] = bytes;
             return;
         case 21:
             fixed(8000, 5, false);
@@ -708,8 +697,7 @@ int32_t DecodeFrames(CodecInstance& c, const uint8_t* data, int32_t length, Audi
     }
     out.samples = out.datalen / 2;
     out.frames = out.datalen / std::max(out.frequency * out.channels * 40 / 1000, 1);
-    std::memset(out.frame_len, 0, sizeof out.frame_len);
-    out.frame_len[0] = out.datalen;
+    FillFrames(out, 1, out.datalen);
     return 0;
 }
 

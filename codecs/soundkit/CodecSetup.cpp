@@ -60,6 +60,16 @@ int32_t IndexOf(std::initializer_list<int32_t> values, int32_t value) {
     return -1;
 }
 
+// The largest coded MPEG audio frame: `scale` x bit rate / frequency + 1 bytes.
+int64_t MpegFrameBytes(int32_t bitrate, int32_t frequency, int64_t scale) {
+    return static_cast<int64_t>(bitrate) * scale / std::max(frequency, 1) + 1;
+}
+
+// Layer III frames hold 1152 samples per channel at 32, 44.1 and 48 kHz, 576 below.
+bool LongMp3Frames(int32_t frequency) {
+    return frequency == 32000 || frequency == 44100 || frequency == 48000;
+}
+
 // The library's size function for decoders that leave the size to it; -3 when it refuses.
 int32_t LibrarySize(CodecInstance& c, int32_t inLen, int32_t& outLen) {
     auto size = c.Entry<int32_t (*)(void**, int32_t, int32_t*)>(kGetSize);
@@ -340,7 +350,7 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             }
             // One coded frame reaches bitrate x 144 / frequency + 1 bytes (1729 at 384 kbit/s and
             // 32 kHz): the scratch buffer holds a whole one.
-            const int64_t frame = static_cast<int64_t>(cfg.bitrate) * 144 / std::max(cfg.frequency, 1) + 1;
+            const int64_t frame = MpegFrameBytes(cfg.bitrate, cfg.frequency, 144);
             b = {static_cast<int32_t>(std::clamp<int64_t>(frame, 1024, 1 << 20)), cfg.frequency,
                  cfg.channels * 2304};
             return 0;
@@ -356,9 +366,7 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
             if (CallSetup(c, &format, false, false) == -7) {
                 return HandleNull(c, -7);
             }
-            const bool long_frames =
-                cfg.frequency == 32000 || cfg.frequency == 44100 || cfg.frequency == 48000;
-            b = {4608, cfg.frequency, cfg.channels * (long_frames ? 2304 : 1152)};
+            b = {4608, cfg.frequency, cfg.channels * (LongMp3Frames(cfg.frequency) ? 2304 : 1152)};
             return 0;
         }
         case 63:
@@ -533,17 +541,13 @@ int32_t OutputSize(CodecInstance& c, int32_t inLen, int32_t& outLen) {
             size = in / 2048 * 768 + 768;
             break;
         case 60:
-            size = (static_cast<int64_t>(c.bitrate) * 144 / std::max(c.frequency, 1) + 1) * (in / 2304 + 2) *
-                   c.channels;
+            size = MpegFrameBytes(c.bitrate, c.frequency, 144) * (in / 2304 + 2) * c.channels;
             break;
-        case 62: {
-            const bool long_frames = c.frequency == 32000 || c.frequency == 44100 || c.frequency == 48000;
-            size = long_frames ? (static_cast<int64_t>(c.bitrate) * 288 / c.frequency + 1) * (in / 2304 + 2) *
-                                     c.channels
-                               : (static_cast<int64_t>(c.bitrate) * 144 / std::max(c.frequency, 1) + 1) *
-                                     (in / 1152 + 2) * c.channels;
+        case 62:
+            size = LongMp3Frames(c.frequency)
+                       ? MpegFrameBytes(c.bitrate, c.frequency, 288) * (in / 2304 + 2) * c.channels
+                       : MpegFrameBytes(c.bitrate, c.frequency, 144) * (in / 1152 + 2) * c.channels;
             break;
-        }
         case 66:
             size = in / 4 + 4096;
             break;

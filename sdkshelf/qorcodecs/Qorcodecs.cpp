@@ -93,6 +93,23 @@ const char* VersionText(const char* own) {
     return changed.c_str();
 }
 
+struct Answers {
+    int32_t handle;  // a null handle or pointer
+    int32_t length;  // a bad input length
+};
+
+// What a coding call answers before it codes: a missing pointer, a bad length or a set fault;
+// none when it may go on.
+std::optional<int32_t> Refusal(bool missing, int32_t length, Answers answers) {
+    if (missing) {
+        return answers.handle;
+    }
+    if (length < 0) {
+        return answers.length;
+    }
+    return FaultAnswer("code");
+}
+
 // ---- G.711 --------------------------------------------------------------------------------------
 
 uint8_t AlawFromLinear(int16_t pcm) {
@@ -157,14 +174,9 @@ int16_t LinearFromUlaw(uint8_t code) {
 
 int32_t G711Encode(uint8_t (*compand)(int16_t), const uint8_t* pcm, uint8_t* out, int32_t length,
                    int32_t* outLen) {
-    if (pcm == nullptr || out == nullptr || outLen == nullptr) {
-        return -1;
-    }
-    if (length < 0) {
-        return -2;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    if (std::optional<int32_t> refused =
+            Refusal(pcm == nullptr || out == nullptr || outLen == nullptr, length, {-1, -2})) {
+        return *refused;
     }
     const int32_t samples = length / 2;
     for (int32_t i = 0; i < samples; ++i) {
@@ -178,14 +190,9 @@ int32_t G711Encode(uint8_t (*compand)(int16_t), const uint8_t* pcm, uint8_t* out
 
 int32_t G711Decode(int16_t (*expand)(uint8_t), const uint8_t* coded, uint8_t* out, int32_t length,
                    int32_t* outLen) {
-    if (coded == nullptr || out == nullptr || outLen == nullptr) {
-        return -1;
-    }
-    if (length < 0) {
-        return -2;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    if (std::optional<int32_t> refused =
+            Refusal(coded == nullptr || out == nullptr || outLen == nullptr, length, {-1, -2})) {
+        return *refused;
     }
     for (int32_t i = 0; i < length; ++i) {
         int16_t sample = expand(coded[i]);
@@ -213,11 +220,6 @@ int RateIndex(int32_t frequency) {
     }
     return 0;
 }
-
-struct Answers {
-    int32_t handle;  // a null handle or pointer
-    int32_t length;  // a bad input length
-};
 
 struct Codec {
     Layout layout = Layout::Plain;
@@ -264,6 +266,19 @@ void Configure(Codec& codec, Layout layout, int32_t frequency, int32_t channels,
     codec.carry.clear();
 }
 
+// An encoder whose coded frame follows its bit rate, `samples` per channel in each frame.
+void ConfigureForBitrate(Codec& codec, int32_t frequency, int32_t channels, int32_t samples,
+                         int64_t bitrate) {
+    Configure(codec, Layout::Described, frequency, channels, samples * 2 * channels, 0);
+    codec.codedFrame = CodedSize(codec, bitrate);
+}
+
+// The formats of the encoders that take one or two channels from 8 kHz up.
+template <typename Format>
+bool MonoOrStereo(const Format* f) {
+    return f != nullptr && f->frequency >= 8000 && f->channels >= 1 && f->channels <= 2;
+}
+
 // Keeps `kept` sample frames of the PCM frame at even steps.
 void PackSamples(const uint8_t* pcm, int32_t pcmBytes, int32_t channels, uint8_t* body, int32_t bodyBytes) {
     const int32_t frameBytes = 2 * channels;
@@ -307,14 +322,10 @@ void PackFrame(const Codec& codec, const uint8_t* pcm, uint8_t* out) {
 
 int32_t EncodeBytes(Codec* codec, const uint8_t* pcm, int32_t length, uint8_t* out, int32_t* outLen,
                     Answers answers) {
-    if (codec == nullptr || out == nullptr || outLen == nullptr || (pcm == nullptr && length > 0)) {
-        return answers.handle;
-    }
-    if (length < 0) {
-        return answers.length;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    const bool missing =
+        codec == nullptr || out == nullptr || outLen == nullptr || (pcm == nullptr && length > 0);
+    if (std::optional<int32_t> refused = Refusal(missing, length, answers)) {
+        return *refused;
     }
     if (codec->pcmFrame <= 0 || codec->codedFrame <= 0) {
         return answers.handle;  // not configured
@@ -391,14 +402,10 @@ int32_t DecodeFrames(Codec& codec, uint8_t* out, int32_t room, int32_t& channels
 }
 
 int32_t DecodeToRecord(Codec* codec, const uint8_t* data, int32_t length, AudioBuf* rec, Answers answers) {
-    if (codec == nullptr || rec == nullptr || rec->pData == nullptr || (data == nullptr && length > 0)) {
-        return answers.handle;
-    }
-    if (length < 0) {
-        return answers.length;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    const bool missing =
+        codec == nullptr || rec == nullptr || rec->pData == nullptr || (data == nullptr && length > 0);
+    if (std::optional<int32_t> refused = Refusal(missing, length, answers)) {
+        return *refused;
     }
     codec->carry.insert(codec->carry.end(), data, data + length);
     int32_t channels = codec->channels;
@@ -417,14 +424,10 @@ int32_t DecodeToRecord(Codec* codec, const uint8_t* data, int32_t length, AudioB
 
 int32_t DecodeToBytes(Codec* codec, const uint8_t* data, int32_t length, uint8_t* out, int32_t* outLen,
                       Answers answers) {
-    if (codec == nullptr || out == nullptr || outLen == nullptr || (data == nullptr && length > 0)) {
-        return answers.handle;
-    }
-    if (length < 0) {
-        return answers.length;
-    }
-    if (std::optional<int32_t> fault = FaultAnswer("code")) {
-        return *fault;
+    const bool missing =
+        codec == nullptr || out == nullptr || outLen == nullptr || (data == nullptr && length > 0);
+    if (std::optional<int32_t> refused = Refusal(missing, length, answers)) {
+        return *refused;
     }
     codec->carry.insert(codec->carry.end(), data, data + length);
     int32_t channels = 0;
@@ -1011,9 +1014,7 @@ QOR_EXPORT(int32_t, AAC_Enc_SetFormat, (QorAacEncFormat * f, HandleAt h)) {
     if (f->frequency < 8000 || f->bitrate <= 0) {
         return -6;
     }
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, 1024 * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, 1024, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1068,9 +1069,7 @@ QOR_EXPORT(int32_t, FDK_AAC_Enc_SetFormat, (HandleAt h, QorFdkAacEncFormat* f)) 
     }
     const bool lowDelay = f->profile == 23 || f->profile == 39;
     const int32_t samples = (lowDelay ? 512 : 1024) * (f->frame_size == 1 ? 15 : 16) / 16;
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, samples * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, samples, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, FDK_AAC_Enc_Encode, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1111,12 +1110,10 @@ QOR_EXPORT(int32_t, MP2L2_enc_init, (HandleAt h)) {
     return CreateEncoder(h);
 }
 QOR_EXPORT(int32_t, MP2L2_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
-    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
+    if (AsCodec(h) == nullptr || !MonoOrStereo(f)) {
         return -1;
     }
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, 1152 * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, 1152, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, MP2L2_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1157,13 +1154,11 @@ QOR_EXPORT(int32_t, MP3_enc_init, (HandleAt h)) {
     return CreateEncoder(h);
 }
 QOR_EXPORT(int32_t, MP3_enc_setFormat, (Handle h, QorMpegEncFormat* f)) {
-    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
+    if (AsCodec(h) == nullptr || !MonoOrStereo(f)) {
         return -7;
     }
     const int32_t samples = f->frequency >= 32000 ? 1152 : 576;
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, samples * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, samples, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, MP3_enc, (Handle h, AudioBuf* in, Out out, Len len)) {
@@ -1204,12 +1199,10 @@ QOR_EXPORT(int32_t, vorbis_enc_init, (HandleAt h)) {
     return CreateEncoder(h);
 }
 QOR_EXPORT(int32_t, vorbis_enc_setFormat, (Handle h, QorVorbisEncFormat* f)) {
-    if (AsCodec(h) == nullptr || f == nullptr || f->frequency < 8000 || f->channels < 1 || f->channels > 2) {
+    if (AsCodec(h) == nullptr || !MonoOrStereo(f)) {
         return -2;
     }
-    Codec& codec = *AsCodec(h);
-    Configure(codec, Layout::Described, f->frequency, f->channels, 512 * 2 * f->channels, 0);
-    codec.codedFrame = CodedSize(codec, f->bitrate);
+    ConfigureForBitrate(*AsCodec(h), f->frequency, f->channels, 512, f->bitrate);
     return 0;
 }
 QOR_EXPORT(int32_t, vorbis_enc, (Handle h, AudioBuf* in, Out out, Len len)) {

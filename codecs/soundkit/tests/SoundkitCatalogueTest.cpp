@@ -16,11 +16,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-class SoundkitCatalogueTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(Soundkit().loaded()); }
-    const SoundkitLibrary& sk = Soundkit();
-};
+class SoundkitCatalogueTest : public SoundkitFixture {};
 
 TEST_F(SoundkitCatalogueTest, G7231At6300CodesOneFrameOf24Bytes) {
     Handle h;

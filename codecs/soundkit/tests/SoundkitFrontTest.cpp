@@ -11,11 +11,7 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
 using testing::internal::GetCapturedStdout;
 
-class SoundkitFrontTest : public ::testing::Test {
-  protected:
-    void SetUp() override { ASSERT_TRUE(Soundkit().loaded()); }
-    const SoundkitLibrary& sk = Soundkit();
-};
+class SoundkitFrontTest : public SoundkitFixture {};
 
 TEST_F(SoundkitFrontTest, VersionAndHandleLifecycle) {
     EXPECT_STREQ(sk.GetVersion(), "1081263");

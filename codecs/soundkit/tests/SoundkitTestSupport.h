@@ -2,6 +2,8 @@
 
 // What the Soundkit tests share: the library loaded from the install folder, configurations that
 // name the codec libraries beside it, and the stand-ins' fault switch.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +32,13 @@ struct SoundkitLibrary {
 
 // The process's one loaded Soundkit.
 const SoundkitLibrary& Soundkit();
+
+// Tests of the loaded Soundkit: each stops at once when the library did not load.
+class SoundkitFixture : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(Soundkit().loaded()); }
+    const SoundkitLibrary& sk = Soundkit();
+};
 
 // A configuration of the type with the libraries found beside Soundkit.so.
 AUDIO_CODEC_Config MakeConfig(int32_t type, int32_t frequency, int32_t channels, int32_t bitrate);
