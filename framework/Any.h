@@ -1,6 +1,10 @@
 #pragma once
-// Foundation::Any: a type-erased value. The held type is not compared on extraction: callers put
-// in and take out the same type by convention (the type-name key it is registered under).
+// Foundation::Any: a type-erased value. Extraction compares the held type with the one asked: a
+// different type is refused (null, or bad_cast from the copying form) and reported once per pair.
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
 #include <typeinfo>
 #include <utility>
 
@@ -57,10 +61,34 @@ public:
     const char* what() const noexcept override { return "bad cast"; }
 };
 
-// Returns a pointer to the held value, or null for an empty Any.
+namespace Detail {
+
+// One line per (held, asked) pair, so a caller that retries does not flood the error stream.
+// Type names compare by text, so a value made in one library and taken out in another matches.
+inline void ReportAnyTypeMismatch(const std::type_info& held, const std::type_info& asked) noexcept {
+    try {
+        static std::mutex mutex;
+        static std::set<std::pair<std::string, std::string>> reported;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (reported.emplace(held.name(), asked.name()).second) {
+            std::fprintf(stderr, "[Foundation] any_cast refused: holds %s, asked for %s\n", held.name(),
+                         asked.name());
+        }
+    } catch (...) {
+        // Reporting is best effort; the refusal itself already happened.
+    }
+}
+
+}  // namespace Detail
+
+// Returns a pointer to the held value; null for an empty Any or one that holds another type.
 template <class T>
 T* any_cast(Any* operand) noexcept {
     if (operand == nullptr || operand->empty()) {
+        return nullptr;
+    }
+    if (operand->type() != typeid(T)) {
+        Detail::ReportAnyTypeMismatch(operand->type(), typeid(T));
         return nullptr;
     }
     return &static_cast<Any::Holder<T>*>(operand->content())->held;
@@ -70,7 +98,8 @@ const T* any_cast(const Any* operand) noexcept {
     return any_cast<T>(const_cast<Any*>(operand));
 }
 
-// Returns a copy of the held value; an empty Any raises std::bad_cast ("bad cast").
+// Returns a copy of the held value; an empty Any, or one of another type, raises std::bad_cast
+// ("bad cast").
 template <class T>
 T any_cast(const Any& operand) {
     const T* held = any_cast<T>(&operand);

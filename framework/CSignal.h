@@ -63,7 +63,8 @@ class CSignal<R(A...)> : public ISignal {
         }
     }
 
-    // The handler Any must hold a Delegate; an empty one raises std::bad_cast. The signal takes the
+    // The handler Any must hold a Delegate of this signal's signature; an empty one or a delegate of
+    // another signature raises std::bad_cast. The signal takes the
     // owner (deleted through its virtual destructor when no longer held).
     bool Connect(Any* handler, IDestructor* owner) override {
         Delegate delegate;

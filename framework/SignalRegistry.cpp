@@ -1,5 +1,7 @@
 #include "framework/SignalRegistry.h"
 
+#include "framework/LogWriter.h"
+
 #include <algorithm>
 #include <typeinfo>
 
@@ -67,7 +69,11 @@ bool SignalRegistry::ConnectSignal(const char* name, Any* handler) {
             signal->Connect(handler, nullptr);
         }
     } catch (const std::bad_cast&) {
-        return false;  // an empty handler must not cross back into the component
+        // An empty handler, or one of another signature, must not cross back into the component.
+        WriteLogLevel4("Foundation", std::string("ConnectSignal refused a handler the signal \"") + name +
+                                         "\" cannot take",
+                       __FILE__, __LINE__, __func__);
+        return false;
     }
     return true;
 }

@@ -22,7 +22,7 @@ class SignalRegistry final : public ISignal::IListing {
     bool RegisterSignal(const char* name, ISignal* signal);
     bool UnregisterSignal(const char* name, ISignal* signal);
     // Connects the handler to every signal of the name; false for an unknown name or a handler the
-    // signals cannot take (an empty Any).
+    // signals cannot take (an empty Any, or a delegate of another signature), which is logged.
     bool ConnectSignal(const char* name, Any* handler);
     bool DisconnectSignal(const char* name, Any* handler);
 

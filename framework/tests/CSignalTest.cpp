@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/LogWriter.h"
 #include "framework/SignalRegistry.h"
 
 namespace {
@@ -337,6 +338,35 @@ TEST_F(SignalRegistryTest, EmptyHandlerIsRefusedAtTheRegistry) {
     Foundation::Any empty;
     EXPECT_FALSE(registry.ConnectSignal("S", &empty));
     EXPECT_FALSE(registry.DisconnectSignal("S", &empty));
+}
+
+// A handler whose delegate has another signature (here one returning bool for a signal returning
+// nothing) is refused in every build, with a log line, and the signal stays without it.
+TEST_F(SignalRegistryTest, AHandlerOfAnotherSignatureIsRefused) {
+    struct Answering {
+        bool On(int) { return true; }
+    } answering;
+    struct Pair {
+        void On(int, int) {}
+    } pair;
+    registry.RegisterSignal("S", &first);
+    const Foundation::Any mismatched[] = {
+        Foundation::Any(fastdelegate::FastDelegate1<int, bool>(&answering, &Answering::On)),
+        Foundation::Any(fastdelegate::FastDelegate2<int, int>(&pair, &Pair::On)),
+        Foundation::Any(42),
+    };
+    for (const Foundation::Any& handler : mismatched) {
+        Foundation::Any copy(handler);
+        const unsigned long logged = Foundation::FormattedLogLineCount();
+        EXPECT_FALSE(registry.ConnectSignal("S", &copy)) << copy.type().name();
+        EXPECT_GT(Foundation::FormattedLogLineCount(), logged);
+        EXPECT_FALSE(registry.DisconnectSignal("S", &copy));
+    }
+    EXPECT_EQ(first.SlotCount(), 0u);
+    Foundation::Any matching(Handler(&a, &Recorder::On));
+    EXPECT_TRUE(registry.ConnectSignal("S", &matching));
+    first.Emit(7);
+    EXPECT_EQ(log, (std::vector<std::string>{"A:7"}));
 }
 
 // An owner that destroys its signal without unregistering it: the signal leaves every list, so a

@@ -92,3 +92,18 @@ TEST(FastDelegateTest, AnyOfSharedPtrClonesShares) {
     Foundation::Any empty;
     EXPECT_THROW(Foundation::any_cast<Foundation::CSharedPtr<int>>(empty), std::bad_cast);
 }
+
+// The held type is compared with the one asked: another type gives null (pointer form) or bad_cast
+// (copying form), never a value read through the wrong type.
+TEST(FastDelegateTest, AnyCastOfAnotherTypeIsRefused) {
+    Foundation::Any held(Foundation::CSharedPtr<int>(new int(5)));
+    EXPECT_EQ(Foundation::any_cast<Foundation::CSharedPtr<long>>(&held), nullptr);
+    EXPECT_EQ(Foundation::any_cast<int>(&held), nullptr);
+    EXPECT_THROW(Foundation::any_cast<Foundation::CSharedPtr<long>>(held), std::bad_cast);
+    ASSERT_NE(Foundation::any_cast<Foundation::CSharedPtr<int>>(&held), nullptr);
+    using Answering = fastdelegate::FastDelegate2<int, int, bool>;
+    using Silent = fastdelegate::FastDelegate2<int, int>;
+    const Foundation::Any delegate(Answering{});
+    EXPECT_EQ(Foundation::any_cast<Silent>(&delegate), nullptr);
+    EXPECT_NE(Foundation::any_cast<Answering>(&delegate), nullptr);
+}

@@ -88,6 +88,7 @@ CTimer::CTimer(const ComponentContext* context) : m_dispatchTask(new DispatchTas
 
 CTimer::~CTimer() {
     m_bindings.Release();
+    Unbind();
     OnTimerStop();
     m_dispatchTask->Orphan();
     m_heap.clear();
@@ -105,6 +106,21 @@ void CTimer::OnInterfaceInstantiation() {
     }
     set->AddTimer.bind(this, &CTimer::AddTimer);
     set->KillTimer.bind(this, &CTimer::KillTimer);
+    m_set = set;
+}
+
+void CTimer::Unbind() {
+    if (!m_set) {
+        return;
+    }
+    // Only the functions that are still this service's own.
+    if (m_set->AddTimer == decltype(m_set->AddTimer)(this, &CTimer::AddTimer)) {
+        m_set->AddTimer.clear();
+    }
+    if (m_set->KillTimer == decltype(m_set->KillTimer)(this, &CTimer::KillTimer)) {
+        m_set->KillTimer.clear();
+    }
+    m_set.reset();
 }
 
 void CTimer::OnTimerStartup() {

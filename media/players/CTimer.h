@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ITimerSet.h"
 #include "media/core/HostBindings.h"
@@ -46,6 +47,8 @@ class CTimer {
 
     // The host signals.
     void OnInterfaceInstantiation();
+    // Empties the set's functions that still reach this service.
+    void Unbind();
     void OnTimerStartup();
     void OnTimerStop();
 
@@ -99,6 +102,9 @@ class CTimer {
     void FreeIfUnused(ScheduledTimer* timer);
 
     ComponentContext m_context{};
+    // The set this service fills; emptied again when the service goes, so that a component released
+    // after it finds no timer functions instead of calling into a freed service.
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> m_set;
     // Timer thread only.
     std::map<uint64_t, std::unique_ptr<ScheduledTimer>> m_timers;
     std::vector<ScheduledTimer*> m_heap;

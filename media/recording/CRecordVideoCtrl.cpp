@@ -111,8 +111,9 @@ void CRecordVideoCtrl::OnImplComLoaded() {
     livePlayers_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
-    bindings_.Connect("UserCreatingButtonSignal", fastdelegate::FastDelegate2<int, int, bool>(
-                                                      this, &CRecordVideoCtrl::OnUserCreatingButton));
+    // The signal returns nothing: a handler of another signature would be refused.
+    bindings_.Connect("UserCreatingButtonSignal",
+                      fastdelegate::FastDelegate2<int, int>(this, &CRecordVideoCtrl::OnUserCreatingButton));
 }
 
 void CRecordVideoCtrl::OnLocalFuncExit() {
@@ -306,19 +307,18 @@ void CRecordVideoCtrl::FireRecordVideoEvent(int nodeIndex, int buttonStatus) {
     Foundation::FirePageEvent(&context_, "RecordVideoEvent", params);
 }
 
-bool CRecordVideoCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
+void CRecordVideoCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
     Panekit::IButton* button =
         AddToolbarButton(display_.get(), nodeIndex, viewIndex, "LocalRecord", click_, kButtonPlace,
                          Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CRecordVideoCtrl::ButtonTip));
     if (button == nullptr) {
-        return false;
+        return;
     }
     const int buttonId = button->GetId();
     buttons_[buttonId] = Button{nodeIndex, 0, button};
     if (!display_->GetWindowId.empty()) {
         windowButtons_[display_->GetWindowId(nodeIndex, viewIndex)] = buttonId;
     }
-    return true;
 }
 
 int CRecordVideoCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {

@@ -67,7 +67,7 @@ class CRecordVideoCtrl {
     bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                         Partsdeck::IPlayerMgrSet::PlayingSubState subState);
     // The "LocalRecord" tool-bar button of every window.
-    bool OnUserCreatingButton(int nodeIndex, int viewIndex);
+    void OnUserCreatingButton(int nodeIndex, int viewIndex);
     int OnButtonClick(int buttonId, int value, int state);
 
   private:

@@ -97,8 +97,9 @@ void CSerialGrabCtrl::OnImplComLoaded() {
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
-    bindings_.Connect("UserCreatingButtonSignal", fastdelegate::FastDelegate2<int, int, bool>(
-                                                      this, &CSerialGrabCtrl::OnUserCreatingButton));
+    // The signal returns nothing: a handler of another signature would be refused.
+    bindings_.Connect("UserCreatingButtonSignal",
+                      fastdelegate::FastDelegate2<int, int>(this, &CSerialGrabCtrl::OnUserCreatingButton));
     bindings_.Connect("SetSnapSource",
                       fastdelegate::FastDelegate1<const char*>(this, &CSerialGrabCtrl::OnSetSnapSource));
     if (playerMgr_ && !playerMgr_->ConnectAllPlayerStatus.empty()) {
@@ -305,10 +306,10 @@ const char* CSerialGrabCtrl::ButtonTip() {
     return ToolbarTip(translations_, "w_3Snap", "med.3Snap");
 }
 
-bool CSerialGrabCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
-    return AddNodeButton(display_, nodeIndex, viewIndex, "3CapturePic", click_, kButtonPlace,
-                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSerialGrabCtrl::ButtonTip),
-                         buttons_);
+void CSerialGrabCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
+    AddNodeButton(display_, nodeIndex, viewIndex, "3CapturePic", click_, kButtonPlace,
+                  Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSerialGrabCtrl::ButtonTip),
+                  buttons_);
 }
 
 int CSerialGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {

@@ -54,7 +54,7 @@ class CSerialGrabCtrl {
 
     bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                         Partsdeck::IPlayerMgrSet::PlayingSubState subState);
-    bool OnUserCreatingButton(int nodeIndex, int viewIndex);
+    void OnUserCreatingButton(int nodeIndex, int viewIndex);
     int OnButtonClick(int buttonId, int value, int state);
     void OnSetSnapSource(const char* source);
 

@@ -61,8 +61,9 @@ void CSingleGrabCtrl::OnImplComLoaded() {
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
     snapshotSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISerialCrabPicSet>(&context_, "");
-    bindings_.Connect("UserCreatingButtonSignal", fastdelegate::FastDelegate2<int, int, bool>(
-                                                      this, &CSingleGrabCtrl::OnUserCreatingButton));
+    // The signal returns nothing: a handler of another signature would be refused.
+    bindings_.Connect("UserCreatingButtonSignal",
+                      fastdelegate::FastDelegate2<int, int>(this, &CSingleGrabCtrl::OnUserCreatingButton));
 }
 
 void CSingleGrabCtrl::OnInterfaceInstantiation() {
@@ -210,10 +211,10 @@ const char* CSingleGrabCtrl::ButtonTip() {
     return ToolbarTip(translations_, "w_Snap", "med.Snap");
 }
 
-bool CSingleGrabCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
-    return AddNodeButton(display_, nodeIndex, viewIndex, "CapturePic", click_, kButtonPlace,
-                         Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSingleGrabCtrl::ButtonTip),
-                         buttons_);
+void CSingleGrabCtrl::OnUserCreatingButton(int nodeIndex, int viewIndex) {
+    AddNodeButton(display_, nodeIndex, viewIndex, "CapturePic", click_, kButtonPlace,
+                  Partsdeck::IMultiNodeDisplayMgrSet::TipProvider(this, &CSingleGrabCtrl::ButtonTip),
+                  buttons_);
 }
 
 int CSingleGrabCtrl::OnButtonClick(int buttonId, int /*value*/, int state) {

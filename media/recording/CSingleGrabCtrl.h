@@ -44,7 +44,7 @@ class CSingleGrabCtrl {
     int CrabOnePictureByName(int format, const char* path, bool open);
     bool CrabPicturesOfAllVideos(int format, const char* path);
 
-    bool OnUserCreatingButton(int nodeIndex, int viewIndex);
+    void OnUserCreatingButton(int nodeIndex, int viewIndex);
     int OnButtonClick(int buttonId, int value, int state);
 
   private:

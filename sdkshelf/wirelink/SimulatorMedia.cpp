@@ -24,6 +24,11 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // A picture file the device holds: its own contents (an empty file stays empty), else a painted
 // picture showing the device's address and the index.
+// Writes every byte; an empty buffer (whose data() may be null) writes nothing and succeeds.
+bool WriteAll(const std::vector<uint8_t>& bytes, FILE* file) {
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
 std::vector<uint8_t> PictureFor(const SimDevice& device, const std::string& name, int index) {
     if (device.HasFile(name)) {
         return device.FileContents(name);  // an empty file stays empty
@@ -283,7 +288,7 @@ int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::Record
         const int64_t seconds = source.end - source.start;
         for (int64_t second = 0; second < seconds; ++second) {
             const auto frame = RecordFrame(painter, source, second);
-            std::fwrite(frame.data(), 1, frame.size(), shared->get());
+            WriteAll(frame, shared->get());
             if (second + 1 == seconds) {
                 shared->reset();  // complete on disk before the last report
             }
@@ -343,7 +348,7 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
             for (int64_t second = std::max(from, record.start); second < std::min(to, record.end); ++second) {
                 const auto frame = painter.Paint(static_cast<uint32_t>(done),
                                                  static_cast<uint64_t>(done * 1000), ToCalendar(second));
-                std::fwrite(frame.data(), 1, frame.size(), shared->get());
+                WriteAll(frame, shared->get());
                 ++done;
                 if (done == total) {
                     shared->reset();  // complete on disk before the last report
@@ -436,7 +441,7 @@ int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFi
             const auto bytes = PictureFor(*device, remote, entry.index);
             FilePtr file(std::fopen(local.c_str(), "wb"));
             const bool written =
-                file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+                file != nullptr && WriteAll(bytes, file.get());
             file.reset();
             const int32_t size = static_cast<int32_t>(bytes.size());
             if (callback != nullptr) {

@@ -260,14 +260,20 @@ class OverlayHost : public ::testing::Test {
         dc_ = std::make_unique<platform::DrawingContext>(raster_);
     }
     ~OverlayHost() override {
-        registries_.ClearMethods();
-        registries_.ClearInterfaces();
+        ReleaseObjects();
         if (fakes_.view != nullptr) {
             Avcore::PanekitLibrary::DestroyView(context_, fakes_.view);
         }
         if (fakes_.overlay != nullptr) {
             platform::Windows::destroy(fakes_.overlay);
         }
+    }
+
+    // Releases the objects under test. A fixture whose own signals or fakes they reach calls it in
+    // its destructor, while those members still live; calling it again does nothing.
+    void ReleaseObjects() {
+        registries_.ClearMethods();
+        registries_.ClearInterfaces();
     }
 
     // The window library's drawing objects; false (the test then skips) when it is not built.

@@ -53,6 +53,8 @@ class PipDragTest : public OverlayHost {
         StartUp();
         pluginInitialized_.Emit();
     }
+    // The control disconnects from this fixture's signal and layout as it goes: release it first.
+    ~PipDragTest() override { ReleaseObjects(); }
     void SetUp() override { ASSERT_FALSE(layout_.handler.empty()); }
     bool Step(int kind, int x, int y) { return Mouse(kind, x, y, kInset); }
 

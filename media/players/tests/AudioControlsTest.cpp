@@ -80,6 +80,8 @@ class AudioControlsTest : public PlayersTesting::LiveHost {
         RegisterObject(new Avcore::CMultiTrackAudioCtrl(&context_));
         StartUp();
     }
+    // The controls disconnect from this fixture's signals as they go: release them first.
+    void TearDown() override { ReleaseObjects(); }
 
     Panekit::IButton* MakeButton(int node, int, const char* name,
                                  Partsdeck::IMultiNodeDisplayMgrSet::TipProvider tip,

@@ -17,4 +17,16 @@ TEST_F(AvcoreTimerTest, TimerServiceIsLoadedAndFillsTheTimerSet) {
     EXPECT_FALSE(timers->KillTimer.empty());
 }
 
+// Releasing the whole component without the exit signals: whichever object goes first, none calls
+// into a freed timer service (under AddressSanitizer the live manager's destructor did), and the
+// set the service filled is empty once it has gone.
+TEST_F(AvcoreTimerTest, ReleasingTheComponentLeavesNoTimerFunctionsBehind) {
+    auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
+    StartUp();
+    ASSERT_FALSE(timers->KillTimer.empty());
+    registries_.ClearInterfaces();
+    EXPECT_TRUE(timers->AddTimer.empty());
+    EXPECT_TRUE(timers->KillTimer.empty());
+}
+
 }  // namespace

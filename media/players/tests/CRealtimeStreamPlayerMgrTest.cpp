@@ -445,4 +445,24 @@ TEST_F(LiveViewTest, DestroyingAPlayerWithSoundStopsItsShare) {
     EXPECT_EQ(LibraryCallsNamed({"REEL_StopSoundShare"}), Strings{"REEL_StopSoundShare(7)"});
 }
 
+// The exit signal's work is not done again by the destructor: the fluency timer is killed once
+// whether the host sends "commonComExitSignal" before the release (true) or not (false).
+class LiveTeardownTest : public LiveViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LiveTeardownTest, TheFluencyTimerIsKilledOnce) {
+    ASSERT_FALSE(fakes_.timer.empty()) << "started on ImplComLoaded";
+    if (GetParam()) {
+        commonComExit_.Emit();
+    }
+    ReleaseObjects();
+    Strings kills;
+    for (const std::string& line : fakes_.Log()) {
+        if (line.rfind("killTimer", 0) == 0) {
+            kills.push_back(line);
+        }
+    }
+    EXPECT_EQ(kills, Strings{"killTimer 77"});
+}
+INSTANTIATE_TEST_SUITE_P(ExitSignal, LiveTeardownTest, ::testing::Bool());
+
 }  // namespace

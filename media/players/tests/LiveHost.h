@@ -227,7 +227,11 @@ class LiveHost : public ::testing::Test {
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         RegisterSets();
     }
-    ~LiveHost() override {
+    ~LiveHost() override { ReleaseObjects(); }
+
+    // Releases the objects under test. A fixture whose own signals or fakes they reach calls it
+    // while those members still live (its TearDown); calling it again does nothing.
+    void ReleaseObjects() {
         Pump();
         registries_.ClearMethods();
         registries_.ClearInterfaces();

@@ -28,7 +28,7 @@ inline const char* kDevices = R"({
         {"channel": 0, "start": "2026-12-31 10:00:00", "end": "2026-12-31 10:00:01", "type": 2},
         {"channel": 1, "start": "2026-12-02 00:00:00", "end": "2026-12-02 00:00:01"}
       ],
-      "files": {"/pic/1.jpg": "JPEGDATA"}
+      "files": {"/pic/1.jpg": "JPEGDATA", "/pic/empty.jpg": ""}
     },
     {"address": "10.0.0.6", "port": 37777, "user": "admin", "password": "other", "rights": ["Monitor_01"],
      "registration": "REG-6"}

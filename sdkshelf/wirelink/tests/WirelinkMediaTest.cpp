@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -335,27 +336,31 @@ TEST_F(WirelinkMediaTest, DownloadsWriteFramesOfTheRecordedTime) {
 }
 
 TEST_F(WirelinkMediaTest, MultiFileDownloadWritesEveryEntry) {
-    WirelinkApi::MultiFileEntry entries[2] = {};
-    for (int i = 0; i < 2; ++i) {
+    WirelinkApi::MultiFileEntry entries[3] = {};
+    for (int i = 0; i < 3; ++i) {
         entries[i].size = sizeof(WirelinkApi::MultiFileEntry);
         entries[i].index = i;
         std::snprintf(entries[i].localPath, sizeof(entries[i].localPath), "%s/%d.jpg", dir_.c_str(), i);
     }
     std::strcpy(entries[0].remoteName, "/pic/1.jpg");
     std::strcpy(entries[1].remoteName, "/pic/other.jpg");
+    std::strcpy(entries[2].remoteName, "/pic/empty.jpg");  // an empty file is written empty
     Progress progress;
     WirelinkApi::MultiFileRequest request{};
     request.size = sizeof(request);
-    request.count = 2;
+    request.count = 3;
     request.entries = entries;
     request.callback = &Progress::OnFile;
     request.user = &progress;
     WirelinkApi::MultiFileResult result{sizeof(WirelinkApi::MultiFileResult), 0};
     ASSERT_EQ(WIRELINK_DownLoadMultiFile(login_, &request, &result, 6000), 1);
     ASSERT_GT(result.handle, 0);
-    ASSERT_TRUE(progress.WaitUntil([](Progress& p) { return p.files.size() == 4; }));
+    ASSERT_TRUE(progress.WaitUntil([](Progress& p) { return p.files.size() == 6; }));
     EXPECT_EQ(progress.files[1], std::make_pair(0, -1));
     EXPECT_EQ(progress.files[3], std::make_pair(1, -1));
+    EXPECT_EQ(progress.files[5], std::make_pair(2, -1));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/2.jpg"));
+    EXPECT_EQ(ReadAll(dir_ + "/2.jpg"), "");
     EXPECT_EQ(ReadAll(dir_ + "/0.jpg"), "JPEGDATA");
     const std::string picture = ReadAll(dir_ + "/1.jpg");
     ASSERT_GT(picture.size(), 2u);
