@@ -5,7 +5,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { tell, cleanups, skip } = require('./harness');
+const { tell, cleanups, skip, startPushport, runChecks } = require('./harness');
 
 const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
 const PAGE_DIR = path.resolve(__dirname, '../../../examples/page');
@@ -57,4 +57,35 @@ async function launchChromium(chromium) {
   return { browser, close };
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium };
+// A browser test's run: the launcher from `out` (started with options.service), the example page
+// served, a fresh Chromium and one page of it. `checksFor({ page, url, service })` gives the named
+// checks; `url` opens the example page on the launcher's port, options.query appended. Everything
+// started is stopped after the checks, then options.cleanUp runs (a test's own folders and
+// servers). Ends the process: 0 when every check passed.
+async function runPageChecks(out, chromium, options, checksFor) {
+  const { service: serviceOptions, query = '', cleanUp } = options;
+  let ok = false;
+  try {
+    const service = await startPushport(out, serviceOptions);
+    try {
+      const pageServer = await servePage();
+      let chromiumRun;
+      try {
+        chromiumRun = await launchChromium(chromium);
+        const page = await chromiumRun.browser.newPage();
+        const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + query;
+        ok = await runChecks(await checksFor({ page, url, service }));
+      } finally {
+        if (chromiumRun) { await chromiumRun.close(); }
+        pageServer.close();
+      }
+    } finally {
+      await service.stop();
+    }
+  } finally {
+    if (cleanUp) { await cleanUp(); }
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks };
