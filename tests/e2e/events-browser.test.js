@@ -9,7 +9,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { facePictures, faceDevicesFile, JUNCTION, OVERSPEED } = require('./lib/events');
-const { requireChromium, runPageChecks } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
@@ -29,12 +29,7 @@ async function main() {
       (images) => images.filter((i) => i.complete && i.naturalWidth > 0).map((i) => i.naturalWidth + 'x' + i.naturalHeight));
     return [
       ['the page logs the device in', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
       }],
       ['the events row starts the reception and shows the faces with their pictures', async () => {

@@ -7,7 +7,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, waitForChannelPictures } = require('./lib/live');
-const { requireChromium, runPageChecks } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
@@ -25,14 +25,7 @@ async function main() {
       .catch(async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); });
     return [
       ['the page\'s set-up sequence logs the device in and lists its channels', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(async (error) => {
           throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
         });

@@ -10,7 +10,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const r = require('./lib/review');
 const { findWindow, lineShare } = require('./lib/live');
-const { requireChromium, runPageChecks } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 
 const PAGE_TOP = 80;
 
@@ -35,14 +35,7 @@ async function main() {
     let material = '';
     return [
       ['the page logs the camera in', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', '127.0.0.1');
-        await page.fill('#svrPort', String(devicePort));
-        await page.fill('#userName', 'admin');
-        await page.fill('#password', 'admin123');
-        await page.click('#connectDevice');
+        await connectDevice(page, url, { ip: '127.0.0.1', svrPort: devicePort, userName: 'admin', password: 'admin123' });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         for (const key of ['PlaybackRecord', 'LiveSnapshot']) {
           await page.evaluate(([k, p]) => call('SetStoragePath', { pathKey: k, path: p }), [key, path.join(folder, key)]);

@@ -10,7 +10,7 @@
 const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 const { stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
@@ -33,15 +33,7 @@ async function main() {
     const at = (x, y) => ({ page: [box.left + x, box.top + y], screen: [box.left + x, box.top + y + PAGE_TOP] });
     return [
       ['the page logs the device in and plays channel 1 in its one window', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.fill('#windowCount', '1');
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE, { fields: { windowCount: '1' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         await page.click('.device .channel[data-channel="0"]');
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);

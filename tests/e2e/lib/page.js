@@ -88,4 +88,17 @@ async function runPageChecks(out, chromium, options, checksFor) {
   process.exit(ok ? 0 : 1);
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks };
+// The page's first steps: opened at `url` and connected to the service (the connection enables the
+// fieldset `ready`), the login row filled in from `device` and the other `fields` (values by input
+// id, such as a window count), then its device connected. The test waits for what it expects next.
+async function connectDevice(page, url, device, { ready = 'calls', fields = {} } = {}) {
+  await page.goto(url);
+  await page.click('#connect');
+  await page.waitForFunction((id) => !document.getElementById(id).disabled, ready, { timeout: 5000 });
+  const values = Object.assign({ ip: device.ip, svrPort: String(device.svrPort), userName: device.userName,
+                                 password: device.password }, fields);
+  for (const [id, value] of Object.entries(values)) { await page.fill('#' + id, value); }
+  await page.click('#connectDevice');
+}
+
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice };

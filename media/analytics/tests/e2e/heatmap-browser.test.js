@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const SCREEN = { left: 0, top: 0, width: 1920, height: 1080 };
@@ -25,14 +25,7 @@ async function main() {
     const fullScreenOfTwo = (s) => shareOfColour(s, SCREEN, 2, CHANNEL_COLOURS[2]) > 0.4;
     return [
       ['four channels play in the page\'s four windows', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(failWithLog);
         for (let channel = 0; channel < 4; ++channel) {
           await page.click('.device .channel[data-channel="' + channel + '"]');

@@ -6,7 +6,7 @@ const path = require('path');
 const fs = require('fs');
 const h = require('../../../../tests/e2e/lib/harness');
 const { DEVICE } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
@@ -22,14 +22,7 @@ async function main() {
     const failWithLog = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); };
     return [
       ['the page sets up its display and logs in', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(failWithLog);
       }],
       ['each report type\'s sample becomes a picture the page shows', async () => {

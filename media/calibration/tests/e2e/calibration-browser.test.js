@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
 const { toGrid, assertGridNear } = require('../../../../tests/e2e/lib/rules');
 const { channelRect, crossShare } = require('./calibration-screen');
 
@@ -27,15 +27,7 @@ async function main() {
     let views = [];
     return [
       ['the page logs the device in and the panel opens two channels in two views', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calibrationCalls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.fill('#windowCount', '4');
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE, { ready: 'calibrationCalls', fields: { windowCount: '4' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
         await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
