@@ -5,21 +5,14 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks } = require('./lib/page');
 
 async function main() {
   const out = h.requireInstall();
   const chromium = requireChromium();
 
-  const service = await h.startPushport(out);
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + '&auto=1';
-    ok = await h.runChecks([
+  await runPageChecks(out, chromium, { query: '&auto=1' }, async ({ page, url, service }) => {
+    return [
       ['before it connects, the page offers no call', async () => {
         await page.goto(url.replace('&auto=1', ''));
         for (const button of ['#window', '#call', '#login']) {
@@ -207,13 +200,8 @@ async function main() {
           if (!resultOk || cells[3] !== text) { throw new Error(name + ': the row shows ' + JSON.stringify(cells)); }
         }
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

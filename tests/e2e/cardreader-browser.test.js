@@ -5,7 +5,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks } = require('./lib/page');
 
 function replace(file, text) {
   fs.writeFileSync(file + '.new', text);
@@ -22,16 +22,13 @@ async function main() {
     path: '/dev/hid/browser-reader', product: 'Card Sender', usagePage: 65280, usage: 1,
     inputReportLength: 9, outputReportLength: 9, featureReportLength: 9, kind: 'cardReader', cardFile,
   }] }));
-  const service = await h.startPushport(out, { env: { HID_DEVICES: devicesFile } });
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  const run = {
+    service: { env: { HID_DEVICES: devicesFile } },
+    cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url }) => {
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await page.textContent('#log'))); };
-    ok = await h.runChecks([
+    return [
       ['the panel opens the reader', async () => {
         await page.goto(url);
         await page.click('#connect');
@@ -51,14 +48,8 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('card-state').textContent === 'closed', null, { timeout: 5000 });
         if (await page.$$eval('#card-numbers li', (items) => items.length) !== 1) { throw new Error('the card was listed again'); }
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -8,6 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
+const { openCallSession, findRecords } = require('./lib/records');
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
@@ -15,31 +16,18 @@ try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not
 const DAY = '2026-12-14';
 const opened = [];
 
-async function openSession(port) {
-  const client = await h.openPageClient(WebSocket, port, opened);
-  let nextId = 0;
-  const events = [];
-  const call = async (method, params = {}) => {
-    const id = ++nextId;
-    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    for (;;) {
-      const message = JSON.parse(await client.next(20000));
-      if (message.event) { events.push(message); continue; }
-      if (message.id === id) { return message.result; }
-    }
-  };
-  // Events that arrive while no call is waiting.
-  const waitEvent = async (test, timeoutMs = 15000) => {
-    const deadline = Date.now() + timeoutMs;
-    for (;;) {
-      const found = events.find(test);
-      if (found) { return found; }
-      if (Date.now() > deadline) { throw new Error('no such event; seen ' + JSON.stringify(events.slice(-5))); }
-      const message = JSON.parse(await client.next(deadline - Date.now()));
-      if (message.event) { events.push(message); }
-    }
-  };
-  return { call, events, waitEvent };
+// A session logged in to the simulated device after the page's set-up calls; `productType`, when
+// given, is declared before the login.
+async function loggedInPage(port, productType) {
+  const page = await openCallSession(WebSocket, port, opened);
+  assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+  assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+  await page.call('NoticeInitializedSignal', {});
+  if (productType) { assert.strictEqual(await page.call('SetProductType', { type: productType }), true); }
+  const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
+                                                  password: 'admin123', rtspPort: 554, protocol: 'TCP' });
+  assert.ok(device > 0, 'login ' + device);
+  return { page, device };
 }
 
 // The stream format's frames in a file: each a header (its size at offset 4, its payload length at
@@ -64,20 +52,8 @@ async function main() {
   try {
     ok = await h.runChecks([
       ['download a found record by file with its progress events, then a span by time', async () => {
-        const page = await openSession(service.port);
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('SetProductType', { type: 'XVR' }), true);
-        const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
-                                                        password: 'admin123', rtspPort: 554, protocol: 'TCP' });
-        assert.ok(device > 0, 'login ' + device);
-        const handle = await page.call('StartRecordInfoQuerying', { deviceID: device, channel: 0, streamType: 0,
-          recordType: 0, startTime: DAY + ' 19:00:00', endTime: DAY + ' 23:59:59', cardInfo: '' });
-        assert.ok(handle > 0, 'query ' + handle);
-        const found = JSON.parse(await page.call('FindNextRecordInfo', { handle, count: 10 }));
-        await page.call('StopRecordInfoQuerying', { handle });
-        const record = found.infos[0];
+        const { page, device } = await loggedInPage(service.port, 'XVR');
+        const [record] = await findRecords(page, device, DAY + ' 19:00:00', DAY + ' 23:59:59');
         assert.strictEqual(record.StartTime, DAY + ' 20:00:00');
 
         const id = await page.call('DownloadByFile', { fileInfo: record, path: folder, savedName: 'by-file', format: 'dav' });
@@ -109,19 +85,8 @@ async function main() {
         assert.strictEqual(page.events.filter((m) => m.event === 'DownLoadError').length, 0);
       }],
       ['a ten-minute record downloaded by file ends in a tenth of its recorded length', async () => {
-        const page = await openSession(service.port);
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
-                                                        password: 'admin123', rtspPort: 554, protocol: 'TCP' });
-        assert.ok(device > 0, 'login ' + device);
-        const handle = await page.call('StartRecordInfoQuerying', { deviceID: device, channel: 0, streamType: 0,
-          recordType: 0, startTime: DAY + ' 07:00:00', endTime: DAY + ' 08:30:00', cardInfo: '' });
-        assert.ok(handle > 0, 'query ' + handle);
-        const found = JSON.parse(await page.call('FindNextRecordInfo', { handle, count: 10 }));
-        await page.call('StopRecordInfoQuerying', { handle });
-        const record = found.infos[0];
+        const { page, device } = await loggedInPage(service.port);
+        const [record] = await findRecords(page, device, DAY + ' 07:00:00', DAY + ' 08:30:00');
         assert.deepStrictEqual([record.StartTime, record.EndTime], [DAY + ' 08:00:00', DAY + ' 08:10:00']);
 
         const started = Date.now();
@@ -142,13 +107,7 @@ async function main() {
         assert.strictEqual(frameCount(path.join(folder, 'ten-minutes.dav')), 15000);
       }],
       ['download a batch of pictures from the device card, each with its extra info', async () => {
-        const page = await openSession(service.port);
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
-                                                        password: 'admin123', rtspPort: 554, protocol: 'TCP' });
-        assert.ok(device > 0, 'login ' + device);
+        const { page } = await loggedInPage(service.port);
         const saved = path.join(folder, 'pictures');
         const picture = (name, recNo) => ({ Channel: 0, Length: 4096, GroupID: 1, UTC: 1797278400 + recNo, RecNo: recNo,
                                             Path: '/mnt/sd/' + DAY + '/' + name, CustomFileName: '' });

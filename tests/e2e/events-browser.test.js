@@ -9,7 +9,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { facePictures, faceDevicesFile, JUNCTION, OVERSPEED } = require('./lib/events');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
@@ -17,27 +17,19 @@ async function main() {
   const jpeg = require('jpeg-js');
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-browser-'));
   const { files } = facePictures(jpeg, folder);
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, files) } });
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  const run = {
+    service: { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, files) } },
+    cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url }) => {
     const log = async () => page.textContent('#log');
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
     // The pictures of the entries of a kind that the browser loaded, as their natural sizes.
     const loaded = (kind) => page.$$eval('.event-entry[data-kind="' + kind + '"] img',
       (images) => images.filter((i) => i.complete && i.naturalWidth > 0).map((i) => i.naturalWidth + 'x' + i.naturalHeight));
-    ok = await h.runChecks([
+    return [
       ['the page logs the device in', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
       }],
       ['the events row starts the reception and shows the faces with their pictures', async () => {
@@ -84,14 +76,8 @@ async function main() {
         await page.waitForFunction(() => document.querySelectorAll('.event-entry[data-kind="snapshot"]').length === 2, null, { timeout: 10000 }).catch(explain);
         await page.click('#stopEvents');
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, CHANNEL_COLOURS } = require('./lib/live');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
@@ -36,15 +36,11 @@ async function main() {
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
   // The shipped devices file, as `make run` has it.
-  const service = await h.startPushport(out);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'firstuse-browser-'));
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  const run = {
+    cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => (await page.textContent('#log')).slice(-600);
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
     // Pressed through the page itself: a scroll to the control would move the video area.
@@ -65,7 +61,7 @@ async function main() {
       return { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width), height: Math.round(box.height) };
     };
     const playing = async (node) => page.getAttribute('.window-cell[data-node="' + node + '"]', 'data-state');
-    ok = await h.runChecks([
+    return [
       ['before it connects, nothing but the connection can be used', async () => {
         await page.goto(url);
         const usable = await page.$$eval('button, select, input', (all) => all.filter((e) => !e.matches(':disabled'))
@@ -161,14 +157,8 @@ async function main() {
         await press('stopEvents');
         if (process.env.PP_E2E_SCREENSHOT) { await page.screenshot({ path: process.env.PP_E2E_SCREENSHOT, fullPage: true }); }
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -7,7 +7,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const SECTORS = [[230, 20, 20], [240, 140, 0], [230, 230, 0], [20, 200, 20], [0, 220, 220], [30, 60, 240],
@@ -58,14 +58,11 @@ async function main() {
   camera.fisheye = { channel: 0, installKind: 2 };
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify(devices));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  const run = {
+    service: { env: { WIRELINK_DEVICES: devicesFile } },
+    cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => (await page.textContent('#log')).slice(-400);
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
     // Pressed through the page itself: a scroll to the button would move the video area.
@@ -77,17 +74,9 @@ async function main() {
       return { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width), height: Math.round(box.height) };
     };
     const circleShown = (s, area) => { const seen = scene(s, area); return seen !== null && Math.abs(seen.width - seen.height) < seen.height * 0.2; };
-    ok = await h.runChecks([
+    return [
       ['the fisheye camera plays in the display\'s one window', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#windowCount', '1');
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE, { fields: { windowCount: '1' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         await page.click('.device .channel[data-channel="0"]');
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
@@ -119,14 +108,8 @@ async function main() {
         const screen = await h.waitForScreen(service.port, (s) => circleShown(s, area), 10000);
         if (screen.error) { throw new Error(screen.error + ': ' + JSON.stringify(scene(screen, area))); }
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -16,33 +16,6 @@ const PAGE_TOP = 80;
 const GREEN = [0, 255, 0];
 const KEEP_MS = 1500;
 
-function pageOf(client) {
-  const replies = new Map();
-  const events = [];
-  let nextId = 1;
-  client.socket.on('message', (data) => {
-    const message = JSON.parse(h.decode(Buffer.from(data)));
-    if (typeof message.event === 'string') { events.push(message); } else { replies.set(message.id, message); }
-  });
-  async function waitFor(test, timeoutMs, what) {
-    const end = Date.now() + timeoutMs;
-    for (;;) {
-      const value = test();
-      if (value !== undefined) { return value; }
-      if (Date.now() > end) { throw new Error('waited ' + timeoutMs + ' ms for ' + what); }
-      await h.sleep(20);
-    }
-  }
-  async function call(method, params) {
-    const id = nextId++;
-    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    const reply = await waitFor(() => replies.get(id), 15000, method);
-    assert.ok('result' in reply, method + ' answered ' + JSON.stringify(reply));
-    return reply.result;
-  }
-  return { call, waitFor, events };
-}
-
 // The share of points along a segment of the screen that show the keep region's green.
 function greenShare(screen, from, to) {
   let near = 0;
@@ -61,7 +34,7 @@ async function main() {
   const opened = [];
   let ok = false;
   try {
-    const page = pageOf(await h.openPageClient(WebSocket, service.port, opened));
+    const page = new h.PageSession((await h.openPageClient(WebSocket, service.port, opened)).socket);
     const port = service.port;
     let rect = null;
     const from = () => [rect.left + 100, rect.top + 80];
@@ -72,7 +45,7 @@ async function main() {
         await openOneWindow(page, VIDEO);
         const deviceId = await loginDevice(page);
         const player = await connectLive(page, deviceId);
-        await page.waitFor(firstPictureShown(page.events), 10000, 'the first picture');
+        await page.until(firstPictureShown(page.events), 10000, 'the first picture');
         rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
       }],
       ['the keep time and the keep region of the window', async () => {
@@ -86,7 +59,7 @@ async function main() {
           await mouse(port, 'move', Math.round(from()[0] + 200 * i / 5), Math.round(from()[1] + 140 * i / 5));
         }
         await mouse(port, 'up', ...to());
-        const info = await page.waitFor(() => page.events.find((e) => e.event === 'KeepRegionInfo'), 5000, 'KeepRegionInfo');
+        const info = await page.until(() => page.events.find((e) => e.event === 'KeepRegionInfo'), 5000, 'KeepRegionInfo');
         const p = info.params;
         const live = page.events.find((e) => e.event === 'StateChanged' && e.params.state === 1);
         assert.strictEqual(p.winID, live.params.winID, 'the window of the live video');

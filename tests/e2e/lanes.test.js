@@ -6,21 +6,13 @@
 const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { YELLOW, GRID, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
+const { ShapePage, YELLOW, GRID, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
-
-class Page extends h.PageSession {
-  constructor(client) { super(client.socket); }
-  shapeEvents() { return this.events.filter((e) => e.event === 'VideoAnalyzeConfig').map((e) => e.params); }
-  shapeEventsAfter(count, wanted, what) {
-    return this.until(() => { const all = this.shapeEvents().slice(count); return all.length >= wanted ? all : undefined; }, 5000, what);
-  }
-}
 
 async function click(port, x, y) {
   for (const type of ['down', 'up']) {
@@ -54,7 +46,7 @@ async function main() {
   const opened = [];
   let ok = false;
   try {
-    const page = new Page(await h.openPageClient(WebSocket, service.port, opened));
+    const page = new ShapePage((await h.openPageClient(WebSocket, service.port, opened)).socket);
     const port = service.port;
     let rect = null;
     let container = '';

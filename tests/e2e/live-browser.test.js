@@ -7,7 +7,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, waitForChannelPictures } = require('./lib/live');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
@@ -15,14 +15,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const chromium = requireChromium(['jpeg-js']);
 
-  const service = await h.startPushport(out);
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  await runPageChecks(out, chromium, {}, async ({ page, url, service }) => {
     const log = async () => page.textContent('#log');
     const cellState = (node, state) => '.window-cell[data-node="' + node + '"][data-state="' + state + '"]';
     // The overlay row's buttons, pressed through the page itself: a scroll to the row would move the
@@ -30,16 +23,9 @@ async function main() {
     const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
     const waitForMark = (method) => page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
       .catch(async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); });
-    ok = await h.runChecks([
+    return [
       ['the page\'s set-up sequence logs the device in and lists its channels', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(async (error) => {
           throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
         });
@@ -341,13 +327,8 @@ async function main() {
           await page.waitForSelector(cellState(node, 0), { timeout: 10000 });
         }
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

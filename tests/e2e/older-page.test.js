@@ -8,6 +8,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { CHANNEL_COLOURS } = require('./lib/live');
+const { findRecords } = require('./lib/records');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -68,15 +69,11 @@ async function main() {
         const device = await page.call('LoginDevice', { ip: '192.168.1.108', svrPort: 37777, userName: 'admin',
                                                         password: 'admin123', rtspPort: 554, protocol: 'TCP' });
         assert.ok(device > 0, 'login ' + device);
-        const handle = await page.call('StartRecordInfoQuerying', { deviceID: device, channel: 0, streamType: 0,
-          recordType: 0, startTime: DAY + ' 19:00:00', endTime: DAY + ' 23:59:59', cardInfo: '' });
-        assert.ok(handle > 0, 'query ' + handle);
-        const found = JSON.parse(await page.call('FindNextRecordInfo', { handle, count: 10 }));
-        await page.call('StopRecordInfoQuerying', { handle });
+        const records = await findRecords(page, device, DAY + ' 19:00:00', DAY + ' 23:59:59');
         // Downloads without a folder of their own go to the playback record folder (index 4).
         assert.strictEqual(await page.call('SetConfigPath', { type: 4, path: folder }), true);
         const saved = path.join('C:\\records', 'older.dav');
-        assert.strictEqual(await page.call('DownloadByRecordFile', { fileInfo: JSON.stringify(found.infos[0]), saveName: saved,
+        assert.strictEqual(await page.call('DownloadByRecordFile', { fileInfo: JSON.stringify(records[0]), saveName: saved,
                                                                     format: 'dav' }), 1);
         let progress = 0;
         const deadline = Date.now() + 15000;

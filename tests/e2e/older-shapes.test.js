@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { mouse, drag, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
+const { ShapePage, mouse, drag, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -36,11 +36,7 @@ function gridEdgeShown(screen, rect, left, right, y) {
   return near / (count - 1) > 0.7;
 }
 
-class Page extends h.PageSession {
-  shapeEvents() { return this.events.filter((e) => e.event === 'VideoAnalyzeConfig').map((e) => e.params); }
-  nextShapeEvent(count, what) {
-    return this.until(() => { const all = this.shapeEvents(); return all.length > count ? all[count] : undefined; }, 10000, what);
-  }
+class Page extends ShapePage {
   // The raw reply of a call, for answers that are no result.
   async reply(method, params) {
     const id = this.nextId++;
@@ -88,7 +84,7 @@ async function main() {
       ['a region clip of 1280 x 720 is centred over the picture and shows its outline', async () => {
         const before = page.shapeEvents().length;
         assert.strictEqual(await page.call('RegionClip', { width: 1280, height: 720, left: 0, top: 0, right: 0, buttom: 0 }), 0);
-        const event = await page.nextShapeEvent(before, 'the loaded clip');
+        const event = await page.nextShapeEvent(before, 'the loaded clip', 10000);
         assert.strictEqual(event.markedName, 'clipShape');
         // Two thirds of the picture about its middle, on the grid.
         const [[x0, y0], [x1, y1]] = event.data;
@@ -103,7 +99,7 @@ async function main() {
         const before = page.shapeEvents().length;
         const centre = [rect.left + rect.width / 2, rect.top + rect.height / 2].map(Math.round);
         await drag(port, centre, [centre[0] - 40, centre[1] - 20]);
-        const event = await page.nextShapeEvent(before, 'the moved clip');
+        const event = await page.nextShapeEvent(before, 'the moved clip', 10000);
         assert.strictEqual(event.markedName, 'clipShape');
         const moved = [[clip[0][0], clip[0][1]], [clip[1][0], clip[1][1]]].map(([x, y]) => [
           x - Math.round(40 * 8191 / rect.width), y - Math.round(20 * 8191 / rect.height)]);

@@ -6,29 +6,13 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const h = require('./lib/harness');
+const { openCallSession } = require('./lib/records');
 
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
 const DAY = '2026-12-14';
 const opened = [];
-
-// A page session: calls by id, events kept aside.
-async function openSession(port) {
-  const client = await h.openPageClient(WebSocket, port, opened);
-  let nextId = 0;
-  const events = [];
-  const call = async (method, params = {}) => {
-    const id = ++nextId;
-    client.socket.send(h.encode(JSON.stringify({ method, params, id })), { binary: false });
-    for (;;) {
-      const message = JSON.parse(await client.next(20000));
-      if (message.event) { events.push(message); continue; }
-      if (message.id === id) { return message.result; }
-    }
-  };
-  return { call, events };
-}
 
 async function waitFor(read, test, what, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
@@ -57,7 +41,7 @@ async function settledPlayTime(page, what, timeoutMs = 10000) {
 
 // Logged in to the simulated device with the page's protocol chosen, as the example page does.
 async function startPage(port) {
-  const page = await openSession(port);
+  const page = await openCallSession(WebSocket, port, opened);
   assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
   assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
   await page.call('NoticeInitializedSignal', {});

@@ -10,7 +10,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const r = require('./lib/review');
 const { findWindow, lineShare } = require('./lib/live');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 
 const PAGE_TOP = 80;
 
@@ -19,14 +19,11 @@ async function main() {
   const chromium = requireChromium(['jpeg-js']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'review-browser-'));
   const devicePort = await h.freePort();
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: r.reviewDevicesFile(out, folder, devicePort) } });
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  const run = {
+    service: { env: { WIRELINK_DEVICES: r.reviewDevicesFile(out, folder, devicePort) } },
+    cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => page.textContent('#log');
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-400)); };
     // Pressed through the page itself: a scroll to the button would move the video area.
@@ -36,16 +33,9 @@ async function main() {
     let area = null;
     let win = null;
     let material = '';
-    ok = await h.runChecks([
+    return [
       ['the page logs the camera in', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', '127.0.0.1');
-        await page.fill('#svrPort', String(devicePort));
-        await page.fill('#userName', 'admin');
-        await page.fill('#password', 'admin123');
-        await page.click('#connectDevice');
+        await connectDevice(page, url, { ip: '127.0.0.1', svrPort: devicePort, userName: 'admin', password: 'admin123' });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         for (const key of ['PlaybackRecord', 'LiveSnapshot']) {
           await page.evaluate(([k, p]) => call('SetStoragePath', { pathKey: k, path: p }), [key, path.join(folder, key)]);
@@ -96,14 +86,8 @@ async function main() {
         await page.waitForFunction(() => document.getElementById('reviewInfo').dataset.player === '0', null, { timeout: 5000 }).catch(explain);
         if (fs.existsSync(local)) { throw new Error(local + ' is still there'); }
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

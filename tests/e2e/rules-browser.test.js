@@ -10,7 +10,7 @@
 const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, servePage, launchChromium } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 const { stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
@@ -19,14 +19,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const chromium = requireChromium(['jpeg-js']);
 
-  const service = await h.startPushport(out);
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  await runPageChecks(out, chromium, {}, async ({ page, url, service }) => {
     const log = async () => page.textContent('#log');
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
     // Buttons pressed through the page itself: a scroll to them would move the video area.
@@ -38,17 +31,9 @@ async function main() {
     let rect = null;
     // A point of the video area, in the page's (viewport) coordinates and on the screen.
     const at = (x, y) => ({ page: [box.left + x, box.top + y], screen: [box.left + x, box.top + y + PAGE_TOP] });
-    ok = await h.runChecks([
+    return [
       ['the page logs the device in and plays channel 1 in its one window', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.fill('#windowCount', '1');
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE, { fields: { windowCount: '1' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         await page.click('.device .channel[data-channel="0"]');
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
@@ -315,13 +300,8 @@ async function main() {
         await press('keepOff');
         await replied('ActiveKeepRegion', true);
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -7,22 +7,13 @@
 const assert = require('assert');
 const h = require('./lib/harness');
 const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
-const { mouse, drag, YELLOW, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
+const { ShapePage, mouse, drag, YELLOW, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
-
-// A page client that matches replies by id and keeps every event.
-class Page extends h.PageSession {
-  constructor(client) { super(client.socket); }
-  shapeEvents() { return this.events.filter((e) => e.event === 'VideoAnalyzeConfig').map((e) => e.params); }
-  nextShapeEvent(count, what) {
-    return this.until(() => { const all = this.shapeEvents(); return all.length > count ? all[count] : undefined; }, 5000, what);
-  }
-}
 
 // Whether most columns between grid x `left` and `right` show a bright line within two rows of
 // grid row `y` of the picture. The screen's JPEG washes a thin yellow line out towards white, so
@@ -49,7 +40,7 @@ async function main() {
   const opened = [];
   let ok = false;
   try {
-    const page = new Page(await h.openPageClient(WebSocket, service.port, opened));
+    const page = new ShapePage((await h.openPageClient(WebSocket, service.port, opened)).socket);
     const port = service.port;
     let container = '';
     let rect = null;

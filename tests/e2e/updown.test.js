@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('./lib/harness');
 const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
-const { click, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
+const { ShapePage, click, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -19,14 +19,6 @@ const PAGE_TOP = 80;
 const BAND = [255, 0, 255];
 const BAND_ALPHA = 128;
 const isBand = ([red, green, blue]) => red > 90 && blue > 90 && green < 50 && Math.abs(red - blue) < 70;
-
-class Page extends h.PageSession {
-  constructor(client) { super(client.socket); }
-  shapeEvents() { return this.events.filter((e) => e.event === 'VideoAnalyzeConfig').map((e) => e.params); }
-  nextShapeEvent(count, what) {
-    return this.until(() => { const all = this.shapeEvents(); return all.length > count ? all[count] : undefined; }, 5000, what);
-  }
-}
 
 // The share of a row's sample points (screen x from..to at height y) whose colour passes.
 function rowShare(screen, from, to, y, passes) {
@@ -44,7 +36,7 @@ async function main() {
   const opened = [];
   let ok = false;
   try {
-    const page = new Page(await h.openPageClient(WebSocket, service.port, opened));
+    const page = new ShapePage((await h.openPageClient(WebSocket, service.port, opened)).socket);
     const port = service.port;
     let container = '';
     let set = '';

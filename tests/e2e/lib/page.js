@@ -5,7 +5,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { tell, cleanups, skip } = require('./harness');
+const { tell, cleanups, skip, startPushport, runChecks } = require('./harness');
 
 const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
 const PAGE_DIR = path.resolve(__dirname, '../../../examples/page');
@@ -57,4 +57,48 @@ async function launchChromium(chromium) {
   return { browser, close };
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium };
+// A browser test's run: the launcher from `out` (started with options.service), the example page
+// served, a fresh Chromium and one page of it. `checksFor({ page, url, service })` gives the named
+// checks; `url` opens the example page on the launcher's port, options.query appended. Everything
+// started is stopped after the checks, then options.cleanUp runs (a test's own folders and
+// servers). Ends the process: 0 when every check passed.
+async function runPageChecks(out, chromium, options, checksFor) {
+  const { service: serviceOptions, query = '', cleanUp } = options;
+  let ok = false;
+  try {
+    const service = await startPushport(out, serviceOptions);
+    try {
+      const pageServer = await servePage();
+      let chromiumRun;
+      try {
+        chromiumRun = await launchChromium(chromium);
+        const page = await chromiumRun.browser.newPage();
+        const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + query;
+        ok = await runChecks(await checksFor({ page, url, service }));
+      } finally {
+        if (chromiumRun) { await chromiumRun.close(); }
+        pageServer.close();
+      }
+    } finally {
+      await service.stop();
+    }
+  } finally {
+    if (cleanUp) { await cleanUp(); }
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+// The page's first steps: opened at `url` and connected to the service (the connection enables the
+// fieldset `ready`), the login row filled in from `device` and the other `fields` (values by input
+// id, such as a window count), then its device connected. The test waits for what it expects next.
+async function connectDevice(page, url, device, { ready = 'calls', fields = {} } = {}) {
+  await page.goto(url);
+  await page.click('#connect');
+  await page.waitForFunction((id) => !document.getElementById(id).disabled, ready, { timeout: 5000 });
+  const values = Object.assign({ ip: device.ip, svrPort: String(device.svrPort), userName: device.userName,
+                                 password: device.password }, fields);
+  for (const [id, value] of Object.entries(values)) { await page.fill('#' + id, value); }
+  await page.click('#connectDevice');
+}
+
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice };

@@ -1,4 +1,4 @@
-// What the rule-shape tests share: the mouse on the screen picture, where a window's picture lies on
+// What the rule-shape tests share: a page session that reads the shapes' events, the mouse on the screen picture, where a window's picture lies on
 // it, screen points on the 0..8191 grid of that picture, and how much of a segment shows a shape's
 // outline.
 'use strict';
@@ -92,4 +92,17 @@ function outlineShare(screen, from, to, colour = YELLOW) {
   return near / (count - 1);
 }
 
-module.exports = { YELLOW, GRID, mouse, click, drag, pictureRect, stablePictureRect, toGrid, assertGridNear, outlineShare };
+// A page session that also reads the "VideoAnalyzeConfig" events the service sends of each shape.
+class ShapePage extends h.PageSession {
+  shapeEvents() { return this.events.filter((e) => e.event === 'VideoAnalyzeConfig').map((e) => e.params); }
+  // The shape event that follows the first `count`, once it is heard.
+  nextShapeEvent(count, what, timeoutMs = 5000) {
+    return this.until(() => { const all = this.shapeEvents(); return all.length > count ? all[count] : undefined; }, timeoutMs, what);
+  }
+  // The shape events after the first `count`, once `wanted` of them are heard.
+  shapeEventsAfter(count, wanted, what, timeoutMs = 5000) {
+    return this.until(() => { const all = this.shapeEvents().slice(count); return all.length >= wanted ? all : undefined; }, timeoutMs, what);
+  }
+}
+
+module.exports = { ShapePage, YELLOW, GRID, mouse, click, drag, pictureRect, stablePictureRect, toGrid, assertGridNear, outlineShare };

@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const SCREEN = { left: 0, top: 0, width: 1920, height: 1080 };
@@ -14,14 +14,7 @@ const SCREEN = { left: 0, top: 0, width: 1920, height: 1080 };
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const chromium = requireChromium(['jpeg-js']);
-  const service = await h.startPushport(out);
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  await runPageChecks(out, chromium, {}, async ({ page, url, service }) => {
     const log = async () => page.textContent('#log');
     const failWithLog = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); };
     const answered = (method) => page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
@@ -30,16 +23,9 @@ async function main() {
     const press = (selector) => page.evaluate((s) => document.querySelector(s).click(), selector);
     let area = null;
     const fullScreenOfTwo = (s) => shareOfColour(s, SCREEN, 2, CHANNEL_COLOURS[2]) > 0.4;
-    ok = await h.runChecks([
+    return [
       ['four channels play in the page\'s four windows', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(failWithLog);
         for (let channel = 0; channel < 4; ++channel) {
           await page.click('.device .channel[data-channel="' + channel + '"]');
@@ -78,13 +64,8 @@ async function main() {
         if (seen.error) { throw new Error(seen.error + '; shares of the channel colours: ' + seen.shares); }
         await press('#heatOff');
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -6,33 +6,23 @@ const path = require('path');
 const fs = require('fs');
 const h = require('../../../../tests/e2e/lib/harness');
 const { DEVICE } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const chromium = requireChromium([]);
   // A folder the service serves pictures from by their absolute path.
   const folder = fs.mkdtempSync(path.join(process.env.TEST_TMPDIR || '/tmp', 'reports-'));
-  const service = await h.startPushport(out, { settings: { pictureFolders: [folder] } });
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  const run = {
+    service: { settings: { pictureFolders: [folder] } },
+    cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url }) => {
     const log = async () => page.textContent('#log');
     const failWithLog = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()).slice(-300)); };
-    ok = await h.runChecks([
+    return [
       ['the page sets up its display and logs in', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(failWithLog);
       }],
       ['each report type\'s sample becomes a picture the page shows', async () => {
@@ -52,14 +42,8 @@ async function main() {
                                      null, { timeout: 5000 }).catch(failWithLog);
         }
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
 const { toGrid, assertGridNear } = require('../../../../tests/e2e/lib/rules');
 const { channelRect, crossShare } = require('./calibration-screen');
 
@@ -16,14 +16,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const chromium = requireChromium(['jpeg-js']);
 
-  const service = await h.startPushport(out);
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port;
+  await runPageChecks(out, chromium, {}, async ({ page, url, service }) => {
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await page.textContent('#log'))); };
     // Buttons pressed through the page itself: a scroll to them would move the video area.
     const press = (id) => page.evaluate((button) => document.getElementById(button).click(), id);
@@ -32,17 +25,9 @@ async function main() {
       (result === undefined ? '' : '[data-result=\'' + JSON.stringify(result) + '\']'), { state: 'attached', timeout: 5000 }).catch(explain);
     let area = null;
     let views = [];
-    ok = await h.runChecks([
+    return [
       ['the page logs the device in and the panel opens two channels in two views', async () => {
-        await page.goto(url);
-        await page.click('#connect');
-        await page.waitForFunction(() => !document.getElementById('calibrationCalls').disabled, null, { timeout: 5000 });
-        await page.fill('#ip', DEVICE.ip);
-        await page.fill('#svrPort', String(DEVICE.svrPort));
-        await page.fill('#userName', DEVICE.userName);
-        await page.fill('#password', DEVICE.password);
-        await page.fill('#windowCount', '4');
-        await page.click('#connectDevice');
+        await connectDevice(page, url, DEVICE, { ready: 'calibrationCalls', fields: { windowCount: '4' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
         await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
@@ -91,13 +76,8 @@ async function main() {
         await press('calib-enable');
         await replied('EnableManualCalibration', true);
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });

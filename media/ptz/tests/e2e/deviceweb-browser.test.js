@@ -7,7 +7,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
-const { requireChromium, servePage, launchChromium } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks } = require('../../../../tests/e2e/lib/page');
 const { startDeviceWeb } = require('./device-web');
 
 async function main() {
@@ -20,18 +20,18 @@ async function main() {
   const web = await startDeviceWeb({ user: 'admin', password: 'admin123', backup });
   const devicesFile = path.join(storage, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [{ address: '127.0.0.1', port: web.port, channels: 1, user: 'admin', password: 'admin123' }] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
-  const pageServer = await servePage();
-  let chromiumRun;
-  let ok = false;
-  try {
-    chromiumRun = await launchChromium(chromium);
-    const page = await chromiumRun.browser.newPage();
-    const target = path.join(storage, 'configs', 'device.backup');
-    fs.mkdirSync(path.dirname(target));
-    const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + '&auto=1' +
-      '&deviceWeb=' + encodeURIComponent('127.0.0.1:' + web.port) + '&configFile=' + encodeURIComponent(target);
-    ok = await h.runChecks([
+  const target = path.join(storage, 'configs', 'device.backup');
+  fs.mkdirSync(path.dirname(target));
+  const run = {
+    service: { env: { WIRELINK_DEVICES: devicesFile } },
+    query: '&auto=1&deviceWeb=' + encodeURIComponent('127.0.0.1:' + web.port) + '&configFile=' + encodeURIComponent(target),
+    cleanUp: async () => {
+      await web.close();
+      fs.rmSync(storage, { recursive: true, force: true });
+    },
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url }) => {
+    return [
       ['the page sets the clock, saves the device configuration and uploads it back', async () => {
         await page.goto(url);
         await page.waitForSelector('body[data-done]', { timeout: 60000 });
@@ -48,15 +48,8 @@ async function main() {
         await page.click('#setOsdTitle');
         await page.waitForFunction(() => document.getElementById('deviceWebState').textContent === 'title refused', null, { timeout: 5000 });
       }],
-    ]);
-  } finally {
-    if (chromiumRun) { await chromiumRun.close(); }
-    pageServer.close();
-    await service.stop();
-    await web.close();
-    fs.rmSync(storage, { recursive: true, force: true });
-  }
-  process.exit(ok ? 0 : 1);
+    ];
+  });
 }
 
 main().catch((error) => { console.error(error); process.exit(1); });
