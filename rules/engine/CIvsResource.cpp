@@ -745,25 +745,35 @@ void CIvsResource::ReleaseCurrent() {
 }
 
 bool CIvsResource::SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name) {
-    CEngineMutexLock hold(&lock_, true);
     if (index < 0 && name == "save") {
-        for (const auto& container : containers_) {
-            if (!container) {
-                continue;
-            }
-            if (container->GetCurrentState() == kDrawing) {
-                // A drawing left half done goes away with its element.
-                if (IResourceOwner* owner = owner_.load()) {
-                    owner->DeleteShape(container->RuleName().c_str(), 0);
+        std::vector<std::string> halfDrawn;
+        {
+            CEngineMutexLock hold(&lock_, true);
+            for (const auto& container : containers_) {
+                if (!container) {
+                    continue;
                 }
-            } else {
-                container->SetShapeState(kInactive, -1, "");
-                container->SetHighlighted(false, -1, 0);
+                if (container->GetCurrentState() == kDrawing) {
+                    halfDrawn.push_back(container->RuleName());
+                } else {
+                    container->SetShapeState(kInactive, -1, "");
+                    container->SetHighlighted(false, -1, 0);
+                }
+            }
+            current_ = nullptr;
+        }
+        // A drawing left half done goes away with its element. The owner deletes containers, so
+        // it is asked once the walk over the list is over.
+        if (IResourceOwner* owner = owner_.load()) {
+            for (const std::string& element : halfDrawn) {
+                owner->DeleteShape(element.c_str(), 0);
             }
         }
+        CEngineMutexLock hold(&lock_, true);
         current_ = nullptr;
         return true;
     }
+    CEngineMutexLock hold(&lock_, true);
     if (kind == kRectShape && current_ != nullptr && current_->IsCurrentDrawing()) {
         return false;
     }
@@ -812,6 +822,88 @@ bool CIvsResource::SelectContainer(int32_t index, int32_t kind, int32_t subIndex
         chosen->SetConstrainFilter(plateFlag_);
     }
     chosen->SelectShape(kind, subIndex);
+    return true;
+}
+
+int32_t CIvsResource::NamedShapeKind(int32_t index) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size() || !containers_[static_cast<size_t>(index)]) {
+        return -1;
+    }
+    CShapeContainer& container = *containers_[static_cast<size_t>(index)];
+    return container.GetShapeKind(container.RuleName());
+}
+
+bool CIvsResource::AddEmptyShape(int32_t index, int32_t kind, const uint8_t* record, const std::string& name,
+                                 int32_t ownerId) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size() || !containers_[static_cast<size_t>(index)] ||
+        engine_ == nullptr) {
+        return false;
+    }
+    CShapeContainer& container = *containers_[static_cast<size_t>(index)];
+    if (container.IsCurrentDrawing()) {
+        return false;
+    }
+    switch (container.Type()) {
+        case 1:
+            if (kind != kLaneLine) {
+                return false;
+            }
+            container.CreateShape(kLaneLine, 2, nullptr, 0);
+            container.FindShape(kLaneLine, container.CountShapes(kLaneLine) - 1)->SetName(name);
+            break;
+        case 2: {
+            if (kind != kDetectRegion && kind != kExcludeRegion) {
+                return false;
+            }
+            // An exclude region is not started while another container's shape is being drawn,
+            // unless that one is a filter.
+            if (kind == kExcludeRegion && current_ != nullptr && current_->IsCurrentDrawing() &&
+                current_->Type() != kFilterContainer) {
+                return false;
+            }
+            const std::string moduleName =
+                record != nullptr ? std::string(reinterpret_cast<const char*>(record + ScenekitApi::Module::kName),
+                                                strnlen(reinterpret_cast<const char*>(record +
+                                                                                      ScenekitApi::Module::kName),
+                                                        ScenekitApi::Module::kNameSize))
+                                  : std::string();
+            AddShape(container, kind, kRegionMaxLimit, {});
+            const int32_t number = kind == kDetectRegion ? 0
+                                   : record != nullptr
+                                       ? std::clamp(IntAt(record, ScenekitApi::Module::kExcludeCount), 1,
+                                                    ScenekitApi::Module::kExcludeRoom) - 1
+                                       : container.CountShapes(kExcludeRegion) - 1;
+            container.AssignNames(engine_->TranslateText(moduleName.c_str()), kind, number, ownerId);
+            container.SetOwnerId(ownerId, -1, 0);
+            break;
+        }
+        case kFilterContainer: {
+            if (kind != kDoubleRect) {
+                return false;
+            }
+            std::vector<Point> corners;
+            if (record != nullptr) {
+                corners.resize(4);
+                std::memcpy(corners.data(), record, 4 * sizeof(Point));
+                if (!ConvertPoints(corners.data(), 4, kGridToPixels)) {
+                    corners.clear();
+                }
+            }
+            AddShape(container, kDoubleRect, kRegionMaxLimit, corners);
+            break;
+        }
+        case kObjectSizeContainer:
+            container.CreateShape(kRectShape, 4, nullptr, 0);
+            if (!name.empty()) {
+                container.FindShape(kRectShape, container.CountShapes(kRectShape) - 1)->SetName(name);
+            }
+            break;
+        default:
+            return false;
+    }
+    container.SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, false);
     return true;
 }
 

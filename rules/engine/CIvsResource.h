@@ -111,6 +111,15 @@ class CIvsResource : public CDrawResource {
     // Makes a container (and a kind of its shapes) the one being edited; index -1 with name "save"
     // ends editing everywhere.
     bool SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name);
+    // The kind of the container's shape that carries its rule name; -1 outside the list.
+    int32_t NamedShapeKind(int32_t index);
+    // Adds an empty shape to be drawn to the container at index: a lane's detect line (kind 10), a
+    // module's detect (5) or exclude (6) region, a filter's double rectangle (14, from the record's
+    // four grid points when given) or an object-size rectangle (any kind). False for an index
+    // outside the list, without an engine, while the container's current shape is drawn, or for
+    // a kind the container type does not take.
+    bool AddEmptyShape(int32_t index, int32_t kind, const uint8_t* record, const std::string& name,
+                       int32_t ownerId);
     // Puts a container of the type with empty shapes (armed by the caller) in place of the one at
     // index; it also takes its place as the current or saved container.
     bool ReplaceContainer(int32_t index, int32_t type, void* part, const std::string& name, int32_t ownerId,

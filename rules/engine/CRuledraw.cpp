@@ -382,9 +382,6 @@ void CRuledraw::OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM&) {}
 void CRuledraw::PostLayerEvent(_VIDEOLAYER_EVENT_PARAM) {}
 void CRuledraw::SetObjectConfig(const char*) {}
 void CRuledraw::SelectRule(const char*, int) {}
-bool CRuledraw::SetCurShape(const char*) {
-    return false;
-}
 void CRuledraw::SetCurName(const char*) {}
 void CRuledraw::SelectRuleShape(const char*, const char*) {}
 bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
@@ -393,9 +390,6 @@ bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
 void CRuledraw::AddExcludeRegion(const char*, int) {}
 void CRuledraw::AddDetectionRegion(const char*, int) {}
 void CRuledraw::DelExcludeRegion(const char*, int) {}
-bool CRuledraw::DeleteShape(const char*, int) {
-    return false;
-}
 bool CRuledraw::SetCalibrateAndRules(const char* nameText, int index, int addValue) {
     const std::string name = nameText != nullptr ? nameText : "";
     const bool add = static_cast<uint8_t>(addValue) != 0;

@@ -102,6 +102,9 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     // drawing thread.
     std::string TranslateText(const char* key);
 
+    // {"key":[[x,y],...]}: the points of an output text.
+    static std::string FormatPoints(const char* key, const Point* points, int32_t count);
+
     // The window's events land here.
     void OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM& event);
     void OnDraw(int windowId, CDrawContext* context);
@@ -139,6 +142,13 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     void WriteBackRule();
     void WriteBackCalibration();
     void WriteBackLineShape(const std::string& name, int32_t containerType);
+    // The editing operations of DeleteShape, by what the name names.
+    void DeleteFilter(int32_t index);
+    void DeleteObjectSizeRect(int32_t index, const std::string& name);
+    void DeleteRuleRect(int32_t index, const std::string& name, int32_t kind);
+    bool DeleteRule(int32_t index);
+    // Selects the container holding a shape of that name by the kind of its named shape.
+    bool SelectNamedContainer(const std::string& name);
 
     int32_t objectSizeRectCount_ = 0;
     bool fullScreen_ = false;
