@@ -102,6 +102,10 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     // drawing thread.
     std::string TranslateText(const char* key);
 
+    // Names the current container's shapes by its type (the fence lines after the rule name).
+    void RenameCurrent(const std::string& name);
+    // Gives the module container's exclude region its numbered name and owner id again.
+    void RenameShape(int32_t index, int32_t kind, int32_t subIndex, const std::string& text, int32_t ownerId);
     // {"key":[[x,y],...]}: the points of an output text.
     static std::string FormatPoints(const char* key, const Point* points, int32_t count);
 

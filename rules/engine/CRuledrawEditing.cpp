@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "rules/engine/CRuledraw.h"
 #include "rules/engine/CShapeContainer.h"
@@ -12,6 +13,12 @@ namespace Ruledraw {
 namespace {
 
 using namespace ScenekitApi;
+
+int32_t IntAt(const uint8_t* at) {
+    int32_t value = 0;
+    std::memcpy(&value, at, sizeof(value));
+    return value;
+}
 
 void PutInt(uint8_t* at, int32_t value) {
     std::memcpy(at, &value, sizeof(value));
@@ -207,6 +214,233 @@ bool CRuledraw::DeleteRule(int32_t index) {
     currentRule_ = nullptr;
     resources_.SelectContainer(-1, -1, 0, "");
     return true;
+}
+
+// ---- selection and names ----
+
+void CRuledraw::SelectRule(const char* nameText, int index) {
+    const std::string name = nameText != nullptr ? nameText : "";
+    if (IsCalibrationName(name)) {
+        CShapeContainer* calibration = resources_.ContainerAt(resources_.FindContainer("", kCalibrationContainer, 0));
+        if (calibration != nullptr) {
+            resources_.SetCurrentContainer(calibration);
+            calibration->SelectCalibrationShape(name.c_str(), index);
+        }
+        return;
+    }
+    const int32_t position = resources_.FindContainer(name, -1, 0);
+    CShapeContainer* container = resources_.ContainerAt(position);
+    if (container == nullptr) {
+        return;
+    }
+    resources_.SetCurrentContainer(container);
+    if (container->GetCurrentState() == kDrawing) {
+        return;
+    }
+    resources_.SelectContainer(position, -1, 0, "");
+    container->SetShapeState(kSelected, container->FindShapeByName(name.c_str()), name);
+    if (static_cast<int16_t>(index) != -1) {
+        resources_.FocusContainers(1, -1);
+    }
+}
+
+void CRuledraw::SetCurName(const char* nameText) {
+    if (currentRule_ == nullptr || nameText == nullptr) {
+        return;
+    }
+    char* field = reinterpret_cast<char*>(currentRule_ + Rule::kName);
+    std::memset(field, 0, Rule::kNameSize);
+    std::memcpy(field, nameText, strnlen(nameText, Rule::kNameSize - 1));
+    RenameCurrent(nameText);
+}
+
+void CRuledraw::SelectRuleShape(const char* nameText, const char* newName) {
+    const int32_t position = resources_.FindContainer(nameText != nullptr ? nameText : "", -1, 0);
+    if (position < 0) {
+        return;
+    }
+    resources_.SelectContainer(position, -1, 0, "");
+    RenameCurrent(newName != nullptr ? newName : "");
+}
+
+namespace {
+
+// The container types whose shapes all carry the rule's name.
+bool NamesEveryShape(int32_t type) {
+    static constexpr int32_t kTypes[] = {2,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 24, 25, 29, 35,
+                                         38, 39, 40, 41, 42, 43, 44, 45, 47, 48, 49, 50, 51, 52, 53, 58, 59,
+                                         63, 68};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+}  // namespace
+
+void CRuledraw::RenameCurrent(const std::string& name) {
+    CShapeContainer* container = resources_.CurrentContainer();
+    if (container == nullptr) {
+        return;
+    }
+    if (container->Type() == kFenceContainer) {
+        if (CShapeBase* up = container->FindShape(kFenceLine, 0)) {
+            up->SetName(name + TranslateText("UpstairsLine"));
+        }
+        if (CShapeBase* down = container->FindShape(kFenceLine, 1)) {
+            down->SetName(name + TranslateText("DownstairsLine"));
+        }
+        return;
+    }
+    if (!NamesEveryShape(container->Type())) {
+        return;
+    }
+    for (int32_t kind = kLineShape; kind <= kScaleRect; ++kind) {
+        for (int32_t i = 0; CShapeBase* shape = container->FindShape(kind, i); ++i) {
+            shape->SetName(name);
+        }
+    }
+}
+
+void CRuledraw::RenameShape(int32_t index, int32_t kind, int32_t subIndex, const std::string& text,
+                            int32_t ownerId) {
+    CShapeContainer* container = resources_.ContainerAt(index);
+    if (container == nullptr || container->Type() != 2 || kind != kExcludeRegion) {
+        return;
+    }
+    container->AssignNames(text, kExcludeRegion, subIndex, ownerId);
+    container->SetOwnerId(ownerId, kExcludeRegion, subIndex);
+}
+
+// ---- module regions ----
+
+void CRuledraw::AddExcludeRegion(const char*, int) {
+    resources_.ClearLimitReached();
+    if (currentModule_ == nullptr) {
+        return;
+    }
+    uint8_t* countField = currentModule_ + Module::kExcludeCount;
+    const int32_t count = std::clamp(IntAt(countField), 0, Module::kExcludeRoom);
+    if (count >= Module::kExcludeRoom) {
+        resources_.SetLimitReached(1);  // the message stays until the next slot call
+        return;
+    }
+    const int32_t moduleId = IntAt(currentModule_ + Module::kId);
+    const int32_t index = resources_.FindContainer("", 2, moduleId);
+    if (index < 0) {
+        return;
+    }
+    PutInt(countField, count + 1);
+    if (!resources_.AddEmptyShape(index, kExcludeRegion, currentModule_, "", moduleId)) {
+        PutInt(countField, count);
+        return;
+    }
+    resources_.SelectContainer(index, kExcludeRegion, count, "");
+    resources_.RestartCurrentShape();
+}
+
+void CRuledraw::DelExcludeRegion(const char*, int) {
+    resources_.ClearLimitReached();
+    if (currentModule_ == nullptr) {
+        return;
+    }
+    uint8_t* countField = currentModule_ + Module::kExcludeCount;
+    const int32_t count = std::clamp(IntAt(countField), 0, Module::kExcludeRoom);
+    const int32_t number = resources_.SelectedExcludeNumber();
+    if (number < 0 || number >= count) {
+        return;
+    }
+    uint8_t* regions = currentModule_ + Module::kExcludeRegions;
+    std::memmove(regions + number * kPolygonSize, regions + (number + 1) * kPolygonSize,
+                 static_cast<size_t>(count - 1 - number) * kPolygonSize);
+    std::memset(regions + (count - 1) * kPolygonSize, 0, kPolygonSize);
+    PutInt(countField, count - 1);
+    const int32_t moduleId = IntAt(currentModule_ + Module::kId);
+    const int32_t index = resources_.FindContainer("", 2, moduleId);
+    if (CShapeContainer* container = resources_.ContainerAt(index)) {
+        container->RemoveShape(kExcludeRegion, number);
+        // The numbers run from 1 again.
+        for (int32_t i = 0; i < count - 1; ++i) {
+            RenameShape(index, kExcludeRegion, i, "", moduleId);
+        }
+    }
+}
+
+void CRuledraw::AddDetectionRegion(const char*, int moduleId) {
+    currentPtzId_ = moduleId;
+    resources_.ClearLimitReached();
+    resources_.FocusContainers(0, kObjectSizeContainer);
+    int32_t index = resources_.FindContainer("", 2, moduleId);
+    if (currentModule_ == nullptr && index < 0) {
+        AddModule(0, 0, 0, moduleId);
+        index = resources_.FindContainer("", 2, moduleId);
+    }
+    if (index >= 0 && resources_.CountContainerShapes(index, kDetectRegion) > 0) {
+        // A module drawn again starts empty.
+        DeleteModule(index, moduleId);
+        AddModule(0, 0, 0, moduleId);
+        index = resources_.FindContainer("", 2, moduleId);
+        if (index < 0) {
+            detectRegionRemoved_ = false;
+            return;
+        }
+    }
+    if (resources_.AddEmptyShape(index, kDetectRegion, currentModule_, "", moduleId)) {
+        resources_.SelectContainer(index, kDetectRegion, 0, "");
+        resources_.RestartCurrentShape();
+    }
+    detectRegionRemoved_ = false;
+}
+
+// ---- the other slots ----
+
+bool CRuledraw::AddShape(int type, const char* name, const char* name2, int a, int b) {
+    switch (type) {
+        case 0:
+            SetGlobalShapes(name, name2, a, b);
+            break;
+        case 1:
+            AddModule(0, 0, a, b);
+            break;
+        case 2:
+            UpdateRuleShape(name, name2, a, b);
+            break;
+        case 3:
+            resources_.SetPlateFlag(name != nullptr && std::strcmp(name, "Plate") == 0);
+            OnDrawState(0, name2);
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void CRuledraw::GetLength(const char* text) {
+    if (resources_.CurrentContainer() == nullptr) {
+        CShapeContainer* first = resources_.ContainerAt(0);
+        if (first == nullptr) {
+            return;
+        }
+        resources_.SetCurrentContainer(first);
+    }
+    resources_.CurrentContainer()->SetCurrentLengthText(text != nullptr ? text : "");
+}
+
+void CRuledraw::SetLineProperty(const char* nameText, int style, int colour, int width, const char* laneName) {
+    const std::string name = nameText != nullptr ? nameText : "";
+    CShapeContainer* container = resources_.ContainerAt(resources_.FindContainer(name, -1, 0));
+    if (container != nullptr) {
+        container->SetLaneStyle(name, style, static_cast<uint32_t>(colour) & 0x00FFFFFFu, width,
+                                laneName != nullptr ? laneName : "");
+    }
+}
+
+void CRuledraw::DrawTextAt(const char* nameText, int x, int y, int mode) {
+    if (mode == 2) {
+        x = static_cast<int>(static_cast<float>(x) * resources_.VideoWidth() / kGridMaximum);
+        y = static_cast<int>(static_cast<float>(y) * resources_.VideoHeight() / kGridMaximum);
+    }
+    const std::string name = nameText != nullptr ? nameText : "";
+    if (CShapeContainer* container = resources_.ContainerAt(resources_.FindContainer(name, -1, 0))) {
+        container->CallReserved(name, x, y);
+    }
 }
 
 }  // namespace Ruledraw

@@ -3,6 +3,7 @@
 // texts of the output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -168,6 +169,217 @@ TEST_F(EditingTest, NoEmptyShapeIsAddedWhileTheContainersShapeIsBeingDrawn) {
     const int32_t lines = At(0)->CountShapes(kLaneLine);
     EXPECT_FALSE(engine->Resources().AddEmptyShape(0, kLaneLine, nullptr, "again", 0));
     EXPECT_EQ(At(0)->CountShapes(kLaneLine), lines);
+}
+
+const char* kModuleWithThreeExcludes =
+    R"([{"Enable":true,"Id":3,"Name":"m3","DetectRegion":[[0,0],[8191,0],[8191,8191]],)"
+    R"("ExcludeRegion":[[[100,100],[900,100],[900,900]],[[1000,1000],[1900,1000],[1900,1900]],)"
+    R"([[2000,2000],[2900,2000],[2900,2900]]]}])";
+
+int32_t ExcludeCount(const uint8_t* module) {
+    int32_t count = 0;
+    std::memcpy(&count, module + ScenekitApi::Module::kExcludeCount, 4);
+    return count;
+}
+
+int32_t FirstExcludeX(const uint8_t* module, int32_t region) {
+    int32_t x = 0;
+    std::memcpy(&x, module + ScenekitApi::Module::kExcludeRegions + region * ScenekitApi::kPolygonSize + 4, 4);
+    return x;
+}
+
+TEST_F(EditingTest, AnExcludeRegionIsAddedNumberedAndArmedForDrawing) {
+    engine->SetRulesetup(kTwoModules, 1);
+    engine->SetCurModule(3);
+    engine->AddExcludeRegion("", 0);
+    EXPECT_EQ(ExcludeCount(engine->CurrentModuleRecord()), 1);
+    ASSERT_EQ(At(0)->CountShapes(kExcludeRegion), 1);
+    EXPECT_EQ(At(0)->FindShape(kExcludeRegion, 0)->Name(), "Exclude Region:1");
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(0));
+    EXPECT_TRUE(engine->Resources().IsCurrentShapeDrawing());
+}
+
+TEST_F(EditingTest, AtTenExcludeRegionsNoneIsAddedAndTheLimitIsShownUntilTheNextSlot) {
+    engine->SetRulesetup(kTwoModules, 1);
+    engine->SetCurModule(3);
+    const int32_t ten = 10;
+    std::memcpy(engine->CurrentModuleRecord() + ScenekitApi::Module::kExcludeCount, &ten, 4);
+    const int32_t shapes = At(0)->ShapeCount();
+    engine->AddExcludeRegion("", 0);
+    EXPECT_EQ(At(0)->ShapeCount(), shapes);
+    EXPECT_EQ(ExcludeCount(engine->CurrentModuleRecord()), 10);
+
+    const std::string message = "OCX_Exclude region reached upper limit.";
+    RecordingDrawContext frame;
+    engine->OnDraw(3, &frame);
+    const auto drawn = std::find_if(frame.calls.begin(), frame.calls.end(),
+                                    [&](const DrawCall& call) { return call.text == message; });
+    ASSERT_NE(drawn, frame.calls.end());
+    EXPECT_EQ(drawn->op, "DrawText");
+    // Mid-video on 1920 x 1080 with the context's 8-pixel characters 16 pixels high.
+    EXPECT_FLOAT_EQ(drawn->points[0].x, (1920.0f - 8.0f * message.size()) / 2.0f);
+    EXPECT_FLOAT_EQ(drawn->points[0].y, (1080.0f - 16.0f) / 2.0f);
+    EXPECT_FLOAT_EQ(drawn->font.colour.green, 255.0f);
+    EXPECT_FLOAT_EQ(drawn->font.colour.alpha, 0.0f);
+
+    engine->SetCurModule(3);
+    RecordingDrawContext next;
+    engine->OnDraw(3, &next);
+    EXPECT_TRUE(std::none_of(next.calls.begin(), next.calls.end(),
+                             [&](const DrawCall& call) { return call.text == message; }));
+}
+
+TEST_F(EditingTest, DeletingTheSecondOfThreeExcludeRegionsRenumbersTheRest) {
+    engine->SetRulesetup(kModuleWithThreeExcludes, 1);
+    engine->SetCurModule(3);
+    uint8_t* module = engine->CurrentModuleRecord();
+    ASSERT_EQ(ExcludeCount(module), 3);
+    // Loaded regions carry the module's long names ("m:Exclude Region:n"), which name no number
+    // to delete; the editing names them "Exclude Region:n".
+    for (int32_t i = 0; i < 3; ++i) {
+        engine->RenameShape(0, kExcludeRegion, i, "", 3);
+    }
+    std::vector<Point> third;
+    At(0)->FindShape(kExcludeRegion, 2)->CopyPointsTo(third);
+    ASSERT_TRUE(engine->Resources().SelectContainer(0, kExcludeRegion, 1, ""));
+    engine->DelExcludeRegion("", 0);
+
+    EXPECT_EQ(ExcludeCount(module), 2);
+    EXPECT_EQ(FirstExcludeX(module, 0), 100);
+    EXPECT_EQ(FirstExcludeX(module, 1), 2000);
+    EXPECT_EQ(FirstExcludeX(module, 2), 0);
+    ASSERT_EQ(At(0)->CountShapes(kExcludeRegion), 2);
+    EXPECT_EQ(At(0)->FindShape(kExcludeRegion, 0)->Name(), "Exclude Region:1");
+    EXPECT_EQ(At(0)->FindShape(kExcludeRegion, 1)->Name(), "Exclude Region:2");
+    // The old third region is now the second.
+    std::vector<Point> second;
+    At(0)->FindShape(kExcludeRegion, 1)->CopyPointsTo(second);
+    EXPECT_EQ(second, third);
+}
+
+TEST_F(EditingTest, WithoutASelectedExcludeRegionNothingIsDeleted) {
+    engine->SetRulesetup(kModuleWithThreeExcludes, 1);
+    engine->SetCurModule(3);  // the detect region is selected
+    engine->DelExcludeRegion("", 0);
+    EXPECT_EQ(ExcludeCount(engine->CurrentModuleRecord()), 3);
+    EXPECT_EQ(At(0)->CountShapes(kExcludeRegion), 3);
+}
+
+TEST_F(EditingTest, ADetectRegionDrawnAgainStartsTheModuleEmpty) {
+    engine->SetRulesetup(kModuleWithThreeExcludes, 1);
+    engine->SetCurModule(3);
+    engine->AddDetectionRegion("", 3);
+    EXPECT_EQ(engine->CurrentPtzId(), 3);
+    const int32_t index = engine->Resources().FindContainer("", 2, 3);
+    ASSERT_GE(index, 0);
+    CShapeContainer* module = At(index);
+    EXPECT_EQ(module->CountShapes(kDetectRegion), 1);
+    EXPECT_EQ(module->CountShapes(kExcludeRegion), 0);
+    EXPECT_EQ(ExcludeCount(engine->CurrentModuleRecord()), 0);
+    EXPECT_EQ(engine->Resources().CurrentContainer(), module);
+    EXPECT_TRUE(engine->Resources().IsCurrentShapeDrawing());
+}
+
+TEST_F(EditingTest, SelectingARuleShapeRenamesItsShapes) {
+    engine->SetRulesetup(kThreeRules, 2);
+    engine->SelectRuleShape("B", "B2");
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(1));
+    EXPECT_EQ(At(1)->FindShape(kRegionShape, 0)->Name(), "B2");
+    ASSERT_TRUE(engine->SetCurShape("A"));
+    engine->SetCurName("A2");
+    EXPECT_EQ(NameOfRule(engine, 0), "A2");
+    EXPECT_EQ(At(0)->FindShape(kLineShape, 0)->Name(), "A2");
+}
+
+// The window's events, as the window fires them.
+class LayerEventTest : public RecordsTest {
+  protected:
+    void Fire(int32_t type, float x = 0.0f, float y = 0.0f, int16_t key = 0, int32_t value = 0) {
+        _VIDEOLAYER_EVENT_PARAM event{};
+        event.type = type;
+        event.value = value;
+        event.x = x;
+        event.y = y;
+        event.keyCode = key;
+        window.mouseEvent.Fire(window.windowId, event);
+    }
+
+  public:
+    bool Drop(float, float) { return false; }
+};
+
+TEST_F(LayerEventTest, ADoubleClickWhileDrawingWithoutAnEvidenceBoxIsIgnored) {
+    engine->SetRulesetup("[]", 2);
+    ASSERT_EQ(engine->UpdateRuleShape("CrossLineDetection", "L1", 0, 0), 1);
+    Fire(3);
+    EXPECT_FALSE(engine->FullScreen());
+    EXPECT_TRUE(window.fullScreenCalls.empty());
+}
+
+TEST_F(LayerEventTest, ADoubleClickFlipsFullScreenAndEscapeLeavesIt) {
+    engine->SetRulesetup(kThreeRules, 2);
+    window.videoWidth = 960.0f;
+    window.videoHeight = 540.0f;
+    Fire(3);
+    EXPECT_TRUE(engine->FullScreen());
+    EXPECT_EQ(window.fullScreenCalls, std::vector<bool>{true});
+    // The shapes follow the new size: (100,100)-(8000,8000) on the grid.
+    std::vector<Point> line;
+    At(0)->FindShape(kLineShape, 0)->CopyPointsTo(line);
+    EXPECT_NEAR(line[1].x, 937, 1);
+    EXPECT_NEAR(line[1].y, 527, 1);
+    Fire(11, 0.0f, 0.0f, 27);
+    EXPECT_FALSE(engine->FullScreen());
+    EXPECT_EQ(window.fullScreenCalls, (std::vector<bool>{true, false}));
+    Fire(11, 0.0f, 0.0f, 13);
+    EXPECT_EQ(window.fullScreenCalls.size(), 2u);
+}
+
+TEST_F(LayerEventTest, ARefusingMouseFilterDropsEveryKindButTheDoubleClick) {
+    engine->SetRulesetup(kThreeRules, 2);
+    engine->SetMouseFilter(MouseFilter::Bind<&LayerEventTest::Drop>(this));
+    const int before = window.afterPointerEvents;
+    Fire(4);
+    Fire(9, 10.0f, 10.0f);
+    EXPECT_EQ(window.afterPointerEvents, before);
+    Fire(3);
+    EXPECT_TRUE(engine->FullScreen());
+}
+
+TEST_F(LayerEventTest, ALeftPressSendsTheEventsSecondWordAsPressNotice) {
+    std::vector<int32_t> notices;
+    struct Receiver {
+        std::vector<int32_t>* notices;
+        bool Take(int type, const void* record, int) {
+            if (type == kOutputPress) {
+                notices->push_back(static_cast<const OutputPressRecord*>(record)->value);
+            }
+            return true;
+        }
+    } receiver{&notices};
+    const OutputDelegate output = OutputDelegate::Bind<&Receiver::Take>(&receiver);
+    EngineTest::FakeVideoWindow other;
+    engine->Init(&other, &output);
+    _VIDEOLAYER_EVENT_PARAM press{};
+    press.type = 1;
+    press.value = 77;
+    press.x = 10.0f;
+    press.y = 10.0f;
+    other.mouseEvent.Fire(other.windowId, press);
+    EXPECT_EQ(notices, std::vector<int32_t>{77});
+}
+
+TEST_F(LayerEventTest, AnAllZeroPostedEventDoesNothing) {
+    const size_t cursors = window.cursorKinds.size();
+    const int after = window.afterPointerEvents;
+    engine->PostLayerEvent(_VIDEOLAYER_EVENT_PARAM{});
+    EXPECT_EQ(window.cursorKinds.size(), cursors);
+    EXPECT_EQ(window.afterPointerEvents, after);
+    _VIDEOLAYER_EVENT_PARAM rightPress{};
+    rightPress.type = 4;
+    engine->PostLayerEvent(rightPress);
+    EXPECT_EQ(window.afterPointerEvents, after + 1);
+    EXPECT_EQ(window.cursorKinds.back(), 1);
 }
 
 struct PointsCase {
