@@ -379,7 +379,11 @@ int32_t CIvsResource::BuildContainer(int32_t type, void* part, const std::string
         return -1;  // the container stays in the list
     }
     if (part != nullptr) {
-        BuildShapes(*container, type, static_cast<const uint8_t*>(part), name);
+        if (!BuildFreeShapes(*container, type, static_cast<const uint8_t*>(part), name)) {
+            BuildShapes(*container, type, static_cast<const uint8_t*>(part), name);
+        }
+    } else {
+        AddEmptyFreeShape(*container, type, name);
     }
     if (type == 1 && name.find("_line") != std::string::npos) {
         // A lane that is only a detect line takes the video area at the next change of size.
@@ -823,6 +827,97 @@ bool CIvsResource::SelectContainer(int32_t index, int32_t kind, int32_t subIndex
     }
     chosen->SelectShape(kind, subIndex);
     return true;
+}
+
+bool CIvsResource::BuildFreeShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
+                                   const std::string& name) {
+    using namespace ScenekitApi;
+    switch (type) {
+        case kObjectSizeContainer: {
+            // Each rectangle is centred on the middle of the grid.
+            const auto rectangle = [&](const char* rectName, int32_t width, int32_t height) {
+                std::vector<Point> corners = {{4095 - (width >> 1), 4095 - (height >> 1)},
+                                              {4095 + (width >> 1), 4095 + (height >> 1)}};
+                if (!ConvertPoints(corners.data(), 2, kGridToPixels)) {
+                    corners.clear();
+                }
+                container.CreateShape(kRectShape, 4, corners.empty() ? nullptr : corners.data(),
+                                      static_cast<int32_t>(corners.size()));
+                container.FindShape(kRectShape, container.CountShapes(kRectShape) - 1)->SetName(rectName);
+            };
+            rectangle("MaxRect", IntAt(part, ObjectSize::kMaxWidth), IntAt(part, ObjectSize::kMaxHeight));
+            rectangle("MinRect", IntAt(part, ObjectSize::kMinWidth), IntAt(part, ObjectSize::kMinHeight));
+            current_ = &container;
+            return true;
+        }
+        case kFilterContainer: {
+            std::vector<Point> corners(4);
+            std::memcpy(corners.data(), part, 4 * sizeof(Point));
+            if (!ConvertPoints(corners.data(), 4, kGridToPixels)) {
+                corners.clear();
+            }
+            AddShape(container, kDoubleRect, kRegionMaxLimit, corners);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            return true;
+        }
+        case 60:
+        case 61:
+        case 64:
+            AddShape(container, type == 61 ? kVLineShape : kLineShape, type == 64 ? kLineMaxLimit : 2,
+                     ReadPoints(part, LineShape::kPoints, LineShape::kPoints + 4));
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CIvsResource::AddEmptyFreeShape(CShapeContainer& container, int32_t type, const std::string& name) {
+    switch (type) {
+        case kFilterContainer:
+            AddShape(container, kDoubleRect, kRegionMaxLimit, {});
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        case kObjectSizeContainer:
+            container.CreateShape(kRectShape, 4, nullptr, 0);
+            container.FindShape(kRectShape, 0)->SetName(name);
+            break;
+        case 60:
+        case 61:
+        case 64:
+            AddShape(container, type == 61 ? kVLineShape : kLineShape, type == 64 ? kLineMaxLimit : 2, {});
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        default:
+            break;
+    }
+}
+
+int32_t CIvsResource::GetRectPoints(Point out[2], const std::string& name, int32_t containerType) {
+    CEngineMutexLock hold(&lock_, true);
+    CShapeContainer* container = ContainerAt(FindContainer(name, -1, 0));
+    if (container == nullptr) {
+        return -1;
+    }
+    const int32_t kind = containerType == 65 ? kMeasuredRect : containerType == 67 ? kScaleRect : kRectShape;
+    for (int32_t i = 0; CShapeBase* shape = container->FindShape(kind, i); ++i) {
+        if (shape->Name() != name) {
+            continue;
+        }
+        std::vector<Point> points;
+        shape->CopyPointsTo(points);
+        if (points.size() < 2) {
+            return -1;
+        }
+        Point corners[2] = {points[0], points[1]};
+        if (!ConvertPoints(corners, 2, kPixelsToGrid)) {
+            return -1;
+        }
+        out[0] = corners[0];
+        out[1] = corners[1];
+        return 0;
+    }
+    return -1;
 }
 
 int32_t CIvsResource::NamedShapeKind(int32_t index) {

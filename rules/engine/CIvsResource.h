@@ -111,6 +111,9 @@ class CIvsResource : public CDrawResource {
     // Makes a container (and a kind of its shapes) the one being edited; index -1 with name "save"
     // ends editing everywhere.
     bool SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name);
+    // The two corners of the rectangle called name in the container of that type, on the grid:
+    // 0, or -1 when the container or the shape is missing or the video size is unknown.
+    int32_t GetRectPoints(Point out[2], const std::string& name, int32_t containerType);
     // The kind of the container's shape that carries its rule name; -1 outside the list.
     int32_t NamedShapeKind(int32_t index);
     // Adds an empty shape to be drawn to the container at index: a lane's detect line (kind 10), a
@@ -184,6 +187,9 @@ class CIvsResource : public CDrawResource {
                   const std::vector<Point>& points);
     void BuildShapes(CShapeContainer& container, int32_t type, const uint8_t* part, const std::string& name);
     int32_t LimitOf(int32_t pointLimit) const;
+    // The free shapes: an object-size pair, a filter, a free line; and their empty forms.
+    bool BuildFreeShapes(CShapeContainer& container, int32_t type, const uint8_t* part, const std::string& name);
+    void AddEmptyFreeShape(CShapeContainer& container, int32_t type, const std::string& name);
     void AddEmptyShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
                         const std::string& name, int32_t direction);
     void RunPointHook(Point* points, int32_t& count, int32_t mode);

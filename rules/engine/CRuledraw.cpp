@@ -378,7 +378,6 @@ int CRuledraw::OnLayerRedraw(int, int) {
 
 // The pointer dispatch, the records, the shapes by rule type, the editing and the free shapes join
 // the engine with their own work; until then these slots leave everything as it is.
-void CRuledraw::SetObjectConfig(const char*) {}
 bool CRuledraw::SetCalibrateAndRules(const char* nameText, int index, int addValue) {
     const std::string name = nameText != nullptr ? nameText : "";
     const bool add = static_cast<uint8_t>(addValue) != 0;
@@ -416,13 +415,7 @@ void CRuledraw::BuildRuleShapes(void* ruleRecord) {
     resources_.BuildContainer(BuildTypeOf(*row, name), row->part >= 0 ? record + row->part : nullptr, name,
                               ReadInt(record + kPresetId), record[kEnable] != 0);
 }
-int CRuledraw::OnDrawState(int, const char*) {
-    return 0;
-}
 void CRuledraw::OutputFilterInfo() {}
-int32_t CRuledraw::OutputObjectRect(const std::string&) {
-    return 0;
-}
 int32_t CRuledraw::OutputRuleRect(const std::string&, int32_t) {
     return 0;
 }

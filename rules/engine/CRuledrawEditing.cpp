@@ -163,6 +163,7 @@ void CRuledraw::DeleteFilter(int32_t index) {
     resources_.DeleteContainer(index);
     --filterShapeCount_;
     filterCreated_ = false;
+    filterLoaded_ = false;
     if (moduleConfigLoaded_) {
         resources_.SelectContainer(resources_.FindContainer("", 2, lastModuleId_), kDetectRegion, 0, "");
     } else {
@@ -404,7 +405,11 @@ bool CRuledraw::AddShape(int type, const char* name, const char* name2, int a, i
             break;
         case 3:
             resources_.SetPlateFlag(name != nullptr && std::strcmp(name, "Plate") == 0);
+            filterLoaded_ = false;
             OnDrawState(0, name2);
+            break;
+        case 5:
+            AddObjectSizeRect(name2 != nullptr ? name2 : "");
             break;
         default:
             break;
