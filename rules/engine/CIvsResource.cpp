@@ -920,6 +920,46 @@ int32_t CIvsResource::GetRectPoints(Point out[2], const std::string& name, int32
     return -1;
 }
 
+int32_t CIvsResource::GetFilterSizes(float* height1, float* width1, float* height2, float* width2,
+                                     FilterQuad* quad) {
+    CEngineMutexLock hold(&lock_, true);
+    if (containers_.empty()) {
+        return -1;
+    }
+    CShapeContainer* filter = engine_ != nullptr ? ContainerAt(engine_->GetModuleIndex()) : nullptr;
+    if (filter == nullptr) {
+        return 1;
+    }
+    Point points[30] = {};
+    int32_t count = 30;
+    if (!filter->GetShapePoints(points, &count, kDoubleRect, 0)) {
+        *height1 = *width1 = *height2 = *width2 = 0.0f;
+        return -1;
+    }
+    if (count < 4 || !ConvertPoints(points, count, kPixelsToGrid)) {
+        return -1;
+    }
+    if (quad != nullptr && quad->count == 4) {
+        std::copy(points, points + 4, quad->points);
+        return 1;
+    }
+    *width1 = static_cast<float>(std::abs(points[1].x - points[0].x));
+    *height1 = static_cast<float>(std::abs(points[1].y - points[0].y));
+    *width2 = static_cast<float>(std::abs(points[3].x - points[2].x));
+    *height2 = static_cast<float>(std::abs(points[3].y - points[2].y));
+    return 1;
+}
+
+void CIvsResource::SetShapeFlag(const std::string& name, int32_t containerType, int32_t kind, bool editable) {
+    CEngineMutexLock hold(&lock_, true);
+    for (const auto& container : containers_) {
+        if (container && container->Type() == containerType) {
+            container->SetShapeEditable(name, kind, editable);
+            return;
+        }
+    }
+}
+
 int32_t CIvsResource::NamedShapeKind(int32_t index) {
     CEngineMutexLock hold(&lock_, true);
     if (index < 0 || static_cast<size_t>(index) >= containers_.size() || !containers_[static_cast<size_t>(index)]) {

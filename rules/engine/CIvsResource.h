@@ -38,6 +38,12 @@ inline constexpr int32_t kGridToPixels = 1;
 inline constexpr int32_t kPixelsToGrid = 2;
 inline constexpr int32_t kGridMaximum = 8191;
 
+// The four corners of a double-rectangle filter, asked of GetFilterSizes with count 4.
+struct FilterQuad {
+    int32_t count;
+    Point points[30];
+};
+
 class CIvsResource : public CDrawResource {
   public:
     explicit CIvsResource(IVideoWindow* window);
@@ -114,6 +120,11 @@ class CIvsResource : public CDrawResource {
     // The two corners of the rectangle called name in the container of that type, on the grid:
     // 0, or -1 when the container or the shape is missing or the video size is unknown.
     int32_t GetRectPoints(Point out[2], const std::string& name, int32_t containerType);
+    // The sizes on the grid of the two rectangles of the engine's filter container, or its four
+    // corners when quad has count 4: 1, or -1 without containers or points.
+    int32_t GetFilterSizes(float* height1, float* width1, float* height2, float* width2, FilterQuad* quad);
+    // The shape called name (of that kind) in the first container of the type keeps its size.
+    void SetShapeFlag(const std::string& name, int32_t containerType, int32_t kind, bool editable);
     // The kind of the container's shape that carries its rule name; -1 outside the list.
     int32_t NamedShapeKind(int32_t index);
     // Adds an empty shape to be drawn to the container at index: a lane's detect line (kind 10), a

@@ -415,7 +415,6 @@ void CRuledraw::BuildRuleShapes(void* ruleRecord) {
     resources_.BuildContainer(BuildTypeOf(*row, name), row->part >= 0 ? record + row->part : nullptr, name,
                               ReadInt(record + kPresetId), record[kEnable] != 0);
 }
-void CRuledraw::OutputFilterInfo() {}
 int32_t CRuledraw::OutputRuleRect(const std::string&, int32_t) {
     return 0;
 }

@@ -155,6 +155,7 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     // The free shapes of an object configuration text.
     void LoadLineShapes(const char* text);
     void LoadObjectSize(const char* text);
+    void LoadDoubleFilter(const char* text);
     // The filter container of the filter modes, made when there is none: its index, or -1.
     int32_t MakeFilterContainer(const char* name);
     // The editing operations of DeleteShape, by what the name names.

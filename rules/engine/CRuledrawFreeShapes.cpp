@@ -55,9 +55,54 @@ void CRuledraw::SetObjectConfig(const char* json) {
     if (text.find("Line") != std::string::npos) {
         LoadLineShapes(json);
     }
+    // The first of the words that the text holds decides what it loads.
     if (text.find("MinRect") != std::string::npos || text.find("MaxRect)") != std::string::npos) {
         LoadObjectSize(json);
+    } else if (text.find("RuleRect") != std::string::npos || text.find("PixelCount") != std::string::npos) {
+        // Rule and pixel-count rectangles are not built yet.
+    } else if (text.find("DFilter") != std::string::npos) {
+        LoadDoubleFilter(json);
     }
+}
+
+void CRuledraw::LoadDoubleFilter(const char* json) {
+    int extra = 0;
+    if (ForwardParseData(kRuleRectCommand, json, rectangleRecord_.get(), kRectangleRecordSize, &extra) == 0) {
+        return;
+    }
+    resources_.SetDoubleFilter(true);
+    filterLoaded_ = true;
+    // Both rectangles of the record are the filter's four points.
+    resources_.BuildContainer(kFilterContainer, rectangleRecord_.get() + Rectangle::kFirst, "DFilter", 0, true);
+    resources_.SelectContainer(0, kDoubleRect, 0, "");
+    resources_.SetShapeFlag("DFilter", kFilterContainer, kDoubleRect, false);
+}
+
+void CRuledraw::OutputFilterInfo() {
+    if (filterMode_ == kThreeFilters) {
+        resources_.GetFilterSizes(&filterSizes_[0], &filterSizes_[1], &filterSizes_[2], &filterSizes_[3], nullptr);
+        return;
+    }
+    if (filterMode_ != kSingleFilter) {
+        return;
+    }
+    char text[528];
+    if (filterLoaded_) {
+        FilterQuad quad{};
+        quad.count = 4;
+        float unused[4] = {};
+        resources_.GetFilterSizes(&unused[0], &unused[1], &unused[2], &unused[3], &quad);
+        const Point* p = quad.points;
+        std::snprintf(text, sizeof(text), "{\"DFilter\": [ [%d,%d], [%d,%d], [%d,%d], [%d,%d] ] }", p[0].x, p[0].y,
+                      p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
+        OutputText("OutPutDFilter", text, 1);
+    } else {
+        resources_.GetFilterSizes(&filterSizes_[0], &filterSizes_[1], &filterSizes_[2], &filterSizes_[3], nullptr);
+        std::snprintf(text, sizeof(text), "{\"FilterArea\":[[%.2f,%.2f],[%.2f,%.2f]]}", filterSizes_[3],
+                      filterSizes_[2], filterSizes_[1], filterSizes_[0]);
+        OutputText("OutPutFilterRect", text, 1);
+    }
+    DebugText((std::string(text) + "\n").c_str());
 }
 
 void CRuledraw::LoadLineShapes(const char* json) {

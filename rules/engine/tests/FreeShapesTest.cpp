@@ -164,4 +164,41 @@ TEST_F(FreeShapesTest, AnObjectTextLongerThanItsBufferIsRefused) {
     EXPECT_EQ(engine->ObjectSizeRectCount(), 0);
 }
 
+const char* kDoubleFilter = R"({"DFilter":[[100,200],[400,600],[1000,1000],[1100,1050]]})";
+
+TEST_F(FreeShapesTest, ALoadedDoubleFilterIsReportedByItsFourCornersOnTheGrid) {
+    engine->SetObjectConfig(kDoubleFilter);
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 31);
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(0));
+    engine->SetFilterAndModeType(0, 0);
+    engine->OutputFilterInfo();
+    EXPECT_EQ(texts, (Texts{{"OutPutDFilter",
+                             R"({"DFilter": [ [100,200], [400,600], [1000,1000], [1100,1050] ] })"}}));
+}
+
+TEST_F(FreeShapesTest, WithoutALoadedFilterTheSizesOfBothRectanglesAreReported) {
+    engine->SetObjectConfig(kDoubleFilter);
+    engine->SetObjectConfig("{}");  // the filter stays, no longer as loaded
+    engine->SetFilterAndModeType(0, 0);
+    engine->OutputFilterInfo();
+    EXPECT_EQ(texts, (Texts{{"OutPutFilterRect", R"({"FilterArea":[[100.00,50.00],[300.00,400.00]]})"}}));
+}
+
+TEST_F(FreeShapesTest, AFilterWithoutPointsIsReportedAsZeroSizes) {
+    engine->SetFilterAndModeType(0, 0);
+    ASSERT_EQ(engine->OnDrawState(0, "f"), 1);
+    engine->OutputFilterInfo();
+    EXPECT_EQ(texts, (Texts{{"OutPutFilterRect", R"({"FilterArea":[[0.00,0.00],[0.00,0.00]]})"}}));
+}
+
+TEST_F(FreeShapesTest, InTheThreeFilterModeNothingIsSent) {
+    engine->SetObjectConfig(kDoubleFilter);
+    engine->SetFilterAndModeType(0, 2);
+    engine->OutputFilterInfo();
+    engine->SetFilterAndModeType(0, 5);
+    engine->OutputFilterInfo();
+    EXPECT_TRUE(texts.empty());
+}
+
 }  // namespace
