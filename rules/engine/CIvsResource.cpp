@@ -1,6 +1,7 @@
 #include "rules/engine/CIvsResource.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -867,9 +868,66 @@ bool CIvsResource::BuildFreeShapes(CShapeContainer& container, int32_t type, con
                      ReadPoints(part, LineShape::kPoints, LineShape::kPoints + 4));
             container.AssignNames(name, -1, 0, container.OwnerId());
             return true;
+        case kRuleRectContainer:
+        case 29:
+        case 66:
+        case 67: {
+            std::vector<Point> corners(2);
+            std::memcpy(corners.data(), part + Rectangle::kFirst, 2 * sizeof(Point));
+            if (!ConvertPoints(corners.data(), 2, kGridToPixels)) {
+                corners.clear();
+            }
+            AddShape(container, type == 67 ? kScaleRect : kRectShape, 2, corners);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            if (type == kRuleRectContainer) {
+                container.SetKindColourMode(kRectShape, 1);
+                container.SetHighlighted(true, -1, 0);
+            }
+            return true;
+        }
+        case 65:
+            BuildPixelCount(container, part);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            return true;
         default:
             return false;
     }
+}
+
+void CIvsResource::BuildPixelCount(CShapeContainer& container, const uint8_t* record) {
+    const int32_t width = std::abs(IntAt(record, 8) - IntAt(record, 0));
+    const int32_t height = std::abs(IntAt(record, 12) - IntAt(record, 4));
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    float videoWidth = 0.0f;
+    float videoHeight = 0.0f;
+    if (window_ != nullptr) {
+        window_->GetPictureSize(0, &pictureWidth, &pictureHeight);
+        window_->GetVideoSize(0, &videoWidth, &videoHeight, 1);
+    }
+    if (pictureWidth <= 0 || pictureHeight <= 0 || videoWidth <= 0.0f || videoHeight <= 0.0f) {
+        // Without both sizes the rectangle cannot be placed: it starts empty.
+        AddShape(container, kMeasuredRect, 2, {});
+        return;
+    }
+    // Half the size in video pixels, never below one pixel for a size that is there.
+    const auto half = [](int32_t size, float video, int picture) {
+        if (size < 1) {
+            return 0;
+        }
+        const auto value = static_cast<int32_t>(static_cast<float>(size) * video / static_cast<float>(picture) * 0.5f + 0.5f);
+        return value < 2 ? 1 : value;
+    };
+    const int32_t halfW = half(width, videoWidth, pictureWidth);
+    const int32_t halfH = half(height, videoHeight, pictureHeight);
+    const Point centre{static_cast<int32_t>(videoWidth * 0.5f + 0.5f), static_cast<int32_t>(videoHeight * 0.5f + 0.5f)};
+    const auto clip = [](int32_t value, int32_t high) { return std::clamp(value, 0, std::max(high, 0)); };
+    const std::vector<Point> corners = {{clip(centre.x - halfW, areaWidth_), clip(centre.y - halfH, areaHeight_)},
+                                        {clip(centre.x + halfW, areaWidth_), clip(centre.y + halfH, areaHeight_)}};
+    AddShape(container, kMeasuredRect, 2, corners);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d * %d", width, height);
+    container.SetKindText(kMeasuredRect, text);
 }
 
 void CIvsResource::AddEmptyFreeShape(CShapeContainer& container, int32_t type, const std::string& name) {
@@ -886,6 +944,14 @@ void CIvsResource::AddEmptyFreeShape(CShapeContainer& container, int32_t type, c
         case 61:
         case 64:
             AddShape(container, type == 61 ? kVLineShape : kLineShape, type == 64 ? kLineMaxLimit : 2, {});
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        case kRuleRectContainer:
+        case 29:
+        case 66:
+        case 65:
+        case 67:
+            AddShape(container, type == 65 ? kMeasuredRect : type == 67 ? kScaleRect : kRectShape, 2, {});
             container.AssignNames(name, -1, 0, container.OwnerId());
             break;
         default:

@@ -201,6 +201,7 @@ class CIvsResource : public CDrawResource {
     // The free shapes: an object-size pair, a filter, a free line; and their empty forms.
     bool BuildFreeShapes(CShapeContainer& container, int32_t type, const uint8_t* part, const std::string& name);
     void AddEmptyFreeShape(CShapeContainer& container, int32_t type, const std::string& name);
+    void BuildPixelCount(CShapeContainer& container, const uint8_t* record);
     void AddEmptyShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
                         const std::string& name, int32_t direction);
     void RunPointHook(Point* points, int32_t& count, int32_t mode);

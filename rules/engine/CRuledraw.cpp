@@ -415,12 +415,6 @@ void CRuledraw::BuildRuleShapes(void* ruleRecord) {
     resources_.BuildContainer(BuildTypeOf(*row, name), row->part >= 0 ? record + row->part : nullptr, name,
                               ReadInt(record + kPresetId), record[kEnable] != 0);
 }
-int32_t CRuledraw::OutputRuleRect(const std::string&, int32_t) {
-    return 0;
-}
-int32_t CRuledraw::AddSingleShape(const std::string&, int32_t, int32_t, bool) {
-    return 0;
-}
 void CRuledraw::StoreRuleShapes(int containerIndex, void* ruleRecord) {
     StoreRule(containerIndex, static_cast<uint8_t*>(ruleRecord));
 }

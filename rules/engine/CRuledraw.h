@@ -156,6 +156,12 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     void LoadLineShapes(const char* text);
     void LoadObjectSize(const char* text);
     void LoadDoubleFilter(const char* text);
+    void LoadRuleRect(const char* text, bool adjust);
+    // AddShape types 6 and 7: a free rectangle or evidence box, a free line.
+    void AddFreeRect(const std::string& name, const std::string& name2, int32_t ownerId);
+    void AddFreeLine(const std::string& name, const std::string& name2, int32_t ownerId);
+    // A pixel-count, face or object rectangle named by the record, replacing one of that name.
+    void LoadNamedRect(const char* text, int32_t containerType, bool focus);
     // The filter container of the filter modes, made when there is none: its index, or -1.
     int32_t MakeFilterContainer(const char* name);
     // The editing operations of DeleteShape, by what the name names.

@@ -411,6 +411,12 @@ bool CRuledraw::AddShape(int type, const char* name, const char* name2, int a, i
         case 5:
             AddObjectSizeRect(name2 != nullptr ? name2 : "");
             break;
+        case 6:
+            AddFreeRect(name != nullptr ? name : "", name2 != nullptr ? name2 : "", static_cast<int16_t>(b));
+            break;
+        case 7:
+            AddFreeLine(name != nullptr ? name : "", name2 != nullptr ? name2 : "", static_cast<int16_t>(b));
+            break;
         default:
             break;
     }

@@ -58,11 +58,98 @@ void CRuledraw::SetObjectConfig(const char* json) {
     // The first of the words that the text holds decides what it loads.
     if (text.find("MinRect") != std::string::npos || text.find("MaxRect)") != std::string::npos) {
         LoadObjectSize(json);
-    } else if (text.find("RuleRect") != std::string::npos || text.find("PixelCount") != std::string::npos) {
-        // Rule and pixel-count rectangles are not built yet.
+    } else if (text.find("RuleRect") != std::string::npos) {
+        LoadRuleRect(json, text.find("RectAdjust") != std::string::npos);
+    } else if (text.find("PixelCount") != std::string::npos) {
+        LoadNamedRect(json, 65, true);
     } else if (text.find("DFilter") != std::string::npos) {
         LoadDoubleFilter(json);
+    } else if (text.find("FaceDetectRect") != std::string::npos) {
+        LoadNamedRect(json, 66, true);
+    } else if (text.find("ObjectRect") != std::string::npos) {
+        LoadNamedRect(json, 67, false);
     }
+}
+
+void CRuledraw::LoadRuleRect(const char* json, bool adjust) {
+    int extra = 0;
+    if (ForwardParseData(kRuleRectCommand, json, rectangleRecord_.get(), kRectangleRecordSize, &extra) == 0) {
+        return;
+    }
+    if (adjust) {
+        resources_.ClearContainers();
+    }
+    resources_.BuildContainer(kRuleRectContainer, rectangleRecord_.get(), "RuleRect", 0, true);
+    ++objectRectCount_;
+    resources_.FocusContainers(1, kRuleRectContainer);
+    if (adjust) {
+        resources_.SetShapeFlag("RuleRect", kRuleRectContainer, kRectShape, false);
+    }
+}
+
+void CRuledraw::LoadNamedRect(const char* json, int32_t containerType, bool focus) {
+    int extra = 0;
+    if (ForwardParseData(kRuleRectCommand, json, rectangleRecord_.get(), kRectangleRecordSize, &extra) == 0) {
+        return;
+    }
+    const std::string name = TextAt(rectangleRecord_.get() + Rectangle::kName, Rectangle::kNameSize);
+    DeleteShape(name.c_str(), 0);
+    resources_.BuildContainer(containerType, rectangleRecord_.get(), name, 0, true);
+    ++objectRectCount_;
+    if (focus) {
+        resources_.FocusContainers(1, containerType);
+    }
+}
+
+int32_t CRuledraw::AddSingleShape(const std::string& name, int32_t containerType, int32_t ownerId, bool focus) {
+    DeleteShape(name.c_str(), 0);
+    resources_.BuildContainer(containerType, nullptr, name, ownerId, true);
+    if (focus) {
+        resources_.FocusContainers(1, containerType);
+    }
+    RenameCurrent(name);
+    if (name == "MannualEvidence") {
+        SetLineProperty("MannualEvidence", 0, 65280, 3, "");
+    }
+    resources_.RestartCurrentShape();
+    return 1;
+}
+
+void CRuledraw::AddFreeRect(const std::string& name, const std::string& name2, int32_t ownerId) {
+    if (name2 == "RuleRect") {
+        AddSingleShape("RuleRect", kRuleRectContainer, ownerId, true);
+        ++objectRectCount_;
+    } else if (name2 == "MannualEvidence") {
+        SetDrawFlag(1);
+        resources_.SetWindowSize(videoWidth_, videoHeight_, false);
+        AddSingleShape("MannualEvidence", 29, ownerId, true);
+    } else if (name == "PixelCount" || name == "FaceDetectRect" || name == "ScaleRect") {
+        const int32_t type = name == "PixelCount" ? 65 : name == "FaceDetectRect" ? 66 : 67;
+        AddSingleShape(name2, type, ownerId, type != 67);
+        ++objectRectCount_;
+    }
+}
+
+void CRuledraw::AddFreeLine(const std::string& name, const std::string& name2, int32_t ownerId) {
+    const int32_t type = name == "twoPntLine" ? 60 : name == "twoPntVerLine" ? 61 : 64;
+    AddSingleShape(name2, type, ownerId, true);
+}
+
+int32_t CRuledraw::OutputRuleRect(const std::string& name, int32_t containerType) {
+    const int32_t index = resources_.FindContainer(name, -1, 0);
+    if (index < 0) {
+        return -1;
+    }
+    Point corners[2] = {};
+    if (resources_.GetRectPoints(corners, name, containerType) != 0) {
+        corners[0] = corners[1] = Point{0, 0};
+    }
+    char text[256];
+    std::snprintf(text, sizeof(text), "{\"OutPutRuleRect\":[[%d,%d],[%d,%d]]}", std::min(corners[0].x, corners[1].x),
+                  std::min(corners[0].y, corners[1].y), std::max(corners[0].x, corners[1].x),
+                  std::max(corners[0].y, corners[1].y));
+    SendText("OutPutRuleRect", text);
+    return index;
 }
 
 void CRuledraw::LoadDoubleFilter(const char* json) {

@@ -2,6 +2,7 @@
 // filter, the filter rectangles and the free lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,65 @@ TEST_F(FreeShapesTest, InTheThreeFilterModeNothingIsSent) {
     engine->SetFilterAndModeType(0, 5);
     engine->OutputFilterInfo();
     EXPECT_TRUE(texts.empty());
+}
+
+TEST_F(FreeShapesTest, APixelCountIsShownCentredAtTheVideosScaleAndLabelledWithItsSize) {
+    window.videoWidth = 960.0f;
+    window.videoHeight = 540.0f;
+    window.pictureWidth = 1920;
+    window.pictureHeight = 1080;
+    engine->SetObjectConfig(R"({"PixelCount":[[100,100],[164,148]],"Name":"pc"})");
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 65);
+    CShapeBase* rect = At(0)->FindShape(kMeasuredRect, 0);
+    ASSERT_NE(rect, nullptr);
+    std::vector<Point> corners;
+    rect->CopyPointsTo(corners);
+    EXPECT_EQ(corners, (std::vector<Point>{{480 - 16, 270 - 12}, {480 + 16, 270 + 12}}));
+    EXPECT_EQ(rect->Name(), "pc");
+    RecordingDrawContext frame;
+    engine->OnDraw(3, &frame);
+    EXPECT_TRUE(std::any_of(frame.calls.begin(), frame.calls.end(), [](const DrawCall& call) {
+        return call.text.find("64 * 48") != std::string::npos;
+    }));
+}
+
+TEST_F(FreeShapesTest, ARuleRectangleIsReportedByItsCornersOnTheGrid) {
+    engine->SetObjectConfig(R"({"RuleRect":[[400,300],[100,200]],"Name":"r"})");
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 27);
+    EXPECT_EQ(engine->OutputRuleRect("RuleRect", 27), 0);
+    EXPECT_EQ(texts, (Texts{{"OutPutRuleRect", R"({"OutPutRuleRect":[[100,200],[400,300]]})"}}));
+    EXPECT_EQ(engine->OutputRuleRect("nothing", 27), -1);
+}
+
+TEST_F(FreeShapesTest, FreeShapesAddedByTypeAreEmptyArmedAndReplaceTheirNamesake) {
+    struct Added {
+        int type;
+        const char* name;
+        const char* name2;
+        int32_t containerType;
+        int32_t kind;
+    };
+    const Added added[] = {{6, "", "RuleRect", 27, kRectShape},          {6, "", "MannualEvidence", 29, kRectShape},
+                           {6, "PixelCount", "pc", 65, kMeasuredRect},   {6, "FaceDetectRect", "f", 66, kRectShape},
+                           {6, "ScaleRect", "s", 67, kScaleRect},        {7, "twoPntLine", "l2", 60, kLineShape},
+                           {7, "twoPntVerLine", "lv", 61, kVLineShape}, {7, "other", "lp", 64, kLineShape}};
+    for (const Added& a : added) {
+        SCOPED_TRACE(a.name2);
+        EXPECT_TRUE(engine->AddShape(a.type, a.name, a.name2, 0, 9));
+        CShapeContainer* current = engine->Resources().CurrentContainer();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->Type(), a.containerType);
+        EXPECT_EQ(current->CountShapes(a.kind), 1);
+        EXPECT_EQ(current->FindShape(a.kind, 0)->Name(), a.name2);
+        EXPECT_EQ(current->OwnerId(), 9);
+        EXPECT_TRUE(engine->Resources().IsCurrentShapeDrawing());
+        engine->SetCurShape("save");
+    }
+    const int32_t count = Containers();
+    EXPECT_TRUE(engine->AddShape(7, "twoPntLine", "l2", 0, 0));
+    EXPECT_EQ(Containers(), count);
 }
 
 }  // namespace
