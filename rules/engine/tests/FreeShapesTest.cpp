@@ -261,4 +261,23 @@ TEST_F(FreeShapesTest, FreeShapesAddedByTypeAreEmptyArmedAndReplaceTheirNamesake
     EXPECT_EQ(Containers(), count);
 }
 
+TEST_F(FreeShapesTest, AFreeLineIsWrittenBackAsLineInfo) {
+    engine->SetObjectConfig(R"({"LineShape":[{"Name":"t","Type":"twoPntLine","Points":[[1,1],[9,9]]}]})");
+    ASSERT_EQ(Containers(), 1);
+    engine->OutputShapeInfo(7, "t", 60);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].first, "OutPutLineInfo");
+    EXPECT_NE(texts[0].second.find("\"t\""), std::string::npos);
+}
+
+TEST_F(FreeShapesTest, WithAnEvidenceBoxADoubleClickWhileDrawingFlipsFullScreen) {
+    EXPECT_TRUE(engine->AddShape(6, "", "MannualEvidence", 0, 0));
+    ASSERT_TRUE(engine->Resources().IsCurrentShapeDrawing());
+    _VIDEOLAYER_EVENT_PARAM doubleClick{};
+    doubleClick.type = 3;
+    window.mouseEvent.Fire(window.windowId, doubleClick);
+    EXPECT_TRUE(engine->FullScreen());
+    EXPECT_EQ(window.fullScreenCalls, std::vector<bool>{true});
+}
+
 }  // namespace
