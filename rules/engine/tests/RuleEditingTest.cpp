@@ -291,6 +291,22 @@ TEST_F(EditingTest, SelectingARuleShapeRenamesItsShapes) {
     EXPECT_EQ(At(0)->FindShape(kLineShape, 0)->Name(), "A2");
 }
 
+TEST_F(EditingTest, SelectingARuleByNamePutsItsShapeInTheSelectedState) {
+    engine->SetRulesetup(kThreeRules, 2);
+    engine->SelectRule("B", -1);
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(1));
+    EXPECT_EQ(At(1)->GetCurrentState(), 6);
+    engine->SelectRule("nobody", 0);
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(1));
+}
+
+TEST_F(EditingTest, AMeasuredLengthGoesToTheFirstContainerWhenNoneIsCurrent) {
+    engine->SetRulesetup(kThreeRules, 2);
+    ASSERT_EQ(engine->Resources().CurrentContainer(), nullptr);
+    engine->GetLength("12 m");
+    EXPECT_EQ(engine->Resources().CurrentContainer(), At(0));
+}
+
 // The window's events, as the window fires them.
 class LayerEventTest : public RecordsTest {
   protected:
