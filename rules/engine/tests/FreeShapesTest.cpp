@@ -280,4 +280,36 @@ TEST_F(FreeShapesTest, WithAnEvidenceBoxADoubleClickWhileDrawingFlipsFullScreen)
     EXPECT_EQ(window.fullScreenCalls, std::vector<bool>{true});
 }
 
+TEST_F(FreeShapesTest, AnAdjustedRuleRectangleStandsAloneAndKeepsItsSize) {
+    engine->SetRulesetup(kThreeRules, 2);
+    engine->SetObjectConfig(R"({"RuleRect":[[100,100],[900,900]],"Name":"r","RectAdjust":1})");
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 27);
+    EXPECT_FALSE(At(0)->FindShape(kRectShape, 0)->IsEditable());
+}
+
+TEST_F(FreeShapesTest, FaceAndObjectRectanglesReplaceTheirNamesakeWhenLoadedAgain) {
+    engine->SetObjectConfig(R"({"FaceDetectRect":[[100,100],[900,900]],"Name":"face"})");
+    engine->SetObjectConfig(R"({"FaceDetectRect":[[200,200],[800,800]],"Name":"face"})");
+    engine->SetObjectConfig(R"({"ObjectRect":[[10,10],[90,90]],"Name":"obj"})");
+    ASSERT_EQ(Containers(), 2);
+    EXPECT_EQ(At(0)->Type(), 66);
+    std::vector<Point> face;
+    At(0)->FindShape(kRectShape, 0)->CopyPointsTo(face);
+    EXPECT_EQ(face, (std::vector<Point>{{200, 200}, {800, 800}}));
+    EXPECT_EQ(At(1)->Type(), 67);
+    EXPECT_EQ(At(1)->CountShapes(kScaleRect), 1);
+}
+
+TEST_F(FreeShapesTest, AFilterDrawnForAPlateSetsThePlateFlag) {
+    EXPECT_TRUE(engine->AddShape(3, "Plate", "f", 0, 0));
+    EXPECT_TRUE(engine->Resources().PlateFlag());
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 31);
+    EXPECT_TRUE(engine->Resources().IsCurrentShapeDrawing());
+    engine->DeleteShape("f", 0);
+    EXPECT_TRUE(engine->AddShape(3, "Face", "g", 0, 0));
+    EXPECT_FALSE(engine->Resources().PlateFlag());
+}
+
 }  // namespace

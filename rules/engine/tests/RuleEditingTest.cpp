@@ -307,6 +307,23 @@ TEST_F(EditingTest, AMeasuredLengthGoesToTheFirstContainerWhenNoneIsCurrent) {
     EXPECT_EQ(engine->Resources().CurrentContainer(), At(0));
 }
 
+TEST_F(EditingTest, AFenceIsRenamedWithItsUpAndDownTexts) {
+    engine->SetRulesetup("[]", 2);
+    ASSERT_EQ(engine->UpdateRuleShape("CrossFenceDetection", "F", 0, 0), 1);
+    engine->SetCurShape("save");
+    engine->SelectRuleShape("F", "G");
+    EXPECT_EQ(At(0)->FindShape(kFenceLine, 0)->Name(), "GUpstairsLine");
+    EXPECT_EQ(At(0)->FindShape(kFenceLine, 1)->Name(), "GDownstairsLine");
+}
+
+TEST_F(EditingTest, ALinePropertyReachesTheNamedLine) {
+    engine->SetRulesetup(kThreeRules, 2);
+    engine->SetLineProperty("A", 2, 0x7F123456, 1, "");
+    EXPECT_EQ(At(0)->FindShape(kLineShape, 0)->LineStyle(), 2);
+    engine->SetLineProperty("nobody", 3, 0, 1, "");
+    EXPECT_EQ(At(0)->FindShape(kLineShape, 0)->LineStyle(), 2);
+}
+
 // The window's events, as the window fires them.
 class LayerEventTest : public RecordsTest {
   protected:
