@@ -415,6 +415,16 @@ TEST_F(LayerEventTest, AnAllZeroPostedEventDoesNothing) {
     EXPECT_EQ(window.cursorKinds.back(), 1);
 }
 
+TEST_F(LayerEventTest, PointerTrackingSetsThePlainCursorOnceAndOnlyKindSixTellsTheWindow) {
+    const int after = window.afterPointerEvents;
+    Fire(7, 5.0f, 5.0f);
+    EXPECT_EQ(window.afterPointerEvents, after);
+    Fire(6, 5.0f, 5.0f);
+    EXPECT_EQ(window.afterPointerEvents, after + 1);
+    // Unchanged cursor kinds are not set again.
+    EXPECT_EQ(window.cursorKinds, std::vector<int>{1});
+}
+
 struct PointsCase {
     const char* key;
     std::vector<Point> points;

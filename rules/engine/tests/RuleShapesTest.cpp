@@ -490,6 +490,12 @@ TEST_F(CalibrationRulerTest, ARulerRemovedBySlotGoesAndTheAreaRemovedTakesEveryC
     EXPECT_EQ(engine.Resources().ContainerCount(), 0);
 }
 
+TEST_F(CalibrationRulerTest, SelectingACalibrationNameMakesTheCalibrationCurrent) {
+    engine.SelectRule("Vertical", 1);
+    EXPECT_EQ(engine.Resources().CurrentContainer(), calibration);
+    EXPECT_EQ(calibration->GetCurrentShape(), calibration->FindShape(kVerticalRuler, 1));
+}
+
 TEST_F(CalibrationRulerTest, TheVerticalRulerAtAnIndexAndTheFirstHorizontalOneAreDeleted) {
     std::vector<Point> second;
     calibration->FindShape(kVerticalRuler, 1)->CopyPointsTo(second);
