@@ -1,6 +1,7 @@
 #include "rules/engine/CIvsResource.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -379,7 +380,11 @@ int32_t CIvsResource::BuildContainer(int32_t type, void* part, const std::string
         return -1;  // the container stays in the list
     }
     if (part != nullptr) {
-        BuildShapes(*container, type, static_cast<const uint8_t*>(part), name);
+        if (!BuildFreeShapes(*container, type, static_cast<const uint8_t*>(part), name)) {
+            BuildShapes(*container, type, static_cast<const uint8_t*>(part), name);
+        }
+    } else {
+        AddEmptyFreeShape(*container, type, name);
     }
     if (type == 1 && name.find("_line") != std::string::npos) {
         // A lane that is only a detect line takes the video area at the next change of size.
@@ -745,25 +750,35 @@ void CIvsResource::ReleaseCurrent() {
 }
 
 bool CIvsResource::SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name) {
-    CEngineMutexLock hold(&lock_, true);
     if (index < 0 && name == "save") {
-        for (const auto& container : containers_) {
-            if (!container) {
-                continue;
-            }
-            if (container->GetCurrentState() == kDrawing) {
-                // A drawing left half done goes away with its element.
-                if (IResourceOwner* owner = owner_.load()) {
-                    owner->DeleteShape(container->RuleName().c_str(), 0);
+        std::vector<std::string> halfDrawn;
+        {
+            CEngineMutexLock hold(&lock_, true);
+            for (const auto& container : containers_) {
+                if (!container) {
+                    continue;
                 }
-            } else {
-                container->SetShapeState(kInactive, -1, "");
-                container->SetHighlighted(false, -1, 0);
+                if (container->GetCurrentState() == kDrawing) {
+                    halfDrawn.push_back(container->RuleName());
+                } else {
+                    container->SetShapeState(kInactive, -1, "");
+                    container->SetHighlighted(false, -1, 0);
+                }
+            }
+            current_ = nullptr;
+        }
+        // A drawing left half done goes away with its element. The owner deletes containers, so
+        // it is asked once the walk over the list is over.
+        if (IResourceOwner* owner = owner_.load()) {
+            for (const std::string& element : halfDrawn) {
+                owner->DeleteShape(element.c_str(), 0);
             }
         }
+        CEngineMutexLock hold(&lock_, true);
         current_ = nullptr;
         return true;
     }
+    CEngineMutexLock hold(&lock_, true);
     if (kind == kRectShape && current_ != nullptr && current_->IsCurrentDrawing()) {
         return false;
     }
@@ -812,6 +827,284 @@ bool CIvsResource::SelectContainer(int32_t index, int32_t kind, int32_t subIndex
         chosen->SetConstrainFilter(plateFlag_);
     }
     chosen->SelectShape(kind, subIndex);
+    return true;
+}
+
+bool CIvsResource::BuildFreeShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
+                                   const std::string& name) {
+    using namespace ScenekitApi;
+    switch (type) {
+        case kObjectSizeContainer: {
+            // Each rectangle is centred on the middle of the grid.
+            const auto rectangle = [&](const char* rectName, int32_t width, int32_t height) {
+                std::vector<Point> corners = {{4095 - (width >> 1), 4095 - (height >> 1)},
+                                              {4095 + (width >> 1), 4095 + (height >> 1)}};
+                if (!ConvertPoints(corners.data(), 2, kGridToPixels)) {
+                    corners.clear();
+                }
+                container.CreateShape(kRectShape, 4, corners.empty() ? nullptr : corners.data(),
+                                      static_cast<int32_t>(corners.size()));
+                container.FindShape(kRectShape, container.CountShapes(kRectShape) - 1)->SetName(rectName);
+            };
+            rectangle("MaxRect", IntAt(part, ObjectSize::kMaxWidth), IntAt(part, ObjectSize::kMaxHeight));
+            rectangle("MinRect", IntAt(part, ObjectSize::kMinWidth), IntAt(part, ObjectSize::kMinHeight));
+            current_ = &container;
+            return true;
+        }
+        case kFilterContainer: {
+            std::vector<Point> corners(4);
+            std::memcpy(corners.data(), part, 4 * sizeof(Point));
+            if (!ConvertPoints(corners.data(), 4, kGridToPixels)) {
+                corners.clear();
+            }
+            AddShape(container, kDoubleRect, kRegionMaxLimit, corners);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            return true;
+        }
+        case 60:
+        case 61:
+        case 64:
+            AddShape(container, type == 61 ? kVLineShape : kLineShape, type == 64 ? kLineMaxLimit : 2,
+                     ReadPoints(part, LineShape::kPoints, LineShape::kPoints + 4));
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            return true;
+        case kRuleRectContainer:
+        case 29:
+        case 66:
+        case 67: {
+            std::vector<Point> corners(2);
+            std::memcpy(corners.data(), part + Rectangle::kFirst, 2 * sizeof(Point));
+            if (!ConvertPoints(corners.data(), 2, kGridToPixels)) {
+                corners.clear();
+            }
+            AddShape(container, type == 67 ? kScaleRect : kRectShape, 2, corners);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            if (type == kRuleRectContainer) {
+                container.SetKindColourMode(kRectShape, 1);
+                container.SetHighlighted(true, -1, 0);
+            }
+            return true;
+        }
+        case 65:
+            BuildPixelCount(container, part);
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CIvsResource::BuildPixelCount(CShapeContainer& container, const uint8_t* record) {
+    const int32_t width = std::abs(IntAt(record, 8) - IntAt(record, 0));
+    const int32_t height = std::abs(IntAt(record, 12) - IntAt(record, 4));
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    float videoWidth = 0.0f;
+    float videoHeight = 0.0f;
+    if (window_ != nullptr) {
+        window_->GetPictureSize(0, &pictureWidth, &pictureHeight);
+        window_->GetVideoSize(0, &videoWidth, &videoHeight, 1);
+    }
+    if (pictureWidth <= 0 || pictureHeight <= 0 || videoWidth <= 0.0f || videoHeight <= 0.0f) {
+        // Without both sizes the rectangle cannot be placed: it starts empty.
+        AddShape(container, kMeasuredRect, 2, {});
+        return;
+    }
+    // Half the size in video pixels, never below one pixel for a size that is there.
+    const auto half = [](int32_t size, float video, int picture) {
+        if (size < 1) {
+            return 0;
+        }
+        const auto value = static_cast<int32_t>(static_cast<float>(size) * video / static_cast<float>(picture) * 0.5f + 0.5f);
+        return value < 2 ? 1 : value;
+    };
+    const int32_t halfW = half(width, videoWidth, pictureWidth);
+    const int32_t halfH = half(height, videoHeight, pictureHeight);
+    const Point centre{static_cast<int32_t>(videoWidth * 0.5f + 0.5f), static_cast<int32_t>(videoHeight * 0.5f + 0.5f)};
+    const auto clip = [](int32_t value, int32_t high) { return std::clamp(value, 0, std::max(high, 0)); };
+    const std::vector<Point> corners = {{clip(centre.x - halfW, areaWidth_), clip(centre.y - halfH, areaHeight_)},
+                                        {clip(centre.x + halfW, areaWidth_), clip(centre.y + halfH, areaHeight_)}};
+    AddShape(container, kMeasuredRect, 2, corners);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%d * %d", width, height);
+    container.SetKindText(kMeasuredRect, text);
+}
+
+void CIvsResource::AddEmptyFreeShape(CShapeContainer& container, int32_t type, const std::string& name) {
+    switch (type) {
+        case kFilterContainer:
+            AddShape(container, kDoubleRect, kRegionMaxLimit, {});
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        case kObjectSizeContainer:
+            container.CreateShape(kRectShape, 4, nullptr, 0);
+            container.FindShape(kRectShape, 0)->SetName(name);
+            break;
+        case 60:
+        case 61:
+        case 64:
+            AddShape(container, type == 61 ? kVLineShape : kLineShape, type == 64 ? kLineMaxLimit : 2, {});
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        case kRuleRectContainer:
+        case 29:
+        case 66:
+        case 65:
+        case 67:
+            AddShape(container, type == 65 ? kMeasuredRect : type == 67 ? kScaleRect : kRectShape, 2, {});
+            container.AssignNames(name, -1, 0, container.OwnerId());
+            break;
+        default:
+            break;
+    }
+}
+
+int32_t CIvsResource::GetRectPoints(Point out[2], const std::string& name, int32_t containerType) {
+    CEngineMutexLock hold(&lock_, true);
+    CShapeContainer* container = ContainerAt(FindContainer(name, -1, 0));
+    if (container == nullptr) {
+        return -1;
+    }
+    const int32_t kind = containerType == 65 ? kMeasuredRect : containerType == 67 ? kScaleRect : kRectShape;
+    for (int32_t i = 0; CShapeBase* shape = container->FindShape(kind, i); ++i) {
+        if (shape->Name() != name) {
+            continue;
+        }
+        std::vector<Point> points;
+        shape->CopyPointsTo(points);
+        if (points.size() < 2) {
+            return -1;
+        }
+        Point corners[2] = {points[0], points[1]};
+        if (!ConvertPoints(corners, 2, kPixelsToGrid)) {
+            return -1;
+        }
+        out[0] = corners[0];
+        out[1] = corners[1];
+        return 0;
+    }
+    return -1;
+}
+
+int32_t CIvsResource::GetFilterSizes(float* height1, float* width1, float* height2, float* width2,
+                                     FilterQuad* quad) {
+    CEngineMutexLock hold(&lock_, true);
+    if (containers_.empty()) {
+        return -1;
+    }
+    CShapeContainer* filter = engine_ != nullptr ? ContainerAt(engine_->GetModuleIndex()) : nullptr;
+    if (filter == nullptr) {
+        return 1;
+    }
+    Point points[30] = {};
+    int32_t count = 30;
+    if (!filter->GetShapePoints(points, &count, kDoubleRect, 0)) {
+        *height1 = *width1 = *height2 = *width2 = 0.0f;
+        return -1;
+    }
+    if (count < 4 || !ConvertPoints(points, count, kPixelsToGrid)) {
+        return -1;
+    }
+    if (quad != nullptr && quad->count == 4) {
+        std::copy(points, points + 4, quad->points);
+        return 1;
+    }
+    *width1 = static_cast<float>(std::abs(points[1].x - points[0].x));
+    *height1 = static_cast<float>(std::abs(points[1].y - points[0].y));
+    *width2 = static_cast<float>(std::abs(points[3].x - points[2].x));
+    *height2 = static_cast<float>(std::abs(points[3].y - points[2].y));
+    return 1;
+}
+
+void CIvsResource::SetShapeFlag(const std::string& name, int32_t containerType, int32_t kind, bool editable) {
+    CEngineMutexLock hold(&lock_, true);
+    for (const auto& container : containers_) {
+        if (container && container->Type() == containerType) {
+            container->SetShapeEditable(name, kind, editable);
+            return;
+        }
+    }
+}
+
+int32_t CIvsResource::NamedShapeKind(int32_t index) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size() || !containers_[static_cast<size_t>(index)]) {
+        return -1;
+    }
+    CShapeContainer& container = *containers_[static_cast<size_t>(index)];
+    return container.GetShapeKind(container.RuleName());
+}
+
+bool CIvsResource::AddEmptyShape(int32_t index, int32_t kind, const uint8_t* record, const std::string& name,
+                                 int32_t ownerId) {
+    CEngineMutexLock hold(&lock_, true);
+    if (index < 0 || static_cast<size_t>(index) >= containers_.size() || !containers_[static_cast<size_t>(index)] ||
+        engine_ == nullptr) {
+        return false;
+    }
+    CShapeContainer& container = *containers_[static_cast<size_t>(index)];
+    if (container.IsCurrentDrawing()) {
+        return false;
+    }
+    switch (container.Type()) {
+        case 1:
+            if (kind != kLaneLine) {
+                return false;
+            }
+            container.CreateShape(kLaneLine, 2, nullptr, 0);
+            container.FindShape(kLaneLine, container.CountShapes(kLaneLine) - 1)->SetName(name);
+            break;
+        case 2: {
+            if (kind != kDetectRegion && kind != kExcludeRegion) {
+                return false;
+            }
+            // An exclude region is not started while another container's shape is being drawn,
+            // unless that one is a filter.
+            if (kind == kExcludeRegion && current_ != nullptr && current_->IsCurrentDrawing() &&
+                current_->Type() != kFilterContainer) {
+                return false;
+            }
+            const std::string moduleName =
+                record != nullptr ? std::string(reinterpret_cast<const char*>(record + ScenekitApi::Module::kName),
+                                                strnlen(reinterpret_cast<const char*>(record +
+                                                                                      ScenekitApi::Module::kName),
+                                                        ScenekitApi::Module::kNameSize))
+                                  : std::string();
+            AddShape(container, kind, kRegionMaxLimit, {});
+            const int32_t number = kind == kDetectRegion ? 0
+                                   : record != nullptr
+                                       ? std::clamp(IntAt(record, ScenekitApi::Module::kExcludeCount), 1,
+                                                    ScenekitApi::Module::kExcludeRoom) - 1
+                                       : container.CountShapes(kExcludeRegion) - 1;
+            container.AssignNames(engine_->TranslateText(moduleName.c_str()), kind, number, ownerId);
+            container.SetOwnerId(ownerId, -1, 0);
+            break;
+        }
+        case kFilterContainer: {
+            if (kind != kDoubleRect) {
+                return false;
+            }
+            std::vector<Point> corners;
+            if (record != nullptr) {
+                corners.resize(4);
+                std::memcpy(corners.data(), record, 4 * sizeof(Point));
+                if (!ConvertPoints(corners.data(), 4, kGridToPixels)) {
+                    corners.clear();
+                }
+            }
+            AddShape(container, kDoubleRect, kRegionMaxLimit, corners);
+            break;
+        }
+        case kObjectSizeContainer:
+            container.CreateShape(kRectShape, 4, nullptr, 0);
+            if (!name.empty()) {
+                container.FindShape(kRectShape, container.CountShapes(kRectShape) - 1)->SetName(name);
+            }
+            break;
+        default:
+            return false;
+    }
+    container.SetWindowRect(areaX_, areaY_, areaWidth_, areaHeight_, false);
     return true;
 }
 

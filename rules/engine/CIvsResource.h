@@ -38,6 +38,12 @@ inline constexpr int32_t kGridToPixels = 1;
 inline constexpr int32_t kPixelsToGrid = 2;
 inline constexpr int32_t kGridMaximum = 8191;
 
+// The four corners of a double-rectangle filter, asked of GetFilterSizes with count 4.
+struct FilterQuad {
+    int32_t count;
+    Point points[30];
+};
+
 class CIvsResource : public CDrawResource {
   public:
     explicit CIvsResource(IVideoWindow* window);
@@ -111,6 +117,23 @@ class CIvsResource : public CDrawResource {
     // Makes a container (and a kind of its shapes) the one being edited; index -1 with name "save"
     // ends editing everywhere.
     bool SelectContainer(int32_t index, int32_t kind, int32_t subIndex, const std::string& name);
+    // The two corners of the rectangle called name in the container of that type, on the grid:
+    // 0, or -1 when the container or the shape is missing or the video size is unknown.
+    int32_t GetRectPoints(Point out[2], const std::string& name, int32_t containerType);
+    // The sizes on the grid of the two rectangles of the engine's filter container, or its four
+    // corners when quad has count 4: 1, or -1 without containers or points.
+    int32_t GetFilterSizes(float* height1, float* width1, float* height2, float* width2, FilterQuad* quad);
+    // The shape called name (of that kind) in the first container of the type keeps its size.
+    void SetShapeFlag(const std::string& name, int32_t containerType, int32_t kind, bool editable);
+    // The kind of the container's shape that carries its rule name; -1 outside the list.
+    int32_t NamedShapeKind(int32_t index);
+    // Adds an empty shape to be drawn to the container at index: a lane's detect line (kind 10), a
+    // module's detect (5) or exclude (6) region, a filter's double rectangle (14, from the record's
+    // four grid points when given) or an object-size rectangle (any kind). False for an index
+    // outside the list, without an engine, while the container's current shape is drawn, or for
+    // a kind the container type does not take.
+    bool AddEmptyShape(int32_t index, int32_t kind, const uint8_t* record, const std::string& name,
+                       int32_t ownerId);
     // Puts a container of the type with empty shapes (armed by the caller) in place of the one at
     // index; it also takes its place as the current or saved container.
     bool ReplaceContainer(int32_t index, int32_t type, void* part, const std::string& name, int32_t ownerId,
@@ -175,6 +198,10 @@ class CIvsResource : public CDrawResource {
                   const std::vector<Point>& points);
     void BuildShapes(CShapeContainer& container, int32_t type, const uint8_t* part, const std::string& name);
     int32_t LimitOf(int32_t pointLimit) const;
+    // The free shapes: an object-size pair, a filter, a free line; and their empty forms.
+    bool BuildFreeShapes(CShapeContainer& container, int32_t type, const uint8_t* part, const std::string& name);
+    void AddEmptyFreeShape(CShapeContainer& container, int32_t type, const std::string& name);
+    void BuildPixelCount(CShapeContainer& container, const uint8_t* record);
     void AddEmptyShapes(CShapeContainer& container, int32_t type, const uint8_t* part,
                         const std::string& name, int32_t direction);
     void RunPointHook(Point* points, int32_t& count, int32_t mode);

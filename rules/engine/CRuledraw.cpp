@@ -378,24 +378,6 @@ int CRuledraw::OnLayerRedraw(int, int) {
 
 // The pointer dispatch, the records, the shapes by rule type, the editing and the free shapes join
 // the engine with their own work; until then these slots leave everything as it is.
-void CRuledraw::OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM&) {}
-void CRuledraw::PostLayerEvent(_VIDEOLAYER_EVENT_PARAM) {}
-void CRuledraw::SetObjectConfig(const char*) {}
-void CRuledraw::SelectRule(const char*, int) {}
-bool CRuledraw::SetCurShape(const char*) {
-    return false;
-}
-void CRuledraw::SetCurName(const char*) {}
-void CRuledraw::SelectRuleShape(const char*, const char*) {}
-bool CRuledraw::AddShape(int, const char*, const char*, int, int) {
-    return true;
-}
-void CRuledraw::AddExcludeRegion(const char*, int) {}
-void CRuledraw::AddDetectionRegion(const char*, int) {}
-void CRuledraw::DelExcludeRegion(const char*, int) {}
-bool CRuledraw::DeleteShape(const char*, int) {
-    return false;
-}
 bool CRuledraw::SetCalibrateAndRules(const char* nameText, int index, int addValue) {
     const std::string name = nameText != nullptr ? nameText : "";
     const bool add = static_cast<uint8_t>(addValue) != 0;
@@ -433,23 +415,6 @@ void CRuledraw::BuildRuleShapes(void* ruleRecord) {
     resources_.BuildContainer(BuildTypeOf(*row, name), row->part >= 0 ? record + row->part : nullptr, name,
                               ReadInt(record + kPresetId), record[kEnable] != 0);
 }
-int CRuledraw::OnDrawState(int, const char*) {
-    return 0;
-}
-void CRuledraw::OutputFilterInfo() {}
-int32_t CRuledraw::OutputObjectRect(const std::string&) {
-    return 0;
-}
-int32_t CRuledraw::OutputRuleRect(const std::string&, int32_t) {
-    return 0;
-}
-int32_t CRuledraw::AddSingleShape(const std::string&, int32_t, int32_t, bool) {
-    return 0;
-}
-bool CRuledraw::DrawLimitMessage(CDrawContext*) {
-    return false;
-}
-void CRuledraw::GetLength(const char*) {}
 void CRuledraw::StoreRuleShapes(int containerIndex, void* ruleRecord) {
     StoreRule(containerIndex, static_cast<uint8_t*>(ruleRecord));
 }
@@ -472,7 +437,5 @@ int32_t CRuledraw::StoreRule(int32_t containerIndex, uint8_t* record) {
     return resources_.StoreContainer(containerIndex, record + row->part);
 }
 
-void CRuledraw::SetLineProperty(const char*, int, int, int, const char*) {}
-void CRuledraw::DrawTextAt(const char*, int, int, int) {}
 
 }  // namespace Ruledraw

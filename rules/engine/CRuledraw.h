@@ -102,6 +102,19 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     // drawing thread.
     std::string TranslateText(const char* key);
 
+    // Names the current container's shapes by its type (the fence lines after the rule name).
+    void RenameCurrent(const std::string& name);
+    // Gives the module container's exclude region its numbered name and owner id again.
+    void RenameShape(int32_t index, int32_t kind, int32_t subIndex, const std::string& text, int32_t ownerId);
+    // Adds a "MaxRect" or "MinRect" to the object-size filter (making it when there is none) and
+    // arms it for drawing: 1, or 0 when no container carries the name while rectangles exist.
+    int32_t AddObjectSizeRect(const std::string& name);
+    int32_t ObjectSizeRectCount() const { return objectSizeRectCount_; }
+    int32_t FilterShapeCount() const { return filterShapeCount_; }
+
+    // {"key":[[x,y],...]}: the points of an output text.
+    static std::string FormatPoints(const char* key, const Point* points, int32_t count);
+
     // The window's events land here.
     void OnLayerEvent(int, const _VIDEOLAYER_EVENT_PARAM& event);
     void OnDraw(int windowId, CDrawContext* context);
@@ -139,6 +152,25 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     void WriteBackRule();
     void WriteBackCalibration();
     void WriteBackLineShape(const std::string& name, int32_t containerType);
+    // The free shapes of an object configuration text.
+    void LoadLineShapes(const char* text);
+    void LoadObjectSize(const char* text);
+    void LoadDoubleFilter(const char* text);
+    void LoadRuleRect(const char* text, bool adjust);
+    // AddShape types 6 and 7: a free rectangle or evidence box, a free line.
+    void AddFreeRect(const std::string& name, const std::string& name2, int32_t ownerId);
+    void AddFreeLine(const std::string& name, const std::string& name2, int32_t ownerId);
+    // A pixel-count, face or object rectangle named by the record, replacing one of that name.
+    void LoadNamedRect(const char* text, int32_t containerType, bool focus);
+    // The filter container of the filter modes, made when there is none: its index, or -1.
+    int32_t MakeFilterContainer(const char* name);
+    // The editing operations of DeleteShape, by what the name names.
+    void DeleteFilter(int32_t index);
+    void DeleteObjectSizeRect(int32_t index, const std::string& name);
+    void DeleteRuleRect(int32_t index, const std::string& name, int32_t kind);
+    bool DeleteRule(int32_t index);
+    // Selects the container holding a shape of that name by the kind of its named shape.
+    bool SelectNamedContainer(const std::string& name);
 
     int32_t objectSizeRectCount_ = 0;
     bool fullScreen_ = false;
@@ -172,6 +204,7 @@ class CRuledraw : public IRuledrawInterface, public IResourceOwner {
     bool moduleConfigLoaded_ = false;
     bool detectRegionRemoved_ = false;
     bool calibrationAreaRemoved_ = false;
+    bool filterLoaded_ = false;
     int32_t lastModuleId_ = 0;
     float filterSizes_[4] = {};
     int32_t currentPtzId_ = 0;

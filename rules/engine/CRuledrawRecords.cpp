@@ -436,10 +436,14 @@ int CRuledraw::SetGlobalShapes(const char* globalTypeText, const char* nameText,
         SetCurShape(name.c_str());
     } else if (globalType == "TrafficLane") {
         if (name.find("_line") != std::string::npos) {
-            // The detect line of an existing lane is added by the editing operations.
-            if (resources_.FindContainer(name.substr(0, name.size() > 5 ? name.size() - 5 : 0), -1, 0) < 0) {
+            // An empty detect line for the lane named without the "_line" ending.
+            const int32_t lane =
+                resources_.FindContainer(name.substr(0, name.size() > 5 ? name.size() - 5 : 0), -1, 0);
+            if (lane < 0) {
                 return 0;
             }
+            resources_.AddEmptyShape(lane, kLaneLine, nullptr, name, 0);
+            SetCurShape(name.c_str());
         } else {
             std::memset(lane0, 0, Global::kLaneSize);
             PutInt(lane0 + Global::kLaneNumber, std::atoi(laneNumberText.c_str()));
@@ -647,10 +651,7 @@ void CRuledraw::WriteBackCalibration() {
     Point checked[2] = {};
     int32_t count = 0;
     if (resources_.GetCheckedLengthPoints(checked, &count) == 1) {
-        char text[128];
-        std::snprintf(text, sizeof(text), "{\"CheckedLength\":[[%d,%d],[%d,%d]]}", checked[0].x, checked[0].y,
-                      checked[1].x, checked[1].y);
-        SendText("OutPutCheckedInfo", text);
+        SendText("OutPutCheckedInfo", FormatPoints("CheckedLength", checked, count));
     }
 }
 

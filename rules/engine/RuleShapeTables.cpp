@@ -149,7 +149,7 @@ const EmptyShapeRow* FindEmptyShapeRow(int32_t containerType) {
 }
 
 bool BecomesCurrentWhenBuilt(int32_t containerType) {
-    static const int32_t kTypes[] = {9, 10, 36, 37, 38, 39, 40, 43, 58, 68};
+    static const int32_t kTypes[] = {9, 10, 27, 29, 35, 36, 37, 38, 39, 40, 43, 58, 60, 61, 64, 65, 66, 67, 68};
     return std::find(std::begin(kTypes), std::end(kTypes), containerType) != std::end(kTypes);
 }
 

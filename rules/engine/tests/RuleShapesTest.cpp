@@ -481,6 +481,21 @@ TEST_F(CalibrationRulerTest, AVerticalRulerBeyondTheListDeletesNothing) {
     EXPECT_EQ(calibration->ShapeCount(), 4);
 }
 
+TEST_F(CalibrationRulerTest, ARulerRemovedBySlotGoesAndTheAreaRemovedTakesEveryContainer) {
+    EXPECT_TRUE(engine.SetCalibrateAndRules("Vertical", 1, 0));
+    EXPECT_EQ(calibration->CountShapes(kVerticalRuler), 1);
+    EXPECT_EQ(engine.Resources().RulerNames().size(), 2u);
+    engine.Resources().BuildContainer(3, nullptr, "L", 0, true);
+    EXPECT_TRUE(engine.SetCalibrateAndRules("CalibrateArea", 0, 0));
+    EXPECT_EQ(engine.Resources().ContainerCount(), 0);
+}
+
+TEST_F(CalibrationRulerTest, SelectingACalibrationNameMakesTheCalibrationCurrent) {
+    engine.SelectRule("Vertical", 1);
+    EXPECT_EQ(engine.Resources().CurrentContainer(), calibration);
+    EXPECT_EQ(calibration->GetCurrentShape(), calibration->FindShape(kVerticalRuler, 1));
+}
+
 TEST_F(CalibrationRulerTest, TheVerticalRulerAtAnIndexAndTheFirstHorizontalOneAreDeleted) {
     std::vector<Point> second;
     calibration->FindShape(kVerticalRuler, 1)->CopyPointsTo(second);
