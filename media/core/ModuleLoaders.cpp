@@ -10,6 +10,7 @@
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
+#include "media/calibration/CAutoMultiVideoConcat.h"
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
 #include "media/calibration/CLocalFocusCtrl.h"
@@ -124,7 +125,8 @@ struct LoaderEntry {
 // clang-format off
 const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
-    // CAutoMultiVideoConcat, CAutoMultiVideoJoin, CBinocularHeatmapOP, CCalibrateCheckMapCtrl
+    {&LoadImplObject<CAutoMultiVideoConcat>, nullptr},
+    // CAutoMultiVideoJoin, CBinocularHeatmapOP, CCalibrateCheckMapCtrl
     {&LoadImplObject<CCertificateCtrl>, nullptr},
     {&LoadImplObject<CCustomerInfor>, nullptr},
     {&LoadImplObject<CCXImageOpt>, nullptr},
