@@ -11,6 +11,7 @@
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
+#include "media/calibration/CAutoMultiVideoJoin.h"
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
 #include "media/calibration/CLocalFocusCtrl.h"
@@ -126,7 +127,8 @@ struct LoaderEntry {
 const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
     {&LoadImplObject<CAutoMultiVideoConcat>, nullptr},
-    // CAutoMultiVideoJoin, CBinocularHeatmapOP, CCalibrateCheckMapCtrl
+    {&LoadImplObject<CAutoMultiVideoJoin>, nullptr},
+    // CBinocularHeatmapOP, CCalibrateCheckMapCtrl
     {&LoadImplObject<CCertificateCtrl>, nullptr},
     {&LoadImplObject<CCustomerInfor>, nullptr},
     {&LoadImplObject<CCXImageOpt>, nullptr},
