@@ -9,6 +9,7 @@
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
 #include "media/calibration/CAutoMultiVideoJoin.h"
@@ -126,6 +127,7 @@ struct LoaderEntry {
 // clang-format off
 const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
+    {&LoadImplObject<CAutoCalibration>, nullptr},
     {&LoadImplObject<CAutoMultiVideoConcat>, nullptr},
     {&LoadImplObject<CAutoMultiVideoJoin>, nullptr},
     // CBinocularHeatmapOP, CCalibrateCheckMapCtrl
@@ -210,7 +212,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},
     {&LoadImplObject<CConfigImportRequest>, nullptr},
-    // CAutoCalibration, CQXRAutoCalibration,
+    // CQXRAutoCalibration,
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},
