@@ -20,6 +20,7 @@
 #include "media/calibration/CManualLocateCtrl.h"
 #include "media/calibration/CMeasureDistance.h"
 #include "media/calibration/CMultiPtzLocate.h"
+#include "media/calibration/CQXRAutoCalibration.h"
 #include "media/calibration/CResolutionFraudProcessor.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
@@ -127,7 +128,6 @@ struct LoaderEntry {
 // clang-format off
 const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
-    {&LoadImplObject<CAutoCalibration>, nullptr},
     {&LoadImplObject<CAutoMultiVideoConcat>, nullptr},
     {&LoadImplObject<CAutoMultiVideoJoin>, nullptr},
     // CBinocularHeatmapOP, CCalibrateCheckMapCtrl
@@ -212,7 +212,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},
     {&LoadImplObject<CConfigImportRequest>, nullptr},
-    // CQXRAutoCalibration,
+    {&LoadImplObject<CAutoCalibration>, nullptr},
+    {&LoadImplObject<CQXRAutoCalibration>, nullptr},
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},
