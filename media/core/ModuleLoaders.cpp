@@ -9,7 +9,10 @@
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
+#include "media/calibration/CAutoMultiVideoConcat.h"
+#include "media/calibration/CAutoMultiVideoJoin.h"
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
 #include "media/calibration/CLocalFocusCtrl.h"
@@ -17,6 +20,7 @@
 #include "media/calibration/CManualLocateCtrl.h"
 #include "media/calibration/CMeasureDistance.h"
 #include "media/calibration/CMultiPtzLocate.h"
+#include "media/calibration/CQXRAutoCalibration.h"
 #include "media/calibration/CResolutionFraudProcessor.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
@@ -124,7 +128,9 @@ struct LoaderEntry {
 // clang-format off
 const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
-    // CAutoMultiVideoConcat, CAutoMultiVideoJoin, CBinocularHeatmapOP, CCalibrateCheckMapCtrl
+    {&LoadImplObject<CAutoMultiVideoConcat>, nullptr},
+    {&LoadImplObject<CAutoMultiVideoJoin>, nullptr},
+    // CBinocularHeatmapOP, CCalibrateCheckMapCtrl
     {&LoadImplObject<CCertificateCtrl>, nullptr},
     {&LoadImplObject<CCustomerInfor>, nullptr},
     {&LoadImplObject<CCXImageOpt>, nullptr},
@@ -206,7 +212,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CEnlargePointOPCtrl>, nullptr},
     {&LoadImplObject<CConfigExportRequest>, nullptr},
     {&LoadImplObject<CConfigImportRequest>, nullptr},
-    // CAutoCalibration, CQXRAutoCalibration,
+    {&LoadImplObject<CAutoCalibration>, nullptr},
+    {&LoadImplObject<CQXRAutoCalibration>, nullptr},
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},

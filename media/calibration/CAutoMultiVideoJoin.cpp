@@ -1,0 +1,527 @@
+#include "media/calibration/CAutoMultiVideoJoin.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "framework/LogWriter.h"
+#include "media/core/PlaneHelpers.h"
+#include "media/core/utils/CCodeConverter.h"
+#include "media/core/utils/FileUtf8.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr const char* kLogModule = "Avcore";
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& data) {
+    File file(OpenFileUtf8("rb", path.c_str()));
+    if (!file) {
+        return false;
+    }
+    data.clear();
+    unsigned char chunk[65536];
+    size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) {
+        data.insert(data.end(), chunk, chunk + read);
+    }
+    return !data.empty();
+}
+
+void CopyBounded(char (&target)[260], const std::string& text) {
+    std::snprintf(target, sizeof(target), "%s", text.c_str());
+}
+
+}  // namespace
+
+CAutoMultiVideoJoin::CAutoMultiVideoJoin(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CAutoMultiVideoJoin::OnImplComLoaded));
+}
+
+CAutoMultiVideoJoin::~CAutoMultiVideoJoin() {
+    exiting_.store(true);
+    alive_->store(false);
+    bindings_.Release();
+    // The worker uses this object: it ends without an event once the program has returned.
+    worker_.Join();
+}
+
+void CAutoMultiVideoJoin::OnImplComLoaded() {
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    remoteFiles_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "");
+    localFiles_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    jpegDecoder_ = Foundation::QueryInterfaceSetOf<Partsdeck::IJpegDecSet>(&context_, "");
+    if (registered_) {
+        return;
+    }
+    registered_ = true;
+    using C = CAutoMultiVideoJoin;
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod("StartVideoJoin", 0, MakeComMethod(this, &C::StartVideoJoin, "channel"));
+    bindings_.RegisterMethod("StartVideoJoin", 0,
+                             MakeComMethod(this, &C::StartVideoJoinRange, "channel", "startIndex", "num"));
+    bindings_.RegisterMethod("SetLensInfo", 0, MakeComMethod(this, &C::SetLensInfo, "leninfo"));
+    bindings_.RegisterMethod("IsVideoJoining", 0, MakeComMethod(this, &C::IsVideoJoining));
+    bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "channel"));
+    bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
+                             MakeComMethod(this, &C::DownloadAllPicFromDevice, "channel", "sensorNum"));
+    bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
+                             MakeComMethod(this, &C::DownloadAllPicFromDeviceOf, "deviceID", "channel", "sensorNum"));
+    bindings_.RegisterMethod("StartVideoJoin", 0,
+                             MakeComMethod(this, &C::StartVideoJoinOf, "deviceID", "channel", "startIndex", "num"));
+    bindings_.RegisterMethod("SetCurJoiningActivatedDeviceID", 0,
+                             MakeComMethod(this, &C::SetCurJoiningActivatedDeviceID, "deviceID"));
+}
+
+int CAutoMultiVideoJoin::LastLogin() const {
+    return deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+}
+
+std::string CAutoMultiVideoJoin::UserFolder() const {
+    const char* user = customer_ && !customer_->GetUserDirectory.empty() ? customer_->GetUserDirectory() : nullptr;
+    return user != nullptr ? user : "";
+}
+
+std::string CAutoMultiVideoJoin::Separator() const {
+    const char* root = localFiles_ && !localFiles_->GetRootPath.empty() ? localFiles_->GetRootPath() : nullptr;
+    return root != nullptr && *root != '\0' ? root : "/";
+}
+
+PanoLensParams CAutoMultiVideoJoin::Lens() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lensParams_;
+}
+
+int CAutoMultiVideoJoin::TotalSensorNum() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return totalSensorNum_;
+}
+
+std::vector<int> CAutoMultiVideoJoin::PreparedSensors() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return preparedSensors_;
+}
+
+// Page methods.
+
+void CAutoMultiVideoJoin::StartWorker(int device, int channel, int startIndex, int num) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        deviceID_ = device;
+        channel_ = channel;
+        startIndex_ = startIndex;
+        num_ = num;
+    }
+    if (worker_.IsRunning()) {
+        return;
+    }
+    worker_.Join();
+    worker_.Start(CDelegateThread::Body(this, &CAutoMultiVideoJoin::startVideoJoin));
+}
+
+bool CAutoMultiVideoJoin::StartVideoJoin(int channel) {
+    StartWorker(LastLogin(), channel, 0, TotalSensorNum());
+    return true;
+}
+
+bool CAutoMultiVideoJoin::StartVideoJoinRange(int channel, int startIndex, int num) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lensParams_.imageCount = num;
+    }
+    StartWorker(LastLogin(), channel, startIndex, num);
+    return true;
+}
+
+bool CAutoMultiVideoJoin::StartVideoJoinOf(unsigned deviceID, int channel, int startIndex, int num) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lensParams_.imageCount = num;
+    }
+    StartWorker(static_cast<int>(deviceID), channel, startIndex, num);
+    return true;
+}
+
+bool CAutoMultiVideoJoin::SetLensInfo(const char* lensInfo) {
+    return setInfo(lensInfo);
+}
+
+bool CAutoMultiVideoJoin::IsVideoJoining() {
+    return joining_.load();
+}
+
+bool CAutoMultiVideoJoin::SetCurJoiningActivatedDeviceID(unsigned deviceID) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    activatedDeviceID_ = static_cast<int>(deviceID);
+    return true;
+}
+
+bool CAutoMultiVideoJoin::DownloadAllPicFromDevice(int channel, int sensorNum) {
+    const int device = LastLogin();
+    return device != 0 && downloadPictures(device, channel, sensorNum, true);
+}
+
+bool CAutoMultiVideoJoin::DownloadAllPicFromDeviceOf(unsigned deviceID, int channel, int sensorNum) {
+    return deviceID != 0 && downloadPictures(static_cast<int>(deviceID), channel, sensorNum, true);
+}
+
+bool CAutoMultiVideoJoin::setInfo(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    Foundation::WriteLogLevel3(kLogModule, std::string("SetLensInfo: ") + text, __FILE__, __LINE__, __func__);
+    Json::Value info;
+    if (!Foundation::ParseJson(text, info) || !info.isObject()) {
+        return false;
+    }
+    const Json::Value& lens = info["lensInfo"];
+    if (!lens.isObject() && !lens.isNull()) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto takeInt = [](const Json::Value& value, int32_t& target) {
+        if (value.isInt()) {
+            target = value.asInt();
+        }
+    };
+    auto takeReal = [](const Json::Value& value, double& target) {
+        if (value.isDouble() || value.isInt()) {
+            target = value.asDouble();
+        }
+    };
+    takeInt(info["targetWidth"], lensParams_.targetWidth);
+    takeInt(info["targetHeight"], lensParams_.targetHeight);
+    takeInt(info["imageNums"], lensParams_.imageCount);
+    int32_t total = totalSensorNum_;
+    takeInt(info["totalSensorNum"], total);
+    totalSensorNum_ = total;
+    if (lens.isObject()) {
+        takeReal(lens["focus"], lensParams_.focus);
+        takeReal(lens["yawAngle"], lensParams_.yawAngle);
+        takeReal(lens["pitchAngle"], lensParams_.pitchAngle);
+        takeInt(lens["rotate"], lensParams_.rotateMode);
+        takeInt(lens["type"], lensParams_.lensType);
+        const Json::Value& distortion = lens["distortion"];
+        if (distortion.isArray()) {
+            const Json::ArrayIndex count = std::min<Json::ArrayIndex>(distortion.size(), 5);
+            for (Json::ArrayIndex i = 0; i < count; ++i) {
+                takeReal(distortion[i], lensParams_.distortion[i]);
+            }
+        }
+    }
+    return true;
+}
+
+// Device calls.
+
+bool CAutoMultiVideoJoin::Transmit(int device, const char* method, int channel, Json::Value& reply) {
+    if (!remoteDevice_ || remoteDevice_->TransmitInfoOf.empty()) {
+        return false;
+    }
+    Json::Value request;
+    request["method"] = method;
+    request["params"]["Channel"] = channel;
+    const std::string text = Foundation::WriteFastJson(request);
+    std::vector<char> buffer(kReplySize + 1, '\0');
+    return remoteDevice_->TransmitInfoOf(device, text.c_str(), buffer.data(), kReplySize, kDeviceWaitMs) &&
+           Foundation::ParseJson(buffer.data(), reply) && reply.isObject();
+}
+
+bool CAutoMultiVideoJoin::downloadPictures(int device, int channel, int count, bool publish) {
+    Json::Value reply;
+    const bool generated = count > 0 && Transmit(device, "MultiVideo.genAVSAutoFTPicture", channel, reply) &&
+                           reply["result"].isBool() && reply["result"].asBool();
+    Json::Value paths(Json::arrayValue);
+    if (generated) {
+        for (int i = 0; i < count; ++i) {
+            char remote[32];
+            std::snprintf(remote, sizeof(remote), "/camera_%d.jpg", i);
+            char local[260];
+            std::snprintf(local, sizeof(local), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(), i);
+            if (!remoteFiles_ || remoteFiles_->DownloadPiece.empty() || !remoteFiles_->DownloadPiece(device, remote, local)) {
+                break;
+            }
+            paths.append(local);
+        }
+    }
+    if (publish) {
+        Json::Value params;
+        if (!paths.empty()) {
+            params["path"] = paths;
+        }
+        FirePageEventWhileAlive(context_, alive_, "PicturesResult", params);
+    }
+    return generated;
+}
+
+// The worker.
+
+void CAutoMultiVideoJoin::startVideoJoin() {
+    int device = 0;
+    int channel = 0;
+    int startIndex = 0;
+    int num = 0;
+    int total = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        device = deviceID_;
+        channel = channel_;
+        startIndex = startIndex_;
+        num = num_;
+        total = totalSensorNum_;
+        workFolder_.clear();
+        preparedSensors_.clear();
+    }
+    int errorCode = 1;
+    bool success = false;
+    std::string folder;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    Json::Value config;
+    if (!downloadPictures(device, channel, total, false)) {
+        // error code 1
+    } else if (!Transmit(device, "MultiVideo.getAVSAutoFTConfig", channel, config) || config["params"].isNull() ||
+               !config["params"].isObject() || !config["params"]["SrcWidth"].isInt() ||
+               !config["params"]["SrcHeight"].isInt()) {
+        errorCode = kNoSourceSize;
+    } else if (num > 0 && num <= 64) {
+        sourceWidth = config["params"]["SrcWidth"].asInt();
+        sourceHeight = config["params"]["SrcHeight"].asInt();
+        const std::string user = UserFolder();
+        const std::string separator = Separator();
+        std::remove((user + separator + kDataFile).c_str());
+        std::vector<Prepared> images(static_cast<size_t>(num));
+        const int rotate = Lens().rotateMode;
+        int prepared = 0;
+        for (int i = 0; i < num; ++i) {
+            int sensor = startIndex + i;
+            if (sensor >= total) {
+                sensor -= total;
+            }
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                preparedSensors_.push_back(sensor);
+            }
+            if (!PrepareImage(sensor, rotate, sourceWidth, sourceHeight, channel, images[static_cast<size_t>(i)])) {
+                errorCode = kPictureFailed;
+                break;
+            }
+            ++prepared;
+        }
+        if (prepared == num) {
+            folder = user + separator + "dat" + separator;
+            PanoStitchRequest request{};
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                workFolder_ = folder;
+                lensParams_.imageWidth = images[0].width;
+                lensParams_.imageHeight = images[0].height;
+                if (startIndex % 2 != 0 && (lensParams_.rotateMode == 2 || lensParams_.rotateMode == 3)) {
+                    lensParams_.rotateMode = lensParams_.rotateMode == 2 ? 3 : 2;
+                }
+                request.lens = lensParams_;
+            }
+            joining_.store(true);
+            if (!MakeDirectoryPath(folder.c_str())) {
+                Foundation::WriteLogLevel4(kLogModule, "HandleMultiVideoJoin::MakeDir fail!", __FILE__, __LINE__,
+                                           __func__);
+            } else {
+                request.bytesPerImage = static_cast<int32_t>(images.back().i420.size());
+                request.width = images[0].width;
+                request.height = images[0].height;
+                request.channel = channel;
+                CopyBounded(request.outputFolder, folder);
+                CopyBounded(request.dataFolder, user);
+                bool exiting = false;
+                success = RunProgram(request, errorCode, exiting);
+                if (exiting) {
+                    return;
+                }
+                if (success) {
+                    joining_.store(false);
+                }
+            }
+        }
+    }
+    Json::Value event;
+    if (success) {
+        ConvertToUtf8(folder + "Zor_Pano.pto");
+        ConvertToUtf8(folder + "Zor_Pano_Config.dat");
+        event["result"] = true;
+        event["pano"] = folder + "Zor_Pano.pto";
+        event["dist"] = folder + "Zor_Pano_Config.dat";
+        event["pic"] = folder + "pano.bmp";
+    } else {
+        event["result"] = false;
+        event["errorcode"] = errorCode;
+    }
+    FirePageEventWhileAlive(context_, alive_, "JpegVideoJoinInfo", event);
+}
+
+bool CAutoMultiVideoJoin::PrepareImage(int sensor, int rotate, int sourceWidth, int sourceHeight, int channel,
+                                       Prepared& image) {
+    char path[260];
+    std::snprintf(path, sizeof(path), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(), sensor);
+    std::vector<unsigned char> data;
+    if (!ReadWholeFile(path, data) || !jpegDecoder_ || jpegDecoder_->OpenJpegDecoder.empty() ||
+        jpegDecoder_->DecodeJpeg.empty() || sourceWidth <= 0 || sourceHeight <= 0 || sourceWidth > 16384 ||
+        sourceHeight > 16384) {
+        return false;
+    }
+    jpegDecoder_->OpenJpegDecoder(sourceWidth, sourceHeight);
+    const int luma = sourceWidth * sourceHeight;
+    std::vector<unsigned char> planes[3] = {std::vector<unsigned char>(static_cast<size_t>(luma)),
+                                            std::vector<unsigned char>(static_cast<size_t>(luma / 4)),
+                                            std::vector<unsigned char>(static_cast<size_t>(luma / 4))};
+    Partsdeck::JpegDecodeOutput out{};
+    for (int p = 0; p < 3; ++p) {
+        out.planes[p] = planes[p].data();
+        out.planeSizes[p] = static_cast<int32_t>(planes[p].size());
+    }
+    const bool decoded = jpegDecoder_->DecodeJpeg(data.data(), static_cast<int>(data.size()), &out) > 0 &&
+                         out.width > 0 && out.height > 0;
+    if (!jpegDecoder_->CloseJpegDecoder.empty()) {
+        jpegDecoder_->CloseJpegDecoder();
+    }
+    if (!decoded) {
+        return false;
+    }
+    std::vector<unsigned char> i420;
+    for (int p = 0; p < 3; ++p) {
+        const int size = std::min(out.planeSizes[p], static_cast<int32_t>(planes[p].size()));
+        if (size > 0) {
+            i420.insert(i420.end(), planes[p].begin(), planes[p].begin() + size);
+        }
+    }
+    image.channel = channel;
+    image.width = out.width;
+    image.height = out.height;
+    image.i420.assign(i420.size(), 0);
+    const bool odd = sensor % 2 != 0;
+    const bool fits = i420.size() >= static_cast<size_t>(out.width) * out.height * 3 / 2;
+    bool clockwise = false;
+    bool rotated = true;
+    switch (rotate) {
+        case 0:
+            image.i420 = i420;
+            rotated = false;
+            break;
+        case 1: clockwise = false; break;
+        case 2: clockwise = odd; break;
+        case 3: clockwise = !odd; break;
+        default: rotated = false; break;
+    }
+    if (rotated && fits) {
+        if (clockwise) {
+            RotateI420Clockwise(image.i420.data(), i420.data(), out.width, out.height);
+        } else {
+            RotateI420CounterClockwise(image.i420.data(), i420.data(), out.width, out.height);
+        }
+        std::swap(image.width, image.height);
+    }
+    File file(OpenFileUtf8("ab+", (UserFolder() + Separator() + kDataFile).c_str()));
+    if (file && !image.i420.empty()) {
+        std::fwrite(image.i420.data(), 1, image.i420.size(), file.get());
+    }
+    return true;
+}
+
+bool CAutoMultiVideoJoin::RunProgram(const PanoStitchRequest& request, int& errorCode, bool& exiting) {
+    const char* host = localFiles_ && !localFiles_->GetHostFolder.empty() ? localFiles_->GetHostFolder() : nullptr;
+    char program[260];
+    std::snprintf(program, sizeof(program), "%s\\%s.exe", host != nullptr ? host : "", kProgram);
+    const bool ran = program_.Run(channelName_, program, &request, sizeof(request));
+    if (exiting_.load()) {
+        exiting = true;
+        program_.Close();
+        return false;
+    }
+    if (!ran) {
+        return false;
+    }
+    char reply[256] = {};
+    program_.ReadData(reply, sizeof(reply) - 1);
+    program_.Close();
+    Json::Value parsed;
+    bool result = false;
+    if (Foundation::ParseJson(reply, parsed) && (parsed.isObject() || parsed.isNull())) {
+        if (parsed.isObject() && parsed["result"].isBool()) {
+            result = parsed["result"].asBool();
+        }
+        if (parsed.isObject() && parsed["errorCode"].isInt()) {
+            errorCode = parsed["errorCode"].asInt();
+        }
+    }
+    return result && errorCode > 0;
+}
+
+void CAutoMultiVideoJoin::ConvertToUtf8(const std::string& path) {
+    std::vector<unsigned char> data;
+    if (!ReadWholeFile(path, data) || !localFiles_ || localFiles_->OpenFile.empty() || localFiles_->WriteFile.empty() ||
+        localFiles_->CloseFile.empty()) {
+        return;
+    }
+    data.push_back('\0');
+    CCodeConverter converter;
+    const char* text = converter.AnsiToUtf8(reinterpret_cast<const char*>(data.data()));
+    const std::string backup = path + ".bak";
+    FILE* file = localFiles_->OpenFile("", "", backup.c_str(), "wb");
+    if (file == nullptr) {
+        return;
+    }
+    if (text != nullptr) {
+        localFiles_->WriteFile(file, text, 1, static_cast<int>(std::strlen(text)));
+    }
+    localFiles_->CloseFile(file);
+    std::remove(path.c_str());
+    std::rename(backup.c_str(), path.c_str());
+}
+
+bool CAutoMultiVideoJoin::UploadOne(int device, int channel, const std::string& path, const char* format) {
+    std::vector<unsigned char> data;
+    if (!ReadWholeFile(path, data) || !remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty()) {
+        return false;
+    }
+    Json::Value request;
+    request["method"] = "MultiVideo.upLoadSpliceFile";
+    request["params"]["Channel"] = channel;
+    request["params"]["FileFormat"] = format;
+    request["params"]["Index"] = 0;
+    request["params"]["FileLength"] = static_cast<Json::UInt64>(data.size());
+    const std::string text = Foundation::WriteFastJson(request);
+    std::vector<char> reply(kFileReplySize + 1, '\0');
+    return remoteDevice_->TransmitInfoExOf(device, text.c_str(), reply.data(), kFileReplySize, data.data(),
+                                           static_cast<int>(data.size()), nullptr, kDeviceWaitMs);
+}
+
+bool CAutoMultiVideoJoin::UpLoadSpliceFile(int channel) {
+    int device = 0;
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        device = activatedDeviceID_;
+        folder = workFolder_;
+    }
+    if (device == 0) {
+        device = LastLogin();
+    }
+    return UploadOne(device, channel, folder + "Zor_Pano_Config.dat", "config") &&
+           UploadOne(device, channel, folder + "Zor_Pano.pto", "pto");
+}
+
+}  // namespace Avcore

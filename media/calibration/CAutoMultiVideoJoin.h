@@ -1,0 +1,117 @@
+#pragma once
+// Panorama joining of a multi-sensor camera: the worker has the device render one still picture per
+// sensor, downloads and decodes them, rotates them as the lens block asks, appends them to one data
+// file and runs the panorama program over its shared-memory channel; the program's verdict reaches
+// the page as "JpegVideoJoinInfo". The two parameter files it writes can be uploaded to the device.
+// One join runs at a time; its event reaches the page on the component thread.
+#include <json/json.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IJpegDecSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/IRemoteFileManagerSet.h"
+#include "media/calibration/PanoStitchRecords.h"
+#include "media/core/CFileMapProcess.h"
+#include "media/core/HostBindings.h"
+#include "media/core/utils/CDelegateThread.h"
+#include "media/players/PostWhileAlive.h"
+
+namespace Avcore {
+
+class CAutoMultiVideoJoin {
+  public:
+    static constexpr int kReplySize = 1024;
+    static constexpr int kFileReplySize = 1023;
+    static constexpr int kDeviceWaitMs = 20000;
+    static constexpr const char* kProgram = "Stitchery";
+    static constexpr const char* kDataFile = "pano_imageData.log";
+    static constexpr int kNoSourceSize = -102;
+    static constexpr int kPictureFailed = -104;
+
+    // One prepared picture: I420 bytes and their size.
+    struct Prepared {
+        int width = 0;
+        int height = 0;
+        int channel = 0;
+        std::vector<unsigned char> i420;
+    };
+
+    explicit CAutoMultiVideoJoin(const ComponentContext* context);
+    CAutoMultiVideoJoin(const CAutoMultiVideoJoin&) = delete;
+    CAutoMultiVideoJoin& operator=(const CAutoMultiVideoJoin&) = delete;
+    ~CAutoMultiVideoJoin();
+
+    // Page methods.
+    bool StartVideoJoin(int channel);
+    bool StartVideoJoinRange(int channel, int startIndex, int num);
+    bool StartVideoJoinOf(unsigned deviceID, int channel, int startIndex, int num);
+    bool SetLensInfo(const char* lensInfo);
+    bool IsVideoJoining();
+    bool UpLoadSpliceFile(int channel);
+    bool DownloadAllPicFromDevice(int channel, int sensorNum);
+    bool DownloadAllPicFromDeviceOf(unsigned deviceID, int channel, int sensorNum);
+    bool SetCurJoiningActivatedDeviceID(unsigned deviceID);
+
+    bool setInfo(const char* text);
+    void WaitForJoin() { worker_.Join(); }
+    PanoLensParams Lens();
+    int TotalSensorNum();
+    // The sensor indexes the latest join prepared, in order.
+    std::vector<int> PreparedSensors();
+    // The channel name of the panorama program; tests give each run its own.
+    void SetChannelName(const std::string& name) { channelName_ = name; }
+
+  private:
+    void OnImplComLoaded();
+    int LastLogin() const;
+    std::string UserFolder() const;
+    std::string Separator() const;
+    void StartWorker(int device, int channel, int startIndex, int num);
+    bool Transmit(int device, const char* method, int channel, Json::Value& reply);
+    bool downloadPictures(int device, int channel, int count, bool publish);
+    void startVideoJoin();
+    bool PrepareImage(int sensor, int rotate, int sourceWidth, int sourceHeight, int channel, Prepared& image);
+    bool RunProgram(const PanoStitchRequest& request, int& errorCode, bool& exiting);
+    void ConvertToUtf8(const std::string& path);
+    bool UploadOne(int device, int channel, const std::string& path, const char* format);
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> remoteFiles_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> localFiles_;
+    Foundation::CSharedPtr<Partsdeck::IJpegDecSet> jpegDecoder_;
+    std::mutex mutex_;  // the lens block, the pending parameters, the work folder
+    PanoLensParams lensParams_{};
+    int totalSensorNum_ = 0;
+    std::atomic<bool> joining_{false};
+    CDelegateThread worker_;
+    int deviceID_ = 0;
+    int channel_ = 0;
+    int startIndex_ = 0;
+    int num_ = 0;
+    std::string workFolder_;
+    std::vector<int> preparedSensors_;
+    Foundation::CFileMapProcess program_;
+    std::atomic<bool> exiting_{false};
+    int activatedDeviceID_ = 0;
+    std::string channelName_ = kProgram;
+    bool registered_ = false;
+    LivenessFlag alive_ = MakeLivenessFlag();
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CAutoMultiVideoJoin);

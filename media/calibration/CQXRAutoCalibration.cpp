@@ -1,0 +1,392 @@
+#include "media/calibration/CQXRAutoCalibration.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "framework/LogWriter.h"
+#include "media/players/PlayLibrary.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr double kFirstPan = 2.288126649364498;
+constexpr double kFirstTilt = 0.11519173063162232;
+
+void DecodedFrameThunk(int port, const char* data, int size, const ReelcastApi::FrameInfo* info, void* user, int) {
+    if (user != nullptr) {
+        static_cast<CQXRAutoCalibration*>(user)->OnDecodedFrame(port, data, size, info);
+    }
+}
+
+// The picture of a mode: rotations by a quarter turn, mirror, flip; the size after it.
+std::vector<unsigned char> Adjusted(const std::vector<unsigned char>& plane, int width, int height, int mode) {
+    const bool turns = mode == 1 || mode == 2 || mode == 6 || mode == 7;
+    const int outWidth = turns ? height : width;
+    const int outHeight = turns ? width : height;
+    std::vector<unsigned char> out(plane.size(), 0);
+    for (int y = 0; y < outHeight; ++y) {
+        for (int x = 0; x < outWidth; ++x) {
+            int sx = x;
+            int sy = y;
+            switch (mode) {
+                case 1: sx = width - 1 - y; sy = x; break;   // counter-clockwise
+                case 2: sx = y; sy = height - 1 - x; break;  // clockwise
+                case 3: sx = width - 1 - x; break;
+                case 4: sy = height - 1 - y; break;
+                case 5: sx = width - 1 - x; sy = height - 1 - y; break;
+                case 6: sx = width - 1 - y; sy = height - 1 - x; break;  // counter-clockwise, then mirror
+                case 7: sx = y; sy = x; break;               // clockwise, then mirror
+                default: break;
+            }
+            out[static_cast<size_t>(y) * outWidth + x] = plane[static_cast<size_t>(sy) * width + sx];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+CQXRAutoCalibration::CQXRAutoCalibration(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CQXRAutoCalibration::OnImplComLoaded));
+}
+
+CQXRAutoCalibration::~CQXRAutoCalibration() {
+    alive_->store(false);
+    bindings_.Release();
+    worker_.Join();
+}
+
+void CQXRAutoCalibration::OnImplComLoaded() {
+    remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    streams_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    const char* model = customer_ && !customer_->GetProductModel.empty() ? customer_->GetProductModel() : nullptr;
+    if (registered_ || model == nullptr || std::strcmp(model, kModel) != 0) {
+        return;
+    }
+    registered_ = bindings_.RegisterMethod(
+        "BeginAutoCalibration", 0, Foundation::MakeComMethod(this, &CQXRAutoCalibration::beginAutoCalibration, "data"));
+}
+
+void CQXRAutoCalibration::SetWaits(int sceneMs, int moveMs, int frameMs) {
+    sceneMs_ = sceneMs;
+    moveMs_ = moveMs;
+    frameMs_ = frameMs;
+}
+
+std::map<int, int> CQXRAutoCalibration::Adjustments() {
+    std::lock_guard<std::mutex> lock(adjustMutex_);
+    return adjustments_;
+}
+
+void* CQXRAutoCalibration::Resolve(const char* module, const char* function) {
+    return context_.ResolveFunction.empty() ? nullptr : context_.ResolveFunction(module, function);
+}
+
+bool CQXRAutoCalibration::beginAutoCalibration(const Json::Value& data) {
+    if (worker_.IsRunning()) {
+        // The running worker owns the scene table until it ends.
+        return false;
+    }
+    if (deviceID_ == 0 && deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty()) {
+        deviceID_ = deviceMgr_->GetLastLoginResult();
+    }
+    const Json::Value& info = data.isObject() && data["info"].isArray() ? data["info"] : Json::Value::nullSingleton();
+    const Json::Value& first = info.size() > 0 && info[0].isObject() ? info[0] : Json::Value::nullSingleton();
+    if (first.isNull() || first["channel"].isNull() || first["sensor"].isNull()) {
+        return false;
+    }
+    sceneCount_ = static_cast<int>(info.size());
+    positionCount_ = first["sensor"].isArray() ? static_cast<int>(first["sensor"].size()) : 0;
+    scenes_.assign(static_cast<size_t>(sceneCount_) * positionCount_, ScenePosition{});
+    auto intOf = [](const Json::Value& value) { return value.isInt() ? value.asInt() : 0; };
+    for (int i = 0; i < sceneCount_; ++i) {
+        const Json::Value& scene = info[i].isObject() ? info[i] : Json::Value::nullSingleton();
+        const Json::Value& sensor = scene.isObject() ? scene["sensor"] : Json::Value::nullSingleton();
+        for (int j = 0; j < positionCount_; ++j) {
+            const Json::Value& p = sensor.isArray() && static_cast<Json::ArrayIndex>(j) < sensor.size() ? sensor[j]
+                                                                                                        : Json::Value::nullSingleton();
+            auto at = [&](Json::ArrayIndex k) { return p.isArray() && k < p.size() ? intOf(p[k]) : 0; };
+            scenes_[static_cast<size_t>(i) * positionCount_ + j] =
+                ScenePosition{scene.isObject() ? intOf(scene["channel"]) : 0, at(0), at(1), at(2)};
+        }
+    }
+    worker_.Join();
+    worker_.Start(CDelegateThread::Body(this, &CQXRAutoCalibration::RunLinkageCalibration));
+    return true;
+}
+
+bool CQXRAutoCalibration::Send(const Json::Value& request, Json::Value& reply) {
+    if (deviceID_ == 0 && deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty()) {
+        deviceID_ = deviceMgr_->GetLastLoginResult();
+    }
+    const std::string text = Foundation::WriteFastJson(request);
+    std::vector<char> buffer(kReplySize + 1, '\0');
+    return remoteDevice_ && !remoteDevice_->TransmitInfoOf.empty() &&
+           remoteDevice_->TransmitInfoOf(deviceID_, text.c_str(), buffer.data(), kReplySize, kDeviceWaitMs) &&
+           Foundation::ParseJson(buffer.data(), reply);
+}
+
+bool CQXRAutoCalibration::ReadImageAdjustments() {
+    Json::Value request;
+    request["method"] = "configManager.getConfig";
+    request["params"]["name"] = "VideoImageControl";
+    Json::Value reply;
+    if (!Send(request, reply)) {
+        return false;
+    }
+    const Json::Value& table = reply.isObject() && reply["params"].isObject() ? reply["params"]["table"]
+                                                                               : Json::Value::nullSingleton();
+    if (!table.isArray()) {
+        return true;
+    }
+    bool flip = false;
+    bool mirror = false;
+    int rotate = 0;
+    int mode = 0;
+    std::lock_guard<std::mutex> lock(adjustMutex_);
+    for (Json::ArrayIndex index = 0; index < table.size(); ++index) {
+        const Json::Value& element = table[index];
+        if (element.isObject()) {
+            flip = element["Flip"].isBool() ? element["Flip"].asBool() : flip;
+            mirror = element["Mirror"].isBool() ? element["Mirror"].asBool() : mirror;
+            rotate = element["Rotate90"].isInt() ? element["Rotate90"].asInt() : rotate;
+        }
+        if (!mirror) {
+            mode = rotate == 0 && flip ? 4 : rotate;
+        } else if (flip) {
+            mode = rotate == 0 ? 5 : mode;
+        } else if (rotate == 0) {
+            mode = 3;
+        } else if (rotate == 1) {
+            mode = 6;
+        } else if (rotate == 2) {
+            mode = 7;
+        }
+        adjustments_.emplace(static_cast<int>(index), mode);
+    }
+    return true;
+}
+
+void CQXRAutoCalibration::TransformPlane(int channel, std::vector<unsigned char>& plane, int& width, int& height) {
+    int mode = 0;
+    {
+        std::lock_guard<std::mutex> lock(adjustMutex_);
+        const auto found = adjustments_.find(channel);
+        if (found == adjustments_.end()) {
+            return;
+        }
+        mode = found->second;
+    }
+    if (mode < 1 || mode > 7 || width <= 0 || height <= 0 || plane.size() < static_cast<size_t>(width) * height) {
+        return;
+    }
+    plane = Adjusted(plane, width, height, mode);
+    if (mode == 1 || mode == 2 || mode == 6 || mode == 7) {
+        std::swap(width, height);
+    }
+}
+
+void CQXRAutoCalibration::TransformPoint(int channel, int& x, int& y, int width, int height) {
+    int mode = 0;
+    {
+        std::lock_guard<std::mutex> lock(adjustMutex_);
+        const auto found = adjustments_.find(channel);
+        if (found == adjustments_.end()) {
+            return;
+        }
+        mode = found->second;
+    }
+    int px = x;
+    int py = y;
+    bool turned = true;
+    switch (mode) {
+        case 1: px = height - y; py = x; break;
+        case 2: px = y; py = width - x; break;
+        case 3: px = width - x; turned = false; break;
+        case 4: py = height - y; turned = false; break;
+        case 5: px = width - x; py = height - y; turned = false; break;
+        case 6: px = height - y; py = width - x; break;
+        case 7: px = y; py = x; break;
+        default: turned = false; break;
+    }
+    const double first = turned ? height : width;
+    const double second = turned ? width : height;
+    x = static_cast<int>(px * 8192.0 / first);
+    y = static_cast<int>(py * 8192.0 / second);
+}
+
+void CQXRAutoCalibration::OnDecodedFrame(int port, const char* data, int size, const ReelcastApi::FrameInfo* info) {
+    if (info == nullptr || info->type != 3 || data == nullptr || info->width <= 0 || info->height <= 0 ||
+        size < info->width * info->height) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    const bool isMaster = port == masterPort_ && master_.empty();
+    const bool isSlave = port == slavePort_ && slave_.empty();
+    if (!isMaster && !isSlave) {
+        return;
+    }
+    const int targetWidth = info->width > info->height ? 960 : 540;
+    const int targetHeight = info->width > info->height ? 540 : 960;
+    std::vector<unsigned char> picture(kPictureBytes, 0);
+    for (int r = 0; r < targetHeight; ++r) {
+        const int sr = static_cast<int>(static_cast<long>(r) * info->height / targetHeight);
+        for (int c = 0; c < targetWidth; ++c) {
+            const int sc = static_cast<int>(static_cast<long>(c) * info->width / targetWidth);
+            picture[static_cast<size_t>(r) * targetWidth + c] =
+                static_cast<unsigned char>(data[static_cast<size_t>(sr) * info->width + sc]);
+        }
+    }
+    if (isMaster) {
+        master_ = std::move(picture);
+        masterWidth_ = targetWidth;
+        masterHeight_ = targetHeight;
+    } else {
+        slave_ = std::move(picture);
+        slaveWidth_ = targetWidth;
+        slaveHeight_ = targetHeight;
+    }
+    if (!master_.empty() && !slave_.empty()) {
+        framesReady_.notify_all();
+    }
+}
+
+void CQXRAutoCalibration::SetCallbacks(bool on) {
+    for (int port : {masterPort_, slavePort_}) {
+        Reel::SetVisibleDecCallBack(&context_, port, on ? &DecodedFrameThunk : nullptr, on ? this : nullptr);
+    }
+}
+
+int CQXRAutoCalibration::getObjectID() {
+    Json::Value request;
+    request["method"] = "ptz.factory.instance";
+    request["params"]["channel"] = 0;
+    Json::Value reply;
+    if (Send(request, reply)) {
+        const Json::Value& result = reply.isObject() ? reply["result"] : Json::Value::nullSingleton();
+        ptzObject_ = result.isInt() ? result.asInt() : result.isUInt() ? static_cast<int>(result.asUInt()) : 0;
+    }
+    return ptzObject_;
+}
+
+bool CQXRAutoCalibration::rotatePTZ(int arg1, int arg2, int arg3) {
+    if (deviceID_ == 0 && deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty()) {
+        deviceID_ = deviceMgr_->GetLastLoginResult();
+    }
+    if (ptzObject_ == 0) {
+        getObjectID();
+    }
+    Json::Value request;
+    request["method"] = "ptz.start";
+    request["params"]["code"] = "PositionABS";
+    request["params"]["arg1"] = arg1;
+    request["params"]["arg2"] = arg2;
+    request["params"]["arg3"] = arg3;
+    request["object"] = ptzObject_;
+    Json::Value reply;
+    return Send(request, reply) && reply.isObject() && reply["result"].isBool() && reply["result"].asBool();
+}
+
+void CQXRAutoCalibration::RunLinkageCalibration() {
+    ReadImageAdjustments();
+    masterPort_ = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(1) : 0;
+    slavePort_ = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(2) : 0;
+    std::memset(&input_, 0, sizeof(input_));
+    input_.pan = kFirstPan;
+    input_.tilt = kFirstTilt;
+    bool result = true;
+    Json::Value params(Json::objectValue);
+    if (auto create = reinterpret_cast<MasterSlaveCreateHandleFunction>(Resolve(Lockstep::kModuleName, Lockstep::kCreateHandleName))) {
+        if (create(1, 16, 0, 1000.0, kModelWidth, kModelHeight, 1700.0, kModelWidth, kModelHeight, 1, 20) != 0) {
+            result = false;
+        }
+    }
+    if (streams_ && !streams_->ConnectRealVideo.empty()) {
+        streams_->ConnectRealVideo(deviceID_, 1, 0, 0, 0, 0);
+    }
+    for (int i = 0; i < sceneCount_; ++i) {
+        const int sceneChannel = scenes_[static_cast<size_t>(i) * positionCount_].channel;
+        if (streams_ && !streams_->ConnectRealVideo.empty()) {
+            streams_->ConnectRealVideo(deviceID_, 0, 0, sceneChannel, 0, 0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(sceneMs_.load()));
+        for (int j = 0; j < positionCount_; ++j) {
+            const ScenePosition& position = scenes_[static_cast<size_t>(i) * positionCount_ + j];
+            rotatePTZ(position.arg1, position.arg2, position.arg3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(moveMs_.load()));
+            SetCallbacks(true);
+            bool captured = false;
+            {
+                std::unique_lock<std::mutex> lock(frameMutex_);
+                captured = framesReady_.wait_for(lock, std::chrono::milliseconds(frameMs_.load()),
+                                                 [this] { return !master_.empty() && !slave_.empty(); });
+            }
+            SetCallbacks(false);
+            if (!captured) {
+                // Bounded: a video that sends no picture fails this position only.
+                Foundation::WriteLogLevel3("Avcore", "QXRAutoCalibration: no decoded pictures", __FILE__, __LINE__, __func__);
+                result = false;
+            } else {
+                std::vector<unsigned char> master;
+                std::vector<unsigned char> slave;
+                {
+                    std::lock_guard<std::mutex> lock(frameMutex_);
+                    master.swap(master_);
+                    slave.swap(slave_);
+                }
+                int mw = masterWidth_, mh = masterHeight_, sw = slaveWidth_, sh = slaveHeight_;
+                TransformPlane(sceneChannel, master, mw, mh);
+                TransformPlane(0, slave, sw, sh);
+                input_.masterImage = master.data();
+                input_.slaveImage = slave.data();
+                input_.masterWidth = mw;
+                input_.masterHeight = mh;
+                input_.slaveWidth = sw;
+                input_.slaveHeight = sh;
+                auto inputData = reinterpret_cast<MasterSlaveInputDataFunction>(Resolve(Lockstep::kModuleName, Lockstep::kInputDataName));
+                if (inputData != nullptr && inputData(&input_) != 0) {
+                    result = false;
+                } else {
+                    for (int k = 0; k < kMaxPairs && input_.masterX[k] != 0; ++k) {
+                        int mx = input_.masterX[k], my = input_.masterY[k];
+                        int sx = input_.slaveX[k], sy = input_.slaveY[k];
+                        TransformPoint(sceneChannel, mx, my, kModelWidth, kModelHeight);
+                        TransformPoint(0, sx, sy, kModelWidth, kModelHeight);
+                        Json::Value pair;
+                        pair["masterPoint"].append(mx);
+                        pair["masterPoint"].append(my);
+                        pair["slavePoint"].append(sx);
+                        pair["slavePoint"].append(sy);
+                        params["info"][i]["autopointPairEx"][j]["point"][k] = pair;
+                    }
+                }
+            }
+            params["info"][i]["pointPairEx"][j]["caliSceneID"] = j;
+            std::memset(&input_, 0, sizeof(input_));
+            std::lock_guard<std::mutex> lock(frameMutex_);
+            master_.clear();
+            slave_.clear();
+        }
+    }
+    params["result"] = result;
+    FirePageEventWhileAlive(context_, alive_, "AutoCalibrationData", params);
+    if (auto deinit = reinterpret_cast<MasterSlaveDeinitFunction>(Resolve(Lockstep::kModuleName, Lockstep::kDeinitName))) {
+        deinit();
+    }
+    scenes_.clear();
+    std::lock_guard<std::mutex> lock(adjustMutex_);
+    adjustments_.clear();
+}
+
+}  // namespace Avcore

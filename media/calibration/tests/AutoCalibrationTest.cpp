@@ -1,0 +1,306 @@
+// Automatic point-matching calibration: the page request's positions and groups, the frames taken
+// per position (scripted), the request file and the matching program's result, against a simulated
+// dome and a scripted program in the test's own host folder.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IRealtimeStreamPlayerSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/calibration/CAutoCalibration.h"
+#include "media/calibration/tests/DeviceSimulation.h"
+#include "media/players/PlayLibrary.h"
+#include "media/players/tests/WindowsHost.h"
+
+namespace {
+
+using Avcore::CAutoCalibration;
+using namespace CalibrationTesting;
+
+constexpr int kDomePort = 21;
+constexpr int kPanoPort = 22;
+
+// The play library's last frames: the dome's and the panorama's luma, and a call that fails.
+struct Frames {
+    std::vector<unsigned char> dome = std::vector<unsigned char>(8 * 4, 0);
+    std::vector<unsigned char> pano = std::vector<unsigned char>(16 * 4, 0);
+    std::atomic<int> calls{0};
+    std::atomic<int> failingCall{-1};  // dome call number (0-based) that fails
+};
+Frames* gFrames = nullptr;
+
+int FakeGetLastYUVFrame(int port, ReelcastApi::DecodedFrame* frame) {
+    if (port == kDomePort) {
+        const int call = gFrames->calls++;
+        if (call == gFrames->failingCall.load()) {
+            return 0;
+        }
+        frame->planes[0] = gFrames->dome.data();
+        frame->widths[0] = 8;
+        frame->pitches[0] = 8;
+        frame->heights[0] = 4;
+        return 1;
+    }
+    if (port == kPanoPort) {
+        frame->planes[0] = gFrames->pano.data();
+        frame->widths[0] = 16;
+        frame->pitches[0] = 16;
+        frame->heights[0] = 4;
+        return 1;
+    }
+    return 0;
+}
+
+struct Host {
+    std::string user;
+    std::string host;
+    std::string model = "PX2";
+    const char* User() { return user.c_str(); }
+    const char* HostFolder() { return host.c_str(); }
+    const char* Model() { return model.c_str(); }
+    bool MakeFolder(const char*, const char* path) { return std::filesystem::create_directories(path) || std::filesystem::is_directory(path); }
+    FILE* Open(const char*, const char* folder, const char* name, const char* mode) {
+        const std::string path = std::string(folder) + (std::string(folder).empty() || std::string(folder).back() == '/' ? "" : "/") + name;
+        return std::fopen(path.c_str(), mode);
+    }
+    int Close(FILE* file) { return std::fclose(file); }
+    int Delete(const char* path) { return std::remove(path); }
+    int Write(FILE* file, const void* data, int size, int count) {
+        return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file));
+    }
+    long Size(FILE* file) {
+        std::fseek(file, 0, SEEK_END);
+        const long size = std::ftell(file);
+        std::fseek(file, 0, SEEK_SET);
+        return size;
+    }
+    int ReadAt(FILE* file, long offset, void* buffer, int length) {
+        std::fseek(file, offset, SEEK_SET);
+        return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), file));
+    }
+    int Window(int node, int) { return 100 + node; }
+    int Player(int window) { return window; }
+    int Port(int player) { return player == 100 ? kPanoPort : player == 101 ? kDomePort : 0; }
+    int Connect(int, int, int, int, int, int) { return 1; }
+    bool Disconnect(int, int, int, int) { return true; }
+};
+
+class AutoCalibrationTest : public WindowsTesting::WindowsHost {
+  protected:
+    void SetUp() override {
+        WindowsHost::SetUp();
+        gFrames = &frames_;
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / ("autocal-" + name);
+        std::filesystem::remove_all(base);
+        host_.user = (base / "user").string();
+        host_.host = (base / "host").string();
+        std::filesystem::create_directories(host_.user);
+        std::filesystem::create_directories(host_.host);
+        std::filesystem::copy_file(MATCH_TEST_PROGRAM, base / "host" / "Pairfinder");
+        channel_ = "AutoCalTest" + std::to_string(::getpid()) + name;
+        ::setenv("MATCH_TEST_CHANNEL", channel_.c_str(), 1);
+        customer_->GetUserDirectory.bind(&host_, &Host::User);
+        customer_->GetProductModel.bind(&host_, &Host::Model);
+        auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
+        files->CreateDirectoryPath.bind(&host_, &Host::MakeFolder);
+        files->GetHostFolder.bind(&host_, &Host::HostFolder);
+        files->OpenFile.bind(&host_, &Host::Open);
+        files->CloseFile.bind(&host_, &Host::Close);
+        files->DeleteFile.bind(&host_, &Host::Delete);
+        files->WriteFile.bind(&host_, &Host::Write);
+        files->GetFileSize.bind(&host_, &Host::Size);
+        files->ReadAt.bind(&host_, &Host::ReadAt);
+        display_->GetWindowId.bind(&host_, &Host::Window);
+        players_->GetActivePlayer.bind(&host_, &Host::Player);
+        players_->GetPlayPort.bind(&host_, &Host::Port);
+        auto streams = RegisterEmpty<Partsdeck::IRealtimeStreamPlayerSet>();
+        streams->ConnectRealVideo.bind(&host_, &Host::Connect);
+        streams->DisConnectStream.bind(&host_, &Host::Disconnect);
+        RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
+        RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>()->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        device_.replies["ptz.factory.instance"] = R"({"result": 77})";
+        device_.replies["ptz.start"] = R"({"result": true})";
+        context_.ResolveFunction.bind(this, &AutoCalibrationTest::Resolve);
+        Script(R"({"result": true, "dir": "$DIR", "name": "result.txt"})", R"({"info": [], "result": true})");
+    }
+    void Begin() {
+        calibration_ = Load<CAutoCalibration>();
+        calibration_->SetSettleMs(0);
+        calibration_->SetChannelName(channel_);
+        StartUp();
+    }
+    void TearDown() override {
+        if (calibration_ != nullptr) {
+            calibration_->WaitForRun();
+        }
+        ::unsetenv("MATCH_TEST_CHANNEL");
+        WindowsHost::TearDown();
+        gFrames = nullptr;
+    }
+    void* Resolve(const char* module, const char* function) {
+        if (std::string(function) == "REEL_GetLastYUVFrame") {
+            return reinterpret_cast<void*>(&FakeGetLastYUVFrame);
+        }
+        return HostTesting::ProgramModules().ResolveFunction(module, function);
+    }
+    void Script(const std::string& reply, const std::string& result) {
+        std::ofstream(host_.host + "/reply-script.txt") << reply;
+        std::ofstream(host_.host + "/result-script.txt") << result;
+    }
+    static Json::Value Request(int positions) {
+        Json::Value data;
+        Json::Value& entry = data["info"][0];
+        entry["channel"] = 4;
+        for (int i = 0; i < positions; ++i) {
+            entry["sensor"].append(Json::Value(Json::arrayValue));
+            entry["sensor"][i].append(i * 10);
+            entry["sensor"][i].append(i * 10 + 1);
+            entry["sensor"][i].append(i * 10 + 2);
+        }
+        return data;
+    }
+    Json::Value Run(const Json::Value& data) {
+        ClearTexts();
+        Json::Value params;
+        params["data"] = data;
+        EXPECT_TRUE(Call("BeginAutoCalibration", params).asBool());
+        calibration_->WaitForRun();
+        const std::vector<Json::Value> events = Events("AutoCalibrationData");
+        EXPECT_EQ(events.size(), 1u);
+        return events.empty() ? Json::Value() : events.back();
+    }
+    Json::Value Config() {
+        Json::Value config;
+        const std::vector<unsigned char> bytes = ReadFile(host_.host + "/config.txt");
+        Foundation::ParseJson(std::string(bytes.begin(), bytes.end()), config);
+        return config;
+    }
+
+    Host host_;
+    Frames frames_;
+    SimulatedDevice device_;
+    std::string channel_;
+    CAutoCalibration* calibration_ = nullptr;
+};
+
+TEST_F(AutoCalibrationTest, TheMasterSlaveModelLeavesTheMethodToTheLibrary) {
+    host_.model = "QX7R";
+    Begin();
+    Json::Value params;
+    params["data"] = Request(2);
+    Call("BeginAutoCalibration", params);
+    EXPECT_EQ(calibration_->Positions().size(), 0u);
+}
+
+TEST_F(AutoCalibrationTest, PositionsFormSensorGroupsOfTheirCount) {
+    Begin();
+    struct Case {
+        int positions;
+        int groups;
+        size_t perGroup;
+    };
+    for (const Case& c : {Case{8, 4, 2}, Case{5, 2, 2}, Case{3, 1, 3}}) {
+        SCOPED_TRACE(c.positions);
+        const Json::Value event = Run(Request(c.positions));
+        EXPECT_EQ(calibration_->SensorNum(), c.groups);
+        const CAutoCalibration::PositionTable table = calibration_->Positions();
+        ASSERT_EQ(table.at(0).size(), static_cast<size_t>(c.groups));
+        EXPECT_EQ(table.at(0).at(0).size(), c.perGroup);
+        EXPECT_EQ(table.at(0).at(0)[1].arg1, 10);
+        EXPECT_EQ(table.at(0).at(0)[1].channel, 4);
+        const Json::Value params = Config()["info"][0]["params"];
+        ASSERT_EQ(params.size(), static_cast<Json::ArrayIndex>(c.groups * c.perGroup));
+        EXPECT_EQ(params[0]["sensorNum"].asInt(), c.groups);
+        EXPECT_EQ(params[0]["viewNumber"].asInt(), c.positions);
+        EXPECT_EQ(params[0]["panoWidth"].asInt(), 16);
+        EXPECT_EQ(params[0]["sdWidth"].asInt(), 8);
+    }
+    // The dome was moved to the positions given; the PTZ object was asked for once per run.
+    EXPECT_EQ(device_.methods.front(), "ptz.factory.instance");
+}
+
+TEST_F(AutoCalibrationTest, AFrameFailingAtTheSecondPositionLeavesItsEntryNull) {
+    Begin();
+    // Panorama columns carry the strip number, so each strip file shows which strip it is.
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            frames_.pano[static_cast<size_t>(y * 16 + x)] = static_cast<unsigned char>(x / 4);
+        }
+    }
+    frames_.failingCall = 1;
+    Run(Request(8));
+    const Json::Value params = Config()["info"][0]["params"];
+    ASSERT_EQ(params.size(), 8u);
+    EXPECT_FALSE(params[0].isNull());
+    EXPECT_TRUE(params[1].isNull());
+    EXPECT_FALSE(params[2].isNull());
+    // Position 7 belongs to group 3: its strip holds the panorama's fourth quarter.
+    const std::vector<unsigned char> strip = ReadFile(params[7]["panoSensorPath"].asString());
+    ASSERT_EQ(strip.size(), 16u);
+    EXPECT_EQ(strip[0], 3);
+    EXPECT_EQ(ReadFile(params[7]["sdPath"].asString()).size(), 32u);
+}
+
+TEST_F(AutoCalibrationTest, TheProgramsResultReachesThePageUnchanged) {
+    Begin();
+    const std::string result =
+        R"({"info":[{"autopointPairEx":[{"caliSceneID":0,"point":[{"masterPoint":[1,2],"slavePoint":[3,4]}]}]}],"result":true})";
+    Script(R"({"result": false, "dir": "$DIR", "name": "result.txt"})", result);
+    Json::Value expected;
+    Foundation::ParseJson(result, expected);
+    EXPECT_EQ(Run(Request(2)), expected);
+    Script("not json", result);
+    Json::Value failed;
+    failed["result"] = false;
+    EXPECT_EQ(Run(Request(2)), failed);
+    Script(R"({"result": true, "dir": "/nonexistent", "name": "result.txt"})", result);
+    EXPECT_EQ(Run(Request(2)), failed);
+}
+
+TEST_F(AutoCalibrationTest, RequestsThatCannotRunAreRefused) {
+    Begin();
+    Json::Value params;
+    Json::Value data = Request(2);
+    data["info"][1]["channel"] = 5;  // no "sensor"
+    params["data"] = data;
+    EXPECT_FALSE(Call("BeginAutoCalibration", params).asBool());
+    EXPECT_EQ(calibration_->Positions().count(0), 1u);
+    params["data"] = Request(1);  // fewer than two positions
+    EXPECT_FALSE(Call("BeginAutoCalibration", params).asBool());
+    device_.replies.clear();
+    EXPECT_TRUE(Events("AutoCalibrationData").empty());
+}
+
+TEST_F(AutoCalibrationTest, OnlyTwoMemberViewPairsCountAndTheFirstIsUsed) {
+    Begin();
+    Json::Value data = Request(2);
+    Json::Value pair(Json::arrayValue);
+    pair.append(Json::Value(Json::objectValue));
+    pair.append(Json::Value(Json::objectValue));
+    pair[0]["deviceID"] = 9;
+    pair[0]["channel"] = 1;
+    pair[1]["deviceID"] = 9;
+    pair[1]["channel"] = 2;
+    Json::Value three = pair;
+    three.append(Json::Value(Json::objectValue));
+    data["viewInfo"].append(three);
+    data["viewInfo"].append(pair);
+    data["viewInfo"].append(pair);
+    Run(data);
+    const std::vector<CAutoCalibration::PointPair> pairs = calibration_->ViewPairs();
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].channel1, 2);
+}
+
+}  // namespace

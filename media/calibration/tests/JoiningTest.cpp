@@ -1,0 +1,261 @@
+// Panorama joining against a simulated device and a scripted panorama program placed in the test's
+// own host folder: the sensor order, the 688-byte request, the rotate mode, the program's verdicts,
+// the lens information and the picture downloads.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IJpegDecSet.h"
+#include "interfaces/ILocalFileSystemSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/IRemoteFileManagerSet.h"
+#include "media/calibration/CAutoMultiVideoJoin.h"
+#include "media/calibration/tests/DeviceSimulation.h"
+#include "media/core/CJpegDec.h"
+#include "media/players/tests/WindowsHost.h"
+
+namespace {
+
+using Avcore::CAutoMultiVideoJoin;
+using namespace CalibrationTesting;
+
+constexpr int kWidth = 64;
+constexpr int kPictureHeight = 48;
+
+struct JoinFolders {
+    std::string user;
+    std::string host;
+    const char* User() { return user.c_str(); }
+    const char* Host() { return host.c_str(); }
+    const char* Root() { return "/"; }
+    FILE* Open(const char*, const char*, const char* name, const char* mode) { return std::fopen(name, mode); }
+    int Close(FILE* file) { return std::fclose(file); }
+    int Write(FILE* file, const void* data, int size, int count) {
+        return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file));
+    }
+};
+
+class JoiningTest : public WindowsTesting::WindowsHost {
+  protected:
+    void SetUp() override {
+        WindowsHost::SetUp();
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / ("join-" + name);
+        std::filesystem::remove_all(base);
+        folders_.user = (base / "user").string();
+        folders_.host = (base / "host").string();
+        std::filesystem::create_directories(folders_.user);
+        std::filesystem::create_directories(folders_.host);
+        std::filesystem::copy_file(JOIN_TEST_PROGRAM, base / "host" / "Stitchery");
+        channel_ = "JoinTest" + std::to_string(::getpid()) + name;
+        ::setenv("JOIN_TEST_CHANNEL", channel_.c_str(), 1);
+        customer_->GetUserDirectory.bind(&folders_, &JoinFolders::User);
+        auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
+        files->GetRootPath.bind(&folders_, &JoinFolders::Root);
+        files->GetHostFolder.bind(&folders_, &JoinFolders::Host);
+        files->OpenFile.bind(&folders_, &JoinFolders::Open);
+        files->CloseFile.bind(&folders_, &JoinFolders::Close);
+        files->WriteFile.bind(&folders_, &JoinFolders::Write);
+        RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
+        auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
+        remote->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        remote->TransmitInfoExOf.bind(&device_, &SimulatedDevice::TransmitEx);
+        RegisterEmpty<Partsdeck::IRemoteFileManagerSet>()->DownloadPiece.bind(&device_, &SimulatedDevice::Download);
+        RegisterEmpty<Partsdeck::IJpegDecSet>();
+        Load<Avcore::CJpegDec>();
+        join_ = Load<CAutoMultiVideoJoin>();
+        join_->SetChannelName(channel_);
+        StartUp();
+        device_.replies["MultiVideo.genAVSAutoFTPicture"] = R"({"result":true})";
+        device_.replies["MultiVideo.getAVSAutoFTConfig"] =
+            R"({"result":true,"params":{"SrcWidth":64,"SrcHeight":48}})";
+        for (int i = 0; i < 4; ++i) {
+            device_.files["/camera_" + std::to_string(i) + ".jpg"] = SensorJpeg(i * 50, 3, kWidth, kPictureHeight);
+        }
+        Script(R"({"result": true})", true);
+    }
+    void TearDown() override {
+        join_->WaitForJoin();
+        ::unsetenv("JOIN_TEST_CHANNEL");
+        WindowsHost::TearDown();
+    }
+
+    void Script(const std::string& reply, bool write) {
+        Json::Value script;
+        script["reply"] = reply;
+        script["write"] = write;
+        std::ofstream(folders_.host + "/script.json") << Foundation::WriteFastJson(script);
+    }
+    Json::Value Join(int startIndex, int num) {
+        ClearTexts();
+        Json::Value params;
+        params["channel"] = 2;
+        params["startIndex"] = startIndex;
+        params["num"] = num;
+        EXPECT_TRUE(Call("StartVideoJoin", params).asBool());
+        join_->WaitForJoin();
+        const std::vector<Json::Value> events = Events("JpegVideoJoinInfo");
+        EXPECT_EQ(events.size(), 1u);
+        return events.empty() ? Json::Value() : events.back();
+    }
+    bool Lens(const std::string& text) {
+        Json::Value params;
+        params["leninfo"] = text;
+        return Call("SetLensInfo", params).asBool();
+    }
+    std::vector<unsigned char> Request() { return ReadFile(folders_.host + "/request.bin"); }
+
+    JoinFolders folders_;
+    SimulatedDevice device_;
+    std::string channel_;
+    CAutoMultiVideoJoin* join_ = nullptr;
+};
+
+TEST_F(JoiningTest, AWrappedRangePreparesSensorsInOrderAndSendsTheFixedRequest) {
+    ASSERT_TRUE(Lens(R"({"totalSensorNum": 4, "targetWidth": 3000, "lensInfo": {"rotate": 0}})"));
+    const Json::Value event = Join(3, 4);
+    EXPECT_EQ(join_->PreparedSensors(), (std::vector<int>{3, 0, 1, 2}));
+    const std::vector<unsigned char> request = Request();
+    ASSERT_EQ(request.size(), 688u);
+    Avcore::PanoStitchRequest record{};
+    std::memcpy(&record, request.data(), sizeof(record));
+    const std::string work = folders_.user + "/dat/";
+    EXPECT_STREQ(reinterpret_cast<const char*>(request.data() + 168), work.c_str());
+    EXPECT_STREQ(reinterpret_cast<const char*>(request.data() + 428), folders_.user.c_str());
+    EXPECT_EQ(record.bytesPerImage, kWidth * kPictureHeight * 3 / 2);
+    EXPECT_EQ(record.width, kWidth);
+    EXPECT_EQ(record.height, kPictureHeight);
+    EXPECT_EQ(record.channel, 2);
+    EXPECT_EQ(record.lens.imageCount, 4);
+    EXPECT_EQ(record.lens.targetWidth, 3000);
+    // The data file holds the four pictures, back to back.
+    EXPECT_EQ(std::stol(std::string(reinterpret_cast<const char*>(ReadFile(folders_.host + "/datasize.txt").data()),
+                                    ReadFile(folders_.host + "/datasize.txt").size())),
+              4L * record.bytesPerImage);
+    ASSERT_TRUE(event["result"].asBool());
+    EXPECT_EQ(event["pano"].asString(), work + "Zor_Pano.pto");
+    EXPECT_EQ(event["dist"].asString(), work + "Zor_Pano_Config.dat");
+    EXPECT_EQ(event["pic"].asString(), work + "pano.bmp");
+    // The parameter file is UTF-8 now.
+    const std::vector<unsigned char> pto = ReadFile(work + "Zor_Pano.pto");
+    const std::string text(pto.begin(), pto.end());
+    EXPECT_EQ(text, "p f2 w3000 h1000 \xe6\xb5\x8b");
+    EXPECT_FALSE(join_->IsVideoJoining());
+}
+
+TEST_F(JoiningTest, RotateModeTwoWithAnOddStartCarriesThree) {
+    ASSERT_TRUE(Lens(R"({"totalSensorNum": 4, "lensInfo": {"rotate": 2}})"));
+    Join(1, 2);
+    Avcore::PanoStitchRequest record{};
+    const std::vector<unsigned char> request = Request();
+    ASSERT_EQ(request.size(), sizeof(record));
+    std::memcpy(&record, request.data(), sizeof(record));
+    EXPECT_EQ(record.lens.rotateMode, 3);
+    EXPECT_EQ(join_->Lens().rotateMode, 3);
+    // Rotated: the sizes are swapped.
+    EXPECT_EQ(record.width, kPictureHeight);
+    EXPECT_EQ(record.height, kWidth);
+    EXPECT_EQ(record.lens.imageWidth, kPictureHeight);
+}
+
+TEST_F(JoiningTest, TheProgramsVerdictDecidesTheEvent) {
+    ASSERT_TRUE(Lens(R"({"totalSensorNum": 2})"));
+    struct Case {
+        const char* reply;
+        bool result;
+        int errorcode;
+    };
+    const Case cases[] = {
+        {R"({"result": true})", true, 0},
+        {R"({"result": true, "errorCode": 0})", false, 0},
+        {R"({"result": false, "errorCode": -7})", false, -7},
+        {"not json", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        Script(c.reply, true);
+        const Json::Value event = Join(0, 2);
+        EXPECT_EQ(event["result"].asBool(), c.result);
+        if (!c.result) {
+            EXPECT_EQ(event["errorcode"].asInt(), c.errorcode);
+            EXPECT_TRUE(join_->IsVideoJoining());  // a failed join leaves it set
+        }
+    }
+}
+
+TEST_F(JoiningTest, FailingStepsGiveTheirErrorCodes) {
+    ASSERT_TRUE(Lens(R"({"totalSensorNum": 2})"));
+    device_.replies["MultiVideo.getAVSAutoFTConfig"] = R"({"result":true,"params":{"SrcWidth":64}})";
+    EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), CAutoMultiVideoJoin::kNoSourceSize);
+    device_.replies["MultiVideo.getAVSAutoFTConfig"] = R"({"result":true,"params":{"SrcWidth":64,"SrcHeight":48}})";
+    device_.files["/camera_1.jpg"] = {1, 2, 3};
+    EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), CAutoMultiVideoJoin::kPictureFailed);
+    device_.replies.erase("MultiVideo.genAVSAutoFTPicture");
+    EXPECT_EQ(Join(0, 2)["errorcode"].asInt(), 1);
+}
+
+TEST_F(JoiningTest, LensInformationTakesOnlyValuesOfTheRightType) {
+    ASSERT_TRUE(Lens(R"({"lensInfo": {"distortion": [9, 9, 9, 9, 9, 9]}})"));
+    ASSERT_TRUE(Lens(R"({"imageNums": 5, "targetHeight": "x", "lensInfo": {"distortion": [1, 2.5], "focus": 3,
+                      "type": 1.5, "yawAngle": 12.5}})"));
+    const Avcore::PanoLensParams lens = join_->Lens();
+    EXPECT_DOUBLE_EQ(lens.distortion[0], 1.0);
+    EXPECT_DOUBLE_EQ(lens.distortion[1], 2.5);
+    EXPECT_DOUBLE_EQ(lens.distortion[2], 9.0);
+    EXPECT_DOUBLE_EQ(lens.distortion[4], 9.0);
+    EXPECT_DOUBLE_EQ(lens.focus, 3.0);
+    EXPECT_DOUBLE_EQ(lens.yawAngle, 12.5);
+    EXPECT_EQ(lens.lensType, 0);
+    EXPECT_EQ(lens.imageCount, 5);
+    EXPECT_EQ(lens.targetHeight, 0);
+    for (const char* bad : {"", "not json", R"({"lensInfo": 3})"}) {
+        EXPECT_FALSE(Lens(bad)) << bad;
+    }
+}
+
+TEST_F(JoiningTest, DownloadingAllPictures) {
+    Json::Value params;
+    params["channel"] = 2;
+    params["sensorNum"] = 0;
+    EXPECT_FALSE(Call("DownloadAllPicFromDevice", params).asBool());
+    std::vector<Json::Value> events = Events("PicturesResult");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].isNull());
+    ClearTexts();
+    params["sensorNum"] = 6;  // two more than the device has
+    EXPECT_TRUE(Call("DownloadAllPicFromDevice", params).asBool());
+    events = Events("PicturesResult");
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0]["path"].size(), 4u);
+    EXPECT_EQ(events[0]["path"][3].asString(), folders_.user + "/camera_3.jpg");
+    EXPECT_EQ(ReadFile(folders_.user + "/camera_3.jpg"), device_.files["/camera_3.jpg"]);
+}
+
+TEST_F(JoiningTest, UploadSendsTheConfigurationThenThePanoramaFile) {
+    EXPECT_FALSE(Call("UpLoadSpliceFile", Json::Value([] {
+                          Json::Value p;
+                          p["channel"] = 1;
+                          return p;
+                      }()))
+                     .asBool());
+    EXPECT_TRUE(device_.uploads.empty());
+    ASSERT_TRUE(Lens(R"({"totalSensorNum": 2})"));
+    ASSERT_TRUE(Join(0, 2)["result"].asBool());
+    Json::Value params;
+    params["channel"] = 1;
+    EXPECT_TRUE(Call("UpLoadSpliceFile", params).asBool());
+    ASSERT_EQ(device_.uploads.size(), 2u);
+    EXPECT_EQ(device_.uploads[0].request["params"]["FileFormat"].asString(), "config");
+    EXPECT_EQ(device_.uploads[1].request["params"]["FileFormat"].asString(), "pto");
+    EXPECT_EQ(device_.uploads[0].data, ReadFile(folders_.user + "/dat/Zor_Pano_Config.dat"));
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// Linkage calibration through the master-slave library: the scene table, the image adjustments
+// the device reports, the captured pictures, the library's pairs on the 0..8192 grid and the event,
+// with a scripted library and scripted decoded frames resolved in place of the real ones.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "algorithms/masterslave/MasterSlaveApi.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IRealtimeStreamPlayerSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/calibration/CQXRAutoCalibration.h"
+#include "media/calibration/tests/DeviceSimulation.h"
+#include "media/players/tests/WindowsHost.h"
+
+namespace {
+
+using Avcore::CQXRAutoCalibration;
+using namespace CalibrationTesting;
+
+constexpr int kMasterPort = 31;
+constexpr int kSlavePort = 32;
+
+// What the scripted library keeps and answers.
+struct Library {
+    bool present = true;
+    int createResult = 0;
+    std::vector<double> createArguments;
+    int inputResult = 0;
+    std::atomic<int> inputs{0};
+    int masterWidth = 0;
+    unsigned char firstMasterPixel = 0;
+};
+Library* gLibrary = nullptr;
+std::vector<unsigned char> gFrame(64 * 36, 0);
+
+int32_t ScriptedCreate(int32_t a, int32_t b, int32_t c, double d, int32_t e, int32_t f, double g, int32_t h,
+                       int32_t i, int32_t j, int32_t k) {
+    gLibrary->createArguments = {double(a), double(b), double(c), d, double(e), double(f), g, double(h), double(i),
+                                 double(j), double(k)};
+    return gLibrary->createResult;
+}
+int32_t ScriptedInput(MasterSlaveInput* input) {
+    if (gLibrary->inputs++ == 0) {
+        gLibrary->masterWidth = input->masterWidth;
+        gLibrary->firstMasterPixel = input->masterImage[0];
+    }
+    input->masterX[0] = 100;
+    input->masterY[0] = 200;
+    input->slaveX[0] = 960;
+    input->slaveY[0] = 540;
+    input->pairCount = 1;
+    return gLibrary->inputResult;
+}
+int32_t ScriptedDeinit() {
+    return 0;
+}
+// The players deliver a decoded picture as soon as a callback is set.
+int ScriptedSetCallback(int port, ReelcastApi::VisibleDecCallback callback, void* user) {
+    if (callback != nullptr) {
+        ReelcastApi::FrameInfo info{};
+        info.width = 64;
+        info.height = 36;
+        info.type = 3;
+        callback(port, reinterpret_cast<const char*>(gFrame.data()), static_cast<int>(gFrame.size()), &info, user, 0);
+    }
+    return 1;
+}
+
+struct Players {
+    std::string model = "QX7R";
+    const char* Model() { return model.c_str(); }
+    int Port(int player) { return player == 1 ? kMasterPort : player == 2 ? kSlavePort : 0; }
+    int Connect(int, int, int, int, int, int) { return 1; }
+};
+
+class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
+  protected:
+    void SetUp() override {
+        WindowsHost::SetUp();
+        gLibrary = &library_;
+        customer_->GetProductModel.bind(&players_fake_, &Players::Model);
+        players_->GetPlayPort.bind(&players_fake_, &Players::Port);
+        RegisterEmpty<Partsdeck::IRealtimeStreamPlayerSet>()->ConnectRealVideo.bind(&players_fake_, &Players::Connect);
+        RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
+        RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>()->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        device_.replies["ptz.factory.instance"] = R"({"result": 12})";
+        device_.replies["ptz.start"] = R"({"result": true})";
+        device_.replies["configManager.getConfig"] =
+            R"({"result":true,"params":{"table":[{"Flip":false,"Mirror":false,"Rotate90":0},{},)"
+            R"({"Flip":false,"Mirror":true,"Rotate90":1}]}})";
+        context_.ResolveFunction.bind(this, &LinkageCalibrationTest::Resolve);
+        for (size_t i = 0; i < gFrame.size(); ++i) {
+            gFrame[i] = static_cast<unsigned char>(i % 64);  // column number
+        }
+    }
+    void Begin() {
+        calibration_ = Load<CQXRAutoCalibration>();
+        calibration_->SetWaits(0, 0, 5000);
+        StartUp();
+    }
+    void TearDown() override {
+        if (calibration_ != nullptr) {
+            calibration_->WaitForRun();
+        }
+        WindowsHost::TearDown();
+        gLibrary = nullptr;
+    }
+    void* Resolve(const char* module, const char* function) {
+        const std::string name = function;
+        if (name == "REEL_SetVisibleDecCallBack") {
+            return reinterpret_cast<void*>(&ScriptedSetCallback);
+        }
+        if (std::string(module) == Lockstep::kModuleName) {
+            if (!library_.present) {
+                return nullptr;
+            }
+            if (name == Lockstep::kCreateHandleName) return reinterpret_cast<void*>(&ScriptedCreate);
+            if (name == Lockstep::kInputDataName) return reinterpret_cast<void*>(&ScriptedInput);
+            if (name == Lockstep::kDeinitName) return reinterpret_cast<void*>(&ScriptedDeinit);
+        }
+        return HostTesting::ProgramModules().ResolveFunction(module, function);
+    }
+    static Json::Value Scenes(std::initializer_list<int> channels, int positions) {
+        Json::Value data;
+        for (int channel : channels) {
+            Json::Value scene;
+            scene["channel"] = channel;
+            for (int j = 0; j < positions; ++j) {
+                Json::Value p(Json::arrayValue);
+                p.append(j);
+                p.append(j + 1);
+                p.append(1);
+                scene["sensor"].append(p);
+            }
+            data["info"].append(scene);
+        }
+        return data;
+    }
+    Json::Value Run(const Json::Value& data) {
+        ClearTexts();
+        Json::Value params;
+        params["data"] = data;
+        EXPECT_TRUE(Call("BeginAutoCalibration", params).asBool());
+        calibration_->WaitForRun();
+        const std::vector<Json::Value> events = Events("AutoCalibrationData");
+        EXPECT_EQ(events.size(), 1u);
+        return events.empty() ? Json::Value() : events.back();
+    }
+
+    Library library_;
+    Players players_fake_;
+    SimulatedDevice device_;
+    CQXRAutoCalibration* calibration_ = nullptr;
+};
+
+TEST_F(LinkageCalibrationTest, OtherModelsLeaveTheMethodToPointMatching) {
+    players_fake_.model = "PX2";
+    Begin();
+    Json::Value params;
+    params["data"] = Scenes({2}, 1);
+    Call("BeginAutoCalibration", params);
+    calibration_->WaitForRun();
+    EXPECT_TRUE(Events("AutoCalibrationData").empty());
+    EXPECT_EQ(library_.inputs.load(), 0);
+}
+
+TEST_F(LinkageCalibrationTest, MirroredQuarterTurnOfChannelTwoMapsPointsOntoTheGrid) {
+    Begin();
+    ASSERT_TRUE(calibration_->ReadImageAdjustments());
+    const std::map<int, int> modes = calibration_->Adjustments();
+    EXPECT_EQ(modes.at(0), 0);
+    EXPECT_EQ(modes.at(1), 0);  // an empty element keeps the previous values
+    EXPECT_EQ(modes.at(2), 6);
+    int x = 100;
+    int y = 200;
+    calibration_->TransformPoint(2, x, y, 1920, 1080);
+    EXPECT_EQ(x, 6674);
+    EXPECT_EQ(y, 7765);
+    // The picture turns too: 3 x 2 becomes 2 x 3.
+    std::vector<unsigned char> plane{1, 2, 3, 4, 5, 6};
+    int width = 3;
+    int height = 2;
+    calibration_->TransformPlane(2, plane, width, height);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 3);
+    EXPECT_EQ(plane, (std::vector<unsigned char>{6, 3, 5, 2, 4, 1}));
+}
+
+TEST_F(LinkageCalibrationTest, TwoScenesOfThreePositionsGiveSceneIdsAndPairs) {
+    Begin();
+    const Json::Value event = Run(Scenes({2, 3}, 3));
+    ASSERT_EQ(event["info"].size(), 2u);
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+        const Json::Value& scene = event["info"][i];
+        ASSERT_EQ(scene["pointPairEx"].size(), 3u);
+        for (Json::ArrayIndex j = 0; j < 3; ++j) {
+            EXPECT_EQ(scene["pointPairEx"][j]["caliSceneID"].asInt(), static_cast<int>(j));
+            ASSERT_EQ(scene["autopointPairEx"][j]["point"].size(), 1u);
+        }
+    }
+    // Channel 2 is adjusted: its points are on the grid; the slave (channel 0, mode 0) is scaled too.
+    const Json::Value& pair = event["info"][0]["autopointPairEx"][0]["point"][0];
+    EXPECT_EQ(pair["masterPoint"][0].asInt(), 6674);
+    EXPECT_EQ(pair["masterPoint"][1].asInt(), 7765);
+    EXPECT_EQ(pair["slavePoint"][0].asInt(), 4096);
+    EXPECT_EQ(pair["slavePoint"][1].asInt(), 4096);
+    // Channel 3 has no entry: its points stay in the model space.
+    EXPECT_EQ(event["info"][1]["autopointPairEx"][0]["point"][0]["masterPoint"][0].asInt(), 100);
+    EXPECT_TRUE(event["result"].asBool());
+    EXPECT_EQ(library_.inputs.load(), 6);
+    // The master picture of channel 2 was turned and mirrored: 540 wide after the 960 x 540
+    // reduction, its first pixel from the last row's last column of the frame.
+    EXPECT_EQ(library_.masterWidth, 540);
+    EXPECT_EQ(library_.firstMasterPixel, 63);
+    ASSERT_EQ(library_.createArguments.size(), 11u);
+    EXPECT_DOUBLE_EQ(library_.createArguments[3], 1000.0);
+    EXPECT_DOUBLE_EQ(library_.createArguments[6], 1700.0);
+    EXPECT_DOUBLE_EQ(library_.createArguments[10], 20.0);
+}
+
+TEST_F(LinkageCalibrationTest, LibraryFailuresAndAbsence) {
+    Begin();
+    library_.createResult = 1;
+    Json::Value event = Run(Scenes({3}, 2));
+    EXPECT_FALSE(event["result"].asBool());
+    EXPECT_EQ(event["info"][0]["pointPairEx"].size(), 2u);
+
+    library_.createResult = 0;
+    library_.inputResult = -1;
+    event = Run(Scenes({3}, 2));
+    EXPECT_FALSE(event["result"].asBool());
+    EXPECT_FALSE(event["info"][0].isMember("autopointPairEx"));
+
+    library_.present = false;
+    event = Run(Scenes({3}, 2));
+    EXPECT_TRUE(event["result"].asBool());
+    EXPECT_EQ(event["info"][0]["pointPairEx"].size(), 2u);
+    EXPECT_FALSE(event["info"][0].isMember("autopointPairEx"));
+}
+
+TEST_F(LinkageCalibrationTest, ASceneWithoutChannelIsRefused) {
+    Begin();
+    Json::Value data = Scenes({2}, 2);
+    data["info"][0].removeMember("channel");
+    Json::Value params;
+    params["data"] = data;
+    EXPECT_FALSE(Call("BeginAutoCalibration", params).asBool());
+    calibration_->WaitForRun();
+    EXPECT_EQ(library_.inputs.load(), 0);
+}
+
+}  // namespace
