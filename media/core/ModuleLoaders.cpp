@@ -9,6 +9,7 @@
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/analytics/radar/CRadarDataManager.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
@@ -186,7 +187,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CWinEventManager>, nullptr},
     {&LoadLogged<CWorkSuitCompare>, nullptr},
     {&LoadImplObject<CSplitModeCtrl>, nullptr},
-    // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
+    {&LoadImplObject<CRadarDataManager>, nullptr},
+    // CRadarCoordinateCtrl, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
