@@ -10,6 +10,8 @@
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
+#include "media/analytics/radar/CRadarManualLocate.h"
+#include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
@@ -188,8 +190,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CWorkSuitCompare>, nullptr},
     {&LoadImplObject<CSplitModeCtrl>, nullptr},
     {&LoadImplObject<CRadarDataManager>, nullptr},
-    // CRadarCoordinateCtrl, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
-    // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
+    {&LoadImplObject<CRadarManualLocate>, nullptr},
+    {&LoadImplObject<CRadarMapCalibration>, nullptr},
+    // CRadarCoordinateCtrl, CRadarGarrisonAreasConfig, CRadarLiveCtrl, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
     {&LoadLogged<CShapeEleCtrl>, nullptr},

@@ -2,3 +2,12 @@
 pp_test(RadarDataTest
   SOURCES tests/CRadarDataManagerTest.cpp tests/RadarGeometryTest.cpp
   LIBS media_radar platform)
+
+# The map picture in a window of the display, and the mouse locate, over the window library stand-in.
+pp_test(RadarMapTest
+  SOURCES tests/CRadarMapCalibrationTest.cpp
+  LIBS media_radar media_players ${CMAKE_DL_LIBS}
+  LABELS players)
+if(TARGET Panekit)
+  add_dependencies(RadarMapTest Panekit)
+endif()
