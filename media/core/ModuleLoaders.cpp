@@ -9,6 +9,7 @@
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarManualLocate.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
@@ -192,7 +193,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarDataManager>, nullptr},
     {&LoadImplObject<CRadarManualLocate>, nullptr},
     {&LoadImplObject<CRadarMapCalibration>, nullptr},
-    // CRadarCoordinateCtrl, CRadarGarrisonAreasConfig, CRadarLiveCtrl, CRadarMapClippingBox, CRadarPixelLineCtrl,
+    {&LoadImplObject<CRadarCoordinateCtrl>, nullptr},
+    // CRadarGarrisonAreasConfig, CRadarLiveCtrl, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
     {&LoadLogged<CShapeEleCtrl>, nullptr},

@@ -14,25 +14,11 @@
 #include "framework/CSignal.h"
 #include "framework/ModuleManager.h"
 #include "framework/tests/HostTestKit.h"
+#include "media/analytics/radar/tests/ScriptedCarrier.h"
 
 namespace {
 
-// The device carrier: answers each request with the next scripted reply, cut at the caller's limit.
-class ScriptedCarrier {
-  public:
-    bool TransmitInfoOf(int device, const char* request, char* reply, int limit, int) {
-        requests.emplace_back(device, request);
-        if (replies.empty()) {
-            return false;
-        }
-        const std::string text = replies.front();
-        replies.pop_front();
-        std::memcpy(reply, text.data(), std::min(text.size(), static_cast<size_t>(limit)));
-        return true;
-    }
-    std::vector<std::pair<int, std::string>> requests;
-    std::deque<std::string> replies;
-};
+using RadarTesting::ScriptedCarrier;
 
 constexpr const char* kMapPara = R"({"params": {"table": [{"MapSize": {"Distance": 250.5,
     "PixelLine": [[100, 200], [400, 600]]}, "RadarCoordinate": {"RadarPixelPoint": [960.7, 540],

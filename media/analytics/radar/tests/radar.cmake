@@ -11,3 +11,8 @@ pp_test(RadarMapTest
 if(TARGET Panekit)
   add_dependencies(RadarMapTest Panekit)
 endif()
+
+# The radar's place and direction on its map, against display and player fakes.
+pp_test(RadarCoordinateTest
+  SOURCES tests/CRadarCoordinateCtrlTest.cpp
+  LIBS media_radar platform)
