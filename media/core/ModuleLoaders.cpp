@@ -11,6 +11,7 @@
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
+#include "media/analytics/radar/CRadarLiveCtrl.h"
 #include "media/analytics/radar/CRadarManualLocate.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
@@ -194,7 +195,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarManualLocate>, nullptr},
     {&LoadImplObject<CRadarMapCalibration>, nullptr},
     {&LoadImplObject<CRadarCoordinateCtrl>, nullptr},
-    // CRadarGarrisonAreasConfig, CRadarLiveCtrl, CRadarMapClippingBox, CRadarPixelLineCtrl,
+    {&LoadImplObject<CRadarLiveCtrl>, nullptr},
+    // CRadarGarrisonAreasConfig, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
     {&LoadLogged<CShapeEleCtrl>, nullptr},

@@ -7,6 +7,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/analytics/radar/RadarGeometry.h"
+#include "media/analytics/radar/RadarMapView.h"
 #include "media/core/CxImage.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -171,50 +172,23 @@ bool CRadarCoordinateCtrl::ActiveRadarCoordinate(int nodeIndex, unsigned int dev
 }
 
 void CRadarCoordinateCtrl::ReadMapGeometry(int width, int height, bool fetchCaps) {
-    wpPoint start{0, 0};
-    wpPoint end{0, 0};
-    wpPoint radar{0, 0};
-    double distance = 0;
-    bool hasRadar = false;
-    if (data_) {
-        data_->GetMapDistance(distance);
-        data_->GetPixelLineStart(start);
-        data_->GetPixelLineEnd(end);
-        hasRadar = data_->GetRadarPixelPoint(radar);
+    RadarMapView view;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        view.radius = sector_.radius;
+        view.angle = sector_.angle;
     }
-    mapDistance_ = distance;
-    lineStart_ = ScalePointBetweenSizes(start, mapWidth_, mapHeight_, width, height);
-    lineEnd_ = ScalePointBetweenSizes(end, mapWidth_, mapHeight_, width, height);
-    radar = hasRadar ? ScalePointBetweenSizes(radar, mapWidth_, mapHeight_, width, height)
-                     : wpPoint{static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f};
-
+    view.scale = scale_;
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, fetchCaps,
+                     view);
+    lineStart_ = view.lineStart;
+    lineEnd_ = view.lineEnd;
+    mapDistance_ = view.distance;
+    scale_ = view.scale;
     std::lock_guard<std::mutex> lock(mutex_);
-    sector_.radar = radar;
-    const bool hasLine = lineStart_.x != 0 || lineStart_.y != 0 || lineEnd_.x != 0 || lineEnd_.y != 0;
-    const float scale = hasLine ? RadarScale(mapDistance_, lineStart_, lineEnd_) : 0;
-    // No pixel line, or a scale of 0 or below (no real length): the defaults stand in.
-    if (!hasLine || !(scale > 0) || !std::isfinite(scale) || !data_) {
-        sector_.radius = kDefaultRadius;
-        sector_.angle = kDefaultSectorAngle;
-        scale_ = 1.0f;
-        return;
-    }
-    if (fetchCaps) {
-        if (!data_->FetchCaps(static_cast<int>(deviceId_))) {
-            sector_.radius = kDefaultRadius;
-            sector_.angle = kDefaultSectorAngle;
-            scale_ = 1.0f;
-            return;
-        }
-        int angle = 0;
-        data_->GetDetectionAngle(angle);
-        sector_.angle = RadarSectorAngle(angle);
-    }
-    scale_ = scale;
-    int range = 0;
-    if (data_->GetDetectionRange(range)) {
-        sector_.radius = RadarRadius(range, scale);
-    }  // without a range the previous radius stays
+    sector_.radar = view.radar;
+    sector_.radius = view.radius;
+    sector_.angle = view.angle;
 }
 
 void CRadarCoordinateCtrl::UpdateEdges() {

@@ -16,3 +16,8 @@ endif()
 pp_test(RadarCoordinateTest
   SOURCES tests/CRadarCoordinateCtrlTest.cpp
   LIBS media_radar platform)
+
+# The radar's live targets and guard lines, against display and player fakes and a scripted device.
+pp_test(RadarLiveTest
+  SOURCES tests/CRadarLiveCtrlTest.cpp
+  LIBS media_radar platform)
