@@ -11,6 +11,7 @@
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
+#include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
 #include "media/analytics/radar/CRadarLiveCtrl.h"
 #include "media/analytics/radar/CRadarManualLocate.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
@@ -196,7 +197,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarMapCalibration>, nullptr},
     {&LoadImplObject<CRadarCoordinateCtrl>, nullptr},
     {&LoadImplObject<CRadarLiveCtrl>, nullptr},
-    // CRadarGarrisonAreasConfig, CRadarMapClippingBox, CRadarPixelLineCtrl,
+    {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
+    // CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
     {&LoadLogged<CShapeEleCtrl>, nullptr},

@@ -8,7 +8,7 @@ namespace Avcore {
 namespace {
 
 void UseDefaults(RadarMapView& view) {
-    view.radius = RadarMapView::kDefaultRadius;
+    view.radius = view.defaultRadius;
     view.angle = RadarMapView::kDefaultSectorAngle;
     view.scale = 1.0f;
 }

@@ -21,3 +21,8 @@ pp_test(RadarCoordinateTest
 pp_test(RadarLiveTest
   SOURCES tests/CRadarLiveCtrlTest.cpp
   LIBS media_radar platform)
+
+# The radar's alarm and shield areas as rule shapes, against a recording shape factory.
+pp_test(RadarGarrisonTest
+  SOURCES tests/CRadarGarrisonAreasConfigTest.cpp
+  LIBS media_radar platform)
