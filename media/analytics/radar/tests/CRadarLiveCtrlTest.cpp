@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/CHostRegistries.h"
@@ -238,6 +240,25 @@ TEST_F(RadarLiveTest, GuardLinesDrawOpenOrClosedWithTheirArrows) {
     EXPECT_EQ(arrows[0], "arrow 256 -10 256 10");
     EXPECT_EQ(arrows[1], "arrow 256 10 256 -10");
     EXPECT_EQ(arrows[2], "arrow 256 -10 256 10");
+}
+
+TEST_F(RadarLiveTest, NotificationsFromTheDeviceThreadMeetDrawsAndTheDisable) {
+    Enable(kGuardLines);
+    std::thread device([this] {
+        for (int i = 0; i < 300; ++i) {
+            Notify({{i % 5, i * 20, i * 10, i % 7 == 0 ? 1 : 4}});
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        Draw();
+    }
+    device.join();
+    EXPECT_LE(live_->PictureCopy().tracks.size(), 5u);
+    for (const auto& [id, track] : live_->PictureCopy().tracks) {
+        EXPECT_LE(track.size(), 21u) << id;
+    }
+    EXPECT_TRUE(live_->ActiveRadarLive(0, 3, false));
+    EXPECT_TRUE(live_->PictureCopy().tracks.empty());
 }
 
 }  // namespace
