@@ -255,6 +255,9 @@ TEST_F(WirelinkEventTest, ARadarPlaysItsTargetScriptToAnAlarmPointSubscription) 
     }
     EXPECT_EQ(Detach(login, R"({"method":"radarAdaptor.detachAlarmPointInfo","params":{"SID":0,"Channel":0,"proc":123}})"),
               1);
+    const std::string log = CallLog();
+    EXPECT_NE(log.find("method=radarAdaptor.attachAlarmPointInfo Channel=0 proc=123"), std::string::npos) << log;
+    EXPECT_NE(log.find("method=radarAdaptor.detachAlarmPointInfo Channel=0 SID=0 proc=123"), std::string::npos) << log;
 }
 
 }  // namespace
