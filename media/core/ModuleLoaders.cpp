@@ -9,6 +9,12 @@
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/analytics/radar/CRadarCoordinateCtrl.h"
+#include "media/analytics/radar/CRadarDataManager.h"
+#include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
+#include "media/analytics/radar/CRadarLiveCtrl.h"
+#include "media/analytics/radar/CRadarManualLocate.h"
+#include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
@@ -192,8 +198,13 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CWinEventManager>, nullptr},
     {&LoadLogged<CWorkSuitCompare>, nullptr},
     {&LoadImplObject<CSplitModeCtrl>, nullptr},
-    // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
-    // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
+    {&LoadImplObject<CRadarDataManager>, nullptr},
+    {&LoadImplObject<CRadarManualLocate>, nullptr},
+    {&LoadImplObject<CRadarMapCalibration>, nullptr},
+    {&LoadImplObject<CRadarCoordinateCtrl>, nullptr},
+    {&LoadImplObject<CRadarLiveCtrl>, nullptr},
+    {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
+    // CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
     // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
     {&LoadLogged<CShapeEleCtrl>, nullptr},

@@ -196,6 +196,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     config_ = entry.get("config", Json::Value(Json::objectValue));
     methods_ = entry.get("methods", Json::Value(Json::objectValue));
     radiometry_ = entry.get("radiometry", Json::Value());
+    LoadRadar(entry["radar"]);
     const Json::Value& presets = entry["presets"];
     presets_ = Json::Value(Json::arrayValue);
     if (presets.isArray() && !presets.empty() && presets[0].isArray()) {
@@ -362,6 +363,34 @@ int SimDevice::SnapScriptCount() const {
 bool SimDevice::SnapScriptsOnAttach() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return snap_.ScriptsOnAttach();
+}
+
+// A radar's map configuration and guard lines join the device's configuration tables, its
+// capabilities answer "radarAdaptor.getCapsEx", and its target script is kept for the subscriptions.
+void SimDevice::LoadRadar(const Json::Value& radar) {
+    radarTargets_ = Json::Value();
+    if (!radar.isObject()) {
+        return;
+    }
+    for (const char* name : {"MapPara", "RadarGuardLine"}) {
+        if (radar.isMember(name)) {
+            Json::Value table(Json::arrayValue);
+            table.append(radar[name]);
+            config_[name] = table;
+        }
+    }
+    if (radar.isMember("radarAdaptor.getCapsEx")) {
+        Json::Value reply;
+        reply["result"] = true;
+        reply["params"] = radar["radarAdaptor.getCapsEx"];
+        methods_["radarAdaptor.getCapsEx"] = reply;
+    }
+    radarTargets_ = radar["targets"];
+}
+
+Json::Value SimDevice::RadarTargets() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return radarTargets_;
 }
 
 SnapService::Repeat SimDevice::SnapRepeat() const {

@@ -120,6 +120,8 @@ class SimDevice {
     int SnapScriptCount() const;
     bool SnapScriptsOnAttach() const;
     SnapService::Repeat SnapRepeat() const;
+    // The radar's target script: {"paceMs", "tracks": [{"TrackID", "pace", "points": [[x, y, type]]}]}.
+    Json::Value RadarTargets() const;
     int NextPicID();
     Json::Value SnapState() const;
 
@@ -133,6 +135,7 @@ class SimDevice {
     int MaxConnections() const { return maxConnections_; }
 
   private:
+    void LoadRadar(const Json::Value& radar);
     struct Instance {
         std::string service;
         int channel;
@@ -176,6 +179,7 @@ class SimDevice {
     std::vector<DeviceUser> users_;
     Json::Value config_;
     Json::Value methods_;
+    Json::Value radarTargets_;
     Json::Value radiometry_;  // {"unit", "temperatures": rows of cells over the picture}
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;

@@ -581,6 +581,16 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
             }
         }
     }
+    if (parsed["method"].asString() == "radarAdaptor.attachAlarmPointInfo") {
+        const Json::Value targets = device->RadarTargets();
+        if (targets.isObject() && targets["tracks"].isArray()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                radarSteps_[handle] = 0;
+            }
+            radarTargets_.Add(handle, std::chrono::milliseconds(std::max(targets.get("paceMs", 200).asInt(), 10)));
+        }
+    }
     if (parsed["method"].asString() == "snapManager.attachFileProc") {
         const SnapService::Repeat repeat = device->SnapRepeat();
         if (repeat.seconds > 0 && !repeat.scripts.empty()) {
@@ -626,6 +636,13 @@ int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, 
         return 0;
     }
     const uint32_t key = SubscriptionKey(parsed);
+    // A detach that names both its subscription and its proc ends the one attached by that proc when
+    // no subscription has the id (the radar's alarm points are attached by proc alone).
+    const Json::Value& detachParams = parsed["params"];
+    const uint32_t procKey = detachParams.isObject() && detachParams.isMember("SID") && detachParams.isMember("proc") &&
+                                     !detachParams["proc"].isNull()
+                                 ? KeyOf(detachParams["proc"])
+                                 : key;
     // A detach that names its channels ends a subscription of those channels first.
     const Json::Value channels = parsed["params"].isObject() && parsed["params"]["filter"].isObject()
                                      ? parsed["params"]["filter"]["Channels"]
@@ -643,6 +660,14 @@ int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, 
             }
             if (removed == 0) {
                 removed = handle;
+            }
+        }
+        if (removed == 0 && procKey != key) {
+            for (auto& [handle, subscription] : subscriptions_) {
+                if (subscription.loginHandle == loginHandle && subscription.key == procKey) {
+                    removed = handle;
+                    break;
+                }
             }
         }
         subscriptions_.erase(removed);
@@ -867,6 +892,58 @@ int32_t Simulator::PostSnapNotification(const std::shared_ptr<SimDevice>& device
                          [this, handle, text, attachment] { DeliverNotification(handle, text, attachment); });
     }
     return static_cast<int32_t>(targets.size());
+}
+
+bool Simulator::StepRadarTargets(int32_t subscription) {
+    std::shared_ptr<SimDevice> device;
+    int step = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = subscriptions_.find(subscription);
+        auto login = found == subscriptions_.end() ? logins_.end() : logins_.find(found->second.loginHandle);
+        if (login == logins_.end()) {
+            radarSteps_.erase(subscription);
+            return false;
+        }
+        device = login->second.device;
+        step = ++radarSteps_[subscription];
+    }
+    // Each track moves one point every `pace` steps; the script ends when every track has run out.
+    Json::Value info(Json::arrayValue);
+    bool more = false;
+    const Json::Value targets = device->RadarTargets();
+    for (const Json::Value& track : targets["tracks"]) {
+        const int pace = std::max(track.get("pace", 1).asInt(), 1);
+        const Json::Value& points = track["points"];
+        if (!points.isArray()) {
+            continue;
+        }
+        const int index = step / pace - 1;
+        more = more || index + 1 < static_cast<int>(points.size());
+        if (step % pace != 0 || index < 0 || index >= static_cast<int>(points.size())) {
+            continue;
+        }
+        const Json::Value& point = points[index];
+        Json::Value target;
+        target["TrackID"] = track["TrackID"];
+        target["CoordinatesPosX"] = point[0];
+        target["CoordinatesPosY"] = point[1];
+        target["PointType"] = point.get(2, 0);
+        info.append(target);
+    }
+    if (!info.empty()) {
+        Json::Value notification;
+        notification["method"] = "client.notifyAlarmPointInfo";
+        notification["params"]["info"] = info;
+        const std::string text = CompactJson(notification);
+        dispatcher_.Post(SubscriptionDispatchKey(subscription),
+                         [this, subscription, text] { DeliverNotification(subscription, text, {}); });
+    }
+    if (!more) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        radarSteps_.erase(subscription);
+    }
+    return more;
 }
 
 bool Simulator::RepeatSnapEvents(int32_t subscription) {

@@ -228,6 +228,8 @@ class Simulator {
     // One round of the device's repeated events to the subscription, timed now; false once the
     // subscription is gone.
     bool RepeatSnapEvents(int32_t subscription);
+    // One step of the radar's target script for a subscription; false once it is gone or done.
+    bool StepRadarTargets(int32_t subscription);
     static int64_t SubscriptionDispatchKey(int32_t handle) { return (int64_t{1} << 32) | uint32_t(handle); }
     static int64_t ListenDispatchKey(int32_t handle) { return (int64_t{2} << 32) | uint32_t(handle); }
 
@@ -268,6 +270,8 @@ class Simulator {
     EventDispatcher dispatcher_;
     // Declared last: destroyed first, so its thread ends before the dispatcher and the tables it uses.
     RepeatingEvents repeating_{[this](int32_t subscription) { return RepeatSnapEvents(subscription); }};
+    std::map<int32_t, int> radarSteps_;  // steps taken of each radar subscription's script; under mutex_
+    RepeatingEvents radarTargets_{[this](int32_t subscription) { return StepRadarTargets(subscription); }};
 };
 
 template <typename Table>

@@ -273,14 +273,18 @@ int32_t WIRELINK_TransmitInfoForWebEx(int32_t loginHandle, const WirelinkApi::Tr
 int32_t WIRELINK_AttachTransmitInfo(int32_t loginHandle, const WirelinkApi::AttachIn* in,
                                     WirelinkApi::AttachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "wait", waitTime);
+    Record(__func__, "login", loginHandle, "wait", waitTime, "method",
+           in == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ? std::string("(none)")
+                                                                     : RequestSummary(in->request, in->requestLength));
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Attach(loginHandle, in, out); });
 }
 
 int32_t WIRELINK_DetachTransmitInfo(int32_t loginHandle, const WirelinkApi::DetachIn* in,
                                     WirelinkApi::DetachOut* out, int32_t waitTime) {
     const char* const fn = __func__;
-    Record(__func__, "login", loginHandle, "wait", waitTime);
+    Record(__func__, "login", loginHandle, "wait", waitTime, "method",
+           in == nullptr || in->size < static_cast<int32_t>(sizeof(*in)) ? std::string("(none)")
+                                                                     : RequestSummary(in->request, in->requestLength));
     return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().Detach(loginHandle, in, out); });
 }
 

@@ -224,4 +224,40 @@ TEST_F(WirelinkEventTest, RepeatedEventsComeAgainWhileTheSubscriptionLasts) {
     EXPECT_NE(received.texts[0].find(R"("PicID")"), std::string::npos);
 }
 
+// A radar device: its map configuration joins the configuration tables, and an alarm-point
+// subscription plays its target script, each track at its own pace, until the script runs out.
+TEST_F(WirelinkEventTest, ARadarPlaysItsTargetScriptToAnAlarmPointSubscription) {
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(R"({"devices": [{"address": "10.0.0.5", "port": 37777,
+        "user": "admin", "password": "secret1", "radar": {"MapPara": {"MapSize": {"Distance": 100}},
+        "radarAdaptor.getCapsEx": {"DetectionRange": 5000},
+        "targets": {"paceMs": 10, "tracks": [
+            {"TrackID": 1, "pace": 1, "points": [[100, 200, 4], [110, 210, 4], [120, 220, 1]]},
+            {"TrackID": 2, "pace": 2, "points": [[4096, 4096, 0]]}]}}}]})"),
+              1);
+    Received received;
+    const int32_t login = LoginAdmin();
+    ASSERT_GT(Attach(login, R"({"method":"radarAdaptor.attachAlarmPointInfo","params":{"Channel":0,"proc":123}})",
+                     received),
+              0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received.Count() < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(5000), 1);
+    {
+        std::lock_guard<std::mutex> lock(received.mutex);
+        ASSERT_EQ(received.texts.size(), 3u);
+        EXPECT_NE(received.texts[0].find(R"({"CoordinatesPosX":100,"CoordinatesPosY":200,"PointType":4,"TrackID":1})"),
+                  std::string::npos) << received.texts[0];
+        EXPECT_EQ(received.texts[0].find(R"("TrackID":2)"), std::string::npos) << "track 2 moves every second step";
+        EXPECT_NE(received.texts[1].find(R"("TrackID":2)"), std::string::npos) << received.texts[1];
+        EXPECT_NE(received.texts[2].find(R"("PointType":1)"), std::string::npos) << received.texts[2];
+    }
+    EXPECT_EQ(Detach(login, R"({"method":"radarAdaptor.detachAlarmPointInfo","params":{"SID":0,"Channel":0,"proc":123}})"),
+              1);
+    const std::string log = CallLog();
+    EXPECT_NE(log.find("method=radarAdaptor.attachAlarmPointInfo Channel=0 proc=123"), std::string::npos) << log;
+    EXPECT_NE(log.find("method=radarAdaptor.detachAlarmPointInfo Channel=0 SID=0 proc=123"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -1,0 +1,343 @@
+#include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
+
+#include <cmath>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/analytics/radar/RadarGeometry.h"
+#include "media/core/CxImage.h"
+#include "media/overlays/WinEventKey.h"
+#include "media/players/CPicturePlayerCtrl.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+namespace {
+
+constexpr Panekit::wpColor kSectorColor{255, 255, 0, 1.0f};
+constexpr int kSectorLineWidth = 2;
+
+struct AreaColor {
+    int red;
+    int green;
+    int blue;
+};
+
+AreaColor ColorOfType(const Json::Value& type) {
+    const std::string name = type.isString() ? type.asString() : "";
+    if (name == "Alarm") {
+        return {255, 255, 0};
+    }
+    if (name == "HighAlarm") {
+        return {255, 0, 0};
+    }
+    if (name == "Shield") {
+        return {0, 128, 0};
+    }
+    return {255, 0, 255};
+}
+
+int Scaled(double value, float extent, int target) {
+    const float quotient = static_cast<float>(value) / extent;
+    return static_cast<int>(quotient * static_cast<float>(target) + 0.5f);
+}
+
+Panekit::wpPoint ToPanekit(const wpPoint& point) {
+    return Panekit::wpPoint{point.x, point.y};
+}
+
+}  // namespace
+
+CRadarGarrisonAreasConfig::CRadarGarrisonAreasConfig(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CRadarGarrisonAreasConfig;
+    using Foundation::MakeComMethod;
+    regionDelegate_.bind(this, &C::OnShapeEvent);
+    view_.defaultRadius = kDefaultRadius;
+    view_.radius = kDefaultRadius;
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.Connect("videoPlayWinRegionChangeSignal",
+                      fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
+    bindings_.RegisterMethod("ActiveRadarGarrisonAreasConfig", 0,
+                             MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfig, "nodeIndex", "deviceID", "path"));
+    bindings_.RegisterMethod("AddOneGarrisonArea", 0, MakeComMethod(this, &C::AddOneGarrisonArea, "data"));
+    bindings_.RegisterMethod("CreateOneGarrisonArea", 0,
+                             MakeComMethod(this, &C::CreateOneGarrisonArea, "index", "red", "green", "blue"));
+    bindings_.RegisterMethod("ResetOneGarrisonArea", 0, MakeComMethod(this, &C::ResetOneGarrisonArea, "index"));
+    bindings_.RegisterMethod("SelectOneGarrisonArea", 0, MakeComMethod(this, &C::SelectOneGarrisonArea, "index"));
+    bindings_.RegisterMethod("DeleteOneGarrisonArea", 0, MakeComMethod(this, &C::DeleteOneGarrisonArea, "index"));
+    bindings_.RegisterMethod("QuitRadarGarrisonAreasConfig", 0, MakeComMethod(this, &C::QuitRadarGarrisonAreasConfig));
+}
+
+CRadarGarrisonAreasConfig::~CRadarGarrisonAreasConfig() {
+    bindings_.Release();
+    if (active_) {
+        QuitRadarGarrisonAreasConfig();
+    }
+    layer_.reset();
+}
+
+void CRadarGarrisonAreasConfig::OnImplComLoaded() {
+    pictures_ = Foundation::QueryInterfaceSetOf<CPicturePlayerCtrl>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
+    images_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    layer_ = std::make_unique<CRadarPolygonLayer>(&context_);
+}
+
+Partsdeck::IPlayerMgrSet::DrawHandler CRadarGarrisonAreasConfig::DrawHandler() {
+    return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarGarrisonAreasConfig::OnPlayerDraw);
+}
+
+// The map is kept in the user's own folder, never in a shared system place.
+std::string CRadarGarrisonAreasConfig::UserMapFile() const {
+    std::string folder;
+    if (customer_ && !customer_->GetUserDirectory.empty()) {
+        const char* directory = customer_->GetUserDirectory();
+        folder = directory != nullptr ? directory : "";
+    }
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+        folder += '/';
+    }
+    return folder + kMapFileName;
+}
+
+CRadarGarrisonAreasConfig::Sector CRadarGarrisonAreasConfig::SectorCopy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sector_;
+}
+
+void CRadarGarrisonAreasConfig::SetSector(const RadarMapView& view) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sector_.radar = view.radar;
+    sector_.radius = view.radius;
+    sector_.start = RadarSectorStartPoint(view.radius, direction_, kSectorAngle, view.radar);
+    sector_.end = RadarSectorEndPoint(view.radius, direction_, kSectorAngle, view.radar);
+}
+
+void CRadarGarrisonAreasConfig::RedrawNode(int node) {
+    if (pictures_) {
+        pictures_->RedrawPictureOfNode(node);
+    }
+}
+
+bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, unsigned int deviceId,
+                                                                const char* path) {
+    const int window = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : -1;
+    if (active_ || (window_ != window && window_ != -1)) {
+        QuitRadarGarrisonAreasConfig();
+    }
+    if (display_ && !display_->SetAllVideoDisplayRadio.empty()) {
+        display_->SetAllVideoDisplayRadio(2, 16, 9);
+    }
+    deviceId_ = deviceId;
+    window_ = window;
+    nodeIndex_ = nodeIndex;
+    active_ = true;
+    windowRect_ = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                      : wpRect{0, 0, 0, 0};
+    const int width = static_cast<int>(RectWidth(windowRect_));
+    const int height = static_cast<int>(RectHeight(windowRect_));
+
+    mapFile_ = UserMapFile();
+    const auto files = data_ ? data_->FileSet() : Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet>();
+    if (files && !files->DownloadFile.empty() && path != nullptr) {
+        files->DownloadFile(static_cast<int>(deviceId_), path, mapFile_.c_str());
+    }
+    CxImage image;
+    const bool decoded =
+        images_ && !images_->DecodeImageFile.empty() && images_->DecodeImageFile(&image, mapFile_.c_str(), 0);
+    mapWidth_ = decoded ? image.GetWidth() : 0;
+    mapHeight_ = decoded ? image.GetHeight() : 0;
+
+    direction_ = 270;
+    if (data_) {
+        data_->FetchMapPara(static_cast<int>(deviceId_));
+        data_->GetRadarDirectionAngle(direction_);
+    }
+    view_ = RadarMapView{};
+    view_.defaultRadius = kDefaultRadius;
+    view_.radius = kDefaultRadius;
+    ReadRadarMapView(data_.get(), static_cast<int>(deviceId_), mapWidth_, mapHeight_, width, height, true, view_);
+    SetSector(view_);
+
+    if (pictures_) {
+        pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
+    }
+    playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window_) : 0;
+    if (display_ && !display_->RegisterWinEventHandler.empty()) {
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
+    }
+    if (players_ && !players_->ConnectDraw.empty()) {
+        players_->ConnectDraw(playerId_, DrawHandler(), nullptr);
+    }
+    if (layer_) {
+        if (layer_->Window() != window_ && layer_->Window() != -1) {
+            layer_->RemoveAllPolygons();
+        }
+        layer_->SetWindow(window_, WinEventKeyOf(display_.get(), window_));
+    }
+    RedrawNode(nodeIndex_);
+    return true;
+}
+
+bool CRadarGarrisonAreasConfig::AddOneGarrisonArea(const char* data) {
+    Json::Value area;
+    if (data == nullptr || !Foundation::ParseJson(data, area)) {
+        return false;
+    }
+    if (!area.isObject() || !area["Polygon"].isArray() || !area.isMember("RegionNumber") ||
+        !area["RegionNumber"].isConvertibleTo(Json::uintValue)) {
+        return true;
+    }
+    Json::Value shape(Json::objectValue);
+    shape["Polygon"] = Json::Value(Json::arrayValue);
+    const Json::Value& polygon = area["Polygon"];
+    for (Json::ArrayIndex i = 0; i < polygon.size(); ++i) {
+        const Json::Value& point = polygon[i];
+        if (!point.isArray() || !point[0].isNumeric() || !point[1].isNumeric()) {
+            continue;
+        }
+        Json::Value grid(Json::arrayValue);
+        grid.append(Scaled(point[0].asDouble(), kFrameWidth, kGridSize));
+        grid.append(Scaled(point[1].asDouble(), kFrameHeight, kGridSize));
+        shape["Polygon"].append(grid);
+    }
+    const AreaColor color = ColorOfType(area["Type"]);
+    const std::string text = Foundation::WriteFastJson(shape);
+    if (layer_) {
+        layer_->AddPolygon(static_cast<int>(area["RegionNumber"].asUInt()), color.red, color.green, color.blue,
+                           text.c_str(), &regionDelegate_);
+    }
+    RedrawNode(nodeIndex_);
+    return true;
+}
+
+bool CRadarGarrisonAreasConfig::CreateOneGarrisonArea(int index, int red, int green, int blue) {
+    return layer_ && layer_->AddPolygon(index, red, green, blue, "", &regionDelegate_);
+}
+
+bool CRadarGarrisonAreasConfig::ResetOneGarrisonArea(int index) {
+    Rulepen::IRulepen* shape = layer_ ? layer_->ShapeOf(index) : nullptr;
+    return shape != nullptr && shape->Redraw();
+}
+
+bool CRadarGarrisonAreasConfig::SelectOneGarrisonArea(int index) {
+    if (layer_) {
+        layer_->DeselectOthers(index);
+        layer_->SetCurrentId(index);
+        if (Rulepen::IRulepen* shape = layer_->ShapeOf(index)) {
+            shape->Select(true);
+        }
+    }
+    RedrawNode(0);
+    return true;
+}
+
+bool CRadarGarrisonAreasConfig::DeleteOneGarrisonArea(int index) {
+    if (layer_) {
+        layer_->RemovePolygon(index);
+    }
+    RedrawNode(0);
+    return true;
+}
+
+bool CRadarGarrisonAreasConfig::QuitRadarGarrisonAreasConfig() {
+    if (!active_) {
+        return true;
+    }
+    if (layer_) {
+        layer_->RemoveAllPolygons();
+        layer_->SetWindow(-1, -1);
+    }
+    if (display_ && !display_->UnregisterWinEventHandler.empty()) {
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
+    }
+    if (players_ && !players_->DisconnectDraw.empty()) {
+        players_->DisconnectDraw(playerId_, DrawHandler());
+    }
+    return true;  // the active mark stays: the next activation quits once more
+}
+
+bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag, const Rulepen::wpPoint* points,
+                                             int* count) {
+    RedrawNode(0);
+    const wpRect rect = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                                           : wpRect{0, 0, 0, 0};
+    const float width = RectWidth(rect);
+    const float height = RectHeight(rect);
+    if (flag != 0 || width <= 0 || height <= 0) {
+        return true;
+    }
+    Json::Value params;
+    params["RegionNumber"] = layer_ ? layer_->FindPolygonId(shape) : -1;
+    params["Polygon"] = Json::Value(Json::arrayValue);
+    const int total = count != nullptr && points != nullptr ? *count : 0;
+    for (int i = 0; i < total; ++i) {
+        Json::Value point(Json::arrayValue);
+        point.append(Scaled(points[i].x, width, kFrameWidth));
+        point.append(Scaled(points[i].y, height, kFrameHeight));
+        params["Polygon"].append(point);
+    }
+    Foundation::FirePageEvent(&context_, "RadarRegion", params);
+    return true;
+}
+
+bool CRadarGarrisonAreasConfig::OnEventTaken(IWinEventHandler*, WinEventArgs*, int, int) {
+    RedrawNode(0);
+    return true;
+}
+
+void CRadarGarrisonAreasConfig::OnRegionChange(int windowId, const wpRect& rect) {
+    if (!active_ || windowId != window_) {
+        return;
+    }
+    const float oldWidth = RectWidth(windowRect_);
+    const float oldHeight = RectHeight(windowRect_);
+    const float newWidth = RectWidth(rect);
+    const float newHeight = RectHeight(rect);
+    if ((oldWidth == newWidth && oldHeight == newHeight) || oldWidth <= 0 || oldHeight <= 0 || newWidth <= 0 ||
+        newHeight <= 0) {
+        return;
+    }
+    auto move = [&](const wpPoint& point) {
+        return ScalePointBetweenSizes(point, static_cast<int>(oldWidth), static_cast<int>(oldHeight),
+                                      static_cast<int>(newWidth), static_cast<int>(newHeight));
+    };
+    view_.lineStart = move(view_.lineStart);
+    view_.lineEnd = move(view_.lineEnd);
+    view_.radar = move(view_.radar);
+    const float scale = RadarScale(view_.distance, view_.lineStart, view_.lineEnd);
+    int range = 0;
+    if (scale > 0 && std::isfinite(scale) && data_ && data_->GetDetectionRange(range)) {
+        view_.scale = scale;
+        view_.radius = RadarRadius(range, scale);
+    }
+    SetSector(view_);
+    windowRect_ = rect;
+    RedrawNode(nodeIndex_);
+}
+
+bool CRadarGarrisonAreasConfig::OnPlayerDraw(int, long, HDC dc) {
+    Panekit::IWindowRender* render =
+        display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(window_, dc) : nullptr;
+    if (render == nullptr) {
+        return true;
+    }
+    const wpRect rect = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0}
+                                                                : display_->GetWindowDisplayRect(window_);
+    const Sector sector = SectorCopy();
+    wpPoint a{};
+    wpPoint b{};
+    PerpendicularBisectorPoints(sector.start, sector.end, sector.radius / 2, a, b);
+    render->DrawSector(dc, ToPanekit(sector.radar), ToPanekit(sector.start), ToPanekit(sector.end),
+                       static_cast<float>(sector.radius), kSectorLineWidth, kSectorColor);
+    render->DrawLine(dc, &rect, ToPanekit(b), ToPanekit(a), 0, 2.0f, kSectorColor);
+    return true;
+}
+
+}  // namespace Avcore

@@ -1,0 +1,107 @@
+#pragma once
+// What a radar sees, live, over its map picture: the detection area as a translucent pie, the guard
+// lines with their crossing directions, and every tracked target as a marker with its id and a short
+// trail. Targets come from the device's alarm-point subscription on the device's callback thread;
+// page calls and window changes arrive on the component thread, the draw callback through the
+// player's draw signal. The tracks and the drawn geometry share one lock; the draw callback takes a
+// copy under it and draws without holding it.
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/analytics/radar/CRadarDataManager.h"
+#include "media/analytics/radar/RadarGuardLine.h"
+#include "media/analytics/radar/RadarMapView.h"
+#include "media/core/HostBindings.h"
+#include "media/core/RectHelpers.h"
+
+namespace Avcore {
+
+class CPicturePlayerCtrl;
+class CRadarMapCalibration;
+
+struct RadarTrackPoint {
+    float x;  // 0..8192 grid
+    float y;
+    int TrackID;
+    int PointType;
+};
+
+class CRadarLiveCtrl {
+  public:
+    static constexpr int kGridSize = 8192;
+    static constexpr size_t kMaxTrackPoints = 21;
+    static constexpr int kProc = 123;
+    static constexpr int kReplySize = 1024;
+    static constexpr int kReplyLimit = 1023;
+    static constexpr int kDeviceWaitMs = 20000;
+
+    // What a draw needs, copied under the lock.
+    struct Picture {
+        RadarMapView view;
+        double direction = 270;
+        int windowWidth = 0;
+        int windowHeight = 0;
+        std::vector<RadarGuardLine> guardLines;
+        std::map<int, std::vector<RadarTrackPoint>> tracks;  // newest point first
+    };
+
+    explicit CRadarLiveCtrl(const ComponentContext* context);
+    CRadarLiveCtrl(const CRadarLiveCtrl&) = delete;
+    CRadarLiveCtrl& operator=(const CRadarLiveCtrl&) = delete;
+    ~CRadarLiveCtrl();
+
+    // Page method.
+    bool ActiveRadarLive(int nodeIndex, unsigned int deviceId, bool enable);
+
+    int SubscriptionId() const { return subscriptionId_; }
+    Picture PictureCopy() const;
+
+    // The device's alarm-point notification: {"params": {"info": [...]}}.
+    void OnAlarmPoints(const char* text, const char* binary, int length);
+    // The player's draw callback.
+    bool OnPlayerDraw(int, long, HDC dc);
+
+  private:
+    void OnImplComLoaded();
+    void OnRegionChange(int windowId, const wpRect& rect);
+    void Subscribe();
+    void Unsubscribe();
+    int LoginIdentity() const;
+    void Redraw();
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    Foundation::CSharedPtr<CPicturePlayerCtrl> pictures_;
+    Foundation::CSharedPtr<CRadarDataManager> data_;
+    Foundation::CSharedPtr<CRadarMapCalibration> map_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Partsdeck::IRemoteDeviceMgrSet::NotificationHandler notification_;
+
+    mutable std::mutex mutex_;  // guards picture_
+    Picture picture_;
+
+    int subscriptionId_ = 0;
+    bool enabled_ = false;
+    unsigned int deviceId_ = 0;
+    int nodeIndex_ = -1;
+    int window_ = -1;
+    int playerId_ = 0;
+    int mapWidth_ = 0;
+    int mapHeight_ = 0;
+    wpRect windowRect_{0, 0, 0, 0};
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CRadarLiveCtrl);

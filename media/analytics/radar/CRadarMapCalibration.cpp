@@ -1,0 +1,163 @@
+#include "media/analytics/radar/CRadarMapCalibration.h"
+
+#include <cstring>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "media/core/CxImage.h"
+#include "media/players/CPicturePlayerCtrl.h"
+
+namespace Avcore {
+namespace {
+
+bool IsUsablePath(const char* path) {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    return std::strlen(path) <= CRadarMapCalibration::kMaxPathLength;
+}
+
+}  // namespace
+
+CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    refreshHandler_.bind(this, &CRadarMapCalibration::OnRefresh);
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
+    using C = CRadarMapCalibration;
+    using Foundation::MakeComMethod;
+    bindings_.RegisterMethod(
+        "ActiveRadarMapCalibration", 0,
+        MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
+    bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
+    bindings_.RegisterMethod("LoadRadarMap", 0, MakeComMethod(this, &C::LoadRadarMap, "path"));
+}
+
+CRadarMapCalibration::~CRadarMapCalibration() {
+    bindings_.Release();
+    KillRefreshTimer();
+}
+
+void CRadarMapCalibration::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "");
+    pictures_ = Foundation::QueryInterfaceSetOf<CPicturePlayerCtrl>(&context_, "");
+    data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
+    images_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICXImageSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    mapFile_ = UserMapFile();
+}
+
+// The map lives in the user's own folder, never in a shared system place.
+std::string CRadarMapCalibration::UserMapFile() const {
+    std::string folder;
+    if (customer_ && !customer_->GetUserDirectory.empty()) {
+        const char* directory = customer_->GetUserDirectory();
+        folder = directory != nullptr ? directory : "";
+    }
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+        folder += '/';
+    }
+    return folder + kMapFileName;
+}
+
+bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
+                                                     LooseBool activePixelLine) {
+    if (!IsUsablePath(path)) {
+        return false;
+    }
+    if (active_) {
+        QuitRadarMapCalibration();
+    }
+    window_ = display_ && !display_->GetWindowId.empty() ? display_->GetWindowId(nodeIndex, 0) : 0;
+    nodeIndex_ = nodeIndex;
+    deviceId_ = static_cast<int>(deviceId);
+    mapFile_ = UserMapFile();
+    if (!files_ || files_->DownloadFile.empty() || !files_->DownloadFile(deviceId_, path, mapFile_.c_str())) {
+        return false;
+    }
+    active_ = true;
+    DecodeAndReportSize();
+    const bool shown = pictures_ && pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
+    if (activePixelLine.value) {
+        MapActiveSignal.Emit(true, deviceId_, window_);
+        MapReadySignal.Emit(1);
+    }
+    if (shown && timers_ && !timers_->AddTimer.empty()) {
+        refreshTimer_ = timers_->AddTimer(kRefreshMs, &refreshHandler_);
+    }
+    return true;
+}
+
+bool CRadarMapCalibration::QuitRadarMapCalibration() {
+    KillRefreshTimer();
+    MapActiveSignal.Emit(false, deviceId_, window_);
+    if (pictures_) {
+        pictures_->HidePicture(nodeIndex_);
+        pictures_->RedrawPictureOfNode(nodeIndex_);
+    }
+    nodeIndex_ = 0;
+    window_ = 0;
+    deviceId_ = 0;
+    active_ = false;
+    return true;
+}
+
+bool CRadarMapCalibration::LoadRadarMap(const char* path) {
+    if (!IsUsablePath(path)) {
+        return false;
+    }
+    if (active_) {
+        KillRefreshTimer();
+        MapActiveSignal.Emit(false, deviceId_, window_);
+        if (pictures_) {
+            pictures_->HidePicture(nodeIndex_);
+            pictures_->RedrawPictureOfNode(0);
+        }
+    }
+    active_ = true;
+    mapFile_ = path;
+    DecodeAndReportSize();
+    if (pictures_) {
+        pictures_->ShowPicture(nodeIndex_, mapFile_.c_str());
+    }
+    MapActiveSignal.Emit(true, deviceId_, window_);
+    MapReadySignal.Emit(1);
+    return true;
+}
+
+void CRadarMapCalibration::DecodeAndReportSize() {
+    CxImage image;
+    mapWidth = 0;
+    mapHeight = 0;
+    if (images_ && !images_->DecodeImageFile.empty() && images_->DecodeImageFile(&image, mapFile_.c_str(), 0)) {
+        mapWidth = image.GetWidth();
+        mapHeight = image.GetHeight();
+    }
+    if (data_) {
+        data_->mapWidth = mapWidth;
+        data_->mapHeight = mapHeight;
+    }
+    Json::Value params;
+    params["Width"] = mapWidth;
+    params["Height"] = mapHeight;
+    Foundation::FirePageEvent(&context_, "MapImportSize", params);
+}
+
+void CRadarMapCalibration::KillRefreshTimer() {
+    if (refreshTimer_ != 0 && timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(refreshTimer_);
+    }
+    refreshTimer_ = 0;
+}
+
+int CRadarMapCalibration::OnRefresh(uint64_t) {
+    if (pictures_) {
+        pictures_->RedrawPictureOfNode(nodeIndex_);
+    }
+    return 1;
+}
+
+}  // namespace Avcore

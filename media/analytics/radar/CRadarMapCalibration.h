@@ -1,0 +1,81 @@
+#pragma once
+// The radar map picture in a video window: downloaded from the device into the user's own folder (or a
+// local file the page names), shown through the picture player, its size reported to the page and the
+// data manager, repainted every 500 ms while a device activation lasts. The other radar controls
+// follow it through its two signals. Everything runs on the component thread.
+#include <cstdint>
+#include <string>
+
+#include "framework/CSignal.h"
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "framework/TypeName.h"
+#include "interfaces/ICXImageSet.h"
+#include "interfaces/ICustomerInfoSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/ITimerSet.h"
+#include "media/analytics/radar/CRadarDataManager.h"
+#include "media/analytics/radar/LooseBool.h"
+#include "media/core/HostBindings.h"
+
+namespace Avcore {
+
+class CPicturePlayerCtrl;
+
+class CRadarMapCalibration {
+  public:
+    static constexpr size_t kMaxPathLength = 256;
+    static constexpr uint64_t kRefreshMs = 500;
+    static constexpr const char* kMapFileName = "RadarMap.jpg";
+
+    explicit CRadarMapCalibration(const ComponentContext* context);
+    CRadarMapCalibration(const CRadarMapCalibration&) = delete;
+    CRadarMapCalibration& operator=(const CRadarMapCalibration&) = delete;
+    ~CRadarMapCalibration();
+
+    // Page methods.
+    bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path, LooseBool activePixelLine);
+    bool QuitRadarMapCalibration();
+    bool LoadRadarMap(const char* path);
+
+    const std::string& GetMapFilePath() const { return mapFile_; }
+    bool IsActive() const { return active_; }
+    uint64_t RefreshTimer() const { return refreshTimer_; }
+
+    // (shown, device ID, window): a map for pixel-line work is shown or taken down.
+    Foundation::CSignal3<bool, int, int> MapActiveSignal;
+    // 1 once such a map is shown.
+    Foundation::CSignal1<int> MapReadySignal;
+
+    int mapWidth = 0;
+    int mapHeight = 0;
+
+  private:
+    void OnImplComLoaded();
+    void DecodeAndReportSize();
+    void KillRefreshTimer();
+    int OnRefresh(uint64_t timerId);
+    std::string UserMapFile() const;
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteFileManagerSet> files_;
+    Foundation::CSharedPtr<CPicturePlayerCtrl> pictures_;
+    Foundation::CSharedPtr<CRadarDataManager> data_;
+    Foundation::CSharedPtr<Partsdeck::ICXImageSet> images_;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Partsdeck::ITimerSet::Handler refreshHandler_;
+    bool active_ = false;
+    std::string mapFile_;
+    uint64_t refreshTimer_ = 0;
+    int window_ = 0;
+    int nodeIndex_ = 0;
+    int deviceId_ = 0;
+    HostBindings bindings_{context_};
+};
+
+}  // namespace Avcore
+
+FOUNDATION_TYPE_NAME(class, Avcore::CRadarMapCalibration);

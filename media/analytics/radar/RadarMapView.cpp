@@ -1,0 +1,59 @@
+#include "media/analytics/radar/RadarMapView.h"
+
+#include <cmath>
+
+#include "media/analytics/radar/RadarGeometry.h"
+
+namespace Avcore {
+namespace {
+
+void UseDefaults(RadarMapView& view) {
+    view.radius = view.defaultRadius;
+    view.angle = RadarMapView::kDefaultSectorAngle;
+    view.scale = 1.0f;
+}
+
+}  // namespace
+
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
+                      bool fetchCaps, RadarMapView& view) {
+    wpPoint start{0, 0};
+    wpPoint end{0, 0};
+    wpPoint radar{0, 0};
+    double distance = 0;
+    bool hasRadar = false;
+    if (data != nullptr) {
+        data->GetMapDistance(distance);
+        data->GetPixelLineStart(start);
+        data->GetPixelLineEnd(end);
+        hasRadar = data->GetRadarPixelPoint(radar);
+    }
+    view.distance = distance;
+    view.lineStart = ScalePointBetweenSizes(start, mapWidth, mapHeight, width, height);
+    view.lineEnd = ScalePointBetweenSizes(end, mapWidth, mapHeight, width, height);
+    view.radar = hasRadar ? ScalePointBetweenSizes(radar, mapWidth, mapHeight, width, height)
+                          : wpPoint{static_cast<float>(width) * 0.5f, static_cast<float>(height) * 0.5f};
+    const bool hasLine =
+        view.lineStart.x != 0 || view.lineStart.y != 0 || view.lineEnd.x != 0 || view.lineEnd.y != 0;
+    const float scale = hasLine ? RadarScale(distance, view.lineStart, view.lineEnd) : 0;
+    if (data == nullptr || !hasLine || !(scale > 0) || !std::isfinite(scale)) {
+        UseDefaults(view);
+        return;
+    }
+    if (fetchCaps) {
+        if (!data->FetchCaps(deviceId)) {
+            UseDefaults(view);
+            return;
+        }
+        int angle = 0;
+        data->GetDetectionAngle(angle);
+        view.angle = RadarSectorAngle(angle);
+    }
+    view.scale = scale;
+    int range = 0;
+    if (data->GetDetectionRange(range)) {
+        view.radius = RadarRadius(range, scale);
+    }  // without a range the previous radius stays
+}
+
+}  // namespace Avcore

@@ -1,0 +1,31 @@
+#pragma once
+// Where the radar's sector lies in a window showing its map: the pixel line, the radar point and the
+// sector read from the data manager and moved from the map size to the window size. Shared by the
+// radar displays that draw the sector.
+#include "media/analytics/radar/CRadarDataManager.h"
+#include "media/core/RectHelpers.h"
+
+namespace Avcore {
+
+struct RadarMapView {
+    static constexpr int kDefaultRadius = 50;
+    static constexpr double kDefaultSectorAngle = 100;
+
+    int defaultRadius = kDefaultRadius;  // the radius without a pixel line or capabilities
+    wpPoint lineStart{0, 0};
+    wpPoint lineEnd{0, 0};
+    wpPoint radar{0, 0};
+    double distance = 0;
+    float scale = 1.0f;
+    int radius = kDefaultRadius;
+    double angle = kDefaultSectorAngle;
+};
+
+// Reads the pixel line, the radar point (the window's centre when the map has none), the scale and the
+// radius for a window of width x height. With `fetchCaps` the capabilities are asked for and give the
+// sector angle too; without, the kept ones give the radius and the angle stays. No pixel line, a
+// scale of 0 or below, or no capabilities on a fetch: the default radius, angle 100, scale 1.
+void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
+                      bool fetchCaps, RadarMapView& view);
+
+}  // namespace Avcore

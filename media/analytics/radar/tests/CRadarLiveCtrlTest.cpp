@@ -1,0 +1,264 @@
+// The radar's live targets: the subscription to the device's alarm points and its end, the tracks kept
+// from the notifications, and what a draw shows: the detection pie, each track's marker, label and
+// trail, the guard lines and their crossing arrows. Display and players are fakes; the device is a
+// scripted carrier.
+#include "media/analytics/radar/CRadarLiveCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/CHostRegistries.h"
+#include "framework/CSignal.h"
+#include "framework/JsonText.h"
+#include "framework/ModuleManager.h"
+#include "framework/tests/HostTestKit.h"
+#include "media/analytics/radar/tests/RecordingRender.h"
+#include "media/analytics/radar/tests/ScriptedCarrier.h"
+
+namespace {
+
+using Avcore::CRadarLiveCtrl;
+
+struct LiveFakes {
+    RadarTesting::RecordingRender render;
+    Partsdeck::IPlayerMgrSet::DrawHandler draw;
+    const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* notify = nullptr;
+    std::vector<std::string> attached;
+    std::vector<std::string> detached;
+    std::string attachReply = R"({"params": {"SID": 77}})";
+
+    int WindowId(int node, int) { return 30 + node; }
+    wpRect Rect(int) { return wpRect{0, 0, 1024, 512}; }
+    Panekit::IWindowRender* Renderer(int, HDC) { return &render; }
+    int ActivePlayer(int) { return 7; }
+    int LastLogin() { return 12; }
+    bool ConnectDraw(int, Partsdeck::IPlayerMgrSet::DrawHandler handler, Partsdeck::IPlayerMgrSet::Destructor*) {
+        draw = handler;
+        return true;
+    }
+    bool DisconnectDraw(int, Partsdeck::IPlayerMgrSet::DrawHandler) {
+        draw.clear();
+        return true;
+    }
+    bool Attach(int device, const char* request, char* reply, int limit,
+                const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* handler, int) {
+        attached.push_back(std::to_string(device) + " " + request);
+        notify = handler;
+        std::snprintf(reply, static_cast<size_t>(limit), "%s", attachReply.c_str());
+        return true;
+    }
+    bool Detach(int device, const char* request, char*, int, int) {
+        detached.push_back(std::to_string(device) + " " + request);
+        return true;
+    }
+};
+
+constexpr const char* kGuardLines = R"({"params": {"table": [[
+    {"Name": "open", "Direction": "Both", "LineType": "CrossLineDetection", "Enable": true,
+     "Polygon": [[0, 0], [4096, 0], [4096, 4096]]},
+    {"Name": "closed", "Direction": "Enter", "LineType": "Region", "Enable": true,
+     "Polygon": [[0, 0], [4096, 0], [4096, 4096]]},
+    {"Name": "off", "Direction": "Both", "LineType": "Region", "Enable": false,
+     "Polygon": [[0, 0], [4096, 0], [4096, 4096]]},
+    {"Name": "single", "Direction": "Both", "LineType": "Region", "Enable": true, "Polygon": [[0, 0]]}]]}})";
+
+class RadarLiveTest : public ::testing::Test {
+  protected:
+    RadarLiveTest() : registries_(Foundation::CPageCallDispatcher::TextSink(&texts_, &HostTesting::PageTexts::Add)) {
+        registries_.FillContext(context_, &modules_);
+        context_.SendPageText.bind(&texts_, &HostTesting::PageTexts::Add);
+        registries_.Signals().RegisterSignal("ImplComLoaded", &loaded_);
+        registries_.Signals().RegisterSignal("videoPlayWinRegionChangeSignal", &region_);
+        auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
+        devices->TransmitInfoOf.bind(&carrier_, &RadarTesting::ScriptedCarrier::TransmitInfoOf);
+        devices->AttachTransmitInfoOf.bind(&fakes_, &LiveFakes::Attach);
+        devices->DetachTransmitInfoOf.bind(&fakes_, &LiveFakes::Detach);
+        auto manager = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries_);
+        manager->GetLastLoginResult.bind(&fakes_, &LiveFakes::LastLogin);
+        auto display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries_);
+        display->GetWindowId.bind(&fakes_, &LiveFakes::WindowId);
+        display->GetWindowDisplayRect.bind(&fakes_, &LiveFakes::Rect);
+        display->GetWindowRenderer.bind(&fakes_, &LiveFakes::Renderer);
+        auto players = HostTesting::RegisterEmptySet<Partsdeck::IPlayerMgrSet>(registries_);
+        players->GetActivePlayer.bind(&fakes_, &LiveFakes::ActivePlayer);
+        players->ConnectDraw.bind(&fakes_, &LiveFakes::ConnectDraw);
+        players->DisconnectDraw.bind(&fakes_, &LiveFakes::DisconnectDraw);
+        HostTesting::RegisterShared(registries_, new Avcore::CRadarDataManager(&context_));
+        live_ = HostTesting::RegisterShared(registries_, new CRadarLiveCtrl(&context_));
+        loaded_.Emit();
+    }
+    ~RadarLiveTest() override {
+        registries_.ClearMethods();
+        registries_.ClearInterfaces();
+    }
+    void Enable(const char* guardLines = "{}") {
+        carrier_.replies = {"{}", guardLines, "{}"};
+        Json::Value params;
+        params["nodeIndex"] = 0;
+        params["deviceID"] = 3;
+        params["enable"] = true;
+        HostTesting::DispatchCall(registries_, 1, "ActiveRadarLive", params);
+        ASSERT_EQ(texts_.Reply(1)["result"], true);
+        ASSERT_NE(fakes_.notify, nullptr);
+    }
+    // One notification of points (TrackID, x, y, PointType).
+    void Notify(std::initializer_list<std::array<int, 4>> points) {
+        Json::Value root;
+        Json::Value& info = root["params"]["info"];
+        info = Json::Value(Json::arrayValue);
+        for (const auto& p : points) {
+            Json::Value point;
+            point["TrackID"] = p[0];
+            point["CoordinatesPosX"] = p[1];
+            point["CoordinatesPosY"] = p[2];
+            point["PointType"] = p[3];
+            info.append(point);
+        }
+        const std::string text = Foundation::WriteFastJson(root);
+        (*fakes_.notify)(text.c_str(), nullptr, 0);
+    }
+    std::vector<std::string> Draw() {
+        fakes_.render.calls.clear();
+        EXPECT_FALSE(fakes_.draw.empty());
+        if (!fakes_.draw.empty()) {
+            EXPECT_TRUE(fakes_.draw(7, 0, nullptr));
+        }
+        return fakes_.render.calls;
+    }
+
+    HostTesting::PageTexts texts_;
+    ModuleManager modules_;
+    Foundation::CHostRegistries registries_;
+    ComponentContext context_{};
+    Foundation::CSignal0<void> loaded_;
+    Foundation::CSignal2<int, const wpRect&> region_;
+    RadarTesting::ScriptedCarrier carrier_;
+    LiveFakes fakes_;
+    CRadarLiveCtrl* live_ = nullptr;
+};
+
+TEST_F(RadarLiveTest, EnableSubscribesForTheLatestLoginAndDisableEndsIt) {
+    Enable();
+    ASSERT_EQ(fakes_.attached.size(), 1u);
+    Json::Value request;
+    ASSERT_TRUE(Foundation::ParseJson(fakes_.attached[0].substr(3), request));
+    EXPECT_EQ(fakes_.attached[0].substr(0, 3), "12 ");
+    EXPECT_EQ(request["method"], "radarAdaptor.attachAlarmPointInfo");
+    EXPECT_EQ(request["params"]["Channel"], 0);
+    EXPECT_EQ(request["params"]["proc"], 123);
+    EXPECT_EQ(live_->SubscriptionId(), 77);
+    Notify({{1, 100, 100, 0}});
+    EXPECT_TRUE(live_->ActiveRadarLive(0, 3, false));
+    ASSERT_EQ(fakes_.detached.size(), 1u);
+    ASSERT_TRUE(Foundation::ParseJson(fakes_.detached[0].substr(3), request));
+    EXPECT_EQ(request["method"], "radarAdaptor.detachAlarmPointInfo");
+    EXPECT_EQ(request["params"]["SID"], 77);
+    EXPECT_EQ(request["params"]["proc"], 123);
+    EXPECT_TRUE(fakes_.draw.empty());
+    EXPECT_TRUE(live_->PictureCopy().tracks.empty());
+}
+
+TEST_F(RadarLiveTest, EnableGivenAsANumberDoesNotMatchTheMethod) {
+    Json::Value params;
+    params["nodeIndex"] = 0;
+    params["deviceID"] = 3;
+    params["enable"] = 1;
+    HostTesting::DispatchCall(registries_, 5, "ActiveRadarLive", params);
+    EXPECT_NE(texts_.Reply(5)["result"], true);
+    EXPECT_TRUE(fakes_.attached.empty());
+}
+
+TEST_F(RadarLiveTest, NotificationsStartGrowEndAndCapTracks) {
+    Enable();
+    Notify({{5, 10, 10, 0}, {6, 20, 20, 4}});
+    Notify({{5, 11, 11, 4}});
+    auto tracks = live_->PictureCopy().tracks;
+    ASSERT_EQ(tracks.size(), 2u);
+    ASSERT_EQ(tracks[5].size(), 2u);
+    EXPECT_EQ(tracks[5][0].x, 11);  // newest first
+    for (int type : {1, 2, 3}) {
+        Notify({{9, 0, 0, 0}});
+        Notify({{9, 0, 0, type}});
+        EXPECT_EQ(live_->PictureCopy().tracks.count(9), 0u) << type;
+    }
+    for (int i = 0; i < 21; ++i) {
+        Notify({{6, 100 + i, 0, 4}});
+    }
+    tracks = live_->PictureCopy().tracks;
+    ASSERT_EQ(tracks[6].size(), 21u);  // the 22nd point dropped the first one
+    EXPECT_EQ(tracks[6].front().x, 120);
+    EXPECT_EQ(tracks[6].back().x, 100);
+    (*fakes_.notify)("not json", nullptr, 0);
+    Notify({});
+    EXPECT_EQ(live_->PictureCopy().tracks.size(), 2u);
+}
+
+TEST_F(RadarLiveTest, ATrackIsRedOnlyWhenItsNewestPointAlarms) {
+    Enable();
+    struct Case {
+        int older;
+        int newest;
+        bool red;
+    };
+    const Case cases[] = {{0, 8, true}, {0, 12, true}, {8, 0, false}, {12, 4, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        Notify({{1, 4096, 4096, c.older}});
+        Notify({{1, 4096, 4096, c.newest}});
+        Draw();
+        const auto boxes = fakes_.render.Of("box");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], c.red ? "box 509 253 515 259 1 255 0 0" : "box 509 253 515 259 1 0 204 102")
+            << c.older << " " << c.newest;
+        Notify({{1, 0, 0, 1}});
+    }
+}
+
+TEST_F(RadarLiveTest, LabelsAreCutToNineCharactersAndTrailsJoinThePoints) {
+    Enable();
+    Notify({{1234567, 0, 0, 0}});
+    Notify({{1234567, 8192, 8192, 0}});
+    Draw();
+    EXPECT_EQ(fakes_.render.Of("text"), std::vector<std::string>{"text ID:123456 1024 504"});
+    EXPECT_EQ(fakes_.render.Of("line"), (std::vector<std::string>{"line 1024 512 0 0 0 1 0 204", "line 0 0 0 0 0 1 0 204"}));
+    const auto pies = fakes_.render.Of("pie");
+    ASSERT_EQ(pies.size(), 1u);
+    EXPECT_EQ(pies[0], "pie 512 256 220 100 50 0 0 255");  // 270 - 50, the defaults without a map
+}
+
+TEST_F(RadarLiveTest, GuardLinesDrawOpenOrClosedWithTheirArrows) {
+    Enable(kGuardLines);
+    Draw();
+    // The open line: two segments; the closed one: three; the disabled and the one-point line: none.
+    EXPECT_EQ(fakes_.render.Of("line").size(), 5u);
+    const auto arrows = fakes_.render.Of("arrow");
+    ASSERT_EQ(arrows.size(), 3u);  // "Both" both ways, "Enter" one way
+    // The first segment runs along the top: U above it (outside), V below it (inside the triangle).
+    EXPECT_EQ(arrows[0], "arrow 256 -10 256 10");
+    EXPECT_EQ(arrows[1], "arrow 256 10 256 -10");
+    EXPECT_EQ(arrows[2], "arrow 256 -10 256 10");
+}
+
+TEST_F(RadarLiveTest, NotificationsFromTheDeviceThreadMeetDrawsAndTheDisable) {
+    Enable(kGuardLines);
+    std::thread device([this] {
+        for (int i = 0; i < 300; ++i) {
+            Notify({{i % 5, i * 20, i * 10, i % 7 == 0 ? 1 : 4}});
+        }
+    });
+    for (int i = 0; i < 100; ++i) {
+        Draw();
+    }
+    device.join();
+    EXPECT_LE(live_->PictureCopy().tracks.size(), 5u);
+    for (const auto& [id, track] : live_->PictureCopy().tracks) {
+        EXPECT_LE(track.size(), 21u) << id;
+    }
+    EXPECT_TRUE(live_->ActiveRadarLive(0, 3, false));
+    EXPECT_TRUE(live_->PictureCopy().tracks.empty());
+}
+
+}  // namespace
