@@ -13,6 +13,7 @@
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
 #include "media/calibration/CLocalFocusCtrl.h"
+#include "media/calibration/CCalibrateCheckMapCtrl.h"
 #include "media/calibration/CManualCalibrationCtrl.h"
 #include "media/calibration/CManualLocateCtrl.h"
 #include "media/calibration/CMeasureDistance.h"
@@ -210,6 +211,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},
+    {&LoadImplObject<CCalibrateCheckMapCtrl>, nullptr},
     // CGPSvCameraCalibration, CTIFFCalibrateCtrl,
     {&LoadImplObject<CResolutionFraudProcessor>, nullptr},
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
