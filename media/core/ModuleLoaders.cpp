@@ -14,6 +14,7 @@
 #include "media/calibration/CFocusAssistCtrl.h"
 #include "media/calibration/CLocalFocusCtrl.h"
 #include "media/calibration/CCalibrateCheckMapCtrl.h"
+#include "media/calibration/CGPSvCameraCalibration.h"
 #include "media/calibration/CManualCalibrationCtrl.h"
 #include "media/calibration/CManualLocateCtrl.h"
 #include "media/calibration/CMeasureDistance.h"
@@ -212,7 +213,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},
     {&LoadImplObject<CCalibrateCheckMapCtrl>, nullptr},
-    // CGPSvCameraCalibration, CTIFFCalibrateCtrl,
+    {&LoadImplObject<CGPSvCameraCalibration>, nullptr},
+    // CTIFFCalibrateCtrl,
     {&LoadImplObject<CResolutionFraudProcessor>, nullptr},
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
