@@ -20,6 +20,7 @@
 #include "media/calibration/CMeasureDistance.h"
 #include "media/calibration/CMultiPtzLocate.h"
 #include "media/calibration/CResolutionFraudProcessor.h"
+#include "media/calibration/CTIFFCalibrateCtrl.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
 #include "media/core/CCustomerInfor.h"
@@ -214,7 +215,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<COSDSvacCtrl>, nullptr},
     {&LoadImplObject<CCalibrateCheckMapCtrl>, nullptr},
     {&LoadImplObject<CGPSvCameraCalibration>, nullptr},
-    // CTIFFCalibrateCtrl,
+    {&LoadImplObject<CTIFFCalibrateCtrl>, nullptr},
     {&LoadImplObject<CResolutionFraudProcessor>, nullptr},
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},
