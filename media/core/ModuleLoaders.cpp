@@ -13,6 +13,7 @@
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
 #include "media/calibration/CLocalFocusCtrl.h"
+#include "media/calibration/CBinocularHeatmapOP.h"
 #include "media/calibration/CCalibrateCheckMapCtrl.h"
 #include "media/calibration/CGPSvCameraCalibration.h"
 #include "media/calibration/CManualCalibrationCtrl.h"
@@ -127,7 +128,9 @@ struct LoaderEntry {
 // clang-format off
 const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
-    // CAutoMultiVideoConcat, CAutoMultiVideoJoin, CBinocularHeatmapOP, CCalibrateCheckMapCtrl
+    // CAutoMultiVideoConcat, CAutoMultiVideoJoin,
+    {&LoadImplObject<CBinocularHeatmapOP>, nullptr},
+    {&LoadImplObject<CCalibrateCheckMapCtrl>, nullptr},
     {&LoadImplObject<CCertificateCtrl>, nullptr},
     {&LoadImplObject<CCustomerInfor>, nullptr},
     {&LoadImplObject<CCXImageOpt>, nullptr},
@@ -213,7 +216,6 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},
-    {&LoadImplObject<CCalibrateCheckMapCtrl>, nullptr},
     {&LoadImplObject<CGPSvCameraCalibration>, nullptr},
     {&LoadImplObject<CTIFFCalibrateCtrl>, nullptr},
     {&LoadImplObject<CResolutionFraudProcessor>, nullptr},

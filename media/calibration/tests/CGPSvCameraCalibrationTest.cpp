@@ -14,6 +14,7 @@
 #include "framework/ITask.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/calibration/tests/CalibrationHost.h"
+#include "media/calibration/tests/ComponentQueue.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/players/CPicturePlayerCtrl.h"
 
@@ -67,44 +68,6 @@ struct RealFiles {
         return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), file));
     }
     int CloseFile(FILE* file) { return std::fclose(file); }
-};
-
-// The component thread: tasks the worker hands over wait here until the test runs them.
-struct ComponentQueue {
-    std::mutex mutex;
-    std::condition_variable posted;
-    std::deque<Foundation::ITask*> tasks;
-
-    bool Post(Foundation::ITask* task) {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            tasks.push_back(task);
-        }
-        posted.notify_all();
-        return true;
-    }
-    // Runs handed-over tasks until the condition holds; false when it does not within 10 s.
-    template <class Condition>
-    bool RunUntil(Condition done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            Foundation::ITask* task = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                if (!posted.wait_until(lock, deadline, [this] { return !tasks.empty(); })) {
-                    return false;
-                }
-                task = tasks.front();
-                tasks.pop_front();
-            }
-            task->Run();
-            task->Release();
-        }
-        return true;
-    }
-    ~ComponentQueue() {
-        for (Foundation::ITask* task : tasks) task->Release();
-    }
 };
 
 class GpsCalibrationTest : public CalibrationHost {
