@@ -85,7 +85,7 @@ void CBinocularHeatmapOP::StopThreads() {
         captureFile_ = nullptr;
     }
     std::lock_guard<std::mutex> lock(frameLock_);
-    newest_.reset();
+    pending_.clear();
 }
 
 bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode,
@@ -190,7 +190,10 @@ void CBinocularHeatmapOP::RequestLoop() {
         Frame frame{BuildRadiometryFrameHeader(info), std::vector<uint8_t>(binary.begin(), binary.begin() + received)};
         {
             std::lock_guard<std::mutex> lock(frameLock_);
-            newest_ = std::move(frame);
+            if (pending_.size() >= kPendingFrames) {
+                pending_.pop_front();
+            }
+            pending_.push_back(std::move(frame));
         }
         frameReady_.notify_all();
     }
@@ -211,14 +214,15 @@ void CBinocularHeatmapOP::WriterLoop() {
         std::optional<Frame> frame;
         {
             std::unique_lock<std::mutex> lock(frameLock_);
-            if (!newest_) {
+            if (pending_.empty()) {
                 if (requestDone_.load()) {
                     break;
                 }
                 frameReady_.wait_for(lock, kWriterPoll);
                 continue;
             }
-            frame.swap(newest_);
+            frame = std::move(pending_.front());
+            pending_.pop_front();
         }
         if (captureFile_ == nullptr) {
             break;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +47,7 @@ class CBinocularHeatmapOP {
     bool IsRunning() const { return running_.load(); }
 
   private:
+    static constexpr size_t kPendingFrames = 6;
     struct Frame {
         RadiometryFrameHeader header;
         std::vector<uint8_t> data;
@@ -68,7 +70,8 @@ class CBinocularHeatmapOP {
     std::string gainMap_;
     std::mutex frameLock_;
     std::condition_variable frameReady_;
-    std::optional<Frame> newest_;  // under frameLock_: a frame not taken yet is replaced by a newer one
+    // Under frameLock_: frames not yet written, at most kPendingFrames; a slow disk drops the oldest.
+    std::deque<Frame> pending_;
     CDelegateThread requestThread_;
     CDelegateThread writerThread_;
     FILE* captureFile_ = nullptr;
