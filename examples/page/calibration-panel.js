@@ -2,14 +2,17 @@
 // two live views (points added by id on the 0..8191 grid, placed with a click on view 0 or 1 when
 // added at 0, 0, dragged with the mouse, fixed and deleted), manual locate and distance measuring
 // on the video, the focus tools of the selected window, and substitute resolutions for the stream
-// text of a channel. What the component reports ("ManualCalibrationData", "ManualLocate",
+// text of a channel; GPS points on a snapshot of a channel, the ground-calibration check map of the
+// selected window, a map picture (GeoTIFF) in view 0 and thermal radiometry captures into a folder.
+// What the component reports ("ManualCalibrationData", "ManualLocate",
 // "MeasureDistance", "FocusStatus", "DepthFieldStatus", "SelectLocolFocusRegion") is listed below,
 // newest first.
 (function (global) {
   'use strict';
 
   const EVENTS = ['ManualCalibrationData', 'ManualLocate', 'MeasureDistance', 'FocusStatus', 'DepthFieldStatus',
-                  'SelectLocolFocusRegion'];
+                  'SelectLocolFocusRegion', 'GPSvCameraCalibrationData', 'GPSvCameraCalibrationResolution',
+                  'CalibrateCheck', 'TIFFCalibrationData', 'binocularHeatmap'];
 
   class CalibrationPanel {
     // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
@@ -69,10 +72,35 @@
         }),
         this.button('DisableResolutionFraud', 'calib-fraud-off',
                     () => this.page.call('DisableResolutionFraud', { channel: Number(fraudChannel.value) })));
+      const gpsChannel = this.input('calib-gps-channel', '1', 2);
+      const gpsType = this.input('calib-gps-type', '0', 2);
+      const gps = document.createElement('p');
+      gps.append('GPS points: ', this.toggle('GPS calibration', 'calib-gps', 'EnableGPSvCameraCalibration', 'bFlag'),
+        ' channel ', gpsChannel,
+        this.button('SwitchGPSvCameraCalibrationChannel', 'calib-gps-switch',
+                    () => this.page.call('SwitchGPSvCameraCalibrationChannel', { qmvChannel: Number(gpsChannel.value) })),
+        ' type ', gpsType,
+        this.button('AddOneGpsvCamCalibrationPt', 'calib-gps-add', () => this.page.call('AddOneGpsvCamCalibrationPt', {
+          channel: Number(gpsChannel.value), id: Number(id.value), nType: Number(gpsType.value), x: Number(x.value), y: Number(y.value) })),
+        this.button('CrabCalibrationPic', 'calib-gps-crab', () => this.page.call('CrabCalibrationPic', {})),
+        this.button('CreateCalibrateCheckMap', 'calib-check-map',
+                    () => this.page.call('CreateCalibrateCheckMap', { channel: Number(channel.value) })));
+      const mapPath = this.input('calib-map-path', '', 30);
+      const thermalPath = this.input('calib-thermal-path', '/tmp/thermal', 20);
+      const frames = this.input('calib-thermal-frames', '5', 3);
+      const maps = document.createElement('p');
+      maps.append('Map in view 0: ', this.toggle('Map calibration', 'calib-map', 'EnableTIFFCalibrate', 'enable', false, { viewIndex: 0 }),
+        ' picture ', mapPath,
+        this.button('ShowCalibImage', 'calib-map-show',
+                    () => this.page.call('ShowCalibImage', { viewIndex: 0, mode: 1, path: mapPath.value })),
+        ' thermal capture: folder ', thermalPath, ' frames ', frames,
+        this.button('SnatchAtHeatmapData', 'calib-thermal-start', () => this.page.call('SnatchAtHeatmapData', {
+          channel: 0, totalFrames: Number(frames.value), mode: 0, path: thermalPath.value })),
+        this.button('StopSnatchAtHeatmapData', 'calib-thermal-stop', () => this.page.call('StopSnatchAtHeatmapData', {})));
       this.events = document.createElement('ol');
       this.events.id = 'calib-events';
       this.events.reversed = true;
-      e.append(legend, calibration, points, tools, fraud, this.events);
+      e.append(legend, calibration, points, tools, fraud, gps, maps, this.events);
     }
 
     // A button that switches a method's flag on and off and shows the state it is in.

@@ -22,12 +22,16 @@
 #include "media/calibration/CDepthFieldInfoPulisher.h"
 #include "media/calibration/CFocusAssistCtrl.h"
 #include "media/calibration/CLocalFocusCtrl.h"
+#include "media/calibration/CBinocularHeatmapOP.h"
+#include "media/calibration/CCalibrateCheckMapCtrl.h"
+#include "media/calibration/CGPSvCameraCalibration.h"
 #include "media/calibration/CManualCalibrationCtrl.h"
 #include "media/calibration/CManualLocateCtrl.h"
 #include "media/calibration/CMeasureDistance.h"
 #include "media/calibration/CMultiPtzLocate.h"
 #include "media/calibration/CQXRAutoCalibration.h"
 #include "media/calibration/CResolutionFraudProcessor.h"
+#include "media/calibration/CTIFFCalibrateCtrl.h"
 #include "media/core/CCXImageOpt.h"
 #include "media/core/CCertificateCtrl.h"
 #include "media/core/CCustomerInfor.h"
@@ -136,7 +140,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CAutoFocusInfoPulisher>, nullptr},
     {&LoadImplObject<CAutoMultiVideoConcat>, nullptr},
     {&LoadImplObject<CAutoMultiVideoJoin>, nullptr},
-    // CBinocularHeatmapOP, CCalibrateCheckMapCtrl
+    {&LoadImplObject<CBinocularHeatmapOP>, nullptr},
+    {&LoadImplObject<CCalibrateCheckMapCtrl>, nullptr},
     {&LoadImplObject<CCertificateCtrl>, nullptr},
     {&LoadImplObject<CCustomerInfor>, nullptr},
     {&LoadImplObject<CCXImageOpt>, nullptr},
@@ -228,7 +233,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadLogged<CInfoOverLapCtrl>, nullptr},
     {&LoadLogged<COSDPlusCtrl>, nullptr},
     {&LoadLogged<COSDSvacCtrl>, nullptr},
-    // CGPSvCameraCalibration, CTIFFCalibrateCtrl,
+    {&LoadImplObject<CGPSvCameraCalibration>, nullptr},
+    {&LoadImplObject<CTIFFCalibrateCtrl>, nullptr},
     {&LoadImplObject<CResolutionFraudProcessor>, nullptr},
     {&LoadImplObject<CMediaRenderCtrl>, nullptr},
     {&LoadImplObject<CVideoFileTransManager>, nullptr},

@@ -64,6 +64,9 @@ class CLocalServerCtrl {
     const std::string& DeviceName() const { return deviceName_; }
     void SetDiskFreeQuery(DiskFreeQuery query) { diskFree_ = std::move(query); }
 
+    // The device's machine name and serial number joined by "_", as one folder level.
+    std::string GetDeviceNameAndSerial();
+
   private:
     enum class Separator { Backslash, RootPath };
 
@@ -85,7 +88,6 @@ class CLocalServerCtrl {
     static void RemoveFirst(std::vector<int>& channels, int channel);
     void HandChannels();
 
-    std::string GetDeviceNameAndSerial();
     uint32_t GetConfigObjectID();
     int LastLogin();
     bool Transmit(int login, const std::string& request, Json::Value& reply);

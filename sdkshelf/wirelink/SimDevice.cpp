@@ -197,6 +197,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     methods_ = entry.get("methods", Json::Value(Json::objectValue));
     radiometry_ = entry.get("radiometry", Json::Value());
     LoadRadar(entry["radar"]);
+    thermal_.Load(entry);
     const Json::Value& presets = entry["presets"];
     presets_ = Json::Value(Json::arrayValue);
     if (presets.isArray() && !presets.empty() && presets[0].isArray()) {
@@ -508,6 +509,9 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
     }
     if (method == "RadiometryManager.getRandomPointTemper") {
         return PointTemperature(params);
+    }
+    if (auto answered = thermal_.Answer(method, params, attachmentOut)) {
+        return *answered;
     }
     if (service == "FileManager") {
         return FileManager(call, request, attachmentIn, attachmentOut);

@@ -15,6 +15,7 @@
 #include "sdkshelf/wirelink/AnalysisScript.h"
 #include "sdkshelf/wirelink/OsdScript.h"
 #include "sdkshelf/wirelink/SnapService.h"
+#include "sdkshelf/wirelink/ThermalAndGround.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace Wirelink {
@@ -180,6 +181,7 @@ class SimDevice {
     Json::Value config_;
     Json::Value methods_;
     Json::Value radarTargets_;
+    ThermalAndGround thermal_;  // ground calibration and thermal frames
     Json::Value radiometry_;  // {"unit", "temperatures": rows of cells over the picture}
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;

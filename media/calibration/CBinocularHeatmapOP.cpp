@@ -1,0 +1,334 @@
+#include "media/calibration/CBinocularHeatmapOP.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include <json/json.h>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "media/core/utils/FileUtf8.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr int kReplyBytes = 1023;
+constexpr int kBinaryBytes = 1048576;
+constexpr int kDeviceWaitMs = 20000;
+constexpr size_t kMaxHistogramValues = 262144;
+constexpr auto kWriterPoll = std::chrono::milliseconds(10);
+
+const Json::Value& Member(const Json::Value& object, const char* name) {
+    return object.isObject() ? object[name] : Json::Value::null;
+}
+
+std::string TextOf(const char* text) { return text == nullptr ? "" : text; }
+
+}  // namespace
+
+std::string SafeBaseName(const std::string& name) {
+    const size_t separator = name.find_last_of("/\\");
+    const std::string base = separator == std::string::npos ? name : name.substr(separator + 1);
+    return base == "." || base == ".." ? "" : base;
+}
+
+CBinocularHeatmapOP::CBinocularHeatmapOP(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CBinocularHeatmapOP;
+    using Foundation::MakeComMethod;
+    auto add = [this](const char* name, Foundation::IComInterface* method) {
+        bindings_.RegisterMethod(name, 0, method);
+    };
+    add("SnatchAtHeatmapData",
+        MakeComMethod(this, &C::SnatchAtHeatmapData, "channel", "totalFrames", "mode", "path"));
+    add("StopSnatchAtHeatmapData", MakeComMethod(this, &C::StopSnatchAtHeatmapData));
+    add("GetHistogramData", MakeComMethod(this, &C::GetHistogramData, "channel"));
+    add("GetBackupGainMap", MakeComMethod(this, &C::GetBackupGainMap, "channel", "path"));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
+}
+
+CBinocularHeatmapOP::~CBinocularHeatmapOP() {
+    alive_->store(false);
+    StopThreads();
+    bindings_.Release();
+}
+
+void CBinocularHeatmapOP::OnImplComLoaded() {
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+}
+
+void CBinocularHeatmapOP::OnLocalFuncOPExit() { StopThreads(); }
+
+int CBinocularHeatmapOP::LastLogin() const {
+    return devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+}
+
+void CBinocularHeatmapOP::StopThreads() {
+    running_.store(false);
+    frameReady_.notify_all();
+    requestThread_.Join();
+    writerThread_.Join();
+    if (captureFile_ != nullptr) {
+        if (files_ && !files_->CloseFile.empty()) {
+            files_->CloseFile(captureFile_);
+        } else {
+            std::fclose(captureFile_);
+        }
+        captureFile_ = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(frameLock_);
+    pending_.clear();
+}
+
+bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode,
+                                              const char* path) {
+    // One capture at a time: a second start would leave the first one's file open under it.
+    if (running_.load()) {
+        return false;
+    }
+    StopThreads();
+    const std::string folder = TextOf(path);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[64];
+    std::snprintf(date, sizeof date, "%d-%d-%d-%d-%d-%d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
+    const std::string name = std::string(date) + "_RadioData_" + std::to_string(totalFrames) + ".dtp";
+    if (folder.empty() || !MakeDirectoryPath(folder.c_str()) || !files_ || files_->OpenFile.empty() ||
+        files_->WriteFile.empty() || files_->CloseFile.empty()) {
+        return false;
+    }
+    captureFile_ = files_->OpenFile("", folder.c_str(), name.c_str(), "wb+");
+    if (captureFile_ == nullptr) {
+        return false;
+    }
+    folder_ = folder;
+    datePart_ = date;
+    capturePath_ = folder + "/" + name;
+    channel_ = channel;
+    mode_ = static_cast<int>(mode);
+    totalFrames_ = totalFrames;
+    countFrames_.store(0);
+    failedFrames_.exchange(0);
+    requestDone_.store(false);
+    running_.store(true);
+    writerThread_.Start(CDelegateThread::Body(this, &CBinocularHeatmapOP::WriterLoop));
+    requestThread_.Start(CDelegateThread::Body(this, &CBinocularHeatmapOP::RequestLoop));
+    return true;
+}
+
+bool CBinocularHeatmapOP::StopSnatchAtHeatmapData() {
+    const bool captured = !capturePath_.empty();
+    StopThreads();
+    if (captured) {
+        ReportEnd();
+    }
+    return true;
+}
+
+bool CBinocularHeatmapOP::Transmit(int device, const Json::Value& request, Json::Value& reply,
+                                   std::vector<uint8_t>& binary, int& received) {
+    received = 0;
+    if (device <= 0 || !remoteDevices_ || remoteDevices_->TransmitInfoExOf.empty()) {
+        return false;
+    }
+    char buffer[kReplyBytes + 1] = {};
+    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary part{binary.data(), static_cast<int32_t>(binary.size())};
+    const std::string text = Json::FastWriter().write(request);
+    if (!remoteDevices_->TransmitInfoExOf(device, text.c_str(), buffer, kReplyBytes, nullptr, 0, &part,
+                                          kDeviceWaitMs)) {
+        return false;
+    }
+    received = part.size < 0 || static_cast<size_t>(part.size) > binary.size() ? 0 : part.size;
+    return Json::Reader().parse(buffer, reply);
+}
+
+void CBinocularHeatmapOP::RequestLoop() {
+    const int device = LastLogin();
+    std::vector<uint8_t> binary;
+    try {
+        binary.resize(kBinaryBytes);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (device <= 0) {
+        return;
+    }
+    unsigned int asked = 0;
+    while (running_.load()) {
+        if (asked >= totalFrames_) {
+            break;
+        }
+        ++asked;
+        Json::Value request;
+        request["method"] = "RadiometryManager.getHeatMapsDirectly";
+        request["params"]["channel"] = channel_;
+        request["params"]["condition"]["Mode"] = mode_;
+        request["params"]["condition"]["TotalFrames"] = totalFrames_;
+        request["params"]["condition"]["FrameID"] = mode_ == 1 ? asked : 0u;
+        Json::Value reply;
+        int received = 0;
+        if (!Transmit(device, request, reply, binary, received) || !Member(reply, "result").isBool() ||
+            !reply["result"].asBool()) {
+            ++failedFrames_;
+            continue;
+        }
+        const Json::Value& info = Member(Member(reply, "params"), "dataInfo");
+        const Json::Value& state = Member(info, "State");
+        if (mode_ == 1 && state.isInt() && state.asInt() == 1) {
+            break;
+        }
+        Frame frame{BuildRadiometryFrameHeader(info), std::vector<uint8_t>(binary.begin(), binary.begin() + received)};
+        {
+            std::lock_guard<std::mutex> lock(frameLock_);
+            if (pending_.size() >= kPendingFrames) {
+                pending_.pop_front();
+            }
+            pending_.push_back(std::move(frame));
+        }
+        frameReady_.notify_all();
+    }
+    requestDone_.store(true);
+    frameReady_.notify_all();
+}
+
+bool CBinocularHeatmapOP::WriteFrame(const Frame& frame) {
+    const int data = static_cast<int>(frame.data.size());
+    const bool written = files_->WriteFile(captureFile_, frame.header.data(), 1, 16) == 16 &&
+                         files_->WriteFile(captureFile_, frame.header.data() + 16, 1, 112) == 112 &&
+                         (data == 0 || files_->WriteFile(captureFile_, frame.data.data(), 1, data) == data);
+    return written;
+}
+
+void CBinocularHeatmapOP::WriterLoop() {
+    while (running_.load() && countFrames_.load() < totalFrames_) {
+        std::optional<Frame> frame;
+        {
+            std::unique_lock<std::mutex> lock(frameLock_);
+            if (pending_.empty()) {
+                if (requestDone_.load()) {
+                    break;
+                }
+                frameReady_.wait_for(lock, kWriterPoll);
+                continue;
+            }
+            frame = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        if (captureFile_ == nullptr) {
+            break;
+        }
+        if (WriteFrame(*frame)) {
+            ++countFrames_;
+            Report(false);
+        }
+    }
+    if (captureFile_ != nullptr) {
+        files_->CloseFile(captureFile_);
+        captureFile_ = nullptr;
+    }
+    ReportEnd();
+    // The capture has ended on its own: a new one may start.
+    running_.store(false);
+}
+
+void CBinocularHeatmapOP::ReportEnd() {
+    if (countFrames_.load() != totalFrames_) {
+        const std::string renamed =
+            folder_ + "/" + datePart_ + "_RadioData_" + std::to_string(countFrames_.load()) + ".dtp";
+        if (renamed != capturePath_ && std::rename(capturePath_.c_str(), renamed.c_str()) == 0) {
+            capturePath_ = renamed;
+        }
+    }
+    Report(true);
+}
+
+void CBinocularHeatmapOP::Report(bool withFile) {
+    Json::Value params;
+    params["countFrames"] = countFrames_.load();
+    params["totalFrames"] = totalFrames_;
+    params["failedFrames"] = failedFrames_.load();
+    if (withFile) {
+        params["filename"] = capturePath_;
+    }
+    FirePageEventWhileAlive(context_, alive_, "binocularHeatmap", params);
+}
+
+const char* CBinocularHeatmapOP::GetHistogramData(unsigned int channel) {
+    histogram_.clear();
+    std::vector<uint8_t> binary(kBinaryBytes);
+    Json::Value request;
+    request["method"] = "ThermographyNuc.getRawData";
+    request["params"]["channel"] = channel;
+    request["params"]["type"] = 3;
+    Json::Value reply;
+    int received = 0;
+    if (!Transmit(LastLogin(), request, reply, binary, received)) {
+        return histogram_.c_str();
+    }
+    const Json::Value& length = Member(Member(Member(reply, "params"), "dataInfo"), "Length");
+    size_t count = length.isInt() && length.asInt() > 0 ? static_cast<size_t>(length.asInt()) / 4 : 0;
+    // Never past what the device sent.
+    count = std::min({count, kMaxHistogramValues, static_cast<size_t>(received) / 4});
+    if (count == 0) {
+        histogram_ = "null\n";
+        return histogram_.c_str();
+    }
+    Json::Value values(Json::arrayValue);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = binary.data() + i * 4;
+        const uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        values.append(static_cast<int32_t>(bits));
+    }
+    Json::Value result;
+    result["GrayHistogramData"] = values;
+    histogram_ = Json::FastWriter().write(result);
+    return histogram_.c_str();
+}
+
+const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const char* path) {
+    gainMap_.clear();
+    const std::string folder = TextOf(path);
+    if (folder.empty() || !MakeDirectoryPath(folder.c_str())) {
+        return gainMap_.c_str();
+    }
+    std::vector<uint8_t> binary(kBinaryBytes);
+    Json::Value request;
+    request["method"] = "ThermographyNuc.getBackupGainMap";
+    request["params"]["channel"] = channel;
+    Json::Value reply;
+    int received = 0;
+    if (!Transmit(LastLogin(), request, reply, binary, received)) {
+        return gainMap_.c_str();
+    }
+    const Json::Value& params = Member(reply, "params");
+    const Json::Value& fileName = Member(params, "fileName");
+    const Json::Value& length = Member(params, "length");
+    if (!fileName.isString() || !length.isInt() || length.asInt() <= 0 || length.asInt() > received) {
+        return gainMap_.c_str();
+    }
+    // The device names the file; only its base name is used, inside the page's folder.
+    const std::string name = SafeBaseName(fileName.asString());
+    if (name.empty()) {
+        return gainMap_.c_str();
+    }
+    gainMap_ = folder + "/" + name;
+    FILE* file = OpenFileUtf8("wb", gainMap_.c_str());
+    if (file != nullptr) {
+        WriteFileBytes(file, binary.data(), length.asInt());
+        std::fclose(file);
+    }
+    return gainMap_.c_str();
+}
+
+}  // namespace Avcore

@@ -1,0 +1,257 @@
+#include "media/calibration/CCalibrateCheckMapCtrl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <json/json.h>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/events/CLocalServerCtrl.h"
+#include "media/players/PlayLibrary.h"
+
+namespace Avcore {
+
+namespace {
+
+constexpr int kReplyBytes = 1024;
+constexpr int kMapBufferBytes = 1048576;
+constexpr int kDeviceWaitMs = 2000;
+constexpr size_t kBmpHeaderBytes = 54;
+
+uint32_t ReadLittle32(const std::vector<uint8_t>& bytes, size_t offset) {
+    return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+           static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24;
+}
+
+uint8_t Blend(uint8_t value, double added) { return static_cast<uint8_t>(value * 0.15 + added); }
+
+bool IsTrue(const Json::Value& reply) {
+    const Json::Value& result = reply.isObject() ? reply["result"] : Json::Value::null;
+    return result.isBool() && result.asBool();
+}
+
+int IntMember(const Json::Value& params, const char* name) {
+    const Json::Value& value = params.isObject() ? params[name] : Json::Value::null;
+    return value.isInt() ? value.asInt() : 0;
+}
+
+}  // namespace
+
+std::string FolderSafeIdentity(const std::string& identity) {
+    std::string safe = identity;
+    for (char& c : safe) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '-';
+        if (!kept) {
+            c = '_';
+        }
+    }
+    return safe;
+}
+
+bool ReadCheckMapPicture(std::vector<uint8_t> bytes, CheckMapPicture& picture) {
+    if (bytes.size() < kBmpHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') {
+        return false;
+    }
+    const int32_t width = static_cast<int32_t>(ReadLittle32(bytes, 18));
+    const int32_t height = static_cast<int32_t>(ReadLittle32(bytes, 22));
+    const uint16_t bits = static_cast<uint16_t>(bytes[28] | bytes[29] << 8);
+    const size_t offset = ReadLittle32(bytes, 10);
+    if (width <= 0 || height <= 0 || bits != 24 || offset < kBmpHeaderBytes) {
+        return false;
+    }
+    // Rows are padded to four bytes; the pixels start at the header's offset (54 for these grabs).
+    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    if (offset > bytes.size() || (bytes.size() - offset) / rowBytes < static_cast<size_t>(height)) {
+        return false;
+    }
+    picture.bytes = std::move(bytes);
+    picture.width = width;
+    picture.height = height;
+    picture.pixelOffset = offset;
+    picture.rowBytes = rowBytes;
+    return true;
+}
+
+bool TintCalibratedCells(CheckMapPicture& picture, const std::vector<uint8_t>& map, int mapWidth, int mapHeight) {
+    if (picture.width <= 0 || picture.height <= 0 || mapWidth <= 0 || mapHeight <= 0 ||
+        map.size() < static_cast<size_t>(mapWidth) * static_cast<size_t>(mapHeight)) {
+        return false;
+    }
+    for (int i = 0; i < picture.height; ++i) {
+        const size_t cellRow = static_cast<size_t>(static_cast<int64_t>(i) * mapHeight / picture.height) *
+                               static_cast<size_t>(mapWidth);
+        uint8_t* row = picture.bytes.data() + picture.pixelOffset +
+                       static_cast<size_t>(picture.height - 1 - i) * picture.rowBytes;
+        for (int j = 0; j < picture.width; ++j) {
+            const size_t cell = cellRow + static_cast<size_t>(static_cast<int64_t>(j) * mapWidth / picture.width);
+            if (map[cell] != 1) {
+                continue;
+            }
+            uint8_t* pixel = row + static_cast<size_t>(j) * 3;
+            pixel[0] = Blend(pixel[0], 0.0);
+            pixel[1] = Blend(pixel[1], 162.35);
+            pixel[2] = Blend(pixel[2], 216.75);
+        }
+    }
+    return true;
+}
+
+CCalibrateCheckMapCtrl::CCalibrateCheckMapCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CCalibrateCheckMapCtrl::OnImplComLoaded));
+}
+
+CCalibrateCheckMapCtrl::~CCalibrateCheckMapCtrl() { bindings_.Release(); }
+
+void CCalibrateCheckMapCtrl::OnImplComLoaded() {
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    localServer_ = Foundation::QueryInterfaceSetOf<CLocalServerCtrl>(&context_, "");
+    http_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
+    bindings_.RegisterMethod("CreateCalibrateCheckMap", 0,
+                             Foundation::MakeComMethod(this, &CCalibrateCheckMapCtrl::CreateCalibrateCheckMap,
+                                                       "channel"));
+}
+
+int CCalibrateCheckMapCtrl::LastLogin() const {
+    return devices_ && !devices_->GetLastLoginResult.empty() ? devices_->GetLastLoginResult() : 0;
+}
+
+bool CCalibrateCheckMapCtrl::CreateCalibrateCheckMap(int channel) {
+    fileName_.clear();
+    deviceIdentity_ = localServer_ ? FolderSafeIdentity(localServer_->GetDeviceNameAndSerial()) : "";
+    node_ = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    std::vector<uint8_t> map;
+    CheckMapPicture picture;
+    if (!FetchGroundMap(LastLogin(), channel, map) || !TakeSnapshot(picture) ||
+        !TintCalibratedCells(picture, map, mapWidth_, mapHeight_) || !WritePicture(picture)) {
+        return false;
+    }
+    const unsigned int port = http_ && !http_->getPort.empty() ? http_->getPort() : 0;
+    Json::Value params;
+    params["Url"] = "http://127.0.0.1:" + std::to_string(port) + "//" + fileName_;
+    Foundation::FirePageEvent(&context_, "CalibrateCheck", params);
+    return true;
+}
+
+bool CCalibrateCheckMapCtrl::Transmit(int device, const std::string& request, Json::Value& reply) {
+    if (device <= 0 || !remoteDevices_ || remoteDevices_->TransmitInfoOf.empty()) {
+        return false;
+    }
+    char buffer[kReplyBytes] = {};
+    if (!remoteDevices_->TransmitInfoOf(device, request.c_str(), buffer, kReplyBytes - 1, kDeviceWaitMs)) {
+        return false;
+    }
+    Json::Reader reader;
+    return reader.parse(buffer, reply);
+}
+
+bool CCalibrateCheckMapCtrl::FetchGroundMap(int device, int channel, std::vector<uint8_t>& map) {
+    Json::FastWriter writer;
+    Json::Value check;
+    check["method"] = "videoCalibrateServer.checkCalibrate";
+    check["params"]["Channel"] = channel;
+    check["params"]["Class"] = "StereoBehavior";
+    check["params"]["CalibrateType"] = "GroundMap";
+    Json::Value reply;
+    if (!Transmit(device, writer.write(check), reply) || !IsTrue(reply)) {
+        return false;
+    }
+    if (!remoteDevices_ || remoteDevices_->TransmitInfoExOf.empty()) {
+        return false;
+    }
+    Json::Value fetch;
+    fetch["method"] = "videoCalibrateServer.getGroundCalibrateData";
+    fetch["params"]["Channel"] = channel;
+    map.assign(kMapBufferBytes, 0);
+    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary received{map.data(), kMapBufferBytes};
+    char buffer[kReplyBytes] = {};
+    if (!remoteDevices_->TransmitInfoExOf(device, writer.write(fetch).c_str(), buffer, kReplyBytes - 1, nullptr, 0,
+                                          &received, kDeviceWaitMs)) {
+        return false;
+    }
+    Json::Reader reader;
+    Json::Value data;
+    if (!reader.parse(buffer, data) || !IsTrue(data)) {
+        return false;
+    }
+    mapWidth_ = IntMember(data["params"], "width");
+    mapHeight_ = IntMember(data["params"], "height");
+    if (mapWidth_ <= 0 || mapHeight_ <= 0 || received.size < 0 || received.size > kMapBufferBytes ||
+        static_cast<int64_t>(mapWidth_) * mapHeight_ != received.size) {
+        return false;
+    }
+    map.resize(static_cast<size_t>(received.size));
+    return true;
+}
+
+bool CCalibrateCheckMapCtrl::TakeSnapshot(CheckMapPicture& picture) {
+    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node_) : 0;
+    const int port = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(player) : -1;
+    int32_t size[6] = {};
+    int returned = 0;
+    if (Reel::QueryInfo(&context_, port, 3, reinterpret_cast<char*>(size), static_cast<int>(sizeof size),
+                        &returned) == 0 ||
+        size[0] <= 0 || size[1] <= 0) {
+        return false;
+    }
+    // Room for padded rows as well as the header.
+    const size_t rowBytes = (static_cast<size_t>(size[0]) * 3 + 3) / 4 * 4;
+    const size_t capacity = rowBytes * static_cast<size_t>(size[1]) + kBmpHeaderBytes + 2;
+    if (capacity > static_cast<size_t>(INT32_MAX)) {
+        return false;
+    }
+    std::vector<uint8_t> bytes(capacity, 0);
+    int written = 0;
+    if (Reel::GetPicBMPEx(&context_, port, reinterpret_cast<char*>(bytes.data()), static_cast<int>(capacity),
+                          &written, size[0], size[1], 1) == 0 ||
+        written <= 0 || static_cast<size_t>(written) > capacity) {
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(written));
+    return ReadCheckMapPicture(std::move(bytes), picture);
+}
+
+bool CCalibrateCheckMapCtrl::WritePicture(const CheckMapPicture& picture) {
+    if (picture.bytes.empty()) {
+        return false;
+    }
+    const char* stored = customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath("LiveSnapshot")
+                                                                         : nullptr;
+    const std::string folder = std::string(stored == nullptr ? "" : stored) + "/" + deviceIdentity_;
+    if (stored == nullptr || *stored == '\0' || !MakeDirectoryPath(folder.c_str())) {
+        return false;
+    }
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
+    const std::string name = std::string("CalibrateCheck_") + stamp + ".bmp";
+    const std::string path = folder + "/" + name;
+    // A picture that cannot be written fails the call: the page gets no URL that serves nothing.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(OpenFileUtf8("wb+", path.c_str()), &std::fclose);
+    if (!file) {
+        return false;
+    }
+    const int count = static_cast<int>(picture.bytes.size());
+    const bool written = WriteFileBytes(file.get(), picture.bytes.data(), count) == count;
+    if (std::fclose(file.release()) != 0 || !written) {
+        DeleteFileUtf8(path.c_str());
+        return false;
+    }
+    fileName_ = name;
+    return true;
+}
+
+}  // namespace Avcore
