@@ -2,3 +2,9 @@
 pp_test(HeatMapImageTest
   SOURCES tests/HeatMapImageTest.cpp
   LIBS media_analytics platform)
+pp_test(PicMixerTest
+  SOURCES tests/CPicMixProcessTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+if(TARGET Panekit)
+  add_dependencies(PicMixerTest Panekit)
+endif()
