@@ -8,6 +8,7 @@
 #include "framework/LogWriter.h"
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
+#include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CDepthFieldInfoPulisher.h"
@@ -189,7 +190,8 @@ const LoaderEntry kLoaders[] = {
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
-    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
+    // CRadarHeatMapCtrl (logs),
+    {&LoadLogged<CHeatMapCtrl>, nullptr},
     {&LoadLogged<CShapeEleCtrl>, nullptr},
     {&LoadImplObject<CElevatorAccessControl>, nullptr},
     // CIVSFrameAnalyCtrl, whose module start sets the drawer's text encoding.

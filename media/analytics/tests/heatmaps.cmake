@@ -8,3 +8,6 @@ pp_test(PicMixerTest
 if(TARGET Panekit)
   add_dependencies(PicMixerTest Panekit)
 endif()
+pp_test(HeatMapCtrlTest
+  SOURCES tests/CHeatMapCtrlTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
