@@ -8,6 +8,7 @@
 #include "framework/LogWriter.h"
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
+#include "media/analytics/CAIHeatMapCtrl.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
@@ -189,8 +190,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSplitModeCtrl>, nullptr},
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
-    // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
+    // CRadarPtzCalibrationCtrl, CActiveLevelMap, CCrowdDistriCtrl (logs),
     // CRadarHeatMapCtrl (logs),
+    {&LoadLogged<CAIHeatMapCtrl>, nullptr},
     {&LoadLogged<CHeatMapCtrl>, nullptr},
     {&LoadLogged<CShapeEleCtrl>, nullptr},
     {&LoadImplObject<CElevatorAccessControl>, nullptr},

@@ -11,3 +11,6 @@ endif()
 pp_test(HeatMapCtrlTest
   SOURCES tests/CHeatMapCtrlTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)
+pp_test(AIHeatMapTest
+  SOURCES tests/CAIHeatMapCtrlTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
