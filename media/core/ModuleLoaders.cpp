@@ -9,6 +9,7 @@
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CAIHeatMapCtrl.h"
+#include "media/analytics/CActiveLevelMap.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
@@ -190,8 +191,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSplitModeCtrl>, nullptr},
     // CRadarCoordinateCtrl, CRadarDataManager, CRadarGarrisonAreasConfig, CRadarLiveCtrl,
     // CRadarManualLocate, CRadarMapCalibration, CRadarMapClippingBox, CRadarPixelLineCtrl,
-    // CRadarPtzCalibrationCtrl, CActiveLevelMap, CCrowdDistriCtrl (logs),
+    // CRadarPtzCalibrationCtrl, CCrowdDistriCtrl (logs),
     // CRadarHeatMapCtrl (logs),
+    {&LoadImplObject<CActiveLevelMap>, nullptr},
     {&LoadLogged<CAIHeatMapCtrl>, nullptr},
     {&LoadLogged<CHeatMapCtrl>, nullptr},
     {&LoadLogged<CShapeEleCtrl>, nullptr},

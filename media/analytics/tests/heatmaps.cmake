@@ -14,3 +14,9 @@ pp_test(HeatMapCtrlTest
 pp_test(AIHeatMapTest
   SOURCES tests/CAIHeatMapCtrlTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)
+pp_test(ActiveLevelMapTest
+  SOURCES tests/CActiveLevelMapTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+if(TARGET Panekit)
+  add_dependencies(ActiveLevelMapTest Panekit)
+endif()
