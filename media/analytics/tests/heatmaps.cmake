@@ -20,3 +20,6 @@ pp_test(ActiveLevelMapTest
 if(TARGET Panekit)
   add_dependencies(ActiveLevelMapTest Panekit)
 endif()
+pp_test(CrowdDensityTest
+  SOURCES tests/CCrowdDensityDataTest.cpp
+  LIBS media_analytics platform)
