@@ -111,6 +111,10 @@ std::uint8_t CHeatMapDataHandler::CellByte(std::int32_t value, int max) {
 }
 
 bool CHeatMapDataHandler::process(const unsigned char* data, int length) {
+    // The worker reads the grid while it composes: packets that come meanwhile are dropped.
+    if (worker_.IsRunning()) {
+        return false;
+    }
     ClearIdle();
     PacketReader packet(data, length);
     if (!packet.Has(0, kHeaderSize)) {
@@ -128,10 +132,7 @@ bool CHeatMapDataHandler::process(const unsigned char* data, int length) {
     }
     if (lines == 0) {
         Log("current lines is zero\n", __LINE__);
-        // A composition still running keeps the data it has; this end mark is dropped.
-        if (!worker_.IsRunning()) {
-            worker_.Start(CDelegateThread::Body(this, &CHeatMapDataHandler::createHeatMap));
-        }
+        worker_.Start(CDelegateThread::Body(this, &CHeatMapDataHandler::createHeatMap));
         return true;
     }
     if (!gridMade_) {

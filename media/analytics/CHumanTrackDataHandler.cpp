@@ -20,6 +20,10 @@ Panekit::wpColor CHumanTrackDataHandler::TrackColour(std::size_t track) {
 }
 
 bool CHumanTrackDataHandler::process(const unsigned char* data, int length) {
+    // The worker reads the tracks while it draws: packets that come meanwhile are dropped.
+    if (worker_.IsRunning()) {
+        return false;
+    }
     ClearIdle();
     PacketReader packet(data, length);
     const std::uint32_t total = packet.U32(8);
@@ -29,9 +33,7 @@ bool CHumanTrackDataHandler::process(const unsigned char* data, int length) {
     }
     const std::uint32_t count = packet.U32(12);
     if (count == 0) {
-        if (!worker_.IsRunning()) {
-            worker_.Start(CDelegateThread::Body(this, &CHumanTrackDataHandler::DrawTracks));
-        }
+        worker_.Start(CDelegateThread::Body(this, &CHumanTrackDataHandler::DrawTracks));
         return true;
     }
     if (!made_) {
