@@ -8,6 +8,9 @@
 #include "framework/LogWriter.h"
 #include "framework/ModuleRegistrar.h"
 #include "media/analytics/CReportMakerCtrl.h"
+#include "media/analytics/CAIHeatMapCtrl.h"
+#include "media/analytics/CActiveLevelMap.h"
+#include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
@@ -210,8 +213,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarLiveCtrl>, nullptr},
     {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
     // CRadarMapClippingBox, CRadarPixelLineCtrl,
-    // CRadarPtzCalibrationCtrl, CActiveLevelMap, CAIHeatMapCtrl (logs), CCrowdDistriCtrl (logs),
-    // CHeatMapCtrl (logs), CRadarHeatMapCtrl (logs),
+    // CRadarPtzCalibrationCtrl, CCrowdDistriCtrl (logs),
+    // CRadarHeatMapCtrl (logs),
+    {&LoadImplObject<CActiveLevelMap>, nullptr},
+    {&LoadLogged<CAIHeatMapCtrl>, nullptr},
+    {&LoadLogged<CHeatMapCtrl>, nullptr},
     {&LoadLogged<CShapeEleCtrl>, nullptr},
     {&LoadImplObject<CElevatorAccessControl>, nullptr},
     // CIVSFrameAnalyCtrl, whose module start sets the drawer's text encoding.

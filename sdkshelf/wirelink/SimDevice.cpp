@@ -193,6 +193,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
         }
     }
     snap_.Load(entry);
+    statistics_.Load(entry);
     config_ = entry.get("config", Json::Value(Json::objectValue));
     methods_ = entry.get("methods", Json::Value(Json::objectValue));
     radiometry_ = entry.get("radiometry", Json::Value());
@@ -503,6 +504,14 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
         Json::Value reply;
         reply["result"] = true;
         return reply;
+    }
+    if (StatisticsService::Serves(method)) {
+        auto instance = instances_.find(request.get("object", 0).asInt());
+        if (service == "HeatMap" && (instance == instances_.end() || instance->second.service != service)) {
+            return Error(kRpcBadObject, "Invalid object");
+        }
+        return statistics_.Answer(method, params, instance == instances_.end() ? 0 : instance->second.channel,
+                                  attachmentOut);
     }
     if (service == "ptz") {
         return Ptz(call, request);

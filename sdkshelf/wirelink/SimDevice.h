@@ -15,6 +15,7 @@
 #include "sdkshelf/wirelink/AnalysisScript.h"
 #include "sdkshelf/wirelink/OsdScript.h"
 #include "sdkshelf/wirelink/SnapService.h"
+#include "sdkshelf/wirelink/StatisticsService.h"
 #include "sdkshelf/wirelink/ThermalAndGround.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -189,6 +190,7 @@ class SimDevice {
     std::map<std::string, std::vector<uint8_t>> files_;    // remote path -> contents
     std::map<std::string, std::vector<uint8_t>> uploads_;  // piecewise uploads not ended yet
     SnapService snap_;
+    StatisticsService statistics_;
     int nextInstance_ = 1001;
     bool offline_ = false;
     std::atomic<bool> stalled_{false};

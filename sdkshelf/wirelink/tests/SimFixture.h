@@ -28,7 +28,9 @@ inline const char* kDevices = R"({
         {"channel": 0, "start": "2026-12-31 10:00:00", "end": "2026-12-31 10:00:01", "type": 2},
         {"channel": 1, "start": "2026-12-02 00:00:00", "end": "2026-12-02 00:00:01"}
       ],
-      "files": {"/pic/1.jpg": "JPEGDATA", "/pic/empty.jpg": ""}
+      "files": {"/pic/1.jpg": "JPEGDATA", "/pic/empty.jpg": ""},
+      "statistics": [{"channel": 1, "from": "2023-05-01 10:00:00", "to": "2023-05-01 11:00:00",
+                      "width": 2, "height": 2, "values": [200, 0, 0, 9], "groups": [3, 0, 7]}]
     },
     {"address": "10.0.0.6", "port": 37777, "user": "admin", "password": "other", "rights": ["Monitor_01"],
      "registration": "REG-6"}

@@ -234,3 +234,45 @@ TEST_F(WirelinkFileManagerTest, EmptyUploadIsRefusedWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+class WirelinkStatisticsTest : public WirelinkFileManagerTest {};
+
+TEST_F(WirelinkStatisticsTest, HeatGridsAnswerTheirSpanAndZerosOutsideIt) {
+    const std::string object = std::to_string(
+        Call(R"({"method":"HeatMap.factory.instance","params":{"channel":1}})")["result"].asInt());
+    auto ask = [&](const std::string& from, const std::string& to, std::string* grid) {
+        return CallEx(R"({"method":"HeatMap.getPicByTime","object":)" + object +
+                          R"(,"params":{"info":{"StartTime":")" + from + R"(","EndTime":")" + to +
+                          R"(","PlanId":0,"PtzPresetId":0}}})",
+                      "", grid);
+    };
+    std::string grid;
+    const Json::Value reply = ask("2023-05-01 10:00:00", "2023-05-01 11:00:00", &grid);
+    EXPECT_TRUE(reply["result"].asBool());
+    EXPECT_EQ(reply["params"]["width"].asInt(), 2);
+    EXPECT_EQ(grid, std::string("\xC8\0\0\x09", 4));
+    ask("2023-05-02 10:00:00", "2023-05-02 11:00:00", &grid);
+    EXPECT_EQ(grid, std::string(4, '\0'));
+    // Another service's object is not a heat-map object.
+    EXPECT_FALSE(CallEx(R"({"method":"HeatMap.getPicByTime","object":1,"params":{"info":{}}})", "")["error"].isNull());
+}
+
+TEST_F(WirelinkStatisticsTest, ActivityValuesComeForTheAskedGroups) {
+    std::string data;
+    const Json::Value reply = CallEx(
+        R"({"method":"videoStatisticsService.getStatData","params":{"condition":{"Channel":1,"PtzPresetId":0,)"
+        R"("StartTime":"a","EndTime":"b","VideoStatDataInfo":{"Type":0,"PartitionNum":4}}}})",
+        "", &data);
+    EXPECT_TRUE(reply["result"].asBool());
+    ASSERT_EQ(data.size(), 8u + 16u);
+    EXPECT_EQ(static_cast<unsigned char>(data[4]), 4);
+    EXPECT_EQ(static_cast<unsigned char>(data[8]), 3);
+    EXPECT_EQ(static_cast<unsigned char>(data[16]), 7);
+    EXPECT_EQ(static_cast<unsigned char>(data[20]), 3);
+    EXPECT_FALSE(CallEx(R"({"method":"videoStatisticsService.getStatData","params":{"condition":{"Channel":0}}})", "")
+                     ["result"].asBool());
+}
+
+}  // namespace

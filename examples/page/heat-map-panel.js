@@ -1,0 +1,75 @@
+// The heat-map panel of the example page: a device heat map, an AI heat map (people counted,
+// average stay time or tracks) and an activity level map of a channel and time span over the
+// selected window, each saved again at a path. "HeatMapStatus" events are listed, newest first.
+(function (global) {
+  'use strict';
+
+  class HeatMapPanel {
+    // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
+    constructor(element, page) {
+      this.element = element;
+      this.page = page;
+      this.build();
+    }
+
+    build() {
+      const e = this.element;
+      e.textContent = '';
+      const legend = document.createElement('legend');
+      legend.textContent = 'Heat maps';
+      const begin = this.input('heat-begin', '2023-05-01 10:00:00', 18);
+      const end = this.input('heat-end', '2023-05-01 11:00:00', 18);
+      const channel = this.input('heat-channel', '1', 2);
+      const type = this.input('heat-type', '0', 2);
+      const path = this.input('heat-path', '/tmp/heatmap.bmp', 22);
+      const span = () => ({ beginTime: begin.value, endTime: end.value, channel: Number(channel.value) });
+      const device = document.createElement('p');
+      device.append('Span ', begin, ' to ', end, ' channel ', channel, ' plan ', type,
+        this.button('CreateHeatMap', 'heat-create',
+                    () => this.page.call('CreateHeatMap', { ...span(), type: Number(type.value) })),
+        ' path ', path,
+        this.button('SaveHeatMap', 'heat-save', () => this.page.call('SaveHeatMap', { filePath: path.value })));
+      const kind = document.createElement('select');
+      kind.id = 'heat-ai-type';
+      for (const name of ['HumanStatistics', 'AverageStayTime', 'HumanTrack']) {
+        const option = document.createElement('option');
+        option.value = option.textContent = name;
+        kind.append(option);
+      }
+      const range = this.input('heat-range', '{"min": 1, "max": 10}', 20);
+      const ai = document.createElement('p');
+      ai.append('AI: ', kind,
+        this.button('CreateAIHeatMap', 'heat-ai-create', () => this.page.call('CreateAIHeatMap', {
+          ...span(), type: kind.value, ptzID: Number(type.value) })),
+        ' range ', range,
+        this.button('SetAIHeatMapParam', 'heat-ai-range', () => this.page.call('SetAIHeatMapParam', { param: range.value })));
+      const groups = this.input('heat-groups', '8', 3);
+      const activity = document.createElement('p');
+      activity.append('Activity: ',
+        this.button('EnableActiveLevelMap', 'heat-activity-on', () => this.page.call('EnableActiveLevelMap', { bEnable: true })),
+        this.button('off', 'heat-activity-off', () => this.page.call('EnableActiveLevelMap', { bEnable: false })),
+        ' groups ', groups,
+        this.button('CreateActiveLevelMap', 'heat-activity-create', () => this.page.call('CreateActiveLevelMap', {
+          ...span(), groupcnt: Number(groups.value), type: Number(type.value) })),
+        this.button('SaveActiveLevelMap', 'heat-activity-save',
+                    () => this.page.call('SaveActiveLevelMap', { filePath: path.value })));
+      this.events = document.createElement('ol');
+      this.events.id = 'heat-events';
+      this.events.reversed = true;
+      e.append(legend, device, ai, activity, this.events);
+    }
+
+    attach(client) {
+      client.on('HeatMapStatus', (params) => {
+        const item = document.createElement('li');
+        item.dataset.params = JSON.stringify(params);
+        item.textContent = 'HeatMapStatus ' + JSON.stringify(params);
+        this.events.prepend(item);
+        while (this.events.children.length > 50) { this.events.lastChild.remove(); }
+      });
+    }
+  }
+
+  Object.assign(HeatMapPanel.prototype, global.PageElements);
+  global.HeatMapPanel = HeatMapPanel;
+})(typeof window !== 'undefined' ? window : globalThis);

@@ -1,0 +1,244 @@
+#include "media/analytics/CAIHeatMapCtrl.h"
+
+#include <vector>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/analytics/CPicMixFactory.h"
+
+namespace Avcore {
+namespace {
+
+bool ParseObject(const char* text, Json::Value& root) {
+    return text != nullptr && Foundation::ParseJson(text, root) && root.isObject();
+}
+
+}  // namespace
+
+CAIHeatMapCtrl::CAIHeatMapCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    handler_.bind(this, &CAIHeatMapCtrl::OnHeatMapData);
+    using C = CAIHeatMapCtrl;
+    bindings_.RegisterMethod("CreateAIHeatMap", 0,
+                             Foundation::MakeComMethod(this, &C::CreateAIHeatMap, "type", "beginTime", "endTime",
+                                                       "ptzID", "channel"));
+    bindings_.RegisterMethod("SetAIHeatMapParam", 0, Foundation::MakeComMethod(this, &C::SetAIHeatMapParam, "param"));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncExit));
+}
+
+CAIHeatMapCtrl::~CAIHeatMapCtrl() {
+    bindings_.Release();
+    // The device client must not call a controller that is gone.
+    TearDownDeviceObject();
+    ReplaceMixer(nullptr);
+}
+
+void CAIHeatMapCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+}
+
+int CAIHeatMapCtrl::LoginHandle() const {
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult()
+                                                                         : 0;
+}
+
+std::shared_ptr<CPicMixProcess> CAIHeatMapCtrl::mixer() {
+    std::lock_guard<std::mutex> lock(mixerMutex_);
+    return mixer_;
+}
+
+void CAIHeatMapCtrl::ReplaceMixer(std::shared_ptr<CPicMixProcess> mixer) {
+    std::shared_ptr<CPicMixProcess> old;
+    {
+        std::lock_guard<std::mutex> lock(mixerMutex_);
+        old = std::move(mixer_);
+        mixer_ = std::move(mixer);
+    }
+    // The old mixer goes (joining its worker) outside the lock, unless a data call still holds it.
+}
+
+std::shared_ptr<CPicMixProcess> CAIHeatMapCtrl::MakeMixer(const std::string& type) const {
+    return std::shared_ptr<CPicMixProcess>(CPicMixFactory().Create(type, &context_, node_.load()));
+}
+
+void CAIHeatMapCtrl::TearDownDeviceObject() {
+    if (object_ == 0) {
+        return;
+    }
+    std::vector<char> reply(kReplySize, 0);
+    if (devices_ && !devices_->DetachTransmitInfoOf.empty()) {
+        Json::Value detach;
+        detach["object"] = static_cast<Json::UInt64>(object_);
+        detach["method"] = "videoStatServer.detachHeatMapProc";
+        detach["params"]["SID"] = static_cast<Json::UInt64>(sid_);
+        devices_->DetachTransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(detach).c_str(), reply.data(),
+                                       kReplySize - 1, kWaitMs);
+    }
+    if (devices_ && !devices_->TransmitInfoOf.empty()) {
+        Json::Value destroy;
+        destroy["method"] = "videoStatServer.destroy";
+        destroy["object"] = static_cast<Json::UInt64>(object_);
+        destroy["params"] = Json::Value();
+        devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(destroy).c_str(), reply.data(),
+                                 kReplySize - 1, kWaitMs);
+    }
+    object_ = 0;
+    sid_ = 0;
+}
+
+int CAIHeatMapCtrl::ResultOfError(const Json::Value& reply) {
+    const Json::Value& code = reply.isObject() && reply["error"].isObject() ? reply["error"]["code"] : Json::Value();
+    return code.isIntegral() ? static_cast<int>(code.asInt64() - kErrorBase) : -1;
+}
+
+int CAIHeatMapCtrl::Subscribe(const Json::Value& condition) {
+    if (!devices_ || devices_->AttachTransmitInfoOf.empty()) {
+        return -1;
+    }
+    std::vector<char> reply(kReplySize, 0);
+    Json::Value attach;
+    attach["object"] = static_cast<Json::UInt64>(object_);
+    attach["method"] = "videoStatServer.attachHeatMapProc";
+    attach["params"]["proc"] = static_cast<Json::Int64>(reinterpret_cast<std::intptr_t>(this));
+    const bool attached = devices_->AttachTransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(attach).c_str(),
+                                                         reply.data(), kReplySize - 1, &handler_, kWaitMs);
+    Json::Value root;
+    const bool parsed = ParseObject(reply.data(), root);
+    if (!attached) {
+        return parsed ? ResultOfError(root) : -1;
+    }
+    if (!parsed) {
+        return -1;
+    }
+    if (root["result"].isBool() && root["result"].asBool() && root["params"].isObject() &&
+        root["params"]["SID"].isIntegral()) {
+        sid_ = root["params"]["SID"].asUInt64();
+    }
+    Json::Value request;
+    request["object"] = static_cast<Json::UInt64>(object_);
+    request["method"] = "videoStatServer.getHeatMap";
+    request["params"]["SID"] = static_cast<Json::UInt64>(sid_);
+    request["params"]["condition"] = condition;
+    std::fill(reply.begin(), reply.end(), '\0');
+    devices_->AttachTransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
+                                   kReplySize - 1, &handler_, kWaitMs);
+    Json::Value answer;
+    if (!ParseObject(reply.data(), answer)) {
+        return -1;
+    }
+    return answer["error"].isObject() && answer["error"]["code"].isIntegral() ? ResultOfError(answer) : 0;
+}
+
+int CAIHeatMapCtrl::CreateAIHeatMap(std::string type, std::string beginTime, std::string endTime, int ptzID,
+                                    int channel) {
+    node_.store(display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0);
+    TearDownDeviceObject();
+    if (devices_ && !devices_->TransmitInfoOf.empty()) {
+        Json::Value create;
+        create["method"] = "videoStatServer.factory.instance";
+        create["params"]["channel"] = channel;
+        std::vector<char> reply(kReplySize, 0);
+        Json::Value root;
+        if (devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(create).c_str(), reply.data(),
+                                     kReplySize - 1, kWaitMs) &&
+            ParseObject(reply.data(), root) && root["result"].isIntegral()) {
+            object_ = root["result"].asUInt64();
+        }
+    }
+    if (object_ == 0) {
+        return -1;
+    }
+    if (std::shared_ptr<CPicMixProcess> current = mixer(); current && !current->IsIdle()) {
+        return -2;
+    }
+    ReplaceMixer(nullptr);
+    if (std::shared_ptr<CPicMixProcess> made = MakeMixer(type)) {
+        int lo = min_;
+        int hi = max_;
+        made->SetValueRange(&lo, &hi);
+        ReplaceMixer(std::move(made));
+    }
+    Json::Value condition;
+    condition["PlanID"] = ptzID;
+    condition["StartTime"] = beginTime;
+    condition["EndTime"] = endTime;
+    condition["HeatMapType"] = type;
+    const int result = Subscribe(condition);
+    if (result != 0) {
+        ReplaceMixer(nullptr);
+        TearDownDeviceObject();
+    } else {
+        bindings_.RegisterMethod("SaveHeatMap", 0,
+                                 Foundation::MakeComMethod(this, &CAIHeatMapCtrl::SaveHeatMap, "filePath"));
+    }
+    return result;
+}
+
+void CAIHeatMapCtrl::OnHeatMapData(const char* text, const char* buffer, int length) {
+    Json::Value root;
+    if (!ParseObject(text, root)) {
+        ReplaceMixer(nullptr);
+        return;
+    }
+    std::shared_ptr<CPicMixProcess> current;
+    {
+        std::lock_guard<std::mutex> lock(mixerMutex_);
+        if (!mixer_) {
+            const Json::Value& kind = root["params"].isObject() ? root["params"]["HeatMapType"] : Json::Value();
+            mixer_ = MakeMixer(kind.isString() ? kind.asString() : "");
+            if (mixer_) {
+                int lo = min_;
+                int hi = max_;
+                mixer_->SetValueRange(&lo, &hi);
+            }
+        }
+        current = mixer_;
+    }
+    if (current) {
+        current->process(reinterpret_cast<const unsigned char*>(buffer), length);
+    }
+}
+
+bool CAIHeatMapCtrl::SetAIHeatMapParam(std::string param) {
+    Json::Value root;
+    if (!ParseObject(param.c_str(), root)) {
+        return false;
+    }
+    int lo = min_;
+    int hi = max_;
+    if (root.isMember("min")) {
+        if (!root["min"].isIntegral()) {
+            return false;
+        }
+        lo = root["min"].asInt();
+    }
+    if (root.isMember("max")) {
+        if (!root["max"].isIntegral()) {
+            return false;
+        }
+        hi = root["max"].asInt();
+    }
+    // The cell scale divides by the maximum: the range must be a real one.
+    if (!(hi > lo && lo >= 0)) {
+        return false;
+    }
+    min_ = lo;
+    max_ = hi;
+    if (std::shared_ptr<CPicMixProcess> current = mixer()) {
+        current->SetValueRange(&lo, &hi);
+    }
+    return true;
+}
+
+bool CAIHeatMapCtrl::SaveHeatMap(const char* filePath) {
+    std::shared_ptr<CPicMixProcess> current = mixer();
+    return filePath != nullptr && current && current->SaveToFile(filePath);
+}
+
+}  // namespace Avcore

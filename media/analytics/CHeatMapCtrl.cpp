@@ -1,0 +1,223 @@
+#include "media/analytics/CHeatMapCtrl.h"
+
+#include <algorithm>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "framework/LogWriter.h"
+#include "media/analytics/HeatMapImage.h"
+#include "media/core/LibraryFunction.h"
+#include "media/core/utils/FileUtf8.h"
+#include "media/players/PlayLibrary.h"
+#include "sdkshelf/reelcast/ReelcastApi.h"
+
+namespace Avcore {
+namespace {
+
+constexpr int kPictureInfoKind = 3;
+constexpr int kPictureInfoSize = 24;
+
+// The "result" of a device reply as an integer; 0 when there is none.
+std::int64_t ResultInteger(const char* reply) {
+    Json::Value root;
+    if (!Foundation::ParseJson(reply, root) || !root.isObject()) {
+        return 0;
+    }
+    const Json::Value& result = root["result"];
+    if (result.isUInt64() && !result.isInt64()) {
+        return static_cast<std::int64_t>(result.asUInt64());
+    }
+    return result.isIntegral() ? result.asInt64() : 0;
+}
+
+}  // namespace
+
+CHeatMapCtrl::CHeatMapCtrl(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CHeatMapCtrl;
+    bindings_.RegisterMethod("CreateHeatMap", 0,
+                             Foundation::MakeComMethod(this, &C::CreateHeatMap, "beginTime", "endTime", "type",
+                                                       "channel"));
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+}
+
+CHeatMapCtrl::~CHeatMapCtrl() { bindings_.Release(); }
+
+void CHeatMapCtrl::OnImplComLoaded() {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    shapes_ = Foundation::QueryInterfaceSetOf<Partsdeck::IShapeEleDrawSet>(&context_, "");
+}
+
+int CHeatMapCtrl::LoginHandle() const {
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult()
+                                                                         : 0;
+}
+
+std::int64_t CHeatMapCtrl::MakeDeviceObject(int channel) {
+    if (!devices_ || devices_->TransmitInfoOf.empty()) {
+        return 0;
+    }
+    Json::Value request;
+    request["method"] = "HeatMap.factory.instance";
+    request["params"]["channel"] = channel;
+    std::vector<char> reply(kReplySize, 0);
+    if (!devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
+                                  kReplySize - 1, kWaitMs)) {
+        return 0;
+    }
+    return ResultInteger(reply.data());
+}
+
+void CHeatMapCtrl::DestroyDeviceObject(std::int64_t object) {
+    if (!devices_ || devices_->TransmitInfoOf.empty()) {
+        return;
+    }
+    Json::Value request;
+    request["method"] = "HeatMap.destroy";
+    request["object"] = static_cast<Json::Int64>(object);
+    request["params"] = Json::Value();
+    std::vector<char> reply(kReplySize, 0);
+    devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
+                             kReplySize - 1, kWaitMs);
+}
+
+bool CHeatMapCtrl::FetchGrid(std::int64_t object, const std::string& beginTime, const std::string& endTime,
+                             int type, std::vector<std::uint8_t>& grid, int& columns, int& rows) {
+    if (!devices_ || devices_->TransmitInfoExOf.empty()) {
+        return false;
+    }
+    Json::Value request;
+    request["object"] = static_cast<Json::Int64>(object);
+    request["method"] = "HeatMap.getPicByTime";
+    Json::Value& info = request["params"]["info"];
+    info["StartTime"] = beginTime;
+    info["EndTime"] = endTime;
+    info["PlanId"] = type;
+    info["PtzPresetId"] = type;
+    grid.assign(kPictureBufferSize, 0);
+    std::vector<char> reply(kReplySize, 0);
+    Partsdeck::IRemoteDeviceMgrSet::TransmitBinary binary{grid.data(), kPictureBufferSize};
+    if (!devices_->TransmitInfoExOf(LoginHandle(), Foundation::WriteFastJson(request).c_str(), reply.data(),
+                                    kReplySize - 1, nullptr, 0, &binary, kWaitMs)) {
+        return false;
+    }
+    Json::Value root;
+    if (!Foundation::ParseJson(reply.data(), root) || !root.isObject() || !root["result"].isBool() ||
+        !root["result"].asBool() || !root["params"].isObject() || !root["params"]["width"].isIntegral() ||
+        !root["params"]["height"].isIntegral()) {
+        return false;
+    }
+    const std::int64_t w = root["params"]["width"].asInt64();
+    const std::int64_t h = root["params"]["height"].asInt64();
+    // The device's grid must lie within what it really sent.
+    const std::int64_t received = std::clamp<std::int64_t>(binary.size, 0, kPictureBufferSize);
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF || w * h > received) {
+        return false;
+    }
+    columns = static_cast<int>(w);
+    rows = static_cast<int>(h);
+    const auto cells = grid.begin() + static_cast<std::ptrdiff_t>(w * h);
+    return std::any_of(grid.begin(), cells, [](std::uint8_t v) { return v != 0; });
+}
+
+bool CHeatMapCtrl::ComposeOverFrame(int node, std::vector<std::uint8_t>& grid, int columns, int rows) {
+    if (!players_ || players_->GetActivePlayer.empty() || players_->GetPlayPort.empty()) {
+        return false;
+    }
+    const int port = players_->GetPlayPort(players_->GetActivePlayer(node));
+    constexpr LibraryFunction<ReelcastApi::Fn::QueryInfo> query{kPlayLibraryModule, "REEL_QueryInfo"};
+    constexpr LibraryFunction<ReelcastApi::Fn::GetPicBMPEx> grab{kPlayLibraryModule, "REEL_GetPicBMPEx"};
+    std::int32_t info[kPictureInfoSize / 4] = {};
+    int returned = 0;
+    if (query(&context_, port, kPictureInfoKind, reinterpret_cast<char*>(info), kPictureInfoSize, &returned) == 0) {
+        return false;
+    }
+    const int w = info[0];
+    const int h = info[1];
+    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > (1 << 26)) {
+        return false;
+    }
+    const int size = w * h * 4 + HeatMapImage::kBitmapHeaderSize;
+    std::vector<std::uint8_t> snapshot(static_cast<std::size_t>(size), 0);
+    int written = 0;
+    if (grab(&context_, port, reinterpret_cast<char*>(snapshot.data()), size, &written, w, h, 1) == 0) {
+        return false;
+    }
+    width_ = w;
+    height_ = h;
+    header_.assign(snapshot.begin(), snapshot.begin() + HeatMapImage::kBitmapHeaderSize);
+    pixels_.assign(static_cast<std::size_t>(w) * h * 4, 0);
+    return HeatMapImage::ComposeHeatMap(snapshot.data() + HeatMapImage::kBitmapHeaderSize, pixels_.data(),
+                                        grid.data(), columns, rows, w, h, bitsPerPixel_, true);
+}
+
+std::string CHeatMapCtrl::CreateHeatMap(std::string beginTime, std::string endTime, int type, int channel) {
+    std::string result;
+    const int node = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
+    const std::int64_t object = MakeDeviceObject(channel);
+    std::vector<std::uint8_t> grid;
+    int columns = 0;
+    int rows = 0;
+    if (object != 0 && FetchGrid(object, beginTime, endTime, type, grid, columns, rows)) {
+        DestroyDeviceObject(object);
+        if (ComposeOverFrame(node, grid, columns, rows)) {
+            result = ShowHeatMap(beginTime, endTime);
+        }
+    }
+    if (!result.empty()) {
+        bindings_.RegisterMethod("SaveHeatMap", 0,
+                                 Foundation::MakeComMethod(this, &CHeatMapCtrl::SaveHeatMap, "filePath"));
+    }
+    result_ = result;
+    return result;
+}
+
+std::string CHeatMapCtrl::FileNameOf(const std::string& beginTime, const std::string& endTime) {
+    std::string name = beginTime + "~" + endTime + ".bmp";
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == ' ' || c == ':' || c == '-'; }),
+               name.end());
+    return name;
+}
+
+std::string CHeatMapCtrl::ShowHeatMap(const std::string& beginTime, const std::string& endTime) {
+    const std::string name = FileNameOf(beginTime, endTime);
+    // The page's times become a file name: none may reach another folder.
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+        name.find("..") != std::string::npos) {
+        return {};
+    }
+    const char* folder = customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath("LiveSnapshot")
+                                                                         : nullptr;
+    if (folder == nullptr || !MakeDirectoryPath(folder)) {
+        return {};
+    }
+    const char* root = files_ && !files_->GetRootPath.empty() ? files_->GetRootPath() : nullptr;
+    const std::string path = std::string(folder) + (root == nullptr ? "" : root) + name;
+    HeatMapImage::WriteBitmapFile(pixels_.size(), pixels_.data(), header_.data(), path.c_str());
+    if (shapes_ && !shapes_->DrawImageShape.empty()) {
+        shapes_->DrawImageShape(path.c_str(), 1);
+    }
+    const bool removed = files_ && !files_->DeleteFile.empty() ? files_->DeleteFile(path.c_str()) == 0
+                                                               : (DeleteFileUtf8(path.c_str()), !FileExists(path.c_str()));
+    if (!removed) {
+        Foundation::WriteLogLevel4("HeatMapCtrl", "can't remove " + path, "HeatMapCtrl", __LINE__, __func__);
+    }
+    return name;
+}
+
+bool CHeatMapCtrl::SaveHeatMap(const char* filePath) {
+    if (filePath == nullptr || pixels_.empty() || header_.size() != HeatMapImage::kBitmapHeaderSize) {
+        return false;
+    }
+    return HeatMapImage::WriteBitmapFile(pixels_.size(), pixels_.data(), header_.data(), filePath);
+}
+
+}  // namespace Avcore

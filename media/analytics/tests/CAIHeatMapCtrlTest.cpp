@@ -1,0 +1,197 @@
+// The AI heat map: the device's video statistics service is a fake that answers the object, the
+// subscription and the data request, and whose data messages the test hands to the controller's
+// subscription handler as the device client would.
+#include "media/analytics/CAIHeatMapCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "media/analytics/CHeatMapDataHandler.h"
+#include "media/overlays/tests/OverlayHost.h"
+
+namespace {
+
+using OverlayTesting::OverlayHost;
+
+std::vector<std::uint8_t> HeatPacket(std::uint32_t total, std::uint32_t lines, int columns) {
+    std::vector<std::uint8_t> bytes(32 + lines * (8 + 4 * static_cast<std::size_t>(columns)), 0);
+    auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    put(8, total, 4);
+    put(12, lines, 4);
+    put(16, static_cast<std::uint32_t>(columns), 2);
+    put(18, total, 2);
+    for (std::uint32_t l = 0; l < lines; ++l) {
+        for (int c = 0; c < columns; ++c) {
+            put(32 + l * (8 + 4 * static_cast<std::size_t>(columns)) + 8 + 4 * static_cast<std::size_t>(c), 5, 4);
+        }
+    }
+    return bytes;
+}
+
+class AIHeatMapTest : public OverlayHost {
+  protected:
+    void SetUp() override {
+        devices_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
+        devices_->TransmitInfoOf.bind(this, &AIHeatMapTest::Transmit);
+        devices_->AttachTransmitInfoOf.bind(this, &AIHeatMapTest::Attach);
+        devices_->DetachTransmitInfoOf.bind(this, &AIHeatMapTest::Detach);
+        logins_ = RegisterEmpty<Partsdeck::IDeviceManagerSet>();
+        logins_->GetLastLoginResult.bind(this, &AIHeatMapTest::Login);
+        ctrl_ = std::make_unique<Avcore::CAIHeatMapCtrl>(&context_);
+        StartUp();
+    }
+    void TearDown() override { ctrl_.reset(); }
+
+    int Login() { return 5; }
+    void Answer(char* reply, int size, const std::string& text) {
+        std::snprintf(reply, static_cast<std::size_t>(size), "%s", text.c_str());
+    }
+    void Record(const char* request) {
+        Json::Value root;
+        Foundation::ParseJson(request, root);
+        requests_.push_back(root);
+    }
+    bool Transmit(int, const char* request, char* reply, int size, int) {
+        Record(request);
+        if (requests_.back()["method"] == "videoStatServer.factory.instance") {
+            Answer(reply, size, "{\"result\": " + std::to_string(object_) + "}");
+        }
+        return true;
+    }
+    bool Attach(int, const char* request, char* reply, int size,
+                const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler* handler, int) {
+        Record(request);
+        handler_ = *handler;
+        if (requests_.back()["method"] == "videoStatServer.attachHeatMapProc") {
+            Answer(reply, size, "{\"result\": true, \"params\": {\"SID\": 9}}");
+            return true;
+        }
+        Answer(reply, size, dataReply_);
+        return true;
+    }
+    bool Detach(int, const char* request, char*, int, int) {
+        Record(request);
+        return true;
+    }
+    std::vector<std::string> Methods() {
+        std::vector<std::string> out;
+        for (const Json::Value& r : requests_) {
+            out.push_back(r["method"].asString());
+        }
+        return out;
+    }
+    int Create(const std::string& type = "HumanStatistics") {
+        Json::Value params;
+        params["type"] = type;
+        params["beginTime"] = "2023-05-01 10:00:00";
+        params["endTime"] = "2023-05-01 11:00:00";
+        params["ptzID"] = 3;
+        params["channel"] = 2;
+        return Call("CreateAIHeatMap", params).asInt();
+    }
+    Json::Value SetParam(const std::string& text) {
+        Json::Value params;
+        params["param"] = text;
+        return Call("SetAIHeatMapParam", params);
+    }
+    void Data(const std::string& type, const std::vector<std::uint8_t>& packet) {
+        const std::string text = "{\"method\": \"client.notifyHeatMap\", \"params\": {\"HeatMapType\": \"" + type + "\"}}";
+        handler_(text.c_str(), reinterpret_cast<const char*>(packet.data()), static_cast<int>(packet.size()));
+    }
+
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> logins_;
+    std::unique_ptr<Avcore::CAIHeatMapCtrl> ctrl_;
+    std::vector<Json::Value> requests_;
+    Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler_;
+    std::uint64_t object_ = 3000000000u;
+    std::string dataReply_ = "{\"result\": true}";
+};
+
+TEST_F(AIHeatMapTest, ARequestSubscribesAsksForTheDataAndMakesTheMixer) {
+    EXPECT_EQ(Create(), 0);
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"videoStatServer.factory.instance",
+                                                   "videoStatServer.attachHeatMapProc", "videoStatServer.getHeatMap"}));
+    EXPECT_EQ(requests_[0]["params"]["channel"].asInt(), 2);
+    EXPECT_EQ(requests_[1]["object"].asUInt64(), 3000000000u);
+    const Json::Value& data = requests_[2]["params"];
+    EXPECT_EQ(data["SID"].asUInt(), 9u);
+    EXPECT_EQ(data["condition"]["PlanID"].asInt(), 3);
+    EXPECT_EQ(data["condition"]["HeatMapType"].asString(), "HumanStatistics");
+    EXPECT_EQ(data["condition"]["StartTime"].asString(), "2023-05-01 10:00:00");
+    EXPECT_NE(dynamic_cast<Avcore::CHeatMapDataHandler*>(ctrl_->mixer().get()), nullptr);
+    // The next request first leaves the subscription and destroys the object.
+    requests_.clear();
+    EXPECT_EQ(Create(), 0);
+    EXPECT_EQ(Methods()[0], "videoStatServer.detachHeatMapProc");
+    EXPECT_EQ(requests_[0]["params"]["SID"].asUInt(), 9u);
+    EXPECT_EQ(Methods()[1], "videoStatServer.destroy");
+}
+
+TEST_F(AIHeatMapTest, ASecondRequestWhileTheMixerWorksAnswersMinusTwoAndKeepsIt) {
+    ASSERT_EQ(Create(), 0);
+    const auto first = ctrl_->mixer();
+    Data("HumanStatistics", HeatPacket(2, 1, 2));
+    EXPECT_FALSE(first->IsIdle());
+    EXPECT_EQ(Create(), -2);
+    EXPECT_EQ(ctrl_->mixer(), first);
+}
+
+TEST_F(AIHeatMapTest, DeviceErrorsAnswerTheirCodeAboveTheBaseAndReleaseTheMixer) {
+    dataReply_ = "{\"error\": {\"code\": 318963713}}";
+    EXPECT_EQ(Create(), 1);
+    EXPECT_EQ(ctrl_->mixer(), nullptr);
+    EXPECT_EQ(Methods().back(), "videoStatServer.destroy");
+    dataReply_ = "not json";
+    EXPECT_EQ(Create(), -1);
+    const Json::Value save = Call("SaveHeatMap", Json::Value(Json::objectValue));
+    EXPECT_FALSE(save.isBool()) << save;
+}
+
+TEST_F(AIHeatMapTest, NoDeviceObjectAnswersMinusOne) {
+    object_ = 0;
+    EXPECT_EQ(Create(), -1);
+    EXPECT_EQ(Methods(), std::vector<std::string>{"videoStatServer.factory.instance"});
+}
+
+TEST_F(AIHeatMapTest, RangeChangesKeepWhatIsNotGivenAndNeedARealRange) {
+    EXPECT_EQ(SetParam("{\"max\": 20}"), true);
+    EXPECT_EQ(ctrl_->min(), 1);
+    EXPECT_EQ(ctrl_->max(), 20);
+    EXPECT_EQ(SetParam("not json"), false);
+    EXPECT_EQ(SetParam("{\"max\": 0}"), false);
+    EXPECT_EQ(SetParam("{\"min\": -1, \"max\": 5}"), false);
+    EXPECT_EQ(SetParam("{\"min\": 20}"), false);
+    EXPECT_EQ(ctrl_->min(), 1);
+    EXPECT_EQ(ctrl_->max(), 20);
+    // Applied to the mixer: a value of 20 now fills the cell.
+    ASSERT_EQ(Create(), 0);
+    EXPECT_EQ(SetParam("{\"min\": 2, \"max\": 40}"), true);
+    Data("HumanStatistics", HeatPacket(2, 1, 2));
+    auto* heat = dynamic_cast<Avcore::CHeatMapDataHandler*>(ctrl_->mixer().get());
+    ASSERT_NE(heat, nullptr);
+    EXPECT_EQ(heat->grid()[0], Avcore::CHeatMapDataHandler::CellByte(5, 40));
+}
+
+TEST_F(AIHeatMapTest, SaveBeforeAnyMixerIsFalse) { EXPECT_FALSE(ctrl_->SaveHeatMap("/tmp/x.bmp")); }
+
+TEST_F(AIHeatMapTest, AnUnknownTypeLeavesTheMixerToTheDevicesReportedType) {
+    ASSERT_EQ(Create("Nothing"), 0);
+    EXPECT_EQ(ctrl_->mixer(), nullptr);
+    Data("HumanTrack", HeatPacket(2, 0, 0));
+    EXPECT_NE(ctrl_->mixer(), nullptr);
+    // A message that does not parse lets the mixer go.
+    handler_("{broken", nullptr, 0);
+    EXPECT_EQ(ctrl_->mixer(), nullptr);
+}
+
+}  // namespace
