@@ -8,12 +8,11 @@
 #include "framework/JsonText.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/HeatMapImage.h"
-#include "media/core/LibraryFunction.h"
+#include "media/analytics/PortSnapshot.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/core/utils/PathParts.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
-#include "sdkshelf/reelcast/ReelcastApi.h"
 
 namespace Avcore {
 namespace {
@@ -179,22 +178,10 @@ bool CActiveLevelMap::GrabFrame() {
         return false;
     }
     const int port = players_->GetPlayPort(players_->GetActivePlayer(node_));
-    constexpr LibraryFunction<ReelcastApi::Fn::QueryInfo> query{kPlayLibraryModule, "REEL_QueryInfo"};
-    constexpr LibraryFunction<ReelcastApi::Fn::GetPicBMPEx> grab{kPlayLibraryModule, "REEL_GetPicBMPEx"};
-    std::int32_t info[6] = {};
-    int returned = 0;
-    if (query(&context_, port, 3, reinterpret_cast<char*>(info), 24, &returned) == 0) {
-        return false;
-    }
-    const int w = info[0];
-    const int h = info[1];
-    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > (1 << 26)) {
-        return false;
-    }
-    const int size = w * h * 3 + HeatMapImage::kBitmapHeaderSize;
-    std::vector<std::uint8_t> snapshot(static_cast<std::size_t>(size), 0);
-    int written = 0;
-    if (grab(&context_, port, reinterpret_cast<char*>(snapshot.data()), size, &written, w, h, 1) == 0) {
+    std::vector<std::uint8_t> snapshot;
+    int w = 0;
+    int h = 0;
+    if (!GrabPortSnapshot(context_, port, 3, snapshot, w, h)) {
         return false;
     }
     width_ = w;

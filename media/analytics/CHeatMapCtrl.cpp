@@ -7,16 +7,13 @@
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "media/analytics/HeatMapImage.h"
-#include "media/core/LibraryFunction.h"
+#include "media/analytics/PortSnapshot.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/players/PlayLibrary.h"
-#include "sdkshelf/reelcast/ReelcastApi.h"
 
 namespace Avcore {
 namespace {
 
-constexpr int kPictureInfoKind = 3;
-constexpr int kPictureInfoSize = 24;
 
 // The "result" of a device reply as an integer; 0 when there is none.
 std::int64_t ResultInteger(const char* reply) {
@@ -133,22 +130,10 @@ bool CHeatMapCtrl::ComposeOverFrame(int node, std::vector<std::uint8_t>& grid, i
         return false;
     }
     const int port = players_->GetPlayPort(players_->GetActivePlayer(node));
-    constexpr LibraryFunction<ReelcastApi::Fn::QueryInfo> query{kPlayLibraryModule, "REEL_QueryInfo"};
-    constexpr LibraryFunction<ReelcastApi::Fn::GetPicBMPEx> grab{kPlayLibraryModule, "REEL_GetPicBMPEx"};
-    std::int32_t info[kPictureInfoSize / 4] = {};
-    int returned = 0;
-    if (query(&context_, port, kPictureInfoKind, reinterpret_cast<char*>(info), kPictureInfoSize, &returned) == 0) {
-        return false;
-    }
-    const int w = info[0];
-    const int h = info[1];
-    if (w <= 0 || h <= 0 || static_cast<std::int64_t>(w) * h > (1 << 26)) {
-        return false;
-    }
-    const int size = w * h * 4 + HeatMapImage::kBitmapHeaderSize;
-    std::vector<std::uint8_t> snapshot(static_cast<std::size_t>(size), 0);
-    int written = 0;
-    if (grab(&context_, port, reinterpret_cast<char*>(snapshot.data()), size, &written, w, h, 1) == 0) {
+    std::vector<std::uint8_t> snapshot;
+    int w = 0;
+    int h = 0;
+    if (!GrabPortSnapshot(context_, port, 4, snapshot, w, h)) {
         return false;
     }
     width_ = w;

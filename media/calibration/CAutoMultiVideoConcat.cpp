@@ -24,21 +24,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// The whole file; false for a missing or empty one.
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& data) {
-    File file(OpenFileUtf8("rb", path.c_str()));
-    if (!file) {
-        return false;
-    }
-    data.clear();
-    unsigned char chunk[65536];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) {
-        data.insert(data.end(), chunk, chunk + read);
-    }
-    return !data.empty();
-}
-
 float RealOr(const Json::Value& value, double fallback) {
     return static_cast<float>(value.isNumeric() ? value.asDouble() : fallback);
 }
@@ -147,7 +132,7 @@ bool CAutoMultiVideoConcat::UpLoadSpliceFile(int channel) {
 
 bool CAutoMultiVideoConcat::UploadOne(int device, int channel, const std::string& name, const char* format) {
     std::vector<unsigned char> data;
-    if (!ReadWholeFile(workFolder_ + name, data)) {
+    if (!ReadWholeFileUtf8((workFolder_ + name).c_str(), data)) {
         return false;
     }
     if (device == 0 || !remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty()) {
@@ -298,7 +283,7 @@ bool CAutoMultiVideoConcat::DownloadAndDecode(int device, int index, Picture& pi
         return false;
     }
     std::vector<unsigned char> data;
-    return ReadWholeFile(local, data) && Decode(data, picture);
+    return ReadWholeFileUtf8(local.c_str(), data) && Decode(data, picture);
 }
 
 bool CAutoMultiVideoConcat::Decode(const std::vector<unsigned char>& data, Picture& picture) {

@@ -24,20 +24,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& data) {
-    File file(OpenFileUtf8("rb", path.c_str()));
-    if (!file) {
-        return false;
-    }
-    data.clear();
-    unsigned char chunk[65536];
-    size_t read = 0;
-    while ((read = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) {
-        data.insert(data.end(), chunk, chunk + read);
-    }
-    return !data.empty();
-}
-
 void CopyBounded(char (&target)[260], const std::string& text) {
     std::snprintf(target, sizeof(target), "%s", text.c_str());
 }
@@ -378,7 +364,7 @@ bool CAutoMultiVideoJoin::PrepareImage(int sensor, int rotate, int sourceWidth, 
     char path[260];
     std::snprintf(path, sizeof(path), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(), sensor);
     std::vector<unsigned char> data;
-    if (!ReadWholeFile(path, data) || !jpegDecoder_ || jpegDecoder_->OpenJpegDecoder.empty() ||
+    if (!ReadWholeFileUtf8(path, data) || !jpegDecoder_ || jpegDecoder_->OpenJpegDecoder.empty() ||
         jpegDecoder_->DecodeJpeg.empty() || sourceWidth <= 0 || sourceHeight <= 0 || sourceWidth > 16384 ||
         sourceHeight > 16384) {
         return false;
@@ -472,7 +458,7 @@ bool CAutoMultiVideoJoin::RunProgram(const PanoStitchRequest& request, int& erro
 
 void CAutoMultiVideoJoin::ConvertToUtf8(const std::string& path) {
     std::vector<unsigned char> data;
-    if (!ReadWholeFile(path, data) || !localFiles_ || localFiles_->OpenFile.empty() || localFiles_->WriteFile.empty() ||
+    if (!ReadWholeFileUtf8(path.c_str(), data) || !localFiles_ || localFiles_->OpenFile.empty() || localFiles_->WriteFile.empty() ||
         localFiles_->CloseFile.empty()) {
         return;
     }
@@ -494,7 +480,7 @@ void CAutoMultiVideoJoin::ConvertToUtf8(const std::string& path) {
 
 bool CAutoMultiVideoJoin::UploadOne(int device, int channel, const std::string& path, const char* format) {
     std::vector<unsigned char> data;
-    if (!ReadWholeFile(path, data) || !remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty()) {
+    if (!ReadWholeFileUtf8(path.c_str(), data) || !remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty()) {
         return false;
     }
     Json::Value request;

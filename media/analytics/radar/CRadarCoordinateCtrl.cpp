@@ -94,18 +94,7 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarCoordinateCtrl::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarCoordinateCtrl::OnPlayerDraw);
 }
 
-// The map is kept in the user's own folder, never in a shared system place.
-std::string CRadarCoordinateCtrl::UserMapFile() const {
-    std::string folder;
-    if (customer_ && !customer_->GetUserDirectory.empty()) {
-        const char* directory = customer_->GetUserDirectory();
-        folder = directory != nullptr ? directory : "";
-    }
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
-        folder += '/';
-    }
-    return folder + kMapFileName;
-}
+std::string CRadarCoordinateCtrl::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 CRadarCoordinateCtrl::Sector CRadarCoordinateCtrl::SectorCopy() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -1,4 +1,5 @@
 #include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
+#include "media/analytics/radar/RadarMapView.h"
 
 #include <cmath>
 
@@ -93,18 +94,7 @@ Partsdeck::IPlayerMgrSet::DrawHandler CRadarGarrisonAreasConfig::DrawHandler() {
     return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarGarrisonAreasConfig::OnPlayerDraw);
 }
 
-// The map is kept in the user's own folder, never in a shared system place.
-std::string CRadarGarrisonAreasConfig::UserMapFile() const {
-    std::string folder;
-    if (customer_ && !customer_->GetUserDirectory.empty()) {
-        const char* directory = customer_->GetUserDirectory();
-        folder = directory != nullptr ? directory : "";
-    }
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
-        folder += '/';
-    }
-    return folder + kMapFileName;
-}
+std::string CRadarGarrisonAreasConfig::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 CRadarGarrisonAreasConfig::Sector CRadarGarrisonAreasConfig::SectorCopy() const {
     std::lock_guard<std::mutex> lock(mutex_);

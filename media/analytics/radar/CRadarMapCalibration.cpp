@@ -1,4 +1,5 @@
 #include "media/analytics/radar/CRadarMapCalibration.h"
+#include "media/analytics/radar/RadarMapView.h"
 
 #include <cstring>
 
@@ -50,18 +51,7 @@ void CRadarMapCalibration::OnImplComLoaded() {
     mapFile_ = UserMapFile();
 }
 
-// The map lives in the user's own folder, never in a shared system place.
-std::string CRadarMapCalibration::UserMapFile() const {
-    std::string folder;
-    if (customer_ && !customer_->GetUserDirectory.empty()) {
-        const char* directory = customer_->GetUserDirectory();
-        folder = directory != nullptr ? directory : "";
-    }
-    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
-        folder += '/';
-    }
-    return folder + kMapFileName;
-}
+std::string CRadarMapCalibration::UserMapFile() const { return RadarUserMapFile(customer_.get(), kMapFileName); }
 
 bool CRadarMapCalibration::ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path,
                                                      LooseBool activePixelLine) {

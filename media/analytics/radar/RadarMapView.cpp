@@ -56,4 +56,16 @@ void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int m
     }  // without a range the previous radius stays
 }
 
+std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const char* fileName) {
+    std::string folder;
+    if (customer != nullptr && !customer->GetUserDirectory.empty()) {
+        const char* directory = customer->GetUserDirectory();
+        folder = directory != nullptr ? directory : "";
+    }
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') {
+        folder += '/';
+    }
+    return folder + fileName;
+}
+
 }  // namespace Avcore

@@ -2,6 +2,9 @@
 // Where the radar's sector lies in a window showing its map: the pixel line, the radar point and the
 // sector read from the data manager and moved from the map size to the window size. Shared by the
 // radar displays that draw the sector.
+#include <string>
+
+#include "interfaces/ICustomerInfoSet.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/core/RectHelpers.h"
 
@@ -27,5 +30,9 @@ struct RadarMapView {
 // scale of 0 or below, or no capabilities on a fetch: the default radius, angle 100, scale 1.
 void ReadRadarMapView(CRadarDataManager* data, int deviceId, int mapWidth, int mapHeight, int width, int height,
                       bool fetchCaps, RadarMapView& view);
+
+// A radar display's map file, kept in the user's own folder (never in a shared system place); the bare
+// name where the customer facts give no folder.
+std::string RadarUserMapFile(const Partsdeck::ICustomerInfoSet* customer, const char* fileName);
 
 }  // namespace Avcore

@@ -73,6 +73,21 @@ int ReadFileBytes(FILE* file, void* data, int n) {
     return static_cast<int>(fread(data, 1, static_cast<size_t>(n), file));
 }
 
+bool ReadWholeFileUtf8(const char* path, std::vector<unsigned char>& data) {
+    data.clear();
+    FILE* file = OpenFileUtf8("rb", path);
+    if (file == nullptr) {
+        return false;
+    }
+    unsigned char chunk[65536];
+    size_t read = 0;
+    while ((read = fread(chunk, 1, sizeof(chunk), file)) > 0) {
+        data.insert(data.end(), chunk, chunk + read);
+    }
+    fclose(file);
+    return !data.empty();
+}
+
 int GetFileLength(FILE* file) {
     if (file == nullptr || fseek(file, 0, SEEK_END) != 0) {
         return -1;
