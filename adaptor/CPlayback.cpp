@@ -90,18 +90,25 @@ void CPlayback::RegisterOlderMethods() {
     };
     const bool first = !registered_;
     registered_ = true;
+    // Older page method "DownloadByTimeEx": downloads the record of fileInfo from beginTime to endTime into savedFileName's name in format; 1 when the download started, else -6.
     add("DownloadByTimeEx", MakeComMethod(this, &C::DownloadByTimeEx, "nRecordFileType", "beginTime",
                                           "endTime", "savedFileName", "format", "fileInfo"));
+    // Older page method "GetPlaybackMsg": the progress of the download started last, in thousandths (at most 1000).
     add("GetPlaybackMsg", MakeComMethod(this, &C::GetPlaybackMsg, "lcmd"));
+    // Older page method "DownloadByRecordFile": downloads the record file fileInfo as saveName in format; 1 when the download started, else -6.
     add("DownloadByRecordFile",
         MakeComMethod(this, &C::DownloadByRecordFile, "fileInfo", "saveName", "format"));
+    // Older page method "StopDownload": stops the download requestID, or every download when that one is unknown; true when one stopped.
     add("StopDownload", MakeComMethod(this, &C::StopDownload, "requestID"));
+    // Older page method "DownloadByRecordFileEx": downloads the record file fileInfo to the folder and name of saveName in format; 1 when the download started, else -6.
     add("DownloadByRecordFileEx",
         MakeComMethod(this, &C::DownloadByRecordFileEx, "fileInfo", "saveName", "format"));
     // Never replaced by an equal registration (no parameters): made once.
     if (first) {
+        // Older page method "SingleFramePlayBack": the selected playback steps one frame back; true when done.
         add("SingleFramePlayBack", MakeComMethod(this, &C::SingleFramePlayBack));
     }
+    // Older page method "PlaySetVolume": the volume of the selected playback; true when set.
     add("PlaySetVolume", MakeComMethod(this, &C::PlaySetVolume, "volume"));
 }
 

@@ -156,32 +156,50 @@ void CVideoAnalyse::RegisterOlderMethods() {
     // Parameterless methods are never replaced by an equal registration: made once.
     const bool first = !registered_;
     registered_ = true;
+    // Older page method "EnableVideoAnalyseModule": the shape drawing over the selected window on or off (its container made on first use); true when done.
     add("EnableVideoAnalyseModule", MakeComMethod(this, &C::EnableVideoAnalyseModule, "flag"));
+    // Older page method "CreateMainVideoAnalyseShape": a rule shape of shapeType (the older type names translated) for eventName with data and param; the shape's ID, or -1.
     add("CreateMainVideoAnalyseShape", MakeComMethod(this, &C::CreateMainVideoAnalyseShape, "winID",
                                                      "eventName", "shapeType", "makedName", "data", "param"));
+    // Older page method "DeleteVideoAnalyseShape": deletes the shape shapeID; true when it existed.
     add("DeleteVideoAnalyseShape", MakeComMethod(this, &C::DeleteVideoAnalyseShape, "shapeID"));
+    // Older page method "SelectVideoAnalyseShape": selects (flag) or deselects the shape shapeID; true when done.
     add("SelectVideoAnalyseShape", MakeComMethod(this, &C::SelectVideoAnalyseShape, "shapeID", "flag"));
+    // Older page method "AddSubVideoAnalyseShape": adds a sub-shape (a filter box, a direction, ...) named markedName to the shape mainShapeID; the sub-shape's ID, or -1.
     add("AddSubVideoAnalyseShape",
         MakeComMethod(this, &C::AddSubVideoAnalyseShape, "mainShapeID", "markedName", "data", "param"));
+    // Older page method "GetVideoAnalyseShapeConfigData": the configuration text of the shape shapeID in the older form (empty when unknown).
     add("GetVideoAnalyseShapeConfigData", MakeComMethod(this, &C::GetVideoAnalyseShapeConfigData, "shapeID"));
     if (first) {
+        // Older page method "DeleteAllVideoAnalyseShape": deletes every shape of the container; true when done.
         add("DeleteAllVideoAnalyseShape", MakeComMethod(this, &C::DeleteAllVideoAnalyseShape));
     }
+    // Older page method "EnableVideoAnalyseShape": lets the shape shapeID be edited (flag) or not; true when done.
     add("EnableVideoAnalyseShape", MakeComMethod(this, &C::EnableVideoAnalyseShape, "shapeID", "flag"));
+    // Older page method "RedrawVideoAnalyseShape": clears the shape shapeID so the mouse draws it again; true when it exists.
     add("RedrawVideoAnalyseShape", MakeComMethod(this, &C::RedrawVideoAnalyseShape, "shapeID"));
+    // Older page method "SetVideoAnalyseShapeShowName": the name shown beside the shape shapeID; true when set.
     add("SetVideoAnalyseShapeShowName",
         MakeComMethod(this, &C::SetVideoAnalyseShapeShowName, "shapeID", "name"));
+    // Older page method "SetVideoAnalyseShapeMaxPtNum": kept for the older page; the shapes have their own point counts; true.
     add("SetVideoAnalyseShapeMaxPtNum",
         MakeComMethod(this, &C::SetVideoAnalyseShapeMaxPtNum, "shapeID", "maxPtNum", "minPtNum"));
+    // Older page method "ShowVideoAnalyseShape": shows (flag) or hides the shape shapeID; true when done.
     add("ShowVideoAnalyseShape", MakeComMethod(this, &C::ShowVideoAnalyseShape, "shapeID", "flag"));
     if (first) {
+        // Older page method "GetSelectedVideoAnalyseShapeID": the older page's selected shape; always -1 (selection is reported by events).
         add("GetSelectedVideoAnalyseShapeID", MakeComMethod(this, &C::GetSelectedVideoAnalyseShapeID));
     }
+    // Older page method "SelectCurVideoAnalyseShape": not offered; false.
     add("SelectCurVideoAnalyseShape", MakeComMethod(this, &C::SelectCurVideoAnalyseShape, "shapeID", "flag"));
+    // Older page method "SetVideoAnalyseShapeDirection": the direction of the shape shapeID (0 both, 1 and 2 one way); true when set.
     add("SetVideoAnalyseShapeDirection",
         MakeComMethod(this, &C::SetVideoAnalyseShapeDirection, "shapeID", "direction"));
+    // Older page method "SetVideoAnalyseContainerTip": the tip text shown in the drawing window; true when set.
     add("SetVideoAnalyseContainerTip", MakeComMethod(this, &C::SetVideoAnalyseContainerTip, "winID", "tip"));
+    // Older page method "SetAdjustBoxbShow": the adjusting box of the shape shapeID shown (flag) or hidden; true when done.
     add("SetAdjustBoxbShow", MakeComMethod(this, &C::SetAdjustBoxbShow, "shapeID", "flag"));
+    // Older page method "SetVideoAnalyseShapeColor": the colour of the shape shapeID (red, green, blue), for its selected state when sel; true when set.
     add("SetVideoAnalyseShapeColor",
         MakeComMethod(this, &C::SetVideoAnalyseShapeColor, "shapeID", "red", "green", "blue", "sel"));
 }

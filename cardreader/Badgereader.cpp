@@ -42,14 +42,20 @@ void Badgereader::RegisterMethods() {
         return;
     }
     using Foundation::MakeComMethod;
+    // Page method "AsynchronousOpenCardIssuer": starts looking for a card reader of cardType (password and pasm for its cards); "DetectCardIssuer" tells when it is found and opened; true.
     context_.RegisterMethod(
         "AsynchronousOpenCardIssuer", 0,
         MakeComMethod(this, &Badgereader::AsynchronousOpenCardIssuer, "cardType", "password", "pasm"));
+    // Page method "CloseCardIssuer": stops reading and closes the reader; true.
     context_.RegisterMethod("CloseCardIssuer", 0, MakeComMethod(this, &Badgereader::CloseCardIssuer));
+    // Page method "AsynchronousReadCardNumber": reads cards every moment, each new number sent as "ReadCardNumber"; false while no reader is open.
     context_.RegisterMethod("AsynchronousReadCardNumber", 0,
                             MakeComMethod(this, &Badgereader::AsynchronousReadCardNumber));
+    // Page method "StopReadCardNumber": stops reading cards; true.
     context_.RegisterMethod("StopReadCardNumber", 0, MakeComMethod(this, &Badgereader::StopReadCardNumber));
+    // Page method "ClearCardNumber": kept for older pages; nothing to clear; true.
     context_.RegisterMethod("ClearCardNumber", 0, MakeComMethod(this, &Badgereader::ClearCardNumber));
+    // Page method "InitCardIssuer": sets the card type, password and pasm of the readers; false while no reader was found.
     context_.RegisterMethod(
         "InitCardIssuer", 0,
         MakeComMethod(this, &Badgereader::InitCardIssuer, "cardType", "password", "pasm"));
@@ -165,6 +171,7 @@ int Badgereader::OnReadTimer(std::uint64_t /*timerId*/) {
             Json::Value params;
             params["code"] = kNumberRead;
             params["number"] = number;
+            // Page event "ReadCardNumber" {code, number}: a new card number read (code 6).
             Foundation::FirePageEvent(&context_, "ReadCardNumber", params);
         }
         lastReported_ = number;
@@ -213,6 +220,7 @@ void Badgereader::KillIfRunning(std::uint64_t& timerId) {
 void Badgereader::FireDetect(int code) {
     Json::Value params;
     params["code"] = code;
+    // Page event "DetectCardIssuer" {code}: the reader's state while opening: 1 not found yet (it keeps looking), 2 opened, 3 failed to open.
     Foundation::FirePageEvent(&context_, "DetectCardIssuer", params);
 }
 

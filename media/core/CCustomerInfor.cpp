@@ -106,11 +106,17 @@ void CCustomerInfor::RegisterMethods() {
     auto add = [this](const char* name, int level, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, level, method);
     };
+    // Page method "GetUserDirectory": the user's home folder, as text.
     add("GetUserDirectory", 0, MakeComMethod(this, &C::GetUserDirectory));
+    // Page method "SetProductType": the device product type the components adapt to (tool bars, features); true.
     add("SetProductType", 4, MakeComMethod(this, &C::SetProductType, "type"));
+    // Page method "SetProductModel": the device model the components adapt to; true.
     add("SetProductModel", 4, MakeComMethod(this, &C::SetProductModel, "model"));
+    // Page method "SetOEM": the maker name shown and used in file names; true.
     add("SetOEM", 4, MakeComMethod(this, &C::SetOEM, "oem"));
+    // Page method "SetNetProtocolType": the page protocol in use ("Protocol2" for this page); true.
     add("SetNetProtocolType", 4, MakeComMethod(this, &C::SetNetProtocolType, "protocol"));
+    // Page method "SetProductField": the product field ("Camera", "ZORA", ...) that selects behaviour of plate files and tools; true.
     add("SetProductField", 0, MakeComMethod(this, &C::SetProductField, "field"));
     // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...) or its index; true when taken.
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePath, "pathKey", "path"));
@@ -118,31 +124,53 @@ void CCustomerInfor::RegisterMethods() {
     // Page method "GetStoragePath": the folder of a storage key or its index; "" when none was set.
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePath, "pathKey"));
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePathByIndex, "type"));
+    // Page method "ChooseFrame": the frame number chosen for the selected window, kept for the components that ask; true.
     add("ChooseFrame", 0, MakeComMethod(this, &C::ChooseFrame, "frame"));
+    // Page method "SelectDirectory": opens the folder dialog (for a kind of folder with type); the choice comes as the dialog's events; false when no dialog can open.
     add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectory));
     add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectoryOf, "type"));
+    // Page method "SelectOpenFile": opens the open-file dialog with filter; the choice comes as the dialog's events; false when none can open.
     add("SelectOpenFile", 0, MakeComMethod(this, &C::SelectOpenFile, "filter"));
+    // Page method "SelectOneReadableFile": opens the open-file dialog for files of accepts and extension; the choice comes as the dialog's events.
     add("SelectOneReadableFile", 0, MakeComMethod(this, &C::SelectOneReadableFile, "accepts", "extension"));
+    // Page method "SelectSaveFile": opens the save-file dialog with filter and defaultName; the choice comes as the dialog's events.
     add("SelectSaveFile", 0, MakeComMethod(this, &C::SelectSaveFile, "filter", "defaultName"));
+    // Page method "SelectOneWritableFile": opens the save-file dialog offering suggestedName for accepts and extension; the choice comes as the dialog's events.
     add("SelectOneWritableFile", 0,
         MakeComMethod(this, &C::SelectOneWritableFile, "suggestedName", "accepts", "extension"));
+    // Page method "WriteFile": writes data into fileName (mode as for fopen: "w", "a", ...); the bytes written, 0 on failure.
     add("WriteFile", 0, MakeComMethod(this, &C::WriteFile, "fileName", "data", "mode"));
+    // Page method "ReadFile": the text of fileName as UTF-8 (older code pages converted); "" when it cannot be read.
     add("ReadFile", 0, MakeComMethod(this, &C::ReadFile, "fileName"));
+    // Page method "GetFileEncoding": "UTF-8" or "GB2312" for the text in fileName; "" when neither or unreadable.
     add("GetFileEncoding", 0, MakeComMethod(this, &C::GetFileEncoding, "fileName"));
+    // Page method "SetAuthorityInfo": the access rights (a JSON list) of the last login, or of deviceID; false for text that is not JSON or when nobody is logged in.
     add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfo, "info"));
     add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfoOf, "deviceID", "info"));
+    // Page method "SetChannelAttribute": the attribute number of a channel of the last login, kept for the components that ask; true.
     add("SetChannelAttribute", 0, MakeComMethod(this, &C::PageSetChannelAttribute, "channel", "attribute"));
+    // Page method "SetCustomerInfo": the customer settings (secure stream, HTTPS port, analysis classes) from a JSON text; false when it is not JSON.
     add("SetCustomerInfo", 0, MakeComMethod(this, &C::SetCustomerInfo, "info"));
+    // Page method "SetDeviceConfig": the device's HTTPS and RTSP-over-TLS settings from a JSON text; false when it is not JSON.
     add("SetDeviceConfig", 0, MakeComMethod(this, &C::SetDeviceConfig, "deviceID", "config"));
+    // Page method "SetKmsEncryped": whether the device's streams are key-managed encrypted; true.
     add("SetKmsEncryped", 0, MakeComMethod(this, &C::SetKmsEncryped, "bKmsEncryped"));
+    // Page method "SetDeviceInfo": the device's audio channels and tunnel settings from a JSON text; false when it is not JSON.
     add("SetDeviceInfo", 0, MakeComMethod(this, &C::SetDeviceInfo, "info"));
+    // Page method "SetWebType": the page generation ("gen4.0" adds the older methods); once only: false when already set.
     add("SetWebType", 0, MakeComMethod(this, &C::SetWebType, "info"));
+    // Page method "OpenProcess": opens an existing picture (the viewer's parameter) or folder with the desktop's program; no other program runs; false otherwise.
     add("OpenProcess", 0, MakeComMethod(this, &C::OpenProcess, "szProcessName", "szParam"));
+    // Page method "SetRtspType": the RTSP type and salt of the device's streams; true.
     add("SetRtspType", 0, MakeComMethod(this, &C::SetRtspType, "rtspType", "salt"));
+    // Page method "RemoveFile": deletes fileName; true.
     add("RemoveFile", 0, MakeComMethod(this, &C::RemoveFile, "fileName"));
+    // Page method "OpenFolder": opens an existing folder in the desktop's file manager; false when it is not a folder.
     add("OpenFolder", 0, MakeComMethod(this, &C::OpenFolder, "directory"));
+    // Page method "WritePlateLibFile": writes a plate list into fileName (UTF-8 with a byte-order mark, or ANSI when encode is "ANSI"); the bytes written, 0 (-1 for cameras) on failure.
     add("WritePlateLibFile", 0,
         MakeComMethod(this, &C::WritePlateLibFile, "fileName", "data", "mode", "encode"));
+    // Page method "GetClientNetAdapterInfo": this computer's Ethernet address and MAC, as {"Adapter": {"IP", "MAC"}}.
     add("GetClientNetAdapterInfo", 0, MakeComMethod(this, &C::GetClientNetAdapterInfo));
 }
 

@@ -91,32 +91,51 @@ void CLocalServerCtrl::RegisterMethods() {
     methodsRegistered_ = true;
     using Foundation::MakeComMethod;
     using C = CLocalServerCtrl;
+    // Page method "SetFaceFilePath": makes the loopback address of the face picture fileName in the reception folder and sends it to the page; false without a reception folder.
     bindings_.RegisterMethod("SetFaceFilePath", 0, MakeComMethod(this, &C::SetFaceFilePath, "fileName"));
+    // Page method "ClipFacePicture": the face box (left, top, right, bottom in a picture of nWidth x nHeight) cut from the next registered face picture; true when taken.
     bindings_.RegisterMethod("ClipFacePicture", 0,
                              MakeComMethod(this, &C::ClipFacePicture, "nWidth", "nHeight", "left", "top", "right",
                                            "bottom"));
+    // Page method "StartRecvFacePic": subscribes to the events of nChannel of the last login and saves their pictures in the reception folder, each sent to the page with its address; false when the subscription failed or no folder is set.
     bindings_.RegisterMethod("StartRecvFacePic", 0, MakeComMethod(this, &C::StartRecvFacePic, "nChannel"));
+    // Page method "StartRecvFacePicEx": the same as StartRecvFacePic for nChannel (the device is the last login's); false when the subscription failed.
     bindings_.RegisterMethod("StartRecvFacePicEx", 0,
                              MakeComMethod(this, &C::StartRecvFacePicEx, "pchDeviceIP", "pchUsrName",
                                            "pchUsrPassWord", "nChannel"));
+    // Page method "StopRecvFacePic": ends the event subscription of nChannel; true when it existed.
     bindings_.RegisterMethod("StopRecvFacePic", 0, MakeComMethod(this, &C::StopRecvFacePic, "nChannel"));
+    // Page method "RegisterFaceInfo": registers (nOperateType) the face described by JsonConfig as szName in the device's face library; true when the device took it.
     bindings_.RegisterMethod("RegisterFaceInfo", 0,
                              MakeComMethod(this, &C::RegisterFaceInfo, "JsonConfig", "szName", "nOperateType"));
+    // Page method "SyncFaceRecognitionDB": starts copying the device's face library to this computer, progress sent as events; true when started.
     bindings_.RegisterMethod("SyncFaceRecognitionDB", 0, MakeComMethod(this, &C::SyncFaceRecognitionDB));
+    // Page method "StopSyncFaceRecognitionDB": stops the face library copy; true.
     bindings_.RegisterMethod("StopSyncFaceRecognitionDB", 0, MakeComMethod(this, &C::StopSyncFaceRecognitionDB));
+    // Page method "GetCarInfoByIndex": the stored vehicle record szIndex of the traffic events, as JSON text ("" when unknown).
     bindings_.RegisterMethod("GetCarInfoByIndex", 0, MakeComMethod(this, &C::GetCarInfoByIndex, "szIndex"));
+    // Page method "StartBatchRegister": registers every face picture of the folder JsonConfig names, progress sent as events; true.
     bindings_.RegisterMethod("StartBatchRegister", 0, MakeComMethod(this, &C::StartBatchRegister, "JsonConfig"));
+    // Page method "StopBatchRegister": stops the batch registration; true.
     bindings_.RegisterMethod("StopBatchRegister", 0, MakeComMethod(this, &C::StopBatchRegister, "nChannel"));
+    // Page method "GetPicFileNum": counts the pictures in the folder szFilePath for a batch registration, the count sent as "RegPicNum"; true.
     bindings_.RegisterMethod("GetPicFileNum", 0, MakeComMethod(this, &C::GetPicFileNum, "szFilePath"));
+    // Page method "SaveFailRegisterFile": copies the pictures a batch registration refused into szFilePath; true.
     bindings_.RegisterMethod("SaveFailRegisterFile", 0,
                              MakeComMethod(this, &C::SaveFailRegisterFile, "szFilePath"));
+    // Page method "DeleteOneFaceInfo": deletes the face szTag from the device's face library; true.
     bindings_.RegisterMethod("DeleteOneFaceInfo", 0, MakeComMethod(this, &C::DeleteOneFaceInfo, "szTag"));
+    // Page method "SetFaceDBToken": the face library token the next calls use; false for 0.
     bindings_.RegisterMethod("SetFaceDBToken", 0, MakeComMethod(this, &C::SetFaceDBToken, "nToken"));
+    // Page method "SetUnvanishedTrans": whether events of kind event keep arriving while the page is hidden (bUnvanished); true when the device took it.
     bindings_.RegisterMethod("SetUnvanishedTrans", 0,
                              MakeComMethod(this, &C::SetUnvanishedTrans, "event", "bUnvanished"));
+    // Page method "SetTrafficStoreFilterType": which traffic events (nType) are saved and sent to the page; true.
     bindings_.RegisterMethod("SetTrafficStoreFilterType", 0,
                              MakeComMethod(this, &C::SetTrafficStoreFilterType, "nType"));
+    // Page method "StartBatchRecvFacePic": subscribes to the events of the channels config lists, saving their pictures; false for an empty or unreadable list.
     bindings_.RegisterMethod("StartBatchRecvFacePic", 0, MakeComMethod(this, &C::StartBatchRecvFacePic, "config"));
+    // Page method "StopBatchRecvFacePic": ends the event subscriptions of the channels config lists; false for an empty or unreadable list.
     bindings_.RegisterMethod("StopBatchRecvFacePic", 0, MakeComMethod(this, &C::StopBatchRecvFacePic, "config"));
 }
 

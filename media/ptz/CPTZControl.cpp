@@ -17,25 +17,45 @@ CPTZControl::CPTZControl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "GetObjectID": the PTZ object number of the camera shown in window winID of deviceID; 0 when none.
     add("GetObjectID", MakeComMethod(this, &C::GetObjectID, "deviceID", "winID"));
+    // Page method "MoveUpperLeft": the camera of the selected window starts (flag true) or stops moving up and left at the two speeds; true when the device took it.
     add("MoveUpperLeft", MakeComMethod(this, &C::MoveUpperLeft, "verticalSpeed", "levelSpeed", "flag"));
+    // Page method "MoveUpperRight": the camera of the selected window starts (flag true) or stops moving up and right at the two speeds; true when the device took it.
     add("MoveUpperRight", MakeComMethod(this, &C::MoveUpperRight, "verticalSpeed", "levelSpeed", "flag"));
+    // Page method "MoveLowerLeft": the camera of the selected window starts (flag true) or stops moving down and left at the two speeds; true when the device took it.
     add("MoveLowerLeft", MakeComMethod(this, &C::MoveLowerLeft, "verticalSpeed", "levelSpeed", "flag"));
+    // Page method "MoveLowerRight": the camera of the selected window starts (flag true) or stops moving down and right at the two speeds; true when the device took it.
     add("MoveLowerRight", MakeComMethod(this, &C::MoveLowerRight, "verticalSpeed", "levelSpeed", "flag"));
+    // Page method "MoveUpwards": the camera of the selected window starts (flag true) or stops moving up at verticalSpeed; true when the device took it.
     add("MoveUpwards", MakeComMethod(this, &C::MoveUpwards, "verticalSpeed", "flag"));
+    // Page method "MoveLeft": the camera of the selected window starts (flag true) or stops moving left at levelSpeed; true when the device took it.
     add("MoveLeft", MakeComMethod(this, &C::MoveLeft, "levelSpeed", "flag"));
+    // Page method "MoveRight": the camera of the selected window starts (flag true) or stops moving right at levelSpeed; true when the device took it.
     add("MoveRight", MakeComMethod(this, &C::MoveRight, "levelSpeed", "flag"));
+    // Page method "MoveLower": the camera of the selected window starts (flag true) or stops moving down at verticalSpeed; true when the device took it.
     add("MoveLower", MakeComMethod(this, &C::MoveLower, "verticalSpeed", "flag"));
+    // Page method "ControlZoom": zooms the camera of the selected window in (flag not 0) or out at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlZoom", MakeComMethod(this, &C::ControlZoom, "nMultiple", "flag", "flag1"));
+    // Page method "ControlFocus": focuses the camera of the selected window near (flag not 0) or far at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlFocus", MakeComMethod(this, &C::ControlFocus, "nMultiple", "flag", "flag1"));
+    // Page method "ControlAperture": opens (flag not 0) or closes the iris of the camera of the selected window at the speed nMultiple, starting (flag1 true) or stopping; true when the device took it.
     add("ControlAperture", MakeComMethod(this, &C::ControlAperture, "nMultiple", "flag", "flag1"));
+    // Page method "GetPresetInfo": the presets of the camera of the selected window, as the device's JSON text.
     add("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfo));
+    // Page method "GetPresetName": the name of preset index of the PTZ object objID of deviceID.
     add("GetPresetName", MakeComMethod(this, &C::GetPresetName, "deviceID", "objID", "index"));
+    // Page method "GotoPreset": the camera of the selected window turns to preset index at nSpeed; true when the device took it.
     add("GotoPreset", MakeComMethod(this, &C::GotoPreset, "index", "nSpeed"));
+    // Page method "RemovePreset": deletes preset index of the camera of the selected window; true when the device took it.
     add("RemovePreset", MakeComMethod(this, &C::RemovePreset, "index"));
+    // Page method "SetPreset": stores the camera's present aim as preset index named name; true when the device took it.
     add("SetPreset", MakeComMethod(this, &C::SetPreset, "index", "name"));
+    // Page method "StartTour": starts tour index of the camera of the selected window; true when the device took it.
     add("StartTour", MakeComMethod(this, &C::StartTour, "index"));
+    // Page method "StopTour": stops tour index of the camera of the selected window; true when the device took it.
     add("StopTour", MakeComMethod(this, &C::StopTour, "index"));
+    // Page method "StartTourByChannel": starts tour index of channel of the last login; true when the device took it.
     add("StartTourByChannel", MakeComMethod(this, &C::StartTourByChannel, "channel", "index"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("PluginInitializedSignal", fastdelegate::FastDelegate0<>(this, &C::OnPluginInitialized));

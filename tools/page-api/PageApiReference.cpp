@@ -250,7 +250,8 @@ void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
 }
 
 void PageApiReference::ReadNotes(const std::string& sourceRoot) {
-    static const std::regex kNote(R"re(//\s*Page (method|event) "([^"]+)"(?:\s*\{([^}]*)\})?:\s*([^\n]+))re");
+    static const std::regex kNote(
+        R"re(//\s*(Page method|Page event|Older page method) "([^"]+)"(?:\s*\{([^}]*)\})?:\s*([^\n]+))re");
     for (const fs::path& file : ProductSources(sourceRoot)) {
         const std::string content = TextOf(fs::path(sourceRoot) / file);
         for (auto match = std::sregex_iterator(content.begin(), content.end(), kNote);
@@ -258,7 +259,8 @@ void PageApiReference::ReadNotes(const std::string& sourceRoot) {
             // A bar would end the table's cell.
             std::string meaning = std::regex_replace((*match)[4].str(), std::regex(R"re(\|)re"), "\\|");
             Note note{file.generic_string(), SplitKeys((*match)[3].str()), std::move(meaning)};
-            auto& notes = (*match)[1].str() == "method" ? methodNotes_ : eventNotes_;
+            const std::string kind = (*match)[1].str();
+            auto& notes = kind == "Page method" ? methodNotes_ : kind == "Page event" ? eventNotes_ : olderNotes_;
             notes.emplace((*match)[2].str(), std::move(note));
         }
     }
@@ -332,12 +334,17 @@ std::string PageApiReference::Markdown() const {
             }
             out << " then means the\nolder method.\n\n";
         }
-        out << "| method | parameters | component | answer |\n|---|---|---|---|\n";
+        out << "Their meaning comes from `// Older page method \"Name\": ...` beside their registration.\n\n"
+            << "| method | parameters | component | answer | meaning |\n|---|---|---|---|---|\n";
         for (const Method& method : olderAdded_) {
+            const auto note = olderNotes_.find(method.name);
             for (const Overload& overload : method.overloads) {
                 out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
                     << " | " << overload.component << " | "
-                    << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " |\n";
+                    << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " | "
+                    << (note == olderNotes_.end() || &overload != &method.overloads.front() ? ""
+                                                                                          : note->second.meaning)
+                    << " |\n";
             }
         }
     }

@@ -66,4 +66,5 @@ class PageApiReference {
     std::vector<Event> dialogEvents_;
     std::map<std::string, Note> methodNotes_;
     std::map<std::string, Note> eventNotes_;
+    std::map<std::string, Note> olderNotes_;
 };
