@@ -168,37 +168,64 @@ void CPlayerMgr::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "AdjustImageParams": brightness, contrast, saturation and hue of region regionIndex of the selected window's picture; true when the player took them.
     add("AdjustImageParams", MakeComMethod(this, &C::AdjustImageParams, "regionIndex", "brightness",
                                            "contrast", "saturation", "hue"));
+    // Page method "ControlAudio": the sound of the selected window's player (or of playerID) on or off; true when the player took it.
     add("ControlAudio", MakeComMethod(this, &C::ControlAudio, "enable"));
     add("ControlAudio", MakeComMethod(this, &C::ControlAudioOf, "playerID", "enable"));
+    // Page method "ControlAudioChannel": the sound of audio channel of the selected window's player on or off; true when the player took it.
     add("ControlAudioChannel", MakeComMethod(this, &C::ControlAudioChannel, "channel", "enable"));
+    // Page method "PausePlayBack": pauses the selected playback (or every player of the synchronised group); true when done.
     add("PausePlayBack", MakeComMethod(this, &C::PausePlayBack));
+    // Page method "ResumePlayBack": resumes the selected playback (or the synchronised group); true when done.
     add("ResumePlayBack", MakeComMethod(this, &C::ResumePlayBack));
+    // Page method "StopPlayBack": stops the selected playback (or takes it out of the synchronised group); true when done.
     add("StopPlayBack", MakeComMethod(this, &C::StopPlayBack));
     // Page method "ClosePlayer": ends the player of playerID and frees its window; true when it existed.
     add("ClosePlayer", MakeComMethod(this, &C::ClosePlayerMethod, "playerID"));
+    // Page method "FastPlayBack": the selected playback (and its group) one speed step faster; false at the fastest.
     add("FastPlayBack", MakeComMethod(this, &C::FastPlayBack));
+    // Page method "SlowPlayBack": the selected playback (and its group) one speed step slower; false at the slowest.
     add("SlowPlayBack", MakeComMethod(this, &C::SlowPlayBack));
+    // Page method "PlayOneFrame": the selected playback (and its group) one frame forward; true when stepped.
     add("PlayOneFrame", MakeComMethod(this, &C::PlayOneFrame));
+    // Page method "PlayPreFrame": the same as PlayOneFrame.
     add("PlayPreFrame", MakeComMethod(this, &C::PlayOneFrame));
+    // Page method "PlaybackOneByOne": the same as PlayOneFrame.
     add("PlaybackOneByOne", MakeComMethod(this, &C::PlayOneFrame));
+    // Page method "PlayBackFrame": the selected playback (and its group) one frame backward; true when stepped.
     add("PlayBackFrame", MakeComMethod(this, &C::PlayBackFrame));
+    // Page method "SetVolume": the volume (0-100) of the selected window's player; true when taken.
     add("SetVolume", MakeComMethod(this, &C::SetVolume, "volume"));
+    // Page method "AdjustVolume": the same as SetVolume.
     add("AdjustVolume", MakeComMethod(this, &C::SetVolume, "volume"));
+    // Page method "SetPlaybackVolume": the same as SetVolume.
     add("SetPlaybackVolume", MakeComMethod(this, &C::SetVolume, "volume"));
+    // Page method "SetAntiAliasEnable": anti-aliasing of every player on or off; false when no player exists.
     add("SetAntiAliasEnable", MakeComMethod(this, &C::SetAntiAliasEnable, "enable"));
+    // Page method "SetDecodeType": the decoder kind (0-5) every live player then uses; false for another number or the one in use.
     add("SetDecodeType", MakeComMethod(this, &C::SetDecodeType, "type"));
+    // Page method "SetDecodeRenderType": the decoder and the renderer kinds the players use; true when taken.
     add("SetDecodeRenderType", MakeComMethod(this, &C::SetDecodeRenderType, "type", "renderType"));
+    // Page method "SetVerticalSyncEnable": vertical sync of every live player on or off; true.
     add("SetVerticalSyncEnable", MakeComMethod(this, &C::SetVerticalSyncEnable, "enable"));
+    // Page method "SetPicQuality": high (highQulity true) or normal picture quality of the selected window's player; true when taken.
     add("SetPicQuality", MakeComMethod(this, &C::SetPicQuality, "highQulity"));
+    // Page method "GetDecodeTime": the time of the frame playerID decodes now, as {"result", "time": "YYYY-MM-DD hh:mm:ss"} (result 1 for an unknown player).
     add("GetDecodeTime", MakeComMethod(this, &C::GetDecodeTime, "playerID"));
+    // Page method "TurnOnAudio": the sound of the selected window's player on; true when taken.
     add("TurnOnAudio", MakeComMethod(this, &C::TurnOnAudio));
+    // Page method "PlayOpenSound": the same as TurnOnAudio.
     add("PlayOpenSound", MakeComMethod(this, &C::TurnOnAudio));
+    // Page method "TurnOffAudio": the sound of the selected window's player off; true when taken.
     add("TurnOffAudio", MakeComMethod(this, &C::TurnOffAudio));
+    // Page method "PlayStopSound": the same as TurnOffAudio.
     add("PlayStopSound", MakeComMethod(this, &C::TurnOffAudio));
+    // Page method "PauseRealPlay": pauses the live video of the selected window (or of playerID); true when done.
     add("PauseRealPlay", MakeComMethod(this, &C::PauseRealPlay));
     add("PauseRealPlay", MakeComMethod(this, &C::PauseRealPlayOf, "playerID"));
+    // Page method "ResumeRealPlay": resumes the live video of the selected window (or of playerID); true when done.
     add("ResumeRealPlay", MakeComMethod(this, &C::ResumeRealPlay));
     add("ResumeRealPlay", MakeComMethod(this, &C::ResumeRealPlayOf, "playerID"));
 }

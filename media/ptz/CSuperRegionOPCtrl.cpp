@@ -28,29 +28,46 @@ void CSuperRegionOPCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "SetRegionNum": regionNum regions to draw over the selected window's video (negative: filled ones), 0 removes them; also offers "DelSelReg"; false when the window plays nothing.
     add("SetRegionNum", MakeComMethod(this, &C::SetRegionNum, "regionNum"));
+    // Page method "CreateSuperRegion": num regions to draw over the selected window's video; false when the window plays nothing.
     add("CreateSuperRegion", MakeComMethod(this, &C::CreateSuperRegion, "num"));
+    // Page method "CreateSuperRegions": num regions over the selected window's video, filled and adjustable (and deletable) as asked; false when the window plays nothing.
     add("CreateSuperRegions", MakeComMethod(this, &C::CreateSuperRegions, "num", "filled", "adjustable"));
     add("CreateSuperRegions",
         MakeComMethod(this, &C::CreateSuperRegionsDeletable, "num", "filled", "adjustable", "deletable"));
+    // Page method "SetSuperRegionProperty": whether the regions are filled, adjustable and deletable; false without regions.
     add("SetSuperRegionProperty",
         MakeComMethod(this, &C::SetSuperRegionProperty, "fillable", "adjustable", "deleteable"));
+    // Page method "SetRegionAttributeByIndex": the tip of region regNoID, and the regions editable (mode 0) or not; true.
     add("SetRegionAttributeByIndex", MakeComMethod(this, &C::SetRegionAttributeByIndex, "regNoID", "tip",
                                                    "mode", "reserved1", "reserved2", "reserved3"));
+    // Page method "SetSuperRegionTip": the tip shown in region index; true when it exists.
     add("SetSuperRegionTip", MakeComMethod(this, &C::SetSuperRegionTip, "index", "tip"));
+    // Page method "SetSelRegionByIndex": the rectangle of region regNoID on the 8192 grid; true when it exists.
     add("SetSelRegionByIndex",
         MakeComMethod(this, &C::SetSuperRegionReg, "regNoID", "left", "top", "right", "bottom"));
+    // Page method "SetSuperRegionReg": the rectangle of region index on the 8192 grid; true when it exists.
     add("SetSuperRegionReg",
         MakeComMethod(this, &C::SetSuperRegionReg, "index", "left", "top", "right", "bottom"));
+    // Page method "SetSuperRegionData": the tip and the rectangle of region index; true when it exists.
     add("SetSuperRegionData",
         MakeComMethod(this, &C::SetSuperRegionData, "index", "tip", "left", "top", "right", "bottom"));
+    // Page method "SelectSuperRegion": selects region index; true when it exists.
     add("SelectSuperRegion", MakeComMethod(this, &C::SelectSuperRegion, "index"));
+    // Page method "SelcetCurOperateLevel": the drawing priority (nLevel) of the selected region; true when taken.
     add("SelcetCurOperateLevel", MakeComMethod(this, &C::SelcetCurOperateLevel, "nLevel"));
+    // Page method "ResetRegionalDataOfArea": clears the selected region so the mouse draws it again; true when one was.
     add("ResetRegionalDataOfArea", MakeComMethod(this, &C::DeleteCurrentRegion));
+    // Page method "RedrawSelectedSuperRegion": the same as ResetRegionalDataOfArea.
     add("RedrawSelectedSuperRegion", MakeComMethod(this, &C::DeleteCurrentRegion));
+    // Page method "ResetRegionDataOfAreas": clears every region so the mouse draws them again; true when there were regions.
     add("ResetRegionDataOfAreas", MakeComMethod(this, &C::ResetAllRegions));
+    // Page method "RedrawAllSuperRegions": the same as ResetRegionDataOfAreas.
     add("RedrawAllSuperRegions", MakeComMethod(this, &C::ResetAllRegions));
+    // Page method "RemoveAllArea": takes every region off the selected window; false when it has none.
     add("RemoveAllArea", MakeComMethod(this, &C::RemoveAllArea));
+    // Page method "DeleteAllSuperRegions": the same as RemoveAllArea.
     add("DeleteAllSuperRegions", MakeComMethod(this, &C::RemoveAllArea));
 }
 
@@ -100,6 +117,7 @@ bool CSuperRegionOPCtrl::SetRegionNum(int regionNum) {
     if (players_ && !players_->ConnectPlayerStatus.empty()) {
         players_->ConnectPlayerStatus(player, statusHandler_);
     }
+    // Page method "DelSelReg": mode -1 clears the selected region, -2 every region; true.
     bindings_.RegisterMethod("DelSelReg", 0,
                              Foundation::MakeComMethod(this, &CSuperRegionOPCtrl::DelSelReg, "mode"));
     const int count = regionNum < 0 ? -regionNum : regionNum;
