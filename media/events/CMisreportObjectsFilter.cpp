@@ -45,22 +45,31 @@ CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context
     bindings_.Connect("commonComExitSignal",
                       fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
+    // Page method "DownloadMisreportVideo": downloads the device's recording remotePath of a false alarm into this filter's folder; "MisreportVideoDownloaded" tells when it ends; the download's ID, or 0.
     bindings_.RegisterMethod("DownloadMisreportVideo", 0,
                              MakeComMethod(this, &C::DownloadMisreportVideo, "remotePath"));
+    // Page method "StopMisreportVideoDowload": stops the false-alarm download; true.
     bindings_.RegisterMethod("StopMisreportVideoDowload", 0,
                              MakeComMethod(this, &C::StopMisreportVideoDowload, "downloadID"));
+    // Page method "PlayMisreportVideo": plays the slice playStart..playEnd (milliseconds) of the downloaded recording localPath (videoStart..videoEnd) in the selected window with its analysis shown, paused unless play; the player ID, or 0.
     bindings_.RegisterMethod("PlayMisreportVideo", 0,
                              MakeComMethod(this, &C::PlayMisreportVideo, "localPath", "videoStartTimetamp",
                                            "videoEndTimetamp", "playStartTimetamp", "playEndTimetamp", "play"));
+    // Page method "locatevideoByTimestamp": the false-alarm playback jumps to the time locate (milliseconds); true when done.
     bindings_.RegisterMethod("locatevideoByTimestamp", 0,
                              MakeComMethod(this, &C::locatevideoByTimestamp, "playID", "locate"));
+    // Page method "StopMisreportVideo": closes the false-alarm playback playID; true.
     bindings_.RegisterMethod("StopMisreportVideo", 0, MakeComMethod(this, &C::StopMisreportVideo, "playID"));
+    // Page method "EnableMisreportObjectsSelection": clicking objects in the false-alarm playback playID selects them, each sent as "MisreportObjectSelected"; false for another player.
     bindings_.RegisterMethod("EnableMisreportObjectsSelection", 0,
                              MakeComMethod(this, &C::EnableMisreportObjectsSelection, "playID"));
+    // Page method "DisableMisreportObjectsSelection": clicking objects no longer selects them; false for another player.
     bindings_.RegisterMethod("DisableMisreportObjectsSelection", 0,
                              MakeComMethod(this, &C::DisableMisreportObjectsSelection, "playID"));
+    // Page method "CaptureMisreportMaterial": plays localFile's slice again and keeps the objects matching condition (a JSON list of rules) as material; false for an unreadable condition or when the slice cannot play.
     bindings_.RegisterMethod("CaptureMisreportMaterial", 0,
                              MakeComMethod(this, &C::CaptureMisreportMaterial, "localFile", "condition"));
+    // Page method "ClearMisreportMaterialEnvironment": stops the download, the selection, the capture and the playback and deletes the downloaded file; true.
     bindings_.RegisterMethod("ClearMisreportMaterialEnvironment", 0,
                              MakeComMethod(this, &C::ClearMisreportMaterialEnvironment));
 }
@@ -174,6 +183,7 @@ int CMisreportObjectsFilter::PollDownload(uint64_t) {
     }
     pollTimerId_ = 0;
     remotePath_.clear();
+    // Page event "MisreportVideoDownloaded" {remotePath, localPath, result}: a false-alarm download ended, whole (result true) or not (then no file is left).
     Foundation::FirePageEvent(&context_, "MisreportVideoDownloaded", params);
     return -1;
 }
@@ -347,6 +357,7 @@ void CMisreportObjectsFilter::OnObjectSelected(int, int node, int objectId, bool
     params["playID"] = static_cast<unsigned int>(player);
     params["objectID"] = objectId;
     params["selected"] = selected;
+    // Page event "MisreportObjectSelected" {playID, objectID, selected}: an object of the false-alarm playback clicked (selected or no longer).
     Foundation::FirePageEvent(&context_, "MisreportObjectSelected", params);
 }
 

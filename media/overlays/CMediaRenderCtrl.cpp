@@ -44,17 +44,25 @@ CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
+    // Page method "EnableRenderViewLayout": turns window node into a picture wall for page "Preview" (one picture and an information line) or "Multi" (a wall of panes); false for an empty page or a window not shown.
     bindings_.RegisterMethod("EnableRenderViewLayout", 0,
                              MakeComMethod(this, &C::EnableRenderViewLayout, "page", "node"));
+    // Page method "UnableRenderViewLayout": gives the window back to its video; true.
     bindings_.RegisterMethod("UnableRenderViewLayout", 0, MakeComMethod(this, &C::UnableRenderViewLayout));
+    // Page method "DisplayMediaByRuleOnPreview": shows a group (five objects: the picture, then the information line's text, picture, text and box) in the "Preview" window node; 0, -1 when the window is not in that mode, -2 for a bad group.
     bindings_.RegisterMethod("DisplayMediaByRuleOnPreview", 0,
                              MakeComMethod(this, &C::DisplayMediaByRuleOnPreview, "node", "data"));
+    // Page method "DisplayOneGroupMediaOnMulti": shows one group in the pane its first object's "Index" names (0-24) of the "Multi" window node; 0, -1 when not in that mode, -2 for a bad group.
     bindings_.RegisterMethod("DisplayOneGroupMediaOnMulti", 0,
                              MakeComMethod(this, &C::DisplayOneGroupMediaOnMulti, "node", "data"));
+    // Page method "DisplayMultiGroupMediaOnMulti": shows a list of groups in their panes of the "Multi" window node (bad ones skipped); 0, -1 when not in that mode, -2 for a list that is not one.
     bindings_.RegisterMethod("DisplayMultiGroupMediaOnMulti", 0,
                              MakeComMethod(this, &C::DisplayMultiGroupMediaOnMulti, "node", "data"));
+    // Page method "DisplayDefaultRender": empties the wall back to its default panes; false when no wall is on.
     bindings_.RegisterMethod("DisplayDefaultRender", 0, MakeComMethod(this, &C::DisplayDefaultRender));
+    // Page method "SetCurIndexOfMultiView": the wall shows (index + 1) x (index + 1) panes; false beyond the largest wall.
     bindings_.RegisterMethod("SetCurIndexOfMultiView", 0, MakeComMethod(this, &C::SetCurIndexOfMultiView, "index"));
+    // Page method "SetMaxNumOfMultiView": the largest wall (num per side) the check boxes offer; false outside 1 to the most boxes.
     bindings_.RegisterMethod("SetMaxNumOfMultiView", 0, MakeComMethod(this, &C::SetMaxNumOfMultiView, "num"));
 }
 
@@ -589,6 +597,7 @@ int CMediaRenderCtrl::OnLButtonDown(WinEventArgs* event, int) {
         MarkSelectedPane(pane);
         Json::Value params;
         params["SelectIndex"] = pane;
+        // Page event "PicWallPaneSelect" {SelectIndex}: a pane of the picture wall clicked.
         Foundation::FirePageEvent(&context_, "PicWallPaneSelect", params);
         return -1;
     }
@@ -604,6 +613,7 @@ int CMediaRenderCtrl::OnLButtonDown(WinEventArgs* event, int) {
     RequestRedraw();
     Json::Value params;
     params["SelectNum"] = box;
+    // Page event "PicWallNumPane" {SelectNum}: a wall size chosen by its check box (panes per side less one).
     Foundation::FirePageEvent(&context_, "PicWallNumPane", params);
     return 1;
 }

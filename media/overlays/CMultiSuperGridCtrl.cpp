@@ -19,16 +19,27 @@ CMultiSuperGridCtrl::CMultiSuperGridCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "SetGridNum": a motion-detection grid of row x col cells over the selected window's video (0 removes every grid); also offers "DelSelReg"; true when made.
     add("SetGridNum", MakeComMethod(this, &C::SetGridNum, "row", "col"));
+    // Page method "SetNumberOfGrid": a motion-detection grid of row x col cells over the selected window's video; also offers "DelSelReg"; true when made.
     add("SetNumberOfGrid", MakeComMethod(this, &C::SetNumberOfGrid, "row", "col"));
+    // Page method "SetFuntionInfo": the filled cells of the grid areas from infor (as CreateFilledGridAreas); true when read.
     add("SetFuntionInfo", MakeComMethod(this, &C::SetFuntionInfo, "id", "infor"));
+    // Page method "CreateFilledGridAreas": fills the grid's areas from filledData, the device's cell masks; false without a grid or for unreadable data.
     add("CreateFilledGridAreas", MakeComMethod(this, &C::CreateFilledGridAreas, "filledData"));
+    // Page method "SetCurrentDrawId": the grid area areaID the mouse now paints; true when it exists.
     add("SetCurrentDrawId", MakeComMethod(this, &C::SwitchGridArea, "areaID"));
+    // Page method "SwitchGridArea": the grid area areaID the mouse now paints; true when it exists.
     add("SwitchGridArea", MakeComMethod(this, &C::SwitchGridArea, "areaID"));
+    // Page method "RemoveMonDetectReg": clears the cells of grid area areaID; true when it exists.
     add("RemoveMonDetectReg", MakeComMethod(this, &C::ResetGridArea, "areaID"));
+    // Page method "ResetGridArea": clears the cells of grid area areaID; true when it exists.
     add("ResetGridArea", MakeComMethod(this, &C::ResetGridArea, "areaID"));
+    // Page method "RemoveAllMonDetectReg": clears the cells of every grid area; true when a grid exists.
     add("RemoveAllMonDetectReg", MakeComMethod(this, &C::ResetAllGridArea));
+    // Page method "ResetAllGridArea": clears the cells of every grid area; true when a grid exists.
     add("ResetAllGridArea", MakeComMethod(this, &C::ResetAllGridArea));
+    // Page method "DeleteAllGridArea": takes every grid off the windows; true.
     add("DeleteAllGridArea", MakeComMethod(this, &C::DeleteAllGridArea));
 }
 

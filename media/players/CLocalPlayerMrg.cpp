@@ -26,13 +26,21 @@ CLocalPlayerMrg::CLocalPlayerMrg(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
+    // Page method "PlayLocalFile": plays the recording filePath on this computer in the selected window (its live video or playback gives way); progress comes as "ReturnLocalState"; false when the file cannot be opened.
     bindings_.RegisterMethod("PlayLocalFile", 0, MakeComMethod(this, &C::PlayLocalFile, "filePath"));
+    // Page method "StopLocalFile": stops the file playing in the selected window; true when one was closed.
     bindings_.RegisterMethod("StopLocalFile", 0, MakeComMethod(this, &C::StopLocalFile));
+    // Page method "PauseLocalFile": pauses the file playing in the selected window; true when done.
     bindings_.RegisterMethod("PauseLocalFile", 0, MakeComMethod(this, &C::PauseLocalFile));
+    // Page method "ResumeLocalFile": resumes the file playing in the selected window; true when done.
     bindings_.RegisterMethod("ResumeLocalFile", 0, MakeComMethod(this, &C::ResumeLocalFile));
+    // Page method "FastLocalFile": the file in the selected window one speed step faster; false at the fastest.
     bindings_.RegisterMethod("FastLocalFile", 0, MakeComMethod(this, &C::FastLocalFile));
+    // Page method "SlowLocalFile": the file in the selected window one speed step slower; false at the slowest.
     bindings_.RegisterMethod("SlowLocalFile", 0, MakeComMethod(this, &C::SlowLocalFile));
+    // Page method "SingleFrameLocalFile": the file in the selected window one frame forward; true when stepped.
     bindings_.RegisterMethod("SingleFrameLocalFile", 0, MakeComMethod(this, &C::SingleFrameLocalFile));
+    // Page method "SetLocalPlayTime": the file in the selected window jumps to offset of total (the position on a bar of that length); true when done.
     bindings_.RegisterMethod("SetLocalPlayTime", 0,
                              MakeComMethod(this, &C::SetLocalPlayTime, "offset", "total"));
 }
@@ -97,6 +105,7 @@ void CLocalPlayerMrg::FireStateChanged(int windowId, int state) {
     params["state"] = state;
     params["nodeIndex"] = NodeIndexOf(windowId);
     params["streamtype"] = -1;
+    // Page event "StateChanged" {channel, streamtype, state}: a window's player changed state (1 first picture shown, 0 closed, 2 the device refused the stream); with winID for live video, nodeIndex for a file (channel 0, streamtype -1).
     Foundation::FirePageEvent(&context_, "StateChanged", params);
 }
 
@@ -112,6 +121,7 @@ void CLocalPlayerMrg::OnPlayerState(int windowId, int playTime, int totalTime, i
     params["totalTime"] = totalTime;
     params["nodeIndex"] = NodeIndexOf(windowId);
     params["open"] = open;
+    // Page event "ReturnLocalState" {playTime, totalTime, nodeIndex, open}: the played and whole time (seconds) of the file in a window, every moment while it plays.
     Foundation::FirePageEvent(&context_, "ReturnLocalState", params);
 }
 
