@@ -52,6 +52,7 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "ConnectRealTimeVideo": live video of channel and stream of deviceID in window viewIndex (port is the login's); the player ID, or 0 or a negative code.
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideoWithPort, "viewIndex", "deviceID",
                                               "port", "channel", "stream", "protocol"));
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideo, "viewIndex", "deviceID",
@@ -66,12 +67,18 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
         MakeComMethod(this, &C::ConnectNode, "deviceID", "nodeIndex", "channel", "stream", "protocol"));
     add("ConnectRealVideo",
         MakeComMethod(this, &C::ConnectSelectedOf, "deviceID", "channel", "stream", "protocol"));
+    // Page method "DisConnectRealVideo": closes the live video of channel; true when a window showed it.
     add("DisConnectRealVideo", MakeComMethod(this, &C::DisConnectRealVideo, "channel"));
+    // Page method "DisConnectAllRealVideo": closes every live video; true.
     add("DisConnectAllRealVideo", MakeComMethod(this, &C::DisConnectAllRealVideo));
+    // Page method "DisConnectAllChannel": the same as DisConnectAllRealVideo.
     add("DisConnectAllChannel", MakeComMethod(this, &C::DisConnectAllRealVideo));
+    // Page method "SetDelayTimeAndLevel": the buffering level of every live player (lower is less delay, higher is smoother); true.
     add("SetDelayTimeAndLevel",
         MakeComMethod(this, &C::SetDelayTimeAndLevel, "delayTime", "threadShold", "level"));
+    // Page method "AdjustAllFluency": the same buffering level as SetDelayTimeAndLevel; true.
     add("AdjustAllFluency", MakeComMethod(this, &C::AdjustAllFluency, "startTime", "fastTime", "level"));
+    // Page method "SetDelayTime": the buffering level of every live player (the older page's numbers translated); true.
     add("SetDelayTime", MakeComMethod(this, &C::SetDelayTime, "level"));
 }
 

@@ -20,11 +20,17 @@ CVoiceIntercomCtrl::CVoiceIntercomCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "OpenVoiceTalk": starts talking to deviceID (the microphone sent to the device, its sound played here), in the default codec or the given sampleRate, depth and encode; true when the talk started.
     add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalkOnPort, "deviceID", "port"));
+    // Page method "ControlIntercom": starts (enable) or stops the talk with the last login at sampleRate and depth; 1 when done, else 0.
     add("ControlIntercom", MakeComMethod(this, &C::ControlIntercom, "sampleRate", "depth", "encode", "enable"));
+    // Page method "StopIntercom": stops the talk with deviceID; true when one was running.
     add("StopIntercom", MakeComMethod(this, &C::StopIntercom, "deviceID"));
+    // Page method "StartIntercom": starts the talk with deviceID in the default codec; the talk's number, or 0.
     add("StartIntercom", MakeComMethod(this, &C::StartIntercom, "deviceID"));
+    // Page method "CloseVoiceTalk": the same as StopIntercom.
     add("CloseVoiceTalk", MakeComMethod(this, &C::CloseVoiceTalk, "deviceID"));
+    // Page method "SetTransferMode": the talk with deviceID passes through the device to its channels (transferMode) or not; true when the device took it.
     add("SetTransferMode", MakeComMethod(this, &C::SetTransferMode, "deviceID", "transferMode"));
     add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalk, "deviceID"));
     add("OpenVoiceTalk",
@@ -166,6 +172,7 @@ void CVoiceIntercomCtrl::ReportVoiceIntercomException(unsigned int deviceId, int
     params["deviceID"] = deviceId;
     params["channel"] = channel;
     params["error"] = error;
+    // Page event "VoiceIntercomException" {deviceID, channel, error}: the talk with a device broke off.
     FirePageEventWhileAlive(context_, alive_, "VoiceIntercomException", params);
 }
 

@@ -44,16 +44,22 @@ CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContex
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0 when refused, the file is in use or the disk is full.
     add("DownloadOneVideoFileByCGI",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGI, "deviceID", "remotePath", "prefix", "format"));
+    // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the "PlaybackSnapshot" folder as prefix.format; the request ID, or 0.
     add("DownloadOnePictureFileByCGI",
         MakeComMethod(this, &C::DownloadOnePictureFileByCGI, "deviceID", "remotePath", "prefix", "format"));
+    // Page method "DownloadOneRemoteFileByCGI": downloads the device's file remotePath over HTTP into savePath as prefix.format; the request ID, or 0.
     add("DownloadOneRemoteFileByCGI", MakeComMethod(this, &C::DownloadOneRemoteFileByCGI, "deviceID",
                                                     "remotePath", "savePath", "prefix", "format"));
+    // Page method "DownloadOneVideoFileByCGIKms": downloads the key-managed recording remotePath into the "PlaybackRecord" folder as prefix.format; the request ID, or 0.
     add("DownloadOneVideoFileByCGIKms",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGIKms, "deviceID", "remotePath", "prefix", "format"));
+    // Page method "DownloadByFileEx": downloads the record file fileInfo ({"FilePath", ...}) of the last login over HTTP into path as saveName.format; the request ID, or 0.
     add("DownloadByFileEx",
         MakeComMethod(this, &C::DownloadByFileEx, "fileInfo", "path", "saveName", "format"));
+    // Page method "StopDownloadEx": stops the download requestID and deletes its partial file; true when it existed.
     add("StopDownloadEx", MakeComMethod(this, &C::StopDownloadEx, "requestID"));
 }
 
