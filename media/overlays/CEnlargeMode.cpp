@@ -218,6 +218,7 @@ void CEnlargeMode::ReportPoint() {
     params["point"] = Json::Value(Json::arrayValue);
     params["point"].append(static_cast<double>(point_.x));
     params["point"].append(static_cast<double>(point_.y));
+    // Page event "EnlargePoint" {nodeIndex, point}: a point picked in the enlarged picture, [x, y] on the 8192 grid of the whole picture.
     Foundation::FirePageEvent(&context_, "EnlargePoint", params);
 }
 
@@ -230,6 +231,7 @@ bool CEnlargeMode::AcceptLButtonDown(int, WinEventArgs* event, int* primary, int
                                              event->windowRect);
     const wpRect window{0, 0, RectWidth(event->windowRect), RectHeight(event->windowRect)};
     if (!Contains(operationRegion_, MapPointBetweenRects(pointer, window, region_))) {
+        // Page event "OptInvalidRegion": a click outside the region where points may be picked.
         Foundation::FirePageEvent(&context_, "OptInvalidRegion", Json::Value());
         return false;
     }

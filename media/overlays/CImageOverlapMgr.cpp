@@ -19,11 +19,17 @@ CImageOverlapMgr::CImageOverlapMgr(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "AddOneImage": lays the picture file imageName over the selected window's video at (posX, posY) on the 8192 grid, pixelWidth wide; the picture's ID, or 0.
     add("AddOneImage", MakeComMethod(this, &C::AddOneImage, "imageName", "posX", "posY", "pixelWidth"));
+    // Page method "SetSelctImage": marks the picture id selected (bSel) or not; true when it exists.
     add("SetSelctImage", MakeComMethod(this, &C::SetSelctImage, "id", "bSel"));
+    // Page method "SetImagePixel": the shown width of the picture id; true when it exists and the width is valid.
     add("SetImagePixel", MakeComMethod(this, &C::SetImagePixel, "id", "pixelWidth"));
+    // Page method "SetImageContent": the text written on the picture id, from a JSON text {"content", "x", "y", "size", "color"}; true when read.
     add("SetImageContent", MakeComMethod(this, &C::SetImageContent, "id", "content"));
+    // Page method "RemoveOneImage": takes the picture id off the video; true when it existed.
     add("RemoveOneImage", MakeComMethod(this, &C::RemoveOneImage, "id"));
+    // Page method "RemoveAllImage": takes every picture off the videos; true.
     add("RemoveAllImage", MakeComMethod(this, &C::RemoveAllImage));
 }
 

@@ -41,13 +41,19 @@ CLocalEnlargeCtrl::CLocalEnlargeCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "ActivateLocalEnlarging": local enlarging on the selected window (or window nodeIndex): a box drawn by mouse fills the window, the wheel zooms; false when it plays nothing.
     add("ActivateLocalEnlarging", MakeComMethod(this, &C::ActivateSelected));
+    // Page method "DeactivateLocalEnlarging": local enlarging off on the selected window (or window nodeIndex); false when it plays nothing.
     add("DeactivateLocalEnlarging", MakeComMethod(this, &C::DeactivateSelected));
     add("ActivateLocalEnlarging", MakeComMethod(this, &C::ActivateOnNode, "nodeIndex"));
     add("DeactivateLocalEnlarging", MakeComMethod(this, &C::DeactivateOnNode, "nodeIndex"));
+    // Page method "ActiveLocalEnlarge": local enlarging on (enable) or off on the selected window; false when it plays nothing.
     add("ActiveLocalEnlarge", MakeComMethod(this, &C::ActiveLocalEnlarge, "enable"));
+    // Page method "ResetEnlargingArea": window nodeIndex shows its whole picture again; true when it was enlarged.
     add("ResetEnlargingArea", MakeComMethod(this, &C::ResetEnlargingArea, "nodeIndex"));
+    // Page method "EnableLocalEnlargingOnPicWnd": local enlarging on (bEnable) or off on the picture shown in window nodeIndex; false when it shows nothing.
     add("EnableLocalEnlargingOnPicWnd", MakeComMethod(this, &C::EnableLocalEnlargingOnPicWnd, "nodeIndex", "bEnable"));
+    // Page method "SetMouseWheelZoomDirection": which wheel direction enlarges in window nodeIndex; false when enlarging is not on there.
     add("SetMouseWheelZoomDirection",
         MakeComMethod(this, &C::SetMouseWheelZoomDirection, "nodeIndex", "direction"));
     bindings_.RegisterSignal("FuncStatusChangedSignal", &statusSignal_);
@@ -178,7 +184,9 @@ void CLocalEnlargeCtrl::SendCancelled(int windowId) {
     params["nodeIndex"] =
         display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(windowId) : -1;
     params["viewIndex"] = display_ && !display_->Slot42.empty() ? display_->Slot42(windowId) : 0;
+    // Page event "LocalEnlargingCancelled" {nodeIndex, viewIndex}: local enlarging ended by the mouse (a right click) on a window.
     Foundation::FirePageEvent(&context_, "LocalEnlargingCancelled", params);
+    // Page event "CancleLocalEnlarge" {nodeIndex, viewIndex}: the same as LocalEnlargingCancelled, for older pages.
     Foundation::FirePageEvent(&context_, "CancleLocalEnlarge", params);
 }
 

@@ -26,11 +26,17 @@ void CSteroCalbrationCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "SetCalbrationNumType": starts placing Num stereo-calibration points of Type by mouse on the selected window (below 1 stops placing); each change sent as "SteroCalibrationData"; true.
     add("SetCalbrationNumType", MakeComMethod(this, &C::SetCalbrationNumType, "Num", "Type"));
+    // Page method "SetCalbrationConfig": shows the points of Config (a JSON list on the 8192 grid) on the selected window; false for an empty text.
     add("SetCalbrationConfig", MakeComMethod(this, &C::SetCalbrationConfig, "Config"));
+    // Page method "ClearAllCalbrarionConfig": removes the calibration points of the selected window; true.
     add("ClearAllCalbrarionConfig", MakeComMethod(this, &C::ClearAllCalbrarionConfig));
+    // Page method "EnableCheckCalibrate": check mode on (bEnable): a click places the check point, sent as "checkCalibrate"; true.
     add("EnableCheckCalibrate", MakeComMethod(this, &C::EnableCheckCalibrate, "bEnable"));
+    // Page method "SetCheckCalibrateResult": the device's answer to the check shown beside the check point; true.
     add("SetCheckCalibrateResult", MakeComMethod(this, &C::SetCheckCalibrateResult, "result"));
+    // Page method "DiseableCalbration": the calibration tool of the selected window on (bEnable) or off; true.
     add("DiseableCalbration", MakeComMethod(this, &C::DiseableCalbration, "bEnable"));
 }
 

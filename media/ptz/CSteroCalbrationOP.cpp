@@ -139,6 +139,7 @@ void CSteroCalbrationOP::SendPoints() {
         list.append(ToGrid(point));
     }
     Json::Value params;
+    // Page event "SteroCalibrationData" {SteroCalibrationData}: the stereo-calibration points placed so far, on the 8192 grid.
     params["SteroCalibrationData"] = list;
     Foundation::FirePageEvent(&context_, "SteroCalibrationData", params);
 }
@@ -296,6 +297,7 @@ int CSteroCalbrationOP::OnLButtonDown(WinEventArgs* event, int) {
         SetCheckPoint(pointer);
         Json::Value params;
         params["CheckPoint"] = ToGrid(pointer);
+        // Page event "checkCalibrate" {CheckPoint}: the check point clicked, on the 8192 grid.
         Foundation::FirePageEvent(&context_, "checkCalibrate", params);
         return 1;
     }
