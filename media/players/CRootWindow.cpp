@@ -58,12 +58,17 @@ void CRootWindow::RegisterMethods() {
                              MakeComMethod(this, &C::CreateMultiNodeDisplay, "num"));
     // Page method "SwicthMultiWndNum": shows the first num windows of the display; false when it has fewer or none yet.
     bindings_.RegisterMethod("SwicthMultiWndNum", 0, MakeComMethod(this, &C::SwicthMultiWndNum, "num"));
+    // Page method "GetSelectedNodeIndex": the node index of the selected window (0 before a display exists).
     bindings_.RegisterMethod("GetSelectedNodeIndex", 0, MakeComMethod(this, &C::GetSelectedNodeIndex));
+    // Page method "GetSelectedViewIndex": the view index of the selected window within its node (0 before a display exists).
     bindings_.RegisterMethod("GetSelectedViewIndex", 0, MakeComMethod(this, &C::GetSelectedViewIndex));
     bindings_.RegisterMethod("GetSelectedWinID", 0, MakeComMethod(this, &C::GetSelectedWinID));
+    // Page method "GetWinID": the window ID of nodeIndex and viewIndex; -1 before a display exists.
     bindings_.RegisterMethod("GetWinID", 0, MakeComMethod(this, &C::GetWinID, "nodeIndex", "viewIndex"));
+    // Page method "SelectWindow": selects the window of nodeIndex and viewIndex; true when it exists.
     bindings_.RegisterMethod("SelectWindow", 0,
                              MakeComMethod(this, &C::SelectWindow, "nodeIndex", "viewIndex"));
+    // Page method "CreateUserDisplay": makes the display the product needs, with info as its layout, once; false when a display exists.
     bindings_.RegisterMethod("CreateUserDisplay", 0, MakeComMethod(this, &C::CreateUserDisplay, "info"));
 }
 

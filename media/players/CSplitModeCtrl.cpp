@@ -31,12 +31,17 @@ CSplitModeCtrl::CSplitModeCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "SetShowMultiScreenMode": splits the selected window's video into the named split mode (with param, a JSON list, its layout); false for an unknown mode or when the window plays nothing.
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenModeWithParam, "mode", "param"));
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenMode, "mode"));
+    // Page method "SetRuleTrackAlarm": the alarm of rule shown on the tracks of the selected window (or winID) on or off; false for an empty rule.
     add("SetRuleTrackAlarm", MakeComMethod(this, &C::SetRuleTrackAlarmOfWindow, "winID", "rule", "enable"));
     add("SetRuleTrackAlarm", MakeComMethod(this, &C::SetRuleTrackAlarm, "rule", "enable"));
+    // Page method "SetTrackTime": the shortest and longest time (seconds) a split view follows a track; false without a split mode.
     add("SetTrackTime", MakeComMethod(this, &C::SetTrackTime, "minTime", "maxTime"));
+    // Page method "EnableOperation": the mouse acts in the split views (enable) or not; false without a split mode.
     add("EnableOperation", MakeComMethod(this, &C::EnableOperation, "enable"));
+    // Page method "SetMultiScreenTrackMode": how the split views follow tracks (mode); false without a split mode.
     add("SetMultiScreenTrackMode", MakeComMethod(this, &C::SetMultiScreenTrackMode, "mode"));
 }
 

@@ -28,6 +28,7 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "QueryRecordFileBitmap": which days of year and month have records of recordType on channel of deviceID, as the device's JSON text ("" when unknown).
     add("QueryRecordFileBitmap", MakeComMethod(this, &C::QueryRecordFileBitmap, "deviceID", "channel",
                                                "recordType", "year", "month", "cardInfo"));
     // Page method "StartRecordInfoQuerying": starts a search of the device's records in a span; the search handle for "FindNextRecordInfo", or 0.
@@ -38,10 +39,14 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     add("FindNextRecordInfo", MakeComMethod(this, &C::FindNextRecordInfo, "handle", "count"));
     // Page method "StopRecordInfoQuerying": ends the search of handle.
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
+    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true when copied.
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
+    // Page method "UploadFile": sends LocalPath to the last login's device as RemotePath/szRemoteFileName; true when sent.
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
+    // Page method "SubcontractUploadFile": sends LocalPath to the device in pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure.
     add("SubcontractUploadFile",
         MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
+    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1 when copied, else 0.
     add("SubcontractDownloadFile",
         MakeComMethod(this, &C::SubcontractDownloadFile, "RemotePath", "LocalPath"));
 }
