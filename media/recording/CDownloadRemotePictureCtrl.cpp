@@ -197,11 +197,15 @@ CDownloadRemotePictureCtrl::CDownloadRemotePictureCtrl(const ComponentContext* c
     bindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
+    // Page method "StartPictureDownload": downloads the device pictures strFilesInfo lists (a JSON text from the picture search) into the snapshot folder; progress comes as "PicDownloadProgress", each picture's details as "PicDownloadExtraInfo"; true when started.
     bindings_.RegisterMethod("StartPictureDownload", 0,
                              MakeComMethod(this, &C::StartPictureDownload, "strFilesInfo"));
+    // Page method "StopPictureDownload": stops the picture download; true when one was running.
     bindings_.RegisterMethod("StopPictureDownload", 0, MakeComMethod(this, &C::StopPictureDownload));
+    // Page method "GetPictureDownloadMsg": the picture download's state by mode: 0 percent, 1 kilobytes done, 2 kilobytes in all, 3 files done.
     bindings_.RegisterMethod("GetPictureDownloadMsg", 0,
                              MakeComMethod(this, &C::GetPictureDownloadMsg, "mode"));
+    // Page method "PrePictureDownload": readies the file naming for the next picture download; true.
     bindings_.RegisterMethod("PrePictureDownload", 0, MakeComMethod(this, &C::PrePictureDownload, "config"));
 }
 
@@ -777,6 +781,7 @@ void CDownloadRemotePictureCtrl::SendExtraInfo(const Partsdeck::PictureFileEntry
     extra["UTC"] = static_cast<Json::UInt>(static_cast<uint32_t>(entry.utc));
     extra["RecNo"] = entry.recNo;
     extra["localFilePath"] = path;
+    // Page event "PicDownloadExtraInfo" {ExtraInfo}: one downloaded picture: its Channel, GroupID, UTC, RecNo and localFilePath.
     SendOnComponentThread("PicDownloadExtraInfo", params);
 }
 

@@ -87,11 +87,15 @@ void CRecordVideoCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started.
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
+    // Page method "CloseVideoRecording": stops recording the selected window; true when it was recording.
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
+    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into path or the "LiveRecord" folder; true when done.
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
     add("ControlRecordingVideo",
         MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
+    // Page method "ControlRecordingOfAllVideo": starts (enable) or stops recording every shown window's video in format into path; true.
     add("ControlRecordingOfAllVideo",
         MakeComMethod(this, &C::ControlRecordingOfAllVideo, "enable", "format", "path"));
 }
@@ -304,6 +308,7 @@ void CRecordVideoCtrl::FireRecordVideoEvent(int nodeIndex, int buttonStatus) {
     params["Path"] = lastPath_;
     params["Index"] = nodeIndex;
     params["BtStatus"] = buttonStatus;
+    // Page event "RecordVideoEvent" {Path, Index, BtStatus}: a window's record button pressed (BtStatus its state) and the file being written.
     Foundation::FirePageEvent(&context_, "RecordVideoEvent", params);
 }
 

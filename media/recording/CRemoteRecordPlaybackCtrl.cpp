@@ -51,6 +51,7 @@ void CRemoteRecordPlaybackCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "PlaybackRemoteRecord": plays the device's record fileInfo (JSON text or object, as the search gave it) from locateTime in the selected window or window viewIndex (or, with Channel, UTC and TimeSpan, the span around that moment); the player ID, or 0 or a negative code.
     const char* play = "PlaybackRemoteRecord";
     add(play,
         MakeComMethod(this, &C::PlayInNodeText, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
@@ -58,6 +59,7 @@ void CRemoteRecordPlaybackCtrl::RegisterMethods() {
         MakeComMethod(this, &C::PlayInNodeObject, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlaySelectedText, "deviceID", "port", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlaySelectedObject, "deviceID", "port", "fileInfo", "locateTime"));
+    // Page method "PlayBackByRecordFileEx": plays the record fileInfo of the last login from locateTime in the selected window; the player ID, or 0 or a negative code.
     add("PlayBackByRecordFileEx", MakeComMethod(this, &C::PlayRecordText, "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayRecordText, "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayRecordObject, "fileInfo", "locateTime"));
@@ -65,8 +67,11 @@ void CRemoteRecordPlaybackCtrl::RegisterMethods() {
     add(play,
         MakeComMethod(this, &C::PlayNodeWindowObject, "viewIndex", "deviceID", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayTimeSpan, "viewIndex", "deviceID", "fileInfo"));
+    // Page method "GetPlayTime": the time the selected window's playback shows, "YYYY-MM-DD hh:mm:ss" with " stop" once it ended; "" when it plays nothing.
     add("GetPlayTime", MakeComMethod(this, &C::GetPlayTime));
+    // Page method "GetPlaybackTime": the same as GetPlayTime.
     add("GetPlaybackTime", MakeComMethod(this, &C::GetPlayTime));
+    // Page method "setPlayRefWin": plays every playback in step with the one in window nWinID (enable) or each on its own again; true when done.
     add("setPlayRefWin", MakeComMethod(this, &C::SetPlayRefWin, "nWinID", "enable"));
 }
 
