@@ -32,13 +32,17 @@ CHumanFlowQueryServer::CHumanFlowQueryServer(const ComponentContext* context)
                       fastdelegate::FastDelegate0<>(this, &CHumanFlowQueryServer::OnImplComLoaded));
     using C = CHumanFlowQueryServer;
     using Foundation::MakeComMethod;
+    // Page method "StartTrafficDataQuery": starts a search of the people counts of channel of deviceID from startTime to endTime (granularity 0 "Hour", 1 "Day", 2 "Month"; ruleType 0 "ManNumDetection", 1 "NumberStat"; MinStayTime seconds); the search token, or 0.
     bindings_.RegisterMethod("StartTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StartTrafficDataQuery, "deviceID", "channel",
                                            "startTime", "endTime", "ruleType", "granularity", "MinStayTime"));
+    // Page method "GetTrafficDataTotalCount": how many entries the search token found; -1 for an unknown token.
     bindings_.RegisterMethod("GetTrafficDataTotalCount", 0,
                              MakeComMethod(this, &C::GetTrafficDataTotalCount, "token"));
+    // Page method "QueryTrafficData": count entries from beginIndex of the search token, as the device's JSON text ("" for an unknown token).
     bindings_.RegisterMethod("QueryTrafficData", 0,
                              MakeComMethod(this, &C::QueryTrafficData, "token", "beginIndex", "count"));
+    // Page method "StopTrafficDataQuery": ends the search token; true when it existed.
     bindings_.RegisterMethod("StopTrafficDataQuery", 0,
                              MakeComMethod(this, &C::StopTrafficDataQuery, "token"));
 }
