@@ -66,9 +66,12 @@ CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* con
                                         "startTime", "endTime", "format"));
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeText, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
+    // Page method "StopAllDownload": stops every record download; true.
     add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
+    // Page method "DownloadOneVideoFile": downloads the record fileInfo of deviceID into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0.
     add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",
                                               "fileInfo", "prefix", "format"));
+    // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo into the "VideoClips" folder as prefix.format; the request ID, or 0 (also when that file is in use).
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFilesOfPort, "deviceID", "port",
                                               "fileInfo", "startTime", "endTime", "prefix", "format"));
     add("DownloadOneVideoFile",
@@ -455,6 +458,7 @@ void CDownloadRemoteRecordCtrl::OnFailureReported(uint64_t serial) {
 void CDownloadRemoteRecordCtrl::OnDiskFull(const char* folder) {
     Json::Value params;
     params["path"] = folder;
+    // Page event "RecordDiskFull" {path}: a download stopped because the disk of its folder is full.
     Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
 }
 

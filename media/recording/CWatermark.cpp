@@ -138,9 +138,12 @@ CWatermark::CWatermark(const ComponentContext* context) {
     Log(2, "CWatermark create.", __LINE__, "Avcore::CWatermark::CWatermark");
     using C = CWatermark;
     using Foundation::MakeComMethod;
+    // Page method "StartVerifyWatermark": checks the watermarks of the recording or picture fullPath; progress comes as "WaterMarkPos", each mark found as "WaterMarkInfo"; false while a check runs or when it cannot start.
     bindings_.RegisterMethod("StartVerifyWatermark", 0,
                              MakeComMethod(this, &C::StartVerifyWatermark, "fullPath"));
+    // Page method "StopVerifyWatermark": stops the watermark check; true.
     bindings_.RegisterMethod("StopVerifyWatermark", 0, MakeComMethod(this, &C::StopVerifyWatermark));
+    // Page method "ListDirectory": lists the files of fileDir that match filter (as "*.dav"), sent as "WaterMarkFilesInfo"; false for an empty filter or a path too long.
     bindings_.RegisterMethod("ListDirectory", 0, MakeComMethod(this, &C::ListDirectory, "fileDir", "filter"));
 }
 
@@ -397,6 +400,7 @@ void CWatermark::FirePosEvent(int pos, int status) {
     params["total"] = 100;
     params["status"] = status;
     Log(2, "FirePosEvent:" + Foundation::WriteFastJson(params), __LINE__, "Avcore::CWatermark::FirePosEvent");
+    // Page event "WaterMarkPos" {pos, total, status}: how far the watermark check is (pos of total 100) and its state.
     HandOver([this, params] { Foundation::FirePageEvent(&context_, "WaterMarkPos", params); });
 }
 
@@ -410,6 +414,7 @@ void CWatermark::FireInfoEvent(const std::string& waterMark, int number, int err
     params["time"] = time;
     Log(2, "FireInfoEvent:" + Foundation::WriteFastJson(params), __LINE__,
         "Avcore::CWatermark::FireInfoEvent");
+    // Page event "WaterMarkInfo" {waterMark, waterMarkNo, errNo, errType, time}: a watermark read, or a frame whose mark is wrong (errNo, errType), with its time.
     HandOver([this, params] { Foundation::FirePageEvent(&context_, "WaterMarkInfo", params); });
 }
 
@@ -419,6 +424,7 @@ void CWatermark::FireFilesInfoEvent(const char* fileDir, const Json::Value& file
     params["Files"] = files;
     Log(2, "FireFilesInfoEvent:" + Foundation::WriteFastJson(params), __LINE__,
         "Avcore::CWatermark::FireFilesInfoEvent");
+    // Page event "WaterMarkFilesInfo" {WaterMarkDir, Files}: the files of a folder a watermark check may open.
     Foundation::FirePageEvent(&context_, "WaterMarkFilesInfo", params);
 }
 
