@@ -24,8 +24,11 @@ CVideoAudioCtrl::CVideoAudioCtrl(const ComponentContext* context) {
     click_.bind(this, &C::OnButtonClick);
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
+    // Page method "SetAudioFuncPro": the sound buttons' behaviour from a JSON text ({"ChannelMutex": true}: the sound follows a window switched into another place); false when it is not JSON.
     bindings_.RegisterMethod("SetAudioFuncPro", 0, MakeComMethod(this, &C::SetAudioFuncPro, "funcPro"));
+    // Page method "QueryVideoAudioStatus": the state of every window's sound button, as a JSON list of 1 (on) and 0.
     bindings_.RegisterMethod("QueryVideoAudioStatus", 0, MakeComMethod(this, &C::QueryVideoAudioStatus));
+    // Page method "CloseAllVideoAudio": every window's sound off and its button released; true.
     bindings_.RegisterMethod("CloseAllVideoAudio", 0, MakeComMethod(this, &C::CloseAllVideoAudio));
 }
 
@@ -115,6 +118,7 @@ int CVideoAudioCtrl::OnButtonClick(int buttonKey, int /*value*/, int state) {
         Json::Value params;
         params["winID"] = windowId;
         params["state"] = 1;
+        // Page event "VideoAudioStatus" {winID, state}: a window's sound turned on by its button (state 1).
         Foundation::FirePageEvent(&context_, "VideoAudioStatus", params);
         return Pressed;
     }

@@ -22,9 +22,12 @@ CReactAreaSelector::CReactAreaSelector(const ComponentContext* context) {
     }
     using C = CReactAreaSelector;
     using Foundation::MakeComMethod;
+    // Page method "ActivateReactAreaSelection": a box drawn by mouse on the selected window is sent as "ReactAreaSelected" with eventName; false when the window plays nothing or the name is too long.
     bindings_.RegisterMethod("ActivateReactAreaSelection", 0,
                              MakeComMethod(this, &C::ActivateReactAreaSelection, "eventName"));
+    // Page method "DeactivateReactAreaSelection": box drawing off on the selected window; true.
     bindings_.RegisterMethod("DeactivateReactAreaSelection", 0, MakeComMethod(this, &C::DeactivateReactAreaSelection));
+    // Page method "DisableReactAreaDrawing": the drawn box no longer shown on the selected window; true when one was drawing.
     bindings_.RegisterMethod("DisableReactAreaDrawing", 0, MakeComMethod(this, &C::DisableReactAreaDrawing));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -115,6 +118,7 @@ void CReactAreaSelector::OnSelected(IRectAreaSelOP* selector, const float* start
     params["data"]["top"] = static_cast<int>(from.y);
     params["data"]["right"] = static_cast<int>(to.x);
     params["data"]["bottom"] = static_cast<int>(to.y);
+    // Page event "ReactAreaSelected" {eventName, data}: a box drawn by mouse, data {left, top, right, bottom} on the 8192 grid.
     Foundation::FirePageEvent(&context_, "ReactAreaSelected", params);
 }
 

@@ -82,11 +82,14 @@ void CTransComConfig::CloseAll() {
 void CTransComConfig::RegisterMethods() {
     using C = CTransComConfig;
     using Foundation::MakeComMethod;
+    // Page method "CreateTransComChannel": opens the device's serial port of comType (232 or 485) with baudrate, databits, stopbits and parity, its data sent as "TransComDataInfo"; the channel handle (the open one again when it exists), or 0.
     bindings_.RegisterMethod("CreateTransComChannel", 0,
                              MakeComMethod(this, &C::CreateTransComChannel, "comType", "baudrate", "databits",
                                            "stopbits", "parity"));
+    // Page method "DestroyTransComChannel": closes the serial channel Trans232Handle; true when it existed.
     bindings_.RegisterMethod("DestroyTransComChannel", 0,
                              MakeComMethod(this, &C::DestroyTransComChannel, "Trans232Handle"));
+    // Page method "SendTransComData": sends pBuf to the serial channel as text (nLen not 0) or as hexadecimal bytes (nLen 0); true when the device took it.
     bindings_.RegisterMethod("SendTransComData", 0,
                              MakeComMethod(this, &C::SendTransComData, "Trans232Handle", "pBuf", "nLen"));
 }
@@ -227,6 +230,7 @@ void CTransComConfig::SendData(int channel, const std::string& utf8) {
     Json::Value params;
     params["channel"] = channel;
     params["data"] = utf8;
+    // Page event "TransComDataInfo" {channel, data}: text the device's serial port received.
     FirePageEventWhileAlive(context_, alive_, "TransComDataInfo", params);
 }
 

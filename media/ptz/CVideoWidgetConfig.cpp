@@ -81,12 +81,15 @@ CVideoWidgetConfig::~CVideoWidgetConfig() {
 void CVideoWidgetConfig::RegisterMethods() {
     using C = CVideoWidgetConfig;
     using Foundation::MakeComMethod;
+    // Page method "SetTimeTitle": the device's time title shown on its video (flag) or not, at (left, top); true when the request was sent.
     bindings_.RegisterMethod("SetTimeTitle", 0,
                              MakeComMethod(this, &C::SetTimeTitle, "channel", "flag", "fontType", "fontSize",
                                            "left", "top", "color"));
+    // Page method "SetSystemTime": sets the last login's device clock; true when the device says it took the time.
     bindings_.RegisterMethod(
         "SetSystemTime", 0,
         MakeComMethod(this, &C::SetSystemTime, "year", "month", "day", "hour", "minut", "second"));
+    // Page method "SetOSDTitle": the device's custom title text shown on its video (flag) or not, at (left, top); false for a title with a line break; true when the request was sent.
     bindings_.RegisterMethod("SetOSDTitle", 0,
                              MakeComMethod(this, &C::SetOSDTitle, "channel", "flag", "title", "fontType",
                                            "fontSize", "left", "top", "color"));
