@@ -35,11 +35,14 @@ CCertificateCtrl::CCertificateCtrl(const ComponentContext* context) {
     }
     bindings_.Connect("ImplComLoaded",
                       fastdelegate::FastDelegate0<>(this, &CCertificateCtrl::OnImplComLoaded));
+    // Page method "ReadBase64Data": the file path (a certificate) as Base64, when it is no longer than nmaxlen bytes (or the limit set before); "" otherwise.
     bindings_.RegisterMethod(
         "ReadBase64Data", 0,
         Foundation::MakeComMethod(this, &CCertificateCtrl::ReadBase64Data, "path", "nmaxlen"));
+    // Page method "ReadBase64DataEx": the whole file path as Base64; "" when it cannot be read.
     bindings_.RegisterMethod("ReadBase64DataEx", 0,
                              Foundation::MakeComMethod(this, &CCertificateCtrl::ReadBase64DataEx, "path"));
+    // Page method "WriteBase64Data": decodes the Base64 text data into the file path (mode as for fopen, "wb" when empty); false for empty or too long values or a file that cannot be opened.
     bindings_.RegisterMethod(
         "WriteBase64Data", 0,
         Foundation::MakeComMethod(this, &CCertificateCtrl::WriteBase64Data, "path", "data", "mode"));

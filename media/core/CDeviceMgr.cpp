@@ -84,10 +84,13 @@ void CDeviceMgr::RegisterMethods() {
     // Page method "LogoutDevice": ends the session of deviceID (without it, of the latest login).
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutLatest));
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutDevice, "deviceID"));
+    // Page method "GetChannelTotal": how many video channels deviceID has; -1 for a device not logged in.
     bindings_.RegisterMethod("GetChannelTotal", 0,
                              MakeComMethod(this, &CDeviceMgr::GetChannelTotal, "deviceID"));
+    // Page method "SetConnectToken": the connection token the last login's device sessions use; true when taken.
     bindings_.RegisterMethod("SetConnectToken", 0,
                              MakeComMethod(this, &CDeviceMgr::SetConnectToken, "token"));
+    // Page method "SetExtraDeviceInfo": the channels' details of deviceID from {"ChannelsInfo": [...]}; false for another text or a device not logged in.
     bindings_.RegisterMethod("SetExtraDeviceInfo", 0,
                              MakeComMethod(this, &CDeviceMgr::SetExtraDeviceInfo, "deviceID", "info"));
 }

@@ -17,8 +17,11 @@ CKeepRegionOPCtrl::CKeepRegionOPCtrl(const ComponentContext* context)
     using C = CKeepRegionOPCtrl;
     using Foundation::MakeComMethod;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    // Page method "SetKeepRegionTime": how long (milliseconds) a drawn keep region stays shown before it clears; false below 1.
     bindings_.RegisterMethod("SetKeepRegionTime", 0, MakeComMethod(this, &C::SetKeepRegionTime, "time", "nViewIndex"));
+    // Page method "ActiveKeepRegion": drawing a keep region (a box) by mouse on the window of nViewIndex on (enable) or off; each box sent as "KeepRegionInfo"; false when the window plays nothing.
     bindings_.RegisterMethod("ActiveKeepRegion", 0, MakeComMethod(this, &C::ActiveKeepRegion, "enable", "nViewIndex"));
+    // Page method "SetKeepRegionTip": the tip shown in the selected window's keep region; true.
     bindings_.RegisterMethod("SetKeepRegionTip", 0, MakeComMethod(this, &C::SetKeepRegionTip, "tip", "nViewIndex"));
 }
 
@@ -154,6 +157,7 @@ bool CKeepRegionOPCtrl::OnShapeEvent(Rulepen::IRulepen* /*shape*/, int /*state*/
     params["top"] = PixelToGrid(points[0].y, height);
     params["right"] = PixelToGrid(points[2].x, width);
     params["bottom"] = PixelToGrid(points[2].y, height);
+    // Page event "KeepRegionInfo" {winID, channelID, left, top, right, bottom}: a keep region drawn by mouse, on the 8192 grid.
     Foundation::FirePageEvent(&context_, "KeepRegionInfo", params);
 
     std::lock_guard<std::recursive_mutex> lock(mutex_);
