@@ -60,8 +60,10 @@ CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* conte
     multiBindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnMultiCommonComExit));
     multiBindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnMultiImplComLoaded));
     using Foundation::MakeComMethod;
+    // Page method "DownloadMultiRecords": downloads the records fileInfo lists (with infoEx's times around each) of deviceID one after another, progress sent as "RelateVideoDownProcess"; the batch's number, -1 while a batch runs, or another negative number for a list it cannot read.
     multiBindings_.RegisterMethod("DownloadMultiRecords", 0, MakeComMethod(this, &C::DownloadMultiRecords,
                                                                             "deviceID", "fileInfo", "infoEx"));
+    // Page method "StopDownloadMultiRecords": ends the batch at once (its records dropped); true.
     multiBindings_.RegisterMethod("StopDownloadMultiRecords", 0,
                                   MakeComMethod(this, &C::StopDownloadMultiRecords, "requestID"));
 }
@@ -458,6 +460,7 @@ void CDownloadMultiRecordCtrl::SendOutcome(int index, int outcome) {
     params["index"] = static_cast<unsigned int>(index);
     params["process"] = outcome == kQueryFailed || outcome == kNotStarted ? 0 : 1000;
     params["code"] = outcome;
+    // Page event "RelateVideoDownProcess" {index, process, code}: the record index of a batch at process thousandths; code 0 under way, 1 finished, -1 not found, -2 stalled, -3 not started or failed, -4 its file in use.
     Foundation::FirePageEvent(&context_, "RelateVideoDownProcess", params);
 }
 

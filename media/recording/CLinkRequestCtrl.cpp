@@ -15,8 +15,10 @@ CLinkRequestCtrl::CLinkRequestCtrl(const ComponentContext* context) {
     stopCallback_.bind(this, &C::Stop);
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
+    // Page method "DownloadByLink": downloads the address link into fileName; the request ID (progress in thousandths through "GetDownoadProgress"), or 0 when it cannot start.
     bindings_.RegisterMethod("DownloadByLink", 0,
                              MakeComMethod(this, &C::DownloadByLink, "link", "fileName"));
+    // Page method "StopDownloadByLink": stops the download requestID; true when it existed.
     bindings_.RegisterMethod("StopDownloadByLink", 0,
                              MakeComMethod(this, &C::StopDownloadByLink, "requestID"));
 }

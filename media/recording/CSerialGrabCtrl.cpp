@@ -69,6 +69,7 @@ CSerialGrabCtrl::CSerialGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &CSerialGrabCtrl::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal",
                       Handler(this, &CSerialGrabCtrl::OnInterfaceInstantiation));
+    // Page method "CrabTriplePicture": three snapshots in a row of the selected window in format into path (empty: the snapshot folder), opened after when open; the folder sent as "CrabPicture"; false when the window plays nothing.
     bindings_.RegisterMethod(
         "CrabTriplePicture", 0,
         Foundation::MakeComMethod(this, &CSerialGrabCtrl::CrabTriplePicture, "format", "path", "open"));
@@ -165,6 +166,7 @@ bool CSerialGrabCtrl::crabPicture(int playerId, int count, int format, const cha
     }
     Json::Value params;
     params["Path"] = directory;
+    // Page event "CrabPicture" {Path}: snapshots taken, with the folder they are in.
     Foundation::FirePageEvent(&context_, "CrabPicture", params);
     return true;
 }

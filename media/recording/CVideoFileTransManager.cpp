@@ -52,6 +52,7 @@ CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) 
     }
     using C = CVideoFileTransManager;
     using Foundation::MakeComMethod;
+    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height (and FrameRate), re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 1 when started, 2 on failure.
     bindings_.RegisterMethod("StartConvertVideoFile", 0,
                              MakeComMethod(this, &C::StartConvertVideoFile, "srcFileName", "destFileName",
                                            "destType", "width", "height", "forceEncode"));
@@ -59,6 +60,7 @@ CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) 
         "StartConvertVideoFile", 0,
         MakeComMethod(this, &C::StartConvertVideoFileAtRate, "srcFileName", "destFileName", "destType",
                       "width", "height", "forceEncode", "FrameRate"));
+    // Page method "StopConvertVideoFile": stops the conversion and closes the files; true.
     bindings_.RegisterMethod("StopConvertVideoFile", 0, MakeComMethod(this, &C::StopConvertVideoFile));
 }
 
@@ -265,6 +267,7 @@ void CVideoFileTransManager::Percent(int percent) {
     }
     params["process"] = percent;
     RunInSession(&context_, alive_, [this, params](uint64_t) {
+        // Page event "ConvertVideoFileStatus" {fileName, process}: how far the conversion into fileName is, in percent (100 when done).
         Foundation::FirePageEvent(&context_, "ConvertVideoFileStatus", params);
     });
 }
