@@ -33,6 +33,7 @@ CRegionClip::CRegionClip(const ComponentContext* context) {
     Foundation::ConnectHostSignal(&context_, "ImplComPreRelease",
                                   Signal0Handler(this, &CRegionClip::OnImplComPreRelease));
     if (!context_.RegisterMethod.empty()) {
+        // Page method "RegionClip": an adjustable clipping box over the selected window for a picture of width x height, starting at (left, top, right, buttom) in picture pixels; 0 when shown, -1 without a size or when the window plays nothing.
         context_.RegisterMethod("RegionClip", 0,
                                 Foundation::MakeComMethod(this, &CRegionClip::RegionClip, "width", "height",
                                                           "left", "top", "right", "buttom"));

@@ -112,16 +112,26 @@ void CPlugin::FillContext() {
 void CPlugin::RegisterHostMethods() {
     using Foundation::MakeComMethod;
     const auto& add = context_.RegisterMethod;
+    // Page method "NoticeInitializedSignal": tells the components the page is set up (they then read the settings it gave); true.
     add("NoticeInitializedSignal", 4, MakeComMethod(this, &CPlugin::NoticeInitializedSignal));
+    // Page method "OpenAudioFile": plays the sound file fileName on this computer; true when it plays.
     add("OpenAudioFile", 0, MakeComMethod(this, &CPlugin::OpenAudioFile, "fileName"));
+    // Page method "ResizeVideo": places the video window at left, top, width x height of the page (smaller values are clamped); true.
     add("ResizeVideo", 4, MakeComMethod(this, &CPlugin::ResizeVideo, "left", "top", "width", "height"));
+    // Page method "ResizeVideoByDoc": places the video window at the page's element rectangle (shown when it is on the page, hidden at top -10000); true.
     add("ResizeVideoByDoc", 0,
         MakeComMethod(this, &CPlugin::ResizeVideoByDoc, "left", "top", "width", "height"));
+    // Page method "SetScreenSize": kept for older pages; the screen is measured by itself; true.
     add("SetScreenSize", 4, MakeComMethod(this, &CPlugin::SetScreenSize, "width", "height"));
+    // Page method "CreatePluginWindow": makes the video window over the browser ("chrome" or "firefox") once and loads the components; false when no such browser window is found.
     add("CreatePluginWindow", 4, MakeComMethod(this, &CPlugin::CreatePluginWindow, "browser"));
+    // Page method "ShowWindow": shows (show) or hides the video window; true.
     add("ShowWindow", 0, MakeComMethod(this, &CPlugin::ShowWindow, "show"));
+    // Page method "GetVersion": the installed version text; null when none is installed.
     add("GetVersion", 4, MakeComMethod(this, &CPlugin::GetVersion));
+    // Page method "SetTabName": the browser tab the video window follows (hidden while another tab is shown); true.
     add("SetTabName", 4, MakeComMethod(this, &CPlugin::SetTabName, "tabName"));
+    // Page method "ConfirmSupportCapability": whether the host offers capability; true when it does.
     add("ConfirmSupportCapability", 4, MakeComMethod(this, &CPlugin::ConfirmSupportCapability, "capability"));
 }
 

@@ -15,9 +15,11 @@ CDeviceDetectorMgr::CDeviceDetectorMgr(const ComponentContext* context) {
     }
     bindings_.Connect("ImplComLoaded",
                       fastdelegate::FastDelegate0<>(this, &CDeviceDetectorMgr::OnImplComLoaded));
+    // Page method "StartDevciceDetection": listens at svrIP:port for devices that announce themselves, each sent as "DetectedDeviceInfo"; the listening's ID, or 0.
     bindings_.RegisterMethod(
         "StartDevciceDetection", 0,
         Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StartDevciceDetection, "svrIP", "port"));
+    // Page method "StopDeviceDetection": stops the listening id; true when it existed.
     bindings_.RegisterMethod("StopDeviceDetection", 0,
                              Foundation::MakeComMethod(this, &CDeviceDetectorMgr::StopDeviceDetection, "id"));
 }
@@ -46,6 +48,7 @@ void CDeviceDetectorMgr::OnDeviceDetected(int /*listenID*/, const char* deviceIP
     params["deviceIP"] = deviceIP == nullptr ? "" : deviceIP;
     params["svrPort"] = port;
     params["state"] = state;
+    // Page event "DetectedDeviceInfo" {deviceIP, svrPort, state}: a device announced itself (state: online or gone).
     Foundation::FirePageEvent(&context_, "DetectedDeviceInfo", params);
 }
 

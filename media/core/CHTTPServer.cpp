@@ -31,8 +31,10 @@ void CHTTPServer::OnImplComLoaded() {
         return;
     }
     methodsRegistered_ = true;
+    // Page method "StartHttpServer": starts the loopback web server that serves saved pictures to the page; its port (the running one's again), or 0.
     bindings_.RegisterMethod("StartHttpServer", 0,
                              Foundation::MakeComMethod(this, &CHTTPServer::StartHttpServer));
+    // Page method "StopHttpServer": stops the loopback web server; true when it is stopped.
     bindings_.RegisterMethod("StopHttpServer", 0,
                              Foundation::MakeComMethod(this, &CHTTPServer::StopHttpServer));
 }

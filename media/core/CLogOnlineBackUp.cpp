@@ -47,9 +47,11 @@ CLogOnlineBackUp::CLogOnlineBackUp(const ComponentContext* context) {
                       fastdelegate::FastDelegate0<>(this, &CLogOnlineBackUp::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal",
                       fastdelegate::FastDelegate0<>(this, &CLogOnlineBackUp::OnLocalFuncExit));
+    // Page method "SubAttachLogOnlineBackUp": writes the device's log of nemLogType from nLogLevel up into the "LogDownload" file as it comes; true when the device took the subscription.
     bindings_.RegisterMethod("SubAttachLogOnlineBackUp", 0,
                              Foundation::MakeComMethod(this, &CLogOnlineBackUp::SubAttachLogOnlineBackUp,
                                                        "nemLogType", "nLogLevel"));
+    // Page method "DetachLogOnlineBackUp": ends the log subscription; true when the device took it.
     bindings_.RegisterMethod("DetachLogOnlineBackUp", 0,
                              Foundation::MakeComMethod(this, &CLogOnlineBackUp::DetachLogOnlineBackUp));
 }

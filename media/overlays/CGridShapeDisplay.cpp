@@ -78,7 +78,9 @@ CGridShapeDisplay::CGridShapeDisplay(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("PluginInitializedSignal",
                       fastdelegate::FastDelegate0<>(this, &C::OnPluginInitialized));
+    // Page method "NetShowMode": the aiming grid over the selected window in mode 1 to 3, any other number takes it off; true.
     bindings_.RegisterMethod("NetShowMode", 0, Foundation::MakeComMethod(this, &C::NetShowMode, "nMode"));
+    // Page method "ActiveBluePoint": the blue reference point of the aiming grid on (enable, placed by the next release) or off; true.
     bindings_.RegisterMethod("ActiveBluePoint", 0,
                              Foundation::MakeComMethod(this, &C::ActiveBluePoint, "enable"));
 }

@@ -13,6 +13,7 @@ CInfoOverLapCtrl::CInfoOverLapCtrl(const ComponentContext* context) {
                       fastdelegate::FastDelegate0<>(this, &CInfoOverLapCtrl::OnImplComLoaded));
     bindings_.Connect("commonComExitSignal",
                       fastdelegate::FastDelegate0<>(this, &CInfoOverLapCtrl::OnCommonComExit));
+    // Page method "EnableInfoOverLap": the sensor markers a gateway reports drawn over window nodeIndex (enable) or not; true.
     bindings_.RegisterMethod(
         "EnableInfoOverLap", 0,
         Foundation::MakeComMethod(this, &CInfoOverLapCtrl::EnableInfoOverLap, "nodeIndex", "enable"));

@@ -14,7 +14,9 @@ COSDPlusCtrl::COSDPlusCtrl(const ComponentContext* context) {
     }
     using C = COSDPlusCtrl;
     using Foundation::MakeComMethod;
+    // Page method "SetOSDEnable": the device's on-screen texts drawn over the selected window (state) or not; false when that changes nothing.
     bindings_.RegisterMethod("SetOSDEnable", 0, MakeComMethod(this, &C::SetOSDEnable, "state"));
+    // Page method "PictureAddOSD": writes picSrc with the texts osdInfo drawn on it into picDst; false for a destination outside the permitted folders or when the picture cannot be made.
     bindings_.RegisterMethod("PictureAddOSD", 0,
                              MakeComMethod(this, &C::PictureAddOSD, "picSrc", "osdInfo", "picDst"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));

@@ -219,6 +219,7 @@ void CMultiVideoDisplay::RegisterMethods() {
     // Page method "SetAllVideoDisplayRadio": the picture shape of every window: mode 0 fills the window, others keep width:height; true.
     add("SetAllVideoDisplayRadio",
         MakeComMethod(this, &C::SetAllVideoDisplayRadio, "mode", "width", "height"));
+    // Page method "SetDisplayRadioofAllVideo": the same as SetAllVideoDisplayRadio.
     add("SetDisplayRadioofAllVideo",
         MakeComMethod(this, &C::SetAllVideoDisplayRadio, "mode", "width", "height"));
     // Page method "SetDisplayRadioOfVideo": the picture shape of the window of nodeIndex, as SetAllVideoDisplayRadio; true when it exists.

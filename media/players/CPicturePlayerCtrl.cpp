@@ -14,8 +14,10 @@ CPicturePlayerCtrl::CPicturePlayerCtrl(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
+    // Page method "ShowPictureOnWnd": shows the picture file path in window node instead of its video, placed by mode; 1 when shown, else 0.
     bindings_.RegisterMethod("ShowPictureOnWnd", 0,
                              MakeComMethod(this, &C::ShowPictureOnWnd, "node", "mode", "path"));
+    // Page method "UnShowPictureOnWnd": takes the picture off window node, its video shows again; 1, or 0 for a negative node.
     bindings_.RegisterMethod("UnShowPictureOnWnd", 0, MakeComMethod(this, &C::UnShowPictureOnWnd, "node"));
 }
 

@@ -23,6 +23,7 @@ CPlayerCloseCtrl::CPlayerCloseCtrl(const ComponentContext* context) {
     click_.bind(this, &CPlayerCloseCtrl::OnButtonEvent);
     bindings_.Connect("ImplComLoaded",
                       fastdelegate::FastDelegate0<>(this, &CPlayerCloseCtrl::OnImplComLoaded));
+    // Page method "SetCloseBtnEnble": whether the windows' close buttons close their video (state); true.
     bindings_.RegisterMethod("SetCloseBtnEnble", 0,
                              Foundation::MakeComMethod(this, &CPlayerCloseCtrl::SetCloseBtnEnble, "state"));
 }

@@ -13,6 +13,7 @@ CTranslationTable::CTranslationTable(const ComponentContext* context) {
     bindings_.RegisterSignal("SetTranslationTableSignal", &loaded_);
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CTranslationTable::OnInterfaceInstantiation));
+    // Page method "SetTranslationTable": the texts the windows show, in the page's language, from a JSON table of key and text; false when it is not JSON (the loaded table stays).
     bindings_.RegisterMethod(
         "SetTranslationTable", 0,
         Foundation::MakeComMethod(this, &CTranslationTable::SetTranslationTable, "table"));

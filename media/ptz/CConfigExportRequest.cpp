@@ -25,6 +25,7 @@ namespace {
 constexpr int kCodeOk = 0;
 constexpr int kCodeRedirect = 5;
 constexpr int kCodeException = 1;
+// Page event "ConfigFileExported" {success, code, error}: the configuration export ended (code and error text when it failed).
 constexpr const char* kEventName = "ConfigFileExported";
 // The content type of the configuration backup, as the device writes it.
 constexpr const char* kBinaryType = "content-type: application/binarytet-stream";
@@ -54,8 +55,10 @@ CConfigExportRequest::~CConfigExportRequest() {
 void CConfigExportRequest::RegisterMethods() {
     using C = CConfigExportRequest;
     using Foundation::MakeComMethod;
+    // Page method "ExportConfigFile": saves the last login's device configuration into fileName for the web session sessionID; the outcome comes as "ConfigFileExported"; false for bad values.
     bindings_.RegisterMethod("ExportConfigFile", 0,
                              MakeComMethod(this, &C::ExportConfigFile, "sessionID", "fileName"));
+    // Page method "ExportConfigFileEx": the same as ExportConfigFile for the device logged in at deviceIP.
     bindings_.RegisterMethod(
         "ExportConfigFileEx", 0,
         MakeComMethod(this, &C::ExportConfigFileEx, "sessionID", "deviceIP", "fileName"));

@@ -24,6 +24,7 @@ namespace {
 constexpr int kCodeOk = 0;
 constexpr int kCodeRedirect = 5;
 constexpr int kCodeError = 1;
+// Page event "ConfigFileImported" {success, code, error}: the configuration import ended (code and error text when it failed).
 constexpr const char* kEventName = "ConfigFileImported";
 
 void LogRefusal(const char* text) {
@@ -67,6 +68,7 @@ CConfigImportRequest::~CConfigImportRequest() {
 void CConfigImportRequest::RegisterMethods() {
     using C = CConfigImportRequest;
     using Foundation::MakeComMethod;
+    // Page method "ImportConfigFile": sends the configuration file fileName to the last login's device for the web session sessionID; the outcome comes as "ConfigFileImported"; false for bad values or nobody logged in.
     bindings_.RegisterMethod("ImportConfigFile", 0,
                              MakeComMethod(this, &C::ImportConfigFile, "sessionID", "fileName"));
     bindings_.RegisterMethod(

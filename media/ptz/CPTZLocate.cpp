@@ -20,6 +20,7 @@ CPTZLocate::CPTZLocate(const ComponentContext* context) {
     }
     using C = CPTZLocate;
     locateHandler_.bind(this, &C::OnLocateDone);
+    // Page method "ActivePTZLocate": PTZ locating on the selected window (enable): a box drawn by mouse turns and zooms the camera onto it, sent as "PTZLocate"; true when done.
     bindings_.RegisterMethod("ActivePTZLocate", 0, Foundation::MakeComMethod(this, &C::ActivePTZLocate, "enable"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("InterfaceInstantiationSignal",
@@ -121,6 +122,7 @@ void CPTZLocate::OnLocateDone(IRectAreaSelOP* selector, const float* start, cons
     params["right"] = static_cast<int>(to.x);
     params["bottom"] = static_cast<int>(to.y);
     params["direction"] = to.y > from.y ? 1 : -1;
+    // Page event "PTZLocate" {left, top, right, bottom, direction}: a box drawn for PTZ locating, on the 8192 grid; direction 1 drawn downwards (zoom in), -1 upwards (zoom out).
     Foundation::FirePageEvent(&context_, "PTZLocate", params);
     if (selector != nullptr) {
         selector->PublishRect(false);

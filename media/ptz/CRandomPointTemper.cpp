@@ -27,6 +27,7 @@ CRandomPointTemper::CRandomPointTemper(const ComponentContext* context) {
     }
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CRandomPointTemper::OnInterfaceInstantiation));
+    // Page method "EnableCheck": a click on the selected thermal window asks the device the temperature there, sent as "PointTemper" (bFlag on) or no longer; true when done.
     bindings_.RegisterMethod("EnableCheck", 0,
                              Foundation::MakeComMethod(this, &CRandomPointTemper::EnableCheck, "bFlag"));
 }
@@ -134,6 +135,7 @@ void CRandomPointTemper::QueryPoint(int window, int x, int y) {
     }
     Json::Value params;
     params["Temper"] = TemperText(reply);
+    // Page event "PointTemper" {Temper}: the device's temperature at the clicked point.
     Foundation::FirePageEvent(&context_, "PointTemper", params);
 }
 

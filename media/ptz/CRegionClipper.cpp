@@ -20,7 +20,9 @@ CRegionClipper::CRegionClipper(const ComponentContext* context) {
     using C = CRegionClipper;
     using Foundation::MakeComMethod;
     done_.bind(this, &C::OnClipped);
+    // Page method "CutResolute": a clipping box over the selected window (enable) whose part of the picture shows in a second region, or off; false when that changes nothing.
     bindings_.RegisterMethod("CutResolute", 0, MakeComMethod(this, &C::CutResolute, "enable"));
+    // Page method "SetCalWndSize": the clipping box's size in picture pixels (width x height, at most the picture's); false for a size of 0 or when clipping is off.
     bindings_.RegisterMethod("SetCalWndSize", 0, MakeComMethod(this, &C::SetCalWndSize, "width", "height"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));

@@ -12,6 +12,7 @@ CDownloadMgr::CDownloadMgr(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CDownloadMgr::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
+    // Page method "StopDownload": stops the download requestID, whatever started it; true when stopped or unknown.
     bindings_.RegisterMethod("StopDownload", 0,
                              MakeComMethod(this, &CDownloadMgr::StopDownload, "requestID"));
     // Page method "GetDownoadProgress": the progress of requestID in per mille: 1000 done, -1 failed or unknown.

@@ -42,6 +42,7 @@ CSingleGrabCtrl::CSingleGrabCtrl(const ComponentContext* context) {
     bindings_.RegisterMethod("CrabOnePicture", 0, MakeComMethod(this, &C::CrabOnePicture, "format", "open"));
     bindings_.RegisterMethod("CrabOnePicture", 0,
                              MakeComMethod(this, &C::CrabOnePictureIn, "format", "path", "open"));
+    // Page method "CrabOnePictureByName": a snapshot of the selected window in format into the file path (its folder made), sent as "SnapOnePictureResult"; 0 when written, 1 without a folder, another number when the picture failed.
     bindings_.RegisterMethod("CrabOnePictureByName", 0,
                              MakeComMethod(this, &C::CrabOnePictureByName, "format", "path", "open"));
     // Page method "CrabPicturesOfAllVideos": a snapshot of every shown window into the folder `path`; true.
@@ -157,6 +158,7 @@ int CSingleGrabCtrl::CrabOnePictureByName(int format, const char* path, bool /*o
     if (result == kWritten) {
         Json::Value params;
         params["name"] = given;
+        // Page event "SnapOnePictureResult" {name}: a named snapshot written.
         Foundation::FirePageEvent(&context_, "SnapOnePictureResult", params);
     }
     return result;

@@ -6,6 +6,7 @@ CSnapSet::CSnapSet(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
+    // Page method "SetSnapSource": where the window snapshots come from: "DevSanp" the device's own pictures, "LocalSanp" the shown video; true.
     bindings_.RegisterSignal("SetSnapSource", &snapSource_);
     bindings_.RegisterMethod("SetSnapSource", 0,
                              Foundation::MakeComMethod(this, &CSnapSet::SetSnapSource, "szSnapSource"));
