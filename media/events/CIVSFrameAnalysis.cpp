@@ -621,6 +621,7 @@ int CIVSFrameAnalysis::OnLButtonDown(WinEventArgs* event, int) {
     params["channel"] = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId_) : 0;
     params["objectID"] = record.xOrObjectId;
     params["classid"] = classId;
+    // Page event "IPCManualTrack" {channel, objectID, classid}: an object clicked for the camera to track by hand.
     Foundation::FirePageEvent(&context_, "IPCManualTrack", params);
     return 1;
 }

@@ -149,6 +149,7 @@ bool CTrackObjectsExtractorMgr::Finish() {
     }
     Json::Value params;
     params["materialPah"] = folder_;
+    // Page event "MisreportMaterialCaptured" {materialPah}: the false-alarm material is captured, in that folder.
     Foundation::FirePageEvent(&context_, "MisreportMaterialCaptured", params);
     Stop();
     return true;

@@ -19,6 +19,7 @@ namespace {
 constexpr float kGrid = 8191.0f;
 constexpr unsigned kGridMax = 8191;
 constexpr float kMinResize = 4.0f;
+// Page event "ImageOverlap" {id, Imagestate, position}: a picture over the video clicked ("SelImage") or released ("unSelImage"), at [left, top, right, bottom] on the 8192 grid.
 const char* const kSource = "ImageOverlap";
 
 void LogFailure(const char* text, int line, const char* function) {

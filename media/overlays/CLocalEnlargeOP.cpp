@@ -509,6 +509,7 @@ void CLocalEnlargeOP::ReportRegion(wpRect region) {
     params["region"]["right"] = region.right;
     params["region"]["bottom"] = region.bottom;
     params["viewIndex"] = viewIndex_;
+    // Page event "LocalEnlarge" {enable, region, viewIndex}: the part of the picture local enlarging shows, {left, top, right, bottom} on the 8192 grid.
     Foundation::FirePageEvent(&context_, "LocalEnlarge", params);
 }
 

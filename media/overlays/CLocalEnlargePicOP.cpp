@@ -57,6 +57,7 @@ void CLocalEnlargePicOP::ReportRegion(wpRect region) {
     params["region"]["right"] = region.right;
     params["region"]["bottom"] = region.bottom;
     params["viewIndex"] = viewIndex_;
+    // Page event "LocalEnlargePic" {enable, region, viewIndex}: the part of the picture local enlarging shows on a picture window, on the 8192 grid.
     Foundation::FirePageEvent(&context_, "LocalEnlargePic", params);
 }
 

@@ -326,6 +326,7 @@ void CMultiSuperGridSel::SendConfig() {
         return;
     }
     Json::Value message;
+    // Page event "MotionDetectConfig" {info}: the motion-detection cells painted so far, as the device's configuration text.
     message["event"] = "MotionDetectConfig";
     message["params"]["info"] = ConfigText();
     forwarding_->ForwardMessage("MotionDetectConfig", Foundation::WriteFastJson(message).c_str());

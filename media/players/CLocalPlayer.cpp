@@ -159,6 +159,7 @@ void CLocalPlayer::FireSpeedChange() {
     Json::Value params;
     params["player"] = playerId_;
     params["speed"] = static_cast<double>(speed_);
+    // Page event "LocalPlaySpeedChange" {player, speed}: the speed of a file playing on this computer changed.
     Foundation::FirePageEvent(context_, "LocalPlaySpeedChange", params);
 }
 

@@ -56,10 +56,12 @@ bool CMultiVideoDisplay::SelectWindow(DisplayWindow& window) {
         selected["viewIndex"] = 0;
         selected["preNodeIndex"] = previousNode;
         selected["preViewIndex"] = previousView;
+        // Page event "SelectedView" {nodeIndex, viewIndex, preNodeIndex, preViewIndex}: another window selected (by click or call), with the one selected before.
         Foundation::FirePageEvent(&context_, "SelectedView", selected);
         Json::Value changed;
         changed["preIndex"] = previousNode;
         changed["curIndex"] = selectedNode_;
+        // Page event "ViewSelected" {preIndex, curIndex}: the same change of selection by node index, for older pages.
         Foundation::FirePageEvent(&context_, "ViewSelected", changed);
     }
     return true;

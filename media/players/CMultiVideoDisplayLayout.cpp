@@ -402,6 +402,7 @@ bool CMultiVideoDisplay::SetWindowSourceSize(int nodeIndex, int /*ignored*/, int
 
 bool CMultiVideoDisplay::OnResolutionChange(int playerId, int windowId, int width, int height) {
     Json::Value message;
+    // Page event "ResolutionChange" {channel, width, height}: the picture size of a channel's video changed.
     message["event"] = "ResolutionChange";
     message["params"]["channel"] =
         players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;

@@ -92,6 +92,7 @@ int CPlayerCloseCtrl::OnButtonEvent(int buttonId, int /*value*/, int event) {
         playerMgr_->ClosePlayer(playerId)) {
         Json::Value params;
         params["nodeIndex"] = playerId;
+        // Page event "CloseWindow" {nodeIndex}: a window's close button closed its video; nodeIndex holds the closed player's ID.
         Foundation::FirePageEvent(&context_, "CloseWindow", params);
     }
     return event;

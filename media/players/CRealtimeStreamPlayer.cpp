@@ -244,6 +244,7 @@ void CRealtimeStreamPlayer::FireStateChanged(int state) {
     realTime["nodeIndex"] =
         hasDisplay && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(windowId_) : 0;
     realTime["state"] = state;
+    // Page event "RealTimeVideoStateChanged" {channel, streamtype, viewIndex, nodeIndex, state}: a live window's state, as "StateChanged" but with the window's node and view index.
     Foundation::FirePageEvent(context_, "RealTimeVideoStateChanged", realTime);
 }
 

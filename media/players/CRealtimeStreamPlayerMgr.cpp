@@ -414,6 +414,7 @@ bool CRealtimeStreamPlayerMgr::ReportRealTimeVideoException(unsigned int deviceI
     params["deviceID"] = deviceId;
     params["port"] = port;
     params["error"] = error;
+    // Page event "RealTimeVideoException" {deviceID, port, error}: a live stream of a device broke off.
     Foundation::FirePageEvent(&context_, "RealTimeVideoException", params);
     return true;
 }

@@ -222,6 +222,7 @@ bool CRootWindow::EnterFullScreen() {
     fullScreen_ = true;
     Json::Value params;
     params["videoShowMode"] = "fullScreen";
+    // Page event "VideoShowMode" {videoShowMode}: the display went to full screen ("fullScreen") or back ("exitFullScreen").
     Foundation::FirePageEvent(&context_, "VideoShowMode", params);
     return true;
 }

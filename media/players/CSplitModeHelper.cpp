@@ -201,6 +201,7 @@ void CSplitModeHelper::StopWorker() {
 }
 
 void CSplitModeHelper::WorkerLoop() {
+    // Page event "SplitMode" {data}: the parts of the picture the split views show, each [left, top, right, bottom] on the 8192 grid.
     pthread_setname_np(pthread_self(), "SplitMode");
     std::unique_lock<std::mutex> lock(workerMutex_);
     while (running_) {

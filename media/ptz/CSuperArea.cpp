@@ -306,6 +306,7 @@ void CSuperArea::Report(int left, int top, int right, int bottom) {
         return;
     }
     Json::Value message;
+    // Page event "SuperRegionDataChangeded" {index, left, top, right, bottom, action}: a region drawn or changed by mouse, on the 8192 grid.
     message["event"] = "SuperRegionDataChangeded";
     Json::Value& params = message["params"];
     params["index"] = regionIndex_;
@@ -315,6 +316,7 @@ void CSuperArea::Report(int left, int top, int right, int bottom) {
     params["bottom"] = bottom;
     params["action"] = action_;
     forwarding_->ForwardMessage("SuperRegionDataChangeded", Foundation::WriteFastJson(message).c_str());
+    // Page event "ModifySuperAreaData" {index, regionIndex, left, top, right, bottom, action}: the same change for older pages.
     message["event"] = "ModifySuperAreaData";
     params["regionIndex"] = regionIndex_;
     forwarding_->ForwardMessage("ModifySuperAreaData", Foundation::WriteFastJson(message).c_str());

@@ -246,6 +246,7 @@ void CLinkRequest::AfterResult(bool failed) {
 void CLinkRequest::SendResult(bool success) {
     Json::Value params;
     params["success"] = success;
+    // Page event "downloadLink" {success}: a download by link ended.
     Foundation::FirePageEvent(&context_, "downloadLink", params);
 }
 

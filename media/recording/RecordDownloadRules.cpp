@@ -45,6 +45,7 @@ void FireDownloadError(const ComponentContext& context, int type, int state, uns
     params["type"] = type;
     params["state"] = state;
     params["id"] = requestID;
+    // Page event "DownLoadError" {type, state, id}: a download failed (no params when an HTTP download broke off).
     Foundation::FirePageEvent(&context, "DownLoadError", params);
 }
 
@@ -53,6 +54,7 @@ void FireDownloadPos(const ComponentContext& context, int permille, int speed, u
     params["percent"] = permille / 10;
     params["speed"] = speed;
     params["id"] = requestID;
+    // Page event "DownloadPos" {percent, speed, id}: how far the download id is and its speed (kilobytes a second).
     Foundation::FirePageEvent(&context, "DownloadPos", params);
 }
 
