@@ -120,3 +120,44 @@ TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
 }
 
 }  // namespace
+
+// A method the older page adds takes its meaning from its own kind of note, so a new method of the
+// same name keeps its own description.
+TEST(PageApiReferenceTest, OlderPageMethodsHaveTheirOwnDescriptions) {
+    const fs::path root = fs::temp_directory_path() / ("page-api-older-" + std::to_string(::getpid()));
+    fs::create_directories(root / "adaptor");
+    std::ofstream(root / "adaptor" / "CBridge.cpp")
+        << "// Page method \"Login\": logs in; the device ID.\n"
+        << "// Older page method \"Login\": logs in and hides the buttons; 0 on success.\n"
+        << "// Older page method \"Snap\": a snapshot of the selected window; true when taken.\n";
+    CSample sample;
+    Foundation::MethodRegistry current;
+    current.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::Login, "ip", "port", "tls"));
+    Foundation::MethodRegistry older;
+    older.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::Login, "ip", "port", "tls"));
+    older.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::LoginWithToken, "ip", "weight"));
+    older.Register("Snap", 0, Foundation::MakeComMethod(&sample, &CSample::Version));
+    PageApiReference reference;
+    reference.ReadMethods(current, ThisProgram());
+    reference.ReadOlderPageMethods(older, ThisProgram());
+    reference.ReadNotes(root.string());
+    const std::string text = reference.Markdown();
+    fs::remove_all(root);
+
+    const std::size_t olderTable = text.find("## Methods of a page of the older interface");
+    ASSERT_NE(olderTable, std::string::npos) << text;
+    EXPECT_NE(text.find("| `Login` | `ip` text, `port` number, `tls` boolean | Hubline (the bus) | at once | "
+                        "logs in; the device ID. |"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("| `Login` | `ip` text, `weight` number | Hubline (the bus) | at once | logs in and "
+                        "hides the buttons; 0 on success. |",
+                        olderTable),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("| `Snap` | (none) | Hubline (the bus) | at once | a snapshot of the selected window; "
+                        "true when taken. |",
+                        olderTable),
+              std::string::npos)
+        << text;
+}
