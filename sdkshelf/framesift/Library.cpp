@@ -32,9 +32,23 @@ std::string Utf8FromCodePage936(const char* text) {
 
 }  // namespace
 
+namespace {
+
+// Lives as long as the library's image: unloading it (or the program's end) first stops its parse threads,
+// which run code of this image, and then frees the state, so nothing of it outlives the image.
+struct LibraryOwner {
+    Library* library = new Library();
+    ~LibraryOwner() {
+        library->Reset();
+        delete library;
+    }
+};
+
+}  // namespace
+
 Library& Library::Instance() {
-    static Library* library = new Library();  // never destroyed: parse threads may outlive exit
-    return *library;
+    static LibraryOwner owner;
+    return *owner.library;
 }
 
 int Library::CreateHandle(const char* path) {

@@ -6,9 +6,23 @@ namespace {
 thread_local int lastError = ReelcastApi::kErrorNone;
 }  // namespace
 
+namespace {
+
+// Lives as long as the library's image: unloading it (or the program's end) first stops its ports' threads and audio capture,
+// which run code of this image, and then frees the state, so nothing of it outlives the image.
+struct LibraryOwner {
+    Library* library = new Library();
+    ~LibraryOwner() {
+        library->Reset();
+        delete library;
+    }
+};
+
+}  // namespace
+
 Library& Library::Instance() {
-    static Library* library = new Library();  // never destroyed: ports' threads may outlive exit
-    return *library;
+    static LibraryOwner owner;
+    return *owner.library;
 }
 
 bool Library::BeginCall(const std::string& function, const std::string& arguments) {
