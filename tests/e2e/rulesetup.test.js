@@ -7,7 +7,8 @@
 const assert = require('assert');
 const h = require('./lib/harness');
 const { openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
-const { mouse, drag, YELLOW, GRID, stablePictureRect } = require('./lib/rules');
+const { mouse, drag, YELLOW, stablePictureRect } = require('./lib/rules');
+const { BLUE, lineShare, engineGrid, crossingLine } = require('./lib/analysis-rules');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -17,32 +18,6 @@ const PAGE_TOP = 80;
 // The display's tool strip lies above its window.
 const STRIP = 16;
 const WINDOW = { left: VIDEO.left, top: PAGE_TOP + VIDEO.top + STRIP, width: VIDEO.width, height: VIDEO.height - STRIP };
-const BLUE = [0, 0, 255];
-
-// The share of points along a segment of the screen near which (two pixels either way) the colour
-// shows: the engine's lines are one pixel wide, and the screen's JPEG moves and softens them.
-function lineShare(screen, from, to, colour, tolerance = 50) {
-  let near = 0;
-  const count = 20;
-  for (let i = 1; i < count; ++i) {
-    const x = Math.round(from[0] + (to[0] - from[0]) * i / count);
-    const y = Math.round(from[1] + (to[1] - from[1]) * i / count);
-    let found = false;
-    for (let dy = -2; dy <= 2 && !found; ++dy) {
-      for (let dx = -2; dx <= 2 && !found; ++dx) {
-        found = h.nearColour(screen.pixel(x + dx, y + dy), colour, tolerance);
-      }
-    }
-    if (found) { ++near; }
-  }
-  return near / (count - 1);
-}
-
-// A screen point as the engine's grid point: the window's events and its size are those of the
-// device's picture shown in it (`rect`, screen pixels).
-function toGrid(rect, [x, y]) {
-  return [Math.trunc((x - rect.left) * GRID / rect.width + 0.5), Math.trunc((y - rect.top) * GRID / rect.height + 0.5)];
-}
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulesetup.so', 'Ruledraw.so', 'Scenekit.so', 'Sdkshelf/Wirelink.so',
@@ -78,8 +53,8 @@ async function main() {
         assert.ok(!screen.error, screen.error + ': the yellow line from ' + from + ' to ' + to + ' (' + along(YELLOW)(screen).toFixed(2) + ')');
       }],
       ['the rule loaded from a configuration shows in blue where it was drawn', async () => {
-        const rule = { Enable: true, Name: 'L1', Type: 'CrossLineDetection', PtzPresetId: 0, Direction: 0, DetectLine: [toGrid(picture, from), toGrid(picture, to)] };
-        assert.strictEqual(await page.call('SetRulesetup', { config: JSON.stringify([rule]), type: 2 }), true);
+        const config = crossingLine('L1', engineGrid(picture, from), engineGrid(picture, to));
+        assert.strictEqual(await page.call('SetRulesetup', { config, type: 2 }), true);
         const screen = await h.waitForScreen(port, (s) => along(BLUE)(s) > 0.7);
         assert.ok(!screen.error, screen.error + ': the blue line (' + along(BLUE)(screen).toFixed(2) + ', pixel ' +
                   screen.pixel(Math.round((from[0] + to[0]) / 2), Math.round((from[1] + to[1]) / 2)) + ')');
