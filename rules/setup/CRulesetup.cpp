@@ -169,8 +169,12 @@ int CRulesetup::ActivePlayer(int windowId) const {
 
 void CRulesetup::Follow(int windowId, int player) {
     viewWindow_.SetWindowId(windowId);
-    if (playerManager_ && !playerManager_->ConnectDraw.empty() && followedPlayers_.insert(player).second) {
-        playerManager_->ConnectDraw(player, DrawDelegate(), nullptr);
+    if (playerManager_ && !playerManager_->ConnectDraw.empty()) {
+        const bool connected = followedPlayers_.count(player) != 0;
+        followedPlayers_[player] = windowId;
+        if (!connected) {
+            playerManager_->ConnectDraw(player, DrawDelegate(), nullptr);
+        }
     }
     if (displayManager_ && !displayManager_->RegisterWinEventHandler.empty() && joinedWindows_.insert(windowId).second) {
         displayManager_->RegisterWinEventHandler(Avcore::WinEventKeyOf(displayManager_.get(), windowId), this);
@@ -182,6 +186,11 @@ void CRulesetup::Unfollow(int windowId, int player) {
         playerManager_->DisconnectDraw(player, DrawDelegate());
     }
     followedPlayers_.erase(player);
+    for (const auto& [other, shownIn] : followedPlayers_) {
+        if (shownIn == windowId && joinedWindows_.count(windowId) != 0) {
+            return;  // a new player of the window already took over
+        }
+    }
     if (displayManager_ && !displayManager_->UnregisterWinEventHandler.empty()) {
         displayManager_->UnregisterWinEventHandler(Avcore::WinEventKeyOf(displayManager_.get(), windowId), this);
     }
@@ -189,9 +198,9 @@ void CRulesetup::Unfollow(int windowId, int player) {
 }
 
 void CRulesetup::UnfollowAll() {
-    const std::set<int> players = followedPlayers_;
+    const std::map<int, int> players = followedPlayers_;
     const std::set<int> windows = joinedWindows_;
-    for (int player : players) {
+    for (const auto& [player, windowId] : players) {
         if (playerManager_ && !playerManager_->DisconnectDraw.empty()) {
             playerManager_->DisconnectDraw(player, DrawDelegate());
         }

@@ -5,7 +5,7 @@
 // events and frames while configuration is on, and turns the engine's results into the page events
 // "ReturnWindInfo" and "OutPutStringInfo" (delivered by hosts that offer page listeners).
 // Component thread, except OnPlayerDraw, which runs on the thread that draws the player's frames.
-#include <atomic>
+#include <map>
 #include <set>
 #include <shared_mutex>
 
@@ -98,6 +98,7 @@ class CRulesetup final : public Foundation::IWinEventHandler {
     int ActivePlayer(int windowId) const;
     // Draws of the player and events of the window reach this component; each only once.
     void Follow(int windowId, int player);
+    // The player's draws stop; the window's events too, unless another followed player shows in it.
     void Unfollow(int windowId, int player);
     void UnfollowAll();
     // Nothing is drawn or sent any more, then the engine goes: before the view window does.
@@ -113,7 +114,7 @@ class CRulesetup final : public Foundation::IWinEventHandler {
     CViewWindow viewWindow_;
     bool enabled_ = false;
     bool loaded_ = false;
-    std::set<int> followedPlayers_;
+    std::map<int, int> followedPlayers_;  // player -> the window it shows in
     std::set<int> joinedWindows_;
     // Draws hold it shared; the engine's release holds it alone, so it waits for a running draw.
     std::shared_mutex drawGate_;

@@ -193,6 +193,20 @@ void AFollowedPlayerIsNotConnectedAgain() {
     EXPECT_EQ(RulesetupHost::engine->drawnWindows.size(), 1u);
 }
 
+// A window's new player that plays before the old one's stop is reported keeps the window's events.
+void ANewPlayerOfTheWindowKeepsItsEventsWhenTheOldOneStops() {
+    Live live;
+    live.host.Mode(2);
+    live.host.SetActivePlayer(0, 8);
+    live.host.ReportStatus(0, 8, Partsdeck::IPlayerMgrSet::PlayerPlaying);
+    live.host.ReportStatus(0, kPlayer, Partsdeck::IPlayerMgrSet::PlayerClosed);
+    EXPECT_EQ(live.host.DrawHandlers(kPlayer), 0u);
+    EXPECT_EQ(live.host.DrawHandlers(8), 1u);
+    EXPECT_EQ(live.host.WindowHandlers(0), 1u);
+    live.host.ReportStatus(0, 8, Partsdeck::IPlayerMgrSet::PlayerClosed);
+    EXPECT_EQ(live.host.WindowHandlers(0), 0u);
+}
+
 void APlayingStatusWhileOnFollowsItsWindow() {
     Live live;
     live.host.Mode(2);
@@ -268,6 +282,7 @@ const Case kCases[] = {
     {"OtherOutputsRaiseNothing", &OtherOutputsRaiseNothing},
     {"AFollowedPlayerIsNotConnectedAgain", &AFollowedPlayerIsNotConnectedAgain},
     {"APlayingStatusWhileOnFollowsItsWindow", &APlayingStatusWhileOnFollowsItsWindow},
+    {"ANewPlayerOfTheWindowKeepsItsEventsWhenTheOldOneStops", &ANewPlayerOfTheWindowKeepsItsEventsWhenTheOldOneStops},
     {"TheEngineGoesAtPreReleaseAfterEverythingIsLeft", &TheEngineGoesAtPreReleaseAfterEverythingIsLeft},
     {"KeyEventsAndRegionChangesReachTheEngine", &KeyEventsAndRegionChangesReachTheEngine},
     {"TextsComeFromTheTextTable", &TextsComeFromTheTextTable},
