@@ -205,6 +205,45 @@ TEST_F(FisheyeDewarp, ANewLayoutsWindowsStartEachOnItsOwnSector) {
     EXPECT_EQ(WindowSectors(view, 10), (std::vector<int>{4, 2, 4, 6}));
 }
 
+TEST_F(FisheyeDewarp, TurningTheOriginalTurnsTheCircleAndTheOutlinesButNotTheWindows) {
+    Start(10);
+    Fisheye::EptzRecord before = Record(Fisheye::kEptzGet);
+    before.window = 1;
+    ASSERT_EQ(Dewarp::Update(kPort, before, 0, 0), 1);
+    Fisheye::EptzRecord turn = Record(Fisheye::kEptzRotate);
+    turn.arg8 = 90 * 128;
+    ASSERT_EQ(Dewarp::Update(kPort, turn, 0, 0), 1);
+    Streamformat::Picture view;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+    EXPECT_EQ(WindowSectors(view, 10), (std::vector<int>{0, 2, 4, 6})) << "the windows look where they looked";
+    std::vector<Dewarp::LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    ASSERT_TRUE(Dewarp::LayoutOf(10, cells, w, h));
+    const Dewarp::LayoutCell& circle = cells[0];
+    const double side = (circle.x1 - circle.x0) * view.Width();
+    const auto sectorAt = [&](double bearingDegrees) {
+        const double b = bearingDegrees * kPi / 180;
+        return Streamformat::SectorOfColour(view.PixelAt(static_cast<int>(side / 2 + side * 0.3 * std::sin(b)),
+                                                         static_cast<int>(side / 2 - side * 0.3 * std::cos(b))));
+    };
+    EXPECT_EQ(sectorAt(22.5 + 90), 0) << "the circle is turned a quarter clockwise";
+    Fisheye::EptzRecord after = Record(Fisheye::kEptzGet);
+    after.window = 1;
+    ASSERT_EQ(Dewarp::Update(kPort, after, 0, 0), 1);
+    // The window's centre on the shown circle turned a quarter round the middle (4095, 4095).
+    EXPECT_NEAR(after.position[0] - 4095, -(before.position[1] - 4095), 20);
+    EXPECT_NEAR(after.position[1] - 4095, before.position[0] - 4095, 20);
+    // A window set onto a point of the turned circle shows what the circle shows there.
+    Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);
+    set.window = 2;
+    set.position[0] = after.position[0];
+    set.position[1] = after.position[1];
+    ASSERT_EQ(Dewarp::Update(kPort, set, 0, 0), 1);
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+    EXPECT_EQ(WindowSectors(view, 10), (std::vector<int>{0, 0, 4, 6}));
+}
+
 TEST_F(FisheyeDewarp, TheSecondRegionShowsItsOwnTurnOfTheCircle) {
     Start(21);
     Streamformat::Picture picture;

@@ -256,6 +256,19 @@ void Put(Streamformat::Picture& out, int x, int y, Streamformat::Rgb colour) {
     pixel[2] = colour.b;
 }
 
+// A pixel of the circle picture turned clockwise by `rotation`, at (u, v) in -1..1 across it:
+// the source's pixel at the point turned back.
+Streamformat::Rgb TurnedCirclePixel(const Streamformat::Picture& source, double rotation, double u, double v) {
+    const double c = std::cos(rotation);
+    const double s = std::sin(rotation);
+    const int sx = static_cast<int>((c * u + s * v + 1) / 2 * source.Width());
+    const int sy = static_cast<int>((-s * u + c * v + 1) / 2 * source.Height());
+    if (sx < 0 || sy < 0 || sx >= source.Width() || sy >= source.Height()) {
+        return Streamformat::Rgb{0, 0, 0};
+    }
+    return source.PixelAt(sx, sy);
+}
+
 double Focal(const View& view, int width) {
     return width / 2.0 / std::tan(view.fov / 2);
 }
@@ -272,8 +285,9 @@ Fisheye::OutlinePoint GridPoint(int srcWidth, int srcHeight, double theta, doubl
     return Fisheye::OutlinePoint{scale(x, srcWidth), scale(y, srcHeight)};
 }
 
-// The footprint of an e-PTZ window on the circle: its picture's border, 40 points a side.
-void Footprint(const View& view, int srcWidth, int srcHeight, Fisheye::OutlinePoint* points) {
+// The footprint of an e-PTZ window on the circle as shown, turned by `rotation`: its picture's
+// border, 40 points a side.
+void Footprint(const View& view, double rotation, int srcWidth, int srcHeight, Fisheye::OutlinePoint* points) {
     const int w = 400;
     const int h = 300;
     const double focal = Focal(view, w);
@@ -291,7 +305,7 @@ void Footprint(const View& view, int srcWidth, int srcHeight, Fisheye::OutlinePo
         double theta = 0;
         double phi = 0;
         EptzRay(view, focal, dx, dy, theta, phi);
-        points[i] = GridPoint(srcWidth, srcHeight, theta, phi);
+        points[i] = GridPoint(srcWidth, srcHeight, theta, phi + rotation);
     }
 }
 
@@ -309,15 +323,15 @@ bool InsideOutline(const Fisheye::OutlinePoint* points, int x, int y) {
     return inside;
 }
 
-// A window's centre on the grid of the circle picture, and back.
-void AimAt(View& view, int srcWidth, int srcHeight, int gridX, int gridY) {
+// A window's centre on the grid of the circle picture as shown (turned by `rotation`), and back.
+void AimAt(View& view, double rotation, int srcWidth, int srcHeight, int gridX, int gridY) {
     const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(srcWidth, srcHeight);
     double theta = 0;
     double phi = 0;
     Streamformat::PointToDirection(lens, gridX * static_cast<double>(srcWidth) / kGrid,
                                    gridY * static_cast<double>(srcHeight) / kGrid, theta, phi);
     view.theta = std::clamp(theta, 0.0, kHalfPi);
-    view.bearing = phi;
+    view.bearing = Wrap(phi - rotation);
 }
 
 int ToValue(double radians) {
@@ -502,7 +516,7 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
     for (int i = 0; i < kWindows; ++i) {
         const Fisheye::EptzTableEntry& entry = params.eptz.windows[i];
         if (entry.valid == 1 && srcWidth > 0 && srcHeight > 0) {
-            AimAt(state.views[i], srcWidth, srcHeight, entry.position[0], entry.position[1]);
+            AimAt(state.views[i], state.rotation, srcWidth, srcHeight, entry.position[0], entry.position[1]);
         }
     }
     if (params.displaySize != nullptr && params.displaySize->regions != nullptr) {
@@ -574,7 +588,8 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
             return 1;
         }
         case Fisheye::kEptzRotate:
-            view.bearing = Wrap(view.bearing - FromAmount(record.arg8));
+            // The original picture turns; the windows keep looking where they looked, so their
+            // outlines turn with it.
             rotation = Wrap(rotation + FromAmount(record.arg8));
             return 1;
         case Fisheye::kEptzSet:
@@ -594,19 +609,19 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
             if (srcWidth <= 0 || srcHeight <= 0) {
                 return 0;
             }
-            AimAt(view, srcWidth, srcHeight, record.position[0], record.position[1]);
+            AimAt(view, rotation, srcWidth, srcHeight, record.position[0], record.position[1]);
             return 1;
         case Fisheye::kEptzGet: {
             if (srcWidth <= 0 || srcHeight <= 0) {
                 return 0;
             }
-            const Fisheye::OutlinePoint centre = GridPoint(srcWidth, srcHeight, view.theta, view.bearing);
+            const Fisheye::OutlinePoint centre = GridPoint(srcWidth, srcHeight, view.theta, view.bearing + rotation);
             record.position[0] = centre.x;
             record.position[1] = centre.y;
             record.position[2] = ToValue(view.fov);
             record.position[3] = 0;
             record.value = record.arg8 == 3 ? ToValue(rotation) : ToValue(view.bearing);
-            Footprint(view, srcWidth, srcHeight, state.outline.data());
+            Footprint(view, rotation, srcWidth, srcHeight, state.outline.data());
             record.outline = state.outline.data();
             return 1;
         }
@@ -615,7 +630,7 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
                 return 0;
             }
             Fisheye::OutlinePoint points[Fisheye::kOutlinePoints];
-            Footprint(view, srcWidth, srcHeight, points);
+            Footprint(view, rotation, srcWidth, srcHeight, points);
             record.position[1] = InsideOutline(points, record.arg8, record.position[0]) ? 1 : 0;
             return 1;
         }
@@ -650,9 +665,7 @@ void LayoutPixel(const PortState& state, const Streamformat::Picture& source, co
         const double v = (fy - cell.y0) * height;
         const View& view = state.views[static_cast<size_t>(cell.view) % state.views.size()];
         if (cell.kind == 0) {
-            const int sx = std::min(source.Width() - 1, static_cast<int>(u / cw * source.Width()));
-            const int sy = std::min(source.Height() - 1, static_cast<int>(v / ch * source.Height()));
-            Put(out, x, y, source.PixelAt(sx, sy));
+            Put(out, x, y, TurnedCirclePixel(source, state.rotation, u / cw * 2 - 1, v / ch * 2 - 1));
             return;
         }
         double theta = 0;
@@ -822,8 +835,6 @@ bool DewarpSecond(int port, const Streamformat::Picture& source, Streamformat::P
     const int height = second.code == 2 ? kSide : kSide / 2;
     out = Streamformat::Picture(width, height, Streamformat::Rgb{0, 0, 0});
     const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(source.Width(), source.Height());
-    const double c = std::cos(second.rotation);
-    const double s = std::sin(second.rotation);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             if (second.code == 3) {
@@ -831,17 +842,9 @@ bool DewarpSecond(int port, const Streamformat::Picture& source, Streamformat::P
                 double phi = 0;
                 PanoramaRay(second.view, 0.0, 2 * kPi, x + 0.5, y + 0.5, width, height, theta, phi);
                 Put(out, x, y, Sample(source, lens, theta, phi));
-                continue;
-            }
-            // The circle turned clockwise by the rotation: each pixel shows the point turned back.
-            const double u = (x + 0.5) / width * 2 - 1;
-            const double v = (y + 0.5) / height * 2 - 1;
-            const double su = c * u + s * v;
-            const double sv = -s * u + c * v;
-            const int sx = static_cast<int>((su + 1) / 2 * source.Width());
-            const int sy = static_cast<int>((sv + 1) / 2 * source.Height());
-            if (sx >= 0 && sy >= 0 && sx < source.Width() && sy < source.Height()) {
-                Put(out, x, y, source.PixelAt(sx, sy));
+            } else {
+                Put(out, x, y,
+                    TurnedCirclePixel(source, second.rotation, (x + 0.5) / width * 2 - 1, (y + 0.5) / height * 2 - 1));
             }
         }
     }
