@@ -10,6 +10,7 @@
 #include "fisheye/FisheyeLog.h"
 #include "fisheye/SavedLayout.h"
 #include "framework/ComponentHelpers.h"
+#include "media/players/PanekitLibrary.h"
 #include "platform/Clocks.h"
 #include "platform/Windows.h"
 
@@ -66,9 +67,45 @@ CFisheyeOpt::~CFisheyeOpt() {
     if (mode_ != nullptr) {
         CFisheyeMode* mode = mode_;
         mode_ = nullptr;
+        TakeSecondViewFrom(mode);
         mode->Detach();
     }
+    if (secondView_ != nullptr) {
+        Avcore::PanekitLibrary::DestroyView(context_, secondView_);
+        secondView_ = nullptr;
+    }
     owner_->SavedLayouts().Clear();
+}
+
+// The floating layouts' second view: a child of the node's view, where the play library shows the
+// second region.
+void CFisheyeOpt::MakeSecondView() {
+    if (secondView_ != nullptr || !display_ || display_->GetWindowView.empty()) {
+        return;
+    }
+    Panekit::IView* node = display_->GetWindowView(nodeIndex_);
+    if (node == nullptr || node->GetLayoutItem() == nullptr) {
+        return;
+    }
+    secondView_ = Avcore::PanekitLibrary::CreateView(context_, "ofplayview");
+    if (secondView_ == nullptr) {
+        return;
+    }
+    Panekit::ILayoutItem* inner = secondView_->GetLayoutItem();
+    inner->Attach(node->GetLayoutItem(), 4, -1);
+    node->GetLayoutItem()->AddChild(inner);
+}
+
+// A floating mode lets the second view go before it is detached: the mode is destroyed when its
+// draw connection's owner says, and must then not reach a view that may have gone. The view is
+// hidden and keeps no handler.
+void CFisheyeOpt::TakeSecondViewFrom(CFisheyeMode* mode) {
+    if (secondView_ == nullptr || mode == nullptr || !mode->HasSecondView()) {
+        return;
+    }
+    mode->SetSecondView(nullptr);
+    secondView_->SetEventHandler(Panekit::EventHandler());
+    secondView_->Place(0, 0, 0, 0);
 }
 
 void CFisheyeOpt::LogFailure(const char* text, int line, const char* function) const {
@@ -94,6 +131,7 @@ bool CFisheyeOpt::ControlFe(bool enable) {
     if (mode_ != nullptr) {
         CFisheyeMode* mode = mode_;
         mode_ = nullptr;
+        TakeSecondViewFrom(mode);
         mode->Detach();
     }
     RedirectSnapshots(false);
@@ -162,6 +200,7 @@ bool CFisheyeOpt::SetMode(CFisheyeMode* mode) {
         SaveCurrentLayout();
         CFisheyeMode* previous = mode_;
         mode_ = nullptr;
+        TakeSecondViewFrom(previous);
         previous->Detach();
     }
     mode_ = mode;
@@ -176,8 +215,10 @@ bool CFisheyeOpt::SetMode(CFisheyeMode* mode) {
     // window's for most modes and a constant for the others.
     SavedLayout* saved = owner_->SavedLayouts().Find(nodeIndex_, mode->GetName(), mode->GetInstallMode());
     if (mode->HasSecondView()) {
-        // The floating layouts' second view comes with those layouts; the second region is
-        // started without a view of its own until then.
+        // Without the window library the second region starts without a view: the floating
+        // square is then drawn in the node window.
+        MakeSecondView();
+        mode->SetSecondView(secondView_);
         if (saved != nullptr) {
             mode->RestoreLayout(saved, &params_.eptz, true);
         }
@@ -198,7 +239,9 @@ bool CFisheyeOpt::SetFeShowMode(CFisheyeMode* mode, DewarpParams params, bool se
         local.width = side;
         local.height = side;
         params.displaySize = &local;
-        if (reel_.FisheyeSecondRegion(port_, 0, &params, 1) == 0) {
+        const intptr_t window =
+            secondView_ != nullptr ? reinterpret_cast<intptr_t>(secondView_->GetNativeWindow()) : 0;
+        if (reel_.FisheyeSecondRegion(port_, window, &params, 1) == 0) {
             LogFailure("REEL_FisheyeSecondRegion", __LINE__, kShowMode);
         }
         if (reel_.RigisterDrawFunEx(port_, 16, &CFisheyeOpt::DrawSecondRegion, this) == 0) {
@@ -229,6 +272,7 @@ bool CFisheyeOpt::SetFisheyeParams(CFisheyeMode* mode, int index, int nX, int nY
         if (mode_ != nullptr) {
             CFisheyeMode* current = mode_;
             mode_ = nullptr;
+            TakeSecondViewFrom(current);
             current->Detach();
         }
         return true;
@@ -241,6 +285,7 @@ bool CFisheyeOpt::SetFisheyeParams(CFisheyeMode* mode, int index, int nX, int nY
     if (mode_ != nullptr && mode_ != mode) {
         CFisheyeMode* previous = mode_;
         mode_ = nullptr;
+        TakeSecondViewFrom(previous);
         previous->Detach();
     }
     if (mode_ == nullptr) {

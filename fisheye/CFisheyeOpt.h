@@ -69,6 +69,8 @@ class CFisheyeOpt {
     void UseScreenSize();
     void RestoreSourceRatio();
     void RedirectSnapshots(bool redirect);
+    void MakeSecondView();
+    void TakeSecondViewFrom(CFisheyeMode* mode);
     int StartKind() const { return reportedInstallKind_ == 4 ? 3 : 0; }
 
     CFisheye* owner_;
@@ -76,6 +78,7 @@ class CFisheyeOpt {
     ReelFisheye reel_;
     int nodeIndex_;
     CFisheyeMode* mode_ = nullptr;
+    Panekit::IView* secondView_ = nullptr;
     DewarpParams params_{};
     std::map<int, std::array<int, 4>> eptzTable_;
     int installMode_ = 1;

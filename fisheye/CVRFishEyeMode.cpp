@@ -58,6 +58,7 @@ CVRFishEyeMode::~CVRFishEyeMode() {
         } catch (...) {
         }
     }
+    SetRootViewFlag(false);
     if (timers_ && !timers_->KillTimer.empty() && timerId_ != 0) {
         timers_->KillTimer(timerId_);
     }
@@ -113,7 +114,15 @@ void CVRFishEyeMode::SetInstallMode(int mode) {
 }
 
 bool CVRFishEyeMode::Start() {
+    SetRootViewFlag(true);
     return reel_.SetStereoViewMode(port_, startView_) != 0;
+}
+
+// The display's slot 19 hands the flag on to the window library's root view.
+void CVRFishEyeMode::SetRootViewFlag(bool flag) {
+    if (display_ && !display_->QueryMainView.empty()) {
+        display_->QueryMainView(flag);
+    }
 }
 
 int CVRFishEyeMode::OnLButtonDown(WinEventArgs* event, int) {

@@ -33,6 +33,7 @@ class CVRFishEyeMode : public CFisheyeMode {
     static void ResetShared();
 
   private:
+    void SetRootViewFlag(bool flag);
     void OnKeySignal(int key) { OnKey(key); }
     int AutoTurn(uint64_t id);
     float OutsideEyeMin() const;

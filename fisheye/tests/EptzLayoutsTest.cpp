@@ -151,7 +151,14 @@ TEST_F(EptzLayouts, EightWindowsAMarkerNearTheCentreRowsTopLosesItsTopEdge) {
 
 TEST_F(EptzLayouts, FourWindowsOfOverlappingOutlinesTheNearerPositionWins) {
     CBkEptzLayout* mode = Show("BkOriPlusFourEptz");
-    mode->NudgeEptz(300, 0, 2, 0);  // window 2 a little right of the others
+    // A new layout spreads its windows round the circle: all four are brought to window 1's aim,
+    // then window 2 a little right of the others.
+    const auto first = mode->GetEptzRect(1);
+    for (int index : {2, 3, 4}) {
+        const auto at = mode->GetEptzRect(index);
+        mode->NudgeEptz(static_cast<int16_t>(first[0] - at[0]), static_cast<int16_t>(first[1] - at[1]), index, 0);
+    }
+    mode->NudgeEptz(300, 0, 2, 0);
     Frame();
     const double f = mode->Fraction();
     const auto position = mode->GetEptzRect(2);

@@ -148,6 +148,183 @@ TEST_F(FisheyeDewarp, ALayoutShowsTheCircleAndEachWindowInItsCell) {
     }
 }
 
+// The sector at the middle of each e-PTZ cell of a layout, in cell order.
+std::vector<int> WindowSectors(const Streamformat::Picture& view, int code) {
+    std::vector<Dewarp::LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    std::vector<int> sectors;
+    if (!Dewarp::LayoutOf(code, cells, w, h)) {
+        return sectors;
+    }
+    for (const Dewarp::LayoutCell& c : cells) {
+        if (c.kind == 2) {
+            sectors.push_back(Streamformat::SectorOfColour(view.PixelAt(
+                static_cast<int>((c.x0 + c.x1) / 2 * view.Width()), static_cast<int>((c.y0 + c.y1) / 2 * view.Height()))));
+        }
+    }
+    return sectors;
+}
+
+TEST_F(FisheyeDewarp, ANewLayoutsWindowsStartEachOnItsOwnSector) {
+    const struct {
+        int code;
+        std::vector<int> sectors;
+    } cases[] = {
+        {10, {0, 2, 4, 6}},
+        {24, {0}},
+        {9, {0, 4}},
+        {13, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {21, {0, 2, 4, 6}},
+    };
+    for (const auto& c : cases) {
+        Start(c.code);
+        Streamformat::Picture view;
+        ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+        EXPECT_EQ(WindowSectors(view, c.code), c.sectors) << "code " << c.code;
+    }
+    // A window moved stays where it was put while the layout stays, and a restored position wins
+    // over the first aim when the layout is started again.
+    Start(10);
+    Fisheye::EptzRecord get = Record(Fisheye::kEptzGet);
+    get.window = 3;
+    ASSERT_EQ(Dewarp::Update(kPort, get, 0, 0), 1);
+    Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);
+    set.window = 1;
+    std::copy(std::begin(get.position), std::end(get.position), std::begin(set.position));
+    ASSERT_EQ(Dewarp::Update(kPort, set, 0, 0), 1);
+    Start(10);
+    Streamformat::Picture view;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+    EXPECT_EQ(WindowSectors(view, 10), (std::vector<int>{4, 2, 4, 6}));
+    Start(13);
+    params.eptz.windows[1].valid = 1;
+    std::copy(std::begin(get.position), std::end(get.position), std::begin(params.eptz.windows[1].position));
+    Start(10);
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+    EXPECT_EQ(WindowSectors(view, 10), (std::vector<int>{4, 2, 4, 6}));
+}
+
+TEST_F(FisheyeDewarp, TurningTheOriginalTurnsTheCircleAndTheOutlinesButNotTheWindows) {
+    Start(10);
+    Fisheye::EptzRecord before = Record(Fisheye::kEptzGet);
+    before.window = 1;
+    ASSERT_EQ(Dewarp::Update(kPort, before, 0, 0), 1);
+    Fisheye::EptzRecord turn = Record(Fisheye::kEptzRotate);
+    turn.arg8 = 90 * 128;
+    ASSERT_EQ(Dewarp::Update(kPort, turn, 0, 0), 1);
+    Streamformat::Picture view;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+    EXPECT_EQ(WindowSectors(view, 10), (std::vector<int>{0, 2, 4, 6})) << "the windows look where they looked";
+    std::vector<Dewarp::LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    ASSERT_TRUE(Dewarp::LayoutOf(10, cells, w, h));
+    const Dewarp::LayoutCell& circle = cells[0];
+    const double side = (circle.x1 - circle.x0) * view.Width();
+    const auto sectorAt = [&](double bearingDegrees) {
+        const double b = bearingDegrees * kPi / 180;
+        return Streamformat::SectorOfColour(view.PixelAt(static_cast<int>(side / 2 + side * 0.3 * std::sin(b)),
+                                                         static_cast<int>(side / 2 - side * 0.3 * std::cos(b))));
+    };
+    EXPECT_EQ(sectorAt(22.5 + 90), 0) << "the circle is turned a quarter clockwise";
+    Fisheye::EptzRecord after = Record(Fisheye::kEptzGet);
+    after.window = 1;
+    ASSERT_EQ(Dewarp::Update(kPort, after, 0, 0), 1);
+    // The window's centre on the shown circle turned a quarter round the middle (4095, 4095).
+    EXPECT_NEAR(after.position[0] - 4095, -(before.position[1] - 4095), 20);
+    EXPECT_NEAR(after.position[1] - 4095, before.position[0] - 4095, 20);
+    // A window set onto a point of the turned circle shows what the circle shows there.
+    Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);
+    set.window = 2;
+    set.position[0] = after.position[0];
+    set.position[1] = after.position[1];
+    ASSERT_EQ(Dewarp::Update(kPort, set, 0, 0), 1);
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, view));
+    EXPECT_EQ(WindowSectors(view, 10), (std::vector<int>{0, 0, 4, 6}));
+}
+
+TEST_F(FisheyeDewarp, TheSecondRegionShowsItsOwnTurnOfTheCircle) {
+    Start(21);
+    Streamformat::Picture picture;
+    Fisheye::EptzRecord turn = Record(Fisheye::kEptzRotate);
+    turn.arg8 = 90 * 128;
+    EXPECT_EQ(Dewarp::Update(kPort, turn, 0, 0, 1), 0) << "no second region yet";
+    EXPECT_FALSE(Dewarp::DewarpSecond(kPort, scene, picture));
+    Fisheye::DewarpParams second = params;
+    second.displayCode = 2;
+    Dewarp::SetSecondRegion(kPort, &second, true);
+    ASSERT_TRUE(Dewarp::DewarpSecond(kPort, scene, picture));
+    ASSERT_EQ(picture.Width(), picture.Height());
+    // Sector 0 lies just right of straight up in the circle as it is.
+    const auto sectorAt = [&picture](double bearingDegrees) {
+        const double b = bearingDegrees * kPi / 180;
+        const double r = picture.Width() * 0.3;
+        return Streamformat::SectorOfColour(picture.PixelAt(static_cast<int>(picture.Width() / 2 + r * std::sin(b)),
+                                                            static_cast<int>(picture.Height() / 2 - r * std::cos(b))));
+    };
+    EXPECT_EQ(sectorAt(22.5), 0);
+    ASSERT_EQ(Dewarp::Update(kPort, turn, 0, 0, 1), 1);
+    ASSERT_TRUE(Dewarp::DewarpSecond(kPort, scene, picture));
+    EXPECT_EQ(sectorAt(22.5 + 90), 0) << "a quarter turn clockwise";
+    Fisheye::EptzRecord value = Record(Fisheye::kEptzGet);
+    value.arg8 = 3;
+    ASSERT_EQ(Dewarp::Update(kPort, value, 0, 0, 1), 1);
+    EXPECT_EQ(value.value, 90 * 128);
+    Fisheye::EptzRecord mainValue = Record(Fisheye::kEptzGet);
+    mainValue.arg8 = 3;
+    ASSERT_EQ(Dewarp::Update(kPort, mainValue, 0, 0, 0), 1);
+    EXPECT_EQ(mainValue.value, 0) << "the main region keeps its own value";
+    Dewarp::SetSecondRegion(kPort, nullptr, false);
+    EXPECT_FALSE(Dewarp::DewarpSecond(kPort, scene, picture));
+}
+
+TEST_F(FisheyeDewarp, TheVRProjectionsFollowTheTurnTheViewAndTheEye) {
+    params.displayCode = 28;
+    Start(28);
+    ASSERT_TRUE(Dewarp::SetStereoView(kPort, 1));
+    EXPECT_FALSE(Dewarp::SetStereoView(kPort, 2));
+    Streamformat::Picture picture;
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, picture));
+    EXPECT_EQ(picture.Width(), 4 * picture.Height()) << "inside 28: the whole panorama";
+    EXPECT_EQ(SectorsAlong(picture, picture.Height() / 2), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    Dewarp::SetStereoRotate(kPort, 0.0, 90.0);
+    ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, picture));
+    EXPECT_EQ(SectorsAlong(picture, picture.Height() / 2), (std::vector<int>{2, 3, 4, 5, 6, 7, 0, 1}));
+    double value = 0;
+    ASSERT_TRUE(Dewarp::StereoValue(kPort, 2051, value));
+    EXPECT_EQ(value, 90.0);
+    EXPECT_FALSE(Dewarp::StereoValue(kPort, 2052, value));
+    // The other projections and the outside view: a picture of the scene, which the yaw turns and
+    // a nearer eye enlarges.
+    for (int code : {26, 27, 28}) {
+        Dewarp::SetStereoView(kPort, 0);
+        Dewarp::SetStereoRotate(kPort, 0.0, 0.0);
+        Dewarp::SetStereoEyeDistance(kPort, 0.0);
+        Start(code);
+        Streamformat::Picture before;
+        ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, before)) << code;
+        Dewarp::SetStereoRotate(kPort, 0.0, 45.0);
+        Streamformat::Picture turned;
+        ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, turned));
+        const int y = before.Height() / 3;
+        EXPECT_NE(SectorsAlong(before, y), SectorsAlong(turned, y)) << code;
+        Dewarp::SetStereoEyeDistance(kPort, -6.0);
+        Streamformat::Picture nearer;
+        ASSERT_TRUE(Dewarp::Dewarp(kPort, scene, nearer));
+        ASSERT_EQ(nearer.Width(), turned.Width());
+        int differing = 0;
+        for (int py = 0; py < nearer.Height(); ++py) {
+            for (int px = 0; px < nearer.Width(); ++px) {
+                const Streamformat::Rgb a = nearer.PixelAt(px, py);
+                const Streamformat::Rgb b = turned.PixelAt(px, py);
+                differing += a.r != b.r || a.g != b.g || a.b != b.b ? 1 : 0;
+            }
+        }
+        EXPECT_GT(differing, nearer.Width() * nearer.Height() / 5) << "the eye moves, code " << code;
+    }
+}
+
 TEST_F(FisheyeDewarp, GetReportsThePositionItsFootprintAndThePointTestFindsIt) {
     Start(25);
     Fisheye::EptzRecord set = Record(Fisheye::kEptzSet);

@@ -130,6 +130,10 @@ Fn FisheyeHost::Sim(const char* name) {
 }
 
 void* FisheyeHost::Resolve(const char* module, const char* function) {
+    const auto own = functions.find(function);
+    if (own != functions.end()) {
+        return own->second;
+    }
     if (std::strcmp(function, "REEL_FisheyeEptzUpdate") == 0) {
         return reinterpret_cast<void*>(&RecordingEptzUpdate);
     }

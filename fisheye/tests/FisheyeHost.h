@@ -130,6 +130,9 @@ class FisheyeHost {
     std::vector<std::pair<int, int>> ratios;  // SetWindowSourceSize (width, height)
     std::string overlayReply = R"({"result": true, "params": {"region": [1, 2, 3, 4]}})";
     Fisheye::CFisheye* component = nullptr;
+    // Functions the resolver answers by name before it asks the libraries (a window library's
+    // stand-in, for example).
+    std::map<std::string, void*> functions;
     // The media component's own serial snapshot: counts its calls and writes `count` pictures on a
     // thread of its own, each reported through "CatchOnePicture".
     bool MediaSnapshot(int player, int count, int format, const char* path, bool open);

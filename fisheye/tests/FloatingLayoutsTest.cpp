@@ -18,10 +18,29 @@ using FisheyeTesting::Drawn;
 using FisheyeTesting::FisheyeHost;
 
 // A view of the window library as the mode sees it: where it was placed and its event handler.
+// Where a view was attached and what was attached under it.
+class RecordingLayoutItem : public Panekit::ILayoutItem {
+  public:
+    bool Attach(ILayoutItem* to, int kindOf, int id) override {
+        parent = to;
+        kind = kindOf;
+        identifier = id;
+        return true;
+    }
+    bool AddChild(ILayoutItem* child) override {
+        children.push_back(child);
+        return true;
+    }
+    ILayoutItem* parent = nullptr;
+    int kind = 0;
+    int identifier = 0;
+    std::vector<ILayoutItem*> children;
+};
+
 class PlacedView : public Panekit::IView {
   public:
-    Panekit::ILayoutItem* GetLayoutItem() override { return nullptr; }
-    HWND GetNativeWindow() override { return nullptr; }
+    Panekit::ILayoutItem* GetLayoutItem() override { return &item; }
+    HWND GetNativeWindow() override { return window; }
     void SetDrawHandler(Panekit::DrawHandler) override {}
     void SetActiveTest(Panekit::ActiveTest) override {}
     void SetEventHandler(Panekit::EventHandler handler) override { handler_ = handler; }
@@ -56,6 +75,9 @@ class PlacedView : public Panekit::IView {
 
     std::vector<wpRect> places;  // (left, top, width, height)
     int redraws = 0;
+    RecordingLayoutItem item;
+    HWND window = nullptr;
+    std::string kind;
 
   private:
     Panekit::EventHandler handler_;
@@ -234,6 +256,90 @@ TEST_F(FloatingLayouts, TheDestroyedModeHidesItsViewAndLetsItGo) {
     ASSERT_FALSE(view.places.empty());
     EXPECT_EQ(view.places.back().right, 0);
     EXPECT_GT(view.redraws, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The window library's view making, as the fisheye window reaches it by name.
+struct MadeViews {
+    static Panekit::IView* Create(const char* kind) {
+        views.push_back(std::make_unique<PlacedView>());
+        views.back()->kind = kind;
+        views.back()->window = reinterpret_cast<HWND>(static_cast<intptr_t>(0x7000 + views.size()));
+        return views.back().get();
+    }
+    static void Destroy(Panekit::IView* view) {
+        destroyed.push_back(view);
+    }
+    static std::vector<std::unique_ptr<PlacedView>> views;
+    static std::vector<Panekit::IView*> destroyed;
+};
+std::vector<std::unique_ptr<PlacedView>> MadeViews::views;
+std::vector<Panekit::IView*> MadeViews::destroyed;
+
+class NodeViews {
+  public:
+    Panekit::IView* Of(int node) { return node == 0 ? &view : nullptr; }
+    PlacedView view;
+};
+
+class SecondView : public FloatingLayouts {
+  protected:
+    void SetUp() override {
+        MadeViews::views.clear();
+        MadeViews::destroyed.clear();
+        host.functions["CreateView"] = reinterpret_cast<void*>(&MadeViews::Create);
+        host.functions["DestroyView"] = reinterpret_cast<void*>(&MadeViews::Destroy);
+        host.display->GetWindowView.bind(&nodes, &NodeViews::Of);
+        FloatingLayouts::SetUp();
+    }
+    NodeViews nodes;
+};
+
+TEST_F(SecondView, AFloatingLayoutMakesItOnceUnderTheNodesViewAndNamesItsWindowToTheSecondRegion) {
+    host.ClearCallLog();
+    Json::Value show;
+    show["mode"] = "BkOriSusPlusFourEptz";
+    ASSERT_TRUE(host.Call("SetFeShowMode", show).asBool());
+    ASSERT_EQ(MadeViews::views.size(), 1u);
+    PlacedView& view = *MadeViews::views[0];
+    EXPECT_EQ(view.kind, "ofplayview");
+    EXPECT_EQ(view.item.parent, &nodes.view.item);
+    EXPECT_EQ(view.item.kind, 4);
+    EXPECT_EQ(view.item.identifier, -1);
+    EXPECT_EQ(nodes.view.item.children, (std::vector<Panekit::ILayoutItem*>{&view.item}));
+    EXPECT_TRUE(view.HasHandler()) << "the mode hears the view's events";
+    EXPECT_NE(host.CallLog().find("REEL_FisheyeSecondRegion(5," + std::to_string(0x7001) + ","), std::string::npos)
+        << host.CallLog();
+    // Another layout: the view is hidden and let go by the mode before it is detached, and it is
+    // kept for the next floating layout.
+    show["mode"] = "BkOriPlusFourEptz";
+    ASSERT_TRUE(host.Call("SetFeShowMode", show).asBool());
+    EXPECT_FALSE(view.HasHandler());
+    ASSERT_FALSE(view.places.empty());
+    EXPECT_EQ(view.places.back().right, 0);
+    EXPECT_EQ(view.places.back().bottom, 0);
+    show["mode"] = "BkPanoSusPlusFourEptz";
+    ASSERT_TRUE(host.Call("SetFeShowMode", show).asBool());
+    EXPECT_EQ(MadeViews::views.size(), 1u);
+    EXPECT_TRUE(view.HasHandler());
+    Json::Value off;
+    off["enable"] = false;
+    ASSERT_TRUE(host.Call("ControlFe", off).asBool());
+    EXPECT_FALSE(view.HasHandler());
+    EXPECT_TRUE(MadeViews::destroyed.empty());
+}
+
+TEST_F(SecondView, WithoutTheWindowLibraryTheSecondRegionStartsWithoutAView) {
+    host.functions["CreateView"] = nullptr;
+    Json::Value show;
+    show["mode"] = "BkOriSusPlusTwoEptz";
+    host.ClearCallLog();
+    ASSERT_TRUE(host.Call("SetFeShowMode", show).asBool());
+    EXPECT_TRUE(MadeViews::views.empty());
+    EXPECT_NE(host.CallLog().find("REEL_FisheyeSecondRegion(5,0,"), std::string::npos) << host.CallLog();
 }
 
 }  // namespace

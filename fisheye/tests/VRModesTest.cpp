@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "fisheye/CFisheye.h"
 #include "fisheye/CFisheyeModeFactory.h"
@@ -144,6 +145,31 @@ TEST_F(VRModes, InsideAndOutsideSetTheLeastEyeDistance) {
     EXPECT_FLOAT_EQ(mode->EyeMin(), -0.9f);
     mode->OnKey('O');
     EXPECT_FLOAT_EQ(mode->EyeMin(), -2.4f);
+}
+
+}  // namespace
+
+namespace {
+
+// The flags handed to the root view.
+struct RootViewFlags {
+    int Take(bool flag) {
+        flags.push_back(flag);
+        return 0;
+    }
+    std::vector<bool> flags;
+};
+
+TEST_F(VRModes, StartRaisesTheRootViewFlagAndLeavingLowersIt) {
+    RootViewFlags root;
+    std::vector<bool>& flags = root.flags;
+    host.display->QueryMainView.bind(&root, &RootViewFlags::Take);
+    {
+        auto mode = Make("VRCylinder");
+        EXPECT_TRUE(mode->Start());
+        EXPECT_EQ(flags, (std::vector<bool>{true}));
+    }
+    EXPECT_EQ(flags, (std::vector<bool>{true, false}));
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ void Pane::Paint() {
     if (!dc) {
         return;
     }
-    if (dc->target() != nullptr) {
+    if (dc->target() != nullptr && ClearsBeforePaint()) {
         dc->target()->fill(platform::rgb(0, 0, 0), 0);
     }
     PaintContent(*dc);

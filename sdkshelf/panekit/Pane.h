@@ -64,6 +64,8 @@ class Pane {
     // Whether a left drag that begins in the pane keeps the mouse until the button goes up (views,
     // where rectangles are dragged; buttons take single clicks).
     virtual bool KeepsDrags() const { return false; }
+    // False for a window whose picture another library draws: a repaint leaves it as it is.
+    virtual bool ClearsBeforePaint() const { return true; }
     // The record of an event at (x, y) of the pane.
     WinEventArgs MakeEvent(int kind, int x, int y) const;
     int Width() const;

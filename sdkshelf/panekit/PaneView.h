@@ -64,6 +64,8 @@ class PaneView final : public Pane, public IView {
     void PaintContent(platform::DrawingContext& dc) override;
     bool OnMouse(WinEventArgs& event) override;
     bool KeepsDrags() const override { return true; }
+    // The play library shows the fisheye second region in an "ofplayview".
+    bool ClearsBeforePaint() const override { return kind_ != "ofplayview"; }
 
   private:
     bool HasOverlay() const;

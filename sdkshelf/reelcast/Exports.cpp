@@ -613,7 +613,9 @@ int REEL_EXPORT_NAME(OptFisheyeParams)(int port, int get, void* params) {
 int REEL_EXPORT_NAME(FisheyeSecondRegion)(int port, intptr_t window, void* params, int enable) {
     REEL_ON_PORT(FisheyeSecondRegion, port, static_cast<long>(window), params, enable)
     const int whole[4] = {0, 0, 0, 0};
+    // Removed from the screen first (waiting for a drawing in progress), then forgotten.
     p->SetDisplayRegion(1, whole, window, enable != 0);
+    Reelcast::FisheyeDewarp::SetSecondRegion(port, static_cast<const Fisheye::DewarpParams*>(params), enable != 0);
     return 1;
 }
 int REEL_EXPORT_NAME(FisheyeEptzUpdate)(int port, void* eptz, int secondRegion) {
@@ -621,32 +623,29 @@ int REEL_EXPORT_NAME(FisheyeEptzUpdate)(int port, void* eptz, int secondRegion) 
     if (eptz == nullptr) {
         return Done(false, kErrorBadArgument);
     }
-    return Done(Reelcast::FisheyeDewarp::Update(port, *static_cast<Fisheye::EptzRecord*>(eptz), 0, 0) != 0,
+    return Done(Reelcast::FisheyeDewarp::Update(port, *static_cast<Fisheye::EptzRecord*>(eptz), 0, 0, secondRegion) != 0,
                 kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(SetStereoViewMode)(int port, int reserved, int view) {
     REEL_ON_PORT(SetStereoViewMode, port, reserved, view)
-    return Done(view == 0 || view == 1, kErrorBadArgument);
+    return Done(Reelcast::FisheyeDewarp::SetStereoView(port, view), kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(GetDoubleRegion)(int port, int reserved, int kind, double* value) {
     REEL_ON_PORT(GetDoubleRegion, port, reserved, kind, value)
-    const int slot = kind == 2050 ? 0 : kind == 2051 ? 1 : kind == 2053 ? 2 : -1;
-    if (slot < 0 || value == nullptr) {
+    if (value == nullptr) {
         return Done(false, kErrorBadArgument);
     }
-    *value = p->Stereo(slot);
-    return 1;
+    return Done(Reelcast::FisheyeDewarp::StereoValue(port, kind, *value), kErrorBadArgument);
 }
 int REEL_EXPORT_NAME(SetStereoRotate)(int port, int reserved, float pitch, float yaw, int reserved2) {
     REEL_ON_PORT(SetStereoRotate, port, reserved, static_cast<double>(pitch), static_cast<double>(yaw),
                  reserved2)
-    p->SetStereo(0, pitch);
-    p->SetStereo(1, yaw);
+    Reelcast::FisheyeDewarp::SetStereoRotate(port, pitch, yaw);
     return 1;
 }
 int REEL_EXPORT_NAME(SetStereoEyeMoveDistance)(int port, int reserved, int reserved2, float distance) {
     REEL_ON_PORT(SetStereoEyeMoveDistance, port, reserved, reserved2, static_cast<double>(distance))
-    p->SetStereo(2, distance);
+    Reelcast::FisheyeDewarp::SetStereoEyeDistance(port, distance);
     return 1;
 }
 

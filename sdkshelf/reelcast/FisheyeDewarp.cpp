@@ -43,6 +43,21 @@ struct PortState {
     int pictureHeight = 0;
     Streamformat::FisheyeInfoRecord lens{};
     bool haveLens = false;
+    int aimedCode = -1;  // the layout whose windows last got their first aims
+    // The second region: the floating original (code 2) or panorama (3) with its own turn.
+    struct Second {
+        bool on = false;
+        int code = 0;
+        View view{};
+        double rotation = 0.0;
+    } second;
+    // The VR projection's view and turn (degrees) and the eye's distance.
+    struct Stereo {
+        int view = 0;
+        double pitch = 0.0;
+        double yaw = 0.0;
+        double eye = 0.0;
+    } stereo;
 };
 
 std::mutex g_lock;
@@ -55,8 +70,12 @@ bool IsLayout(int code) {
     return LayoutOf(code, cells, w, h);
 }
 
+bool IsStereo(int code) {
+    return code == 26 || code == 27 || code == 28;
+}
+
 bool Dewarps(int code) {
-    return code == 3 || code == 5 || code == 25 || IsLayout(code);
+    return code == 3 || code == 5 || code == 25 || IsStereo(code) || IsLayout(code);
 }
 
 void SetRegion(Fisheye::OutputRegion* regions, int k, int width, int height) {
@@ -147,6 +166,18 @@ void OutputSize(const PortState& state, int srcWidth, int srcHeight, int& width,
             width = 2 * d;
             height = d / 2;
             break;
+        case 26:
+            width = d;
+            height = d;
+            break;
+        case 27:
+            width = d * 4 / 3;
+            height = d;
+            break;
+        case 28:
+            width = state.stereo.view == 1 ? 2 * d : d;
+            height = state.stereo.view == 1 ? d / 2 : d;
+            break;
         case 5:
             width = d;
             height = d;
@@ -225,6 +256,19 @@ void Put(Streamformat::Picture& out, int x, int y, Streamformat::Rgb colour) {
     pixel[2] = colour.b;
 }
 
+// A pixel of the circle picture turned clockwise by `rotation`, at (u, v) in -1..1 across it:
+// the source's pixel at the point turned back.
+Streamformat::Rgb TurnedCirclePixel(const Streamformat::Picture& source, double rotation, double u, double v) {
+    const double c = std::cos(rotation);
+    const double s = std::sin(rotation);
+    const int sx = static_cast<int>((c * u + s * v + 1) / 2 * source.Width());
+    const int sy = static_cast<int>((-s * u + c * v + 1) / 2 * source.Height());
+    if (sx < 0 || sy < 0 || sx >= source.Width() || sy >= source.Height()) {
+        return Streamformat::Rgb{0, 0, 0};
+    }
+    return source.PixelAt(sx, sy);
+}
+
 double Focal(const View& view, int width) {
     return width / 2.0 / std::tan(view.fov / 2);
 }
@@ -241,8 +285,9 @@ Fisheye::OutlinePoint GridPoint(int srcWidth, int srcHeight, double theta, doubl
     return Fisheye::OutlinePoint{scale(x, srcWidth), scale(y, srcHeight)};
 }
 
-// The footprint of an e-PTZ window on the circle: its picture's border, 40 points a side.
-void Footprint(const View& view, int srcWidth, int srcHeight, Fisheye::OutlinePoint* points) {
+// The footprint of an e-PTZ window on the circle as shown, turned by `rotation`: its picture's
+// border, 40 points a side.
+void Footprint(const View& view, double rotation, int srcWidth, int srcHeight, Fisheye::OutlinePoint* points) {
     const int w = 400;
     const int h = 300;
     const double focal = Focal(view, w);
@@ -260,7 +305,7 @@ void Footprint(const View& view, int srcWidth, int srcHeight, Fisheye::OutlinePo
         double theta = 0;
         double phi = 0;
         EptzRay(view, focal, dx, dy, theta, phi);
-        points[i] = GridPoint(srcWidth, srcHeight, theta, phi);
+        points[i] = GridPoint(srcWidth, srcHeight, theta, phi + rotation);
     }
 }
 
@@ -278,15 +323,15 @@ bool InsideOutline(const Fisheye::OutlinePoint* points, int x, int y) {
     return inside;
 }
 
-// A window's centre on the grid of the circle picture, and back.
-void AimAt(View& view, int srcWidth, int srcHeight, int gridX, int gridY) {
+// A window's centre on the grid of the circle picture as shown (turned by `rotation`), and back.
+void AimAt(View& view, double rotation, int srcWidth, int srcHeight, int gridX, int gridY) {
     const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(srcWidth, srcHeight);
     double theta = 0;
     double phi = 0;
     Streamformat::PointToDirection(lens, gridX * static_cast<double>(srcWidth) / kGrid,
                                    gridY * static_cast<double>(srcHeight) / kGrid, theta, phi);
     view.theta = std::clamp(theta, 0.0, kHalfPi);
-    view.bearing = phi;
+    view.bearing = Wrap(phi - rotation);
 }
 
 int ToValue(double radians) {
@@ -306,6 +351,32 @@ void ApplySpeed(PortState& state) {
     }
 }
 
+}  // namespace
+
+namespace {
+// A layout's windows start spread round the circle, the k-th of n at bearing 22.5 + k * 360 / n
+// degrees (the middle of a sector of the test scene for 1, 2, 4 and 8 windows), so that each shows
+// its own part of the picture until the user moves it.
+void SpreadWindows(PortState& state, int code) {
+    std::vector<LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    if (!LayoutOf(code, cells, w, h)) {
+        return;
+    }
+    std::vector<int> windows;
+    for (const LayoutCell& cell : cells) {
+        if (cell.kind == 2) {
+            windows.push_back(cell.view);
+        }
+    }
+    for (size_t k = 0; k < windows.size(); ++k) {
+        View& view = state.views[static_cast<size_t>(windows[k]) % state.views.size()];
+        view = View{};
+        view.theta = 50.0 * kDegree;
+        view.bearing = (22.5 + 360.0 * static_cast<double>(k) / static_cast<double>(windows.size())) * kDegree;
+    }
+}
 }  // namespace
 
 bool LayoutOf(int code, std::vector<LayoutCell>& cells, double& width, double& height) {
@@ -429,6 +500,10 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
     state.displayCode = params.displayCode;
     state.sourceWidth = params.sourceWidth;
     state.sourceHeight = params.sourceHeight;
+    if (state.displayCode != state.aimedCode) {
+        SpreadWindows(state, state.displayCode);
+        state.aimedCode = state.displayCode;
+    }
     int srcWidth = 0;
     int srcHeight = 0;
     SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
@@ -441,7 +516,7 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
     for (int i = 0; i < kWindows; ++i) {
         const Fisheye::EptzTableEntry& entry = params.eptz.windows[i];
         if (entry.valid == 1 && srcWidth > 0 && srcHeight > 0) {
-            AimAt(state.views[i], srcWidth, srcHeight, entry.position[0], entry.position[1]);
+            AimAt(state.views[i], state.rotation, srcWidth, srcHeight, entry.position[0], entry.position[1]);
         }
     }
     if (params.displaySize != nullptr && params.displaySize->regions != nullptr) {
@@ -474,7 +549,7 @@ bool GetParams(int port, Fisheye::DewarpParams& params, int pictureWidth, int pi
     return true;
 }
 
-int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureHeight) {
+int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureHeight, int secondRegion) {
     std::lock_guard<std::mutex> guard(g_lock);
     PortState& state = g_ports[port];
     if (record.window < 0 || record.window >= kWindows) {
@@ -483,7 +558,13 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
     int srcWidth = 0;
     int srcHeight = 0;
     SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
-    View& view = state.views[record.window];
+    // The second region has one picture of its own: every command turns or reads that one.
+    const bool second = secondRegion != 0;
+    if (second && !state.second.on) {
+        return 0;
+    }
+    View& view = second ? state.second.view : state.views[record.window];
+    double& rotation = second ? state.second.rotation : state.rotation;
     switch (record.command) {
         case Fisheye::kEptzZoomIn:
         case Fisheye::kEptzZoomOut: {
@@ -507,8 +588,9 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
             return 1;
         }
         case Fisheye::kEptzRotate:
-            view.bearing = Wrap(view.bearing - FromAmount(record.arg8));
-            state.rotation = Wrap(state.rotation + FromAmount(record.arg8));
+            // The original picture turns; the windows keep looking where they looked, so their
+            // outlines turn with it.
+            rotation = Wrap(rotation + FromAmount(record.arg8));
             return 1;
         case Fisheye::kEptzSet:
             if (record.arg8 == 18) {
@@ -517,7 +599,7 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
                 return 1;
             }
             if (record.arg8 == 3) {
-                state.rotation = Wrap(FromAmount(record.value));
+                rotation = Wrap(FromAmount(record.value));
                 return 1;
             }
             if (record.arg8 == 4 || record.arg8 == 5) {
@@ -527,19 +609,19 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
             if (srcWidth <= 0 || srcHeight <= 0) {
                 return 0;
             }
-            AimAt(view, srcWidth, srcHeight, record.position[0], record.position[1]);
+            AimAt(view, rotation, srcWidth, srcHeight, record.position[0], record.position[1]);
             return 1;
         case Fisheye::kEptzGet: {
             if (srcWidth <= 0 || srcHeight <= 0) {
                 return 0;
             }
-            const Fisheye::OutlinePoint centre = GridPoint(srcWidth, srcHeight, view.theta, view.bearing);
+            const Fisheye::OutlinePoint centre = GridPoint(srcWidth, srcHeight, view.theta, view.bearing + rotation);
             record.position[0] = centre.x;
             record.position[1] = centre.y;
             record.position[2] = ToValue(view.fov);
             record.position[3] = 0;
-            record.value = record.arg8 == 3 ? ToValue(state.rotation) : ToValue(view.bearing);
-            Footprint(view, srcWidth, srcHeight, state.outline.data());
+            record.value = record.arg8 == 3 ? ToValue(rotation) : ToValue(view.bearing);
+            Footprint(view, rotation, srcWidth, srcHeight, state.outline.data());
             record.outline = state.outline.data();
             return 1;
         }
@@ -548,7 +630,7 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
                 return 0;
             }
             Fisheye::OutlinePoint points[Fisheye::kOutlinePoints];
-            Footprint(view, srcWidth, srcHeight, points);
+            Footprint(view, rotation, srcWidth, srcHeight, points);
             record.position[1] = InsideOutline(points, record.arg8, record.position[0]) ? 1 : 0;
             return 1;
         }
@@ -583,9 +665,7 @@ void LayoutPixel(const PortState& state, const Streamformat::Picture& source, co
         const double v = (fy - cell.y0) * height;
         const View& view = state.views[static_cast<size_t>(cell.view) % state.views.size()];
         if (cell.kind == 0) {
-            const int sx = std::min(source.Width() - 1, static_cast<int>(u / cw * source.Width()));
-            const int sy = std::min(source.Height() - 1, static_cast<int>(v / ch * source.Height()));
-            Put(out, x, y, source.PixelAt(sx, sy));
+            Put(out, x, y, TurnedCirclePixel(source, state.rotation, u / cw * 2 - 1, v / ch * 2 - 1));
             return;
         }
         double theta = 0;
@@ -597,6 +677,62 @@ void LayoutPixel(const PortState& state, const Streamformat::Picture& source, co
         }
         Put(out, x, y, Sample(source, lens, theta, phi));
         return;
+    }
+}
+}  // namespace
+
+namespace {
+// A VR projection's pixel (x, y of a picture w x h) as a lens direction. The eye's distance zooms
+// (a nearer eye, a larger picture); pitch and yaw are the view's turn in degrees.
+void StereoRay(const PortState::Stereo& stereo, int code, double x, double y, int w, int h, double& theta,
+               double& phi) {
+    const double zoom = std::clamp(std::exp(-stereo.eye * 0.15), 0.25, 4.0);
+    const double yaw = stereo.yaw * kDegree;
+    const double pitch = stereo.pitch * kDegree;
+    const double nx = (x / w * 2 - 1) / zoom;
+    const double ny = (y / h * 2 - 1) / zoom;
+    theta = -1;  // black unless a case below finds the lens
+    phi = 0;
+    if (code == 26 && stereo.view == 1) {
+        // Inside the half sphere: a perspective view from its centre.
+        View view;
+        view.bearing = Wrap(yaw);
+        view.theta = std::clamp(45.0 * kDegree + pitch, 0.0, kHalfPi);
+        view.fov = std::clamp(90.0 * kDegree / zoom, 10.0 * kDegree, 150.0 * kDegree);
+        EptzRay(view, Focal(view, w), x - w / 2.0, y - h / 2.0, theta, phi);
+        return;
+    }
+    if (code == 26) {
+        // The half sphere seen from outside, leaning back by the pitch.
+        const double sy = ny / std::max(0.2, std::cos(pitch));
+        const double r = std::hypot(nx, sy);
+        if (r <= 1.0) {
+            theta = r * kHalfPi;
+            phi = Wrap(std::atan2(nx, -sy) + yaw);
+        }
+        return;
+    }
+    if (code == 27) {
+        // The cylinder: its front half from outside (0), half of it round the eye from inside (1).
+        if (stereo.view == 0 && std::abs(nx) > 1.0) {
+            return;
+        }
+        phi = Wrap(yaw + (stereo.view == 0 ? std::asin(nx) : nx * kHalfPi));
+        theta = (90.0 - stereo.pitch - (ny + 1) / 2 * kPanoramaSpan) * kDegree;
+        return;
+    }
+    if (stereo.view == 1) {
+        // Code 28 inside: the whole panorama, turned by the yaw and lifted by the pitch.
+        phi = Wrap(yaw + x / w * 2 * kPi);
+        theta = (90.0 - stereo.pitch - y / h * kPanoramaSpan) * kDegree;
+        return;
+    }
+    // Code 28 outside, the little planet: the horizon round the rim, the pitch moving the centre.
+    const double py = ny + stereo.pitch / 180.0;
+    const double r = std::hypot(nx, py);
+    if (r <= 1.0) {
+        theta = 2 * std::atan(r) / (kPi / 2) * kHalfPi;
+        phi = Wrap(std::atan2(nx, -py) + yaw);
     }
 }
 }  // namespace
@@ -645,7 +781,9 @@ bool Dewarp(int port, const Streamformat::Picture& source, Streamformat::Picture
                 LayoutPixel(state, source, lens, layout, x, y, width, height, out);
                 continue;
             }
-            if (state.displayCode == 3) {
+            if (IsStereo(state.displayCode)) {
+                StereoRay(state.stereo, state.displayCode, x + 0.5, y + 0.5, width, height, theta, phi);
+            } else if (state.displayCode == 3) {
                 PanoramaRay(state.views[0], 0.0, 2 * kPi, x + 0.5, y + 0.5, width, height, theta, phi);
             } else if (state.displayCode == 5) {
                 const int strip = y < half ? 0 : 1;
@@ -659,6 +797,90 @@ bool Dewarp(int port, const Streamformat::Picture& source, Streamformat::Picture
         }
     }
     return true;
+}
+
+void SetSecondRegion(int port, const Fisheye::DewarpParams* params, bool enable) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState::Second& second = g_ports[port].second;
+    if (!enable) {
+        second = PortState::Second{};
+        return;
+    }
+    second.on = true;
+    if (params != nullptr) {
+        second.code = params->displayCode;
+        if (params->eptz.values.valid == 1) {
+            second.rotation = Wrap(FromAmount(params->eptz.values.originalValue));
+            second.view.bearing = Wrap(FromAmount(params->eptz.values.panoramaValue));
+        }
+    }
+}
+
+bool DewarpSecond(int port, const Streamformat::Picture& source, Streamformat::Picture& out) {
+    PortState::Second second;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        const auto found = g_ports.find(port);
+        if (found == g_ports.end() || !found->second.started || !found->second.second.on) {
+            return false;
+        }
+        second = found->second.second;
+    }
+    if (second.code != 2 && second.code != 3) {
+        return false;
+    }
+    // The floating view is small: a picture of at most a third of the screen's side does.
+    constexpr int kSide = 320;
+    const int width = second.code == 2 ? kSide : 2 * kSide;
+    const int height = second.code == 2 ? kSide : kSide / 2;
+    out = Streamformat::Picture(width, height, Streamformat::Rgb{0, 0, 0});
+    const Streamformat::LensCircle lens = Streamformat::LensCircle::Of(source.Width(), source.Height());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (second.code == 3) {
+                double theta = 0;
+                double phi = 0;
+                PanoramaRay(second.view, 0.0, 2 * kPi, x + 0.5, y + 0.5, width, height, theta, phi);
+                Put(out, x, y, Sample(source, lens, theta, phi));
+            } else {
+                Put(out, x, y,
+                    TurnedCirclePixel(source, second.rotation, (x + 0.5) / width * 2 - 1, (y + 0.5) / height * 2 - 1));
+            }
+        }
+    }
+    return true;
+}
+
+bool SetStereoView(int port, int view) {
+    if (view != 0 && view != 1) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_ports[port].stereo.view = view;
+    return true;
+}
+
+void SetStereoRotate(int port, double pitch, double yaw) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    PortState::Stereo& stereo = g_ports[port].stereo;
+    stereo.pitch = pitch;
+    stereo.yaw = yaw;
+}
+
+void SetStereoEyeDistance(int port, double distance) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_ports[port].stereo.eye = distance;
+}
+
+bool StereoValue(int port, int kind, double& value) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    const PortState::Stereo& stereo = g_ports[port].stereo;
+    switch (kind) {
+        case 2050: value = stereo.pitch; return true;
+        case 2051: value = stereo.yaw; return true;
+        case 2053: value = stereo.eye; return true;
+        default: return false;
+    }
 }
 
 }  // namespace Reelcast::FisheyeDewarp

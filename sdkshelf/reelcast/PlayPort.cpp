@@ -701,6 +701,13 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
     }
     RecordPlayedFrame(frame, scaled ? &shown->picture : nullptr);
     Streamformat::Picture dewarped;
+    Streamformat::Picture secondPicture;
+    bool secondShown = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        secondShown = secondWindow_ != 0;
+    }
+    const bool hasSecond = secondShown && FisheyeDewarp::DewarpSecond(number_, shown->picture, secondPicture);
     if (FisheyeDewarp::Dewarp(number_, shown->picture, dewarped)) {
         shown->picture = std::move(dewarped);
     }
@@ -736,7 +743,7 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
         hooks.encTypeChangeEx.function(number_, hooks.encTypeChangeEx.user, width, height);
     }
     DeliverDecoded(frame.header, shown->picture, hooks);
-    RenderToWindows(shown->picture, hooks);
+    RenderToWindows(shown->picture, hasSecond ? &secondPicture : nullptr, hooks);
     if (fromFile) {
         AfterFileFrame(hooks);
     }
@@ -829,7 +836,9 @@ void PlayPort::DeliverDecoded(const Streamformat::FrameHeader& header, const Str
     }
 }
 
-void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callbacks& hooks) {
+// The second region shows its own dewarped picture when the library makes one, else the frame.
+void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Streamformat::Picture* secondPicture,
+                               const Callbacks& hooks) {
     intptr_t window = 0;
     intptr_t second = 0;
     int region[4];
@@ -865,7 +874,7 @@ void PlayPort::RenderToWindows(const Streamformat::Picture& picture, const Callb
         std::unique_ptr<platform::DrawingContext> context =
             platform::DrawingContext::forWindow(AsWindow(second));
         if (context && context->target() != nullptr) {
-            RenderInto(picture, secondRegion, *context->target());
+            RenderInto(secondPicture != nullptr ? *secondPicture : picture, secondRegion, *context->target());
             if (hooks.drawEx.function != nullptr) {
                 hooks.drawEx.function(number_, context->handle(), nullptr, hooks.drawEx.user);
             }
@@ -1140,18 +1149,6 @@ void PlayPort::SetFisheye(bool started, int mode, int kind) {
     fisheyeStarted_ = started;
     fisheyeMode_ = mode;
     fisheyeKind_ = kind;
-}
-
-void PlayPort::SetStereo(int kind, double value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (kind >= 0 && kind < 3) {
-        stereo_[kind] = value;
-    }
-}
-
-double PlayPort::Stereo(int kind) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return kind >= 0 && kind < 3 ? stereo_[kind] : 0.0;
 }
 
 void PlayPort::SetFisheyeInstall(int installMode, int displayCode) {

@@ -115,8 +115,6 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     // Keeps the ints of the current mode's update record.
     void SetSplitRecord(const int* record);
     void SetFisheye(bool started, int mode, int kind);
-    void SetStereo(int kind, double value);
-    double Stereo(int kind);
     void SetFisheyeInstall(int installMode, int displayCode);
 
     // Test view and control.
@@ -143,7 +141,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     void ReportLensData(const Streamformat::Frame& frame, const Callbacks& hooks);
     void DeliverDecoded(const Streamformat::FrameHeader& header, const Streamformat::Picture& picture,
                         const Callbacks& hooks);
-    void RenderToWindows(const Streamformat::Picture& picture, const Callbacks& hooks);
+    void RenderToWindows(const Streamformat::Picture& picture, const Streamformat::Picture* secondPicture,
+                         const Callbacks& hooks);
     static void RepaintOverlays(intptr_t window);
     void ReportWatermark(const Streamformat::Frame& frame, bool decoded, const Callbacks& hooks);
     void AfterFileFrame(const Callbacks& hooks);
@@ -237,7 +236,6 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     int fisheyeKind_ = 0;
     int fisheyeInstall_ = 0;
     int fisheyeDisplay_ = 0;
-    double stereo_[3] = {0, 0, 0};
 };
 
 template <class Function>

@@ -1,6 +1,8 @@
 // The example page's fisheye panel in headless Chromium: a simulated fisheye camera live in the one
 // window of the display, dewarping switched on from the panel (the reported install mode shown),
-// one panorama across the window on the simulated screen, and the circle back when it is off.
+// one panorama across the window on the simulated screen, the circle and four e-PTZ windows each on
+// its own sector, the circle back when it is off, and a camera-side layout whose drag the panel
+// shows as it comes back from the component.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -8,6 +10,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
 const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
+const fisheye = require('./lib/fisheye');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const SECTORS = [[230, 20, 20], [240, 140, 0], [230, 230, 0], [20, 200, 20], [0, 220, 220], [30, 60, 240],
@@ -100,6 +103,25 @@ async function main() {
         }, 10000);
         if (screen.error) { throw new Error(screen.error + ': ' + JSON.stringify(scene(screen, area))); }
       }],
+      ['"Show mode" with the circle and four windows: each window on its own sector', async () => {
+        await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="SetFeShowMode"]').forEach((e) => e.remove()));
+        await page.selectOption('#fe-mode', 'BkOriPlusFourEptz');
+        await press('fe-show');
+        await waitForMark('SetFeShowMode');
+        const area = await videoArea();
+        let seen = null;
+        const screen = await h.waitForScreen(service.port, (s) => {
+          const box = fisheye.sceneBox(s, area);
+          if (!box || box.width < box.height * 3) { return false; }
+          const cell = (x0, y0, x1, y1) => ({ left: box.left + box.width * x0, top: box.top + box.height * y0,
+                                              width: box.width * (x1 - x0), height: box.height * (y1 - y0) });
+          const original = cell(0, 0, 0.3, 1);
+          seen = [cell(0.3, 0, 0.65, 0.5), cell(0.65, 0, 1, 0.5), cell(0.3, 0.5, 0.65, 1), cell(0.65, 0.5, 1, 1)]
+            .map((c) => fisheye.sectorAtMiddle(s, c)).join(',');
+          return fisheye.circleIn(s, original) && seen === '0,2,4,6';
+        }, 10000);
+        if (screen.error) { throw new Error(screen.error + ': ' + seen); }
+      }],
       ['"Dewarp off" brings the circle back', async () => {
         await page.evaluate(() => document.querySelectorAll('.reply-mark[data-method="ControlFe"]').forEach((e) => e.remove()));
         await press('fe-off');
@@ -107,6 +129,25 @@ async function main() {
         const area = await videoArea();
         const screen = await h.waitForScreen(service.port, (s) => circleShown(s, area), 10000);
         if (screen.error) { throw new Error(screen.error + ': ' + JSON.stringify(scene(screen, area))); }
+      }],
+      ['a camera-side layout: a drag in its lower left cell comes back as "DragEptz" for index 3 and its stop', async () => {
+        await page.selectOption('#fe-camera-mode', 'FtOriPlusThreeEptz');
+        await page.selectOption('#fe-camera-index', '3');
+        await press('fe-camera-set');
+        await waitForMark('SetFisheyeParams');
+        const box = fisheye.sceneBox(await h.screenPicture(service.port), await videoArea());
+        if (!box) { throw new Error('no picture in the video area'); }
+        const x = Math.round(box.left + box.width / 4);
+        const y = Math.round(box.top + box.height * 3 / 4);
+        const input = (type, px, py) => h.screenInput(service.port, { type, button: 'left', x: px, y: py });
+        await input('down', x, y);
+        for (let step = 1; step <= 3; ++step) {
+          await h.sleep(60);  // moves reach the mode at most every 40 ms
+          await input('move', x + step * 10, y + step * 5);
+        }
+        await input('up', x + 30, y + 15);
+        await page.waitForSelector('#fe-gesture[data-type="DragEptz"][data-index="3"][data-stop="true"]',
+                                   { state: 'attached', timeout: 5000 }).catch(explain);
       }],
     ];
   });

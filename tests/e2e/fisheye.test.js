@@ -9,6 +9,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { SECTORS, sectorOf, sceneBox, sectorsAlong } = require('./lib/fisheye');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -16,50 +17,8 @@ try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('t
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PICTURE = { width: 480, height: 480 };
 const INSTALL_KIND = 1;
-// The scene's sector colours in bearing order (sdkshelf/streamformat/FisheyeLens.cpp) and the
-// darker shade every other ring shows them in.
-const SECTORS = [[230, 20, 20], [240, 140, 0], [230, 230, 0], [20, 200, 20], [0, 220, 220], [30, 60, 240],
-                 [140, 40, 220], [240, 0, 160]];
-const DARK = SECTORS.map((c) => c.map((v) => Math.floor(v * 0.5)));
 
 const pageOf = (client) => new h.PageSession(client.socket, { callMs: 15000 });
-
-// The sector a screen colour shows, -1 for black or grey.
-function sectorOf([r, g, b]) {
-  if (Math.max(r, g, b) - Math.min(r, g, b) < 40) { return -1; }
-  let best = -1;
-  let bestDistance = 0;
-  SECTORS.forEach((colour, k) => {
-    for (const c of [colour, DARK[k]]) {
-      const d = (r - c[0]) ** 2 + (g - c[1]) ** 2 + (b - c[2]) ** 2;
-      if (best < 0 || d < bestDistance) { best = k; bestDistance = d; }
-    }
-  });
-  return best;
-}
-
-// The box of the screen that shows the scene (its coloured pixels).
-function sceneBox(screen) {
-  let left = Infinity; let top = Infinity; let right = -1; let bottom = -1;
-  for (let y = 0; y < Math.min(screen.height, 800); y += 2) {
-    for (let x = 0; x < Math.min(screen.width, 900); x += 2) {
-      if (sectorOf(screen.pixel(x, y)) >= 0) {
-        left = Math.min(left, x); right = Math.max(right, x); top = Math.min(top, y); bottom = Math.max(bottom, y);
-      }
-    }
-  }
-  return right < 0 ? null : { left, top, right, bottom, width: right - left + 1, height: bottom - top + 1 };
-}
-
-// The sectors along a row, each run once.
-function sectorsAlong(screen, box, y) {
-  const runs = [];
-  for (let x = box.left; x <= box.right; ++x) {
-    const k = sectorOf(screen.pixel(x, y));
-    if (k >= 0 && runs[runs.length - 1] !== k) { runs.push(k); }
-  }
-  return runs;
-}
 
 // A wide box whose middle row runs through the sectors 0 to 7 from the left: the panorama.
 function showsPanorama(screen) {

@@ -665,3 +665,27 @@ TEST_F(PanekitTest, TransparentViewsKeyOutAColourOrBlendByAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+// The play library draws the fisheye second region straight into an "ofplayview": a repaint of
+// the view (a placement, the node's refresh) leaves that picture, where a plain view is cleared.
+TEST_F(PanekitTest, APlayViewKeepsWhatThePlayLibraryDrewOverARepaint) {
+    Panekit::IView* video = AttachedView("videoview", 2);
+    video->Place(0, 0, 200, 150);
+    for (const char* kind : {"ofplayview", "videoview"}) {
+        Panekit::IView* view = Panekit().createView(kind);
+        views_.push_back(view);
+        ASSERT_TRUE(view->GetLayoutItem()->Attach(video->GetLayoutItem(), 4, -1));
+        video->GetLayoutItem()->AddChild(view->GetLayoutItem());
+        view->Place(40, 30, 60, 60);
+        HWND window = view->GetNativeWindow();
+        ASSERT_NE(window, nullptr) << kind;
+        Windows::withRaster(window, [](platform::Raster& r) { r.fill(platform::rgb(0, 200, 0)); });
+        view->Redraw(true);
+        const bool kept = Windows::rasterCopy(window).pixel(30, 30) == platform::rgb(0, 200, 0);
+        EXPECT_EQ(kept, std::string(kind) == "ofplayview") << kind;
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 #include <string>
 #include <thread>
 
+#include "fisheye/DewarpRecords.h"
 #include "platform/DrawingContext.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
 #include "sdkshelf/streamformat/FrameCheck.h"
+#include "sdkshelf/streamformat/FisheyeLens.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/OsdRecords.h"
 
@@ -882,6 +885,91 @@ TEST(ReelguardTest, ExportsPlainNamesAndReportsAlteredFramesOnTheWatermarkPort) 
     std::lock_guard<std::mutex> lock(marks.mutex);
     EXPECT_EQ(marks.types, (std::vector<int>{1, 1}));
     guard.Get<ReelcastSim::ResetFn>("Sim_Reset")();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ReelcastTesting;
+
+// Frames of the simulated fisheye scene, 40 ms apart.
+std::vector<uint8_t> FisheyeFrame(uint32_t sequence, int side) {
+    Streamformat::FrameHeader header{};
+    header.kind = Streamformat::kFrameVideoJpeg;
+    header.sequence = sequence;
+    header.width = static_cast<uint16_t>(side);
+    header.height = static_cast<uint16_t>(side);
+    header.timestampMs = 1000 + 40 * (sequence - 1);
+    header.frameRate = 25;
+    header.flags = Streamformat::kFlagKeyFrame;
+    return Streamformat::FrameWriter::Write(header,
+                                            Streamformat::JpegCodec::Encode(Streamformat::PaintFisheyeScene(side, side), 95));
+}
+
+// The second region of the floating layouts: its own turn of the circle in the window named, with
+// the region's draw callback on the decode thread after each frame; removed, neither comes again.
+TEST(ReelcastFisheyeTest, TheSecondRegionShowsItsOwnTurnInItsWindowAndCallsItsDrawingPerFrame) {
+    ReelLibrary lib("Sdkshelf/Reelcast.so", "MEDIA_");
+    ASSERT_TRUE(lib.Loaded()) << dlerror();
+    lib.Get<ReelcastSim::ResetFn>("Sim_Reset")();
+    TestWindow main(192, 96);
+    TestWindow second(120, 120);
+    int port = 0;
+    ASSERT_EQ(REEL(lib, GetFreePort)(&port), 1);
+    ASSERT_EQ(REEL(lib, SetStreamOpenMode)(port, ReelcastApi::kStreamModeFile), 1);
+    ASSERT_EQ(REEL(lib, OpenStream)(port, nullptr, 0, 4 * 1024 * 1024), 1);
+    ASSERT_EQ(REEL(lib, StartFisheyeEx)(port, 0, 0, 0), 1);
+    Fisheye::DewarpParams params{};
+    params.sourceWidth = params.sourceHeight = 96;
+    params.displayCode = 2;
+    ASSERT_EQ(REEL(lib, FisheyeSecondRegion)(port, second.AsPlayWindow(), &params, 1), 1);
+    struct Drawn {
+        std::atomic<int> calls{0};
+        std::atomic<bool> onTestThread{false};
+        std::thread::id test = std::this_thread::get_id();
+    } drawn;
+    auto onDraw = [](int, void* deviceContext, void*, void* user) {
+        auto* d = static_cast<Drawn*>(user);
+        d->onTestThread = d->onTestThread || std::this_thread::get_id() == d->test;
+        if (deviceContext != nullptr) {
+            ++d->calls;
+        }
+    };
+    ASSERT_EQ(REEL(lib, RigisterDrawFunEx)(port, 16, onDraw, &drawn), 1);
+    Fisheye::EptzRecord turn{};
+    turn.command = Fisheye::kEptzRotate;
+    turn.arg8 = 90 * 128;
+    ASSERT_EQ(REEL(lib, FisheyeEptzUpdate)(port, &turn, 1), 1);
+    params.displayCode = 21;
+    ASSERT_EQ(REEL(lib, OptFisheyeParams)(port, 0, &params), 1);
+    for (uint32_t i = 1; i <= 2; ++i) {
+        const std::vector<uint8_t> frame = FisheyeFrame(i, 96);
+        ASSERT_EQ(REEL(lib, InputData)(port, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size())), 1);
+    }
+    ASSERT_EQ(REEL(lib, Play)(port, main.AsPlayWindow()), 1);
+    ASSERT_TRUE(WaitUntil([&] { return drawn.calls >= 2; }));
+    EXPECT_EQ(lib.State(port).framesShown, 2u);
+    EXPECT_FALSE(drawn.onTestThread);
+    // A quarter turn clockwise: sector 0 (just right of straight up) now lies right of the centre.
+    const platform::Raster raster = platform::Windows::rasterCopy(second.handle);
+    const auto sectorAt = [&raster](double bearingDegrees) {
+        const double b = bearingDegrees * 3.14159265358979 / 180;
+        const int x = static_cast<int>(60 + 36 * std::sin(b));
+        const int y = static_cast<int>(60 - 36 * std::cos(b));
+        const platform::ColorRef c = raster.pixel(x, y);
+        return Streamformat::SectorOfColour(Streamformat::Rgb{platform::redOf(c), platform::greenOf(c), platform::blueOf(c)});
+    };
+    EXPECT_EQ(sectorAt(22.5 + 90), 0);
+    EXPECT_EQ(sectorAt(67.5 + 90), 1);
+    ASSERT_EQ(REEL(lib, FisheyeSecondRegion)(port, 0, nullptr, 0), 1);
+    EXPECT_EQ(REEL(lib, FisheyeEptzUpdate)(port, &turn, 1), 0) << "no second region any more";
+    const std::vector<uint8_t> frame = FisheyeFrame(3, 96);
+    ASSERT_EQ(REEL(lib, InputData)(port, reinterpret_cast<const char*>(frame.data()), static_cast<int>(frame.size())), 1);
+    ASSERT_TRUE(WaitUntil([&] { return lib.State(port).framesShown >= 3; }));
+    EXPECT_EQ(drawn.calls, 2);
+    ASSERT_EQ(REEL(lib, Stop)(port), 1);
+    lib.Get<ReelcastSim::ResetFn>("Sim_Reset")();
 }
 
 }  // namespace
