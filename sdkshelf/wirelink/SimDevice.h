@@ -16,6 +16,7 @@
 #include "sdkshelf/wirelink/OsdScript.h"
 #include "sdkshelf/wirelink/SnapService.h"
 #include "sdkshelf/wirelink/StatisticsService.h"
+#include "sdkshelf/wirelink/SpliceSensors.h"
 #include "sdkshelf/wirelink/ThermalAndGround.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -183,6 +184,7 @@ class SimDevice {
     Json::Value methods_;
     Json::Value radarTargets_;
     ThermalAndGround thermal_;  // ground calibration and thermal frames
+    SpliceSensors splice_;      // a two-sensor camera's pictures, parameters and uploaded maps
     Json::Value radiometry_;  // {"unit", "temperatures": rows of cells over the picture}
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;

@@ -1,0 +1,45 @@
+#pragma once
+// A simulated two-sensor camera's splice answers ("splice" of the devices file): its capabilities,
+// the still picture of each sensor taken on request (two overlapping views of one textured scene,
+// kept as the device files "/ISP_dev_0.jpg" and "/ISP_dev_1.jpg"), its splice parameters, and the
+// splice maps a client uploads, kept as device files in the order they arrive.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+namespace Wirelink {
+
+class SpliceSensors {
+  public:
+    using Files = std::map<std::string, std::vector<uint8_t>>;
+
+    // "splice": {"channel" (0), "width" (600), "height" (240), "overlap" (200 columns)}.
+    void Load(const Json::Value& entry);
+    // The reply to a "MultiVideo." method, or nothing when it is not one or the device has no
+    // splice; pictures taken and maps uploaded go to (and stay in) `files`.
+    std::optional<Json::Value> Answer(const std::string& method, const Json::Value& params,
+                                      const std::vector<uint8_t>& attachmentIn, Files& files);
+    // The device file name of the n-th map uploaded to a channel (n from 0).
+    static std::string UploadName(int channel, int n);
+    // The scene's grey value at (x, y): value noise on an 8-pixel lattice.
+    static int SceneValue(int x, int y);
+
+  private:
+    Json::Value Capabilities() const;
+    Json::Value TakePictures(Files& files) const;
+    Json::Value Parameters() const;
+    Json::Value KeepUpload(const Json::Value& params, const std::vector<uint8_t>& data, Files& files);
+
+    bool present_ = false;
+    int channel_ = 0;
+    int width_ = 600;
+    int height_ = 240;
+    int overlap_ = 200;
+    std::map<int, int> uploaded_;  // channel -> maps kept so far
+};
+
+}  // namespace Wirelink
