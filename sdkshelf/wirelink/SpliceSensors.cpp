@@ -42,7 +42,8 @@ void SpliceSensors::Load(const Json::Value& entry) {
     channel_ = splice.get("channel", 0).asInt();
     width_ = std::clamp(splice.get("width", 600).asInt(), 16, 4096);
     height_ = std::clamp(splice.get("height", 240).asInt(), 16, 4096);
-    overlap_ = std::clamp(splice.get("overlap", 200).asInt(), 0, width_);
+    overlap_ = std::clamp(splice.get("overlap", 200).asInt(), 0, width_ - 1);
+    sensors_ = std::clamp(splice.get("sensors", kSensors).asInt(), kSensors, 16);
 }
 
 std::optional<Json::Value> SpliceSensors::Answer(const std::string& method, const Json::Value& params,
@@ -52,7 +53,7 @@ std::optional<Json::Value> SpliceSensors::Answer(const std::string& method, cons
     }
     const std::string call = method.substr(11);
     if (call != "getSpliceCaps" && call != "genAVSAutoFTPicture" && call != "getAutoSpliceParams" &&
-        call != "upLoadSpliceFile") {
+        call != "getAVSAutoFTConfig" && call != "upLoadSpliceFile") {
         return std::nullopt;
     }
     if (!params.isObject() || !params["Channel"].isIntegral() || params["Channel"].asInt() != channel_) {
@@ -61,6 +62,7 @@ std::optional<Json::Value> SpliceSensors::Answer(const std::string& method, cons
     if (call == "getSpliceCaps") return Capabilities();
     if (call == "genAVSAutoFTPicture") return TakePictures(files);
     if (call == "getAutoSpliceParams") return Parameters();
+    if (call == "getAVSAutoFTConfig") return PictureSize();
     return KeepUpload(params, attachmentIn, files);
 }
 
@@ -95,10 +97,10 @@ Json::Value SpliceSensors::Capabilities() const {
     return reply;
 }
 
-// Sensor 0 sees the scene's columns 0 .. width - 1, sensor 1 the next ones, the last `overlap` of
-// sensor 0's shared.
+// Sensor 0 sees the scene's columns 0 .. width - 1, each next sensor the next ones, sharing the
+// last `overlap` columns of the sensor before it.
 Json::Value SpliceSensors::TakePictures(Files& files) const {
-    for (int sensor = 0; sensor < kSensors; ++sensor) {
+    for (int sensor = 0; sensor < sensors_; ++sensor) {
         const int first = sensor * (width_ - overlap_);
         Streamformat::Picture picture(width_, height_, {0, 0, 0});
         std::vector<uint8_t>& pixels = picture.Pixels();
@@ -114,7 +116,11 @@ Json::Value SpliceSensors::TakePictures(Files& files) const {
             return Refused("Picture failed");
         }
         char name[32];
-        std::snprintf(name, sizeof(name), "/ISP_dev_%d.jpg", sensor);
+        if (sensor < kSensors) {
+            std::snprintf(name, sizeof(name), "/ISP_dev_%d.jpg", sensor);
+            files[name] = jpeg;
+        }
+        std::snprintf(name, sizeof(name), "/camera_%d.jpg", sensor);
         files[name] = std::move(jpeg);
     }
     Json::Value reply;
@@ -149,6 +155,15 @@ Json::Value SpliceSensors::Parameters() const {
     for (int i = 0; i < kSensors; ++i) {
         params["MatchPos"].append(Json::Value(Json::objectValue));
     }
+    return reply;
+}
+
+Json::Value SpliceSensors::PictureSize() const {
+    Json::Value reply;
+    reply["result"] = true;
+    reply["params"]["SrcWidth"] = width_;
+    reply["params"]["SrcHeight"] = height_;
+    reply["params"]["SensorNum"] = sensors_;
     return reply;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// A simulated two-sensor camera's splice answers ("splice" of the devices file): its capabilities,
-// the still picture of each sensor taken on request (two overlapping views of one textured scene,
-// kept as the device files "/ISP_dev_0.jpg" and "/ISP_dev_1.jpg"), its splice parameters, and the
-// splice maps a client uploads, kept as device files in the order they arrive.
+// A simulated multi-sensor camera's splice answers ("splice" of the devices file): its capabilities,
+// the still picture of each sensor taken on request (overlapping views of one textured scene, side
+// by side: the first two kept as the device files "/ISP_dev_0.jpg" and "/ISP_dev_1.jpg" for the
+// two-sensor splice, all of them as "/camera_<n>.jpg" for the panorama), its splice parameters and
+// picture size, and the splice maps and panorama files a client uploads, kept as device files in
+// the order they arrive.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -17,7 +19,7 @@ class SpliceSensors {
   public:
     using Files = std::map<std::string, std::vector<uint8_t>>;
 
-    // "splice": {"channel" (0), "width" (600), "height" (240), "overlap" (200 columns)}.
+    // "splice": {"channel" (0), "width" (600), "height" (240), "overlap" (200 columns), "sensors" (2)}.
     void Load(const Json::Value& entry);
     // The reply to a "MultiVideo." method, or nothing when it is not one or the device has no
     // splice; pictures taken and maps uploaded go to (and stay in) `files`.
@@ -32,6 +34,7 @@ class SpliceSensors {
     Json::Value Capabilities() const;
     Json::Value TakePictures(Files& files) const;
     Json::Value Parameters() const;
+    Json::Value PictureSize() const;
     Json::Value KeepUpload(const Json::Value& params, const std::vector<uint8_t>& data, Files& files);
 
     bool present_ = false;
@@ -39,6 +42,7 @@ class SpliceSensors {
     int width_ = 600;
     int height_ = 240;
     int overlap_ = 200;
+    int sensors_ = 2;
     std::map<int, int> uploaded_;  // channel -> maps kept so far
 };
 

@@ -14,7 +14,7 @@ namespace {
 const char* kTwoSensorCamera = R"({"devices": [{
   "address": "10.0.0.5", "port": 37777, "channels": 1,
   "users": [{"name": "admin", "password": "secret1"}],
-  "splice": {"channel": 0, "width": 320, "height": 96, "overlap": 180}
+  "splice": {"channel": 0, "width": 320, "height": 96, "overlap": 180, "sensors": 3}
 }]})";
 
 // A two-sensor camera (kept maps are named "/SpliceFile_<channel>_<n>")'s splice answers, its pictures and the maps it keeps.
@@ -92,6 +92,19 @@ TEST_F(WirelinkSpliceTest, TakenPicturesAreTwoViewsOverlappingByTheGivenColumns)
     }
     EXPECT_LT(same / (48 * 90), 4.0);
     EXPECT_GT(shifted / (48 * 90), 10.0);
+    // The panorama's pictures: every sensor, the first two the same as the splice's.
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> jpeg = DeviceFile("/camera_" + std::to_string(i) + ".jpg", found);
+        EXPECT_TRUE(found) << i;
+        if (i < 2) {
+            EXPECT_EQ(jpeg, DeviceFile("/ISP_dev_" + std::to_string(i) + ".jpg", found)) << i;
+        }
+    }
+    DeviceFile("/camera_3.jpg", found);
+    EXPECT_FALSE(found);
+    const Json::Value size = Splice("getAVSAutoFTConfig")["params"];
+    EXPECT_EQ(size["SrcWidth"].asInt(), 320);
+    EXPECT_EQ(size["SrcHeight"].asInt(), 96);
 }
 
 TEST_F(WirelinkSpliceTest, ParametersDescribeTheSensorsAndTheJoinedWidth) {
