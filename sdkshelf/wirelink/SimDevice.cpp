@@ -948,6 +948,12 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
 
 namespace Wirelink {
 
+std::shared_ptr<const std::vector<uint8_t>> SimDevice::LiveScene(int channel, int width, int height,
+                                                                int quality) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return splice_.LiveScene(channel, width, height, quality);
+}
+
 int SimDevice::FisheyeInstallKind(int channel) const {
     const auto found = fisheye_.find(channel);
     return found == fisheye_.end() ? -1 : found->second;

@@ -97,6 +97,8 @@ class SimDevice {
     std::shared_ptr<const OsdScript> Osd(int channel) const;
     // The mount a fisheye channel reports (its install kind); -1 for a channel of a plain camera.
     int FisheyeInstallKind(int channel) const;
+    // The still picture a channel's live video shows (the splice scene seen from a column), or null.
+    std::shared_ptr<const std::vector<uint8_t>> LiveScene(int channel, int width, int height, int quality) const;
     // Records of the channel overlapping [from, to) of the type (0: any), in start order.
     std::vector<SimRecord> Records(int channel, int type, int64_t from, int64_t to) const;
     // The record named by a file path, or by channel and start time when the path is empty.

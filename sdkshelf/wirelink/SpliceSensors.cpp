@@ -36,8 +36,14 @@ void SpliceSensors::Load(const Json::Value& entry) {
     const Json::Value& splice = entry["splice"];
     present_ = splice.isObject();
     uploaded_.clear();
+    liveColumns_.clear();
     if (!present_) {
         return;
+    }
+    for (const Json::Value& live : splice["liveScene"]) {
+        if (live.isObject()) {
+            liveColumns_[live.get("channel", 0).asInt()] = std::clamp(live.get("column", 0).asInt(), 0, 1 << 20);
+        }
     }
     channel_ = splice.get("channel", 0).asInt();
     width_ = std::clamp(splice.get("width", 600).asInt(), 16, 4096);
@@ -97,21 +103,39 @@ Json::Value SpliceSensors::Capabilities() const {
     return reply;
 }
 
+namespace {
+
+Streamformat::Picture PaintView(int firstColumn, int width, int height) {
+    Streamformat::Picture picture(width, height, {0, 0, 0});
+    std::vector<uint8_t>& pixels = picture.Pixels();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const auto value = static_cast<uint8_t>(SpliceSensors::SceneValue(firstColumn + x, y));
+            uint8_t* pixel = pixels.data() + (static_cast<size_t>(y) * width + x) * 3;
+            pixel[0] = pixel[1] = pixel[2] = value;
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::vector<uint8_t>> SpliceSensors::LiveScene(int channel, int width, int height,
+                                                                    int quality) const {
+    const auto found = liveColumns_.find(channel);
+    if (!present_ || found == liveColumns_.end() || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    return std::make_shared<const std::vector<uint8_t>>(
+        Streamformat::JpegCodec::Encode(PaintView(found->second, width, height), quality));
+}
+
 // Sensor 0 sees the scene's columns 0 .. width - 1, each next sensor the next ones, sharing the
 // last `overlap` columns of the sensor before it.
 Json::Value SpliceSensors::TakePictures(Files& files) const {
     for (int sensor = 0; sensor < sensors_; ++sensor) {
-        const int first = sensor * (width_ - overlap_);
-        Streamformat::Picture picture(width_, height_, {0, 0, 0});
-        std::vector<uint8_t>& pixels = picture.Pixels();
-        for (int y = 0; y < height_; ++y) {
-            for (int x = 0; x < width_; ++x) {
-                const auto value = static_cast<uint8_t>(SceneValue(first + x, y));
-                uint8_t* pixel = pixels.data() + (static_cast<size_t>(y) * width_ + x) * 3;
-                pixel[0] = pixel[1] = pixel[2] = value;
-            }
-        }
-        std::vector<uint8_t> jpeg = Streamformat::JpegCodec::Encode(picture, kQuality);
+        std::vector<uint8_t> jpeg =
+            Streamformat::JpegCodec::Encode(PaintView(sensor * (width_ - overlap_), width_, height_), kQuality);
         if (jpeg.empty()) {
             return Refused("Picture failed");
         }

@@ -7,6 +7,7 @@
 // the order they arrive.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ class SpliceSensors {
   public:
     using Files = std::map<std::string, std::vector<uint8_t>>;
 
-    // "splice": {"channel" (0), "width" (600), "height" (240), "overlap" (200 columns), "sensors" (2)}.
+    // "splice": {"channel" (0), "width" (600), "height" (240), "overlap" (200 columns), "sensors" (2),
+    //            "liveScene": [{"channel", "column"}]}.
     void Load(const Json::Value& entry);
     // The reply to a "MultiVideo." method, or nothing when it is not one or the device has no
     // splice; pictures taken and maps uploaded go to (and stay in) `files`.
@@ -29,6 +31,9 @@ class SpliceSensors {
     static std::string UploadName(int channel, int n);
     // The scene's grey value at (x, y): value noise on an 8-pixel lattice.
     static int SceneValue(int x, int y);
+    // The JPEG a channel of "liveScene" shows live: the scene from its "column" at the stream's
+    // size; null for other channels.
+    std::shared_ptr<const std::vector<uint8_t>> LiveScene(int channel, int width, int height, int quality) const;
 
   private:
     Json::Value Capabilities() const;
@@ -44,6 +49,7 @@ class SpliceSensors {
     int overlap_ = 200;
     int sensors_ = 2;
     std::map<int, int> uploaded_;  // channel -> maps kept so far
+    std::map<int, int> liveColumns_;  // channel -> the scene's first column its live video shows
 };
 
 }  // namespace Wirelink
