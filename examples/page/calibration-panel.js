@@ -4,7 +4,9 @@
 // on the video, the focus tools of the selected window, and substitute resolutions for the stream
 // text of a channel; GPS points on a snapshot of a channel, the ground-calibration check map of the
 // selected window, a map picture (GeoTIFF) in view 0 and thermal radiometry captures into a folder;
-// the splice maps of a two-sensor camera, computed on this computer and uploaded to the camera.
+// the splice maps of a two-sensor camera, computed on this computer and uploaded to the camera, a
+// panorama of a camera's sensors through the panorama program, and point pairs between a panorama
+// and a dome channel through the point-matching program.
 // What the component reports ("ManualCalibrationData", "ManualLocate",
 // "MeasureDistance", "FocusStatus", "DepthFieldStatus", "SelectLocolFocusRegion") is listed below,
 // newest first.
@@ -13,7 +15,8 @@
 
   const EVENTS = ['ManualCalibrationData', 'ManualLocate', 'MeasureDistance', 'FocusStatus', 'DepthFieldStatus',
                   'SelectLocolFocusRegion', 'GPSvCameraCalibrationData', 'GPSvCameraCalibrationResolution',
-                  'CalibrateCheck', 'TIFFCalibrationData', 'binocularHeatmap', 'eventname'];
+                  'CalibrateCheck', 'TIFFCalibrationData', 'binocularHeatmap', 'eventname', 'JpegVideoJoinInfo',
+                  'PicturesResult', 'AutoCalibrationData'];
   const SPLICE_MAPS = ['MapLeft', 'MapRight', 'MapInfoLeft', 'MapInfoRight'];
 
   class CalibrationPanel {
@@ -113,10 +116,26 @@
         this.button('UpLoadSpliceFile', 'calib-splice-upload',
                     () => this.page.call('UpLoadSpliceFile', { nChannel: Number(spliceChannel.value) })),
         ' maps: ', this.spliceMaps);
+      const lens = this.input('calib-join-lens', '{"totalSensorNum": 2, "imageNums": 2, "lensInfo": {"rotate": 0}}', 48);
+      const join = document.createElement('p');
+      join.append('Panorama: lens ', lens,
+        this.button('SetLensInfo', 'calib-join-lens-set', () => this.page.call('SetLensInfo', { leninfo: lens.value })),
+        this.button('StartVideoJoin', 'calib-join-start',
+                    () => this.page.call('StartVideoJoin', { channel: Number(spliceChannel.value) })),
+        this.button('UpLoadSpliceFile (panorama)', 'calib-join-upload',
+                    () => this.page.call('UpLoadSpliceFile', { channel: Number(spliceChannel.value) })));
+      const matching = this.input('calib-auto-data', '{"info": [{"channel": 1, "sensor": [[100, 20, 1], [200, 20, 1]]}]}', 48);
+      const automatic = document.createElement('p');
+      automatic.append('Point matching (panorama in window 0, dome in window 1): ', matching,
+        this.button('BeginAutoCalibration', 'calib-auto-start', () => {
+          let data;
+          try { data = JSON.parse(matching.value); } catch (error) { data = matching.value; }
+          return this.page.call('BeginAutoCalibration', { data });
+        }));
       this.events = document.createElement('ol');
       this.events.id = 'calib-events';
       this.events.reversed = true;
-      e.append(legend, calibration, points, tools, fraud, gps, maps, splice, this.events);
+      e.append(legend, calibration, points, tools, fraud, gps, maps, splice, join, automatic, this.events);
     }
 
     // A button that switches a method's flag on and off and shows the state it is in.

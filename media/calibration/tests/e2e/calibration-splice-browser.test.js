@@ -1,6 +1,7 @@
 // Splicing through the example page in headless Chromium: the two-sensor camera logged in from the
 // page, the splice started from the calibration panel, the four maps' links of "eventname" shown
-// there naming the files written, and the maps uploaded to the camera from the same row.
+// there naming the files written, and the maps uploaded to the camera from the same row; then the
+// panorama row joins the sensors' pictures through the panorama program.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -13,7 +14,8 @@ const { requireChromium, runPageChecks, connectDevice } = require('../../../../t
 const MAPS = ['MapLeft', 'MapRight', 'MapInfoLeft', 'MapInfoRight'];
 
 async function main() {
-  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Eyeweld.so', 'Sdkshelf/Wirelink.so', 'Panekit.so']);
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Eyeweld.so', 'Stitchery', 'Seamweave.so', 'Sdkshelf/Wirelink.so',
+                                'Panekit.so']);
   const chromium = requireChromium();
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'calibration-splice-browser-'));
   const home = path.join(storage, 'home');
@@ -58,6 +60,17 @@ async function main() {
       ['the same row uploads the maps to the camera', async () => {
         await press('calib-splice-upload');
         await replied('UpLoadSpliceFile', true);
+      }],
+      ['the panorama row joins the two sensors\' pictures and lists "JpegVideoJoinInfo"', async () => {
+        await press('calib-join-lens-set');
+        await replied('SetLensInfo', true);
+        await press('calib-join-start');
+        await replied('StartVideoJoin', true);
+        const item = await page.waitForSelector('#calib-events li[data-event="JpegVideoJoinInfo"]', { timeout: 20000 }).catch(explain);
+        const joined = JSON.parse(await item.getAttribute('data-params'));
+        assert.strictEqual(joined.result, true, JSON.stringify(joined));
+        assert.strictEqual(joined.pic, path.join(work, 'pano.bmp'));
+        assert.ok(fs.statSync(joined.pic).size > 0);
       }],
     ];
   });
