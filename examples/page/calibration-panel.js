@@ -3,7 +3,10 @@
 // added at 0, 0, dragged with the mouse, fixed and deleted), manual locate and distance measuring
 // on the video, the focus tools of the selected window, and substitute resolutions for the stream
 // text of a channel; GPS points on a snapshot of a channel, the ground-calibration check map of the
-// selected window, a map picture (GeoTIFF) in view 0 and thermal radiometry captures into a folder.
+// selected window, a map picture (GeoTIFF) in view 0 and thermal radiometry captures into a folder;
+// the splice maps of a two-sensor camera, computed on this computer and uploaded to the camera, a
+// panorama of a camera's sensors through the panorama program, and point pairs between a panorama
+// and a dome channel through the point-matching program.
 // What the component reports ("ManualCalibrationData", "ManualLocate",
 // "MeasureDistance", "FocusStatus", "DepthFieldStatus", "SelectLocolFocusRegion") is listed below,
 // newest first.
@@ -12,7 +15,9 @@
 
   const EVENTS = ['ManualCalibrationData', 'ManualLocate', 'MeasureDistance', 'FocusStatus', 'DepthFieldStatus',
                   'SelectLocolFocusRegion', 'GPSvCameraCalibrationData', 'GPSvCameraCalibrationResolution',
-                  'CalibrateCheck', 'TIFFCalibrationData', 'binocularHeatmap'];
+                  'CalibrateCheck', 'TIFFCalibrationData', 'binocularHeatmap', 'eventname', 'JpegVideoJoinInfo',
+                  'PicturesResult', 'AutoCalibrationData'];
+  const SPLICE_MAPS = ['MapLeft', 'MapRight', 'MapInfoLeft', 'MapInfoRight'];
 
   class CalibrationPanel {
     // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
@@ -97,10 +102,40 @@
         this.button('SnatchAtHeatmapData', 'calib-thermal-start', () => this.page.call('SnatchAtHeatmapData', {
           channel: 0, totalFrames: Number(frames.value), mode: 0, path: thermalPath.value })),
         this.button('StopSnatchAtHeatmapData', 'calib-thermal-stop', () => this.page.call('StopSnatchAtHeatmapData', {})));
+      const spliceChannel = this.input('calib-splice-channel', '0', 2);
+      this.spliceMaps = document.createElement('span');
+      this.spliceMaps.id = 'calib-splice-maps';
+      const splice = document.createElement('p');
+      splice.append('Two-sensor splice: channel ', spliceChannel,
+        // The picture server first: the maps' URLs carry its port.
+        this.button('StartVideoConcat', 'calib-splice-start', async () => {
+          await this.page.call('StartHttpServer', {});
+          this.spliceMaps.textContent = 'splicing...';
+          return this.page.call('StartVideoConcat', { nChannel: Number(spliceChannel.value) });
+        }),
+        this.button('UpLoadSpliceFile', 'calib-splice-upload',
+                    () => this.page.call('UpLoadSpliceFile', { nChannel: Number(spliceChannel.value) })),
+        ' maps: ', this.spliceMaps);
+      const lens = this.input('calib-join-lens', '{"totalSensorNum": 2, "imageNums": 2, "lensInfo": {"rotate": 0}}', 48);
+      const join = document.createElement('p');
+      join.append('Panorama: lens ', lens,
+        this.button('SetLensInfo', 'calib-join-lens-set', () => this.page.call('SetLensInfo', { leninfo: lens.value })),
+        this.button('StartVideoJoin', 'calib-join-start',
+                    () => this.page.call('StartVideoJoin', { channel: Number(spliceChannel.value) })),
+        this.button('UpLoadSpliceFile (panorama)', 'calib-join-upload',
+                    () => this.page.call('UpLoadSpliceFile', { channel: Number(spliceChannel.value) })));
+      const matching = this.input('calib-auto-data', '{"info": [{"channel": 1, "sensor": [[100, 20, 1], [200, 20, 1]]}]}', 48);
+      const automatic = document.createElement('p');
+      automatic.append('Point matching (panorama in window 0, dome in window 1): ', matching,
+        this.button('BeginAutoCalibration', 'calib-auto-start', () => {
+          let data;
+          try { data = JSON.parse(matching.value); } catch (error) { data = matching.value; }
+          return this.page.call('BeginAutoCalibration', { data });
+        }));
       this.events = document.createElement('ol');
       this.events.id = 'calib-events';
       this.events.reversed = true;
-      e.append(legend, calibration, points, tools, fraud, gps, maps, this.events);
+      e.append(legend, calibration, points, tools, fraud, gps, maps, splice, join, automatic, this.events);
     }
 
     // A button that switches a method's flag on and off and shows the state it is in.
@@ -118,7 +153,26 @@
       return b;
     }
 
+    // "eventname" carries a JSON text: the four maps' URLs and the valid rectangle.
+    showSplice(text) {
+      let param = null;
+      try { param = JSON.parse(text).param; } catch (error) { param = null; }
+      this.spliceMaps.textContent = '';
+      if (!param) { this.spliceMaps.textContent = 'unreadable: ' + text; return; }
+      for (const name of SPLICE_MAPS) {
+        const item = document.createElement('a');
+        item.className = 'splice-map';
+        item.dataset.map = name;
+        item.href = param[name];
+        item.textContent = name;
+        this.spliceMaps.append(item, ' ');
+      }
+      this.spliceMaps.append('valid ' + [param.Rect_left, param.Rect_top, param.Rect_width, param.Rect_height].join(', ') +
+                             ', stitch mode ' + param.MC_STITCH_MOD);
+    }
+
     attach(client) {
+      client.on('eventname', (params) => this.showSplice(params));
       for (const name of EVENTS) {
         client.on(name, (params) => {
           const item = document.createElement('li');

@@ -29,7 +29,8 @@ CAutoCalibration::CAutoCalibration(const ComponentContext* context) {
 CAutoCalibration::~CAutoCalibration() {
     alive_->store(false);
     bindings_.Release();
-    // The worker uses this object; its waits are the device's and the program's.
+    // The worker uses this object; its waits are the device's and the program's, which a stop ends.
+    program_.Stop();
     worker_.Join();
 }
 

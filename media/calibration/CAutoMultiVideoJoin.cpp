@@ -41,7 +41,8 @@ CAutoMultiVideoJoin::~CAutoMultiVideoJoin() {
     exiting_.store(true);
     alive_->store(false);
     bindings_.Release();
-    // The worker uses this object: it ends without an event once the program has returned.
+    // The worker uses this object: a program still running is ended, and the worker ends without an event.
+    program_.Stop();
     worker_.Join();
 }
 

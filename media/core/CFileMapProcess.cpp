@@ -1,10 +1,17 @@
 #include "media/core/CFileMapProcess.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/LogLevelTable.h"
 #include "framework/LogWriter.h"
+#include "framework/Settings.h"
+#include "platform/ModulePath.h"
 #include "platform/NamedMutex.h"
 #include "platform/process/Process.h"
 #include "platform/process/SharedMemory.h"
@@ -32,6 +39,15 @@ constexpr const char* kLogSource = "..\\..\\..\\Src\\Win32\\FileMapProcess";
 constexpr int kErrorLevel = 4;
 
 CFileMapProcess::LogSink g_logSink = nullptr;
+
+constexpr const char* kTimeoutSetting = "helperProgramTimeoutSeconds";
+constexpr int kDefaultTimeoutSeconds = 600;
+constexpr int kMaxTimeoutSeconds = 86400;
+
+bool Stopped(int stopFd) {
+    pollfd fd{stopFd, POLLIN, 0};
+    return stopFd >= 0 && ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+}
 
 void LogError(const std::string& text, int line, const char* function) {
     WriteLogLevel4(kLogModule, text, kLogSource, line, function);
@@ -61,10 +77,13 @@ bool Waited(platform::NamedMutex* mutex, int line, const char* function) {
 
 }  // namespace
 
-CFileMapProcess::CFileMapProcess() = default;
+CFileMapProcess::CFileMapProcess() : stopFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 CFileMapProcess::~CFileMapProcess() {
     Close();
+    if (stopFd_ >= 0) {
+        ::close(stopFd_);
+    }
     if (child_ > 0) {
         platform::Process::terminate(child_);
         child_ = 0;
@@ -186,14 +205,47 @@ void CFileMapProcess::KillProcessByName(const std::string& exeName) {
     }
 }
 
+void CFileMapProcess::Stop() {
+    if (stopFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof(one));
+    }
+}
+
+int CFileMapProcess::RunTimeoutMs() const {
+    if (runTimeoutMs_ >= 0) {
+        return runTimeoutMs_;
+    }
+    const std::string install = platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&LogError));
+    const CSettings settings = CSettings::LoadFor(install.empty() ? "." : install);
+    const int seconds = settings.GetInt(kTimeoutSetting, kDefaultTimeoutSeconds);
+    return seconds > 0 && seconds <= kMaxTimeoutSeconds ? seconds * 1000 : kDefaultTimeoutSeconds * 1000;
+}
+
 bool CFileMapProcess::RunProcessAndWait(const std::string& exePath, const std::string& name) {
+    if (Stopped(stopFd_)) {
+        return false;
+    }
     KillProcessByName(name + kExeSuffix);
     const pid_t pid = platform::Process::start(ProgramPath(exePath));
     if (pid <= 0) {
         return false;
     }
     child_ = pid;
-    platform::Process::wait(pid);
+    const int timeoutMs = RunTimeoutMs();
+    int exitCode = 0;
+    const platform::Process::WaitOutcome outcome = platform::Process::waitFor(pid, timeoutMs, stopFd_, exitCode);
+    if (outcome != platform::Process::WaitOutcome::Ended) {
+        // A program that hangs would hold its caller's worker for good: it is ended instead.
+        platform::Process::terminate(pid);
+        child_ = 0;
+        LogError(outcome == platform::Process::WaitOutcome::TimedOut
+                     ? "RunProcessAndWait: program did not end within " + std::to_string(timeoutMs) + " ms: " +
+                           ProgramPath(exePath)
+                     : "RunProcessAndWait: stopped: " + ProgramPath(exePath),
+                 __LINE__, "Foundation::CFileMapProcess::RunProcessAndWait");
+        return false;
+    }
     child_ = 0;  // reaped: nothing is left to end
     return true;
 }

@@ -26,11 +26,17 @@ class CFileMapProcess {
     // Closes the channel and ends a kept child.
     ~CFileMapProcess();
 
-    // Server side.
+    // Server side. Run waits for the program at most the run time-out (the setting
+    // "helperProgramTimeoutSeconds", 600 by default; SetRunTimeout overrides it) and until a Stop:
+    // a program still running then is ended and Run answers false.
     bool Run(const std::string& name, const std::string& exePath, const void* data, std::size_t length);
     bool CreateFileMemo(const std::string& name);
     bool RunProcessAndWait(const std::string& exePath, const std::string& name);
     static void KillProcessByName(const std::string& exeName);
+    void SetRunTimeout(int milliseconds) { runTimeoutMs_ = milliseconds; }
+    // From any thread: ends the program a Run waits for, and every later Run fails at once (the
+    // owner is going away).
+    void Stop();
 
     // Client side: opens an existing channel; true exactly when its mutex opened. Each failure is
     // logged with its error code.
@@ -52,10 +58,14 @@ class CFileMapProcess {
     static std::string ProgramPath(const std::string& exePath);
 
   private:
+    int RunTimeoutMs() const;
+
     std::unique_ptr<platform::SharedMemory> region_;
     std::unique_ptr<platform::NamedMutex> mutex_;
     std::string mutexName_;
     pid_t child_ = 0;
+    int runTimeoutMs_ = -1;  // below 0: the setting's
+    int stopFd_ = -1;        // readable once stopped
 };
 
 }  // namespace Foundation

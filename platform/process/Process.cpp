@@ -4,10 +4,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -74,6 +78,62 @@ int Process::wait(pid_t pid) {
         return -1;
     }
     return WEXITSTATUS(status);
+}
+
+namespace {
+
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// True once the child has ended (reaped, status set); false while it runs or on an error.
+bool Reaped(pid_t pid, int& status) {
+    pid_t done = -1;
+    do {
+        done = ::waitpid(pid, &status, WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    return done == pid;
+}
+
+}  // namespace
+
+Process::WaitOutcome Process::waitFor(pid_t pid, int timeoutMs, int cancelFd, int& exitCode) {
+    exitCode = -1;
+    if (pid <= 0) {
+        return WaitOutcome::Ended;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    // A process descriptor becomes readable when the child ends; without one (an old kernel) the
+    // child is looked at every 20 ms.
+    const int processFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    int status = 0;
+    WaitOutcome outcome = WaitOutcome::TimedOut;
+    for (;;) {
+        if (Reaped(pid, status)) {
+            exitCode = ExitCodeOf(status);
+            outcome = WaitOutcome::Ended;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd fds[2] = {{processFd, POLLIN, 0}, {cancelFd, POLLIN, 0}};
+        const int slice = processFd >= 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30)) : 
+                                           static_cast<int>(std::min<long long>(left.count(), 20));
+        const int ready = ::poll(fds, 2, slice);
+        if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+            outcome = WaitOutcome::Cancelled;
+            break;
+        }
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    if (processFd >= 0) {
+        ::close(processFd);
+    }
+    return outcome;
 }
 
 bool Process::terminate(pid_t pid) {

@@ -14,6 +14,10 @@ class Process {
     static pid_t start(const std::string& path);
     // Waits without a time limit; the exit code, or -1 (also for a program ended by a signal).
     static int wait(pid_t pid);
+    enum class WaitOutcome { Ended, TimedOut, Cancelled };
+    // Waits for our child at most timeoutMs, or until cancelFd (when >= 0) becomes readable. Ended:
+    // the child is reaped and exitCode holds wait()'s answer; otherwise it is still running.
+    static WaitOutcome waitFor(pid_t pid, int timeoutMs, int cancelFd, int& exitCode);
     // Ends the process (SIGKILL) and reaps it when it is our child; false when it is gone.
     static bool terminate(pid_t pid);
     // The first process of this user whose executable file name equals exeName exactly; 0 if none.

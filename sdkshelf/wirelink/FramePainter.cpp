@@ -61,6 +61,9 @@ std::vector<uint8_t> FramePainter::PaintJpeg(uint32_t sequence, const std::tm& l
     if (fisheyeJpeg_) {
         return *fisheyeJpeg_;
     }
+    if (still_ && !still_->empty()) {
+        return *still_;
+    }
     const auto background = kBackgrounds[channel_ % (sizeof(kBackgrounds) / sizeof(kBackgrounds[0]))];
     Streamformat::Picture picture(params_.width, params_.height, background);
     const int scale = std::max(1, params_.width / 180);

@@ -22,6 +22,9 @@ class FramePainter {
     std::vector<uint8_t> PaintJpeg(uint32_t sequence, const std::tm& shown) const;
     // A fisheye camera (install kind >= 0) shows the fisheye test scene and carries its lens data.
     void SetFisheye(int installKind);
+    // A still picture (a JPEG of the stream's size) shown in every frame instead of the painted one;
+    // null keeps the painted frames.
+    void SetStill(std::shared_ptr<const std::vector<uint8_t>> jpeg) { still_ = std::move(jpeg); }
     // The lens data frame, sent before the first picture and then once a second; empty for a plain
     // camera or between those.
     std::vector<uint8_t> LensFrame(uint32_t sequence, uint64_t elapsedMs) const;
@@ -34,6 +37,7 @@ class FramePainter {
     int encoding_;
     int fisheyeInstallKind_ = -1;
     std::shared_ptr<const std::vector<uint8_t>> fisheyeJpeg_;  // the scene does not change
+    std::shared_ptr<const std::vector<uint8_t>> still_;
 };
 
 }  // namespace Wirelink

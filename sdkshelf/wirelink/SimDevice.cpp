@@ -199,6 +199,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     radiometry_ = entry.get("radiometry", Json::Value());
     LoadRadar(entry["radar"]);
     thermal_.Load(entry);
+    splice_.Load(entry);
     const Json::Value& presets = entry["presets"];
     presets_ = Json::Value(Json::arrayValue);
     if (presets.isArray() && !presets.empty() && presets[0].isArray()) {
@@ -520,6 +521,9 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
         return PointTemperature(params);
     }
     if (auto answered = thermal_.Answer(method, params, attachmentOut)) {
+        return *answered;
+    }
+    if (auto answered = splice_.Answer(method, params, attachmentIn, files_)) {
         return *answered;
     }
     if (service == "FileManager") {
@@ -943,6 +947,12 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
 }  // namespace Wirelink
 
 namespace Wirelink {
+
+std::shared_ptr<const std::vector<uint8_t>> SimDevice::LiveScene(int channel, int width, int height,
+                                                                int quality) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return splice_.LiveScene(channel, width, height, quality);
+}
 
 int SimDevice::FisheyeInstallKind(int channel) const {
     const auto found = fisheye_.find(channel);

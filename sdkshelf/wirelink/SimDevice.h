@@ -16,6 +16,7 @@
 #include "sdkshelf/wirelink/OsdScript.h"
 #include "sdkshelf/wirelink/SnapService.h"
 #include "sdkshelf/wirelink/StatisticsService.h"
+#include "sdkshelf/wirelink/SpliceSensors.h"
 #include "sdkshelf/wirelink/ThermalAndGround.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
 
@@ -96,6 +97,8 @@ class SimDevice {
     std::shared_ptr<const OsdScript> Osd(int channel) const;
     // The mount a fisheye channel reports (its install kind); -1 for a channel of a plain camera.
     int FisheyeInstallKind(int channel) const;
+    // The still picture a channel's live video shows (the splice scene seen from a column), or null.
+    std::shared_ptr<const std::vector<uint8_t>> LiveScene(int channel, int width, int height, int quality) const;
     // Records of the channel overlapping [from, to) of the type (0: any), in start order.
     std::vector<SimRecord> Records(int channel, int type, int64_t from, int64_t to) const;
     // The record named by a file path, or by channel and start time when the path is empty.
@@ -183,6 +186,7 @@ class SimDevice {
     Json::Value methods_;
     Json::Value radarTargets_;
     ThermalAndGround thermal_;  // ground calibration and thermal frames
+    SpliceSensors splice_;      // a two-sensor camera's pictures, parameters and uploaded maps
     Json::Value radiometry_;  // {"unit", "temperatures": rows of cells over the picture}
     Json::Value presets_;  // array per channel
     std::map<int, Instance> instances_;

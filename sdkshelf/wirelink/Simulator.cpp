@@ -703,6 +703,7 @@ int32_t Simulator::RealPlay(int32_t loginHandle, int32_t channel, int32_t stream
     const auto osd = device->Osd(channel);
     FramePainter painter(device->Address(), channel, streamType, *params, osd ? osd->Encoding() : 2);
     painter.SetFisheye(device->FisheyeInstallKind(channel));
+    painter.SetStill(device->LiveScene(channel, params->width, params->height, params->quality));
     auto stream = std::make_shared<LiveStream>(handle, loginHandle, std::move(painter), params->frameRate,
                                                device->Analysis(channel), channel, osd);
     {

@@ -28,6 +28,7 @@ constexpr int kSlavePort = 32;
 // What the scripted library keeps and answers.
 struct Library {
     bool present = true;
+    bool built = false;  // the built library of the install folder answers instead of the script
     int createResult = 0;
     std::vector<double> createArguments;
     int inputResult = 0;
@@ -59,9 +60,31 @@ int32_t ScriptedInput(MasterSlaveInput* input) {
 int32_t ScriptedDeinit() {
     return 0;
 }
+// Textured pictures of one scene for the built library: the slave's view starts kSceneShift
+// columns further on than the master's.
+constexpr int kSceneShift = 40;
+std::vector<unsigned char> SceneView(int firstColumn) {
+    std::vector<unsigned char> view(960 * 540);
+    for (int y = 0; y < 540; ++y) {
+        for (int x = 0; x < 960; ++x) {
+            view[static_cast<size_t>(y) * 960 + x] = static_cast<unsigned char>(SceneValue(firstColumn + x, y, 7));
+        }
+    }
+    return view;
+}
+
 // The players deliver a decoded picture as soon as a callback is set.
 int ScriptedSetCallback(int port, ReelcastApi::VisibleDecCallback callback, void* user) {
-    if (callback != nullptr) {
+    if (callback != nullptr && gLibrary != nullptr && gLibrary->built) {
+        static const std::vector<unsigned char> master = SceneView(0);
+        static const std::vector<unsigned char> slave = SceneView(kSceneShift);
+        const std::vector<unsigned char>& view = port == kMasterPort ? master : slave;
+        ReelcastApi::FrameInfo info{};
+        info.width = 960;
+        info.height = 540;
+        info.type = 3;
+        callback(port, reinterpret_cast<const char*>(view.data()), static_cast<int>(view.size()), &info, user, 0);
+    } else if (callback != nullptr) {
         ReelcastApi::FrameInfo info{};
         info.width = 64;
         info.height = 36;
@@ -115,7 +138,7 @@ class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
         if (name == "REEL_SetVisibleDecCallBack") {
             return reinterpret_cast<void*>(&ScriptedSetCallback);
         }
-        if (std::string(module) == Lockstep::kModuleName) {
+        if (std::string(module) == Lockstep::kModuleName && !library_.built) {
             if (!library_.present) {
                 return nullptr;
             }
@@ -241,6 +264,31 @@ TEST_F(LinkageCalibrationTest, LibraryFailuresAndAbsence) {
     EXPECT_TRUE(event["result"].asBool());
     EXPECT_EQ(event["info"][0]["pointPairEx"].size(), 2u);
     EXPECT_FALSE(event["info"][0].isMember("autopointPairEx"));
+}
+
+// The built master-slave library of the install folder, resolved by module name as the component
+// resolves it, pairs the two views of one scene: the event carries its pairs, shifted as the views are.
+TEST_F(LinkageCalibrationTest, TheBuiltLibraryPairsTwoViewsOfOneSceneAndTheEventCarriesItsPairs) {
+    library_.built = true;
+    Begin();
+    const Json::Value event = Run(Scenes({3}, 2));
+    EXPECT_TRUE(event["result"].asBool()) << event;
+    ASSERT_EQ(event["info"][0]["autopointPairEx"].size(), 2u) << event;
+    for (Json::ArrayIndex j = 0; j < 2; ++j) {
+        const Json::Value& points = event["info"][0]["autopointPairEx"][j]["point"];
+        ASSERT_GE(points.size(), 4u) << j;
+        EXPECT_LE(points.size(), 20u);
+        for (const Json::Value& pair : points) {
+            // Channel 3 has no adjustment (its points stay in the 1920 x 1080 model space); the
+            // slave's points are on the 0..8192 grid. The model doubles the 960 x 540 pictures.
+            const double masterX = pair["masterPoint"][0].asDouble();
+            const double masterY = pair["masterPoint"][1].asDouble();
+            const double slaveX = pair["slavePoint"][0].asDouble() * 1920 / 8192;
+            const double slaveY = pair["slavePoint"][1].asDouble() * 1080 / 8192;
+            EXPECT_NEAR(masterX - slaveX, 2 * kSceneShift, 4) << pair;
+            EXPECT_NEAR(masterY - slaveY, 0, 4) << pair;
+        }
+    }
 }
 
 TEST_F(LinkageCalibrationTest, ASceneWithoutChannelIsRefused) {

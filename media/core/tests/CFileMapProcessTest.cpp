@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -117,6 +120,52 @@ TEST_F(CFileMapProcessTest, RunningCopyIsEndedFirst) {
     // Ended and reaped: the lingering copy would otherwise sleep on for 30 s.
     EXPECT_EQ(::kill(running, 0), -1);
     EXPECT_EQ(platform::Process::findByName(channel_), 0);
+    char reply[16] = {};
+    ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
+    EXPECT_STREQ(reply, "echo:ping");
+    std::filesystem::remove_all(folder);
+}
+
+// A program that never answers no longer holds its caller: the run time-out or a stop from
+// another thread ends it, and the run answers false.
+TEST_F(CFileMapProcessTest, AProgramThatDoesNotEndIsEndedByTheTimeOutOrAStop) {
+    // A copy under a name of this test's own, so that no other test's helper is taken for it.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / (channel_ + "-linger");
+    std::filesystem::create_directories(folder);
+    const std::string name = channel_ + "-linger";
+    const std::string program = (folder / name).string();
+    std::filesystem::copy_file(HelperPath(), program, std::filesystem::copy_options::overwrite_existing);
+    ::setenv("FILEMAP_TEST_LINGER", "1", 1);
+    {
+        Foundation::CFileMapProcess map;
+        map.SetRunTimeout(150);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(map.Run(channel_, program, "ping", 5));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(platform::Process::findByName(name), 0) << "the lingering program was ended";
+    }
+    {
+        Foundation::CFileMapProcess map;
+        map.SetRunTimeout(60000);
+        std::atomic<bool> ran{true};
+        std::thread run([&] { ran = map.Run(channel_, program, "ping", 5); });
+        // Once the program runs, a stop from this thread ends the wait.
+        for (int i = 0; i < 15000 && platform::Process::findByName(name) == 0; ++i) {
+            ::usleep(2000);
+        }
+        map.Stop();
+        run.join();
+        EXPECT_FALSE(ran.load());
+        EXPECT_EQ(platform::Process::findByName(name), 0);
+        // Stopped for good: a later run starts nothing.
+        ::unsetenv("FILEMAP_TEST_LINGER");
+        EXPECT_FALSE(map.Run(channel_, program, "ping", 5));
+    }
+    ::unsetenv("FILEMAP_TEST_LINGER");
+    // A program that ends within the time-out still answers.
+    Foundation::CFileMapProcess map;
+    map.SetRunTimeout(20000);
+    ASSERT_TRUE(map.Run(channel_, program, "ping", 5));
     char reply[16] = {};
     ASSERT_TRUE(map.ReadData(reply, sizeof(reply)));
     EXPECT_STREQ(reply, "echo:ping");
