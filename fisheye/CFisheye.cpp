@@ -55,9 +55,13 @@ void CFisheye::RegisterMethods() {
         }
         context_.RegisterMethod(name, 0, method);
     };
+    // Page method "ControlFe": fisheye dewarping of the selected window's video on (enable) or off; false when it plays nothing.
     add("ControlFe", MakeComMethod(this, &CFisheye::ControlFe, "enable"));
+    // Page method "SetFeInstallMode": how the selected window's fisheye camera is mounted (1 ceiling, 2 wall, 3 ground); true.
     add("SetFeInstallMode", MakeComMethod(this, &CFisheye::SetFeInstallMode, "mode"));
+    // Page method "SetFeShowMode": the fisheye layout of the selected window by name (as "BkOriPlusFourEptz", "VRPano"); false for an unknown name or a window that plays nothing.
     add("SetFeShowMode", MakeComMethod(this, &CFisheye::SetFeShowMode, "mode"));
+    // Page method "SetFisheyeParams": a camera-side layout mode by name with the place (nX, nY) and angles (hAngle, vAngle) of its window index; false for an unknown mode.
     add("SetFisheyeParams",
         MakeComMethod(this, &CFisheye::SetFisheyeParams, "mode", "index", "nX", "nY", "hAngle", "vAngle"));
 }
@@ -281,6 +285,7 @@ void CFisheye::HandleFishEyeInfo(const FishEyeInfo& info) {
     lastInfoFlag_ = info.flag;
     Json::Value params;
     params["installMode"] = info.flag == 1 ? info.installKind : -1;
+    // Page event "FeInstallMode" {installMode}: the mounting the fisheye camera reports (-1 when it reports none).
     Foundation::FirePageEvent(&context_, "FeInstallMode", params);
 }
 

@@ -184,6 +184,7 @@ void CFtLayout::Release() {
 }
 
 void CFtLayout::Send(const Json::Value& params) const {
+    // Page event "FisheyeParams" {type, nIndex}: a gesture in a camera-side layout: "DragEptz" (nX, nY, or stop), "DragGraph" (nX, nY, hAngle, vAngle), a wheel zoom (lWheelDelta, lTime).
     Foundation::FirePageEvent(&context_, "FisheyeParams", params);
 }
 

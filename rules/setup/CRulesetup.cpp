@@ -67,33 +67,57 @@ void CRulesetup::RegisterMethods() {
         }
         context_.RegisterMethod(name, 0, method);
     };
+    // Page method "EnableRulesetup": analysis-rule drawing on the selected window's live video on (bFlag) or off; true (nothing is followed while the window plays nothing).
     add("EnableRulesetup", MakeComMethod(this, &CRulesetup::EnableRulesetup, "bFlag"));
+    // Page method "GetLoadIvsState": whether the rule-drawing engine is loaded.
     add("GetLoadIvsState", MakeComMethod(this, &CRulesetup::GetLoadIvsState));
+    // Page method "SetCurDirection": the direction of the current rule's shape of shapeType (0 both ways, 1 and 2 one way); true.
     add("SetCurDirection", MakeComMethod(this, &CRulesetup::SetCurDirection, "shapeType", "direct"));
+    // Page method "SetCurName": renames the current rule to name; true.
     add("SetCurName", MakeComMethod(this, &CRulesetup::SetCurName, "name"));
+    // Page method "ReDrawCurShape": clears the shape of shapeType named name of the current rule so the mouse draws it again; true.
     add("ReDrawCurShape", MakeComMethod(this, &CRulesetup::ReDrawCurShape, "shapeType", "name"));
+    // Page method "DeleteShape": deletes the rule or region named name and its shapes from the video; true.
     add("DeleteShape", MakeComMethod(this, &CRulesetup::DeleteShape, "name"));
+    // Page method "SetCurShape": makes the shape or rule named name the current one ("save" keeps the drawing); true.
     add("SetCurShape", MakeComMethod(this, &CRulesetup::SetCurShape, "name"));
+    // Page method "SetMaxPntNum": the most points a line (maxPointOfLine) and a region (maxPointOfRegion) can get by mouse; true.
     add("SetMaxPntNum", MakeComMethod(this, &CRulesetup::SetMaxPntNum, "maxPointOfLine", "maxPointOfRegion"));
+    // Page method "SetFilterAndModeType": the object filter and its mode the next filter boxes are drawn for; true.
     add("SetFilterAndModeType", MakeComMethod(this, &CRulesetup::SetFilterAndModeType, "filter", "mode"));
     // A lane's own name reaches the engine only under a key of its own: that form is tried first.
     // A call without "laneName" (the line's "name" read for both names) passes the name twice.
+    // Page method "SetLineProperty": the pen, colour and width of the line name (a lane's own name in laneName); true.
     add("SetLineProperty",
         MakeComMethod(this, &CRulesetup::SetLineProperty, "name", "pen", "color", "width", "laneName"));
     add("SetLineProperty", MakeComMethod(this, &CRulesetup::SetLinePropertyOfName, "name", "pen", "color", "width"));
+    // Page method "SetObjectConfig": the object-filter configuration (a JSON text) whose boxes are drawn; true.
     add("SetObjectConfig", MakeComMethod(this, &CRulesetup::SetObjectConfig, "config"));
+    // Page method "SetRulesetup": loads the device's rule configuration config of type (1 global, 2 rules, 3 modules, ...) and draws it over the video; false while drawing is off.
     add("SetRulesetup", MakeComMethod(this, &CRulesetup::SetRulesetup, "config", "type"));
+    // Page method "SetCalibrateAndRules": adds (flag) or deletes the calibration area, ruler or other named calibration shape shapeID; true when done.
     add("SetCalibrateAndRules", MakeComMethod(this, &CRulesetup::SetCalibrateAndRules, "name", "shapeID", "flag"));
+    // Page method "SelectRule": selects the rule ruleName (nID its number), drawn selected; true.
     add("SelectRule", MakeComMethod(this, &CRulesetup::SelectRule, "ruleName", "nID"));
+    // Page method "GetLength": the length text shown beside the current calibration ruler; true.
     add("GetLength", MakeComMethod(this, &CRulesetup::GetLength, "len"));
+    // Page method "SetCurPtzID": the PTZ preset the next rules belong to; true.
     add("SetCurPtzID", MakeComMethod(this, &CRulesetup::SetCurPtzID, "ptzID"));
+    // Page method "SetCurEnable": enables (enable) or disables the current rule; true.
     add("SetCurEnable", MakeComMethod(this, &CRulesetup::SetCurEnable, "enable"));
+    // Page method "AddShape": starts a new rule or region: type (0 calibration, 1 global, 2 rule, 3 module), shapeType (as "CrossLineDetection"), name, direction and ptzID; drawn by the next mouse clicks; true when made.
     add("AddShape", MakeComMethod(this, &CRulesetup::AddShape, "type", "shapeType", "name", "direct", "ptzID"));
+    // Page method "SetModuleIndex": the detection module the next shapes belong to; true.
     add("SetModuleIndex", MakeComMethod(this, &CRulesetup::SetModuleIndex, "index"));
+    // Page method "AddExcludeRegion": adds exclude region index to the rule or module name, drawn by the next clicks; true.
     add("AddExcludeRegion", MakeComMethod(this, &CRulesetup::AddExcludeRegion, "name", "index"));
+    // Page method "DelExcludeRegion": deletes exclude region index of the rule or module name; true.
     add("DelExcludeRegion", MakeComMethod(this, &CRulesetup::DelExcludeRegion, "name", "index"));
+    // Page method "SetCurModule": makes the detection module ptzID the current one (below 0 none); true.
     add("SetCurModule", MakeComMethod(this, &CRulesetup::SetCurModule, "ptzID"));
+    // Page method "AddDetectionRegion": adds a detection region to the module name of ptzID, drawn by the next clicks; true.
     add("AddDetectionRegion", MakeComMethod(this, &CRulesetup::AddDetectionRegion, "name", "ptzID"));
+    // Page method "DelDetectRegionShape": deletes the current detection region; true.
     add("DelDetectRegionShape", MakeComMethod(this, &CRulesetup::DelDetectRegionShape));
 }
 
