@@ -50,6 +50,7 @@ void CAutoCalibration::OnImplComLoaded() {
     if (registered_ || (model != nullptr && std::strcmp(model, kMasterSlaveModel) == 0)) {
         return;
     }
+    // Page method "BeginAutoCalibration": starts the automatic point matching over the positions data lists (the device turns to each, the matching program pairs the pictures), the result sent as "AutoCalibrationData"; false while one runs.
     registered_ = bindings_.RegisterMethod(
         "BeginAutoCalibration", 0, Foundation::MakeComMethod(this, &CAutoCalibration::beginAutoCalibration, "data"));
 }
@@ -337,6 +338,7 @@ void CAutoCalibration::sendResult(const char* reply) {
     Json::Value parsed;
     if (!Foundation::ParseJson(reply, parsed) || !parsed.isObject() || !parsed["result"].isBool()) {
         Log(std::string("[error] parseResult fail") + reply);
+        // Page event "AutoCalibrationData": the point pairs found, as the matching's result file gives them ({"result": false} when it failed).
         FirePageEventWhileAlive(context_, alive_, "AutoCalibrationData", params);
         return;
     }

@@ -5,8 +5,10 @@
 namespace Avcore {
 
 CAutoFocusInfoPulisher::CAutoFocusInfoPulisher(const ComponentContext* context)
+    // Page event "FocusStatus" {focus, zoom, focusStatus, channel}: the focus and zoom the stream reports, with the focusing state.
     : CStreamInfoPublisher(context, "FocusStatus") {
     using C = CAutoFocusInfoPulisher;
+    // Page method "ActivateAutoFocus": the stream's focus state of window viewIndex (of nodeIndex) sent as "FocusStatus" (enable) or not; true when done.
     bindings_.RegisterMethod("ActivateAutoFocus", 0,
                              Foundation::MakeComMethod(this, &C::ActivateAutoFocus, "viewIndex", "enable"));
     bindings_.RegisterMethod(

@@ -73,7 +73,9 @@ void CAutoMultiVideoConcat::OnImplComLoaded() {
         registered_ = true;
         using C = CAutoMultiVideoConcat;
         using Foundation::MakeComMethod;
+        // Page method "StartVideoConcat": joins the two sensors' pictures of nChannel into one with the splicing library on a thread of its own, the maps sent as its event; true (also while one runs).
         bindings_.RegisterMethod("StartVideoConcat", 0, MakeComMethod(this, &C::StartVideoConcat, "nChannel"));
+        // Page method "UpLoadSpliceFile": sends the calibration's files to the device: with nChannel the splice maps, with channel the panorama join's configuration and panorama (to the activated device or the last login); true when all were sent.
         bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "nChannel"));
     }
     const char* user = customer_ && !customer_->GetUserDirectory.empty() ? customer_->GetUserDirectory() : nullptr;
@@ -398,6 +400,7 @@ void CAutoMultiVideoConcat::Publish(const Eyeweld::SpliceResult& result) {
     param["Rect_height"] = result.rectHeight;
     Json::Value event;
     event["param"] = param;
+    // Page event "eventname" {param}: the splice ended: param holds the maps' loopback URLs (MapLeft, MapRight, MapInfoLeft, MapInfoRight), the stitch mode and the joined rectangle (as JSON text).
     FirePageEventWhileAlive(context_, alive_, kEvent, Json::Value(Foundation::WriteFastJson(event)));
 }
 

@@ -59,18 +59,23 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
     registered_ = true;
     using C = CAutoMultiVideoJoin;
     using Foundation::MakeComMethod;
+    // Page method "StartVideoJoin": downloads the pictures of channel's sensors (startIndex, num of them; of deviceID or the last login) and joins them into one panorama with the joining program, the outcome sent as "JpegVideoJoinInfo"; true.
     bindings_.RegisterMethod("StartVideoJoin", 0, MakeComMethod(this, &C::StartVideoJoin, "channel"));
     bindings_.RegisterMethod("StartVideoJoin", 0,
                              MakeComMethod(this, &C::StartVideoJoinRange, "channel", "startIndex", "num"));
+    // Page method "SetLensInfo": the lenses' description (a JSON text) the joining uses; true when read.
     bindings_.RegisterMethod("SetLensInfo", 0, MakeComMethod(this, &C::SetLensInfo, "leninfo"));
+    // Page method "IsVideoJoining": whether a panorama join is running.
     bindings_.RegisterMethod("IsVideoJoining", 0, MakeComMethod(this, &C::IsVideoJoining));
     bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "channel"));
+    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors (of deviceID or the last login), the files sent as "PicturesResult"; true when started.
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDevice, "channel", "sensorNum"));
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDeviceOf, "deviceID", "channel", "sensorNum"));
     bindings_.RegisterMethod("StartVideoJoin", 0,
                              MakeComMethod(this, &C::StartVideoJoinOf, "deviceID", "channel", "startIndex", "num"));
+    // Page method "SetCurJoiningActivatedDeviceID": the device the join's files are uploaded to; true.
     bindings_.RegisterMethod("SetCurJoiningActivatedDeviceID", 0,
                              MakeComMethod(this, &C::SetCurJoiningActivatedDeviceID, "deviceID"));
 }
@@ -251,6 +256,7 @@ bool CAutoMultiVideoJoin::downloadPictures(int device, int channel, int count, b
         if (!paths.empty()) {
             params["path"] = paths;
         }
+        // Page event "PicturesResult" {path}: the sensors' pictures downloaded: their files (no path when none came).
         FirePageEventWhileAlive(context_, alive_, "PicturesResult", params);
     }
     return generated;
@@ -357,6 +363,7 @@ void CAutoMultiVideoJoin::startVideoJoin() {
         event["result"] = false;
         event["errorcode"] = errorCode;
     }
+    // Page event "JpegVideoJoinInfo" {result, pano, dist, pic, errorcode}: a panorama join ended: its panorama, configuration and picture files, or the program's error code.
     FirePageEventWhileAlive(context_, alive_, "JpegVideoJoinInfo", event);
 }
 

@@ -44,10 +44,14 @@ CBinocularHeatmapOP::CBinocularHeatmapOP(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "SnatchAtHeatmapData": captures totalFrames raw thermal frames of channel (in mode) into a new file in the folder path, progress sent as "binocularHeatmap"; false while a capture runs or when the folder cannot be made.
     add("SnatchAtHeatmapData",
         MakeComMethod(this, &C::SnatchAtHeatmapData, "channel", "totalFrames", "mode", "path"));
+    // Page method "StopSnatchAtHeatmapData": stops the thermal capture (its end reported); true.
     add("StopSnatchAtHeatmapData", MakeComMethod(this, &C::StopSnatchAtHeatmapData));
+    // Page method "GetHistogramData": the thermal histogram of channel, as a JSON list of values ("null" when the device sent none, "" on failure).
     add("GetHistogramData", MakeComMethod(this, &C::GetHistogramData, "channel"));
+    // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the file's path, or "".
     add("GetBackupGainMap", MakeComMethod(this, &C::GetBackupGainMap, "channel", "path"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
@@ -260,6 +264,7 @@ void CBinocularHeatmapOP::Report(bool withFile) {
     if (withFile) {
         params["filename"] = capturePath_;
     }
+    // Page event "binocularHeatmap" {countFrames, totalFrames, failedFrames, filename}: how far a thermal capture is; filename comes with its end.
     FirePageEventWhileAlive(context_, alive_, "binocularHeatmap", params);
 }
 

@@ -118,6 +118,7 @@ void CCalibrateCheckMapCtrl::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     localServer_ = Foundation::QueryInterfaceSetOf<CLocalServerCtrl>(&context_, "");
     http_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
+    // Page method "CreateCalibrateCheckMap": a snapshot of the selected window with the calibrated ground cells of channel tinted, saved and sent as "CalibrateCheck"; false when the map or the picture cannot be had.
     bindings_.RegisterMethod("CreateCalibrateCheckMap", 0,
                              Foundation::MakeComMethod(this, &CCalibrateCheckMapCtrl::CreateCalibrateCheckMap,
                                                        "channel"));
@@ -140,6 +141,7 @@ bool CCalibrateCheckMapCtrl::CreateCalibrateCheckMap(int channel) {
     const unsigned int port = http_ && !http_->getPort.empty() ? http_->getPort() : 0;
     Json::Value params;
     params["Url"] = "http://127.0.0.1:" + std::to_string(port) + "//" + fileName_;
+    // Page event "CalibrateCheck" {Url}: the loopback address of the calibration check picture.
     Foundation::FirePageEvent(&context_, "CalibrateCheck", params);
     return true;
 }

@@ -5,7 +5,9 @@
 namespace Avcore {
 
 CDepthFieldInfoPulisher::CDepthFieldInfoPulisher(const ComponentContext* context)
+    // Page event "DepthFieldStatus": the depth-of-field state the stream carries, as the device gives it.
     : CStreamInfoPublisher(context, "DepthFieldStatus") {
+    // Page method "SetDepthFieldEnable": the stream's depth-of-field state of window viewIndex sent as "DepthFieldStatus" (enable) or not; true when done.
     bindings_.RegisterMethod(
         "SetDepthFieldEnable", 0,
         Foundation::MakeComMethod(this, &CDepthFieldInfoPulisher::SetDepthFieldEnable, "viewIndex", "enable"));

@@ -10,6 +10,7 @@ CFocusAssistCtrl::CFocusAssistCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CFocusAssistCtrl;
+    // Page method "SetAFEnable": the focus aid (the focus values the stream carries) drawn over the selected window (or window viewIndex), or not; false when it plays nothing.
     bindings_.RegisterMethod("SetAFEnable", 0, Foundation::MakeComMethod(this, &C::SetAFEnable, "enable"));
     bindings_.RegisterMethod("SetAFEnable", 0,
                              Foundation::MakeComMethod(this, &C::SetAFEnableOfView, "viewIndex", "enable"));

@@ -13,6 +13,7 @@ namespace Avcore {
 namespace {
 
 constexpr int kLeftRelease = 6;
+// Page event "SelectLocolFocusRegion" {left, top, right, bottom}: the box drawn for local focusing, on the 8192 grid.
 constexpr const char* kEventName = "SelectLocolFocusRegion";
 
 }  // namespace
@@ -22,6 +23,7 @@ CLocalFocusCtrl::CLocalFocusCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CLocalFocusCtrl;
+    // Page method "ActiveLocalFocus": local focusing on the selected window (or window viewIndex): a box drawn by mouse is sent as "SelectLocolFocusRegion"; false when it plays nothing.
     bindings_.RegisterMethod("ActiveLocalFocus", 0, Foundation::MakeComMethod(this, &C::ActiveLocalFocus, "enable"));
     bindings_.RegisterMethod("ActiveLocalFocus", 0,
                              Foundation::MakeComMethod(this, &C::ActiveLocalFocusOfView, "viewIndex", "enable"));

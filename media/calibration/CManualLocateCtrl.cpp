@@ -19,6 +19,7 @@ CManualLocateCtrl::CManualLocateCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CManualLocateCtrl;
+    // Page method "EnableManualLocate": manual locating on every window of a locating channel (enable): a click or a box drawn by mouse is sent as "ManualLocate"; true.
     bindings_.RegisterMethod("EnableManualLocate", 0, Foundation::MakeComMethod(this, &C::EnableManualLocate, "enable"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -125,6 +126,7 @@ void CManualLocateCtrl::OnSelectionDone(IRectAreaSelOP* selector, const float* s
     params["bottom"] = static_cast<int>(to.y);
     params["channel"] = ChannelOf(PlayerOf(selector));
     params["direction"] = samePoint ? -1 : (end[1] <= start[1] ? 1 : 0);
+    // Page event "ManualLocate" {left, top, right, bottom, channel, direction}: a box (or a click, direction -1) drawn for manual locating, on the 8192 grid; direction 1 drawn upwards, 0 downwards.
     Foundation::FirePageEvent(&context_, "ManualLocate", params);
     if (selector != nullptr) {
         selector->PublishRect(false);

@@ -21,6 +21,7 @@ CMeasureDistance::CMeasureDistance(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CMeasureDistance;
+    // Page method "ActiveMeasureDistance": distance measuring on the selected window (enable): each click is sent as "MeasureDistance"; true.
     bindings_.RegisterMethod("ActiveMeasureDistance", 0,
                              Foundation::MakeComMethod(this, &C::ActiveMeasureDistance, "enable"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -80,6 +81,7 @@ int CMeasureDistance::OnLButtonUp(WinEventArgs* event, int) {
     params["winID"] = SelectedWindow();
     params["x"] = grid.x;
     params["y"] = grid.y;
+    // Page event "MeasureDistance" {winID, x, y}: a point clicked for distance measuring, on the 8192 grid.
     Foundation::FirePageEvent(&context_, "MeasureDistance", params);
     return 1;
 }

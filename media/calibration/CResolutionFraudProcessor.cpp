@@ -26,8 +26,10 @@ CResolutionFraudProcessor::CResolutionFraudProcessor(const ComponentContext* con
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CResolutionFraudProcessor;
+    // Page method "EnableResolutionFraud": the sizes channel's pictures are reported at, from a list of {"OWidth", "OHeight", "DWidth", "DHeight"} (the first entry of a size stays); false for a config that is not a list.
     bindings_.RegisterMethod("EnableResolutionFraud", 0,
                              Foundation::MakeComMethod(this, &C::EnableResolutionFraud, "channel", "config"));
+    // Page method "DisableResolutionFraud": channel's pictures are reported at their own size again; true.
     bindings_.RegisterMethod("DisableResolutionFraud", 0,
                              Foundation::MakeComMethod(this, &C::DisableResolutionFraud, "channel"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));

@@ -19,22 +19,38 @@ CIVSFrameAnalyCtrl::CIVSFrameAnalyCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "SetIVSEnable": the device's analysis data (objects, tracks, rules) drawn over every live window (enable) or not; true.
     add("SetIVSEnable", MakeComMethod(this, &C::SetIVSEnable, "enable"));
+    // Page method "ResumeSelectedWinIVS": the analysis drawing goes on again after a pause; true.
     add("ResumeSelectedWinIVS", MakeComMethod(this, &C::ResumeSelectedWinIVS));
+    // Page method "PauseSelectedWinIVS": the analysis drawing pauses (the last picture of it stays); true.
     add("PauseSelectedWinIVS", MakeComMethod(this, &C::PauseSelectedWinIVS));
+    // Page method "SetIVSTrackEnable": the objects' tracks drawn (enable) or not; true.
     add("SetIVSTrackEnable", MakeComMethod(this, &C::SetIVSTrackEnable, "enable"));
+    // Page method "SetRuleEnable": the analysis rules (and the tracks and lane counts with them) drawn (enable) or not; true.
     add("SetRuleEnable", MakeComMethod(this, &C::SetRuleEnable, "enable"));
+    // Page method "SetMasterSlaveObject": marks the object objectID of class classID on channel as the one a linked PTZ camera follows; true.
     add("SetMasterSlaveObject", MakeComMethod(this, &C::SetMasterSlaveObject, "channel", "classID", "objectID"));
+    // Page method "SetMasterSlaveObjectEx": the same, with the follow state TrackStatus shown; true.
     add("SetMasterSlaveObjectEx",
         MakeComMethod(this, &C::SetMasterSlaveObjectEx, "channel", "classID", "objectID", "TrackStatus"));
+    // Page method "SetIVSGeneralConfig": the text attributes of the analysis drawing on channel from a JSON text; true.
     add("SetIVSGeneralConfig", MakeComMethod(this, &C::SetIVSGeneralConfig, "channel", "szJsonMsg"));
+    // Page method "SetIVSColor": the colour of a kind of analysis drawing (type); true.
     add("SetIVSColor", MakeComMethod(this, &C::SetIVSColor, "type", "red", "green", "blue"));
+    // Page method "SetBoxTailEnable": the objects' boxes drawn with a tail of their last places (enable) or not; true.
     add("SetBoxTailEnable", MakeComMethod(this, &C::SetBoxTailEnable, "enable"));
+    // Page method "SetDetectEnable": the detected objects' boxes drawn (enable) or not; true.
     add("SetDetectEnable", MakeComMethod(this, &C::SetDetectEnable, "enable"));
+    // Page method "SetFloorIdentificationEnable": the floor labels of the elevator analysis drawn (enable) or not; true.
     add("SetFloorIdentificationEnable", MakeComMethod(this, &C::SetFloorIdentificationEnable, "enable"));
+    // Page method "SetTrackFilterByID": only the track trackID is drawn (0 every track); true.
     add("SetTrackFilterByID", MakeComMethod(this, &C::SetTrackFilterByID, "trackID"));
+    // Page method "SetThriCalibrate": the 3-D calibration drawing shown (enable) or not; true.
     add("SetThriCalibrate", MakeComMethod(this, &C::SetThriCalibrate, "enable"));
+    // Page method "SetIVSattribute": the attributes drawn beside the objects, as a text; true.
     add("SetIVSattribute", MakeComMethod(this, &C::SetIVSattribute, "szivsatr"));
+    // Page method "SetSpecialShape": which special shape is drawn (nSpecialShape) and whether radar objects carry their IDs; true.
     add("SetSpecialShape", MakeComMethod(this, &C::SetSpecialShape, "nSpecialShape", "nIsDrawRadarObjID"));
     bindings_.Connect("InterfaceInstantiationSignal", fastdelegate::FastDelegate0<>(this, &C::OnInterfaceInstantiation));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
