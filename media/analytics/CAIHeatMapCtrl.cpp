@@ -22,9 +22,11 @@ CAIHeatMapCtrl::CAIHeatMapCtrl(const ComponentContext* context) {
     }
     handler_.bind(this, &CAIHeatMapCtrl::OnHeatMapData);
     using C = CAIHeatMapCtrl;
+    // Page method "CreateAIHeatMap": asks the device for the AI heat map of type ("HeatMapType") from beginTime to endTime for the preset ptzID of channel and lays it over the selected window's video (then "SaveHeatMap" {filePath} is offered); 0 when asked, else a negative code.
     bindings_.RegisterMethod("CreateAIHeatMap", 0,
                              Foundation::MakeComMethod(this, &C::CreateAIHeatMap, "type", "beginTime", "endTime",
                                                        "ptzID", "channel"));
+    // Page method "SetAIHeatMapParam": the value range the AI heat map's colours span, from {"min", "max"}; false for other values.
     bindings_.RegisterMethod("SetAIHeatMapParam", 0, Foundation::MakeComMethod(this, &C::SetAIHeatMapParam, "param"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncExit));

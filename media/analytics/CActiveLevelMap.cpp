@@ -26,10 +26,13 @@ CActiveLevelMap::CActiveLevelMap(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CActiveLevelMap;
+    // Page method "EnableActiveLevelMap": the activity map over the selected window (bEnable) or not; true.
     bindings_.RegisterMethod("EnableActiveLevelMap", 0, Foundation::MakeComMethod(this, &C::EnableActiveLevelMap, "bEnable"));
+    // Page method "CreateActiveLevelMap": draws the activity of channel from beginTime to endTime in groupcnt groups of type as bars over a frame of the selected window and saves it; the picture's path, or "".
     bindings_.RegisterMethod("CreateActiveLevelMap", 0,
                              Foundation::MakeComMethod(this, &C::CreateActiveLevelMap, "beginTime", "endTime",
                                                        "groupcnt", "type", "channel"));
+    // Page method "SaveActiveLevelMap": writes the last activity map into filePath as a bitmap; false without one.
     bindings_.RegisterMethod("SaveActiveLevelMap", 0, Foundation::MakeComMethod(this, &C::SaveActiveLevelMap, "filePath"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &C::OnPreRelease));

@@ -35,6 +35,7 @@ CHeatMapCtrl::CHeatMapCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CHeatMapCtrl;
+    // Page method "CreateHeatMap": asks the device for the heat map of type from beginTime to endTime of channel and mixes it over a frame of the selected window (then "SaveHeatMap" {filePath} is offered); the picture's path, or "".
     bindings_.RegisterMethod("CreateHeatMap", 0,
                              Foundation::MakeComMethod(this, &C::CreateHeatMap, "beginTime", "endTime", "type",
                                                        "channel"));

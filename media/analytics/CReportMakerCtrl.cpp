@@ -17,6 +17,7 @@ CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CReportMakerCtrl;
+    // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType, nDirectionStat and nShapeType into the picture pchPicturePath (its folder made); false for bad data or path.
     bindings_.RegisterMethod("MakeReport", 0,
                              Foundation::MakeComMethod(this, &C::MakeReport, "nTimeType", "nDirectionStat",
                                                        "nShapeType", "pchData", "pchPicturePath"));

@@ -11,6 +11,7 @@ CShapeEleCtrl::CShapeEleCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CShapeEleCtrl;
+    // Page method "EnableHeatMap": the heat-map picture element over the selected window (bEnable), its video kept playing without a window meanwhile; true.
     bindings_.RegisterMethod("EnableHeatMap", 0, Foundation::MakeComMethod(this, &C::EnableHeatMap, "bEnable"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal",

@@ -66,11 +66,16 @@ CRadarCoordinateCtrl::CRadarCoordinateCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
+    // Page method "ActiveRadarCoordinate": shows the radar map path of deviceID in window nodeIndex, with the radar's place and field of view to set by mouse; each change sent as "RadarCoordinate" and "RadarAngle"; false when the map cannot be loaded.
     bindings_.RegisterMethod("ActiveRadarCoordinate", 0,
                              MakeComMethod(this, &C::ActiveRadarCoordinate, "nodeIndex", "deviceID", "path"));
+    // Page method "SetRadarAlarmPtInfo": the alarm points (a JSON list of {"Distance", "Angle"}, in hundredths) drawn on the radar map; false when it is not JSON.
     bindings_.RegisterMethod("SetRadarAlarmPtInfo", 0, MakeComMethod(this, &C::SetRadarAlarmPtInfo, "data"));
+    // Page method "QuitRadarCoordinate": the radar map and its tools leave the window; true.
     bindings_.RegisterMethod("QuitRadarCoordinate", 0, MakeComMethod(this, &C::QuitRadarCoordinate));
+    // Page method "NotifyRadarCoordinateData": sends the radar's place and direction now as "RadarCoordinate"; false without a map.
     bindings_.RegisterMethod("NotifyRadarCoordinateData", 0, MakeComMethod(this, &C::NotifyRadarCoordinateData));
+    // Page method "SetRadarDirectionAngle": the radar's direction on the map (degrees); true.
     bindings_.RegisterMethod("SetRadarDirectionAngle", 0, MakeComMethod(this, &C::SetRadarDirectionAngle, "angle"));
 }
 
@@ -250,6 +255,7 @@ void CRadarCoordinateCtrl::SendRadarCoordinate() {
     params["RadarDirectionAngle"] = sector.direction;
     params["RadarPixelPoint"].append(static_cast<int>(sector.radar.x / width * static_cast<float>(mapWidth_) + 0.5f));
     params["RadarPixelPoint"].append(static_cast<int>(sector.radar.y / height * static_cast<float>(mapHeight_) + 0.5f));
+    // Page event "RadarCoordinate" {RadarDirectionAngle, RadarPixelPoint}: the radar's direction and its place on the map, [x, y] in map pixels.
     Foundation::FirePageEvent(&context_, "RadarCoordinate", params);
 }
 
@@ -258,6 +264,7 @@ void CRadarCoordinateCtrl::SendRadarAngle() {
     std::snprintf(text, sizeof(text), "%.1f", SectorCopy().direction);
     Json::Value params;
     params["Angle"] = text;
+    // Page event "RadarAngle" {Angle}: the radar's direction as set by mouse, as text with one decimal.
     Foundation::FirePageEvent(&context_, "RadarAngle", params);
 }
 

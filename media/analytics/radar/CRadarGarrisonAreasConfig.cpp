@@ -61,14 +61,21 @@ CRadarGarrisonAreasConfig::CRadarGarrisonAreasConfig(const ComponentContext* con
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &C::OnRegionChange));
+    // Page method "ActiveRadarGarrisonAreasConfig": shows the radar map path of deviceID in window nodeIndex for drawing guard areas by mouse, each change sent as "RadarRegion"; false when the map cannot be loaded.
     bindings_.RegisterMethod("ActiveRadarGarrisonAreasConfig", 0,
                              MakeComMethod(this, &C::ActiveRadarGarrisonAreasConfig, "nodeIndex", "deviceID", "path"));
+    // Page method "AddOneGarrisonArea": draws a guard area from the device's data ({"RegionNumber", "Polygon"}); false when it is not JSON.
     bindings_.RegisterMethod("AddOneGarrisonArea", 0, MakeComMethod(this, &C::AddOneGarrisonArea, "data"));
+    // Page method "CreateOneGarrisonArea": a new guard area index in colour (red, green, blue), drawn by the next clicks; true when made.
     bindings_.RegisterMethod("CreateOneGarrisonArea", 0,
                              MakeComMethod(this, &C::CreateOneGarrisonArea, "index", "red", "green", "blue"));
+    // Page method "ResetOneGarrisonArea": clears guard area index so the mouse draws it again; true when it exists.
     bindings_.RegisterMethod("ResetOneGarrisonArea", 0, MakeComMethod(this, &C::ResetOneGarrisonArea, "index"));
+    // Page method "SelectOneGarrisonArea": selects guard area index; true.
     bindings_.RegisterMethod("SelectOneGarrisonArea", 0, MakeComMethod(this, &C::SelectOneGarrisonArea, "index"));
+    // Page method "DeleteOneGarrisonArea": deletes guard area index; true.
     bindings_.RegisterMethod("DeleteOneGarrisonArea", 0, MakeComMethod(this, &C::DeleteOneGarrisonArea, "index"));
+    // Page method "QuitRadarGarrisonAreasConfig": the guard areas and the map leave the window; true.
     bindings_.RegisterMethod("QuitRadarGarrisonAreasConfig", 0, MakeComMethod(this, &C::QuitRadarGarrisonAreasConfig));
 }
 
@@ -273,6 +280,7 @@ bool CRadarGarrisonAreasConfig::OnShapeEvent(Rulepen::IRulepen* shape, int flag,
         point.append(Scaled(points[i].y, height, kFrameHeight));
         params["Polygon"].append(point);
     }
+    // Page event "RadarRegion" {RegionNumber, Polygon}: a guard area drawn or changed by mouse, its points in the device's frame.
     Foundation::FirePageEvent(&context_, "RadarRegion", params);
     return true;
 }

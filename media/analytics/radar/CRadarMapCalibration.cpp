@@ -28,10 +28,13 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CRadarMapCalibration::OnImplComLoaded));
     using C = CRadarMapCalibration;
     using Foundation::MakeComMethod;
+    // Page method "ActiveRadarMapCalibration": downloads the device's map path and shows it in window nodeIndex for calibration (with the scale line when activePixelLine); its size sent as "MapImportSize"; false for a bad path or a failed download.
     bindings_.RegisterMethod(
         "ActiveRadarMapCalibration", 0,
         MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
+    // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
+    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false for a bad path.
     bindings_.RegisterMethod("LoadRadarMap", 0, MakeComMethod(this, &C::LoadRadarMap, "path"));
 }
 
@@ -133,6 +136,7 @@ void CRadarMapCalibration::DecodeAndReportSize() {
     Json::Value params;
     params["Width"] = mapWidth;
     params["Height"] = mapHeight;
+    // Page event "MapImportSize" {Width, Height}: the size of the loaded radar map, in pixels.
     Foundation::FirePageEvent(&context_, "MapImportSize", params);
 }
 
