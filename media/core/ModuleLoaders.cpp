@@ -18,6 +18,7 @@
 #include "media/analytics/radar/CRadarLiveCtrl.h"
 #include "media/analytics/radar/CRadarManualLocate.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
+#include "media/analytics/radar/CRadarMapClippingBox.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
@@ -212,7 +213,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarCoordinateCtrl>, nullptr},
     {&LoadImplObject<CRadarLiveCtrl>, nullptr},
     {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
-    // CRadarMapClippingBox, CRadarPixelLineCtrl,
+    {&LoadImplObject<CRadarMapClippingBox>, nullptr},
+    // CRadarPixelLineCtrl,
     // CRadarPtzCalibrationCtrl, CCrowdDistriCtrl (logs),
     // CRadarHeatMapCtrl (logs),
     {&LoadImplObject<CActiveLevelMap>, nullptr},
