@@ -19,6 +19,7 @@
 #include "media/analytics/radar/CRadarManualLocate.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/CRadarMapClippingBox.h"
+#include "media/analytics/radar/CRadarPixelLineCtrl.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
@@ -214,7 +215,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarLiveCtrl>, nullptr},
     {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
     {&LoadImplObject<CRadarMapClippingBox>, nullptr},
-    // CRadarPixelLineCtrl,
+    {&LoadImplObject<CRadarPixelLineCtrl>, nullptr},
     // CRadarPtzCalibrationCtrl, CCrowdDistriCtrl (logs),
     // CRadarHeatMapCtrl (logs),
     {&LoadImplObject<CActiveLevelMap>, nullptr},

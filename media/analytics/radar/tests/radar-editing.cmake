@@ -1,5 +1,5 @@
 # The radar map editors: the clipping box and upload, the scale line, the radar-PTZ points and the
 # radar-video outline, over display, player and device fakes with the real map control.
 pp_test(RadarEditingTest
-  SOURCES tests/CRadarMapClippingBoxTest.cpp
+  SOURCES tests/CRadarMapClippingBoxTest.cpp tests/CRadarPixelLineCtrlTest.cpp
   LIBS media_radar platform)
