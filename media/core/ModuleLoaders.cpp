@@ -20,6 +20,7 @@
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/CRadarMapClippingBox.h"
 #include "media/analytics/radar/CRadarPixelLineCtrl.h"
+#include "media/analytics/radar/CRadarPtzCalibrationCtrl.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
@@ -216,7 +217,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
     {&LoadImplObject<CRadarMapClippingBox>, nullptr},
     {&LoadImplObject<CRadarPixelLineCtrl>, nullptr},
-    // CRadarPtzCalibrationCtrl, CCrowdDistriCtrl (logs),
+    {&LoadImplObject<CRadarPtzCalibrationCtrl>, nullptr},
+    // CCrowdDistriCtrl (logs),
     // CRadarHeatMapCtrl (logs),
     {&LoadImplObject<CActiveLevelMap>, nullptr},
     {&LoadLogged<CAIHeatMapCtrl>, nullptr},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,16 +60,21 @@ struct EditorFakes {
         return true;
     }
     int ActivePlayer(int) { return 7; }
-    bool ConnectDraw(int, Partsdeck::IPlayerMgrSet::DrawHandler handler, Partsdeck::IPlayerMgrSet::Destructor*) {
+    bool ConnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler,
+                     Partsdeck::IPlayerMgrSet::Destructor*) {
         draw = handler;
+        draws[player].push_back(handler);
         return true;
     }
-    bool DisconnectDraw(int, Partsdeck::IPlayerMgrSet::DrawHandler handler) {
+    bool DisconnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler) {
         if (draw == handler) {
             draw.clear();
         }
+        std::erase(draws[player], handler);
         return true;
     }
+    // The draw callbacks connected to each player, in order.
+    std::map<int, std::vector<Partsdeck::IPlayerMgrSet::DrawHandler>> draws;
     bool Download(int, const char*, const char* local) {
         std::error_code error;
         return fs::copy_file(devicePicture, local, fs::copy_options::overwrite_existing, error);
