@@ -20,6 +20,7 @@
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/CRadarMapClippingBox.h"
 #include "media/analytics/radar/CRadarPixelLineCtrl.h"
+#include "media/analytics/radar/CRadarHeatMapCtrl.h"
 #include "media/analytics/radar/CRadarPtzCalibrationCtrl.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
@@ -218,8 +219,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarMapClippingBox>, nullptr},
     {&LoadImplObject<CRadarPixelLineCtrl>, nullptr},
     {&LoadImplObject<CRadarPtzCalibrationCtrl>, nullptr},
+    {&LoadLogged<CRadarHeatMapCtrl>, nullptr},
     // CCrowdDistriCtrl (logs),
-    // CRadarHeatMapCtrl (logs),
     {&LoadImplObject<CActiveLevelMap>, nullptr},
     {&LoadLogged<CAIHeatMapCtrl>, nullptr},
     {&LoadLogged<CHeatMapCtrl>, nullptr},

@@ -13,6 +13,7 @@
 
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
+#include "framework/ComponentHelpers.h"
 #include "framework/ModuleManager.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICXImageSet.h"
