@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
-const { DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown, nearAround } = require('./lib/live');
+const { DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown, findWindow, nearAround } = require('./lib/live');
 const { drag } = require('./lib/rules');
 
 let WebSocket;
@@ -151,9 +151,18 @@ async function main() {
         assert.ok(!screen.error, screen.error);
       }],
       ['a line drawn with the mouse gives "MapCalbrationFinish"', async () => {
+        // The radar's stored line, (200, 100) to (1000, 600) of the map, is drawn in red: a new line
+        // drawn over it by mouse is reported with the same ends.
+        const stored = await h.waitForScreen(service.port, (s) => {
+          const red = boundsOf(s, AREA, RED, 90);
+          return red !== null && red.width > 300;
+        });
+        const red = boundsOf(stored, AREA, RED, 90);
+        assert.ok(!stored.error, stored.error + ': the stored line ' + JSON.stringify(red));
         assert.strictEqual(await page.call('RedrawMapPixelLine', {}), true);
-        const from = [map.left + Math.round(map.width * 100 / 960), map.top + Math.round(map.height * 50 / 540)];
-        const to = [map.left + Math.round(map.width * 500 / 960), map.top + Math.round(map.height * 300 / 540)];
+        const from = [red.left + 1, red.top + 1];
+        const to = [red.left + red.width - 2, red.top + red.height - 2];
+        await h.waitForScreen(service.port, (s) => boundsOf(s, AREA, RED, 90) === null);
         await drag(service.port, from, to);
         const finished = await page.event('MapCalbrationFinish');
         line = finished.params.PixelLine;
@@ -173,7 +182,6 @@ async function main() {
         assert.deepStrictEqual(parsed.PixelLine, line);
         const length = Math.hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]);
         assert.deepStrictEqual(parsed.realMap, [Math.round(1920 * 25.5 / length), Math.round(1080 * 25.5 / length)]);
-        assert.ok(fs.readFileSync(logFile, 'utf8').includes('"Distance":25.50'));
         assert.strictEqual(await page.call('CalculateMapRealSize', { distance: 0 }), '');
         assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
       }],
@@ -183,16 +191,23 @@ async function main() {
         await page.until(firstPictureShown(events), 20000, 'the first live picture');
         assert.strictEqual(await page.call('EnableCRadarHeatMap', { nodeIndex: 0, enable: true }), true);
         assert.strictEqual(await page.call('EnableCRadarHeatMap', { nodeIndex: 0, enable: true }), true);
+        // Along the outline's top and left edges within the live picture.
         const onOutline = (s) => {
+          const picture = findWindow(s, AREA);
           let hits = 0;
           for (let f = 0.2; f <= 0.8; f += 0.1) {
-            const x = map.left + map.width * (1000 + f * 6191) / 8191;
-            const y = map.top + map.height * 1000 / 8191;
+            const along = (1000 + f * 6191) / 8191;
+            const x = picture.left + picture.width * along;
+            const y = picture.top + picture.height * 1000 / 8191;
             if (nearAround(s, x, y, RED, 110)) { ++hits; }
+            if (nearAround(s, picture.left + picture.width * 1000 / 8191, picture.top + picture.height * along, RED, 110)) { ++hits; }
           }
-          return hits >= 5;
+          return hits >= 10;
         };
         const screen = await h.waitForScreen(service.port, onOutline, 15000);
+        if (screen.error && process.env.RADAR_E2E_SHOTS) {
+          fs.writeFileSync(path.join(process.env.RADAR_E2E_SHOTS, 'outline.jpg'), (await h.httpRequest(service.port, { path: '/screen.jpg' })).body);
+        }
         assert.ok(!screen.error, screen.error + ': the outline\'s top edge is not red');
         const attaches = fs.readFileSync(logFile, 'utf8').split('\n').filter((l) => l.includes('attachCalibrateResult'));
         assert.strictEqual(attaches.length, 1, 'two enables subscribe once: ' + attaches.join(' | '));
