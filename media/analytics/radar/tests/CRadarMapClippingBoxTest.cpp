@@ -3,6 +3,9 @@
 // control and the data manager are the real ones over display, player and file fakes.
 #include "media/analytics/radar/CRadarMapClippingBox.h"
 
+#include <atomic>
+#include <thread>
+
 #include "media/analytics/radar/tests/RadarEditHost.h"
 
 namespace {
@@ -242,6 +245,32 @@ TEST_F(RadarClippingTest, AWindowChangeScalesTheBox) {
     ExpectBox(box_->Box(), 120, 68, 360, 203);  // rounded to whole pixels
     region_.Emit(32, wpRect{0, 0, 960, 540});  // another window
     ExpectBox(box_->Box(), 120, 68, 360, 203);  // rounded to whole pixels
+}
+
+}  // namespace
+
+namespace {
+
+// The box and the scale line are drawn on the player's drawing thread while the mouse changes them.
+class RadarEditorThreadsTest : public RadarClippingTest {};
+
+TEST_F(RadarEditorThreadsTest, DrawsFromAnotherThreadMeetMouseDrags) {
+    ShowMarkedMap();
+    ASSERT_FALSE(fakes_.draw.empty());
+    const Partsdeck::IPlayerMgrSet::DrawHandler draw = fakes_.draw;
+    std::atomic<bool> done{false};
+    std::thread drawing([&] {  // the only user of the recording renderer meanwhile
+        while (!done.load()) {
+            fakes_.render.calls.clear();
+            draw(7, 0, nullptr);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        Drag(300, 200, 300 + (i % 2 == 0 ? 5 : -5), 200);
+    }
+    done = true;
+    drawing.join();
+    ExpectBox(box_->Box(), 240, 135, 720, 405);
 }
 
 }  // namespace
