@@ -68,7 +68,8 @@
       this.events = document.createElement('ol');
       this.events.id = 'radar-events';
       this.events.reversed = true;
-      e.append(legend, map, place, live, areas, this.events);
+      const tools = global.RadarTools ? new global.RadarTools(this, where, path).rows() : [];  // radar-tools.js
+      e.append(legend, map, place, live, areas, ...tools, this.events);
     }
 
     // A button that switches a method's flag on and off and shows the state it is in; `more` gives
@@ -88,7 +89,7 @@
     }
 
     attach(client) {
-      for (const name of EVENTS) {
+      for (const name of EVENTS.concat(global.RadarTools ? global.RadarTools.EVENTS : [])) {
         client.on(name, (params) => {
           const item = document.createElement('li');
           item.dataset.event = name;

@@ -6,6 +6,8 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -76,16 +78,24 @@ bool CxImage::Decode(const uint8_t* buffer, uint32_t size, uint32_t imageType) {
         return false;
     }
     const uint32_t type = imageType == CXIMAGE_FORMAT_UNKNOWN ? DetectType(buffer, size) : imageType;
+    bool decoded = false;
     switch (type) {
         case CXIMAGE_FORMAT_BMP:
-            return DecodeBmp(buffer, size);
+            decoded = DecodeBmp(buffer, size);
+            break;
         case CXIMAGE_FORMAT_JPG:
-            return DecodeJpeg(buffer, size);
+            decoded = DecodeJpeg(buffer, size);
+            break;
         case CXIMAGE_FORMAT_PNG:
-            return DecodePng(buffer, size);
+            decoded = DecodePng(buffer, size);
+            break;
         default:
-            return false;
+            break;
     }
+    if (decoded) {
+        type_ = type;
+    }
+    return decoded;
 }
 
 bool CxImage::Encode(uint8_t*& buffer, int32_t& size, uint32_t imageType) const {
@@ -158,6 +168,85 @@ bool CxImage::Crop(int left, int top, int right, int bottom) {
     width_ = width;
     height_ = height;
     return true;
+}
+
+bool CxImage::Crop(int left, int top, int right, int bottom, CxImage* out) const {
+    if (out == nullptr) {
+        return false;
+    }
+    CxImage cut = *this;
+    if (!cut.Crop(left, top, right, bottom)) {
+        return false;
+    }
+    *out = std::move(cut);
+    return true;
+}
+
+bool CxImage::Resample(int width, int height, int mode, CxImage* out) const {
+    if (out == nullptr || !IsValid() || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        return false;
+    }
+    CxImage scaled;
+    scaled.Create(width, height);
+    scaled.quality_ = quality_;
+    const float stepX = static_cast<float>(width_) / static_cast<float>(width);
+    const float stepY = static_cast<float>(height_) / static_cast<float>(height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &scaled.pixels_[static_cast<size_t>(y) * width * 3];
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = row + static_cast<size_t>(x) * 3;
+            if (mode != 1) {
+                const int sx = std::min(static_cast<int>(static_cast<float>(x) * stepX), width_ - 1);
+                const int sy = std::min(static_cast<int>(static_cast<float>(y) * stepY), height_ - 1);
+                std::memcpy(pixel, &pixels_[(static_cast<size_t>(sy) * width_ + sx) * 3], 3);
+                continue;
+            }
+            // The centre of the target pixel in source pixels, between the four around it.
+            const float fx = std::clamp((static_cast<float>(x) + 0.5f) * stepX - 0.5f, 0.0f,
+                                        static_cast<float>(width_ - 1));
+            const float fy = std::clamp((static_cast<float>(y) + 0.5f) * stepY - 0.5f, 0.0f,
+                                        static_cast<float>(height_ - 1));
+            const int x0 = static_cast<int>(fx);
+            const int y0 = static_cast<int>(fy);
+            const int x1 = std::min(x0 + 1, width_ - 1);
+            const int y1 = std::min(y0 + 1, height_ - 1);
+            const float ax = fx - static_cast<float>(x0);
+            const float ay = fy - static_cast<float>(y0);
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int px, int py) {
+                    return static_cast<float>(pixels_[(static_cast<size_t>(py) * width_ + px) * 3 + c]);
+                };
+                const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * ax;
+                const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * ax;
+                pixel[c] = static_cast<uint8_t>(std::lround(top + (bottom - top) * ay));
+            }
+        }
+    }
+    *out = std::move(scaled);
+    return true;
+}
+
+bool CxImage::Save(const char* path, uint32_t imageType) const {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    uint8_t* buffer = nullptr;
+    int32_t size = 0;
+    if (!Encode(buffer, size, imageType)) {
+        return false;
+    }
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr) {
+        FreeMemory(buffer);
+        return false;
+    }
+    bool written = fwrite(buffer, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    written = fclose(file) == 0 && written;
+    FreeMemory(buffer);
+    if (!written) {
+        std::remove(path);  // no half-written picture for a later step to pick up
+    }
+    return written;
 }
 
 void CxImage::FreeMemory(void* buffer) {

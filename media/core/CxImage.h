@@ -25,6 +25,16 @@ class CxImage {
     // Keeps the rectangle [left, right) x [top, bottom), clipped to the picture; false (the picture
     // unchanged) when nothing of it lies inside.
     bool Crop(int left, int top, int right, int bottom);
+    // The same cut into `out`, this picture unchanged; false (`out` untouched) when nothing lies inside.
+    bool Crop(int left, int top, int right, int bottom, CxImage* out) const;
+    // This picture scaled to width x height into `out`: mode 1 interpolates between the four nearest
+    // source pixels, any other mode takes the nearest one. False for an empty picture or size.
+    bool Resample(int width, int height, int mode, CxImage* out) const;
+    // Encodes as the type and writes the whole file at a UTF-8 path; false when either step fails.
+    bool Save(const char* path, uint32_t imageType) const;
+    // The type of the data the picture was last decoded from; CXIMAGE_FORMAT_UNKNOWN for a picture
+    // made here (Create, Resample; a cut keeps its source's type).
+    uint32_t GetType() const { return type_; }
 
     bool IsValid() const { return width_ > 0 && height_ > 0; }
     int GetWidth() const { return width_; }
@@ -47,5 +57,6 @@ class CxImage {
     int width_ = 0;
     int height_ = 0;
     int quality_ = 90;
+    uint32_t type_ = CXIMAGE_FORMAT_UNKNOWN;
     std::vector<uint8_t> pixels_;  // width x height x 3, blue-green-red, top row first
 };

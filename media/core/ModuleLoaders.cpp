@@ -18,6 +18,10 @@
 #include "media/analytics/radar/CRadarLiveCtrl.h"
 #include "media/analytics/radar/CRadarManualLocate.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
+#include "media/analytics/radar/CRadarMapClippingBox.h"
+#include "media/analytics/radar/CRadarPixelLineCtrl.h"
+#include "media/analytics/radar/CRadarHeatMapCtrl.h"
+#include "media/analytics/radar/CRadarPtzCalibrationCtrl.h"
 #include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CAutoFocusInfoPulisher.h"
 #include "media/calibration/CAutoMultiVideoConcat.h"
@@ -212,9 +216,11 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarCoordinateCtrl>, nullptr},
     {&LoadImplObject<CRadarLiveCtrl>, nullptr},
     {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
-    // CRadarMapClippingBox, CRadarPixelLineCtrl,
-    // CRadarPtzCalibrationCtrl, CCrowdDistriCtrl (logs),
-    // CRadarHeatMapCtrl (logs),
+    {&LoadImplObject<CRadarMapClippingBox>, nullptr},
+    {&LoadImplObject<CRadarPixelLineCtrl>, nullptr},
+    {&LoadImplObject<CRadarPtzCalibrationCtrl>, nullptr},
+    {&LoadLogged<CRadarHeatMapCtrl>, nullptr},
+    // CCrowdDistriCtrl (logs),
     {&LoadImplObject<CActiveLevelMap>, nullptr},
     {&LoadLogged<CAIHeatMapCtrl>, nullptr},
     {&LoadLogged<CHeatMapCtrl>, nullptr},

@@ -1,4 +1,5 @@
 #include "sdkshelf/wirelink/SimDevice.h"
+#include "sdkshelf/wirelink/RadarCalibration.h"
 
 #include "sdkshelf/wirelink/RecordClock.h"
 
@@ -198,6 +199,9 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     methods_ = entry.get("methods", Json::Value(Json::objectValue));
     radiometry_ = entry.get("radiometry", Json::Value());
     LoadRadar(entry["radar"]);
+    if (entry.isMember("calibrateResult")) {
+        radarCalibrateResult_ = entry["calibrateResult"];
+    }
     thermal_.Load(entry);
     splice_.Load(entry);
     const Json::Value& presets = entry["presets"];
@@ -372,6 +376,7 @@ bool SimDevice::SnapScriptsOnAttach() const {
 // capabilities answer "radarAdaptor.getCapsEx", and its target script is kept for the subscriptions.
 void SimDevice::LoadRadar(const Json::Value& radar) {
     radarTargets_ = Json::Value();
+    radarCalibrateResult_ = Json::Value();
     if (!radar.isObject()) {
         return;
     }
@@ -389,6 +394,12 @@ void SimDevice::LoadRadar(const Json::Value& radar) {
         methods_["radarAdaptor.getCapsEx"] = reply;
     }
     radarTargets_ = radar["targets"];
+    radarCalibrateResult_ = radar["calibrateResult"];
+}
+
+Json::Value SimDevice::RadarCalibrateResult() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return radarCalibrateResult_;
 }
 
 Json::Value SimDevice::RadarTargets() const {
@@ -523,8 +534,16 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
     if (auto answered = thermal_.Answer(method, params, attachmentOut)) {
         return *answered;
     }
+<<<<<<< HEAD
     if (auto answered = splice_.Answer(method, params, attachmentIn, files_)) {
         return *answered;
+=======
+    if (method == "radarAdaptor.calculateRealSize") {
+        auto map = files_.find(kRadarMapFile);
+        const Json::Value reply =
+            RadarRealSize(params, map == files_.end() ? std::nullopt : JpegPictureSize(map->second));
+        return reply.isNull() ? Error(kRpcBadRequest, "No map picture or no usable scale line") : reply;
+>>>>>>> radaredit
     }
     if (service == "FileManager") {
         return FileManager(call, request, attachmentIn, attachmentOut);
@@ -701,7 +720,13 @@ Json::Value SimDevice::FileManager(const std::string& call, const Json::Value& r
         return reply;
     }
     if (call == "uploadFile") {
-        const std::string path = params.get("Path", "").asString() + params.get("fileName", "").asString();
+        // A folder without its closing separator holds the file all the same ("/mnt/appdata/radarPicCur"
+        // and "radarmap.jpg" are the radar's map file).
+        std::string path = params.get("Path", "").asString();
+        if (!path.empty() && path.back() != '/') {
+            path += '/';
+        }
+        path += params.get("fileName", "").asString();
         const std::string status = params.get("Status", "").asString();
         const int64_t length = params.get("fileLength", 0).asInt64();
         if (status.empty()) {

@@ -127,6 +127,8 @@ class SimDevice {
     SnapService::Repeat SnapRepeat() const;
     // The radar's target script: {"paceMs", "tracks": [{"TrackID", "pace", "points": [[x, y, type]]}]}.
     Json::Value RadarTargets() const;
+    // The radar-video calibration outline: {"Width", "Height", "Points": [[x, y]], "paceMs"}; null when none.
+    Json::Value RadarCalibrateResult() const;
     int NextPicID();
     Json::Value SnapState() const;
 
@@ -185,6 +187,7 @@ class SimDevice {
     Json::Value config_;
     Json::Value methods_;
     Json::Value radarTargets_;
+    Json::Value radarCalibrateResult_;
     ThermalAndGround thermal_;  // ground calibration and thermal frames
     SpliceSensors splice_;      // a two-sensor camera's pictures, parameters and uploaded maps
     Json::Value radiometry_;  // {"unit", "temperatures": rows of cells over the picture}

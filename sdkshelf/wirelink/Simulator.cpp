@@ -1,4 +1,5 @@
 #include "sdkshelf/wirelink/Simulator.h"
+#include "sdkshelf/wirelink/RadarCalibration.h"
 
 #include "sdkshelf/wirelink/FramePainter.h"
 #include "sdkshelf/wirelink/SnapPictures.h"
@@ -553,11 +554,14 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
     AttachBehaviour behaviour;
     uint64_t generation = 0;
     const int32_t handle = NextHandle();
+    // The calibration result is attached without params; its notifications carry the subscription's
+    // handle as "SID", by which the page detaches it.
+    const bool calibrateResult = parsed["method"].asString() == "radarAdaptor.attachCalibrateResult";
     {
         std::lock_guard<std::mutex> lock(mutex_);
         subscriptions_[handle] =
             Subscription{handle,   loginHandle,
-                         key,      in->callback,
+                         calibrateResult ? static_cast<uint32_t>(handle) : key,      in->callback,
                          in->user, parsed["params"].isObject() ? parsed["params"]["filter"] : Json::Value()};
         for (const AttachBehaviour& entry : attachBehaviours_) {
             if (device->Matches(entry.ip, entry.port)) {
@@ -590,6 +594,11 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
             }
             radarTargets_.Add(handle, std::chrono::milliseconds(std::max(targets.get("paceMs", 200).asInt(), 10)));
         }
+    }
+    if (calibrateResult && device->RadarCalibrateResult().isObject()) {
+        dispatcher_.Post(SubscriptionDispatchKey(handle), [this, handle] { SendCalibrateResult(handle); });
+        calibrateResults_.Add(handle, std::chrono::milliseconds(std::max(
+                                          device->RadarCalibrateResult().get("paceMs", 500).asInt(), 10)));
     }
     if (parsed["method"].asString() == "snapManager.attachFileProc") {
         const SnapService::Repeat repeat = device->SnapRepeat();
@@ -945,6 +954,27 @@ bool Simulator::StepRadarTargets(int32_t subscription) {
         radarSteps_.erase(subscription);
     }
     return more;
+}
+
+bool Simulator::SendCalibrateResult(int32_t subscription) {
+    std::shared_ptr<SimDevice> device;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = subscriptions_.find(subscription);
+        auto login = found == subscriptions_.end() ? logins_.end() : logins_.find(found->second.loginHandle);
+        if (login == logins_.end()) {
+            return false;
+        }
+        device = login->second.device;
+    }
+    const Json::Value result = device->RadarCalibrateResult();
+    if (!result.isObject()) {
+        return false;
+    }
+    const std::string text = CompactJson(CalibrateResultNotification(result, static_cast<uint32_t>(subscription)));
+    dispatcher_.Post(SubscriptionDispatchKey(subscription),
+                     [this, subscription, text] { DeliverNotification(subscription, text, {}); });
+    return true;
 }
 
 bool Simulator::RepeatSnapEvents(int32_t subscription) {

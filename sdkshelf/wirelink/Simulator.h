@@ -230,6 +230,8 @@ class Simulator {
     bool RepeatSnapEvents(int32_t subscription);
     // One step of the radar's target script for a subscription; false once it is gone or done.
     bool StepRadarTargets(int32_t subscription);
+    // The radar's calibration outline to a calibration-result subscription; false once it is gone.
+    bool SendCalibrateResult(int32_t subscription);
     static int64_t SubscriptionDispatchKey(int32_t handle) { return (int64_t{1} << 32) | uint32_t(handle); }
     static int64_t ListenDispatchKey(int32_t handle) { return (int64_t{2} << 32) | uint32_t(handle); }
 
@@ -272,6 +274,7 @@ class Simulator {
     RepeatingEvents repeating_{[this](int32_t subscription) { return RepeatSnapEvents(subscription); }};
     std::map<int32_t, int> radarSteps_;  // steps taken of each radar subscription's script; under mutex_
     RepeatingEvents radarTargets_{[this](int32_t subscription) { return StepRadarTargets(subscription); }};
+    RepeatingEvents calibrateResults_{[this](int32_t subscription) { return SendCalibrateResult(subscription); }};
 };
 
 template <typename Table>

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <json/json.h>
+
 #include "sdkshelf/wirelink/tests/SimFixture.h"
 
 namespace {
@@ -258,6 +260,39 @@ TEST_F(WirelinkEventTest, ARadarPlaysItsTargetScriptToAnAlarmPointSubscription) 
     const std::string log = CallLog();
     EXPECT_NE(log.find("method=radarAdaptor.attachAlarmPointInfo Channel=0 proc=123"), std::string::npos) << log;
     EXPECT_NE(log.find("method=radarAdaptor.detachAlarmPointInfo Channel=0 SID=0 proc=123"), std::string::npos) << log;
+}
+
+TEST_F(WirelinkEventTest, ARadarSendsItsCalibrationOutlineUntilTheDetach) {
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(R"({"devices": [{"address": "10.0.0.5", "port": 37777,
+        "user": "admin", "password": "secret1", "radar": {"calibrateResult": {"paceMs": 10,
+        "Width": 1920, "Height": 1080, "Points": [[0, 0], [8191, 0], [8191, 8191]]}}}]})"),
+              1);
+    Received received;
+    const int32_t login = LoginAdmin();
+    const int32_t handle = Attach(login, R"({"method":"radarAdaptor.attachCalibrateResult"})", received);
+    ASSERT_GT(handle, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received.Count() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(received.Count(), 2u);
+    Json::Value first;
+    {
+        std::lock_guard<std::mutex> lock(received.mutex);
+        ASSERT_TRUE(Json::Reader().parse(received.texts[0], first));
+    }
+    const Json::Value& params = first["params"];
+    EXPECT_EQ(params["SID"].asInt(), handle);
+    EXPECT_EQ(params["Info"]["Width"], 1920);
+    EXPECT_EQ(params["Info"]["RadarVideoPoints"]["Point_num"], 3);
+    EXPECT_EQ(params["Info"]["RadarVideoPoints"]["Points"][1][0], 8191);
+    EXPECT_EQ(Detach(login, R"({"method":"radarAdaptor.detachCalibrateResult","params":{"SID":)" +
+                                std::to_string(handle) + "}}"),
+              1);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(5000), 1);
+    const size_t after = received.Count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // several periods: nothing more may come
+    EXPECT_EQ(received.Count(), after);
 }
 
 }  // namespace

@@ -226,6 +226,39 @@ TEST_F(WirelinkFileManagerTest, UploadsWholeAndInPiecesThenDownloadsInPieces) {
             .asBool());
 }
 
+TEST_F(WirelinkFileManagerTest, TheRadarKeepsAnUploadedMapAndWorksOutItsRealSize) {
+    const std::string object = Object();
+    const std::string request =
+        R"({"method":"radarAdaptor.calculateRealSize","params":{"Distance":25.50,"PixelLine":[[200,100],[1000,600]]}})";
+    EXPECT_FALSE(Call(request)["result"].asBool());  // no map picture yet
+    // A JPEG's start and its frame header of 1920 x 1080 are all the radar reads of it.
+    const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x11\x08\x04\x38\x07\x80\x03"
+                           "\x01\x22\x00\x02\x11\x01\x03\x11\x01\xFF\xD9",
+                           29);
+    EXPECT_TRUE(CallEx(R"({"method":"FileManager.uploadFile","params":{"fileName":"radarmap.jpg","fileLength":29,)"
+                       R"("Path":"/mnt/appdata/radarPicCur"},"object":)" +
+                           object + "}",
+                       jpeg)["result"]
+                    .asBool());
+    std::string bytes;
+    CallEx(R"({"method":"FileManager.downloadFile","params":{"fileName":"/mnt/appdata/radarPicCur/radarmap.jpg"},"object":)" +
+               object + "}",
+           "", &bytes);
+    EXPECT_EQ(bytes, jpeg);
+    // 25.5 over a line of 943.4 pixels: 51.9 x 29.2.
+    const Json::Value reply = Call(request);
+    EXPECT_TRUE(reply["result"].asBool());
+    EXPECT_EQ(reply["params"]["realMap"].size(), 2u) << reply;
+    EXPECT_EQ(reply["params"]["realMap"][0], 52) << reply;
+    EXPECT_EQ(reply["params"]["realMap"][1], 29) << reply;
+    for (const char* bad : {R"({"Distance":0,"PixelLine":[[0,0],[10,0]]})", R"({"Distance":5,"PixelLine":[[3,3],[3,3]]})",
+                            R"({"Distance":5,"PixelLine":[[0,0]]})", R"({"PixelLine":[[0,0],[10,0]]})"}) {
+        EXPECT_FALSE(Call(std::string(R"({"method":"radarAdaptor.calculateRealSize","params":)") + bad + "}")["result"]
+                         .asBool())
+            << bad;
+    }
+}
+
 TEST_F(WirelinkFileManagerTest, EmptyUploadIsRefusedWithAReason) {
     const Json::Value pre =
         Call(R"({"method":"FileManager.preUploadFile","params":{"filePath":"/data/x","fileLength":0}})");

@@ -1,0 +1,161 @@
+#include "media/analytics/radar/CRadarHeatMapOP.h"
+
+#include <json/json.h>
+
+#include "framework/ComponentHelpers.h"
+#include "framework/JsonText.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+namespace {
+
+constexpr Panekit::wpColor kOutlineColour{255, 0, 0, 1.0f};
+constexpr float kOutlineWidth = 1.0f;
+
+}  // namespace
+
+CRadarHeatMapOP::CRadarHeatMapOP(const ComponentContext* context, int window, int playerId)
+    : window_(window), playerId_(playerId) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
+    notification_.bind(this, &CRadarHeatMapOP::OnCalibrateResult);
+}
+
+// Drawing ends with the overlay; the subscription is left as it is.
+CRadarHeatMapOP::~CRadarHeatMapOP() {
+    if (players_ && !players_->DisconnectDraw.empty()) {
+        players_->DisconnectDraw(playerId_, DrawHandler());
+    }
+}
+
+Partsdeck::IPlayerMgrSet::DrawHandler CRadarHeatMapOP::DrawHandler() {
+    return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarHeatMapOP::OnPlayerDraw);
+}
+
+int CRadarHeatMapOP::LoginIdentity() const {
+    return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+}
+
+int CRadarHeatMapOP::SubscriptionId() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return subscriptionId_;
+}
+
+std::vector<wpPoint> CRadarHeatMapOP::Outline() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outline_;
+}
+
+void CRadarHeatMapOP::SetFactors(float heightFactor, float widthFactor) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    heightFactor_ = heightFactor;
+    widthFactor_ = widthFactor;
+}
+
+bool CRadarHeatMapOP::Enable(bool enable) {
+    if (enable == enabled_) {
+        return true;
+    }
+    enabled_ = enable;
+    if (enable) {
+        if (players_ && !players_->ConnectDraw.empty()) {
+            players_->ConnectDraw(playerId_, DrawHandler(), nullptr);
+        }
+        Subscribe();
+    } else {
+        if (players_ && !players_->DisconnectDraw.empty()) {
+            players_->DisconnectDraw(playerId_, DrawHandler());
+        }
+        Unsubscribe();
+    }
+    return true;
+}
+
+void CRadarHeatMapOP::Subscribe() {
+    if (!devices_ || devices_->AttachTransmitInfoOf.empty()) {
+        return;
+    }
+    const char* request = "{\"method\":\"radarAdaptor.attachCalibrateResult\"}";
+    std::vector<char> reply(kReplySize, '\0');
+    devices_->AttachTransmitInfoOf(LoginIdentity(), request, reply.data(), kReplyLimit, &notification_, kDeviceWaitMs);
+}
+
+void CRadarHeatMapOP::Unsubscribe() {
+    if (!devices_ || devices_->DetachTransmitInfoOf.empty()) {
+        return;
+    }
+    Json::Value request;
+    request["method"] = "radarAdaptor.detachCalibrateResult";
+    request["params"]["SID"] = static_cast<Json::UInt>(SubscriptionId());
+    const std::string text = Foundation::WriteFastJson(request);
+    std::vector<char> reply(kReplySize, '\0');
+    devices_->DetachTransmitInfoOf(LoginIdentity(), text.c_str(), reply.data(), kReplyLimit, kDeviceWaitMs);
+}
+
+void CRadarHeatMapOP::OnCalibrateResult(const char* text, const char*, int) {
+    Json::Value root;
+    if (text == nullptr || !Foundation::ParseJson(text, root) || !root.isObject() || !root["params"].isObject()) {
+        return;
+    }
+    const Json::Value& params = root["params"];
+    const Json::Value& sid = params["SID"];
+    const Json::Value& info = params["Info"];
+    const Json::Value& points =
+        info.isObject() && info["RadarVideoPoints"].isObject() ? info["RadarVideoPoints"]["Points"] : Json::Value();
+    std::vector<wpPoint> outline;
+    for (Json::ArrayIndex i = 0; points.isArray() && i < points.size(); ++i) {
+        const Json::Value& entry = points[i];
+        if (entry.isArray() && entry.size() >= 2 && entry[0].isNumeric() && entry[1].isNumeric()) {
+            outline.push_back(wpPoint{entry[0].asFloat(), entry[1].asFloat()});
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (sid.isConvertibleTo(Json::intValue) && !sid.isNull()) {
+        subscriptionId_ = sid.asInt();
+    }
+    if (points.isArray()) {
+        outline_.swap(outline);
+    }
+}
+
+// The outline joins each point to the next and the last back to the first.
+bool CRadarHeatMapOP::OnPlayerDraw(int window, long, HDC dc) {
+    std::vector<wpPoint> outline;
+    float heightFactor = 1.0f;
+    float widthFactor = 1.0f;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outline = outline_;
+        heightFactor = heightFactor_;
+        widthFactor = widthFactor_;
+    }
+    if (outline.size() < 2 || !display_ || display_->GetWindowDisplayRect.empty() ||
+        display_->GetWindowRenderer.empty()) {
+        return true;
+    }
+    const wpRect r = display_->GetWindowDisplayRect(window);
+    const wpRect area{r.left, r.top, r.left + RectWidth(r) * widthFactor, r.top + RectHeight(r) * heightFactor};
+    Panekit::IWindowRender* render = display_->GetWindowRenderer(window_, dc);
+    if (render == nullptr) {
+        return true;
+    }
+    auto mapped = [&](const wpPoint& grid) {
+        return Panekit::wpPoint{area.left + RectWidth(area) * grid.x / kGridMax,
+                                area.top + RectHeight(area) * grid.y / kGridMax};
+    };
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const wpPoint& next = outline[(i + 1) % outline.size()];
+        if (outline.size() == 2 && i == 1) {
+            break;  // two points are one line
+        }
+        render->DrawLine(dc, &area, mapped(outline[i]), mapped(next), 0, kOutlineWidth, kOutlineColour);
+    }
+    return true;
+}
+
+}  // namespace Avcore

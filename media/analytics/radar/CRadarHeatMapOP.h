@@ -1,0 +1,72 @@
+#pragma once
+// The radar-video calibration outline over one player's live video: the device's calibration-result
+// subscription keeps the newest outline (points on the 0..8191 grid of the picture), and every frame
+// of the player draws it as red lines within the window's drawing area, shrunk by the split mode's
+// factors. Enable and disable run on the component thread, notifications on the device library's
+// thread, the drawing on the play library's; the outline and the factors are shared under the
+// overlay's lock and the drawing works on a copy.
+#include <mutex>
+#include <vector>
+
+#include "framework/ComponentContext.h"
+#include "framework/SharedPtr.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/core/IWinEventHandler.h"
+#include "media/core/RectHelpers.h"
+
+namespace Avcore {
+
+class CRadarHeatMapOP : public Foundation::IWinEventHandler {
+  public:
+    static constexpr int kReplySize = 1024;
+    static constexpr int kReplyLimit = 1023;
+    static constexpr int kDeviceWaitMs = 20000;
+    static constexpr float kGridMax = 8191.0f;
+
+    CRadarHeatMapOP(const ComponentContext* context, int window, int playerId);
+    CRadarHeatMapOP(const CRadarHeatMapOP&) = delete;
+    CRadarHeatMapOP& operator=(const CRadarHeatMapOP&) = delete;
+    ~CRadarHeatMapOP() override;
+
+    // Connects the drawing and subscribes, or disconnects and unsubscribes; asking for the state it
+    // has changes nothing, so a second enable leaves one subscription at the device.
+    bool Enable(bool enable);
+    void SetFactors(float heightFactor, float widthFactor);
+
+    bool IsEnabled() const { return enabled_; }
+    int SubscriptionId() const;
+    std::vector<wpPoint> Outline() const;
+
+    // The device's calibration-result notification.
+    void OnCalibrateResult(const char* text, const char* binary, int length);
+    // The player's draw callback.
+    bool OnPlayerDraw(int window, long, HDC dc);
+
+  private:
+    void Subscribe();
+    void Unsubscribe();
+    int LoginIdentity() const;
+    Partsdeck::IPlayerMgrSet::DrawHandler DrawHandler();
+
+    ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> devices_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
+    Partsdeck::IRemoteDeviceMgrSet::NotificationHandler notification_;
+
+    mutable std::mutex mutex_;  // guards the members below it
+    int subscriptionId_ = 0;
+    std::vector<wpPoint> outline_;  // the 0..8191 grid
+    float heightFactor_ = 1.0f;
+    float widthFactor_ = 1.0f;
+
+    bool enabled_ = false;
+    int window_ = 0;
+    int playerId_ = 0;
+};
+
+}  // namespace Avcore

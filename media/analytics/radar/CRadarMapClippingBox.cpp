@@ -1,0 +1,501 @@
+#include "media/analytics/radar/CRadarMapClippingBox.h"
+
+#include <cmath>
+
+#include <json/json.h>
+
+#include "framework/CComMethod.h"
+#include "framework/ComponentHelpers.h"
+#include "media/analytics/radar/CRadarMapCalibration.h"
+#include "media/analytics/radar/RadarGeometry.h"
+#include "media/analytics/radar/RadarMapView.h"
+#include "media/core/CxImage.h"
+#include "media/overlays/WinEventKey.h"
+#include "media/players/CPicturePlayerCtrl.h"
+#include "sdkshelf/panekit/PanekitApi.h"
+
+namespace Avcore {
+namespace {
+
+constexpr Panekit::wpColor kBoxColour{0, 255, 0, 1.0f};
+constexpr float kLineWidth = 2.0f;
+constexpr float kHandleHalf = 3.0f;
+constexpr int kResampleMode = 1;
+
+wpPoint PointerOf(const WinEventArgs* event) {
+    return wpPoint{static_cast<float>(event->x), static_cast<float>(event->y)};
+}
+
+void SetPriorities(int* primary, int primaryValue, int* secondary, int secondaryValue) {
+    if (primary != nullptr) {
+        *primary = primaryValue;
+    }
+    if (secondary != nullptr) {
+        *secondary = secondaryValue;
+    }
+}
+
+Json::Value SizeParams(int width, int height) {
+    Json::Value params;
+    params["Width"] = width;
+    params["Height"] = height;
+    return params;
+}
+
+}  // namespace
+
+CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
+    if (context != nullptr) {
+        ComponentContext::CopyFrom(context_, *context);
+    }
+    using C = CRadarMapClippingBox;
+    using Foundation::MakeComMethod;
+    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    bindings_.RegisterMethod("ClipRadarMap", 0, MakeComMethod(this, &C::ClipRadarMap));
+    bindings_.RegisterMethod("CancelRadarMapClipping", 0, MakeComMethod(this, &C::CancelRadarMapClipping));
+    bindings_.RegisterMethod("ComfirmRadarMapClipping", 0, MakeComMethod(this, &C::ComfirmRadarMapClipping));
+    bindings_.RegisterMethod("UploadRadarMap", 0, MakeComMethod(this, &C::UploadRadarMap));
+}
+
+CRadarMapClippingBox::~CRadarMapClippingBox() {
+    bindings_.Release();
+    if (map_) {
+        map_->MapActiveSignal.DisconnectDelegate(ActiveHandler());
+        map_->MapReadySignal.DisconnectDelegate(ReadyHandler());
+    }
+    if (active_ && players_ && !players_->DisconnectDraw.empty()) {
+        players_->DisconnectDraw(playerId_, DrawHandler());
+    }
+    if (regionConnected_) {
+        Foundation::DisconnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
+    }
+}
+
+Partsdeck::IPlayerMgrSet::DrawHandler CRadarMapClippingBox::DrawHandler() {
+    return Partsdeck::IPlayerMgrSet::DrawHandler(this, &CRadarMapClippingBox::OnPlayerDraw);
+}
+fastdelegate::FastDelegate3<bool, int, int> CRadarMapClippingBox::ActiveHandler() {
+    return fastdelegate::FastDelegate3<bool, int, int>(this, &CRadarMapClippingBox::OnMapActive);
+}
+fastdelegate::FastDelegate1<int> CRadarMapClippingBox::ReadyHandler() {
+    return fastdelegate::FastDelegate1<int>(this, &CRadarMapClippingBox::OnMapReady);
+}
+fastdelegate::FastDelegate2<int, const wpRect&> CRadarMapClippingBox::RegionHandler() {
+    return fastdelegate::FastDelegate2<int, const wpRect&>(this, &CRadarMapClippingBox::OnRegionChange);
+}
+
+void CRadarMapClippingBox::OnImplComLoaded() {
+    map_ = Foundation::QueryInterfaceSetOf<CRadarMapCalibration>(&context_, "");
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    files_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteFileManagerSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
+    pictures_ = Foundation::QueryInterfaceSetOf<CPicturePlayerCtrl>(&context_, "");
+    data_ = Foundation::QueryInterfaceSetOf<CRadarDataManager>(&context_, "");
+    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
+    if (map_) {
+        map_->MapActiveSignal.ConnectDelegate(ActiveHandler());
+        map_->MapReadySignal.ConnectDelegate(ReadyHandler());
+    }
+}
+
+std::vector<wpPoint> CRadarMapClippingBox::Box() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return box_;
+}
+
+void CRadarMapClippingBox::SetBox(const std::vector<wpPoint>& box) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    box_ = box;
+}
+
+void CRadarMapClippingBox::SetState(int state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = state;
+}
+
+std::string CRadarMapClippingBox::WorkFile(const char* name) const { return RadarUserMapFile(customer_.get(), name); }
+
+std::string CRadarMapClippingBox::MapFile() const { return map_ ? map_->GetMapFilePath() : std::string(); }
+
+wpRect CRadarMapClippingBox::ClientRect() const {
+    return display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(window_)
+                                                               : wpRect{0, 0, 0, 0};
+}
+
+void CRadarMapClippingBox::Redraw() {
+    if (pictures_) {
+        pictures_->RedrawPictureOfNode(nodeIndex_);
+    }
+}
+
+void CRadarMapClippingBox::AspectFit(int& width, int& height) {
+    const int k = std::min(width / kAspectWidth, height / kAspectHeight);
+    width = kAspectWidth * k;
+    height = kAspectHeight * k;
+}
+
+std::vector<wpPoint> CRadarMapClippingBox::ResetBox(const wpRect& window) {
+    const float width = RectWidth(window);
+    const float height = RectHeight(window);
+    const float cx = width * 0.5f;
+    const float cy = height * 0.5f;
+    int hw = static_cast<int>(width * 0.25f);
+    int hh = kTargetHeight * hw / kTargetWidth;
+    AspectFit(hw, hh);
+    const float x0 = cx - static_cast<float>(hw);
+    const float y0 = cy - static_cast<float>(hh);
+    const float x2 = cx + static_cast<float>(hw);
+    const float y2 = cy + static_cast<float>(hh);
+    return {wpPoint{x0, y0}, wpPoint{x2, y0}, wpPoint{x2, y2}, wpPoint{x0, y2}};
+}
+
+// Activation follows the map control: a map shown for pixel-line work starts the box, taking it
+// down ends it.
+
+void CRadarMapClippingBox::OnMapActive(bool shown, int deviceId, int window) {
+    if (active_) {
+        Deactivate();
+    }
+    if (shown) {
+        Activate(deviceId, window);
+    }
+}
+
+bool CRadarMapClippingBox::Activate(int deviceId, int window) {
+    active_ = true;
+    window_ = window;
+    nodeIndex_ = display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(window) : 0;
+    playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window) : 0;
+    deviceId_ = deviceId;
+    if (players_ && !players_->ConnectDraw.empty()) {
+        players_->ConnectDraw(playerId_, DrawHandler(), nullptr);
+    }
+    if (display_ && !display_->RegisterWinEventHandler.empty()) {
+        display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
+    }
+    if (!regionConnected_) {
+        regionConnected_ = Foundation::ConnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        state_ = NoMap;
+        drawWindow_ = window_;
+    }
+    return true;
+}
+
+void CRadarMapClippingBox::Deactivate() {
+    if (players_ && !players_->DisconnectDraw.empty()) {
+        players_->DisconnectDraw(playerId_, DrawHandler());
+    }
+    if (regionConnected_) {
+        Foundation::DisconnectHostSignal(&context_, "videoPlayWinRegionChangeSignal", RegionHandler());
+        regionConnected_ = false;
+    }
+    if (display_ && !display_->UnregisterWinEventHandler.empty()) {
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);
+    }
+    SetState(NoMap);
+    Redraw();
+    window_ = 0;
+    nodeIndex_ = 0;
+    playerId_ = 0;
+    deviceId_ = 0;
+    active_ = false;
+}
+
+void CRadarMapClippingBox::OnMapReady(int value) {
+    if (value != 1) {
+        return;
+    }
+    windowRect_ = ClientRect();
+    SetBox(ResetBox(windowRect_));
+    SetState(Shown);
+    cropFile_.clear();
+    mapWidth_ = map_ ? map_->mapWidth : 0;
+    mapHeight_ = map_ ? map_->mapHeight : 0;
+    Redraw();
+}
+
+void CRadarMapClippingBox::OnRegionChange(int windowId, const wpRect& rect) {
+    if (!active_ || windowId != window_) {
+        return;
+    }
+    const int oldWidth = static_cast<int>(RectWidth(windowRect_));
+    const int oldHeight = static_cast<int>(RectHeight(windowRect_));
+    const int newWidth = static_cast<int>(RectWidth(rect));
+    const int newHeight = static_cast<int>(RectHeight(rect));
+    if ((RectWidth(windowRect_) == RectWidth(rect) && RectHeight(windowRect_) == RectHeight(rect)) || oldWidth == 0 ||
+        oldHeight == 0 || newWidth == 0 || newHeight == 0) {
+        return;
+    }
+    std::vector<wpPoint> box = Box();
+    for (wpPoint& corner : box) {
+        corner = ScalePointBetweenSizes(corner, oldWidth, oldHeight, newWidth, newHeight);
+    }
+    SetBox(box);
+    windowRect_ = rect;
+}
+
+// Mouse editing.
+
+bool CRadarMapClippingBox::AcceptLButtonDown(int, WinEventArgs* event, int* primary, int* secondary) {
+    if (!active_ || state_ != Shown || event == nullptr) {
+        return false;
+    }
+    const wpPoint point = PointerOf(event);
+    const std::vector<wpPoint> box = Box();
+    selectedCorner_ = FindVertexNear(point, box);
+    const wpRect inner{box[0].x, box[0].y, box[2].x, box[2].y};
+    const bool onBox = PointNearPolygon(point, box) || PointInRect(inner, point);
+    SetPriorities(primary, 4, secondary, onBox ? 5 : 3);
+    return true;
+}
+
+bool CRadarMapClippingBox::AcceptMouseMove(int, WinEventArgs*, int* primary, int* secondary) {
+    if (!active_ || state_ < PressedInside || state_ > Resizing) {
+        return false;
+    }
+    SetPriorities(primary, 4, secondary, 6);
+    return true;
+}
+
+bool CRadarMapClippingBox::AcceptLButtonUp(int, WinEventArgs*, int* primary, int* secondary) {
+    if (!active_ || state_ < Shown || state_ > Resizing) {
+        return false;
+    }
+    SetPriorities(primary, 4, secondary, 6);
+    return true;
+}
+
+int CRadarMapClippingBox::OnLButtonDown(WinEventArgs* event, int) {
+    if (state_ != Shown || event == nullptr) {
+        return 1;
+    }
+    if (selectedCorner_ >= 0) {
+        SetState(PressedCorner);
+        anchor_ = Box()[static_cast<size_t>((selectedCorner_ + 2) % 4)];
+    } else {
+        SetState(PressedInside);
+        anchor_ = PointerOf(event);
+    }
+    return 1;
+}
+
+void CRadarMapClippingBox::MoveBox(const wpPoint& point, const wpRect& bounds) {
+    std::vector<wpPoint> box = Box();
+    if (MovePolygonWithinSize(box, anchor_, point, wpPoint{bounds.right, bounds.bottom})) {
+        anchor_ = point;
+        SetBox(box);
+    }
+}
+
+// The box from the anchor towards the pointer at 16 : 9, kept inside the bounds. Where the bounds cut
+// the fitted box, it is fitted again to what is left, so the box stays 16 : 9 at the window's edge.
+void CRadarMapClippingBox::ResizeBox(const wpPoint& point, const wpRect& bounds) {
+    const wpPoint a = anchor_;
+    int width = static_cast<int>(std::fabs(point.x - a.x));
+    int height = static_cast<int>(std::fabs(point.y - a.y));
+    AspectFit(width, height);
+    const float signX = point.x >= a.x ? 1.0f : -1.0f;
+    const float signY = point.y >= a.y ? 1.0f : -1.0f;
+    const wpPoint far{a.x + signX * static_cast<float>(width), a.y + signY * static_cast<float>(height)};
+    wpRect rect{};
+    RectFromCorners(a, far, bounds, rect);
+    if (RectWidth(rect) != static_cast<float>(width) || RectHeight(rect) != static_cast<float>(height)) {
+        width = static_cast<int>(RectWidth(rect));
+        height = static_cast<int>(RectHeight(rect));
+        AspectFit(width, height);
+        const wpPoint refitted{a.x + signX * static_cast<float>(width), a.y + signY * static_cast<float>(height)};
+        RectFromCorners(a, refitted, bounds, rect);
+    }
+    if (RectWidth(rect) < kMinimumSide || RectHeight(rect) < kMinimumSide) {
+        return;
+    }
+    SetBox({wpPoint{rect.left, rect.top}, wpPoint{rect.right, rect.top}, wpPoint{rect.right, rect.bottom},
+            wpPoint{rect.left, rect.bottom}});
+}
+
+int CRadarMapClippingBox::OnMouseMove(WinEventArgs* event, int) {
+    if (event == nullptr) {
+        return 1;
+    }
+    const wpPoint point = PointerOf(event);
+    const bool canDrag = display_ && !display_->SetWindowViewState.empty();
+    if (state_ == PressedInside) {
+        SetState(Moving);
+        if (canDrag) {
+            display_->SetWindowViewState(window_, 1);
+        }
+    }
+    if (state_ == Moving) {
+        MoveBox(point, event->secondRect);
+    } else if (state_ == PressedCorner || state_ == Resizing) {
+        if (state_ == PressedCorner) {
+            SetState(Resizing);
+            if (canDrag) {
+                display_->SetWindowViewState(window_, 1);
+            }
+        }
+        ResizeBox(point, event->secondRect);
+    }
+    Redraw();
+    return 1;
+}
+
+int CRadarMapClippingBox::OnLButtonUp(WinEventArgs* event, int) {
+    if (display_ && !display_->SetWindowViewState.empty()) {
+        display_->SetWindowViewState(window_, 0);
+    }
+    if (event != nullptr) {
+        const wpPoint point = PointerOf(event);
+        if (state_ == Moving) {
+            MoveBox(point, event->secondRect);
+        } else if (state_ == PressedCorner || state_ == Resizing) {
+            ResizeBox(point, event->secondRect);
+        }
+    }
+    if (state_ >= PressedInside && state_ <= Resizing) {
+        SetState(Shown);
+    }
+    Redraw();
+    return 1;
+}
+
+bool CRadarMapClippingBox::OnPlayerDraw(int, long, HDC dc) {
+    std::vector<wpPoint> box;
+    int window = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (state_ <= 1) {
+            return true;
+        }
+        box = box_;
+        window = drawWindow_;
+    }
+    Panekit::IWindowRender* render =
+        display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(window, dc) : nullptr;
+    if (render == nullptr) {
+        return true;
+    }
+    const wpRect bounds =
+        display_->GetWindowCellRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowCellRect(window);
+    render->DrawRectangle(dc, &bounds, Panekit::wpPoint{box[0].x, box[0].y}, Panekit::wpPoint{box[2].x, box[2].y}, 0,
+                          kLineWidth, kBoxColour);
+    for (const wpPoint& corner : box) {
+        render->DrawRectangle(dc, &bounds, Panekit::wpPoint{corner.x - kHandleHalf, corner.y - kHandleHalf},
+                              Panekit::wpPoint{corner.x + kHandleHalf, corner.y + kHandleHalf}, 0, kLineWidth,
+                              kBoxColour);
+    }
+    return true;
+}
+
+// The map picture.
+
+bool CRadarMapClippingBox::ClipRadarMap() {
+    const std::string source = cropFile_.empty() ? MapFile() : cropFile_;
+    bool clipped = true;
+    CxImage picture;
+    const wpRect client = ClientRect();
+    const float wc = RectWidth(client);
+    const float hc = RectHeight(client);
+    if (!source.empty() && picture.Load(source.c_str(), CXIMAGE_FORMAT_UNKNOWN) && wc > 0 && hc > 0) {
+        const std::vector<wpPoint> box = Box();
+        const float wi = static_cast<float>(picture.GetWidth());
+        const float hi = static_cast<float>(picture.GetHeight());
+        const int left = static_cast<int>(box[0].x * wi / wc);
+        const int top = static_cast<int>(box[0].y * hi / hc);
+        const int right = static_cast<int>(box[2].x * wi / wc);
+        const int bottom = static_cast<int>((box[2].y / hc) * hi);
+        int width = right - left;
+        int height = bottom - top;
+        AspectFit(width, height);
+        CxImage cut;
+        if (width > 0 && height > 0 && picture.Crop(left, top, left + width, top + height, &cut)) {
+            const std::string file = WorkFile(kCropFileName);
+            // A cut that cannot be written is no cut: the next steps would read a stale file.
+            if (cut.Save(file.c_str(), CXIMAGE_FORMAT_JPG)) {
+                cropFile_ = file;
+                SetBox(ResetBox(client));
+                windowRect_ = client;
+                Redraw();
+                if (pictures_) {
+                    pictures_->ShowPicture(nodeIndex_, cropFile_.c_str());
+                }
+                mapWidth_ = cut.GetWidth();
+                mapHeight_ = cut.GetHeight();
+                if (data_) {
+                    data_->mapWidth = mapWidth_;
+                    data_->mapHeight = mapHeight_;
+                }
+                Foundation::FirePageEvent(&context_, "MapImportSize", SizeParams(mapWidth_, mapHeight_));
+            } else {
+                clipped = false;
+            }
+        }
+    }
+    Foundation::FirePageEvent(&context_, "MapClippingOP", SizeParams(mapWidth_, mapHeight_));
+    return clipped;
+}
+
+bool CRadarMapClippingBox::ComfirmRadarMapClipping() {
+    if (cropFile_.empty()) {
+        return true;
+    }
+    CxImage cut;
+    CxImage scaled;
+    const std::string file = WorkFile(kConfirmedFileName);
+    if (!cut.Load(cropFile_.c_str(), CXIMAGE_FORMAT_UNKNOWN) ||
+        !cut.Resample(kTargetWidth, kTargetHeight, kResampleMode, &scaled) ||
+        !scaled.Save(file.c_str(), CXIMAGE_FORMAT_JPG)) {
+        return false;  // the cut stays pending
+    }
+    cropFile_.clear();
+    if (map_) {
+        map_->LoadRadarMap(file.c_str());
+    }
+    return true;
+}
+
+bool CRadarMapClippingBox::CancelRadarMapClipping() {
+    cropFile_.clear();
+    if (map_) {
+        const std::string current = map_->GetMapFilePath();  // LoadRadarMap replaces the text it reads
+        map_->LoadRadarMap(current.c_str());
+    }
+    return true;
+}
+
+bool CRadarMapClippingBox::UploadRadarMap() {
+    std::string source = cropFile_.empty() ? MapFile() : cropFile_;
+    CxImage picture;
+    if (source.empty() || !picture.Load(source.c_str(), CXIMAGE_FORMAT_UNKNOWN)) {
+        return false;
+    }
+    const std::string convert = WorkFile(kConvertFileName);
+    if (picture.GetType() != CXIMAGE_FORMAT_JPG) {
+        if (!picture.Save(convert.c_str(), CXIMAGE_FORMAT_JPG)) {
+            return false;
+        }
+        source = convert;
+    }
+    if (picture.GetWidth() != kTargetWidth || picture.GetHeight() != kTargetHeight) {
+        CxImage scaled;
+        if (!picture.Resample(kTargetWidth, kTargetHeight, kResampleMode, &scaled) ||
+            !scaled.Save(convert.c_str(), CXIMAGE_FORMAT_JPG)) {
+            return false;
+        }
+        source = convert;
+        if (data_) {
+            data_->mapWidth = scaled.GetWidth();
+            data_->mapHeight = scaled.GetHeight();
+        }
+    }
+    if (!files_ || files_->UploadFile.empty()) {
+        return false;
+    }
+    return files_->UploadFile(deviceId_, source.c_str(), kDeviceFolder, kDeviceFileName);
+}
+
+}  // namespace Avcore
