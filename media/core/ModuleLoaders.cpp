@@ -12,6 +12,7 @@
 #include "media/analytics/CActiveLevelMap.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/analytics/CTrafficFlowDataHandler.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
@@ -196,7 +197,9 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
-    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
+    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs),
+    {&LoadImplObject<CTrafficFlowDataHandler>, nullptr},
+    // CTrafficSnapshotCtrl,
     {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
