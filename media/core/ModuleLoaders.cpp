@@ -12,6 +12,7 @@
 #include "media/analytics/CActiveLevelMap.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/analytics/CTrafficFlowCtrl.h"
 #include "media/analytics/CTrafficFlowDataHandler.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
@@ -197,7 +198,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
-    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs),
+    // CTrafficCloseVideoCtrl,
+    {&LoadLogged<CTrafficFlowCtrl>, nullptr},
     {&LoadImplObject<CTrafficFlowDataHandler>, nullptr},
     // CTrafficSnapshotCtrl,
     {&LoadImplObject<CTransComConfig>, nullptr},

@@ -9,3 +9,9 @@ pp_test(TrafficReportsTest
 if(TARGET Panekit)
   add_dependencies(TrafficReportsTest Panekit)
 endif()
+pp_test(TrafficFlowCtrlTest
+  SOURCES tests/CTrafficFlowCtrlTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+if(TARGET Panekit)
+  add_dependencies(TrafficFlowCtrlTest Panekit)
+endif()
