@@ -12,8 +12,10 @@
 #include "media/analytics/CActiveLevelMap.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/analytics/CTrafficCloseVideoCtrl.h"
 #include "media/analytics/CTrafficFlowCtrl.h"
 #include "media/analytics/CTrafficFlowDataHandler.h"
+#include "media/analytics/CTrafficSnapshotCtrl.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
@@ -198,10 +200,10 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
-    // CTrafficCloseVideoCtrl,
+    {&LoadImplObject<CTrafficCloseVideoCtrl>, nullptr},
     {&LoadLogged<CTrafficFlowCtrl>, nullptr},
     {&LoadImplObject<CTrafficFlowDataHandler>, nullptr},
-    // CTrafficSnapshotCtrl,
+    {&LoadImplObject<CTrafficSnapshotCtrl>, nullptr},
     {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},

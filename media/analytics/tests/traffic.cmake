@@ -15,3 +15,6 @@ pp_test(TrafficFlowCtrlTest
 if(TARGET Panekit)
   add_dependencies(TrafficFlowCtrlTest Panekit)
 endif()
+pp_test(TrafficButtonsTest
+  SOURCES tests/TrafficButtonsTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
