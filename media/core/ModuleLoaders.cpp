@@ -16,6 +16,7 @@
 #include "media/analytics/CTrafficFlowCtrl.h"
 #include "media/analytics/CTrafficFlowDataHandler.h"
 #include "media/analytics/CTrafficSnapshotCtrl.h"
+#include "media/analytics/CTrafficSubscribeDataStore.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
@@ -262,6 +263,8 @@ const LoaderEntry kLoaders[] = {
 // clang-format on
 
 bool RegisterModule() {
+    // The event-picture receiver's traffic events go to the analytics' picture store.
+    TrafficStoreFactory().Register(kTrafficStoreName, &CTrafficSubscribeDataStore::Create);
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
     for (const LoaderEntry& entry : kLoaders) {
         const bool added = entry.loader == nullptr || registrar.AddLoader(entry.loader);

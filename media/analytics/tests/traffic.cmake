@@ -18,3 +18,6 @@ endif()
 pp_test(TrafficButtonsTest
   SOURCES tests/TrafficButtonsTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)
+pp_test(TrafficStoreTest
+  SOURCES tests/CTrafficSubscribeDataStoreTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
