@@ -21,3 +21,6 @@ pp_test(TrafficButtonsTest
 pp_test(TrafficStoreTest
   SOURCES tests/CTrafficSubscribeDataStoreTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)
+pp_test(TrafficReceiverTest
+  SOURCES tests/TrafficReceiverTest.cpp
+  LIBS media_analytics media_events streamformat platform)
