@@ -35,8 +35,8 @@ bool CTrafficCarReport::ParseData(const char* data) {
     return true;
 }
 
-bool CTrafficCarReport::MakeReport(int /*nTimeType*/, int /*nDirectionStat*/, int nShapeType, const char* path,
-                                   const char* extension) {
+bool CTrafficCarReport::MakeReport(int /*nTimeType*/, int /*nDirectionStat*/, int nShapeType,
+                                   const char* path, const char* extension) {
     const std::string kind = extension == nullptr ? "" : extension;
     if (path == nullptr || (kind.find("xls") == std::string::npos && kind.find("csv") == std::string::npos)) {
         return false;

@@ -48,8 +48,10 @@ CTrafficFlowCtrl::CTrafficFlowCtrl(const ComponentContext* context) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
-    bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CTrafficFlowCtrl::OnImplComLoaded));
-    bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &CTrafficFlowCtrl::OnPreRelease));
+    bindings_.Connect("ImplComLoaded",
+                      fastdelegate::FastDelegate0<>(this, &CTrafficFlowCtrl::OnImplComLoaded));
+    bindings_.Connect("ImplComPreRelease",
+                      fastdelegate::FastDelegate0<>(this, &CTrafficFlowCtrl::OnPreRelease));
 }
 
 // The players still followed stop calling first: a play thread must not reach a destroyed object.
@@ -72,7 +74,8 @@ void CTrafficFlowCtrl::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     texts_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
-    bindings_.Connect("IvsRuleEnableSignal", fastdelegate::FastDelegate2<int, bool>(this, &CTrafficFlowCtrl::OnRuleEnable));
+    bindings_.Connect("IvsRuleEnableSignal",
+                      fastdelegate::FastDelegate2<int, bool>(this, &CTrafficFlowCtrl::OnRuleEnable));
 }
 
 void CTrafficFlowCtrl::DropPlayer(int playerId) {
@@ -119,7 +122,8 @@ void CTrafficFlowCtrl::OnRuleEnable(int playerId, bool enable) {
     }
 }
 
-std::vector<CTrafficFlowCtrl::LaneRecord> CTrafficFlowCtrl::SplitLaneBlock(const uint8_t* data, std::size_t length) {
+std::vector<CTrafficFlowCtrl::LaneRecord> CTrafficFlowCtrl::SplitLaneBlock(const uint8_t* data,
+                                                                           std::size_t length) {
     std::vector<LaneRecord> records;
     if (data == nullptr || length < kBlockHeader || (data[0] | (data[1] << 8)) != kLaneBlockTag) {
         return records;
@@ -139,7 +143,8 @@ std::vector<CTrafficFlowCtrl::LaneRecord> CTrafficFlowCtrl::SplitLaneBlock(const
     return records;
 }
 
-bool CTrafficFlowCtrl::OnDecodedData(int playerId, char* data, long type, long length, long frameKey, void* /*user*/) {
+bool CTrafficFlowCtrl::OnDecodedData(int playerId, char* data, long type, long length, long frameKey,
+                                     void* /*user*/) {
     if (data == nullptr || length <= 0) {
         return false;
     }
@@ -212,11 +217,12 @@ std::string CTrafficFlowCtrl::Translate(const char* key) const {
 }
 
 bool CTrafficFlowCtrl::OnDraw(int windowId, long port, HDC dc) {
-    const int playerId = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(windowId) : 0;
+    const int playerId =
+        players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(windowId) : 0;
     int frameKey = 0;
     int returned = 0;
-    if (Foundation::CallReelQueryInfo(&context_, static_cast<int>(port), 4, reinterpret_cast<char*>(&frameKey),
-                                      sizeof frameKey, &returned) == 0) {
+    if (Foundation::CallReelQueryInfo(&context_, static_cast<int>(port), 4,
+                                      reinterpret_cast<char*>(&frameKey), sizeof frameKey, &returned) == 0) {
         frameKey = 0;
     }
     std::lock_guard<std::mutex> guard(lock_);
@@ -229,8 +235,8 @@ bool CTrafficFlowCtrl::OnDraw(int windowId, long port, HDC dc) {
     return true;
 }
 
-CTrafficFlowCtrl::Placement CTrafficFlowCtrl::Place(const LaneRule& rule, float width, float height, float textWidth,
-                                                    float textHeight) {
+CTrafficFlowCtrl::Placement CTrafficFlowCtrl::Place(const LaneRule& rule, float width, float height,
+                                                    float textWidth, float textHeight) {
     std::pair<int, int> left = rule.points.front();
     std::pair<int, int> right = rule.points.front();
     for (const auto& point : rule.points) {
@@ -267,8 +273,8 @@ CTrafficFlowCtrl::Placement CTrafficFlowCtrl::Place(const LaneRule& rule, float 
     return p;
 }
 
-void CTrafficFlowCtrl::DrawLabels(int windowId, const RuleList& rules, std::map<int, std::vector<LaneRecord>>& frames,
-                                  int frameKey, HDC dc) {
+void CTrafficFlowCtrl::DrawLabels(int windowId, const RuleList& rules,
+                                  std::map<int, std::vector<LaneRecord>>& frames, int frameKey, HDC dc) {
     while (frames.size() > 1 && frames.begin()->first < frameKey) {
         frames.erase(frames.begin());
     }
@@ -300,8 +306,8 @@ void CTrafficFlowCtrl::DrawLabels(int windowId, const RuleList& rules, std::map<
         float textHeight = 0;
         painter->MeasureText(dc, &clip, &pen, text.c_str(), &textWidth, &textHeight);
         const Placement p = Place(rules[i], width, height, textWidth, textHeight);
-        painter->DrawLine(dc, &clip, Panekit::wpPoint{p.startX, p.startY}, Panekit::wpPoint{p.endX, p.endY}, 0, 2.0F,
-                          kLineColour);
+        painter->DrawLine(dc, &clip, Panekit::wpPoint{p.startX, p.startY}, Panekit::wpPoint{p.endX, p.endY},
+                          0, 2.0F, kLineColour);
         painter->FillRectangle(dc, &clip, Panekit::wpPoint{p.textX, p.textY},
                                Panekit::wpPoint{p.textX + textWidth, p.textY + textHeight}, kBoxColour);
         painter->DrawTextAt(dc, Panekit::wpPoint{p.textX, p.textY}, &pen, text.c_str(), 0, 1);

@@ -68,10 +68,10 @@ class CTrafficFlowCtrl {
     // Where the label of a lane goes in a window of width x height pixels: right of the lane's
     // rightmost point, or left of its leftmost one when the text would leave the window by more than
     // the leader's 30 pixels, kept inside the window's edges.
-    static Placement Place(const LaneRule& rule, float width, float height, float textWidth, float textHeight);
+    static Placement Place(const LaneRule& rule, float width, float height, float textWidth,
+                           float textHeight);
 
   private:
-
     void OnImplComLoaded();
     void OnPreRelease() {}
     void DropPlayer(int playerId);

@@ -77,9 +77,11 @@ CTrafficFlowDataHandler::CTrafficFlowDataHandler(const ComponentContext* context
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CTrafficFlowDataHandler;
-    bindings_.RegisterMethod("StartAttachTrafficFlow", 0,
-                             Foundation::MakeComMethod(this, &C::StartAttachTrafficFlow, "channel", "filePath", "title"));
-    bindings_.RegisterMethod("StopAttachTrafficFlow", 0, Foundation::MakeComMethod(this, &C::StopAttachTrafficFlow));
+    bindings_.RegisterMethod(
+        "StartAttachTrafficFlow", 0,
+        Foundation::MakeComMethod(this, &C::StartAttachTrafficFlow, "channel", "filePath", "title"));
+    bindings_.RegisterMethod("StopAttachTrafficFlow", 0,
+                             Foundation::MakeComMethod(this, &C::StopAttachTrafficFlow));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncExit));
 }
@@ -119,7 +121,8 @@ bool CTrafficFlowDataHandler::StartAttachTrafficFlow(int channel, const char* fi
     if (!stream_ || stream_->AttachTrafficFlow.empty()) {
         return false;
     }
-    const Partsdeck::IRemoteTrafficFlowStreamSet::FlowHandler handler(this, &CTrafficFlowDataHandler::OnTrafficFlow);
+    const Partsdeck::IRemoteTrafficFlowStreamSet::FlowHandler handler(
+        this, &CTrafficFlowDataHandler::OnTrafficFlow);
     if (!stream_->AttachTrafficFlow(login, channel, &handler)) {
         return false;
     }
@@ -180,7 +183,9 @@ std::string CTrafficFlowDataHandler::CellText(const Json::Value& value) {
     if (value.type() == Json::intValue) {
         return std::to_string(value.asLargestInt()) + "\n";
     }
-    const double number = value.isBool() ? (value.asBool() ? 1.0 : 0.0) : value.isNumeric() ? value.asDouble() : 0.0;
+    const double number = value.isBool()      ? (value.asBool() ? 1.0 : 0.0)
+                          : value.isNumeric() ? value.asDouble()
+                                              : 0.0;
     if (number == 0) {
         return "0";
     }
@@ -197,7 +202,8 @@ std::string CTrafficFlowDataHandler::RowState(const Json::Value& value) const {
     for (long long index = 0; wanted >= 0; ++index) {
         const std::size_t end = states.find('|', begin);
         if (index == wanted) {
-            const std::string segment = states.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+            const std::string segment =
+                states.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
             return segment.substr(0, kStateTextLimit);
         }
         if (end == std::string::npos) {
@@ -221,7 +227,8 @@ std::string CTrafficFlowDataHandler::ConvertInstant(const Json::Value& root, con
         const Json::Value& packets = element["FlowPackets"];
         for (Json::ArrayIndex j = 0; packets.isArray() && j < packets.size(); ++j) {
             const Json::Value& packet = packets[j];
-            for (const std::string& name : packet.isObject() ? packet.getMemberNames() : std::vector<std::string>{}) {
+            for (const std::string& name :
+                 packet.isObject() ? packet.getMemberNames() : std::vector<std::string>{}) {
                 const Json::Value& value = packet[name];
                 if (IsScalar(value)) {
                     const int column = ColumnOf(raw, name);
@@ -232,7 +239,8 @@ std::string CTrafficFlowDataHandler::ConvertInstant(const Json::Value& root, con
                 }
                 for (Json::ArrayIndex k = 0; value.isArray() && k < value.size(); ++k) {
                     const Json::Value& item = value[k];
-                    for (const std::string& member : item.isObject() ? item.getMemberNames() : std::vector<std::string>{}) {
+                    for (const std::string& member :
+                         item.isObject() ? item.getMemberNames() : std::vector<std::string>{}) {
                         const int column = ColumnOf(raw, member);
                         if (!IsScalar(item[member]) || column < 0) {
                             continue;
@@ -240,13 +248,16 @@ std::string CTrafficFlowDataHandler::ConvertInstant(const Json::Value& root, con
                         Json::Value& cell = Cell(table, j + start, column);
                         const std::string text = CellText(item[member]);
                         const bool joined = member == "SpaceOccupyRatio" || member == "SpaceOccupyNum";
-                        cell = joined && cell.isString() && !cell.asString().empty() ? cell.asString() + "|" + text : text;
+                        cell = joined && cell.isString() && !cell.asString().empty()
+                                   ? cell.asString() + "|" + text
+                                   : text;
                     }
                 }
             }
         }
     }
-    const Json::Value& flow = info.isValidIndex(0) ? info[0u]["InstantFlowInfo"] : Json::Value::nullSingleton();
+    const Json::Value& flow =
+        info.isValidIndex(0) ? info[0u]["InstantFlowInfo"] : Json::Value::nullSingleton();
     if (!state.path.empty() || !flow.isObject()) {
         return state.path;
     }
@@ -289,13 +300,15 @@ std::string CTrafficFlowDataHandler::ConvertPeriodic(const Json::Value& root, co
                 }
                 const Json::Value& many = detail["VehiclesMulti"];
                 Cell(table, i + start, column) =
-                    name == "Flow" && multi ? (many.isString() ? many.asString() : Foundation::WriteFastJson(many))
-                                            : CellText(value);
+                    name == "Flow" && multi
+                        ? (many.isString() ? many.asString() : Foundation::WriteFastJson(many))
+                        : CellText(value);
             } else if (value.isObject()) {
                 for (const std::string& member : value.getMemberNames()) {
                     const int column = ColumnOf(raw, member);
                     if (IsScalar(value[member]) && column >= 0) {
-                        Cell(table, i + start, column) = member == "UTC" ? UtcText(value[member]) : CellText(value[member]);
+                        Cell(table, i + start, column) =
+                            member == "UTC" ? UtcText(value[member]) : CellText(value[member]);
                     }
                 }
             }
@@ -313,7 +326,8 @@ std::string CTrafficFlowDataHandler::ConvertPeriodic(const Json::Value& root, co
 
 void CTrafficFlowDataHandler::OnTrafficFlow(const char* json, int /*unused1*/, int /*unused2*/) {
     Json::Value root;
-    if (json == nullptr || !Foundation::ParseJson(json, root) || !root.isObject() || !root["method"].isString()) {
+    if (json == nullptr || !Foundation::ParseJson(json, root) || !root.isObject() ||
+        !root["method"].isString()) {
         return;
     }
     const std::string method = root["method"].asString();
@@ -330,7 +344,8 @@ void CTrafficFlowDataHandler::OnTrafficFlow(const char* json, int /*unused1*/, i
     table["CellFormat"]["Width"] = 20;
     table["CellFormat"]["Height"] = 22;
     table["sheetName"] = periodic ? "PeriodicInfo" : "InstantInfo";
-    const std::string path = periodic ? ConvertPeriodic(root, state, table) : ConvertInstant(root, state, table);
+    const std::string path =
+        periodic ? ConvertPeriodic(root, state, table) : ConvertInstant(root, state, table);
     if (path.find(".xls") == std::string::npos) {
         return;
     }

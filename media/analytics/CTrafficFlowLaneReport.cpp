@@ -17,7 +17,8 @@ std::string Numbered(const std::string& text, int number) {
 
 }  // namespace
 
-CTrafficFlowLaneReport::CTrafficFlowLaneReport(const ComponentContext* context) : CTrafficPeriodChart(context) {
+CTrafficFlowLaneReport::CTrafficFlowLaneReport(const ComponentContext* context)
+    : CTrafficPeriodChart(context) {
     laneText_ = Translate("ivs_traffic.car_way");
     timeText_ = Translate("w_Time");
 }
@@ -115,14 +116,16 @@ void CTrafficFlowLaneReport::LayOutSeries() {
     float right = plot.right - m;
     for (int n = laneCount_; n >= 0; --n) {
         legendTexts_[n] = ReportBox{right - m, plot.top, right, plot.top + 30};
-        legendSwatches_[n] = ReportBox{legendTexts_[n].left - 20, plot.top + 7, legendTexts_[n].left - 10, plot.top + 17};
+        legendSwatches_[n] =
+            ReportBox{legendTexts_[n].left - 20, plot.top + 7, legendTexts_[n].left - 10, plot.top + 17};
         right = legendSwatches_[n].left - m;
     }
     for (int c = 0; c < laneCount_; ++c) {
         const int lane = LaneIndex(c);
         std::vector<double> values;
         for (const LaneFlowPeriod& period : periods_) {
-            values.push_back((motorOn_ ? period.lanes[lane].motor : 0) + (nonMotorOn_ ? period.lanes[lane].nonMotor : 0));
+            values.push_back((motorOn_ ? period.lanes[lane].motor : 0) +
+                             (nonMotorOn_ ? period.lanes[lane].nonMotor : 0));
         }
         const std::vector<ReportPoint> points = ValuesToPoints(values);
         if (lineMode_) {

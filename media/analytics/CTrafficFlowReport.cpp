@@ -39,8 +39,9 @@ bool CTrafficFlowReport::ParseData(const char* data) {
         return false;
     }
     for (const Json::Value& entry : info) {
-        periods_.push_back(TrafficFlowPeriod{Count(entry["MotoVehicles"]), Count(entry["NoMotoVehicles"]),
-                                             entry["StartTime"].isString() ? entry["StartTime"].asString() : ""});
+        periods_.push_back(
+            TrafficFlowPeriod{Count(entry["MotoVehicles"]), Count(entry["NoMotoVehicles"]),
+                              entry["StartTime"].isString() ? entry["StartTime"].asString() : ""});
     }
     if (root["title"].isString()) {
         title_ = root["title"].asString();
@@ -97,7 +98,8 @@ void CTrafficFlowReport::LayOutSeries() {
     for (int s = kNonMotor; s >= kMotor; --s) {
         const float m = static_cast<float>(static_cast<int>(MeasureWidth(legend_[s], 16) + 3));
         legendTexts_[s] = ReportBox{right - 2 * m, plot.top, right - m, plot.top + 30};
-        legendSwatches_[s] = ReportBox{legendTexts_[s].left - 20, plot.top + 7, legendTexts_[s].left - 10, plot.top + 17};
+        legendSwatches_[s] =
+            ReportBox{legendTexts_[s].left - 20, plot.top + 7, legendTexts_[s].left - 10, plot.top + 17};
         right = legendSwatches_[s].left;
     }
     const int count = motorOn_ && nonMotorOn_ ? 2 : 1;

@@ -23,7 +23,8 @@ double CTrafficPeriodChart::Count(const Json::Value& value) {
     if (!value.isNumeric() || value.asDouble() < 0) {
         return 0;
     }
-    return value.isUInt64() ? static_cast<double>(value.asUInt64()) : static_cast<double>(static_cast<long long>(value.asDouble()));
+    return value.isUInt64() ? static_cast<double>(value.asUInt64())
+                            : static_cast<double>(static_cast<long long>(value.asDouble()));
 }
 
 std::string CTrafficPeriodChart::Whole(double value) {
@@ -76,7 +77,8 @@ bool CTrafficPeriodChart::MakeReport(int nTimeType, int nDirectionStat, int nSha
     if (kind.find("csv") != std::string::npos) {
         const std::string json = BuildSheetJson();
         static const Foundation::ResolveFunctionSlot none;
-        const Foundation::ResolveFunctionSlot& resolver = context_ == nullptr ? none : context_->ResolveFunction;
+        const Foundation::ResolveFunctionSlot& resolver =
+            context_ == nullptr ? none : context_->ResolveFunction;
         // The text stands in the sheet-name place too, which a CSV file does not use.
         return CallSheetioCheckWrite(resolver, path, json.c_str()) &&
                CallSheetioWrite(resolver, path, json.c_str(), json.c_str());
@@ -133,7 +135,8 @@ bool CTrafficPeriodChart::MakePicture(const char* path) {
     return SaveTo(path);
 }
 
-void CTrafficPeriodChart::DrawValueLabels(const std::vector<ReportBox>& boxes, const std::vector<double>& values) {
+void CTrafficPeriodChart::DrawValueLabels(const std::vector<ReportBox>& boxes,
+                                          const std::vector<double>& values) {
     const Panekit::wpPen pen = Pen(14);
     for (std::size_t t = 0; t < boxes.size() && t < values.size(); ++t) {
         if (values[t] == 0) {

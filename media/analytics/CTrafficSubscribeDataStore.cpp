@@ -15,8 +15,8 @@ namespace Avcore {
 namespace {
 
 bool IsFaceCode(const std::string& code) {
-    return code == "TrafficPedestrianRunRedLight" || code == "TrafficPedestrain" || code == "PedestrianJunction" ||
-           code == "HumanTrait";
+    return code == "TrafficPedestrianRunRedLight" || code == "TrafficPedestrain" ||
+           code == "PedestrianJunction" || code == "HumanTrait";
 }
 
 std::string Numbered(const char* format, int number) {
@@ -27,8 +27,8 @@ std::string Numbered(const char* format, int number) {
 
 }  // namespace
 
-CTrafficSubscribeDataStore::CTrafficSubscribeDataStore(const ComponentContext* context, const char* /*folder*/,
-                                                       const PictureWriter* writer) {
+CTrafficSubscribeDataStore::CTrafficSubscribeDataStore(const ComponentContext* context,
+                                                       const char* /*folder*/, const PictureWriter* writer) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
@@ -46,7 +46,8 @@ ITrafficPictureStore* CTrafficSubscribeDataStore::Create(const ComponentContext*
     return new (std::nothrow) CTrafficSubscribeDataStore(context, folder, writer);
 }
 
-bool CTrafficSubscribeDataStore::SliceImage(const Json::Value& reference, uint64_t& offset, uint64_t& length) {
+bool CTrafficSubscribeDataStore::SliceImage(const Json::Value& reference, uint64_t& offset,
+                                            uint64_t& length) {
     if (!reference.isObject() || !reference["Offset"].isUInt64() || !reference["Length"].isUInt64()) {
         return false;
     }
@@ -63,8 +64,8 @@ std::string CTrafficSubscribeDataStore::PictureName(const std::string& panorama,
     return panorama.substr(0, at) + suffix + panorama.substr(at);
 }
 
-bool CTrafficSubscribeDataStore::HandleCommonEventOnQMV(const char* eventJson, const unsigned char* attachment,
-                                                        int length) {
+bool CTrafficSubscribeDataStore::HandleCommonEventOnQMV(const char* eventJson,
+                                                        const unsigned char* attachment, int length) {
     if (!names_ || names_->FormatEventFileName.empty() || writer_.empty()) {
         return false;
     }
@@ -75,8 +76,8 @@ bool CTrafficSubscribeDataStore::HandleCommonEventOnQMV(const char* eventJson, c
     return !panorama_.empty() && writer_(panorama_.c_str(), attachment, length);
 }
 
-bool CTrafficSubscribeDataStore::WriteSlice(const Json::Value& reference, const unsigned char* attachment, int length,
-                                            const std::string& path) {
+bool CTrafficSubscribeDataStore::WriteSlice(const Json::Value& reference, const unsigned char* attachment,
+                                            int length, const std::string& path) {
     uint64_t offset = 0;
     uint64_t size = 0;
     // A slice must lie within the attachment.
@@ -87,7 +88,8 @@ bool CTrafficSubscribeDataStore::WriteSlice(const Json::Value& reference, const 
     return writer_(path.c_str(), attachment + offset, static_cast<int>(size));
 }
 
-bool CTrafficSubscribeDataStore::CropPanorama(const Json::Value& event, const Json::Value& box, const std::string& path) {
+bool CTrafficSubscribeDataStore::CropPanorama(const Json::Value& event, const Json::Value& box,
+                                              const std::string& path) {
     const Json::Value& resolution = event["Resolution"];
     if (!images_ || images_->DecodeImageFile.empty() || images_->EncodeImageFile.empty() || !box.isArray() ||
         box.size() < 4 || !resolution.isArray() || resolution.size() < 2) {
@@ -123,8 +125,9 @@ void CTrafficSubscribeDataStore::AddUrl(Json::Value& result, const char* key, co
 }
 
 bool CTrafficSubscribeDataStore::SavePicture(const Json::Value& event, const Json::Value& reference,
-                                             const Json::Value* box, bool cropAfter, const unsigned char* attachment,
-                                             int length, const std::string& suffix) {
+                                             const Json::Value* box, bool cropAfter,
+                                             const unsigned char* attachment, int length,
+                                             const std::string& suffix) {
     const std::string path = PictureName(panorama_, suffix);
     const bool sliced = WriteSlice(reference, attachment, length, path);
     bool cropped = false;
@@ -135,12 +138,12 @@ bool CTrafficSubscribeDataStore::SavePicture(const Json::Value& event, const Jso
     return sliced || cropped;
 }
 
-void CTrafficSubscribeDataStore::SaveSubPictures(const Json::Value& event, const unsigned char* attachment, int length,
-                                                 Json::Value& result) {
+void CTrafficSubscribeDataStore::SaveSubPictures(const Json::Value& event, const unsigned char* attachment,
+                                                 int length, Json::Value& result) {
     const Json::Value& data = event["Data"];
     const std::string code = event["Code"].isString() ? event["Code"].asString() : "";
-    auto save = [&](const Json::Value& reference, const Json::Value* box, bool cropAfter, const std::string& suffix,
-                    const char* key) {
+    auto save = [&](const Json::Value& reference, const Json::Value* box, bool cropAfter,
+                    const std::string& suffix, const char* key) {
         if (SavePicture(event, reference, box, cropAfter, attachment, length, suffix)) {
             AddUrl(result, key, PictureName(panorama_, suffix));
         }
@@ -155,14 +158,16 @@ void CTrafficSubscribeDataStore::SaveSubPictures(const Json::Value& event, const
              i == 0 ? "urlExtraPlate1" : "urlExtraPlate2");
     }
 
-    const char* product = customer_ && !customer_->GetProductField.empty() ? customer_->GetProductField() : nullptr;
+    const char* product =
+        customer_ && !customer_->GetProductField.empty() ? customer_->GetProductField() : nullptr;
     const bool zora = product != nullptr && std::strcmp(product, "ZORA") == 0;
     save(data["Vehicle"]["Image"], nullptr, false, zora ? ".Motor" : ".Feature", "urlFeature");
     save(data["TrafficCar"]["OriginalVehicle"]["Image"], nullptr, false, ".Car", "urlOriginalVehicle");
 
     const Json::Value& drivers = data["CommInfo"]["Drivers"];
     for (Json::ArrayIndex i = 0; drivers.isArray() && i < drivers.size(); ++i) {
-        const std::string suffix = drivers.size() == 1 ? ".face" : Numbered(".face_%d", static_cast<int>(i) + 1);
+        const std::string suffix =
+            drivers.size() == 1 ? ".face" : Numbered(".face_%d", static_cast<int>(i) + 1);
         save(drivers[i]["Image"], nullptr, false, suffix, i == 0 ? "urlFace1" : "urlFace2");
     }
 
@@ -181,8 +186,8 @@ void CTrafficSubscribeDataStore::SaveSubPictures(const Json::Value& event, const
     }
 }
 
-bool CTrafficSubscribeDataStore::OnRealPictureSubscribeInfo(const char* eventJson, const unsigned char* attachment,
-                                                            int length) {
+bool CTrafficSubscribeDataStore::OnRealPictureSubscribeInfo(const char* eventJson,
+                                                            const unsigned char* attachment, int length) {
     Json::Value event;
     if (eventJson == nullptr || !Foundation::ParseJson(eventJson, event) || !event.isObject()) {
         return false;
@@ -191,7 +196,8 @@ bool CTrafficSubscribeDataStore::OnRealPictureSubscribeInfo(const char* eventJso
     if (event.isMember("channel")) {
         result["channel"] = event["channel"].isNumeric() ? event["channel"].asInt() : 0;
     }
-    for (const auto& [from, to] : {std::pair{"Data", "data"}, std::pair{"Time", "time"}, std::pair{"Code", "Code"}}) {
+    for (const auto& [from, to] :
+         {std::pair{"Data", "data"}, std::pair{"Time", "time"}, std::pair{"Code", "Code"}}) {
         if (event.isMember(from)) {
             result[to] = event[from];
         }

@@ -26,12 +26,15 @@ class CTrafficSubscribeDataStore final : public ITrafficPictureStore {
     static constexpr std::size_t kPathBuffer = 260;
 
     // The folder text is not used: the name set places the panorama.
-    CTrafficSubscribeDataStore(const ComponentContext* context, const char* folder, const PictureWriter* writer);
-    static ITrafficPictureStore* Create(const ComponentContext* context, const char* folder, const PictureWriter* writer);
+    CTrafficSubscribeDataStore(const ComponentContext* context, const char* folder,
+                               const PictureWriter* writer);
+    static ITrafficPictureStore* Create(const ComponentContext* context, const char* folder,
+                                        const PictureWriter* writer);
 
     void SetFilterType(int filterType) override { filterType_ = filterType; }
     // True when the event was published.
-    bool OnRealPictureSubscribeInfo(const char* eventJson, const unsigned char* attachment, int length) override;
+    bool OnRealPictureSubscribeInfo(const char* eventJson, const unsigned char* attachment,
+                                    int length) override;
 
     // (offset, length) of a picture reference: true when both are present and the length is not 0.
     static bool SliceImage(const Json::Value& reference, uint64_t& offset, uint64_t& length);
@@ -41,13 +44,15 @@ class CTrafficSubscribeDataStore final : public ITrafficPictureStore {
   private:
     // The panorama: its name from the name set, the whole attachment written there.
     bool HandleCommonEventOnQMV(const char* eventJson, const unsigned char* attachment, int length);
-    bool WriteSlice(const Json::Value& reference, const unsigned char* attachment, int length, const std::string& path);
+    bool WriteSlice(const Json::Value& reference, const unsigned char* attachment, int length,
+                    const std::string& path);
     bool CropPanorama(const Json::Value& event, const Json::Value& box, const std::string& path);
     void AddUrl(Json::Value& result, const char* key, const std::string& path) const;
     // One picture of the event: sliced, and cropped when `box` is given; true when a file was made.
-    bool SavePicture(const Json::Value& event, const Json::Value& reference, const Json::Value* box, bool cropAfter,
-                     const unsigned char* attachment, int length, const std::string& suffix);
-    void SaveSubPictures(const Json::Value& event, const unsigned char* attachment, int length, Json::Value& result);
+    bool SavePicture(const Json::Value& event, const Json::Value& reference, const Json::Value* box,
+                     bool cropAfter, const unsigned char* attachment, int length, const std::string& suffix);
+    void SaveSubPictures(const Json::Value& event, const unsigned char* attachment, int length,
+                         Json::Value& result);
 
     ComponentContext context_{};
     PictureWriter writer_;

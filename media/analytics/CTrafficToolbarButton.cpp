@@ -15,7 +15,8 @@ CTrafficToolbarButton::CTrafficToolbarButton(const ComponentContext* context, co
     click_.bind(this, &CTrafficToolbarButton::OnClick);
     using C = CTrafficToolbarButton;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
-    bindings_.Connect("InterfaceInstantiationSignal", fastdelegate::FastDelegate0<>(this, &C::OnInterfaceInstantiation));
+    bindings_.Connect("InterfaceInstantiationSignal",
+                      fastdelegate::FastDelegate0<>(this, &C::OnInterfaceInstantiation));
 }
 
 CTrafficToolbarButton::~CTrafficToolbarButton() {

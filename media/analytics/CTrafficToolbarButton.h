@@ -18,7 +18,8 @@ class CTrafficToolbarButton {
   public:
     static constexpr int kClicked = 2;
 
-    CTrafficToolbarButton(const ComponentContext* context, const char* name, int position, const char* tipKey);
+    CTrafficToolbarButton(const ComponentContext* context, const char* name, int position,
+                          const char* tipKey);
     CTrafficToolbarButton(const CTrafficToolbarButton&) = delete;
     CTrafficToolbarButton& operator=(const CTrafficToolbarButton&) = delete;
     virtual ~CTrafficToolbarButton();

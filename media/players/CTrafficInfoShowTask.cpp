@@ -4,8 +4,8 @@
 
 namespace Avcore {
 
-bool CTrafficInfoShowTask::Store(int windowId, const char* name, int channel, int streamType, int kbps, int width,
-                                 int height) {
+bool CTrafficInfoShowTask::Store(int windowId, const char* name, int channel, int streamType, int kbps,
+                                 int width, int height) {
     Record record{};
     record.windowId = windowId;
     record.channel = channel;

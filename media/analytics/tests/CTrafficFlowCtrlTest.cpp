@@ -40,7 +40,9 @@ void* Resolve(const char* module, const char* name) {
 
 struct Captions {
     const char* Translate(const char* key) {
-        return std::strcmp(key, "com.CarNum") == 0 ? "Cars" : std::strcmp(key, "ivs.Uint") == 0 ? " veh" : key;
+        return std::strcmp(key, "com.CarNum") == 0 ? "Cars"
+               : std::strcmp(key, "ivs.Uint") == 0 ? " veh"
+                                                   : key;
     }
 };
 
@@ -150,7 +152,8 @@ TEST_F(TrafficFlowCtrlTest, EachLaneIsLabelledWithItsRuleNameAndCountInAPenSized
     for (const Case& c : cases) {
         const std::vector<std::string> texts = DrawnTexts(c.width);
         const std::string size = " @" + std::to_string(c.tenthsOfSize);
-        ASSERT_EQ(texts, (std::vector<std::string>{"L1:Cars:12 veh" + size, "L2:Cars:3 veh" + size})) << c.width;
+        ASSERT_EQ(texts, (std::vector<std::string>{"L1:Cars:12 veh" + size, "L2:Cars:3 veh" + size}))
+            << c.width;
     }
 }
 
@@ -173,7 +176,8 @@ TEST_F(TrafficFlowCtrlTest, FiveFramesAreKeptAndDrawingDropsTheOlderOnes) {
     EXPECT_EQ(DrawnTexts(1024, 99), std::vector<std::string>{"L1:Cars:70 veh @200"}) << "the newest stays";
     EXPECT_EQ(ctrl_->KeptFrames(kPlayer), std::vector<int>{7});
     ASSERT_TRUE(Data(16, LaneBlock({1}), 2));
-    EXPECT_EQ(ctrl_->KeptFrames(kPlayer), (std::vector<int>{2, 7})) << "an older frame is still taken while room is left";
+    EXPECT_EQ(ctrl_->KeptFrames(kPlayer), (std::vector<int>{2, 7}))
+        << "an older frame is still taken while room is left";
 }
 
 TEST_F(TrafficFlowCtrlTest, NothingIsDrawnAfterARestartUntilRulesArriveAgain) {
@@ -218,9 +222,27 @@ TEST(TrafficLaneBlockTest, EntriesEndAtAShortEntryOrAtThePayload) {
         {"two entries", LaneBlock({1, 2}), 2},
         {"another tag", LaneBlock({1, 2}, 82), 0},
         {"header only", LaneBlock({}), 0},
-        {"an entry shorter than 16", [] { auto b = LaneBlock({1, 2}); b[8] = 15; return b; }(), 0},
-        {"an entry past the payload", [] { auto b = LaneBlock({1, 2}); b[24] = 40; return b; }(), 1},
-        {"a cut second entry", [] { auto b = LaneBlock({1, 2}); b.resize(b.size() - 1); return b; }(), 1},
+        {"an entry shorter than 16",
+         [] {
+             auto b = LaneBlock({1, 2});
+             b[8] = 15;
+             return b;
+         }(),
+         0},
+        {"an entry past the payload",
+         [] {
+             auto b = LaneBlock({1, 2});
+             b[24] = 40;
+             return b;
+         }(),
+         1},
+        {"a cut second entry",
+         [] {
+             auto b = LaneBlock({1, 2});
+             b.resize(b.size() - 1);
+             return b;
+         }(),
+         1},
     };
     for (const Case& c : cases) {
         const auto records =
@@ -228,7 +250,8 @@ TEST(TrafficLaneBlockTest, EntriesEndAtAShortEntryOrAtThePayload) {
         EXPECT_EQ(records.size(), c.records) << c.what;
     }
     const auto block = LaneBlock({300});
-    EXPECT_EQ(Ctrl::SplitLaneBlock(reinterpret_cast<const uint8_t*>(block.data()), block.size())[0].Count(), 300);
+    EXPECT_EQ(Ctrl::SplitLaneBlock(reinterpret_cast<const uint8_t*>(block.data()), block.size())[0].Count(),
+              300);
 }
 
 TEST(TrafficLanePlacementTest, TheLabelStaysInsideTheWindow) {
@@ -247,7 +270,10 @@ TEST(TrafficLanePlacementTest, TheLabelStaysInsideTheWindow) {
         {"overflow 30 stays", {{100, 4000}, {8181, 5000}}, 10, {8181, 5000, 8211, 4980, 8211, 4980}},
         {"near the top goes below", {{100, 4000}, {3000, 10}}, 50, {3000, 10, 3030, 30, 3030, 30}},
         {"near the bottom goes above", {{100, 4000}, {3000, 8185}}, 50, {3000, 8185, 3030, 8165, 3030, 8165}},
-        {"left of the window comes back right", {{10, 4000}, {8181, 5000}}, 40, {10, 4000, 40, 4020, 40, 4020}},
+        {"left of the window comes back right",
+         {{10, 4000}, {8181, 5000}},
+         40,
+         {10, 4000, 40, 4020, 40, 4020}},
     };
     for (const Case& c : cases) {
         Ctrl::LaneRule rule{"L", c.points};

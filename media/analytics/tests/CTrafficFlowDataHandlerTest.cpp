@@ -133,9 +133,10 @@ class TrafficFlowDataTest : public OverlayTesting::OverlayHost {
     }
     void TearDown() override {
         Call("StopAttachTrafficFlow");
-        Avcore::CImportFactory::Instance().Register("xls", [](const ComponentContext* context) -> ImportMultiFile* {
-            return new Avcore::CImportExcelFile(context, "xls");
-        });
+        Avcore::CImportFactory::Instance().Register("xls",
+                                                    [](const ComponentContext* context) -> ImportMultiFile* {
+                                                        return new Avcore::CImportExcelFile(context, "xls");
+                                                    });
     }
     int Login() { return 9; }
 
@@ -208,8 +209,8 @@ TEST(TrafficFlowCellTextTest, ValuesBecomeCellTexts) {
         const char* json;
         const char* text;
     } cases[] = {
-        {"12", "12\n"}, {"-3", "-3\n"}, {"0", "0\n"}, {"12.5", "12.50"}, {"0.0", "0"},
-        {"true", "1.00"}, {"false", "0"}, {"\"abc\"", "abc"},
+        {"12", "12\n"}, {"-3", "-3\n"},   {"0", "0\n"},   {"12.5", "12.50"},
+        {"0.0", "0"},   {"true", "1.00"}, {"false", "0"}, {"\"abc\"", "abc"},
     };
     for (const Case& c : cases) {
         Json::Value value;

@@ -35,7 +35,9 @@ struct Files {
 };
 
 struct Images {
-    bool Decode(CxImage* image, const char* path, int type) { return image->Load(path, static_cast<uint32_t>(type)); }
+    bool Decode(CxImage* image, const char* path, int type) {
+        return image->Load(path, static_cast<uint32_t>(type));
+    }
     bool Encode(CxImage* image, const char* path, int type) {
         uint8_t* buffer = nullptr;
         int32_t size = 0;
@@ -99,7 +101,8 @@ class TrafficStoreTest : public OverlayTesting::OverlayHost {
             CTrafficSubscribeDataStore::Create(&context_, "", &writer));
         store->SetFilterType(filterType);
         const std::string text = Foundation::WriteFastJson(event);
-        return store->OnRealPictureSubscribeInfo(text.c_str(), attachment_.data(), static_cast<int>(attachment_.size()));
+        return store->OnRealPictureSubscribeInfo(text.c_str(), attachment_.data(),
+                                                 static_cast<int>(attachment_.size()));
     }
     Json::Value Published() {
         const std::vector<Json::Value> events = Events("RealPictureSubscribeInfo");
@@ -206,7 +209,8 @@ TEST_F(TrafficStoreTest, ACutOutWithTheWholeBoxIsTheWholePanorama) {
     event["Data"]["Object"]["Image"] = Slice(0, 10);
     ASSERT_TRUE(Publish(event));
     CxImage plate;
-    ASSERT_TRUE(plate.Load((folder_ + "/pano.plate.jpg").c_str(), CXIMAGE_FORMAT_JPG)) << "the crop replaced the slice";
+    ASSERT_TRUE(plate.Load((folder_ + "/pano.plate.jpg").c_str(), CXIMAGE_FORMAT_JPG))
+        << "the crop replaced the slice";
     EXPECT_EQ(plate.GetWidth(), 64);
     EXPECT_EQ(plate.GetHeight(), 32);
     EXPECT_EQ(Published()["urlCarPlate"], Url(".plate"));

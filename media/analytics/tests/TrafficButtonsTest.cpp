@@ -49,7 +49,8 @@ struct Maker {
         if (refuse) {
             return nullptr;
         }
-        made.push_back(std::to_string(node) + "/" + std::to_string(owner) + " " + name + " " + std::to_string(place));
+        made.push_back(std::to_string(node) + "/" + std::to_string(owner) + " " + name + " " +
+                       std::to_string(place));
         buttons.push_back(std::make_unique<FakeButton>(100 + static_cast<int>(buttons.size())));
         clicks.push_back(*click);
         tips.push_back(tip);
@@ -79,7 +80,9 @@ struct Snapshots {
 };
 
 struct Tips {
-    const char* Translate(const char* key) { return std::string(key) == "com.CloseRecordStream" ? "Close" : "Snap"; }
+    const char* Translate(const char* key) {
+        return std::string(key) == "com.CloseRecordStream" ? "Close" : "Snap";
+    }
 };
 
 class TrafficButtonsTest : public OverlayTesting::OverlayHost {
@@ -122,9 +125,10 @@ class TrafficButtonsTest : public OverlayTesting::OverlayHost {
 TEST_F(TrafficButtonsTest, EveryToolBarGetsBothButtonsHidden) {
     creating_.Emit(0, 0);
     creating_.Emit(1, 0);
-    EXPECT_EQ(maker_.made, (std::vector<std::string>{"0/0 CloseVideo 11", "0/0 ManualSnapPic 10", "1/0 CloseVideo 11",
-                                                     "1/0 ManualSnapPic 10"}));
-    EXPECT_EQ(maker_.hidden, (std::vector<std::string>{"100 hidden", "101 hidden", "102 hidden", "103 hidden"}));
+    EXPECT_EQ(maker_.made, (std::vector<std::string>{"0/0 CloseVideo 11", "0/0 ManualSnapPic 10",
+                                                     "1/0 CloseVideo 11", "1/0 ManualSnapPic 10"}));
+    EXPECT_EQ(maker_.hidden,
+              (std::vector<std::string>{"100 hidden", "101 hidden", "102 hidden", "103 hidden"}));
     EXPECT_EQ(close_->buttonCount(), 2u);
     EXPECT_EQ(snap_->buttonCount(), 2u);
     EXPECT_STREQ(maker_.tips[0](), "Close");

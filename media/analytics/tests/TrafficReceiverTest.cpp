@@ -24,7 +24,8 @@ struct Names {
 class TrafficReceiverTest : public EventsTesting::EventsHost {
   protected:
     void SetUp() override {
-        Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, &Avcore::CTrafficSubscribeDataStore::Create);
+        Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName,
+                                               &Avcore::CTrafficSubscribeDataStore::Create);
         names_.panorama = (folder_ / "pano.jpg").string();
         auto names = RegisterEmpty<Partsdeck::INameFormatConfigMgrSet>();
         names->FormatEventFileName.bind(&names_, &Names::Format);
@@ -49,8 +50,9 @@ TEST_F(TrafficReceiverTest, ATrafficEventIsPublishedWithItsPanoramaAndItsPlate) 
     std::vector<uint8_t> attachment = EventsTesting::Jpeg(16, 8);
     const std::size_t plateAt = attachment.size();
     attachment.insert(attachment.end(), {1, 2, 3, 4});
-    const std::string json = R"({"channel": 2, "Code": "TrafficCar", "Data": {"Object": {"Image": {"Offset": )" +
-                             std::to_string(plateAt) + R"(, "Length": 4}}}})";
+    const std::string json =
+        R"({"channel": 2, "Code": "TrafficCar", "Data": {"Object": {"Image": {"Offset": )" +
+        std::to_string(plateAt) + R"(, "Length": 4}}}})";
     Deliver(json, attachment);
     ASSERT_TRUE(WaitHandled());
     const std::vector<Json::Value> events = Events("RealPictureSubscribeInfo");

@@ -34,7 +34,8 @@ bool Two(const char* path, const char* text) {
     return sheet().answer;
 }
 bool Write(const char* path, const char* name, const char* json) {
-    sheet().calls.push_back(std::string("write ") + path + " " + (std::strcmp(name, json) == 0 ? "<json>" : name) + " " + json);
+    sheet().calls.push_back(std::string("write ") + path + " " +
+                            (std::strcmp(name, json) == 0 ? "<json>" : name) + " " + json);
     return sheet().answer;
 }
 bool One(const char* path) {
@@ -50,7 +51,8 @@ void* Resolve(const char* module, const char* name) {
     if (std::strcmp(name, "FileOperation_Write") == 0) {
         return reinterpret_cast<void*>(&Write);
     }
-    if (std::strcmp(name, "FileOperation_SaveExcel") == 0 || std::strcmp(name, "FileOperation_CloseExcel") == 0) {
+    if (std::strcmp(name, "FileOperation_SaveExcel") == 0 ||
+        std::strcmp(name, "FileOperation_CloseExcel") == 0) {
         return reinterpret_cast<void*>(&One);
     }
     return reinterpret_cast<void*>(&Two);
@@ -58,9 +60,10 @@ void* Resolve(const char* module, const char* name) {
 
 struct LaneTexts {
     const char* Translate(const char* key) {
-        static const std::map<std::string, std::string> texts = {
-            {"ivs_traffic.car_way", "Lane"}, {"w_Time", "Time"}, {"ivs_MotorVehicle", "Motor"},
-            {"ivs_NoMotorVehicle", "NonMotor"}};
+        static const std::map<std::string, std::string> texts = {{"ivs_traffic.car_way", "Lane"},
+                                                                 {"w_Time", "Time"},
+                                                                 {"ivs_MotorVehicle", "Motor"},
+                                                                 {"ivs_NoMotorVehicle", "NonMotor"}};
         auto found = texts.find(key);
         return found == texts.end() ? key : found->second.c_str();
     }
@@ -110,7 +113,8 @@ class TrafficReportsTest : public OverlayTesting::OverlayHost {
         int motor;
         int nonMotor;
     };
-    static Json::Value Lanes(const std::vector<Entry>& entries, const std::function<void(Json::Value&)>& more) {
+    static Json::Value Lanes(const std::vector<Entry>& entries,
+                             const std::function<void(Json::Value&)>& more) {
         Json::Value data;
         data["MaxData"] = 40;
         data["YCount"] = 4;
@@ -143,7 +147,8 @@ TEST_F(TrafficReportsTest, TheFactoryMakesTheThreeTrafficTypes) {
 
 TEST_F(TrafficReportsTest, EntriesOfOneStartTimeFormOnePeriod) {
     Avcore::CTrafficFlowLaneReport report(&context_);
-    ASSERT_TRUE(report.ParseData(Text(Lanes({{"2023-05-01 10:00:00", 1, 5, 1}, {"2023-05-01 10:00:00", 2, 7, 2},
+    ASSERT_TRUE(report.ParseData(Text(Lanes({{"2023-05-01 10:00:00", 1, 5, 1},
+                                             {"2023-05-01 10:00:00", 2, 7, 2},
                                              {"2023-05-01 11:00:00", 1, 3, 0}},
                                             [](Json::Value& d) {
                                                 d["LaneID"] = 0;
@@ -165,7 +170,11 @@ TEST_F(TrafficReportsTest, LaneDataOutsideTheFourLanesIsRefused) {
     } cases[] = {
         {"lane 0", [](Json::Value& d) { d["params"]["info"][0u]["Lane"] = 0; }},
         {"lane 5", [](Json::Value& d) { d["params"]["info"][0u]["Lane"] = 5; }},
-        {"lane count 5", [](Json::Value& d) { d["LaneID"] = 0; d["LaneCount"] = 5; }},
+        {"lane count 5",
+         [](Json::Value& d) {
+             d["LaneID"] = 0;
+             d["LaneCount"] = 5;
+         }},
         {"lane ID 5", [](Json::Value& d) { d["LaneID"] = 5; }},
         {"no YCount", [](Json::Value& d) { d.removeMember("YCount"); }},
         {"YCount 0", [](Json::Value& d) { d["YCount"] = 0; }},
@@ -199,14 +208,17 @@ TEST_F(TrafficReportsTest, ASingleLaneIsLegendedByItsNumberAndTabledAsTheFirst) 
     ASSERT_TRUE(table.ParseData(Text(data).c_str()));
     EXPECT_TRUE(table.MakeReport(3, 0, 1, (folder_ + "/lane.csv").c_str(), ".csv"));
     ASSERT_EQ(sheet().calls.size(), 2u);
-    EXPECT_EQ(sheet().calls[1], "write " + folder_ + "/lane.csv <json> "
-                                "{\"RowHeader\":[\"Time\",\"Lane1\"],\"RowInfomation\":[{\"Lane1\":\"9\",\"Time\":\"2023\\\\05\\\\01 10:00\"},"
-                                "{\"Lane1\":\"6\",\"Time\":\"2023\\\\05\\\\01 11:00\"}]}\n");
+    EXPECT_EQ(sheet().calls[1], "write " + folder_ +
+                                    "/lane.csv <json> "
+                                    "{\"RowHeader\":[\"Time\",\"Lane1\"],\"RowInfomation\":[{\"Lane1\":\"9\","
+                                    "\"Time\":\"2023\\\\05\\\\01 10:00\"},"
+                                    "{\"Lane1\":\"6\",\"Time\":\"2023\\\\05\\\\01 11:00\"}]}\n");
 }
 
 TEST_F(TrafficReportsTest, WithoutALaneIDNoLaneIsShown) {
     Avcore::CTrafficFlowLaneReport report(&context_);
-    ASSERT_TRUE(report.ParseData(Text(Lanes({{"2023-05-01 10:00:00", 1, 5, 1}}, [](Json::Value&) {})).c_str()));
+    ASSERT_TRUE(
+        report.ParseData(Text(Lanes({{"2023-05-01 10:00:00", 1, 5, 1}}, [](Json::Value&) {})).c_str()));
     EXPECT_EQ(report.laneCount(), 0);
     Json::Value table;
     report.MakeReport(1, 0, 0, (folder_ + "/none.csv").c_str(), ".csv");
@@ -216,8 +228,10 @@ TEST_F(TrafficReportsTest, WithoutALaneIDNoLaneIsShown) {
 
 TEST_F(TrafficReportsTest, FourLanesInBarModeLeaveTheFourthWithoutBarsAndEachLaneSumsItsSwitchedCounts) {
     Avcore::CTrafficFlowLaneReport report(&context_);
-    ASSERT_TRUE(report.ParseData(Text(Lanes({{"2023-05-01 10:00:00", 1, 5, 1}, {"2023-05-01 10:00:00", 2, 7, 2},
-                                             {"2023-05-01 10:00:00", 3, 4, 4}, {"2023-05-01 10:00:00", 4, 8, 8}},
+    ASSERT_TRUE(report.ParseData(Text(Lanes({{"2023-05-01 10:00:00", 1, 5, 1},
+                                             {"2023-05-01 10:00:00", 2, 7, 2},
+                                             {"2023-05-01 10:00:00", 3, 4, 4},
+                                             {"2023-05-01 10:00:00", 4, 8, 8}},
                                             [](Json::Value& d) {
                                                 d["LaneID"] = 0;
                                                 d["LaneCount"] = 4;
@@ -300,7 +314,8 @@ TEST_F(TrafficReportsTest, TheFlowTableHasTheColumnsOfTheSwitchedSeries) {
     ASSERT_TRUE(report.ParseData(Text(data).c_str()));
     EXPECT_TRUE(report.MakeReport(0, 1, 0, (folder_ + "/flow.csv").c_str(), ".csv"));
     ASSERT_EQ(sheet().calls.size(), 2u);
-    EXPECT_NE(sheet().calls[1].find("{\"RowHeader\":[\"Time\",\"NonMotor\"],\"RowInfomation\":[{\"NonMotor\":\"5\",\"Time\":\"2023\\\\05\\\\01 10:00\"}]}"),
+    EXPECT_NE(sheet().calls[1].find("{\"RowHeader\":[\"Time\",\"NonMotor\"],\"RowInfomation\":[{\"NonMotor\":"
+                                    "\"5\",\"Time\":\"2023\\\\05\\\\01 10:00\"}]}"),
               std::string::npos)
         << sheet().calls[1];
     sheet().answer = false;
@@ -313,7 +328,8 @@ TEST_F(TrafficReportsTest, TheCarReportChecksItsPathBeforeItDeletesTheOldFile) {
     const std::string picture = folder_ + "/cars.bmp";
     std::ofstream(picture) << "old";
     Avcore::CTrafficCarReport report(&context_);
-    ASSERT_TRUE(report.ParseData(R"({"RowHeader": ["Plate"], "RowInformation": [{"Plate": "A1"}], "Title": "Cars"})"));
+    ASSERT_TRUE(report.ParseData(
+        R"({"RowHeader": ["Plate"], "RowInformation": [{"Plate": "A1"}], "Title": "Cars"})"));
     EXPECT_FALSE(report.MakeReport(0, 0, 1, picture.c_str(), ".bmp"));
     EXPECT_TRUE(Exists(picture)) << "the file stays";
     EXPECT_TRUE(sheet().calls.empty());
@@ -323,7 +339,9 @@ TEST_F(TrafficReportsTest, TheCarReportChecksItsPathBeforeItDeletesTheOldFile) {
     EXPECT_TRUE(report.MakeReport(0, 0, 1, table.c_str(), ".csv"));
     EXPECT_FALSE(Exists(table)) << "the old table went before the write";
     ASSERT_EQ(sheet().calls.size(), 2u);
-    EXPECT_EQ(sheet().calls[1], "write " + table + " Cars {\"RowHeader\":[\"Plate\"],\"RowInfomation\":[{\"Plate\":\"A1\"}]}\n");
+    EXPECT_EQ(
+        sheet().calls[1],
+        "write " + table + " Cars {\"RowHeader\":[\"Plate\"],\"RowInfomation\":[{\"Plate\":\"A1\"}]}\n");
     sheet().answer = false;
     EXPECT_FALSE(report.MakeReport(0, 0, 0, table.c_str(), ".csv")) << "the write's answer";
 }
