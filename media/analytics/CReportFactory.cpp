@@ -2,6 +2,9 @@
 
 #include "media/analytics/CCommmonReport.h"
 #include "media/analytics/CPeriodReports.h"
+#include "media/analytics/CTrafficCarReport.h"
+#include "media/analytics/CTrafficFlowLaneReport.h"
+#include "media/analytics/CTrafficFlowReport.h"
 
 namespace Avcore {
 
@@ -12,6 +15,9 @@ CReportFactory& CReportFactory::Instance() {
         made->Register("ManNumDetection", &CManNumDetectionReport::Create);
         made->Register("NumberStat", &CNumberStatReport::Create);
         made->Register("objectDetect", &CObjectDetectReport::Create);
+        made->Register("TrafficCar", &CTrafficCarReport::Create);
+        made->Register("TrafficFlowLane", &CTrafficFlowLaneReport::Create);
+        made->Register("TrafficFlow", &CTrafficFlowReport::Create);
         return made;
     }();
     return *factory;

@@ -12,6 +12,11 @@
 #include "media/analytics/CActiveLevelMap.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
+#include "media/analytics/CTrafficCloseVideoCtrl.h"
+#include "media/analytics/CTrafficFlowCtrl.h"
+#include "media/analytics/CTrafficFlowDataHandler.h"
+#include "media/analytics/CTrafficSnapshotCtrl.h"
+#include "media/analytics/CTrafficSubscribeDataStore.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/analytics/radar/CRadarGarrisonAreasConfig.h"
@@ -200,7 +205,10 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CSteroCalbrationCtrl>, nullptr},
     {&LoadImplObject<CSuperRegionOPCtrl>, nullptr},
     {&LoadImplObject<CTimer>, nullptr},
-    // CTrafficCloseVideoCtrl, CTrafficFlowCtrl (logs), CTrafficFlowDataHandler, CTrafficSnapshotCtrl,
+    {&LoadImplObject<CTrafficCloseVideoCtrl>, nullptr},
+    {&LoadLogged<CTrafficFlowCtrl>, nullptr},
+    {&LoadImplObject<CTrafficFlowDataHandler>, nullptr},
+    {&LoadImplObject<CTrafficSnapshotCtrl>, nullptr},
     {&LoadImplObject<CTransComConfig>, nullptr},
     {&LoadImplObject<CTranslationTable>, nullptr},
     {&LoadImplObject<CVideoAudioCtrl>, nullptr},
@@ -261,6 +269,8 @@ const LoaderEntry kLoaders[] = {
 // clang-format on
 
 bool RegisterModule() {
+    // The event-picture receiver's traffic events go to the analytics' picture store.
+    TrafficStoreFactory().Register(kTrafficStoreName, &CTrafficSubscribeDataStore::Create);
     ModuleRegistrar& registrar = ModuleRegistrar::Instance();
     for (const LoaderEntry& entry : kLoaders) {
         const bool added = entry.loader == nullptr || registrar.AddLoader(entry.loader);

@@ -25,12 +25,12 @@ TEST(CTrafficInfoShowTaskTest, ARunShowsTheNewestValuesOnceWithTheNameCut) {
             shown.push_back(Shown{id, name, channel, kbps, w, h, type});
             return true;
         });
-    EXPECT_TRUE(task.Run());
+    EXPECT_FALSE(task.Run());
     EXPECT_TRUE(shown.empty()) << "nothing stored yet";
     task.Store(2, "old", 0, 0, 1, 1, 1);
     task.Store(2, "FrontDoorCameraNumberOne", 3, 1, 4096, 1920, 1080);
     EXPECT_TRUE(task.Run());
-    EXPECT_TRUE(task.Run());
+    EXPECT_FALSE(task.Run()) << "a second run without a new record";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].name, "FrontDoorCamera");
     EXPECT_EQ(shown[0].channel, 3);
@@ -43,6 +43,39 @@ TEST(CTrafficInfoShowTaskTest, ARunShowsTheNewestValuesOnceWithTheNameCut) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].name, "");
     EXPECT_TRUE(task.Release());
+}
+
+TEST(CTrafficInfoShowTaskTest, TheWriterAlternatesPairsOfSlotsAndAvoidsTheOneBeingRead) {
+    Avcore::CTrafficInfoShowTask task([](int, const char*, int, int, int, int, int) { return true; });
+    EXPECT_EQ(task.lastWritten(), Avcore::CTrafficInfoShowTask::kNone);
+    std::vector<int> slots;
+    auto store = [&] {
+        task.Store(1, "cam", 0, 0, 0, 0, 0);
+        slots.push_back(task.lastWritten());
+    };
+    store();
+    store();
+    store();
+    EXPECT_EQ(slots, (std::vector<int>{0, 1, 0}));
+    ASSERT_TRUE(task.Run());
+    EXPECT_EQ(task.beingRead(), 0);
+    slots.clear();
+    for (int i = 0; i < 4; ++i) {
+        store();
+    }
+    EXPECT_EQ(slots, (std::vector<int>{1, 4, 5, 4})) << "slot 0 is being read";
+    ASSERT_TRUE(task.Run());
+    EXPECT_EQ(task.beingRead(), 4);
+    slots.clear();
+    store();
+    store();
+    EXPECT_EQ(slots, (std::vector<int>{5, 0})) << "slot 4 is being read";
+}
+
+TEST(CTrafficInfoShowTaskTest, WithoutARoutineARunIsFalse) {
+    Avcore::CTrafficInfoShowTask task(nullptr);
+    task.Store(1, "cam", 0, 0, 0, 0, 0);
+    EXPECT_FALSE(task.Run());
 }
 
 TEST(CTrafficInfoShowTaskTest, ValuesStoredFromAnotherThreadAreShownWhole) {

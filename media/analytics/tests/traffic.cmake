@@ -1,0 +1,26 @@
+# Traffic: flow workbooks, traffic reports, lane counts over live video, window buttons and the event
+# picture store, over the overlay tests' host of display fakes.
+pp_test(TrafficFlowDataTest
+  SOURCES tests/CTrafficFlowDataHandlerTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+pp_test(TrafficReportsTest
+  SOURCES tests/TrafficReportsTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+if(TARGET Panekit)
+  add_dependencies(TrafficReportsTest Panekit)
+endif()
+pp_test(TrafficFlowCtrlTest
+  SOURCES tests/CTrafficFlowCtrlTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+if(TARGET Panekit)
+  add_dependencies(TrafficFlowCtrlTest Panekit)
+endif()
+pp_test(TrafficButtonsTest
+  SOURCES tests/TrafficButtonsTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+pp_test(TrafficStoreTest
+  SOURCES tests/CTrafficSubscribeDataStoreTest.cpp
+  LIBS media_analytics media_overlays panekit_api platform)
+pp_test(TrafficReceiverTest
+  SOURCES tests/TrafficReceiverTest.cpp
+  LIBS media_analytics media_events streamformat platform)
