@@ -534,16 +534,14 @@ Json::Value SimDevice::AnswerLocked(const Json::Value& request, const std::vecto
     if (auto answered = thermal_.Answer(method, params, attachmentOut)) {
         return *answered;
     }
-<<<<<<< HEAD
     if (auto answered = splice_.Answer(method, params, attachmentIn, files_)) {
         return *answered;
-=======
+    }
     if (method == "radarAdaptor.calculateRealSize") {
         auto map = files_.find(kRadarMapFile);
         const Json::Value reply =
             RadarRealSize(params, map == files_.end() ? std::nullopt : JpegPictureSize(map->second));
         return reply.isNull() ? Error(kRpcBadRequest, "No map picture or no usable scale line") : reply;
->>>>>>> radaredit
     }
     if (service == "FileManager") {
         return FileManager(call, request, attachmentIn, attachmentOut);
