@@ -42,6 +42,7 @@ bool CPicMixProcess::getBackgroundBitmapBuffer(unsigned char* buffer, int* size,
 void CPicMixProcess::FireStatus(bool ok) {
     Json::Value params(Json::objectValue);
     params["Status"] = ok;
+    // Page event "HeatMapStatus" {Status}: whether a heat map picture was made and shown.
     FirePageEventWhileAlive(context_, alive_, "HeatMapStatus", params);
     idle_.store(true);
 }

@@ -219,6 +219,7 @@ bool CTrafficSubscribeDataStore::OnRealPictureSubscribeInfo(const char* eventJso
         return false;
     }
     // The page hears of it from the component thread; the store is gone by then.
+    // Page event "RealPictureSubscribeInfo": a traffic event (as JSON text) with the loopback URLs of its saved panorama ("urlPano") and sub-pictures.
     FirePageEventWhileAlive(context_, MakeLivenessFlag(), "RealPictureSubscribeInfo", Json::Value(text));
     return true;
 }

@@ -29,6 +29,7 @@ CRadarHeatMapCtrl::CRadarHeatMapCtrl(const ComponentContext* context) {
     using C = CRadarHeatMapCtrl;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("multiScreenDiaplayCreatedSignal", fastdelegate::FastDelegate2<int, char*>(this, &C::OnSplitModeCreated));
+    // Page method "EnableCRadarHeatMap": the radar's calibration outline drawn (enable) or not over the live video of window nodeIndex; false when the window plays nothing.
     bindings_.RegisterMethod("EnableCRadarHeatMap", 0,
                              Foundation::MakeComMethod(this, &C::EnableCRadarHeatMap, "nodeIndex", "enable"));
 }

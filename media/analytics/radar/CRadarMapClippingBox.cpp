@@ -51,9 +51,13 @@ CRadarMapClippingBox::CRadarMapClippingBox(const ComponentContext* context) {
     using C = CRadarMapClippingBox;
     using Foundation::MakeComMethod;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    // Page method "ClipRadarMap": cuts the radar map shown to the 16 : 9 box drawn over it and shows the cut; its size is sent as "MapImportSize" and "MapClippingOP"; false when the cut cannot be written.
     bindings_.RegisterMethod("ClipRadarMap", 0, MakeComMethod(this, &C::ClipRadarMap));
+    // Page method "CancelRadarMapClipping": drops a pending cut and shows the map again; true.
     bindings_.RegisterMethod("CancelRadarMapClipping", 0, MakeComMethod(this, &C::CancelRadarMapClipping));
+    // Page method "ComfirmRadarMapClipping": keeps the pending cut, scaled to 1920 x 1080, as the radar map; false (the cut stays pending) when it cannot be written.
     bindings_.RegisterMethod("ComfirmRadarMapClipping", 0, MakeComMethod(this, &C::ComfirmRadarMapClipping));
+    // Page method "UploadRadarMap": sends the map (or the pending cut) to the radar as its 1920 x 1080 JPEG; false when there is no map or the radar refuses it.
     bindings_.RegisterMethod("UploadRadarMap", 0, MakeComMethod(this, &C::UploadRadarMap));
 }
 
@@ -435,6 +439,7 @@ bool CRadarMapClippingBox::ClipRadarMap() {
             }
         }
     }
+    // Page event "MapClippingOP" {Width, Height}: a clip was asked for; the size of the map as it now stands.
     Foundation::FirePageEvent(&context_, "MapClippingOP", SizeParams(mapWidth_, mapHeight_));
     return clipped;
 }

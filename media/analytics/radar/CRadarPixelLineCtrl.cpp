@@ -65,7 +65,9 @@ CRadarPixelLineCtrl::CRadarPixelLineCtrl(const ComponentContext* context) {
     using C = CRadarPixelLineCtrl;
     using Foundation::MakeComMethod;
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
+    // Page method "RedrawMapPixelLine": the next press and drag on the radar map draws a new scale line; true.
     bindings_.RegisterMethod("RedrawMapPixelLine", 0, MakeComMethod(this, &C::RedrawMapPixelLine));
+    // Page method "CalculateMapRealSize": sends the scale line with its real length (distance, in hundredths) to the radar, which works out the map's real size; the radar's answer as text, empty when no line or map is there or the radar does not answer.
     bindings_.RegisterMethod("CalculateMapRealSize", 0, MakeComMethod(this, &C::CalculateMapRealSize, "distance"));
 }
 
@@ -291,6 +293,7 @@ int CRadarPixelLineCtrl::OnLButtonUp(WinEventArgs* event, int) {
         ToMap(line.end, x1, y1)) {
         Json::Value params;
         params["PixelLine"] = PixelLine(x0, y0, x1, y1);
+        // Page event "MapCalbrationFinish" {PixelLine}: a scale line drawn by mouse, [[x0, y0], [x1, y1]] in map pixels.
         Foundation::FirePageEvent(&context_, "MapCalbrationFinish", params);
         Redraw();
     }

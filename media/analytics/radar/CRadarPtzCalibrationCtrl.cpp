@@ -41,14 +41,21 @@ CRadarPtzCalibrationCtrl::CRadarPtzCalibrationCtrl(const ComponentContext* conte
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "EnableRadarCalibrationPtzLocate": PTZ locating on (enable) or off in the PTZ view (view 1) while radar and PTZ points are paired; true.
     add("EnableRadarCalibrationPtzLocate", MakeComMethod(this, &C::EnableRadarCalibrationPtzLocate, "enable"));
+    // Page method "ActiveRadarManualCalibration": pairs points between the radar's picture in view 0 and the PTZ camera in view 1 (with a cross-hair at its centre); each point placed or dragged on the radar view is sent as "RadarCalibrationData"; true.
     add("ActiveRadarManualCalibration",
         MakeComMethod(this, &C::ActiveRadarManualCalibration, "radarNodeIndex", "ptzNodeIndex"));
+    // Page method "AddOnePairRadarCalibrationPts": shows point id at radarX, radarY of the radar's 1920 x 1080 frame; true.
     add("AddOnePairRadarCalibrationPts",
         MakeComMethod(this, &C::AddOnePairRadarCalibrationPts, "id", "radarX", "radarY", "ptzX", "ptzY"));
+    // Page method "DeleteOnePairRadarCalibrationPts": removes point id from the radar view; true.
     add("DeleteOnePairRadarCalibrationPts", MakeComMethod(this, &C::DeleteOnePairRadarCalibrationPts, "id"));
+    // Page method "DetermineOnePairRadarCalibrationPts": fixes point id where it stands so the mouse no longer moves it; true.
     add("DetermineOnePairRadarCalibrationPts", MakeComMethod(this, &C::DetermineOnePairRadarCalibrationPts, "id"));
+    // Page method "DeleteAllRadarCalibrationPts": removes every point from the radar view; true.
     add("DeleteAllRadarCalibrationPts", MakeComMethod(this, &C::DeleteAllRadarCalibrationPts));
+    // Page method "QuitRadarManualCalibration": ends the pairing: the points and the cross-hair leave the views; true.
     add("QuitRadarManualCalibration", MakeComMethod(this, &C::QuitRadarManualCalibration));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -118,6 +125,7 @@ void CRadarPtzCalibrationCtrl::OnPoint(int window, int id, const float* position
     params["id"] = id;
     params["x"] = x;
     params["y"] = y;
+    // Page event "RadarCalibrationData" {nodeInex, id, x, y}: a point placed or moved in view nodeInex, in the radar's 1920 x 1080 frame (view 0) or the PTZ grid (view 1).
     Foundation::FirePageEvent(&context_, "RadarCalibrationData", params);
 }
 
