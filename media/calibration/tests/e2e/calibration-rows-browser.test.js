@@ -65,7 +65,6 @@ async function main() {
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const explain = async (error) => {
       const marks = await page.$$eval('.reply-mark', (list) => list.slice(-6).map((m) => m.dataset.method + '=' + m.dataset.result).join(' '));
-      fs.writeFileSync('/tmp/rows-screen.jpg', (await h.httpRequest(service.port, { path: '/screen.jpg' })).body);
       throw new Error(error.message.split('\n')[0] + '; the last replies: ' + marks);
     };
     // Buttons pressed through the page itself: a scroll to them would move the video area.
