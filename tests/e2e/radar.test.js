@@ -11,6 +11,7 @@ const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, openOneWindow, loginDevice } = require('./lib/live');
 const { mouse } = require('./lib/rules');
+const { MAP_PATH, STAYING, ENDING, radarDevice, mapOnScreen, onScreen, markerAt } = require('./lib/radar');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -18,70 +19,12 @@ try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('t
 const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
 const PAGE_TOP = 80;
 const AREA = { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height };
-const MAP_PATH = '/mnt/radar/map.jpg';
-const PAPER = [214, 206, 180];       // the simulated map's colour (sdkshelf/wirelink/SimDevice.cpp)
-const TRACK = [0, 204, 102];         // a target's marker
-// Two targets on the grid: one that stays for the whole test, one that ends with PointType 1.
-const STAYING = { id: 7, at: [2048, 6144] };
-const ENDING = { id: 9, at: [6144, 2048] };
-const PACE_MS = 100;
-
-function radarDevice(shipped) {
-  const device = shipped.devices.find((d) => d.address === DEVICE.ip);
-  const stay = Array.from({ length: 600 }, () => [...STAYING.at, 4]);
-  const end = Array.from({ length: 60 }, () => [...ENDING.at, 4]).concat([[...ENDING.at, 1]]);
-  device.radar = {
-    MapPara: { MapSize: { Distance: 100 } },
-    'radarAdaptor.getCapsEx': { DetectionRange: 5000, DetectionAngle: 100 },
-    mapPicture: { path: MAP_PATH, width: 800, height: 600 },
-    targets: { paceMs: PACE_MS, tracks: [{ TrackID: STAYING.id, pace: 1, points: stay }, { TrackID: ENDING.id, pace: 1, points: end }] },
-  };
-  return device;
-}
-
-// The box of the screen that shows the map: the rows and columns of the video area that mostly
-// show its paper.
-function mapOnScreen(screen) {
-  const paper = (x, y) => h.nearColour(screen.pixel(x, y), PAPER, 30);
-  const rows = [];
-  for (let y = AREA.top; y < AREA.top + AREA.height; ++y) {
-    let n = 0;
-    for (let x = AREA.left; x < AREA.left + AREA.width; x += 4) { if (paper(x, y)) { ++n; } }
-    if (n > AREA.width / 16) { rows.push(y); }
-  }
-  const columns = [];
-  for (let x = AREA.left; x < AREA.left + AREA.width; ++x) {
-    let n = 0;
-    for (let y = AREA.top; y < AREA.top + AREA.height; y += 4) { if (paper(x, y)) { ++n; } }
-    if (n > AREA.height / 16) { columns.push(x); }
-  }
-  if (rows.length === 0 || columns.length === 0) { return null; }
-  return { left: columns[0], top: rows[0], width: columns[columns.length - 1] - columns[0] + 1,
-           height: rows[rows.length - 1] - rows[0] + 1 };
-}
-
-// A grid point on the screen, within the map's box.
-function onScreen(map, [x, y]) {
-  return [Math.round(map.left + x * map.width / 8192), Math.round(map.top + y * map.height / 8192)];
-}
-
-// Whether a marker (a box outline of 6 x 6 pixels) shows round a screen point.
-function markerAt(screen, [x, y]) {
-  let hits = 0;
-  for (let dy = -4; dy <= 4; ++dy) {
-    for (let dx = -4; dx <= 4; ++dx) {
-      if (h.nearColour(screen.pixel(x + dx, y + dy), TRACK, 60)) { ++hits; }
-    }
-  }
-  return hits >= 8;
-}
-
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Panekit.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'radar-e2e-'));
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const devicesFile = path.join(folder, 'devices.json');
-  fs.writeFileSync(devicesFile, JSON.stringify({ devices: [radarDevice(shipped)] }));
+  fs.writeFileSync(devicesFile, JSON.stringify({ devices: [radarDevice(shipped, DEVICE)] }));
   const logFile = path.join(folder, 'calls.log');
   const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile, WIRELINK_CALL_LOG: logFile } });
   const port = service.port;
@@ -100,17 +43,17 @@ async function main() {
         const size = await page.until(() => page.eventsNamed('MapImportSize')[0], 5000, '"MapImportSize"');
         assert.deepStrictEqual(size, { Width: 800, Height: 600 });
         const screen = await h.waitForScreen(port, (s) => {
-          const box = mapOnScreen(s);
+          const box = mapOnScreen(s, AREA);
           return box !== null && box.width > AREA.width * 0.9 && box.height > AREA.height * 0.85;
         });
-        map = mapOnScreen(screen);
+        map = mapOnScreen(screen, AREA);
         assert.ok(!screen.error, screen.error + ': the map lies at ' + JSON.stringify(map));
       }],
       ['"ActiveRadarLive" draws a marker at each target\'s place; the track that ends goes', async () => {
         assert.strictEqual(await page.call('ActiveRadarLive', { nodeIndex: 0, deviceID: deviceId, enable: true }), true);
         // The live display shows the window at 16:9: the map's place is told on each picture.
         const markers = (s) => {
-          const box = mapOnScreen(s);
+          const box = mapOnScreen(s, AREA);
           return box && { box, staying: markerAt(s, onScreen(box, STAYING.at)), ending: markerAt(s, onScreen(box, ENDING.at)) };
         };
         const both = await h.waitForScreen(port, (s) => { const m = markers(s); return m && m.staying && m.ending; }, 10000);
@@ -134,10 +77,10 @@ async function main() {
         assert.strictEqual(await page.call('QuitRadarMapCalibration', {}), true);
         assert.strictEqual(await page.call('ActiveRadarGarrisonAreasConfig', { nodeIndex: 0, deviceID: deviceId, path: MAP_PATH }), true);
         const screen = await h.waitForScreen(port, (s) => {
-          const box = mapOnScreen(s);
+          const box = mapOnScreen(s, AREA);
           return box !== null && box.width > AREA.width * 0.9;
         });
-        const area = mapOnScreen(screen);
+        const area = mapOnScreen(screen, AREA);
         assert.ok(!screen.error, screen.error + ': the map lies at ' + JSON.stringify(area));
         assert.strictEqual(await page.call('CreateOneGarrisonArea', { index: 5, red: 255, green: 0, blue: 0 }), true);
         const shares = [[0.25, 0.25], [0.75, 0.25], [0.75, 0.75], [0.25, 0.75]];
