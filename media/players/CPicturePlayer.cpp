@@ -124,11 +124,14 @@ bool CPicturePlayer::OnDraw(int /*viewId*/, HDC dc) {
     Panekit::IWindowRender* renderer = display_ && !display_->GetWindowRenderer.empty()
                                            ? display_->GetWindowRenderer(windowId_, dc)
                                            : nullptr;
-    const wpRect client = ClientRect();
+    // The display tells where the window lies in its parent; the device context is the window's own,
+    // so the picture goes to the same size from (0, 0).
+    const wpRect placed = ClientRect();
+    const float width = placed.right - placed.left;
+    const float height = placed.bottom - placed.top;
+    const wpRect client{0, 0, width, height};
     const std::string path = AnsiPath();
     if (renderer != nullptr) {
-        const float width = client.right - client.left;
-        const float height = client.bottom - client.top;
         if (placement_ == CentredBox) {
             const float left = width * 0.5f - kBoxWidth / 2;
             const float top = height * 0.5f - kBoxHeight / 2;

@@ -234,15 +234,27 @@ bool PaneRender::DrawImageFile(HDC dc, const char* path, float left, float top, 
     if (!picture) {
         return false;
     }
+    const int sx = Whole(sourceLeft);
+    const int sy = Whole(sourceTop);
+    // The whole picture scaled to the rectangle, drawn from the source corner on (nearest pixel):
+    // from (0, 0) the picture fills the rectangle; from another corner that part of it, at the same
+    // scale, as far as the picture goes.
     With(dc, nullptr, [&](PaneCanvas& canvas) {
         const int w = Whole(right - left);
         const int h = Whole(bottom - top);
-        const int sx = Whole(sourceLeft);
-        const int sy = Whole(sourceTop);
         platform::Raster& target = canvas.raster();
-        for (int row = 0; row < h && sy + row < picture->height(); ++row) {
-            for (int column = 0; column < w && sx + column < picture->width(); ++column) {
-                target.setPixel(Whole(left) + column, Whole(top) + row, picture->pixel(sx + column, sy + row));
+        for (int row = 0; row < h; ++row) {
+            const long long y = sy + static_cast<long long>(row) * picture->height() / h;
+            if (y < 0 || y >= picture->height()) {
+                continue;
+            }
+            for (int column = 0; column < w; ++column) {
+                const long long x = sx + static_cast<long long>(column) * picture->width() / w;
+                if (x < 0 || x >= picture->width()) {
+                    continue;
+                }
+                target.setPixel(Whole(left) + column, Whole(top) + row,
+                                picture->pixel(static_cast<int>(x), static_cast<int>(y)));
             }
         }
     });

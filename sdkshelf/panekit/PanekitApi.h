@@ -318,7 +318,7 @@ class IWindowRender {
     virtual void Slot18() {}
     virtual void Slot19() {}
     virtual void Slot20() {}
-    // 21: the picture's part from (sourceLeft, sourceTop) into the rectangle.
+    // 21: the picture scaled to the rectangle, drawn from (sourceLeft, sourceTop) on: all of it from (0, 0).
     virtual bool DrawImageFile(HDC dc, const char* path, float left, float top, float right, float bottom,
                                float sourceLeft, float sourceTop) = 0;
     // 22: both radii to the edge points and the arc of `radius` between them, clockwise on

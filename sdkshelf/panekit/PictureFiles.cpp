@@ -1,17 +1,42 @@
 #include "sdkshelf/panekit/PictureFiles.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "platform/DrawingContext.h"
 #include "platform/ModulePath.h"
+#include "sdkshelf/panekit/PaneBitmap.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
 
 namespace Panekit {
+
+namespace {
+
+// What tells a changed file from the one read before: its size and its last write.
+using FileStamp = std::tuple<std::uintmax_t, std::filesystem::file_time_type>;
+
+bool StampOf(const std::string& path, FileStamp& stamp) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        return false;
+    }
+    const auto written = std::filesystem::last_write_time(path, error);
+    if (error) {
+        return false;
+    }
+    stamp = FileStamp{size, written};
+    return true;
+}
+
+}  // namespace
 
 std::string PictureFiles::PathOf(const std::string& name) {
     std::string path = name;
@@ -31,24 +56,30 @@ std::shared_ptr<const platform::Raster> PictureFiles::Load(const std::string& na
     if (name.empty()) {
         return nullptr;
     }
+    struct Cached {
+        FileStamp stamp;
+        std::shared_ptr<const platform::Raster> picture;
+    };
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const platform::Raster>> cache;
+    static std::map<std::string, Cached> cache;
     const std::string path = PathOf(name);
+    FileStamp stamp;
+    if (!StampOf(path, stamp)) {
+        return nullptr;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     auto found = cache.find(path);
-    if (found != cache.end()) {
-        return found->second;
+    // A file written again (a new snapshot under the same name) is read again.
+    if (found != cache.end() && found->second.stamp == stamp) {
+        return found->second.picture;
     }
     auto picture = std::make_shared<platform::Raster>();
-    std::shared_ptr<const platform::Raster> loaded;
-    if (Read(path, *picture)) {
-        loaded = picture;
+    if (!Read(path, *picture)) {
+        // A missing or unreadable file is not cached: it may be written later.
+        return nullptr;
     }
-    // A missing file is not cached: it may be installed later.
-    if (loaded) {
-        cache.emplace(path, loaded);
-    }
-    return loaded;
+    cache[path] = Cached{stamp, picture};
+    return picture;
 }
 
 bool PictureFiles::Read(const std::string& path, platform::Raster& out, bool* jpeg) {
@@ -58,6 +89,9 @@ bool PictureFiles::Read(const std::string& path, platform::Raster& out, bool* jp
     const bool isJpeg = bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
     if (jpeg != nullptr) {
         *jpeg = isJpeg;
+    }
+    if (bytes.size() > 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+        return PaneBitmap::Decode(bytes.data(), bytes.size(), out);
     }
     if (!isJpeg) {
         return platform::Raster::loadPng(path, out);

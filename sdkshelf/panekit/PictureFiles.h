@@ -1,6 +1,6 @@
 #pragma once
-// Picture files of the library, PNG or JPEG: names without a folder are looked for in the library's
-// own folder (the install folder); each file is read once.
+// Picture files of the library, PNG, JPEG or BMP: names without a folder are looked for in the
+// library's own folder (the install folder); a file is read again only when it was written since.
 #include <memory>
 #include <string>
 
@@ -15,7 +15,7 @@ class PictureFiles {
     static std::shared_ptr<const platform::Raster> Load(const std::string& name);
     // Where a name is looked for.
     static std::string PathOf(const std::string& name);
-    // Reads a PNG or JPEG file (told apart by its first bytes) afresh; false when it is neither.
+    // Reads a PNG, JPEG or BMP file (told apart by its first bytes) afresh; false when it is none.
     static bool Read(const std::string& path, platform::Raster& out, bool* jpeg = nullptr);
     // Writes the picture as JPEG or PNG.
     static bool Write(const std::string& path, const platform::Raster& picture, bool jpeg);

@@ -1,6 +1,8 @@
 #include "sdkshelf/wirelink/SimDevice.h"
 #include "sdkshelf/wirelink/RadarCalibration.h"
 
+#include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/Picture.h"
 #include "sdkshelf/wirelink/RecordClock.h"
 
 #include <algorithm>
@@ -21,6 +23,22 @@ constexpr int kRpcBadObject = 268894211;
 constexpr int kRpcUnknownConfig = 268959743;
 constexpr int kRpcNoSuchFile = 285409282;
 constexpr int64_t kMaxUploadBytes = 64LL * 1024 * 1024;
+
+// A radar's map picture, {"path", "width", "height"}: light paper with a grid of eight by eight
+// cells and the map's size written on it, as a JPEG file.
+std::vector<uint8_t> PaintRadarMap(const Json::Value& spec) {
+    constexpr int kCells = 8;
+    const int width = std::clamp(spec.get("width", 800).asInt(), 16, 4096);
+    const int height = std::clamp(spec.get("height", 600).asInt(), 16, 4096);
+    Streamformat::Picture picture(width, height, Streamformat::Rgb{214, 206, 180});
+    const Streamformat::Rgb line{150, 146, 128};
+    for (int i = 1; i < kCells; ++i) {
+        picture.FillRect(width * i / kCells, 0, 1, height, line);
+        picture.FillRect(0, height * i / kCells, width, 1, line);
+    }
+    picture.DrawText(4, 4, "MAP " + std::to_string(width) + "x" + std::to_string(height), 1, Streamformat::Rgb{90, 86, 70});
+    return Streamformat::JpegCodec::Encode(picture, 90);
+}
 
 StreamParams ReadStream(const Json::Value& value) {
     StreamParams params;
@@ -395,6 +413,10 @@ void SimDevice::LoadRadar(const Json::Value& radar) {
     }
     radarTargets_ = radar["targets"];
     radarCalibrateResult_ = radar["calibrateResult"];
+    const Json::Value& map = radar["mapPicture"];
+    if (map.isObject() && map["path"].isString() && !map["path"].asString().empty()) {
+        files_[map["path"].asString()] = PaintRadarMap(map);
+    }
 }
 
 Json::Value SimDevice::RadarCalibrateResult() const {

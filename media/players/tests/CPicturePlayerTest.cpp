@@ -109,12 +109,11 @@ TEST_F(PicturePlayerTest, EachPlacementDrawsThePictureWhereItBelongs) {
     EXPECT_EQ(RedBox(id), (std::vector<int>{258, 194, 382, 286})) << "the centred 124 x 92 box";
     EXPECT_GT(players_->GetActivePlayer(id), 0);
 
-    // The client rectangle, where modes 1 and 3 draw, as the display reports it; the view's raster
-    // ends at 480.
-    const wpRect client = display_->GetWindowClientRect(id);
-    const int top = static_cast<int>(client.top);
+    // Modes 1 and 3 draw over the window's own area, whatever place in its parent the display
+    // reports for it.
+    ASSERT_GT(display_->GetWindowClientRect(id).top, 0) << "the window lies below its title strip";
     ASSERT_EQ(Show(0, 1, picture_), 1);
-    EXPECT_EQ(RedBox(id), (std::vector<int>{0, top, 640, 480})) << "over the client rectangle";
+    EXPECT_EQ(RedBox(id), (std::vector<int>{0, 0, 640, 480})) << "over the client rectangle";
 
     // Mode 3 draws nothing until a source region is set, then that region's part.
     ASSERT_EQ(Show(0, 3, picture_), 1);
@@ -123,7 +122,7 @@ TEST_F(PicturePlayerTest, EachPlacementDrawsThePictureWhereItBelongs) {
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->SetSourceRegion(wpRect{320, 240, 640, 480}));
     ASSERT_TRUE(pictures_->RedrawPictureOfNode(0));
-    EXPECT_EQ(RedBox(id), (std::vector<int>{0, top, 320, top + 240})) << "the picture's lower right quarter";
+    EXPECT_EQ(RedBox(id), (std::vector<int>{0, 0, 320, 240})) << "the picture's lower right quarter";
 
     EXPECT_EQ(Unshow(0), 1);
     EXPECT_EQ(RedBox(id), (std::vector<int>{0, 0, 0, 0}));

@@ -478,6 +478,82 @@ TEST_F(PanekitTest, DrawingOperationsLandAtTheirPixelsWithinTheClip) {
     EXPECT_FLOAT_EQ(render->GetColorAt(nullptr, &corner, wpPoint{5, 5}).alpha, 0.0f) << "outside the clip";
 }
 
+// A 24-bit bitmap file of width x 2 pixels: the left half `left`, the right half `right` (B, G, R).
+void WriteTwoColourBitmap(const std::string& path, int width, std::vector<unsigned char> left,
+                          std::vector<unsigned char> right) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::vector<unsigned char> bytes(54 + static_cast<size_t>(stride) * 2, 0);
+    auto put32 = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, static_cast<uint32_t>(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, 2);
+    bytes[26] = 1;
+    bytes[28] = 24;
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < width; ++x) {
+            const std::vector<unsigned char>& colour = x < width / 2 ? left : right;
+            std::copy(colour.begin(), colour.end(), bytes.begin() + 54 + row * stride + x * 3);
+        }
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Op 21 reads bitmap files too, scales the picture to the rectangle, and reads a file again once it
+// was written anew (a snapshot taken again under its name).
+TEST_F(PanekitTest, PictureFilesAreScaledIntoTheirRectangleAndReadAgainWhenRewritten) {
+    Panekit::IView* view = AttachedView("videoview", 8);
+    view->Place(0, 0, 200, 100);
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    ASSERT_NE(render, nullptr);
+    char folder[] = "/tmp/panekit-picture-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/snapshot.bmp";
+    WriteTwoColourBitmap(path, 4, {0, 0, 255}, {255, 0, 0});
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(render->GetImageSize(path.c_str(), &width, &height));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 2);
+    ASSERT_TRUE(render->DrawImageFile(nullptr, path.c_str(), 20, 10, 180, 90, 0, 0));
+    platform::Raster raster = Windows::rasterCopy(view->GetNativeWindow());
+    EXPECT_EQ(raster.pixel(20, 10), platform::rgb(255, 0, 0)) << "the left half, red";
+    EXPECT_EQ(raster.pixel(99, 89), platform::rgb(255, 0, 0));
+    EXPECT_EQ(raster.pixel(100, 50), platform::rgb(0, 0, 255)) << "the right half, blue, from the middle";
+    EXPECT_EQ(raster.pixel(179, 89), platform::rgb(0, 0, 255));
+    EXPECT_EQ(raster.pixel(180, 50), platform::rgb(0, 0, 0)) << "nothing past the rectangle";
+    EXPECT_EQ(raster.pixel(19, 50), platform::rgb(0, 0, 0));
+
+    // From a source corner on: that part at the same scale, as far as the picture goes.
+    const wpRect whole{0, 0, 200, 100};
+    render->FillRectangle(nullptr, &whole, Panekit::wpPoint{0, 0}, Panekit::wpPoint{200, 100},
+                          Panekit::wpColor{0, 0, 0, 1});
+    ASSERT_TRUE(render->DrawImageFile(nullptr, path.c_str(), 0, 0, 200, 100, 2, 0));
+    raster = Windows::rasterCopy(view->GetNativeWindow());
+    EXPECT_EQ(raster.pixel(0, 0), platform::rgb(0, 0, 255));
+    EXPECT_EQ(raster.pixel(99, 99), platform::rgb(0, 0, 255));
+    EXPECT_EQ(raster.pixel(100, 50), platform::rgb(0, 0, 0));
+
+    WriteTwoColourBitmap(path, 8, {0, 255, 0}, {0, 255, 0});
+    ASSERT_TRUE(render->DrawImageFile(nullptr, path.c_str(), 0, 0, 200, 100, 0, 0));
+    raster = Windows::rasterCopy(view->GetNativeWindow());
+    EXPECT_EQ(raster.pixel(150, 50), platform::rgb(0, 255, 0)) << "the rewritten file, not the one read before";
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "BM not a bitmap";
+    EXPECT_FALSE(render->DrawImageFile(nullptr, path.c_str(), 0, 0, 200, 100, 0, 0));
+    std::remove(path.c_str());
+    EXPECT_FALSE(render->GetImageSize(path.c_str(), &width, &height)) << "a removed file is no picture";
+    rmdir(folder);
+}
+
 // Texts are the bitmap font at the pen's size; what op 8 measures is what op 10 covers, and 346
 // degrees slant a text down to the right.
 TEST_F(PanekitTest, TextsAreMeasuredAsTheyAreDrawnAtThePenSizeAndSlanted) {

@@ -5,6 +5,8 @@
 
 #include <json/json.h>
 
+#include "sdkshelf/streamformat/JpegCodec.h"
+#include "sdkshelf/streamformat/Picture.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
 
 namespace {
@@ -257,6 +259,29 @@ TEST_F(WirelinkFileManagerTest, TheRadarKeepsAnUploadedMapAndWorksOutItsRealSize
                          .asBool())
             << bad;
     }
+}
+
+// A radar's map picture is a file of the device: a JPEG of the size its entry gives.
+TEST_F(WirelinkFileManagerTest, ARadarMapPictureDownloadsAsAJpegOfItsSize) {
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(R"({"devices": [{"address": "10.0.0.5", "port": 37777,
+        "user": "admin", "password": "secret1",
+        "radar": {"mapPicture": {"path": "/mnt/radar/map.jpg", "width": 128, "height": 80}}}]})"),
+              1);
+    login_ = LoginAdmin();
+    ASSERT_GT(login_, 0);
+    std::string bytes;
+    const Json::Value reply = CallEx(
+        R"({"method":"FileManager.downloadFile","params":{"fileName":"/mnt/radar/map.jpg"},"object":)" + Object() + "}",
+        "", &bytes);
+    ASSERT_TRUE(reply["result"].asBool()) << reply.toStyledString();
+    EXPECT_EQ(reply["params"]["fileLength"].asUInt(), bytes.size());
+    Streamformat::Picture map;
+    ASSERT_TRUE(Streamformat::JpegCodec::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), map));
+    EXPECT_EQ(map.Width(), 128);
+    EXPECT_EQ(map.Height(), 80);
+    const Streamformat::Rgb paper = map.PixelAt(40, 45);  // inside a cell of the grid
+    EXPECT_GT(paper.r, 180) << "light paper";
+    EXPECT_GT(paper.g, 170);
 }
 
 TEST_F(WirelinkFileManagerTest, EmptyUploadIsRefusedWithAReason) {
