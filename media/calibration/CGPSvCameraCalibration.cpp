@@ -47,20 +47,30 @@ CGPSvCameraCalibration::CGPSvCameraCalibration(const ComponentContext* context)
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "EnableGPSvCameraCalibration": GPS-to-camera calibration on (bFlag: the picture view and the video view shown, point editing on) or off (the picture hidden, the editors off); true.
     add("EnableGPSvCameraCalibration", MakeComMethod(this, &C::EnableGPSvCameraCalibration, "bFlag"));
+    // Page method "OpenGPSvCameraCalibrationChannel": the points of channel qmvChannel are edited on the picture view from now, with the location mark placed; false without a logged-in device.
     add("OpenGPSvCameraCalibrationChannel",
         MakeComMethod(this, &C::OpenGPSvCameraCalibrationChannel, "qmvChannel"));
+    // Page method "SwitchGPSvCameraCalibrationChannel": plays channel qmvChannel live in the video view and clears the points; once it plays, its resolution is sent as "GPSvCameraCalibrationResolution" and a snapshot is shown in the picture view; false without a logged-in device.
     add("SwitchGPSvCameraCalibrationChannel",
         MakeComMethod(this, &C::SwitchGPSvCameraCalibrationChannel, "qmvChannel"));
+    // Page method "AddOneGpsvCamCalibrationPt": shows point id of type nType (0 movable, 1 a fixed mark) at x, y on the 0..8191 grid of the picture; false for another channel than the one open.
     add("AddOneGpsvCamCalibrationPt",
         MakeComMethod(this, &C::AddOneGpsvCamCalibrationPt, "channel", "id", "nType", "x", "y"));
+    // Page method "DetermineOneGpsvCamCalibrationPt": fixes movable point id where it stands; false for another channel or an unknown point.
     add("DetermineOneGpsvCamCalibrationPt",
         MakeComMethod(this, &C::DetermineOneGpsvCamCalibrationPt, "channel", "id"));
+    // Page method "UnDetermineOneGpsvCamCalibrationPt": kept for older pages; does nothing and answers true.
     add("UnDetermineOneGpsvCamCalibrationPt",
         MakeComMethod(this, &C::UnDetermineOneGpsvCamCalibrationPt, "channel", "id"));
+    // Page method "DeleteOneGpsvCamCalibrationPt": removes point id from the picture; false for another channel or an unknown point.
     add("DeleteOneGpsvCamCalibrationPt", MakeComMethod(this, &C::DeleteOneGpsvCamCalibrationPt, "channel", "id"));
+    // Page method "DeleteAllGpsvCamCalibrationPts": removes every point from the picture; false for another channel.
     add("DeleteAllGpsvCamCalibrationPts", MakeComMethod(this, &C::DeleteAllGpsvCamCalibrationPts, "channel"));
+    // Page method "CrabCalibrationPic": saves a snapshot of the video view as a BMP ("Calibration" under the live snapshot folder) and shows it in the picture view; false when it cannot be taken or written.
     add("CrabCalibrationPic", MakeComMethod(this, &C::CrabCalibrationPic));
+    // Page method "GetCalibrationChannelResolution": sends the size of the video channel playing as "GPSvCameraCalibrationResolution"; false when channel is not the one open or its size is not known yet.
     add("GetCalibrationChannelResolution", MakeComMethod(this, &C::GetCalibrationChannelResolution, "channel"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -334,6 +344,7 @@ void CGPSvCameraCalibration::ReportResolution(int width, int height) {
         params["channel"] = channel;
         params["width"] = width;
         params["height"] = height;
+        // Page event "GPSvCameraCalibrationResolution" {channel, width, height}: the picture size of the calibration channel, -1 x -1 when it could not be read.
         Foundation::FirePageEvent(&context_, "GPSvCameraCalibrationResolution", params);
     });
 }
@@ -491,6 +502,7 @@ void CGPSvCameraCalibration::OnPoint(int window, int id, const float* position, 
     params["id"] = id;
     params["x"] = static_cast<int>(grid.x);
     params["y"] = static_cast<int>(grid.y);
+    // Page event "GPSvCameraCalibrationData" {channel, sensor, id, x, y}: a point placed or moved on the picture view, on the 0..8191 grid.
     Foundation::FirePageEvent(&context_, "GPSvCameraCalibrationData", params);
     Json::FastWriter writer;
     Log("[info] GPSvCameraCalibrationData %s", writer.write(params).c_str());

@@ -27,16 +27,26 @@ CManualCalibrationCtrl::CManualCalibrationCtrl(const ComponentContext* context)
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "EnableManualCalibration": manual calibration on (enable: two views side by side with point editing) or off (one view again); true.
     add("EnableManualCalibration", MakeComMethod(this, &C::EnableManualCalibration, "enable"));
+    // Page method "EnableCalibrationPtzLocate": PTZ locating on (enable) or off in the PTZ view (view 1); true.
     add("EnableCalibrationPtzLocate", MakeComMethod(this, &C::EnableCalibrationPtzLocate, "enable"));
+    // Page method "OpenCalibrationVideo": plays camera channel ipcChannel in view 0 and PTZ channel ptzChannel in view 1, each with its location mark; false without a logged-in device.
     add("OpenCalibrationVideo", MakeComMethod(this, &C::OpenCalibrationVideo, "ipcChannel", "ptzChannel"));
+    // Page method "SwitchCalibrationChannel": plays channel in view 0 instead, clears the points and goes back to sensor 0; false without a logged-in device.
     add("SwitchCalibrationChannel", MakeComMethod(this, &C::SwitchCalibrationChannel, "channel"));
+    // Page method "SwitchCalibrationSensor": points now belong to sensor sensorIndex of the camera: the points are cleared and the location mark moves to that sensor's half of view 0; true.
     add("SwitchCalibrationSensor",
         MakeComMethod(this, &C::SwitchCalibrationSensor, "sensorIndex", "left", "top", "right", "bottom"));
+    // Page method "AddOneCalibrationPt": shows point id at x, y on the 0..8191 grid of the view of channel; false when the id is taken.
     add("AddOneCalibrationPt", MakeComMethod(this, &C::AddOneCalibrationPt, "channel", "id", "x", "y"));
+    // Page method "DetermineOneCalibrationPt": fixes point id of channel's view where it stands; false for an unknown point.
     add("DetermineOneCalibrationPt", MakeComMethod(this, &C::DetermineOneCalibrationPt, "channel", "id"));
+    // Page method "DeleteOneCalibrationPt": removes point id from channel's view; false for an unknown point.
     add("DeleteOneCalibrationPt", MakeComMethod(this, &C::DeleteOneCalibrationPt, "channel", "id"));
+    // Page method "DeleteAllCalibrationPts": removes every point from channel's view; true when done.
     add("DeleteAllCalibrationPts", MakeComMethod(this, &C::DeleteAllCalibrationPts, "channel"));
+    // Page method "EnableLocationPt": the location marks shown (bShow) or hidden in both views; true.
     add("EnableLocationPt", MakeComMethod(this, &C::EnableLocationPt, "bShow"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -243,6 +253,7 @@ void CManualCalibrationCtrl::OnPoint(int window, int id, const float* position, 
     params["id"] = id;
     params["x"] = static_cast<int>(grid.x);
     params["y"] = static_cast<int>(grid.y);
+    // Page event "ManualCalibrationData" {channel, sensor, id, x, y}: a point placed or moved in a view, on the 0..8191 grid, with the channel of that view and the sensor chosen.
     Foundation::FirePageEvent(&context_, "ManualCalibrationData", params);
 }
 

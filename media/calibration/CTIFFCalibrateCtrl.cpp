@@ -19,15 +19,25 @@ CTIFFCalibrateCtrl::CTIFFCalibrateCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
+    // Page method "EnableTIFFCalibrate": map calibration of view viewIndex on (enable: points placed and dragged by mouse, each sent as "TIFFCalibrationData") or off (the picture leaves the view); true.
     add("EnableTIFFCalibrate", MakeComMethod(this, &C::EnableTIFFCalibrate, "viewIndex", "enable"));
+    // Page method "ShowCalibImage": shows the picture path in view viewIndex as mode says (an empty path takes it away); a geo-referenced map (".tif") is shown through the map parser, and false when there is none or it cannot read the map.
     add("ShowCalibImage", MakeComMethod(this, &C::ShowCalibImage, "viewIndex", "mode", "path"));
+    // Page method "AddPnt": draws the points of config ({"params": [{"id", "x", "y" on the 0..8191 grid or "type" 1 with "lng", "lat", "tiffPath", "color", "status", "tagID"}]}) over view viewIndex; false when the view has no calibration.
     add("AddPnt", MakeComMethod(this, &C::AddPnt, "viewIndex", "config"));
+    // Page method "QueryPntLngLat": the geographic position of each point of config ({"gpsPnts": [{"id", "x", "y", "tiffPath"}]}) as {"result", "gpsPnts": [{"id", "lng", "lat"}]}; empty when the view has no calibration or config is not JSON.
     add("QueryPntLngLat", MakeComMethod(this, &C::QueryPntLngLat, "viewIndex", "config"));
+    // Page method "DeletePnt": removes the points config names by id from view viewIndex; false when the view has no calibration.
     add("DeletePnt", MakeComMethod(this, &C::DeletePnt, "viewIndex", "config"));
+    // Page method "DeleteAllPnt": removes every point from view viewIndex; false when the view has no calibration.
     add("DeleteAllPnt", MakeComMethod(this, &C::DeleteAllPnt, "viewIndex"));
+    // Page method "AlgCalibrate": runs the map parser's calibration on config and answers its result text; empty without a map parser.
     add("AlgCalibrate", MakeComMethod(this, &C::AlgCalibrate, "viewIndex", "config"));
+    // Page method "CheckAlgCalibrate": the map parser's check of the calibration config; empty without a map parser or config.
     add("CheckAlgCalibrate", MakeComMethod(this, &C::CheckAlgCalibrate, "viewIndex", "config"));
+    // Page method "VerifyCalibrate": the map parser's verification of the calibration config; empty without a map parser or config.
     add("VerifyCalibrate", MakeComMethod(this, &C::VerifyCalibrate, "viewIndex", "config"));
+    // Page method "SaveAlgLog": writes the map parser's calibration log to path; its result, 0 without a map parser.
     add("SaveAlgLog", MakeComMethod(this, &C::SaveAlgLog, "viewIndex", "path"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
 }

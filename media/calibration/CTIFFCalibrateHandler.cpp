@@ -339,6 +339,7 @@ void CTIFFCalibrateHandler::OnPoint(int window, int id, const float* position, c
         params["lng"] = lng;
         params["lat"] = lat;
     }
+    // Page event "TIFFCalibrationData" {id, x, y, lng, lat}: a point placed or moved on the view, on the 0..8191 grid; lng and lat (over a map) its geographic position.
     Foundation::FirePageEvent(&context_, "TIFFCalibrationData", params);
 }
 
