@@ -128,10 +128,7 @@ void CCommmonReport::PrepareAxes() {
 }
 
 bool CCommmonReport::MakePicture(const char* path) {
-    Panekit::IWindowRender* painter = nullptr;
-    if (display_ && !display_->GetWindowId.empty() && !display_->GetWindowRenderer.empty()) {
-        painter = display_->GetWindowRenderer(display_->GetWindowId(0, 0), nullptr);
-    }
+    Panekit::IWindowRender* painter = FirstViewPainter(display_.get());
     // No view on the display: nothing to draw with.
     if (!Attach(painter)) {
         return false;

@@ -283,10 +283,7 @@ bool CPeriodReport::ExportSheet(const char* path) {
 }
 
 bool CPeriodReport::MakePicture(const char* path) {
-    Panekit::IWindowRender* painter = nullptr;
-    if (display_ && !display_->GetWindowId.empty() && !display_->GetWindowRenderer.empty()) {
-        painter = display_->GetWindowRenderer(display_->GetWindowId(0, 0), nullptr);
-    }
+    Panekit::IWindowRender* painter = FirstViewPainter(display_.get());
     if (!Attach(painter)) {
         return false;
     }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
+
 namespace Avcore {
 namespace {
 
@@ -42,6 +44,13 @@ std::string CReportBkDrawer::TickText(double value) {
         std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value < 0 ? 0 : value));
     }
     return text;
+}
+
+Panekit::IWindowRender* CReportBkDrawer::FirstViewPainter(Partsdeck::IMultiNodeDisplayMgrSet* display) {
+    if (display == nullptr || display->GetWindowId.empty() || display->GetWindowRenderer.empty()) {
+        return nullptr;
+    }
+    return display->GetWindowRenderer(display->GetWindowId(0, 0), nullptr);
 }
 
 bool CReportBkDrawer::Attach(Panekit::IWindowRender* painter) {

@@ -11,6 +11,10 @@
 #include "media/core/ReportCanvas.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
+namespace Partsdeck {
+struct IMultiNodeDisplayMgrSet;
+}
+
 namespace Avcore {
 
 struct ReportXLabel {
@@ -72,6 +76,9 @@ class CReportBkDrawer {
     // Writes the canvas to `path` and releases it; false when the path is longer than the writer
     // keeps or the file could not be written.
     bool SaveTo(const char* path);
+
+    // The painter of the display's first view, which the reports draw with; null without one.
+    static Panekit::IWindowRender* FirstViewPainter(Partsdeck::IMultiNodeDisplayMgrSet* display);
 
     // A black pen of that size ("Tahoma").
     static Panekit::wpPen Pen(float size, const Panekit::wpColor& colour = kBlack);

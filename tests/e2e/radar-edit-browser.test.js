@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, findWindow, nearAround } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const MAP_PATH = '/mnt/appdata/radarPicCur/radarmap.jpg';
@@ -90,13 +90,7 @@ async function main() {
         await connectDevice(page, url, DEVICE, { fields: { windowCount: '1' } });
         await page.waitForSelector('.device[data-device]', { timeout: 20000 }).catch(explain);
         const deviceId = await page.$eval('.device[data-device]', (e) => e.dataset.device);
-        const placements = await marks('ResizeVideoByDoc');
-        const scrolled = await page.$eval('#video', (e) => { const before = window.scrollY; e.scrollIntoView({ block: 'center' }); return window.scrollY !== before; });
-        if (scrolled) {
-          await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
-                                     placements, { timeout: 5000 }).catch(explain);
-        }
-        box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
+        box = await videoAreaInView(page, explain);
         await set('radar-device', deviceId);
         await set('radar-path', MAP_PATH);
         await set('radar-local', localMap);

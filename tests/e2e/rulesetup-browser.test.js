@@ -5,7 +5,7 @@
 'use strict';
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView } = require('./lib/page');
 const { YELLOW, stablePictureRect } = require('./lib/rules');
 const { BLUE, lineShare, engineGrid, crossingLine } = require('./lib/analysis-rules');
 
@@ -37,13 +37,7 @@ async function main() {
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
         await page.click('.device .channel[data-channel="0"]');
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
-        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
-        const scrolled = await page.$eval('#video', (e) => { const before = window.scrollY; e.scrollIntoView({ block: 'center' }); return window.scrollY !== before; });
-        if (scrolled) {
-          await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
-                                     placements.length, { timeout: 5000 }).catch(explain);
-        }
-        box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
+        box = await videoAreaInView(page, explain);
         rect = await stablePictureRect(service.port, { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height }, 150);
         const left = rect.left - box.left;
         const top = rect.top - PAGE_TOP - box.top;

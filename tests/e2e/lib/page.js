@@ -101,4 +101,18 @@ async function connectDevice(page, url, device, { ready = 'calls', fields = {} }
   await page.click('#connectDevice');
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice };
+// The mouse works inside the browser's viewport: the video area is brought into its middle, the
+// page moves the video window along (a new "ResizeVideoByDoc" reply unless it did not scroll), and
+// the area's place in the viewport is returned. `explain` turns a wait's failure into the test's.
+async function videoAreaInView(page, explain = (error) => { throw error; }) {
+  const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
+  const scrolled = await page.$eval('#video', (e) => { const before = window.scrollY; e.scrollIntoView({ block: 'center' }); return window.scrollY !== before; });
+  if (scrolled) {
+    await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
+                               placements.length, { timeout: 5000 }).catch(explain);
+  }
+  return page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
+}
+
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice,
+                   videoAreaInView };
