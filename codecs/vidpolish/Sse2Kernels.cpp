@@ -180,6 +180,22 @@ void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0
     }
 }
 
+constexpr int kRotationStripRows = 64;
+constexpr int kRotationPrefetchSteps = 2;
+
+// The source lines that output columns [x0, x0 + 16) of strip rows [y0, y1) will read: sixteen rows
+// far apart, which the hardware does not fetch ahead by itself.
+void PrefetchRotationSource(const ConstPlane& in, int type, int x0, int y0, int y1) {
+    if (x0 + 16 > in.height) {
+        return;
+    }
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* row = type == 1 ? in.Row(in.height - 1 - x0 - i) + y0 : in.Row(x0 + i) + in.width - y1;
+        Prefetch(row);
+        Prefetch(row + (y1 - y0) - 1);
+    }
+}
+
 void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
     const int blockCols = out.width - out.width % 16;
     const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
@@ -190,11 +206,21 @@ void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
             }
         }
     } else {
-        // Source-major: sixteen source rows at a time, read along their length, so the loads stream
-        // and the scattered stores land in lines the second-level cache still holds.
-        for (int x0 = 0; x0 < blockCols; x0 += 16) {
-            for (int y0 = 0; y0 < blockRows; y0 += 16) {
-                RotateQuarterBlock(in, out, type, x0, y0);
+        // Strips of output rows (source columns) a cache line wide: each step reads whole source
+        // lines of sixteen rows, and the strip's output rows fill up line by line, few enough of them
+        // to stay in the first-level cache meanwhile.
+        for (int strip = 0; strip < blockRows; strip += kRotationStripRows) {
+            const int stripEnd = std::min(blockRows, strip + kRotationStripRows);
+            for (int x0 = 0; x0 < blockCols; x0 += 16) {
+                PrefetchRotationSource(in, type, x0 + kRotationPrefetchSteps * 16, strip, stripEnd);
+                if (x0 % 64 == 0 && x0 + 64 < out.width) {
+                    for (int y = strip; y < stripEnd; ++y) {
+                        __builtin_prefetch(out.Row(y) + x0 + 64, 1);
+                    }
+                }
+                for (int y0 = strip; y0 < stripEnd; y0 += 16) {
+                    RotateQuarterBlock(in, out, type, x0, y0);
+                }
             }
         }
     }
