@@ -1,6 +1,6 @@
 // The SSE2 form of the kernels: the same arithmetic as the reference, several samples per
 // instruction; widths that are not a multiple of the vector width finish in the reference form.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -79,8 +79,65 @@ void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int off
     ScalarKernels().adjustLum(src + i, dst + i, count - i, gain, offset);
 }
 
+// The same steps on 32 pixels at a time, where the processor has the 256-bit integer vectors.
+struct WideHueSteps {
+    __m256i c, s, sat, centre;
+
+    __attribute__((target("avx2"))) void Turn(__m256i u, __m256i v, __m256i& newU, __m256i& newV) const {
+        u = _mm256_slli_epi16(_mm256_sub_epi16(u, centre), 4);
+        v = _mm256_slli_epi16(_mm256_sub_epi16(v, centre), 4);
+        newU = Scale(_mm256_add_epi16(_mm256_mulhi_epi16(u, c), _mm256_mulhi_epi16(v, s)));
+        newV = Scale(_mm256_sub_epi16(_mm256_mulhi_epi16(v, c), _mm256_mulhi_epi16(u, s)));
+    }
+    __attribute__((target("avx2"))) __m256i Scale(__m256i turned) const {
+        return _mm256_add_epi16(_mm256_srai_epi16(_mm256_mullo_epi16(turned, sat), 6), centre);
+    }
+};
+
+// Answers how many pixels it did (a multiple of 32).
+__attribute__((target("avx2"))) int HueSatRowWide(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU,
+                                                  uint8_t* dstV, int width, int cosine, int sine,
+                                                  int saturation) {
+    const __m256i zero = _mm256_setzero_si256();
+    const WideHueSteps steps{_mm256_set1_epi16(static_cast<int16_t>(cosine * 32)),
+                             _mm256_set1_epi16(static_cast<int16_t>(sine * 32)),
+                             _mm256_set1_epi16(static_cast<int16_t>(saturation)), _mm256_set1_epi16(128)};
+    int i = 0;
+    for (; i + 32 <= width; i += 32) {
+        if (i % 64 == 0) {
+            Prefetch(srcU + i + kPrefetchDistance);
+            Prefetch(srcV + i + kPrefetchDistance);
+        }
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcU + i));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcV + i));
+        __m256i lowU, lowV, highU, highV;
+        // Unpacking and packing both work within each 128-bit half, so the order comes back.
+        steps.Turn(_mm256_unpacklo_epi8(u, zero), _mm256_unpacklo_epi8(v, zero), lowU, lowV);
+        steps.Turn(_mm256_unpackhi_epi8(u, zero), _mm256_unpackhi_epi8(v, zero), highU, highV);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstU + i), _mm256_packus_epi16(lowU, highU));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstV + i), _mm256_packus_epi16(lowV, highV));
+    }
+    return i;
+}
+
+bool HasWideVectors() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
 void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV, int width, int cosine,
                int sine, int saturation) {
+    if (HasWideVectors()) {
+        const int done = HueSatRowWide(srcU, srcV, dstU, dstV, width, cosine, sine, saturation);
+        srcU += done;
+        srcV += done;
+        dstU += done;
+        dstV += done;
+        width -= done;
+    }
     // (u * C) >> 7 as the high half of (16 u) * (32 C): exact, since |u * C| <= 128 * 128 never wraps
     // in 16 bits and both scaled factors still fit (the table entries lie within -128..128).
     const __m128i c = _mm_set1_epi16(static_cast<int16_t>(cosine * 32));
