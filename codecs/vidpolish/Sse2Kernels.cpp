@@ -54,7 +54,45 @@ __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
+bool HasWideVectors() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+__attribute__((target("avx2"))) __m256i ScaleLumaWide(__m256i words, __m256i gain, __m256i offset) {
+    words = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(words, gain), _mm256_set1_epi16(64)), 7);
+    return _mm256_add_epi16(words, offset);
+}
+
+// 64 samples a step with 256-bit vectors; answers how many it did.
+__attribute__((target("avx2"))) size_t AdjustLumWide(const uint8_t* src, uint8_t* dst, size_t count, int gain,
+                                                     int offset) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(gain));
+    const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(offset));
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        Prefetch(src + i + kPrefetchDistance);
+        for (size_t k = i; k < i + 64; k += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+            const __m256i low = ScaleLumaWide(_mm256_unpacklo_epi8(x, zero), g, o);
+            const __m256i high = ScaleLumaWide(_mm256_unpackhi_epi8(x, zero), g, o);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_packus_epi16(low, high));
+        }
+    }
+    return i;
+}
+
 void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int offset) {
+    if (HasWideVectors()) {
+        const size_t done = AdjustLumWide(src, dst, count, gain, offset);
+        src += done;
+        dst += done;
+        count -= done;
+    }
     const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
     const __m128i o = _mm_set1_epi16(static_cast<int16_t>(offset));
     const __m128i round = _mm_set1_epi16(64);
@@ -118,14 +156,6 @@ __attribute__((target("avx2"))) int HueSatRowWide(const uint8_t* srcU, const uin
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstV + i), _mm256_packus_epi16(lowV, highV));
     }
     return i;
-}
-
-bool HasWideVectors() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
 }
 
 void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV, int width, int cosine,
