@@ -28,9 +28,10 @@ struct Kernels {
     void (*smoothCells)(uint8_t* origin, ptrdiff_t stride, int count, const int* qps);
     // The ringing filter of the 8 x 8 block whose 10 x 10 window starts at p; clamp range c.
     void (*deringBlock)(uint8_t* window, ptrdiff_t stride, int clampRange);
-    // One row of the five-tap line filter: out = f(r-2, r-1, r, r+1, r+2), `width` samples.
-    void (*lineFilterRow)(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
-                          const uint8_t* below2, int width);
+    // One row of the five-tap line filter: out = f(r-2, r-1, r, r+1, r+2), `width` samples; `out`
+    // may be `row` itself.
+    void (*lineFilterRow)(uint8_t* out, const uint8_t* row, const uint8_t* above2, const uint8_t* above1,
+                          const uint8_t* below1, const uint8_t* below2, int width);
     // out[i] = (a[i] + b[i] + 1) >> 1.
     void (*averageRow)(const uint8_t* a, const uint8_t* b, uint8_t* out, int width);
 };

@@ -171,11 +171,11 @@ void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
     }
 }
 
-void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
-                   const uint8_t* below2, int width) {
+void LineFilterRow(uint8_t* out, const uint8_t* row, const uint8_t* above2, const uint8_t* above1,
+                   const uint8_t* below1, const uint8_t* below2, int width) {
     for (int i = 0; i < width; ++i) {
         const int value = (5 * (2 * row[i] - above2[i] - below2[i]) + 8 * (above1[i] + below1[i])) >> 4;
-        row[i] = ClampByte(value);
+        out[i] = ClampByte(value);
     }
 }
 

@@ -677,9 +677,46 @@ __m128i LineFilterWords(__m128i r, __m128i a2, __m128i a1, __m128i b1, __m128i b
     return _mm_srai_epi16(_mm_add_epi16(five, _mm_slli_epi16(_mm_add_epi16(a1, b1), 3)), 4);
 }
 
-void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
-                   const uint8_t* below2, int width) {
+__attribute__((target("avx2"))) __m256i LineFilterWordsWide(__m256i r, __m256i a2, __m256i a1, __m256i b1,
+                                                             __m256i b2) {
+    const __m256i outer = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(r, 1), a2), b2);
+    const __m256i five = _mm256_add_epi16(_mm256_slli_epi16(outer, 2), outer);
+    return _mm256_srai_epi16(_mm256_add_epi16(five, _mm256_slli_epi16(_mm256_add_epi16(a1, b1), 3)), 4);
+}
+
+__attribute__((target("avx2"))) __m256i LoadWide(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// 32 samples a step with 256-bit vectors; answers how many it did.
+__attribute__((target("avx2"))) int LineFilterRowWide(uint8_t* out, const uint8_t* row, const uint8_t* above2,
+                                                      const uint8_t* above1, const uint8_t* below1,
+                                                      const uint8_t* below2, int width) {
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
+    for (; i + 32 <= width; i += 32) {
+        if (i % 64 == 0) {
+            Prefetch(below2 + i + kPrefetchDistance);
+        }
+        const __m256i r = LoadWide(row + i), a2 = LoadWide(above2 + i), a1 = LoadWide(above1 + i);
+        const __m256i b1 = LoadWide(below1 + i), b2 = LoadWide(below2 + i);
+        const __m256i lo = LineFilterWordsWide(_mm256_unpacklo_epi8(r, zero), _mm256_unpacklo_epi8(a2, zero),
+                                               _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(b1, zero),
+                                               _mm256_unpacklo_epi8(b2, zero));
+        const __m256i hi = LineFilterWordsWide(_mm256_unpackhi_epi8(r, zero), _mm256_unpackhi_epi8(a2, zero),
+                                               _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(b1, zero),
+                                               _mm256_unpackhi_epi8(b2, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+void LineFilterRow(uint8_t* out, const uint8_t* row, const uint8_t* above2, const uint8_t* above1,
+                   const uint8_t* below1, const uint8_t* below2, int width) {
+    int i = 0;
+    if (HasWideVectors()) {
+        i = LineFilterRowWide(out, row, above2, above1, below1, below2, width);
+    }
     for (; i + 16 <= width; i += 16) {
         if (i % 64 == 0) {
             Prefetch(below2 + i + kPrefetchDistance);
@@ -692,14 +729,14 @@ void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, c
         const __m128i hi = LineFilterWords(_mm_unpackhi_epi8(r, kZero), _mm_unpackhi_epi8(a2, kZero),
                                            _mm_unpackhi_epi8(a1, kZero), _mm_unpackhi_epi8(b1, kZero),
                                            _mm_unpackhi_epi8(b2, kZero));
-        Store16(row + i, _mm_packus_epi16(lo, hi));
+        Store16(out + i, _mm_packus_epi16(lo, hi));
     }
     for (; i + 8 <= width; i += 8) {
         const __m128i words = LineFilterWords(Widen8(row + i), Widen8(above2 + i), Widen8(above1 + i),
                                               Widen8(below1 + i), Widen8(below2 + i));
-        Store8(row + i, _mm_packus_epi16(words, kZero));
+        Store8(out + i, _mm_packus_epi16(words, kZero));
     }
-    ScalarKernels().lineFilterRow(row + i, above2 + i, above1 + i, below1 + i, below2 + i, width - i);
+    ScalarKernels().lineFilterRow(out + i, row + i, above2 + i, above1 + i, below1 + i, below2 + i, width - i);
 }
 
 void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
