@@ -448,9 +448,8 @@ inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& 
     __m128i apply = _mm_cmpgt_epi16(twiceQp, e);
     apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b1, b2)));
     apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b3, b4)));
-    if (_mm_movemask_epi8(apply) == 0) {
-        return;
-    }
+    // No early way out when no lane applies: on real pictures that branch is a coin toss, dearer
+    // than the few instructions it would save.
     const __m128i m = _mm_srli_epi16(_mm_add_epi16(b2, b3), 1);
     const __m128i n1 = _mm_srli_epi16(_mm_add_epi16(b1, m), 1);
     const __m128i n4 = _mm_srli_epi16(_mm_add_epi16(m, b4), 1);
@@ -485,8 +484,117 @@ void SmoothCellGroup(uint8_t* group, ptrdiff_t stride, const int* qps) {
     }
 }
 
+// ---- The same smoother on 32 cells side by side, where the processor has 512-bit vectors: four
+// groups of eight, one per 128-bit quarter, laid out in each quarter as the group above ----
+
+#define VIDPOLISH_WIDEST __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+bool HasWidestVectors() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }();
+    return has;
+}
+
+// The all-lanes masked form of the quarter shuffle, whose plain form starts from an undefined value
+// that this compiler warns about.
+#define VIDPOLISH_SHUFFLE_QUARTERS(a, b, imm) _mm512_mask_shuffle_i64x2((a), __mmask8(0xFF), (a), (b), (imm))
+
+// Quarter k of rows[q] becomes quarter q of rows[k] (its own inverse).
+VIDPOLISH_WIDEST void TransposeQuarters(__m512i (&rows)[4]) {
+    const __m512i t0 = VIDPOLISH_SHUFFLE_QUARTERS(rows[0], rows[1], 0x44);
+    const __m512i t1 = VIDPOLISH_SHUFFLE_QUARTERS(rows[0], rows[1], 0xEE);
+    const __m512i t2 = VIDPOLISH_SHUFFLE_QUARTERS(rows[2], rows[3], 0x44);
+    const __m512i t3 = VIDPOLISH_SHUFFLE_QUARTERS(rows[2], rows[3], 0xEE);
+    rows[0] = VIDPOLISH_SHUFFLE_QUARTERS(t0, t2, 0x88);
+    rows[1] = VIDPOLISH_SHUFFLE_QUARTERS(t0, t2, 0xDD);
+    rows[2] = VIDPOLISH_SHUFFLE_QUARTERS(t1, t3, 0x88);
+    rows[3] = VIDPOLISH_SHUFFLE_QUARTERS(t1, t3, 0xDD);
+}
+
+VIDPOLISH_WIDEST void InterleaveChunksWidest(__m512i (&v)[4]) {
+    for (int round = 0; round < 3; ++round) {
+        const __m512i n0 = _mm512_unpacklo_epi8(v[0], v[2]);
+        const __m512i n1 = _mm512_unpackhi_epi8(v[0], v[2]);
+        const __m512i n2 = _mm512_unpacklo_epi8(v[1], v[3]);
+        const __m512i n3 = _mm512_unpackhi_epi8(v[1], v[3]);
+        v[0] = n0;
+        v[1] = n1;
+        v[2] = n2;
+        v[3] = n3;
+    }
+}
+
+VIDPOLISH_WIDEST void LoadCellRowWidest(const uint8_t* p, __m512i (&cells)[8]) {
+    __m512i v[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
+                    _mm512_loadu_si512(p + 192)};
+    TransposeQuarters(v);
+    InterleaveChunksWidest(v);
+    const __m512i zero = _mm512_setzero_si512();
+    for (int k = 0; k < 4; ++k) {
+        cells[2 * k] = _mm512_unpacklo_epi8(v[k], zero);
+        cells[2 * k + 1] = _mm512_unpackhi_epi8(v[k], zero);
+    }
+}
+
+VIDPOLISH_WIDEST void StoreCellRowWidest(uint8_t* p, const __m512i (&cells)[8]) {
+    __m512i v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm512_packus_epi16(cells[2 * k], cells[2 * k + 1]);
+    }
+    InterleaveChunksWidest(v);
+    TransposeQuarters(v);
+    for (int k = 0; k < 4; ++k) {
+        _mm512_storeu_si512(p + 64 * k, v[k]);
+    }
+}
+
+VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2, __m512i& b3, __m512i& b4,
+                                           __m512i& b5, __m512i twiceQp) {
+    const __m512i e = _mm512_abs_epi16(_mm512_sub_epi16(b3, b2));
+    const __mmask32 apply = _mm512_cmpgt_epi16_mask(twiceQp, e) &
+                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b1, b2))) &
+                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b3, b4)));
+    const __m512i m = _mm512_srli_epi16(_mm512_add_epi16(b2, b3), 1);
+    const __m512i n1 = _mm512_srli_epi16(_mm512_add_epi16(b1, m), 1);
+    const __m512i n4 = _mm512_srli_epi16(_mm512_add_epi16(m, b4), 1);
+    b0 = _mm512_mask_blend_epi16(apply, b0, _mm512_srli_epi16(_mm512_add_epi16(b0, n1), 1));
+    b5 = _mm512_mask_blend_epi16(apply, b5, _mm512_srli_epi16(_mm512_add_epi16(n4, b5), 1));
+    b1 = _mm512_mask_blend_epi16(apply, b1, n1);
+    b2 = _mm512_mask_blend_epi16(apply, b2, m);
+    b3 = _mm512_mask_blend_epi16(apply, b3, m);
+    b4 = _mm512_mask_blend_epi16(apply, b4, n4);
+}
+
+// 32 cells side by side; qps holds their 32 quantisers.
+__attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(uint8_t* group, ptrdiff_t stride,
+                                                                        const int* qps) {
+    __m512i s[8][8];
+    for (int r = 0; r < 8; ++r) {
+        LoadCellRowWidest(group + r * stride, s[r]);
+    }
+    alignas(64) int16_t twice[32];
+    for (int k = 0; k < 32; ++k) {
+        twice[k] = static_cast<int16_t>(2 * qps[k]);
+    }
+    const __m512i twiceQp = _mm512_load_si512(twice);
+    for (int i = 0; i < 8; ++i) {
+        SmoothSixLanesWidest(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+        SmoothSixLanesWidest(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+    }
+    for (int r = 0; r < 8; ++r) {
+        StoreCellRowWidest(group + r * stride, s[r]);
+    }
+}
+
 void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
     int j = 0;
+    if (HasWidestVectors()) {
+        for (; j + 32 <= count; j += 32) {
+            SmoothCellGroupWidest(origin + 8 * j, stride, qps + j);
+        }
+    }
     for (; j + 8 <= count; j += 8) {
         SmoothCellGroup(origin + 8 * j, stride, qps + j);
     }
