@@ -1,6 +1,7 @@
 // The portable reference form of every kernel, written as the rules read, sample by sample.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Kernels.h"
@@ -122,7 +123,12 @@ void SmoothSixSamples(uint8_t* b, ptrdiff_t step, int qp) {
     }
 }
 
-void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
+void SmoothCells(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
+                 const int* qps) {
+    // Each cell changes only its own samples, so copying them all first changes nothing.
+    for (int r = 0; r < 8; ++r) {
+        std::memmove(origin + r * stride, from + r * fromStride, static_cast<size_t>(8 * count));
+    }
     for (int j = 0; j < count; ++j) {
         uint8_t* cell = origin + 8 * j;
         for (int i = 0; i < 8; ++i) {

@@ -464,10 +464,11 @@ inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& 
 }
 
 // Eight cells side by side; qps holds their eight quantisers.
-void SmoothCellGroup(uint8_t* group, ptrdiff_t stride, const int* qps) {
+void SmoothCellGroup(const uint8_t* from, ptrdiff_t fromStride, uint8_t* group, ptrdiff_t stride,
+                     const int* qps) {
     __m128i s[8][8];  // [row][column] of the eight cells
     for (int r = 0; r < 8; ++r) {
-        LoadCellRow(group + r * stride, s[r]);
+        LoadCellRow(from + r * fromStride, s[r]);
     }
     const __m128i twiceQp =
         _mm_slli_epi16(_mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
@@ -568,11 +569,12 @@ VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2
 }
 
 // 32 cells side by side; qps holds their 32 quantisers.
-__attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(uint8_t* group, ptrdiff_t stride,
-                                                                        const int* qps) {
+__attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(const uint8_t* from,
+                                                                        ptrdiff_t fromStride, uint8_t* group,
+                                                                        ptrdiff_t stride, const int* qps) {
     __m512i s[8][8];
     for (int r = 0; r < 8; ++r) {
-        LoadCellRowWidest(group + r * stride, s[r]);
+        LoadCellRowWidest(from + r * fromStride, s[r]);
     }
     alignas(64) int16_t twice[32];
     for (int k = 0; k < 32; ++k) {
@@ -588,15 +590,25 @@ __attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(uint8_t* 
     }
 }
 
-void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
+constexpr int kCellPrefetch = 64;  // cells ahead
+
+void SmoothCells(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
+                 const int* qps) {
     int j = 0;
     if (HasWidestVectors()) {
         for (; j + 32 <= count; j += 32) {
-            SmoothCellGroupWidest(origin + 8 * j, stride, qps + j);
+            // Eight rows read side by side: more streams than the hardware follows well.
+            for (int r = 0; r < 8; ++r) {
+                const uint8_t* ahead = from + 8 * (j + kCellPrefetch) + r * fromStride;
+                for (int line = 0; line < 256; line += 64) {
+                    Prefetch(ahead + line);
+                }
+            }
+            SmoothCellGroupWidest(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
         }
     }
     for (; j + 8 <= count; j += 8) {
-        SmoothCellGroup(origin + 8 * j, stride, qps + j);
+        SmoothCellGroup(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
     }
     const int rest = count - j;
     if (rest == 0) {
@@ -609,13 +621,12 @@ void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
     for (int k = 0; k < rest; ++k) {
         restQps[k] = qps[j + k];
     }
-    uint8_t* cells = origin + 8 * j;
     for (int r = 0; r < 8; ++r) {
-        std::memcpy(scratch[r], cells + r * stride, static_cast<size_t>(8 * rest));
+        std::memcpy(scratch[r], from + 8 * j + r * fromStride, static_cast<size_t>(8 * rest));
     }
-    SmoothCellGroup(scratch[0], 64, restQps);
+    SmoothCellGroup(scratch[0], 64, scratch[0], 64, restQps);
     for (int r = 0; r < 8; ++r) {
-        std::memcpy(cells + r * stride, scratch[r], static_cast<size_t>(8 * rest));
+        std::memcpy(origin + 8 * j + r * stride, scratch[r], static_cast<size_t>(8 * rest));
     }
 }
 
