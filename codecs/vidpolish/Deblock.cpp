@@ -2,6 +2,7 @@
 // clamping table of the init export.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -45,23 +46,36 @@ void DeblockPlane(const Kernels& kernels, const ConstPlane& in, const Plane& out
     }
 }
 
+// Columns [x0, x1) of `rows` rows from firstRow.
+void CopyColumns(const ConstPlane& from, const Plane& to, int firstRow, int rows, int x0, int x1) {
+    for (int r = firstRow; r < firstRow + rows && x0 < x1; ++r) {
+        std::memmove(to.Row(r) + x0, from.Row(r) + x0, static_cast<size_t>(x1 - x0));
+    }
+}
+
 // Copies a plane while smoothing it in cells of 8 x 8 centred on the block corners, one cell row at
-// a time, each as soon as its rows are copied (while they are still in the caches). Each row and
-// column of a cell is smoothed across the edge through the cell's middle.
+// a time. Each row and column of a cell is smoothed across the edge through the cell's middle. A
+// cell changes only its own samples, so the cells are read from the input and written once, already
+// smoothed; the rest of the plane is copied as it is.
 void CopyAndSmoothCells(const Kernels& kernels, const ConstPlane& in, const Plane& out,
                         const QuantiserMap& qp) {
     std::vector<int> qps;
     int copied = 0;
     for (int y = 4; y < in.height - 8; y += 8) {
-        CopyRows(in, out, copied, y + 8 - copied, in.width);
-        copied = y + 8;
         qps.clear();
         for (int x = 4; x < in.width - 8; x += 8) {
             qps.push_back(qp.At(x, y));
         }
-        if (!qps.empty()) {
-            kernels.smoothCells(out.Row(y) + 4, out.stride, static_cast<int>(qps.size()), qps.data());
+        CopyRows(in, out, copied, y - copied, in.width);
+        const int count = static_cast<int>(qps.size());
+        if (count == 0) {
+            CopyRows(in, out, y, 8, in.width);
+        } else {
+            CopyColumns(in, out, y, 8, 0, 4);
+            CopyColumns(in, out, y, 8, 4 + 8 * count, in.width);
+            kernels.smoothCells(in.Row(y) + 4, in.stride, out.Row(y) + 4, out.stride, count, qps.data());
         }
+        copied = y + 8;
     }
     CopyRows(in, out, copied, in.height - copied, in.width);
 }

@@ -13,18 +13,35 @@ bool IsFilteredRow(int k, int rows) {
     return rows >= 6 && k >= 3 && (k == 3 || k < rows - 3);
 }
 
+// Field rows are a stride of two frame rows apart, too far for the hardware to fetch them ahead.
+constexpr int kPrefetchPairs = 2;
+void PrefetchRow(const uint8_t* row, int width) {
+    for (int x = 0; x < width; x += 64) {
+        __builtin_prefetch(row + x);
+    }
+}
+
 // Interleaves `pairs` rows of each field: even rows of `out` from `first`, odd ones from `second`.
 // With `filterRows` (the woven height) each filtered row is done as soon as the two rows below it
-// are woven, while its neighbours are still in the caches; rows stay in top-to-bottom order.
+// are woven, while its neighbours are still in the caches; rows stay in top-to-bottom order. A row
+// that will be filtered is not copied first: the filter reads it from its field and writes it once.
 void WeavePlane(const Kernels& kernels, const ConstPlane& first, const ConstPlane& second, const Plane& out,
                 int pairs, int width, int filterRows) {
+    auto filtered = [&](int k) { return filterRows > 0 && IsFilteredRow(k, filterRows); };
     for (int p = 0; p < pairs; ++p) {
+        if (p + kPrefetchPairs < pairs) {
+            PrefetchRow(first.Row(p + kPrefetchPairs), width);
+            PrefetchRow(second.Row(p + kPrefetchPairs), width);
+        }
         std::memcpy(out.Row(2 * p), first.Row(p), static_cast<size_t>(width));
-        std::memcpy(out.Row(2 * p + 1), second.Row(p), static_cast<size_t>(width));
         const int k = 2 * p - 1;
-        if (filterRows > 0 && IsFilteredRow(k, filterRows)) {
-            kernels.lineFilterRow(out.Row(k), out.Row(k - 2), out.Row(k - 1), out.Row(k + 1), out.Row(k + 2),
-                                  width);
+        if (filtered(k)) {
+            // Row k + 2 is not woven yet: its field row is what the filter would find there.
+            kernels.lineFilterRow(out.Row(k), second.Row(p - 1), out.Row(k - 2), out.Row(k - 1), out.Row(k + 1),
+                                  second.Row(p), width);
+        }
+        if (!filtered(2 * p + 1) || p + 1 >= pairs) {
+            std::memcpy(out.Row(2 * p + 1), second.Row(p), static_cast<size_t>(width));
         }
     }
 }
@@ -35,6 +52,9 @@ void DoublePlane(const Kernels& kernels, const ConstPlane& field, const Plane& o
         return;
     }
     for (int r = 0; r + 1 < rows; ++r) {
+        if (r + 1 + kPrefetchPairs < rows) {
+            PrefetchRow(field.Row(r + 1 + kPrefetchPairs), width);
+        }
         std::memcpy(out.Row(2 * r), field.Row(r), static_cast<size_t>(width));
         kernels.averageRow(field.Row(r), field.Row(r + 1), out.Row(2 * r + 1), width);
     }

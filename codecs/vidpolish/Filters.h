@@ -2,6 +2,7 @@
 // The operations behind the exports, each on the kernel set it is given. They check the shapes they
 // are given and answer -1 (or leave the output untouched where there is no result) on a bad one.
 #include <cstdint>
+#include <vector>
 
 #include "codecs/vidpolish/Kernels.h"
 #include "codecs/vidpolish/Vidpolish.h"
@@ -19,6 +20,14 @@ int HueCosine(int degrees);
 // LumaStretch.cpp
 int LumaStretch(const uint8_t* src, uint8_t* dst, int width, int height, int stride);
 const uint8_t* LumaStretchTable();  // 256 entries
+// The forms of one stretched row (src may be dst); the export runs the fastest one available.
+using StretchRowFunction = void (*)(const uint8_t* src, uint8_t* dst, int width);
+struct StretchRowForm {
+    const char* name;
+    StretchRowFunction row;
+    bool available;  // whether this processor runs it
+};
+std::vector<StretchRowForm> StretchRowForms();
 
 // Rotation.cpp
 int Rotate(const Kernels& kernels, const PostprocessFrame* in, PostprocessFrame* out, int type);

@@ -23,14 +23,16 @@ struct Kernels {
     // The horizontal block edge above row p for the eight columns from p: flatness, mode and filter.
     void (*horizontalEdge)(uint8_t* p, ptrdiff_t stride, int qp);
     // `count` cells of the six-sample smoother, 8 columns apart, the first with its top-left sample at
-    // `origin`: for i = 0..7, row i across the edge after column 3, then column i across the edge
-    // after row 3. qps holds one quantiser per cell.
-    void (*smoothCells)(uint8_t* origin, ptrdiff_t stride, int count, const int* qps);
+    // `from`, copied to `to` (which may be `from`) and smoothed there: for i = 0..7, row i across the
+    // edge after column 3, then column i across the edge after row 3. qps holds one quantiser per cell.
+    void (*smoothCells)(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride, int count,
+                        const int* qps);
     // The ringing filter of the 8 x 8 block whose 10 x 10 window starts at p; clamp range c.
     void (*deringBlock)(uint8_t* window, ptrdiff_t stride, int clampRange);
-    // One row of the five-tap line filter: out = f(r-2, r-1, r, r+1, r+2), `width` samples.
-    void (*lineFilterRow)(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
-                          const uint8_t* below2, int width);
+    // One row of the five-tap line filter: out = f(r-2, r-1, r, r+1, r+2), `width` samples; `out`
+    // may be `row` itself.
+    void (*lineFilterRow)(uint8_t* out, const uint8_t* row, const uint8_t* above2, const uint8_t* above1,
+                          const uint8_t* below1, const uint8_t* below2, int width);
     // out[i] = (a[i] + b[i] + 1) >> 1.
     void (*averageRow)(const uint8_t* a, const uint8_t* b, uint8_t* out, int width);
 };

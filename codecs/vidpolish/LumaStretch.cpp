@@ -1,4 +1,6 @@
 // The fixed luma stretch curve: darker shadows, brighter highlights, mid-grey kept.
+#include <immintrin.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -56,7 +58,44 @@ void StretchRow(const uint8_t* src, uint8_t* dst, int width) {
     }
 }
 
+// The whole curve in four 64-byte registers: two two-register byte permutes look up the lower and
+// the upper half of the table from the low seven bits, and the top bit picks between them. 64
+// samples in a handful of instructions; only on processors with the byte-permute extension.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void StretchRowByteShuffle(const uint8_t* src,
+                                                                                   uint8_t* dst, int width) {
+    const __m512i lower0 = _mm512_loadu_si512(kStretch);
+    const __m512i lower1 = _mm512_loadu_si512(kStretch + 64);
+    const __m512i upper0 = _mm512_loadu_si512(kStretch + 128);
+    const __m512i upper1 = _mm512_loadu_si512(kStretch + 192);
+    int i = 0;
+    for (; i + 64 <= width; i += 64) {
+        const __m512i x = _mm512_loadu_si512(src + i);
+        const __m512i lower = _mm512_permutex2var_epi8(lower0, x, lower1);
+        const __m512i upper = _mm512_permutex2var_epi8(upper0, x, upper1);
+        _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), lower, upper));
+    }
+    for (; i < width; ++i) {
+        dst[i] = kStretch[src[i]];
+    }
+}
+
+bool HasByteShuffle() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+// The fastest form this processor runs, chosen once.
+StretchRowFunction BestStretchRow() {
+    static const StretchRowFunction best = HasByteShuffle() ? StretchRowByteShuffle : StretchRow;
+    return best;
+}
+
 }  // namespace
+
+std::vector<StretchRowForm> StretchRowForms() {
+    return {{"pair table", StretchRow, true}, {"byte shuffle", StretchRowByteShuffle, HasByteShuffle()}};
+}
 
 const uint8_t* LumaStretchTable() {
     return kStretch;
@@ -69,9 +108,10 @@ int LumaStretch(const uint8_t* src, uint8_t* dst, int width, int height, int str
     if (dst == nullptr) {
         dst = const_cast<uint8_t*>(src);  // in place, as the caller asked
     }
+    const StretchRowFunction stretchRow = BestStretchRow();
     for (int r = 0; r < height; ++r) {
         const ptrdiff_t at = static_cast<ptrdiff_t>(r) * stride;
-        StretchRow(src + at, dst + at, width);
+        stretchRow(src + at, dst + at, width);
     }
     return 0;
 }

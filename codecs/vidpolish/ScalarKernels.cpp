@@ -1,6 +1,7 @@
 // The portable reference form of every kernel, written as the rules read, sample by sample.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Kernels.h"
@@ -122,7 +123,12 @@ void SmoothSixSamples(uint8_t* b, ptrdiff_t step, int qp) {
     }
 }
 
-void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
+void SmoothCells(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
+                 const int* qps) {
+    // Each cell changes only its own samples, so copying them all first changes nothing.
+    for (int r = 0; r < 8; ++r) {
+        std::memmove(origin + r * stride, from + r * fromStride, static_cast<size_t>(8 * count));
+    }
     for (int j = 0; j < count; ++j) {
         uint8_t* cell = origin + 8 * j;
         for (int i = 0; i < 8; ++i) {
@@ -171,11 +177,11 @@ void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
     }
 }
 
-void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
-                   const uint8_t* below2, int width) {
+void LineFilterRow(uint8_t* out, const uint8_t* row, const uint8_t* above2, const uint8_t* above1,
+                   const uint8_t* below1, const uint8_t* below2, int width) {
     for (int i = 0; i < width; ++i) {
         const int value = (5 * (2 * row[i] - above2[i] - below2[i]) + 8 * (above1[i] + below1[i])) >> 4;
-        row[i] = ClampByte(value);
+        out[i] = ClampByte(value);
     }
 }
 

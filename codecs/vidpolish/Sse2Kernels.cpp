@@ -1,6 +1,6 @@
 // The SSE2 form of the kernels: the same arithmetic as the reference, several samples per
 // instruction; widths that are not a multiple of the vector width finish in the reference form.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -54,7 +54,45 @@ __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
     return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
+bool HasWideVectors() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+__attribute__((target("avx2"))) __m256i ScaleLumaWide(__m256i words, __m256i gain, __m256i offset) {
+    words = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(words, gain), _mm256_set1_epi16(64)), 7);
+    return _mm256_add_epi16(words, offset);
+}
+
+// 64 samples a step with 256-bit vectors; answers how many it did.
+__attribute__((target("avx2"))) size_t AdjustLumWide(const uint8_t* src, uint8_t* dst, size_t count, int gain,
+                                                     int offset) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i g = _mm256_set1_epi16(static_cast<int16_t>(gain));
+    const __m256i o = _mm256_set1_epi16(static_cast<int16_t>(offset));
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        Prefetch(src + i + kPrefetchDistance);
+        for (size_t k = i; k < i + 64; k += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+            const __m256i low = ScaleLumaWide(_mm256_unpacklo_epi8(x, zero), g, o);
+            const __m256i high = ScaleLumaWide(_mm256_unpackhi_epi8(x, zero), g, o);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), _mm256_packus_epi16(low, high));
+        }
+    }
+    return i;
+}
+
 void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int offset) {
+    if (HasWideVectors()) {
+        const size_t done = AdjustLumWide(src, dst, count, gain, offset);
+        src += done;
+        dst += done;
+        count -= done;
+    }
     const __m128i g = _mm_set1_epi16(static_cast<int16_t>(gain));
     const __m128i o = _mm_set1_epi16(static_cast<int16_t>(offset));
     const __m128i round = _mm_set1_epi16(64);
@@ -79,8 +117,57 @@ void AdjustLum(const uint8_t* src, uint8_t* dst, size_t count, int gain, int off
     ScalarKernels().adjustLum(src + i, dst + i, count - i, gain, offset);
 }
 
+// The same steps on 32 pixels at a time, where the processor has the 256-bit integer vectors.
+struct WideHueSteps {
+    __m256i c, s, sat, centre;
+
+    __attribute__((target("avx2"))) void Turn(__m256i u, __m256i v, __m256i& newU, __m256i& newV) const {
+        u = _mm256_slli_epi16(_mm256_sub_epi16(u, centre), 4);
+        v = _mm256_slli_epi16(_mm256_sub_epi16(v, centre), 4);
+        newU = Scale(_mm256_add_epi16(_mm256_mulhi_epi16(u, c), _mm256_mulhi_epi16(v, s)));
+        newV = Scale(_mm256_sub_epi16(_mm256_mulhi_epi16(v, c), _mm256_mulhi_epi16(u, s)));
+    }
+    __attribute__((target("avx2"))) __m256i Scale(__m256i turned) const {
+        return _mm256_add_epi16(_mm256_srai_epi16(_mm256_mullo_epi16(turned, sat), 6), centre);
+    }
+};
+
+// Answers how many pixels it did (a multiple of 32).
+__attribute__((target("avx2"))) int HueSatRowWide(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU,
+                                                  uint8_t* dstV, int width, int cosine, int sine,
+                                                  int saturation) {
+    const __m256i zero = _mm256_setzero_si256();
+    const WideHueSteps steps{_mm256_set1_epi16(static_cast<int16_t>(cosine * 32)),
+                             _mm256_set1_epi16(static_cast<int16_t>(sine * 32)),
+                             _mm256_set1_epi16(static_cast<int16_t>(saturation)), _mm256_set1_epi16(128)};
+    int i = 0;
+    for (; i + 32 <= width; i += 32) {
+        if (i % 64 == 0) {
+            Prefetch(srcU + i + kPrefetchDistance);
+            Prefetch(srcV + i + kPrefetchDistance);
+        }
+        const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcU + i));
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(srcV + i));
+        __m256i lowU, lowV, highU, highV;
+        // Unpacking and packing both work within each 128-bit half, so the order comes back.
+        steps.Turn(_mm256_unpacklo_epi8(u, zero), _mm256_unpacklo_epi8(v, zero), lowU, lowV);
+        steps.Turn(_mm256_unpackhi_epi8(u, zero), _mm256_unpackhi_epi8(v, zero), highU, highV);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstU + i), _mm256_packus_epi16(lowU, highU));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dstV + i), _mm256_packus_epi16(lowV, highV));
+    }
+    return i;
+}
+
 void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t* dstV, int width, int cosine,
                int sine, int saturation) {
+    if (HasWideVectors()) {
+        const int done = HueSatRowWide(srcU, srcV, dstU, dstV, width, cosine, sine, saturation);
+        srcU += done;
+        srcV += done;
+        dstU += done;
+        dstV += done;
+        width -= done;
+    }
     // (u * C) >> 7 as the high half of (16 u) * (32 C): exact, since |u * C| <= 128 * 128 never wraps
     // in 16 bits and both scaled factors still fit (the table entries lie within -128..128).
     const __m128i c = _mm_set1_epi16(static_cast<int16_t>(cosine * 32));
@@ -180,6 +267,22 @@ void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0
     }
 }
 
+constexpr int kRotationStripRows = 64;
+constexpr int kRotationPrefetchSteps = 2;
+
+// The source lines that output columns [x0, x0 + 16) of strip rows [y0, y1) will read: sixteen rows
+// far apart, which the hardware does not fetch ahead by itself.
+void PrefetchRotationSource(const ConstPlane& in, int type, int x0, int y0, int y1) {
+    if (x0 + 16 > in.height) {
+        return;
+    }
+    for (int i = 0; i < 16; ++i) {
+        const uint8_t* row = type == 1 ? in.Row(in.height - 1 - x0 - i) + y0 : in.Row(x0 + i) + in.width - y1;
+        Prefetch(row);
+        Prefetch(row + (y1 - y0) - 1);
+    }
+}
+
 void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
     const int blockCols = out.width - out.width % 16;
     const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
@@ -190,11 +293,21 @@ void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
             }
         }
     } else {
-        // Source-major: sixteen source rows at a time, read along their length, so the loads stream
-        // and the scattered stores land in lines the second-level cache still holds.
-        for (int x0 = 0; x0 < blockCols; x0 += 16) {
-            for (int y0 = 0; y0 < blockRows; y0 += 16) {
-                RotateQuarterBlock(in, out, type, x0, y0);
+        // Strips of output rows (source columns) a cache line wide: each step reads whole source
+        // lines of sixteen rows, and the strip's output rows fill up line by line, few enough of them
+        // to stay in the first-level cache meanwhile.
+        for (int strip = 0; strip < blockRows; strip += kRotationStripRows) {
+            const int stripEnd = std::min(blockRows, strip + kRotationStripRows);
+            for (int x0 = 0; x0 < blockCols; x0 += 16) {
+                PrefetchRotationSource(in, type, x0 + kRotationPrefetchSteps * 16, strip, stripEnd);
+                if (x0 % 64 == 0 && x0 + 64 < out.width) {
+                    for (int y = strip; y < stripEnd; ++y) {
+                        __builtin_prefetch(out.Row(y) + x0 + 64, 1);
+                    }
+                }
+                for (int y0 = strip; y0 < stripEnd; y0 += 16) {
+                    RotateQuarterBlock(in, out, type, x0, y0);
+                }
             }
         }
     }
@@ -335,9 +448,8 @@ inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& 
     __m128i apply = _mm_cmpgt_epi16(twiceQp, e);
     apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b1, b2)));
     apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b3, b4)));
-    if (_mm_movemask_epi8(apply) == 0) {
-        return;
-    }
+    // No early way out when no lane applies: on real pictures that branch is a coin toss, dearer
+    // than the few instructions it would save.
     const __m128i m = _mm_srli_epi16(_mm_add_epi16(b2, b3), 1);
     const __m128i n1 = _mm_srli_epi16(_mm_add_epi16(b1, m), 1);
     const __m128i n4 = _mm_srli_epi16(_mm_add_epi16(m, b4), 1);
@@ -352,10 +464,11 @@ inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& 
 }
 
 // Eight cells side by side; qps holds their eight quantisers.
-void SmoothCellGroup(uint8_t* group, ptrdiff_t stride, const int* qps) {
+void SmoothCellGroup(const uint8_t* from, ptrdiff_t fromStride, uint8_t* group, ptrdiff_t stride,
+                     const int* qps) {
     __m128i s[8][8];  // [row][column] of the eight cells
     for (int r = 0; r < 8; ++r) {
-        LoadCellRow(group + r * stride, s[r]);
+        LoadCellRow(from + r * fromStride, s[r]);
     }
     const __m128i twiceQp =
         _mm_slli_epi16(_mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
@@ -372,10 +485,130 @@ void SmoothCellGroup(uint8_t* group, ptrdiff_t stride, const int* qps) {
     }
 }
 
-void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
+// ---- The same smoother on 32 cells side by side, where the processor has 512-bit vectors: four
+// groups of eight, one per 128-bit quarter, laid out in each quarter as the group above ----
+
+#define VIDPOLISH_WIDEST __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+bool HasWidestVectors() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }();
+    return has;
+}
+
+// The all-lanes masked form of the quarter shuffle, whose plain form starts from an undefined value
+// that this compiler warns about.
+#define VIDPOLISH_SHUFFLE_QUARTERS(a, b, imm) _mm512_mask_shuffle_i64x2((a), __mmask8(0xFF), (a), (b), (imm))
+
+// Quarter k of rows[q] becomes quarter q of rows[k] (its own inverse).
+VIDPOLISH_WIDEST void TransposeQuarters(__m512i (&rows)[4]) {
+    const __m512i t0 = VIDPOLISH_SHUFFLE_QUARTERS(rows[0], rows[1], 0x44);
+    const __m512i t1 = VIDPOLISH_SHUFFLE_QUARTERS(rows[0], rows[1], 0xEE);
+    const __m512i t2 = VIDPOLISH_SHUFFLE_QUARTERS(rows[2], rows[3], 0x44);
+    const __m512i t3 = VIDPOLISH_SHUFFLE_QUARTERS(rows[2], rows[3], 0xEE);
+    rows[0] = VIDPOLISH_SHUFFLE_QUARTERS(t0, t2, 0x88);
+    rows[1] = VIDPOLISH_SHUFFLE_QUARTERS(t0, t2, 0xDD);
+    rows[2] = VIDPOLISH_SHUFFLE_QUARTERS(t1, t3, 0x88);
+    rows[3] = VIDPOLISH_SHUFFLE_QUARTERS(t1, t3, 0xDD);
+}
+
+VIDPOLISH_WIDEST void InterleaveChunksWidest(__m512i (&v)[4]) {
+    for (int round = 0; round < 3; ++round) {
+        const __m512i n0 = _mm512_unpacklo_epi8(v[0], v[2]);
+        const __m512i n1 = _mm512_unpackhi_epi8(v[0], v[2]);
+        const __m512i n2 = _mm512_unpacklo_epi8(v[1], v[3]);
+        const __m512i n3 = _mm512_unpackhi_epi8(v[1], v[3]);
+        v[0] = n0;
+        v[1] = n1;
+        v[2] = n2;
+        v[3] = n3;
+    }
+}
+
+VIDPOLISH_WIDEST void LoadCellRowWidest(const uint8_t* p, __m512i (&cells)[8]) {
+    __m512i v[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
+                    _mm512_loadu_si512(p + 192)};
+    TransposeQuarters(v);
+    InterleaveChunksWidest(v);
+    const __m512i zero = _mm512_setzero_si512();
+    for (int k = 0; k < 4; ++k) {
+        cells[2 * k] = _mm512_unpacklo_epi8(v[k], zero);
+        cells[2 * k + 1] = _mm512_unpackhi_epi8(v[k], zero);
+    }
+}
+
+VIDPOLISH_WIDEST void StoreCellRowWidest(uint8_t* p, const __m512i (&cells)[8]) {
+    __m512i v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm512_packus_epi16(cells[2 * k], cells[2 * k + 1]);
+    }
+    InterleaveChunksWidest(v);
+    TransposeQuarters(v);
+    for (int k = 0; k < 4; ++k) {
+        _mm512_storeu_si512(p + 64 * k, v[k]);
+    }
+}
+
+VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2, __m512i& b3, __m512i& b4,
+                                           __m512i& b5, __m512i twiceQp) {
+    const __m512i e = _mm512_abs_epi16(_mm512_sub_epi16(b3, b2));
+    const __mmask32 apply = _mm512_cmpgt_epi16_mask(twiceQp, e) &
+                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b1, b2))) &
+                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b3, b4)));
+    const __m512i m = _mm512_srli_epi16(_mm512_add_epi16(b2, b3), 1);
+    const __m512i n1 = _mm512_srli_epi16(_mm512_add_epi16(b1, m), 1);
+    const __m512i n4 = _mm512_srli_epi16(_mm512_add_epi16(m, b4), 1);
+    b0 = _mm512_mask_blend_epi16(apply, b0, _mm512_srli_epi16(_mm512_add_epi16(b0, n1), 1));
+    b5 = _mm512_mask_blend_epi16(apply, b5, _mm512_srli_epi16(_mm512_add_epi16(n4, b5), 1));
+    b1 = _mm512_mask_blend_epi16(apply, b1, n1);
+    b2 = _mm512_mask_blend_epi16(apply, b2, m);
+    b3 = _mm512_mask_blend_epi16(apply, b3, m);
+    b4 = _mm512_mask_blend_epi16(apply, b4, n4);
+}
+
+// 32 cells side by side; qps holds their 32 quantisers.
+__attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(const uint8_t* from,
+                                                                        ptrdiff_t fromStride, uint8_t* group,
+                                                                        ptrdiff_t stride, const int* qps) {
+    __m512i s[8][8];
+    for (int r = 0; r < 8; ++r) {
+        LoadCellRowWidest(from + r * fromStride, s[r]);
+    }
+    alignas(64) int16_t twice[32];
+    for (int k = 0; k < 32; ++k) {
+        twice[k] = static_cast<int16_t>(2 * qps[k]);
+    }
+    const __m512i twiceQp = _mm512_load_si512(twice);
+    for (int i = 0; i < 8; ++i) {
+        SmoothSixLanesWidest(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+        SmoothSixLanesWidest(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+    }
+    for (int r = 0; r < 8; ++r) {
+        StoreCellRowWidest(group + r * stride, s[r]);
+    }
+}
+
+constexpr int kCellPrefetch = 64;  // cells ahead
+
+void SmoothCells(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
+                 const int* qps) {
     int j = 0;
+    if (HasWidestVectors()) {
+        for (; j + 32 <= count; j += 32) {
+            // Eight rows read side by side: more streams than the hardware follows well.
+            for (int r = 0; r < 8; ++r) {
+                const uint8_t* ahead = from + 8 * (j + kCellPrefetch) + r * fromStride;
+                for (int line = 0; line < 256; line += 64) {
+                    Prefetch(ahead + line);
+                }
+            }
+            SmoothCellGroupWidest(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
+        }
+    }
     for (; j + 8 <= count; j += 8) {
-        SmoothCellGroup(origin + 8 * j, stride, qps + j);
+        SmoothCellGroup(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
     }
     const int rest = count - j;
     if (rest == 0) {
@@ -388,13 +621,12 @@ void SmoothCells(uint8_t* origin, ptrdiff_t stride, int count, const int* qps) {
     for (int k = 0; k < rest; ++k) {
         restQps[k] = qps[j + k];
     }
-    uint8_t* cells = origin + 8 * j;
     for (int r = 0; r < 8; ++r) {
-        std::memcpy(scratch[r], cells + r * stride, static_cast<size_t>(8 * rest));
+        std::memcpy(scratch[r], from + 8 * j + r * fromStride, static_cast<size_t>(8 * rest));
     }
-    SmoothCellGroup(scratch[0], 64, restQps);
+    SmoothCellGroup(scratch[0], 64, scratch[0], 64, restQps);
     for (int r = 0; r < 8; ++r) {
-        std::memcpy(cells + r * stride, scratch[r], static_cast<size_t>(8 * rest));
+        std::memcpy(origin + 8 * j + r * stride, scratch[r], static_cast<size_t>(8 * rest));
     }
 }
 
@@ -488,13 +720,46 @@ int HorizontalMin(__m128i x) {
     return _mm_cvtsi128_si32(x) & 0xFF;
 }
 
+// Samples 0..7, 1..8 and 2..9 of a window row, in the low eight bytes. The interior eight are read
+// as one word and the two ring samples on their own: block rows are written eight bytes at a time,
+// and a read that straddles such a write would wait for it to reach the cache.
+struct DeringRow {
+    __m128i left;
+    __m128i centre;
+    __m128i right;
+};
+
+DeringRow LoadDeringRow(const uint8_t* row) {
+    uint64_t centre;
+    std::memcpy(&centre, row + 1, 8);
+    const uint64_t left = (centre << 8) | row[0];
+    const uint64_t right = (centre >> 8) | (uint64_t{row[9]} << 56);
+    return {_mm_cvtsi64_si128(static_cast<long long>(left)), _mm_cvtsi64_si128(static_cast<long long>(centre)),
+            _mm_cvtsi64_si128(static_cast<long long>(right))};
+}
+
+// Per byte lane c: window samples c, c + 1 and c + 2 of the row all above the threshold (`ones`)
+// or none of them (`zeros`).
+void ClassifyDeringRow(const DeringRow& row, __m128i threshold, __m128i& ones, __m128i& zeros) {
+    const __m128i bias = _mm_set1_epi8(-128);
+    const __m128i l = _mm_cmpgt_epi8(_mm_xor_si128(row.left, bias), threshold);
+    const __m128i c = _mm_cmpgt_epi8(_mm_xor_si128(row.centre, bias), threshold);
+    const __m128i r = _mm_cmpgt_epi8(_mm_xor_si128(row.right, bias), threshold);
+    ones = _mm_and_si128(_mm_and_si128(l, c), r);
+    zeros = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(l, c), r), _mm_set1_epi8(-1));
+}
+
 void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
+    DeringRow rows[10];
+    for (int r = 0; r < 10; ++r) {
+        rows[r] = LoadDeringRow(window + r * stride);
+    }
     __m128i high = kZero;
     __m128i low = _mm_set1_epi8(-1);
+    const __m128i upperHalf = _mm_slli_si128(_mm_set1_epi8(-1), 8);
     for (int r = 1; r <= 8; ++r) {
-        const __m128i x = Load8(window + r * stride + 1);
-        high = _mm_max_epu8(high, x);
-        low = _mm_min_epu8(low, _mm_or_si128(x, _mm_slli_si128(_mm_set1_epi8(-1), 8)));
+        high = _mm_max_epu8(high, rows[r].centre);
+        low = _mm_min_epu8(low, _mm_or_si128(rows[r].centre, upperHalf));
     }
     const int max = HorizontalMax(high);
     const int min = HorizontalMin(low);
@@ -502,57 +767,64 @@ void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
         return;
     }
     const int threshold = (max + min + 1) >> 1;
-    const __m128i bias = _mm_set1_epi8(-128);
     const __m128i t = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
-    // Bit c of rowOnes[r] / rowZeros[r]: window samples c, c + 1 and c + 2 of row r all above (not above).
-    int rowOnes[10];
-    int rowZeros[10];
+    __m128i ones[10], zeros[10];
     for (int r = 0; r < 10; ++r) {
-        const uint8_t* row = window + r * stride;
-        const int left = _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(Load8(row), bias), t)) & 0xFF;
-        const int right = _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(Load8(row + 2), bias), t)) & 0xFF;
-        const int ones = left | (right << 2);
-        const int zeros = ~ones & 0x3FF;
-        rowOnes[r] = ones & (ones >> 1) & (ones >> 2);
-        rowZeros[r] = zeros & (zeros >> 1) & (zeros >> 2);
+        ClassifyDeringRow(rows[r], t, ones[r], zeros[r]);
     }
     const __m128i range = _mm_set1_epi16(static_cast<int16_t>(clampRange));
+    const __m128i firstLane = _mm_cvtsi32_si128(0xFFFF);
+    const __m128i firstByte = _mm_cvtsi32_si128(0xFF);
+    const __m128i lastByte = _mm_slli_epi64(firstByte, 56);
+    DeringRow up = rows[0];  // the row above as it stands now
     for (int r = 1; r <= 8; ++r) {
-        const int uniform = ((rowOnes[r - 1] & rowOnes[r] & rowOnes[r + 1]) |
-                             (rowZeros[r - 1] & rowZeros[r] & rowZeros[r + 1])) &
-                            0xFF;
-        if (uniform == 0) {
+        const __m128i uniformBytes =
+            _mm_or_si128(_mm_and_si128(_mm_and_si128(ones[r - 1], ones[r]), ones[r + 1]),
+                         _mm_and_si128(_mm_and_si128(zeros[r - 1], zeros[r]), zeros[r + 1]));
+        const int uniformBits = _mm_movemask_epi8(uniformBytes) & 0xFF;
+        if (uniformBits == 0) {
+            up = rows[r];
             continue;
         }
-        // Samples 1..8 of row r in lanes 0..7. The row above is final, the row below and this row
-        // unchanged so far, except the left neighbour, which may be one this row has just smoothed.
-        uint8_t* row = window + r * stride;
-        const uint8_t* up = row - stride;
-        const uint8_t* down = row + stride;
-        const __m128i centre = Widen8(row + 1);
-        const __m128i corners = _mm_add_epi16(_mm_add_epi16(Widen8(up), Widen8(up + 2)),
-                                              _mm_add_epi16(Widen8(down), Widen8(down + 2)));
-        const __m128i edges = _mm_add_epi16(_mm_add_epi16(Widen8(up + 1), Widen8(down + 1)), Widen8(row + 2));
+        // Lanes 0..7 are samples 1..8 of row r. The row above is final; the row below and this row
+        // are as loaded, except each sample's left neighbour, which this row may just have smoothed.
+        const DeringRow& row = rows[r];
+        const DeringRow& down = rows[r + 1];
+        const __m128i uniform = _mm_unpacklo_epi8(uniformBytes, uniformBytes);
+        const __m128i centre = _mm_unpacklo_epi8(row.centre, kZero);
+        const __m128i oldLeft = _mm_unpacklo_epi8(row.left, kZero);
+        const __m128i corners =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(up.left, kZero), _mm_unpacklo_epi8(up.right, kZero)),
+                          _mm_add_epi16(_mm_unpacklo_epi8(down.left, kZero), _mm_unpacklo_epi8(down.right, kZero)));
+        const __m128i edges = _mm_add_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi8(up.centre, kZero), _mm_unpacklo_epi8(down.centre, kZero)),
+            _mm_unpacklo_epi8(row.right, kZero));
         const __m128i base = _mm_add_epi16(_mm_add_epi16(corners, _mm_slli_epi16(edges, 1)),
                                            _mm_add_epi16(_mm_slli_epi16(centre, 2), _mm_set1_epi16(8)));
-        const __m128i low = _mm_sub_epi16(centre, range);
-        const __m128i high = _mm_add_epi16(centre, range);
-        const __m128i withOldLeft = _mm_srai_epi16(_mm_add_epi16(base, _mm_slli_epi16(Widen8(row), 1)), 4);
-        alignas(16) int16_t baseOf[8], lowOf[8], highOf[8], smoothOf[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(baseOf), base);
-        _mm_store_si128(reinterpret_cast<__m128i*>(lowOf), low);
-        _mm_store_si128(reinterpret_cast<__m128i*>(highOf), high);
-        _mm_store_si128(reinterpret_cast<__m128i*>(smoothOf),
-                        _mm_min_epi16(_mm_max_epi16(withOldLeft, low), high));
-        for (int bits = uniform; bits != 0; bits &= bits - 1) {
-            const int lane = __builtin_ctz(bits);
-            int value = smoothOf[lane];
-            if (lane > 0 && ((uniform >> (lane - 1)) & 1) != 0) {
-                // The left neighbour was smoothed a moment ago: its new value counts.
-                value = std::clamp((baseOf[lane] + 2 * row[lane]) >> 4, int{lowOf[lane]}, int{highOf[lane]});
+        const __m128i lowest = _mm_sub_epi16(centre, range);
+        const __m128i highest = _mm_add_epi16(centre, range);
+        auto smooth = [&](__m128i left) {
+            const __m128i value = _mm_srai_epi16(_mm_add_epi16(base, _mm_slli_epi16(left, 1)), 4);
+            return Select(uniform, _mm_min_epi16(_mm_max_epi16(value, lowest), highest), centre);
+        };
+        __m128i result = smooth(oldLeft);
+        if ((uniformBits & (uniformBits << 1)) != 0) {
+            // Some smoothed sample has a smoothed left neighbour. Each pass takes the neighbours'
+            // new values; lane k is right after k passes, and a pass that changes nothing has
+            // reached the in-order result.
+            for (int pass = 1; pass < 8; ++pass) {
+                const __m128i left = _mm_or_si128(_mm_slli_si128(result, 2), _mm_and_si128(oldLeft, firstLane));
+                const __m128i next = smooth(left);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(next, result)) == 0xFFFF) {
+                    break;
+                }
+                result = next;
             }
-            row[lane + 1] = static_cast<uint8_t>(value);
         }
+        const __m128i bytes = _mm_packus_epi16(result, kZero);
+        Store8(window + r * stride + 1, bytes);
+        up = {_mm_or_si128(_mm_slli_epi64(bytes, 8), _mm_and_si128(row.left, firstByte)), bytes,
+              _mm_or_si128(_mm_srli_epi64(bytes, 8), _mm_and_si128(row.right, lastByte))};
     }
 }
 
@@ -564,9 +836,46 @@ __m128i LineFilterWords(__m128i r, __m128i a2, __m128i a1, __m128i b1, __m128i b
     return _mm_srai_epi16(_mm_add_epi16(five, _mm_slli_epi16(_mm_add_epi16(a1, b1), 3)), 4);
 }
 
-void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, const uint8_t* below1,
-                   const uint8_t* below2, int width) {
+__attribute__((target("avx2"))) __m256i LineFilterWordsWide(__m256i r, __m256i a2, __m256i a1, __m256i b1,
+                                                             __m256i b2) {
+    const __m256i outer = _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(r, 1), a2), b2);
+    const __m256i five = _mm256_add_epi16(_mm256_slli_epi16(outer, 2), outer);
+    return _mm256_srai_epi16(_mm256_add_epi16(five, _mm256_slli_epi16(_mm256_add_epi16(a1, b1), 3)), 4);
+}
+
+__attribute__((target("avx2"))) __m256i LoadWide(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// 32 samples a step with 256-bit vectors; answers how many it did.
+__attribute__((target("avx2"))) int LineFilterRowWide(uint8_t* out, const uint8_t* row, const uint8_t* above2,
+                                                      const uint8_t* above1, const uint8_t* below1,
+                                                      const uint8_t* below2, int width) {
+    const __m256i zero = _mm256_setzero_si256();
     int i = 0;
+    for (; i + 32 <= width; i += 32) {
+        if (i % 64 == 0) {
+            Prefetch(below2 + i + kPrefetchDistance);
+        }
+        const __m256i r = LoadWide(row + i), a2 = LoadWide(above2 + i), a1 = LoadWide(above1 + i);
+        const __m256i b1 = LoadWide(below1 + i), b2 = LoadWide(below2 + i);
+        const __m256i lo = LineFilterWordsWide(_mm256_unpacklo_epi8(r, zero), _mm256_unpacklo_epi8(a2, zero),
+                                               _mm256_unpacklo_epi8(a1, zero), _mm256_unpacklo_epi8(b1, zero),
+                                               _mm256_unpacklo_epi8(b2, zero));
+        const __m256i hi = LineFilterWordsWide(_mm256_unpackhi_epi8(r, zero), _mm256_unpackhi_epi8(a2, zero),
+                                               _mm256_unpackhi_epi8(a1, zero), _mm256_unpackhi_epi8(b1, zero),
+                                               _mm256_unpackhi_epi8(b2, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+void LineFilterRow(uint8_t* out, const uint8_t* row, const uint8_t* above2, const uint8_t* above1,
+                   const uint8_t* below1, const uint8_t* below2, int width) {
+    int i = 0;
+    if (HasWideVectors()) {
+        i = LineFilterRowWide(out, row, above2, above1, below1, below2, width);
+    }
     for (; i + 16 <= width; i += 16) {
         if (i % 64 == 0) {
             Prefetch(below2 + i + kPrefetchDistance);
@@ -579,14 +888,14 @@ void LineFilterRow(uint8_t* row, const uint8_t* above2, const uint8_t* above1, c
         const __m128i hi = LineFilterWords(_mm_unpackhi_epi8(r, kZero), _mm_unpackhi_epi8(a2, kZero),
                                            _mm_unpackhi_epi8(a1, kZero), _mm_unpackhi_epi8(b1, kZero),
                                            _mm_unpackhi_epi8(b2, kZero));
-        Store16(row + i, _mm_packus_epi16(lo, hi));
+        Store16(out + i, _mm_packus_epi16(lo, hi));
     }
     for (; i + 8 <= width; i += 8) {
         const __m128i words = LineFilterWords(Widen8(row + i), Widen8(above2 + i), Widen8(above1 + i),
                                               Widen8(below1 + i), Widen8(below2 + i));
-        Store8(row + i, _mm_packus_epi16(words, kZero));
+        Store8(out + i, _mm_packus_epi16(words, kZero));
     }
-    ScalarKernels().lineFilterRow(row + i, above2 + i, above1 + i, below1 + i, below2 + i, width - i);
+    ScalarKernels().lineFilterRow(out + i, row + i, above2 + i, above1 + i, below1 + i, below2 + i, width - i);
 }
 
 void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {

@@ -194,6 +194,34 @@ TEST(LumaStretchTest, EveryEntryOfTheTable) {
     }
 }
 
+TEST(LumaStretchTest, EveryFormMapsEveryValueAtEveryWidthAndStopsAtIt) {
+    // Each value at every position of a 64-sample step, from misaligned starts, in place and not; the
+    // byte after the row stays.
+    std::vector<uint8_t> values(700);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<uint8_t>(i * 7 + i / 256);
+    }
+    for (const Vidpolish::StretchRowForm& form : Vidpolish::StretchRowForms()) {
+        if (!form.available) {
+            continue;
+        }
+        for (int width : {1, 15, 63, 64, 65, 128, 200, 640}) {
+            for (int start : {0, 1, 3}) {
+                const uint8_t* src = values.data() + start;
+                std::vector<uint8_t> out(size_t(width) + 1, 0x5A);
+                form.row(src, out.data(), width);
+                std::vector<uint8_t> inPlace(src, src + width);
+                form.row(inPlace.data(), inPlace.data(), width);
+                for (int i = 0; i < width; ++i) {
+                    ASSERT_EQ(out[i], kExpectedStretch[src[i]]) << form.name << " width " << width << " at " << i;
+                    ASSERT_EQ(inPlace[i], kExpectedStretch[src[i]]) << form.name << " in place, at " << i;
+                }
+                EXPECT_EQ(out[width], 0x5A) << form.name << " width " << width;
+            }
+        }
+    }
+}
+
 TEST(LumaStretchTest, RefusesMissingSourceAndBadShapes) {
     uint8_t sample = 24;
     EXPECT_EQ(POSTPROCESS_lumaStretch(nullptr, &sample, 1, 1, 1), -1);

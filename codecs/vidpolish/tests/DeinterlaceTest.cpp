@@ -1,6 +1,10 @@
 // Weaving two fields with the line filter, and line doubling of one field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "codecs/vidpolish/Vidpolish.h"
 #include "codecs/vidpolish/tests/TestPicture.h"
 
@@ -67,6 +71,40 @@ TEST(DeInterlaceTest, FilterTwoChangesLinesThreeToElevenOnly) {
     // Line 3: (5 * (400 - 200 - 200) + 8 * (0 + 0)) >> 4 = 0; chroma is not filtered with 2.
     EXPECT_EQ(filtered.Y(0, 3), 0);
     EXPECT_EQ(filtered.U(0, 3), woven.U(0, 3));
+}
+
+// The line filter as it reads: on the woven plane, in place, rows 3, 5, 7, ... top to bottom.
+void FilterWovenPlaneInPlace(uint8_t* plane, int stride, int width, int rows, int wovenRows) {
+    for (int k = 3; k + 2 < wovenRows && rows >= 6 && (k == 3 || k < rows - 3); k += 2) {
+        uint8_t* r = plane + k * stride;
+        for (int x = 0; x < width; ++x) {
+            const int value =
+                (5 * (2 * r[x] - r[x - 2 * stride] - r[x + 2 * stride]) + 8 * (r[x - stride] + r[x + stride])) >> 4;
+            r[x] = static_cast<uint8_t>(std::clamp(value, 0, 255));
+        }
+    }
+}
+
+TEST(DeInterlaceTest, FilteredWeaveIsTheWovenPictureFilteredInPlaceTopToBottom) {
+    // Field heights whose sum is even and odd, at the smallest filtered height and above it.
+    const std::pair<int, int> heights[] = {{3, 3}, {4, 3}, {4, 4}, {5, 4}, {7, 7}, {9, 8}, {12, 12}};
+    for (const auto& [firstRows, secondRows] : heights) {
+        TestPicture first(38, firstRows, 3, 1, true);
+        TestPicture second(38, secondRows, 0, 2);
+        first.FillRandom(11 + firstRows, false, false);
+        second.FillRandom(23 + secondRows, false, false);
+        const int rows = firstRows + secondRows;
+        TestPicture expected(38, rows);
+        expected.Fill(7, 8, 9);
+        TestPicture filtered(expected);
+        ASSERT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), expected.frame(), nullptr, 0, 0, 0), 0);
+        ASSERT_EQ(POSTPROCESS_deInterlace(first.frame(), second.frame(), filtered.frame(), nullptr, 4, 0, 0), 0);
+        PostprocessFrame* e = expected.frame();
+        FilterWovenPlaneInPlace(e->y, e->yStride, 38, rows, rows / 2 * 2);
+        FilterWovenPlaneInPlace(e->u, e->uStride, 19, rows / 2, rows / 4 * 2);
+        FilterWovenPlaneInPlace(e->v, e->vStride, 19, rows / 2, rows / 4 * 2);
+        EXPECT_EQ(filtered.Samples(), expected.Samples()) << firstRows << " + " << secondRows << " rows";
+    }
 }
 
 TEST(DeInterlaceTest, LinearLinesStayThroughBothFilters) {

@@ -33,6 +33,7 @@ const Shape
             {130, 66, 0, 1},      {8, 6, 0, 0},         {1, 1, 0, 0},    {160, 48, 0, 0},
             {93, 77, 7, 2, true},  // eight cells or edges side by side, and a few more
             {80, 40, 0, 0, true}, {17, 33, 1, 1, true},
+            {700, 40, 5, 3}, {600, 34, 0, 0, true},  // wide enough for 32 cells side by side
 };
 
 enum class Content { Noise, Smooth, Blocky };
