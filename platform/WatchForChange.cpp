@@ -6,8 +6,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Two looks at the clock this far apart, with a few dozen pauses between them: the thread lost its
-// processor to another meanwhile.
-constexpr std::chrono::microseconds kLostProcessor{20};
+// processor to another for longer than a burst of the process's own short-slice threads takes, so
+// a thread from elsewhere ran a slice meanwhile.
+constexpr std::chrono::microseconds kLostProcessor{200};
 // How long watches stay off once the machine was found busy; then one tries again.
 constexpr std::chrono::milliseconds kBusyFor{100};
 
