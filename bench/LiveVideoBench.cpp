@@ -2,9 +2,12 @@
 // (player manager, live manager, live players, on the play library stand-in, fed by the device SDK
 // stand-in on its own threads) beside the play library stand-in fed the same device streams
 // directly. Prints frames shown / frames sent over the steady part of the run, the CPU time per
-// second of video of each, and their ratio.
+// second of video of each, and their ratio: first on the machine as it is (quiet), then with busy
+// threads of its own on every processor (loaded), the same for both; their CPU is not counted.
 //
-//   LiveVideoBench [--seconds N]   (30 by default; the first 2 s warm up and are not counted)
+//   LiveVideoBench [--seconds N] [--load THREADS]
+//   (30 s, the first 2 s warm up and are not counted; twice the processors this process may run
+//   on; --load 0: quiet figures only)
 #include <sys/resource.h>
 
 #include <atomic>
@@ -20,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentHelpers.h"
@@ -172,20 +176,25 @@ uint64_t FramesShown(ModuleManager& modules, const std::vector<int>& ports) {
     return shown;
 }
 
-// Counts from the end of the warm-up to the end of the run.
+// Counts from the end of the warm-up to the end of the run; `load` busy threads run through the
+// warm-up and the run, and their CPU is left out.
 template <class Shown>
-Figures Measure(Device& device, double seconds, Shown shown) {
+Figures Measure(Device& device, double seconds, int load, Shown shown) {
+    BusyLoad busy(load);
     std::this_thread::sleep_for(2s);
     const uint64_t sent0 = device.FramesSent();
     const uint64_t shown0 = shown();
     const double cpu0 = CpuSeconds();
+    const double busy0 = busy.CpuSeconds();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds - 2));
     Figures figures;
     figures.sent = device.FramesSent() - sent0;
     figures.shown = shown() - shown0;
+    const double cpu = (CpuSeconds() - cpu0) - (busy.CpuSeconds() - busy0);
+    busy.Stop();
     figures.shownPerSent =
         figures.sent == 0 ? 0 : static_cast<double>(figures.shown) / static_cast<double>(figures.sent);
-    figures.cpuPerVideoSecond = (CpuSeconds() - cpu0) / (seconds - 2);
+    figures.cpuPerVideoSecond = cpu / (seconds - 2);
     return figures;
 }
 
@@ -224,7 +233,7 @@ void RegisterObject(Foundation::CHostRegistries& registries, T* object) {
     registries.Interfaces().RegisterInterface("", Foundation::TypeNameKey<T>(), &holder);
 }
 
-Figures RunLivePlayers(ModuleManager& modules, double seconds) {
+Figures RunLivePlayers(ModuleManager& modules, double seconds, int load) {
     Device device(modules);
     if (!device.Login()) {
         std::fprintf(stderr, "the simulated device did not log in\n");
@@ -269,7 +278,7 @@ Figures RunLivePlayers(ModuleManager& modules, double seconds) {
         const int playerId = live->ConnectRealVideo(1, node, 0, node, 1, 0);
         ports.push_back(playerId > 0 ? players->GetPlayPort(playerId) : 0);
     }
-    const Figures figures = Measure(device, seconds, [&] { return FramesShown(modules, ports); });
+    const Figures figures = Measure(device, seconds, load, [&] { return FramesShown(modules, ports); });
     live->DisConnectAllRealVideo();
     device.Finish();
     registries.ClearInterfaces();
@@ -280,7 +289,7 @@ Figures RunLivePlayers(ModuleManager& modules, double seconds) {
 }
 
 // The play library alone: the same device streams fed straight into ports playing into windows.
-Figures RunLibraryAlone(ModuleManager& modules, double seconds) {
+Figures RunLibraryAlone(ModuleManager& modules, double seconds, int load) {
     Device device(modules);
     device.Login();
     ComponentContext context{};
@@ -298,7 +307,7 @@ Figures RunLibraryAlone(ModuleManager& modules, double seconds) {
             Avcore::Reel::InputData(&context, port, reinterpret_cast<const char*>(data), length);
         }));
     }
-    const Figures figures = Measure(device, seconds, [&] { return FramesShown(modules, ports); });
+    const Figures figures = Measure(device, seconds, load, [&] { return FramesShown(modules, ports); });
     for (int handle : handles) {
         device.Stop(handle);
     }
@@ -318,9 +327,12 @@ Figures RunLibraryAlone(ModuleManager& modules, double seconds) {
 
 int main(int argc, char** argv) {
     double seconds = 30;
+    int load = BusyLoad::DefaultThreads();
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::max(3.0, std::atof(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--load") == 0) {
+            load = std::max(0, std::atoi(argv[i + 1]));
         }
     }
     const char* out = std::getenv("PP_OUT_DIR");
@@ -332,21 +344,30 @@ int main(int argc, char** argv) {
                     out == nullptr ? "." : out);
         return 0;
     }
-    const Figures players = RunLivePlayers(modules, seconds);
-    const Figures alone = RunLibraryAlone(modules, seconds);
-    std::printf("%d windows of live video, 25 frames/s, %.0f s (the first 2 s not counted)\n", kWindows,
-                seconds);
-    std::printf("%-28s %14s %14s %14s %18s\n", "", "frames sent", "frames shown", "shown / sent",
-                "CPU s per video s");
-    std::printf("%-28s %14llu %14llu %14.3f %18.3f\n", "live players",
-                static_cast<unsigned long long>(players.sent), static_cast<unsigned long long>(players.shown),
-                players.shownPerSent, players.cpuPerVideoSecond);
-    std::printf("%-28s %14llu %14llu %14.3f %18.3f\n", "play library alone",
-                static_cast<unsigned long long>(alone.sent), static_cast<unsigned long long>(alone.shown),
-                alone.shownPerSent, alone.cpuPerVideoSecond);
-    std::printf(
-        "ratio live players / library alone: shown per sent %.3f, CPU %.3f (goal for shown / sent: 1.0)\n",
-        alone.shownPerSent == 0 ? 0 : players.shownPerSent / alone.shownPerSent,
-        alone.cpuPerVideoSecond == 0 ? 0 : players.cpuPerVideoSecond / alone.cpuPerVideoSecond);
+    std::printf("%d windows of live video, 25 frames/s, %.0f s (the first 2 s not counted); %d processors\n",
+                kWindows, seconds, BusyLoad::Processors());
+    std::fflush(stdout);
+    for (int busy : {0, load}) {
+        const Figures players = RunLivePlayers(modules, seconds, busy);
+        const Figures alone = RunLibraryAlone(modules, seconds, busy);
+        const std::string label = busy == 0 ? "quiet" : "loaded (" + std::to_string(busy) + " busy threads)";
+        std::printf("%s:\n", label.c_str());
+        std::printf("%-28s %14s %14s %14s %18s\n", "", "frames sent", "frames shown", "shown / sent",
+                    "CPU s per video s");
+        std::printf("%-28s %14llu %14llu %14.3f %18.3f\n", "live players",
+                    static_cast<unsigned long long>(players.sent), static_cast<unsigned long long>(players.shown),
+                    players.shownPerSent, players.cpuPerVideoSecond);
+        std::printf("%-28s %14llu %14llu %14.3f %18.3f\n", "play library alone",
+                    static_cast<unsigned long long>(alone.sent), static_cast<unsigned long long>(alone.shown),
+                    alone.shownPerSent, alone.cpuPerVideoSecond);
+        std::printf("%s: ratio live players / library alone: shown per sent %.3f, CPU %.3f (goal for shown / sent: "
+                    "1.0)\n",
+                    label.c_str(), alone.shownPerSent == 0 ? 0 : players.shownPerSent / alone.shownPerSent,
+                    alone.cpuPerVideoSecond == 0 ? 0 : players.cpuPerVideoSecond / alone.cpuPerVideoSecond);
+        std::fflush(stdout);
+        if (load == 0) {
+            break;
+        }
+    }
     return 0;
 }

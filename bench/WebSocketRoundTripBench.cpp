@@ -1,6 +1,10 @@
 // Round trips of a no-op page call over loopback against the launcher, one session and twenty at
 // once, beside a loopback TCP echo that moves the same number of bytes each way. Prints each figure
-// with the echo's from the same run and their ratio.
+// with the echo's from the same run and their ratio, first on the machine as it is (quiet), then
+// with busy threads of its own on every processor (loaded), the same for the launcher and the echo.
+//
+//   WebSocketRoundTripBench [--calls N] [--seconds S] [--load THREADS]
+//   (20000 calls, 3 s, twice the processors this process may run on; --load 0: quiet figures only)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
@@ -20,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BusyLoad.h"
 #include "webservice/tests/TestClient.h"
 
 namespace {
@@ -330,6 +335,79 @@ void FrameSizes(int port, size_t& requestBytes, size_t& replyBytes) {
     }
 }
 
+struct Figures {
+    Latency project;
+    Latency reference;
+    Throughput many;
+    Throughput manyEcho;
+};
+
+// One session, then twenty at once, each beside the echo; false when a session did not open or a
+// single round trip was lost.
+bool MeasureAll(int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls, double seconds,
+                Figures& figures) {
+    // The service takes twenty sessions at most: the single session closes before the twenty open.
+    {
+        Session session(port);
+        EchoClient echoClient(echoPort, requestBytes, replyBytes);
+        if (!session.Open()) {
+            std::fprintf(stderr, "the session did not open\n");
+            return false;
+        }
+        // Rounds of both in turn, so that both see the same machine; the first round warms up.
+        constexpr int kRounds = 10;
+        std::vector<double> projectTimes;
+        std::vector<double> referenceTimes;
+        long id = 0;
+        for (int round = 0; round <= kRounds; ++round) {
+            const size_t projectKept = round == 0 ? 0 : projectTimes.size();
+            const size_t referenceKept = round == 0 ? 0 : referenceTimes.size();
+            if (!Measure(session, calls / kRounds, id, projectTimes) ||
+                !Measure(echoClient, calls / kRounds, id, referenceTimes)) {
+                std::fprintf(stderr, "a round trip was lost\n");
+                return false;
+            }
+            if (round == 0) {
+                projectTimes.resize(projectKept);
+                referenceTimes.resize(referenceKept);
+            }
+        }
+        figures.project = Percentiles(projectTimes);
+        figures.reference = Percentiles(referenceTimes);
+    }
+    // The closed session gives its slot back once the launcher has seen the close.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    figures.many = MeasureConcurrent(
+        [port]() -> std::unique_ptr<Session> {
+            auto client = std::make_unique<Session>(port);
+            if (client->Open()) {
+                return client;
+            }
+            std::fprintf(stderr, "a session did not open\n");
+            return nullptr;
+        },
+        kSessions, seconds);
+    figures.manyEcho = MeasureConcurrent(
+        [echoPort, requestBytes, replyBytes] {
+            return std::make_unique<EchoClient>(echoPort, requestBytes, replyBytes);
+        },
+        kSessions, seconds);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+}
+
+void Print(const char* label, const Figures& f) {
+    std::printf("%s: WebSocket round trip p50: project %.1f us, reference %.1f us (loopback TCP echo), ratio %.2f\n",
+                label, f.project.p50, f.reference.p50, f.project.p50 / f.reference.p50);
+    std::printf("%s: WebSocket round trip p99: project %.1f us, reference %.1f us (loopback TCP echo), ratio %.2f\n",
+                label, f.project.p99, f.reference.p99, f.project.p99 / f.reference.p99);
+    std::printf("%s: %d sessions calling at once: project %.0f calls/s, reference %.0f calls/s (loopback TCP echo), "
+                "ratio %.2f, calls lost %ld\n",
+                label, kSessions, f.many.callsPerSecond, f.manyEcho.callsPerSecond,
+                f.many.callsPerSecond / f.manyEcho.callsPerSecond, f.many.lost);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,11 +418,14 @@ int main(int argc, char** argv) {
     }
     int calls = 20000;
     double seconds = 3;
+    int load = BusyLoad::DefaultThreads();
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--calls") == 0) {
             calls = std::atoi(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--seconds") == 0) {
             seconds = std::atof(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--load") == 0) {
+            load = std::max(0, std::atoi(argv[i + 1]));
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -361,63 +442,30 @@ int main(int argc, char** argv) {
         return 1;
     }
     EchoServer echo(requestBytes, replyBytes);
-    std::printf("one call: %zu bytes out, %zu bytes back\n", requestBytes, replyBytes);
+    std::printf("one call: %zu bytes out, %zu bytes back; %d processors\n", requestBytes, replyBytes,
+                BusyLoad::Processors());
 
-    // The service takes twenty sessions at most: the single session closes before the twenty open.
-    {
-        Session session(launcher.Port());
-        EchoClient echoClient(echo.Port(), requestBytes, replyBytes);
-        if (!session.Open()) {
-            std::fprintf(stderr, "the session did not open\n");
+    Figures quiet;
+    if (!MeasureAll(launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds, quiet)) {
+        return 1;
+    }
+    Print("quiet", quiet);
+    std::fflush(stdout);
+    long lost = quiet.many.lost;
+    if (load > 0) {
+        Figures loaded;
+        bool measured = false;
+        {
+            // Started before the timed part and stopped after it, for the launcher and the echo alike.
+            BusyLoad busy(load);
+            measured = MeasureAll(launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds, loaded);
+        }
+        if (!measured) {
             return 1;
         }
-        // Rounds of both in turn, so that both see the same machine; the first round warms up.
-        constexpr int kRounds = 10;
-        std::vector<double> projectTimes;
-        std::vector<double> referenceTimes;
-        long id = 0;
-        for (int round = 0; round <= kRounds; ++round) {
-            const size_t projectKept = round == 0 ? 0 : projectTimes.size();
-            const size_t referenceKept = round == 0 ? 0 : referenceTimes.size();
-            if (!Measure(session, calls / kRounds, id, projectTimes) ||
-                !Measure(echoClient, calls / kRounds, id, referenceTimes)) {
-                std::fprintf(stderr, "a round trip was lost\n");
-                return 1;
-            }
-            if (round == 0) {
-                projectTimes.resize(projectKept);
-                referenceTimes.resize(referenceKept);
-            }
-        }
-        const Latency project = Percentiles(projectTimes);
-        const Latency reference = Percentiles(referenceTimes);
-        std::printf("WebSocket round trip p50: project %.1f us, reference %.1f us (loopback TCP echo), ratio %.2f\n",
-                    project.p50, reference.p50, project.p50 / reference.p50);
-        std::printf("WebSocket round trip p99: project %.1f us, reference %.1f us (loopback TCP echo), ratio %.2f\n",
-                    project.p99, reference.p99, project.p99 / reference.p99);
+        const std::string label = "loaded (" + std::to_string(load) + " busy threads)";
+        Print(label.c_str(), loaded);
+        lost += loaded.many.lost;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-
-    const int port = launcher.Port();
-    const Throughput many = MeasureConcurrent(
-        [port]() -> std::unique_ptr<Session> {
-            auto client = std::make_unique<Session>(port);
-            if (client->Open()) {
-                return client;
-            }
-            std::fprintf(stderr, "a session did not open\n");
-            return nullptr;
-        },
-        kSessions, seconds);
-    const int echoPort = echo.Port();
-    const Throughput manyEcho = MeasureConcurrent(
-        [echoPort, requestBytes, replyBytes] {
-            return std::make_unique<EchoClient>(echoPort, requestBytes, replyBytes);
-        },
-        kSessions, seconds);
-    std::printf("%d sessions calling at once: project %.0f calls/s, reference %.0f calls/s (loopback TCP echo), "
-                "ratio %.2f, calls lost %ld\n",
-                kSessions, many.callsPerSecond, manyEcho.callsPerSecond,
-                many.callsPerSecond / manyEcho.callsPerSecond, many.lost);
-    return many.lost == 0 ? 0 : 1;
+    return lost == 0 ? 0 : 1;
 }

@@ -1,6 +1,12 @@
 #include "platform/MessageQueue.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 
 #include "platform/MessageNumbers.h"
 #include "platform/WatchForChange.h"
@@ -9,6 +15,12 @@ namespace platform {
 
 MessageQueue::~MessageQueue() {
     close();
+    for (int& end : wakePipe_) {
+        if (end >= 0) {
+            ::close(end);
+            end = -1;
+        }
+    }
 }
 
 bool MessageQueue::post(const Message& message) {
@@ -168,6 +180,43 @@ MessageQueue::Clock::time_point MessageQueue::earliestTimer() const {
 void MessageQueue::signal() {
     changes_.fetch_add(1, std::memory_order_release);
     wake_.notify_all();
+    // Set under the lock before the owner lets go of it, so a change made after the owner looked
+    // at the queue finds it set.
+    if (ownerPolling_.load()) {
+        const char byte = 1;
+        while (::write(wakePipe_[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void MessageQueue::waitForChange(std::unique_lock<std::mutex>& lock, Clock::time_point until) {
+    if (wakePipe_[0] < 0 && ::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wakePipe_[0] = wakePipe_[1] = -1;
+    }
+    if (wakePipe_[0] < 0) {
+        if (until == Clock::time_point::max()) {
+            wake_.wait(lock);
+        } else {
+            wake_.wait_until(lock, until);
+        }
+        return;
+    }
+    int timeoutMs = -1;
+    if (until != Clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
+        timeoutMs = static_cast<int>(std::clamp<long long>(left, 0, INT_MAX));
+    }
+    ownerPolling_.store(true);
+    lock.unlock();
+    pollfd readable{wakePipe_[0], POLLIN, 0};
+    ::poll(&readable, 1, timeoutMs);
+    ownerPolling_.store(false);
+    // Every byte written so far is taken: the queue is looked at again under the lock, and a
+    // change made later writes again.
+    char bytes[64];
+    while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
+    }
+    lock.lock();
 }
 
 bool MessageQueue::spinBeforeWaiting(std::unique_lock<std::mutex>& lock) {
@@ -209,12 +258,7 @@ bool MessageQueue::get(Message& out) {
         if (spinBeforeWaiting(lock)) {
             continue;  // looks again under the lock, whatever the watch saw
         }
-        const auto until = earliestTimer();
-        if (until == Clock::time_point::max()) {
-            wake_.wait(lock);
-        } else {
-            wake_.wait_until(lock, until);
-        }
+        waitForChange(lock, earliestTimer());
     }
 }
 

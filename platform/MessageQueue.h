@@ -74,6 +74,11 @@ class MessageQueue {
 
     // Counts every change another thread makes, then wakes the owner.
     void signal();
+    // The owner's wait in get(): on a pipe, whose write wakes the owner as the poster's hand-over
+    // (on the poster's processor when the poster is about to wait itself), so a call that crosses
+    // to the owner costs no wake-up of a sleeping processor. Until `until`, or forever with max.
+    // Falls back to the condition variable when no pipe can be made.
+    void waitForChange(std::unique_lock<std::mutex>& lock, Clock::time_point until);
     // Once after a posted message was taken: the next one often follows within microseconds (a
     // page's next call), so the owner watches for a change a little while before it sleeps,
     // which saves the wake-up. True when it watched: the caller looks at the queue again before
@@ -93,6 +98,8 @@ class MessageQueue {
     bool spinNext_ = false;
     std::mutex mutex_;
     std::condition_variable wake_;
+    int wakePipe_[2] = {-1, -1};           // made at the owner's first wait in get()
+    std::atomic<bool> ownerPolling_{false};  // the owner waits on the pipe: a change writes it
     std::deque<Message> posted_;
     std::atomic<bool> postedWaiting_{false};
     std::deque<Work> work_;

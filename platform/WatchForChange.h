@@ -1,25 +1,23 @@
 #pragma once
 // A short busy watch before sleeping: when the next change usually follows within microseconds,
-// watching a counter saves the wake-up a sleep would cost.
+// watching a counter saves the wake-up a sleep would cost. On a busy machine the watch only takes
+// processor time from the threads that would make the change, so it stops there: a watch that
+// loses its processor midway tells that the machine is busy, and for a while every watch of the
+// process answers at once, leaving its caller to block in the kernel, whose wake-up then gives it
+// a processor as soon as the change comes.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 
 namespace platform {
 
-// Watches `counter` for up to `limit`; true when it moved away from `seen`.
-inline bool WatchForChange(const std::atomic<std::uint64_t>& counter, std::uint64_t seen,
-                           std::chrono::microseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            __builtin_ia32_pause();
-            if (counter.load(std::memory_order_acquire) != seen) {
-                return true;
-            }
-        }
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
-}
+// Watches `counter` for up to `limit`; true when it moved away from `seen`. False at once while
+// the machine was lately found busy.
+bool WatchForChange(const std::atomic<std::uint64_t>& counter, std::uint64_t seen, std::chrono::microseconds limit);
+
+// Whether watches run now (false for a while after one found the machine busy).
+bool WatchingNow();
+// For tests: as if a watch had just found the machine busy (true) or quiet (false).
+void SetMachineFoundBusy(bool busy);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/ShortTimeSlices.h"
 #include "platform/WatchForChange.h"
 #include "webservice/COutboundQueue.h"
 
@@ -59,6 +60,7 @@ COutboundQueue* CWriteBehind::Take() {
 }
 
 void CWriteBehind::Run() {
+    platform::AskForShortTimeSlices();
     for (;;) {
         // The queue stays while its write is claimed: closing it waits for the write to end.
         Take()->WriteBehind();

@@ -2,6 +2,7 @@
 
 #include "framework/ITask.h"
 #include "platform/MessageNumbers.h"
+#include "platform/ShortTimeSlices.h"
 #include "platform/ThreadMessages.h"
 
 namespace {
@@ -22,6 +23,9 @@ bool RunIfTask(const platform::Message& message) {
 }  // namespace
 
 int RunTaskLoop() {
+    // Page calls come one after another and each is short: a call that arrives on a busy machine
+    // gets the processor at once.
+    platform::AskForShortTimeSlices();
     platform::Message message;
     while (platform::ThreadMessages::get(message)) {
         if (RunIfTask(message)) {

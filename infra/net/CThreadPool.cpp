@@ -19,6 +19,7 @@
 #include "infra/net/ThreadBlockCache.h"
 #include "infra/tools/CDebugControl.h"
 #include "infra/tools/DebugConsole.h"
+#include "platform/ShortTimeSlices.h"
 
 namespace General {
 namespace NetFramework {
@@ -208,6 +209,9 @@ void CThreadPool::RemoveObject(SNetHandlerRecord* record) {
 
 void CThreadPool::ThreadProc(Infra::CThreadLite* thread) {
     ThreadBlockCache::Create();
+    // A socket event is handled in a short burst: on a busy machine the worker woken for it runs at
+    // once.
+    platform::AskForShortTimeSlices();
     EnterThreadModule();
     m_multiplexer.JoinAsWorker(m_nextWorker.fetch_add(1));
     while (thread->looping()) {

@@ -59,9 +59,17 @@ CRealtimeStreamPlayer::CRealtimeStreamPlayer(const ComponentContext* context,
     if (auto prompts = Foundation::QueryInterfaceSetOf<Partsdeck::IPromptDisplaySet>(context_, "")) {
         prompts_ = *prompts;
     }
+    if (decodedDataMgr_) {
+        decodedFramesWanted_ = decodedDataMgr_->HasSubscribers(playerId_);
+        decodedDataMgr_->SetDemandHandler(
+            playerId_, CVisibleDecodeDataPublisherMgr::DemandHandler(this, &CRealtimeStreamPlayer::OnDecodedFramesWanted));
+    }
 }
 
 CRealtimeStreamPlayer::~CRealtimeStreamPlayer() {
+    if (decodedDataMgr_) {
+        decodedDataMgr_->SetDemandHandler(playerId_, CVisibleDecodeDataPublisherMgr::DemandHandler());
+    }
     // Work still on its way to the component thread finds the player gone.
     session_->fetch_add(1);
 }
@@ -89,9 +97,26 @@ bool CRealtimeStreamPlayer::OpenPort() {
     ApplyCacheMode();
     Reel::SetIVSCallBack(context_, port, &CPlayer::OnIvsCallback, user);
     Reel::SetDecInfoCallBack(context_, port, &CPlayer::OnDecodeInfo, user);
-    Reel::SetVisibleDecodeCallBack(context_, port, &CPlayer::OnVisibleDecode, user);
+    HookDecodedFrames(port);
     ApplyColor();
     return true;
+}
+
+void CRealtimeStreamPlayer::HookDecodedFrames(int port) {
+    if (decodedFramesWanted_) {
+        Reel::SetVisibleDecodeCallBack(context_, port, &CPlayer::OnVisibleDecode, static_cast<CPlayer*>(this));
+    } else {
+        Reel::SetVisibleDecodeCallBack(context_, port, nullptr, nullptr);
+    }
+}
+
+void CRealtimeStreamPlayer::OnDecodedFramesWanted(bool wanted) {
+    decodedFramesWanted_ = wanted;
+    // A port is exchanged only on this thread too (a decoding change): the one open now is hooked.
+    const int port = port_.load();
+    if (port != 0) {
+        HookDecodedFrames(port);
+    }
 }
 
 void CRealtimeStreamPlayer::ReleasePort(int port) {

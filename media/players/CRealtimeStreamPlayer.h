@@ -59,6 +59,10 @@ class CRealtimeStreamPlayer : public CPlayer {
     bool ApplyCacheMode();
     bool SetDeviceCacheLevel(int level);
     bool ApplyColor();
+    // Decoded frames cost the library a picture conversion each: it is asked for them only while
+    // somebody subscribes to the player's decoded frames. Component thread.
+    void OnDecodedFramesWanted(bool wanted);
+    void HookDecodedFrames(int port);
     uint64_t ComputeBitRate();
 
     int channel_ = -1;
@@ -82,6 +86,7 @@ class CRealtimeStreamPlayer : public CPlayer {
     SessionCounter session_ = MakeSessionCounter();
     // Held while the device thread feeds the port and while the port is swapped under a running stream.
     std::mutex portLock_;
+    bool decodedFramesWanted_ = false;  // component thread
 };
 
 }  // namespace Avcore

@@ -8,11 +8,13 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/MessageNumbers.h"
 #include "platform/MessageQueue.h"
+#include "platform/WatchForChange.h"
 
 namespace platform {
 namespace {
@@ -118,11 +120,19 @@ TEST(ThreadMessagesTest, IdsAreTheKernelsInEachThreadAndInAForkedChild) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child answered its parent's ids";
 }
 
-// After a message the owner watches for the next one a little while before it sleeps. Posts made
-// at every moment of that watch, and just after it, must still reach it: one lost wake-up would
-// leave the owner asleep with a message waiting.
-TEST(ThreadMessagesTest, APostAtAnyMomentAfterTheLastMessageWakesTheOwner) {
+// After a message the owner watches for the next one a little while before it sleeps; on a busy
+// machine it sleeps at once, on its wake-up pipe. Posts made at every moment of the watch, and just
+// after it, must still reach it, in both states: one lost wake-up would leave the owner asleep with
+// a message waiting.
+class PostWakesTheOwner : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { SetMachineFoundBusy(GetParam()); }
+    void TearDown() override { SetMachineFoundBusy(false); }
+};
+
+TEST_P(PostWakesTheOwner, APostAtAnyMomentAfterTheLastMessageWakesTheOwner) {
     using Clock = std::chrono::steady_clock;
+    EXPECT_EQ(WatchingNow(), !GetParam());
     std::atomic<int> handled{0};
     QueueThread consumer([&] {
         Message message;
@@ -133,6 +143,9 @@ TEST(ThreadMessagesTest, APostAtAnyMomentAfterTheLastMessageWakesTheOwner) {
     constexpr int kRounds = 2000;
     int lost = 0;
     for (int i = 1; i <= kRounds && lost == 0; ++i) {
+        if (GetParam()) {
+            SetMachineFoundBusy(true);  // a long round may outlast the busy spell
+        }
         // Delays from nothing to well past the watch, spread over the rounds.
         const auto postAt = Clock::now() + std::chrono::microseconds((i * 37) % 120);
         while (Clock::now() < postAt) {
@@ -148,6 +161,52 @@ TEST(ThreadMessagesTest, APostAtAnyMomentAfterTheLastMessageWakesTheOwner) {
     }
     ThreadMessages::post(consumer.id(), WM_QUIT, 0, 0);
     EXPECT_EQ(lost, 0) << "message " << lost << " was not taken";
+}
+
+INSTANTIATE_TEST_SUITE_P(MachineQuietOrBusy, PostWakesTheOwner, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Busy" : "Quiet");
+                         });
+
+// Found busy, a watch answers at once, with what the counter shows; found quiet, it sees a change
+// made while it watches.
+TEST(WatchForChangeTest, WatchesOnlyWhileTheMachineIsNotFoundBusy) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<std::uint64_t> counter{0};
+    SetMachineFoundBusy(true);
+    const auto start = Clock::now();
+    EXPECT_FALSE(WatchForChange(counter, 0, std::chrono::seconds(10)));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    counter.store(1);
+    EXPECT_TRUE(WatchForChange(counter, 0, std::chrono::seconds(10)));
+
+    SetMachineFoundBusy(false);
+    EXPECT_TRUE(WatchingNow());
+    std::thread changer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        counter.store(2);
+    });
+    // Lost processors on a loaded test machine may end the watch early: then it says so.
+    const bool saw = WatchForChange(counter, 1, std::chrono::seconds(10));
+    changer.join();
+    EXPECT_TRUE(saw || !WatchingNow());
+    SetMachineFoundBusy(false);
+}
+
+// While the owner sleeps on its wake-up pipe, a timer still ends the sleep when it is due.
+TEST(ThreadMessagesTest, ATimerEndsTheSleepOfABusyMachinesOwner) {
+    SetMachineFoundBusy(true);
+    std::thread([] {
+        auto queue = ThreadMessages::currentQueue();
+        queue->setTimer(nullptr, 7, 20);
+        Message message;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ThreadMessages::get(message));
+        EXPECT_EQ(message.number, WM_TIMER);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(15));
+        queue->killTimer(nullptr, 7);
+    }).join();
+    SetMachineFoundBusy(false);
 }
 
 TEST(ThreadMessagesTest, PostingFailsWithoutAQueue) {

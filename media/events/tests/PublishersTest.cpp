@@ -81,4 +81,34 @@ TYPED_TEST(PublishersTest, SubscribingBeforeAnyPublisherFailsAndMakesNoEntry) {
     EXPECT_FALSE(this->manager_.HasEntry(9));
 }
 
+// A producer hears when its player's first subscriber comes and its last goes, and nothing between;
+// a producer that stops listening hears nothing more.
+TYPED_TEST(PublishersTest, TheProducerHearsTheFirstSubscriberComeAndTheLastGo) {
+    using F = typename TestFixture::F;
+    struct Demand {
+        std::vector<bool> heard;
+        void On(bool wanted) { heard.push_back(wanted); }
+    } demand;
+    typename TypeParam::Publisher publisher;
+    this->manager_.GetPublisher(5, &publisher);
+    this->manager_.SetDemandHandler(5, typename TypeParam::DemandHandler(&demand, &Demand::On));
+    this->manager_.SetDemandHandler(6, typename TypeParam::DemandHandler(&demand, &Demand::On));  // no entry
+    EXPECT_FALSE(this->manager_.HasEntry(6));
+    EXPECT_FALSE(this->manager_.HasSubscribers(5));
+    Heard first;
+    Heard second;
+    ASSERT_TRUE(this->manager_.Subscribe(5, F::HandlerOf(first)));
+    ASSERT_TRUE(this->manager_.Subscribe(5, F::HandlerOf(second)));
+    EXPECT_TRUE(this->manager_.HasSubscribers(5));
+    this->manager_.Unsubscribe(5, F::HandlerOf(first));
+    EXPECT_EQ(demand.heard, (std::vector<bool>{true}));
+    this->manager_.Unsubscribe(5, F::HandlerOf(second));
+    this->manager_.Unsubscribe(5, F::HandlerOf(second));
+    EXPECT_EQ(demand.heard, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(this->manager_.HasSubscribers(5));
+    this->manager_.SetDemandHandler(5, typename TypeParam::DemandHandler());
+    ASSERT_TRUE(this->manager_.Subscribe(5, F::HandlerOf(first)));
+    EXPECT_EQ(demand.heard.size(), 2u);
+}
+
 }  // namespace
