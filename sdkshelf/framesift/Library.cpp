@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ImageState.h"
+
 namespace Framesift {
 
 namespace {
@@ -32,23 +34,9 @@ std::string Utf8FromCodePage936(const char* text) {
 
 }  // namespace
 
-namespace {
-
-// Lives as long as the library's image: unloading it (or the program's end) first stops its parse threads,
-// which run code of this image, and then frees the state, so nothing of it outlives the image.
-struct LibraryOwner {
-    Library* library = new Library();
-    ~LibraryOwner() {
-        library->Reset();
-        delete library;
-    }
-};
-
-}  // namespace
-
 Library& Library::Instance() {
-    static LibraryOwner owner;
-    return *owner.library;
+    static platform::ImageState<Library> owner;
+    return *owner.state;
 }
 
 int Library::CreateHandle(const char* path) {

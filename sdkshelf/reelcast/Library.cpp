@@ -1,28 +1,16 @@
 #include "sdkshelf/reelcast/Library.h"
 
+#include "platform/ImageState.h"
+
 namespace Reelcast {
 
 namespace {
 thread_local int lastError = ReelcastApi::kErrorNone;
 }  // namespace
 
-namespace {
-
-// Lives as long as the library's image: unloading it (or the program's end) first stops its ports' threads and audio capture,
-// which run code of this image, and then frees the state, so nothing of it outlives the image.
-struct LibraryOwner {
-    Library* library = new Library();
-    ~LibraryOwner() {
-        library->Reset();
-        delete library;
-    }
-};
-
-}  // namespace
-
 Library& Library::Instance() {
-    static LibraryOwner owner;
-    return *owner.library;
+    static platform::ImageState<Library> owner;
+    return *owner.state;
 }
 
 bool Library::BeginCall(const std::string& function, const std::string& arguments) {
