@@ -10,6 +10,7 @@
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CAIHeatMapCtrl.h"
 #include "media/analytics/CActiveLevelMap.h"
+#include "media/analytics/CCrowdDistriCtrl.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/analytics/radar/CRadarCoordinateCtrl.h"
@@ -213,9 +214,10 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarLiveCtrl>, nullptr},
     {&LoadImplObject<CRadarGarrisonAreasConfig>, nullptr},
     // CRadarMapClippingBox, CRadarPixelLineCtrl,
-    // CRadarPtzCalibrationCtrl, CCrowdDistriCtrl (logs),
+    // CRadarPtzCalibrationCtrl,
     // CRadarHeatMapCtrl (logs),
     {&LoadImplObject<CActiveLevelMap>, nullptr},
+    {&LoadLogged<CCrowdDistriCtrl>, nullptr},
     {&LoadLogged<CAIHeatMapCtrl>, nullptr},
     {&LoadLogged<CHeatMapCtrl>, nullptr},
     {&LoadLogged<CShapeEleCtrl>, nullptr},

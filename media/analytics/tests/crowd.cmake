@@ -1,0 +1,7 @@
+# The crowd-density map: its controller and overlay over the window library stand-in.
+pp_test(CrowdDistriTest
+  SOURCES tests/CCrowdDistriCtrlTest.cpp
+  LIBS media_analytics media_overlays media_events panekit_api platform)
+if(TARGET Panekit)
+  add_dependencies(CrowdDistriTest Panekit)
+endif()
