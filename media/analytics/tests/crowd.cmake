@@ -5,3 +5,6 @@ pp_test(CrowdDistriTest
 if(TARGET Panekit)
   add_dependencies(CrowdDistriTest Panekit)
 endif()
+if(TARGET Avcore)
+  pp_e2e_test(analytics_crowd ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/crowd.test.js)
+endif()
