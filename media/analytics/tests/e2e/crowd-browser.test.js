@@ -41,6 +41,8 @@ async function main() {
     };
     // The map's empty cells (the grid's last rows) lay blue over the picture's bottom-right quarter.
     const mapShare = (s) => {
+      // Measured on every picture: the window's layout may still change (its tool bar's buttons).
+      video = findVideo(s);
       let blue = 0;
       let all = 0;
       for (let fy = 0.93; fy < 0.99; fy += 0.02) {
@@ -78,7 +80,7 @@ async function main() {
         const shown = await h.waitForScreen(service.port, (s) => mapShare(s) > 0.5, 10000);
         if (shown.error) {
           if (process.env.PP_E2E_SHOTS) { require('fs').writeFileSync(process.env.PP_E2E_SHOTS + '/browser.jpg', (await h.httpRequest(service.port, { path: '/screen.jpg' })).body); }
-          throw new Error(shown.error + ': blue share ' + mapShare(shown).toFixed(2) + ' area ' + JSON.stringify(area));
+          throw new Error(shown.error + ': blue share ' + mapShare(shown).toFixed(2) + ' over the picture ' + JSON.stringify(video));
         }
       }],
       ['"off" takes the map away', async () => {

@@ -95,7 +95,13 @@ async function main() {
         // leftmost: the crowd button, shown once the stream brought a density frame, is the first
         // button a click from the left meets. Over the video at alpha 70 the map's empty cells lay
         // blue over the quarter.
-        const bluer = (s) => { const c = meanColour(s, empty); return c[2] - c[1] - (before[2] - before[1]) > 25; };
+        // Measured on every picture: the window's layout may still change (its tool bar's buttons).
+        const bluer = (s) => {
+          video = videoRect(s);
+          empty = part(video, 0.77, 0.93, 0.2, 0.05);
+          const c = meanColour(s, empty);
+          return c[2] - c[1] - (before[2] - before[1]) > 25;
+        };
         const y = AREA.top + STRIP / 2;
         let seen = null;
         for (let k = 11; k >= 0 && !seen; --k) {
