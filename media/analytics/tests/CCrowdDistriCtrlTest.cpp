@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -42,6 +43,22 @@ std::vector<char> DensityFrame(std::uint16_t total, const std::vector<std::uint1
     return bytes;
 }
 
+// The play library's answers for the frame being drawn: its stamp (kind 4) and the stamp interval
+// (kind 2); a query of a kind without an answer fails.
+std::atomic<int> gDrawnStamp{1000};
+std::atomic<int> gStampInterval{40};
+std::atomic<bool> gIntervalKnown{true};
+
+int FakeQueryInfo(int, int kind, char* buffer, int size, int* returned) {
+    if (size < 4 || (kind != 4 && kind != 2) || (kind == 2 && !gIntervalKnown)) {
+        return 0;
+    }
+    const std::int32_t value = kind == 4 ? gDrawnStamp.load() : gStampInterval.load();
+    std::memcpy(buffer, &value, 4);
+    *returned = 4;
+    return 1;
+}
+
 class CrowdDistriTest : public OverlayHost {
   protected:
     void SetUp() override {
@@ -62,6 +79,8 @@ class CrowdDistriTest : public OverlayHost {
         texts_->Translate.bind(this, &CrowdDistriTest::Translate);
         texts_->HasTranslation.bind(this, &CrowdDistriTest::HasTranslation);
         context_.RunAndReleaseTask.bind(this, &CrowdDistriTest::Queue);
+        resolve_ = context_.ResolveFunction;
+        context_.ResolveFunction.bind(this, &CrowdDistriTest::Resolve);
         ctrl_ = std::make_unique<Avcore::CCrowdDistriCtrl>(&context_);
         StartUp();
     }
@@ -133,6 +152,23 @@ class CrowdDistriTest : public OverlayHost {
         return k == "com.PeopleNum" ? "People" : k == "com.TotalNumber" ? "Total" : key;
     }
     bool HasTranslation(const char* key) { return std::string(key) == "CrowdDistriMap"; }
+
+    void* Resolve(const char* module, const char* name) {
+        if (name != nullptr && std::string(name) == "REEL_QueryInfo") {
+            return reinterpret_cast<void*>(&FakeQueryInfo);
+        }
+        return resolve_(module, name);
+    }
+    // White text pixels the last drawn frame has in the box.
+    int WhitePixels(int left, int top, int right, int bottom) const {
+        int count = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                count += Pixel(x, y) == platform::rgb(255, 255, 255) ? 1 : 0;
+            }
+        }
+        return count;
+    }
 
     // The component thread: tasks handed over wait until the test runs them.
     bool Queue(Foundation::ITask* task) {
@@ -223,6 +259,7 @@ class CrowdDistriTest : public OverlayHost {
         return test();
     }
 
+    fastdelegate::FastDelegate2<const char*, const char*, void*> resolve_;
     std::mutex tasksMutex_;
     std::vector<Foundation::ITask*> tasks_;
     Foundation::CSignal2<int, int> creatingButton_;
@@ -440,6 +477,22 @@ TEST_F(CrowdDistriTest, RuleDrawingDrawsTheCountsAtTheRegionsLabels) {
     EXPECT_EQ(texts[1].text, "GatePeople:12");
     EXPECT_NEAR(texts[1].x, kWidth * 4095 / 8191.0f, 0.01);
     EXPECT_NEAR(texts[1].y, 0, 0.01);
+    // Drawn frames carry the texts: the total at (10, 10), Gate's count ending at its label point.
+    gDrawnStamp = 1000;
+    gIntervalKnown = true;
+    EXPECT_EQ(DrawFrame(kWindow), 1);
+    EXPECT_GT(WhitePixels(10, 10, 80, 40), 0) << "the total";
+    EXPECT_GT(WhitePixels(60, 0, 160, 40), 0) << "Gate's count, left of its label point";
+    EXPECT_EQ(WhitePixels(161, 0, kWidth, 40), 0) << "nothing right of the label point";
+    // Data older than two stamp intervals, or a stamp interval the play library cannot tell: no texts.
+    gDrawnStamp = 1000 + 2 * 40 + 1;
+    DrawFrame(kWindow);
+    EXPECT_EQ(WhitePixels(0, 0, kWidth, kHeight), 0);
+    gDrawnStamp = 1000;
+    gIntervalKnown = false;
+    DrawFrame(kWindow);
+    EXPECT_EQ(WhitePixels(0, 0, kWidth, kHeight), 0);
+    gIntervalKnown = true;
     // Closed while the map is off: the handlers go.
     ivsDrawOpen_.Emit(kPlayer, false);
     EXPECT_EQ(DataHandlers(), 0u);
