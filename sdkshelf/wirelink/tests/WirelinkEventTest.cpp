@@ -380,3 +380,19 @@ TEST_F(WirelinkVideoStatTest, ARecordsErrorRefusesTheDataRequestWithItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WirelinkVideoStatTest, HeatMapObjectsAreCountedUntilDestroyed) {
+    const int32_t login = LoginAdmin();
+    const std::string first = std::to_string(Send(login, R"({"method":"HeatMap.factory.instance","params":{"channel":1}})")["result"].asInt());
+    Send(login, R"({"method":"HeatMap.factory.instance","params":{"channel":0}})");
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "HeatMap"), 2);
+    EXPECT_TRUE(Send(login, R"({"method":"HeatMap.destroy","params":null,"object":)" + first + "}")["result"].asBool());
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "HeatMap"), 1);
+    // Destroyed once is gone: a second destroy is refused and counts nothing.
+    EXPECT_FALSE(Send(login, R"({"method":"HeatMap.destroy","params":null,"object":)" + first + "}")["result"].asBool());
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "HeatMap"), 1);
+}
+
+}  // namespace
