@@ -116,7 +116,11 @@ async function main() {
         await keep('crowd-1');
         assert.ok(seen, 'no click on the tool bar brought the map; ' + meanColour(await h.screenPicture(service.port), empty).map(Math.round) +
                   ' where it shows empty cells, before ' + before.map(Math.round));
-        // The grid's dense top-left lies in the quarter's top-left: red over the blue video.
+        // The grid's dense top-left lies in the quarter's top-left: red over the blue video. The
+        // map's place follows the window's layout, which may settle a moment after the map shows.
+        const denseRed = (s) => bluer(s) && meanColour(s, part(video, 0.77, 0.77, 0.08, 0.06))[0] - before[0] > 30;
+        const settled = await h.waitForScreen(service.port, denseRed, 3000);
+        if (!settled.error) { seen = settled; }
         const dense = part(video, 0.77, 0.77, 0.08, 0.06);
         assert.ok(meanColour(seen, dense)[0] - before[0] > 30, 'dense part ' + meanColour(seen, dense).map(Math.round));
         // The rest of the video shows as it was.
