@@ -119,13 +119,7 @@ async function main() {
         const nonePoint = pointIn(2, 0.625, 0.95);
         const shown = await h.waitForScreen(service.port, (s) => isBar(s.pixel(barPoint.x, barPoint.y)) &&
                                                                  h.nearColour(s.pixel(nonePoint.x, nonePoint.y), CHANNEL_COLOURS[2], 40), 10000);
-        // Known open: on a loaded machine the bars often do not reach the screen picture although
-        // the element holds the right picture at the right place; reported, not failed, until the
-        // cause is found.
-        if (shown.error) {
-          console.log('OPEN activity bars not on the screen picture: ' + shown.error + ': bar ' + shown.pixel(barPoint.x, barPoint.y) +
-                      ', third quarter ' + shown.pixel(nonePoint.x, nonePoint.y));
-        }
+        assert.ok(!shown.error, shown.error + ': bar ' + shown.pixel(barPoint.x, barPoint.y) + ', third quarter ' + shown.pixel(nonePoint.x, nonePoint.y));
         const target = path.join(folder, 'activity.bmp');
         assert.strictEqual(await page.call('SaveActiveLevelMap', { filePath: target }), true);
         assert.strictEqual(readBitmap(target).width, picture.width);
