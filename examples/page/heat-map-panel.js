@@ -1,6 +1,8 @@
 // The heat-map panel of the example page: a device heat map, an AI heat map (people counted,
 // average stay time or tracks) and an activity level map of a channel and time span over the
 // selected window, each saved again at a path. "HeatMapStatus" events are listed, newest first.
+// The crowd-density map of a window is switched here too, its look set, and where the plug-in's tool
+// bar cannot show a window's "CrowdDistr" button ("SetVisibilityOfButton"), the panel shows one.
 (function (global) {
   'use strict';
 
@@ -53,10 +55,29 @@
           ...span(), groupcnt: Number(groups.value), type: Number(type.value) })),
         this.button('SaveActiveLevelMap', 'heat-activity-save',
                     () => this.page.call('SaveActiveLevelMap', { filePath: path.value })));
+      const crowdWindow = this.input('heat-crowd-window', '0', 2);
+      const alpha = this.input('heat-crowd-alpha', '70', 3);
+      const region = this.input('heat-crowd-region', '-1 -1 -1 -1', 16);
+      const crowdSwitch = (enable) => () => this.page.call('EnableCrowdDistriMap', { nodeIndex: Number(crowdWindow.value), enable });
+      const crowd = document.createElement('p');
+      crowd.append('Crowd: window ', crowdWindow,
+        this.button('EnableCrowdDistriMap', 'heat-crowd-on', crowdSwitch(true)),
+        this.button('off', 'heat-crowd-off', crowdSwitch(false)),
+        ' alpha ', alpha,
+        this.button('SetCrowdDsitriAlhpa', 'heat-crowd-alpha-set', () => this.page.call('SetCrowdDsitriAlhpa', { alpha: Number(alpha.value) })),
+        ' region ', region,
+        this.button('SetVisibleRegion', 'heat-crowd-region-set', () => {
+          const [left, top, right, bottom] = region.value.trim().split(/\s+/).map(Number);
+          return this.page.call('SetVisibleRegion', { left, top, right, bottom });
+        }));
+      // The page's own crowd buttons, one per window the plug-in asked for.
+      this.crowdButtons = document.createElement('span');
+      this.crowdButtons.id = 'heat-crowd-buttons';
+      crowd.append(this.crowdButtons);
       this.events = document.createElement('ol');
       this.events.id = 'heat-events';
       this.events.reversed = true;
-      e.append(legend, device, ai, activity, this.events);
+      e.append(legend, device, ai, activity, crowd, this.events);
     }
 
     attach(client) {
@@ -67,8 +88,27 @@
         this.events.prepend(item);
         while (this.events.children.length > 50) { this.events.lastChild.remove(); }
       });
+      client.on('SetVisibilityOfButton', (params) => {
+        if (params.name === 'CrowdDistriMap') { this.showCrowdButton(params.nodeIndex, params.visible === true); }
+      });
     }
   }
+
+  // A window's own crowd button: pressed, it switches the window's map on, and off again.
+  HeatMapPanel.prototype.showCrowdButton = function (nodeIndex, visible) {
+    const id = 'heat-crowd-button-' + nodeIndex;
+    let button = document.getElementById(id);
+    if (!visible) { if (button) { button.remove(); } return; }
+    if (button) { return; }
+    let on = false;
+    button = this.button('CrowdDistr ' + nodeIndex, id, async () => {
+      const reply = await this.page.call('EnableCrowdDistriMap', { nodeIndex, enable: !on });
+      if (reply && reply.result === true) { on = !on; button.dataset.on = String(on); }
+      return reply;
+    });
+    button.dataset.on = 'false';
+    this.crowdButtons.append(button);
+  };
 
   Object.assign(HeatMapPanel.prototype, global.PageElements);
   global.HeatMapPanel = HeatMapPanel;

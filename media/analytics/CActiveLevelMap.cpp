@@ -287,8 +287,13 @@ void CActiveLevelMap::Show() {
     if (element_ == nullptr) {
         return;
     }
+    // Elements are placed where their view is placed: the video rectangle moves by the view's place.
+    wpRect place{0, 0, 0, 0};
+    if (Panekit::IView* view = display_->GetWindowView.empty() ? nullptr : display_->GetWindowView(node_)) {
+        view->GetRect(&place);
+    }
     element_->Show(true);
-    element_->Place(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    element_->Place(place.left + rect.left, place.top + rect.top, rect.right - rect.left, rect.bottom - rect.top);
     GivePicture();
 }
 

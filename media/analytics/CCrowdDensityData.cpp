@@ -27,6 +27,13 @@ void CCrowdDensityData::ClearCounts() {
     labels_.clear();
 }
 
+void CCrowdDensityData::ClearRegions() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    counts_.clear();
+    points_.clear();
+    labels_.clear();
+}
+
 bool CCrowdDensityData::OnDensityFrame(const unsigned char* data, long length, int stamp, int player) {
     const int size = static_cast<int>(std::clamp<long>(length, 0, 0x7FFFFFFF));
     PacketReader record(data, size);
@@ -98,6 +105,21 @@ bool CCrowdDensityData::TakeFrame(HeatMapImage::GridData& out) {
     const bool fresh = newFrame_;
     newFrame_ = false;
     return fresh;
+}
+
+void CCrowdDensityData::RescaleLabels(float sx, float sy) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < points_.size(); ++i) {
+        if (counts_[i] != kNone && IsSet(points_[i])) {
+            points_[i].x *= sx;
+            points_[i].y *= sy;
+        }
+    }
+}
+
+int CCrowdDensityData::FrameStamp() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return frame_.tag;
 }
 
 std::uint16_t CCrowdDensityData::regionCount() const {

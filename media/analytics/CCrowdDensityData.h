@@ -35,12 +35,20 @@ class CCrowdDensityData {
     void OnRegionRule(std::size_t index, const std::string& name, const std::vector<Panekit::wpPoint>& points,
                       float videoWidth, float videoHeight);
     void ClearCounts();
+    // Rules without regions: no region counts until the next frame brings them.
+    void ClearRegions();
 
     // The texts to draw: the total ("<total>:<n>") and each counted region with a label point
     // ("<name><people>:<n>").
     std::vector<Text> CountTexts(const std::string& totalWord, const std::string& peopleWord) const;
     // A copy of the grid and whether it is new since the last copy.
     bool TakeFrame(HeatMapImage::GridData& out);
+
+    // The window's video rectangle changed by these factors: every counted region's label point
+    // follows it.
+    void RescaleLabels(float sx, float sy);
+    // The stamp of the latest density frame.
+    int FrameStamp() const;
 
     std::uint16_t regionCount() const;
     bool HasLabelPoint(std::size_t index) const;

@@ -10,6 +10,7 @@
 #include "media/analytics/CReportMakerCtrl.h"
 #include "media/analytics/CAIHeatMapCtrl.h"
 #include "media/analytics/CActiveLevelMap.h"
+#include "media/analytics/CCrowdDistriCtrl.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/CShapeEleCtrl.h"
 #include "media/analytics/CTrafficCloseVideoCtrl.h"
@@ -228,8 +229,8 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CRadarPixelLineCtrl>, nullptr},
     {&LoadImplObject<CRadarPtzCalibrationCtrl>, nullptr},
     {&LoadLogged<CRadarHeatMapCtrl>, nullptr},
-    // CCrowdDistriCtrl (logs),
     {&LoadImplObject<CActiveLevelMap>, nullptr},
+    {&LoadLogged<CCrowdDistriCtrl>, nullptr},
     {&LoadLogged<CAIHeatMapCtrl>, nullptr},
     {&LoadLogged<CHeatMapCtrl>, nullptr},
     {&LoadLogged<CShapeEleCtrl>, nullptr},

@@ -259,6 +259,11 @@ bool PaneView::HasOverlay() const {
 }
 
 void PaneView::UpdateOverlayLayer() {
+    // A window ends with the thread that made it: a layer made while painting on a thread that has
+    // since ended is made again.
+    if (textLayer_ && !platform::Windows::isWindow(textLayer_->window())) {
+        textLayer_.reset();
+    }
     if (!textLayer_ && !HasOverlay()) {
         return;
     }

@@ -677,6 +677,52 @@ Json::Value SimDevice::PointTemperature(const Json::Value& params) const {
     return reply;
 }
 
+int SimDevice::LiveObjects(const std::string& service) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(std::count_if(instances_.begin(), instances_.end(),
+                                          [&](const auto& entry) { return entry.second.service == service; }));
+}
+
+Json::Value SimDevice::VideoStatRequest(const Json::Value& request, std::vector<StatisticsService::Message>& messages,
+                                        uint32_t& sidOut) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string method = request.get("method", "").asString();
+    const std::string call = method.substr(method.rfind('.') + 1);
+    const Json::Value& params = request["params"];
+    auto instance = instances_.find(request.get("object", 0).asInt());
+    if (instance == instances_.end() || instance->second.service != "videoStatServer") {
+        return Error(kRpcBadObject, "Invalid object");
+    }
+    const int channel = instance->second.channel;
+    if (const int code = statistics_.FaultOf(channel, call)) {
+        return Error(code, "Refused");
+    }
+    Json::Value reply;
+    reply["result"] = true;
+    if (call == "attachHeatMapProc") {
+        sidOut = nextHeatSid_++;
+        heatSids_[sidOut] = instance->first;
+        return reply;
+    }
+    const uint32_t sid = params.isObject() ? params.get("SID", 0).asUInt() : 0;
+    auto known = heatSids_.find(sid);
+    if (known == heatSids_.end() || known->second != instance->first) {
+        return Error(kRpcBadRequest, "Invalid SID");
+    }
+    sidOut = sid;
+    if (call == "detachHeatMapProc") {
+        heatSids_.erase(known);
+        return reply;
+    }
+    if (call != "getHeatMap") {
+        return Error(kRpcMethodNotFound, "Method not found");
+    }
+    if (!statistics_.HeatMapMessages(channel, params["condition"], sid, messages)) {
+        return Error(kRpcUnknownConfig, "No statistics");
+    }
+    return reply;
+}
+
 Json::Value SimDevice::FactoryInstance(const std::string& service, const Json::Value& params) {
     int channel = 0;
     if (params.isObject() && params["channel"].isIntegral()) {

@@ -120,6 +120,14 @@ class SimDevice {
     Json::Value AnswerWithAttachment(const Json::Value& request, const std::vector<uint8_t>& attachmentIn,
                                      std::vector<uint8_t>& attachmentOut);
 
+    // The video statistics service's subscription calls ("videoStatServer.attachHeatMapProc",
+    // "getHeatMap", "detachHeatMapProc") on one of its objects. An attach is answered with a new
+    // "SID" (sidOut); a data request fills the subscription's messages. A reply with "error" refuses.
+    Json::Value VideoStatRequest(const Json::Value& request, std::vector<StatisticsService::Message>& messages,
+                                 uint32_t& sidOut);
+    // Objects of a service made by "<service>.factory.instance" and not destroyed yet.
+    int LiveObjects(const std::string& service) const;
+
     // The event service: a scripted notification's "info", the next "PicID", what the device keeps.
     std::optional<Json::Value> SnapScript(int index) const;
     int SnapScriptCount() const;
@@ -199,6 +207,8 @@ class SimDevice {
     SnapService snap_;
     StatisticsService statistics_;
     int nextInstance_ = 1001;
+    uint32_t nextHeatSid_ = 7001;
+    std::map<uint32_t, int> heatSids_;  // SID -> the object it was attached on
     bool offline_ = false;
     std::atomic<bool> stalled_{false};
 };

@@ -548,6 +548,27 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
             }
         }
     }
+    // The video statistics service answers its subscriptions itself: a refusal is the call's failure.
+    const std::string method = parsed["method"].asString();
+    const bool videoStat = method.rfind("videoStatServer.", 0) == 0;
+    std::vector<StatisticsService::Message> heatMessages;
+    uint32_t heatSid = 0;
+    if (videoStat) {
+        Json::Value reply = device->VideoStatRequest(parsed, heatMessages, heatSid);
+        if (reply.isMember("error")) {
+            if (parsed.isMember("id")) {
+                reply["id"] = parsed["id"];
+            }
+            if (out->reply != nullptr && out->replySize > 0) {
+                WriteReply(CompactJson(reply), out->reply, out->replySize);
+            }
+            SetLastError(WirelinkApi::kErrorNotSupported);
+            return 0;
+        }
+        if (method == "videoStatServer.attachHeatMapProc") {
+            answer["params"]["SID"] = heatSid;
+        }
+    }
     if (out->reply != nullptr && out->replySize > 0) {
         WriteReply(CompactJson(answer), out->reply, out->replySize);
     }
@@ -569,6 +590,26 @@ int32_t Simulator::Attach(int32_t loginHandle, const WirelinkApi::AttachIn* in, 
             }
         }
         generation = attachGeneration_;
+    }
+    if (videoStat && method == "videoStatServer.attachHeatMapProc") {
+        std::lock_guard<std::mutex> lock(mutex_);
+        heatProcs_[heatSid] = handle;
+    }
+    if (videoStat && method == "videoStatServer.getHeatMap") {
+        // The data goes to the subscription the SID was handed out with, one message after another.
+        int32_t target = handle;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto proc = heatProcs_.find(heatSid);
+            if (proc != heatProcs_.end() && subscriptions_.count(proc->second) != 0) {
+                target = proc->second;
+            }
+        }
+        for (const StatisticsService::Message& message : heatMessages) {
+            dispatcher_.Post(SubscriptionDispatchKey(target), [this, target, message] {
+                DeliverNotification(target, message.text, message.bytes);
+            });
+        }
     }
     if (!behaviour.notification.empty()) {
         dispatcher_.Post(SubscriptionDispatchKey(handle), [this, handle, text = behaviour.notification] {
@@ -657,6 +698,7 @@ int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, 
                                      ? parsed["params"]["filter"]["Channels"]
                                      : Json::Value();
     int32_t removed = 0;
+    int32_t heatEnded = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& [handle, subscription] : subscriptions_) {
@@ -680,6 +722,31 @@ int32_t Simulator::Detach(int32_t loginHandle, const WirelinkApi::DetachIn* in, 
             }
         }
         subscriptions_.erase(removed);
+        // Leaving a heat-map subscription ends the subscription its SID was handed out with too.
+        if (parsed["method"].asString() == "videoStatServer.detachHeatMapProc") {
+            // Every data request of the SID made a subscription of its own.
+            std::erase_if(subscriptions_, [&](const auto& entry) {
+                return entry.second.loginHandle == loginHandle && entry.second.key == key;
+            });
+            auto proc = heatProcs_.find(key);
+            if (proc != heatProcs_.end()) {
+                if (removed == 0) {
+                    removed = proc->second;
+                } else {
+                    heatEnded = proc->second;
+                }
+                subscriptions_.erase(proc->second);
+                heatProcs_.erase(proc);
+            }
+        }
+    }
+    if (auto device = DeviceOfLogin(loginHandle); device && parsed["method"].asString() == "videoStatServer.detachHeatMapProc") {
+        std::vector<StatisticsService::Message> none;
+        uint32_t sid = 0;
+        device->VideoStatRequest(parsed, none, sid);
+    }
+    if (heatEnded != 0) {
+        dispatcher_.WaitForKey(SubscriptionDispatchKey(heatEnded));
     }
     Json::Value answer;
     answer["result"] = removed != 0;
@@ -1051,6 +1118,12 @@ int32_t Simulator::SendSnapEvent(const std::string& ip, int32_t port, int32_t in
     std::vector<uint8_t> attachment;
     SnapPictures::PaintReferences(info, attachment);
     return PostSnapNotification(device, info, attachment);
+}
+
+int32_t Simulator::LiveObjects(const std::string& ip, int32_t port, const std::string& service) {
+    EnsureDevicesLoaded();
+    auto device = FindDevice(ip, port);
+    return device == nullptr ? -1 : device->LiveObjects(service);
 }
 
 bool Simulator::SnapState(const std::string& ip, int32_t port, std::string& text) {

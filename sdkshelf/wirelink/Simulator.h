@@ -127,6 +127,7 @@ class Simulator {
     int32_t SendSnapEvent(const std::string& ip, int32_t port, int32_t index, const char* infoText);
     // What the device's event services keep; false for an unknown device.
     bool SnapState(const std::string& ip, int32_t port, std::string& text);
+    int32_t LiveObjects(const std::string& ip, int32_t port, const std::string& service);
     int32_t DropDevice(const std::string& ip, int32_t port, bool drop);
     int32_t StallDevice(const std::string& ip, int32_t port, bool stalled);
     int32_t SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
@@ -150,6 +151,8 @@ class Simulator {
         WirelinkApi::TalkFormat talkFormat{};
         int32_t talkTransfer = 0;
     };
+    // Heat-map subscriptions by the SID the device handed out: SID -> attach handle.
+    std::map<uint32_t, int32_t> heatProcs_;
     struct Subscription {
         int32_t attachHandle;
         int32_t loginHandle;

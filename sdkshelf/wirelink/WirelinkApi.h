@@ -613,6 +613,9 @@ WIRELINK_API int32_t WIRELINK_Sim_SendSnapEvent(const char* ip, int32_t port, in
 // picture in hexadecimal). Copies at most size - 1 bytes and a terminator;
 // answers the full length, -1 for an unknown device.
 WIRELINK_API int32_t WIRELINK_Sim_SnapState(const char* ip, int32_t port, char* buffer, int32_t size);
+// How many objects of a service ("HeatMap", "videoStatServer", ...) the device made and has not
+// destroyed; -1 for an unknown device.
+WIRELINK_API int32_t WIRELINK_Sim_LiveObjects(const char* ip, int32_t port, const char* service);
 }
 
 namespace WirelinkApi::Fn {

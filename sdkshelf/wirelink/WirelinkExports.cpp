@@ -720,4 +720,8 @@ int32_t WIRELINK_Sim_SnapState(const char* ip, int32_t port, char* buffer, int32
     });
 }
 
+int32_t WIRELINK_Sim_LiveObjects(const char* ip, int32_t port, const char* service) {
+    return Guarded(-1, [&] { return ip == nullptr || service == nullptr ? -1 : Sim().LiveObjects(ip, port, service); });
+}
+
 }  // extern "C"

@@ -23,3 +23,6 @@ endif()
 pp_test(CrowdDensityTest
   SOURCES tests/CCrowdDensityDataTest.cpp
   LIBS media_analytics platform)
+if(TARGET Avcore)
+  pp_e2e_test(analytics_heatmap_ai_activity ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/heatmap-ai-activity.test.js)
+endif()

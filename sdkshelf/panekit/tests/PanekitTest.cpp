@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/DynamicLibrary.h"
@@ -698,6 +699,32 @@ TEST_F(PanekitTest, ImageElementBitmapsLieOverTheVideoAndClear) {
     EXPECT_EQ(videoPainted().pixel(110, 60), platform::rgb(0, 0, 200)) << "cleared";
     std::remove(notBitmap.c_str());
     rmdir(folder);
+}
+
+// The layer an image element lies in is made by the thread that paints; when that thread has
+// ended (and its windows with it) the next paint makes the layer again.
+TEST_F(PanekitTest, ImageElementsShowAfterTheThreadThatFirstPaintedThemEnded) {
+    Panekit::IView* video = AttachedView("videoview", 10);
+    video->Place(0, 0, 120, 60);
+    Panekit::IElement* image = video->CreateElement("ImageShape");
+    ASSERT_NE(image, nullptr);
+    image->Place(0, 0, 60, 30);
+    std::vector<unsigned char> rows(4 * 3 * 2);
+    for (std::size_t i = 0; i < rows.size(); i += 3) {
+        rows[i + 1] = 200;  // green
+    }
+    ASSERT_TRUE(image->SetPicture(rows.data(), 4, 2, 24, ".bmp", video->GetNativeWindow()));
+    std::thread([video] { video->Redraw(true); }).join();
+    for (std::size_t i = 0; i < rows.size(); i += 3) {
+        rows[i + 1] = 0;
+        rows[i + 2] = 200;  // red
+    }
+    ASSERT_TRUE(image->SetPicture(rows.data(), 4, 2, 24, ".bmp", video->GetNativeWindow()));
+    video->Redraw(true);
+    Windows::withRaster(video->GetNativeWindow(), [](platform::Raster& r) { r.fill(platform::rgb(0, 0, 200)); });
+    const platform::Raster screen = platform::Screen::compose();
+    EXPECT_EQ(screen.pixel(100 + 10, 50 + 10), platform::rgb(200, 0, 0)) << "the new picture over the video";
+    EXPECT_EQ(screen.pixel(100 + 90, 50 + 40), platform::rgb(0, 0, 200)) << "the video beside it";
 }
 
 // A transparent view leaves out its key colour (mode 1) or lies over at its alpha (mode 2).

@@ -30,7 +30,9 @@ inline const char* kDevices = R"({
       ],
       "files": {"/pic/1.jpg": "JPEGDATA", "/pic/empty.jpg": ""},
       "statistics": [{"channel": 1, "from": "2023-05-01 10:00:00", "to": "2023-05-01 11:00:00",
-                      "width": 2, "height": 2, "values": [200, 0, 0, 9], "groups": [3, 0, 7]}]
+                      "width": 2, "height": 2, "values": [200, 0, 0, 9], "groups": [3, 0, 7],
+                      "counts": [12, 0, 0, 3], "trackSpace": [640, 480],
+                      "tracks": [{"id": 5, "points": [[100, 200], [300, 400]]}]}]
     },
     {"address": "10.0.0.6", "port": 37777, "user": "admin", "password": "other", "rights": ["Monitor_01"],
      "registration": "REG-6"}

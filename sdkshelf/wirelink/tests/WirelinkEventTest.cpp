@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <unistd.h>
 
@@ -293,6 +294,140 @@ TEST_F(WirelinkEventTest, ARadarSendsItsCalibrationOutlineUntilTheDetach) {
     const size_t after = received.Count();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // several periods: nothing more may come
     EXPECT_EQ(received.Count(), after);
+}
+
+}  // namespace
+
+namespace {
+
+class WirelinkVideoStatTest : public WirelinkEventTest {
+  protected:
+    static Json::Value Send(int32_t login, const std::string& request) {
+        std::string reply(1024, '\0');
+        if (WIRELINK_TransmitInfoForWeb(login, request.c_str(), static_cast<int32_t>(request.size()), reply.data(),
+                                        1023, 0, 1000) == 0) {
+            return Json::Value();
+        }
+        Json::Value parsed;
+        Json::Reader().parse(reply.c_str(), parsed);
+        return parsed;
+    }
+    static std::string Object(int32_t login) {
+        return std::to_string(Send(login, R"({"method":"videoStatServer.factory.instance","params":{"channel":1}})")
+                                  ["result"].asInt());
+    }
+    static std::string Condition(const std::string& type, const std::string& day = "2023-05-01") {
+        return R"({"PlanID":0,"StartTime":")" + day + R"( 10:00:00","EndTime":")" + day + R"( 11:00:00","HeatMapType":")" +
+               type + R"("})";
+    }
+    static std::uint32_t U32(const std::string& bytes, std::size_t at) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, 4);
+        return value;
+    }
+};
+
+TEST_F(WirelinkVideoStatTest, AHeatMapRequestStreamsTheCountsLineBlocksThenAnEndToTheAttachedProc) {
+    const int32_t login = LoginAdmin();
+    const std::string object = Object(login);
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "videoStatServer"), 1);
+    Received received;
+    std::string reply;
+    const int32_t proc = Attach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.attachHeatMapProc","params":{"proc":55}})",
+                                received, &reply);
+    ASSERT_GT(proc, 0);
+    Json::Value attached;
+    Json::Reader().parse(reply, attached);
+    const std::uint32_t sid = attached["params"]["SID"].asUInt();
+    ASSERT_GT(sid, 0u) << reply;
+    const std::string sidText = std::to_string(sid);
+    ASSERT_GT(Attach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.getHeatMap","params":{"SID":)" + sidText +
+                                R"(,"condition":)" + Condition("HumanStatistics") + "}}",
+                     received, &reply),
+              0)
+        << reply;
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    ASSERT_EQ(received.Count(), 2u) << "two lines in one block, then the end";
+    EXPECT_EQ(received.handles[0], proc);
+    EXPECT_NE(received.texts[0].find("\"HeatMapType\":\"HumanStatistics\""), std::string::npos) << received.texts[0];
+    const std::string& block = received.attachments[0];
+    ASSERT_EQ(block.size(), 32u + 2 * (8 + 4 * 2));
+    EXPECT_EQ(U32(block, 8), 2u);
+    EXPECT_EQ(U32(block, 12), 2u);
+    EXPECT_EQ(U32(block, 16), 2u | (2u << 16));
+    EXPECT_EQ(U32(block, 32 + 8), 12u);
+    EXPECT_EQ(U32(block, 32 + 16 + 8 + 4), 3u);
+    EXPECT_EQ(U32(received.attachments[1], 12), 0u);
+    // Tracks of the same span; outside it none, and the total says so.
+    Attach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.getHeatMap","params":{"SID":)" + sidText +
+                      R"(,"condition":)" + Condition("HumanTrack") + "}}",
+           received);
+    Attach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.getHeatMap","params":{"SID":)" + sidText +
+                      R"(,"condition":)" + Condition("HumanTrack", "2023-06-01") + "}}",
+           received);
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    ASSERT_EQ(received.Count(), 5u);
+    const std::string& tracks = received.attachments[2];
+    ASSERT_EQ(tracks.size(), 32u + 8 + 2 * 4);
+    EXPECT_EQ(U32(tracks, 8), 1u);
+    EXPECT_EQ(U32(tracks, 32), 5u);
+    EXPECT_EQ(U32(tracks, 40), (100u << 16) | 200u);
+    EXPECT_EQ(U32(received.attachments[4], 8), 0u);
+    // A request with a SID the device never gave is refused.
+    EXPECT_EQ(Attach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.getHeatMap","params":{"SID":1,"condition":)" +
+                                Condition("HumanStatistics") + "}}",
+                     received, &reply),
+              0);
+    EXPECT_NE(reply.find("\"error\""), std::string::npos);
+    // Leaving ends the proc's subscription too: nothing reaches it afterwards.
+    EXPECT_EQ(Detach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.detachHeatMapProc","params":{"SID":)" + sidText + "}}"),
+              1);
+    EXPECT_EQ(WIRELINK_Sim_InjectEvent("10.0.0.5", 0, R"({"method":"client.notify","params":{"proc":55}})", nullptr, 0), 0);
+    EXPECT_TRUE(Send(login, R"({"method":"videoStatServer.destroy","params":null,"object":)" + object + "}")["result"].asBool());
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "videoStatServer"), 0);
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.99", 37777, "videoStatServer"), -1);
+}
+
+TEST_F(WirelinkVideoStatTest, ARecordsErrorRefusesTheDataRequestWithItsCode) {
+    std::string devices = WirelinkTesting::kDevices;
+    const std::string groups = R"("groups": [3, 0, 7],)";
+    devices.replace(devices.find(groups), groups.size(), groups + R"( "errors": {"getHeatMap": 318963713},)");
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(devices.c_str()), 1);
+    const int32_t login = LoginAdmin();
+    const std::string object = Object(login);
+    Received received;
+    std::string reply;
+    ASSERT_GT(Attach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.attachHeatMapProc","params":{"proc":56}})",
+                     received, &reply),
+              0);
+    Json::Value attached;
+    Json::Reader().parse(reply, attached);
+    EXPECT_EQ(Attach(login, R"({"object":)" + object + R"(,"method":"videoStatServer.getHeatMap","params":{"SID":)" +
+                                std::to_string(attached["params"]["SID"].asUInt()) + R"(,"condition":)" +
+                                Condition("HumanStatistics") + "}}",
+                     received, &reply),
+              0);
+    Json::Value refused;
+    Json::Reader().parse(reply, refused);
+    EXPECT_EQ(refused["error"]["code"].asInt(), 318963713) << reply;
+    ASSERT_EQ(WIRELINK_Sim_WaitEventsIdle(2000), 1);
+    EXPECT_EQ(received.Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WirelinkVideoStatTest, HeatMapObjectsAreCountedUntilDestroyed) {
+    const int32_t login = LoginAdmin();
+    const std::string first = std::to_string(Send(login, R"({"method":"HeatMap.factory.instance","params":{"channel":1}})")["result"].asInt());
+    Send(login, R"({"method":"HeatMap.factory.instance","params":{"channel":0}})");
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "HeatMap"), 2);
+    EXPECT_TRUE(Send(login, R"({"method":"HeatMap.destroy","params":null,"object":)" + first + "}")["result"].asBool());
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "HeatMap"), 1);
+    // Destroyed once is gone: a second destroy is refused and counts nothing.
+    EXPECT_FALSE(Send(login, R"({"method":"HeatMap.destroy","params":null,"object":)" + first + "}")["result"].asBool());
+    EXPECT_EQ(WIRELINK_Sim_LiveObjects("10.0.0.5", 37777, "HeatMap"), 1);
 }
 
 }  // namespace
