@@ -28,9 +28,12 @@ CCrowdDistriCtrl::CCrowdDistriCtrl(const ComponentContext* context) {
     click_.bind(this, &C::OnButtonClicked);
     detection_.bind(this, &C::OnDetectionData);
     status_.bind(this, &C::OnPlayerStatus);
+    // Page method "SetCrowdDsitriAlhpa": the crowd map's opacity alpha (0 to 255) kept; false outside that range.
     bindings_.RegisterMethod("SetCrowdDsitriAlhpa", 0, MakeComMethod(this, &C::SetCrowdDsitriAlhpa, "alpha"));
+    // Page method "SetVisibleRegion": the part of the video (left, top, right, bottom) the crowd maps may cover; true.
     bindings_.RegisterMethod("SetVisibleRegion", 0,
                              MakeComMethod(this, &C::SetVisibleRegion, "left", "top", "right", "bottom"));
+    // Page method "EnableCrowdDistriMap": the crowd-density map over the live video of window nodeIndex (or of player playerID there) on (enable) or off; false when the window plays nothing or has no map to turn off.
     bindings_.RegisterMethod("EnableCrowdDistriMap", 0, MakeComMethod(this, &C::EnableOnNode, "nodeIndex", "enable"));
     bindings_.RegisterMethod("EnableCrowdDistriMap", 0,
                              MakeComMethod(this, &C::EnableOnNodeForPlayer, "nodeIndex", "enable", "playerID"));
@@ -215,6 +218,7 @@ void CCrowdDistriCtrl::SendButtonVisibility(int node, bool visible) {
     params["nodeIndex"] = PageIndexOf(node);
     params["name"] = "CrowdDistriMap";
     params["visible"] = visible;
+    // Page event "SetVisibilityOfButton" {nodeIndex, name, visible}: asks the page to show (visible) or hide its button name ("CrowdDistriMap") for window nodeIndex.
     FirePageEventWhileAlive(context_, alive_, "SetVisibilityOfButton", params);
 }
 
