@@ -13,9 +13,7 @@ let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
 const CAMERA = { ip: '192.168.1.110', svrPort: 37777, userName: 'admin', password: 'admin123', rtspPort: 554, protocol: 'TCP' };
-const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
-const PAGE_TOP = 80;
-const AREA = { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height };
+const { VIDEO, PAGE_TOP, AREA } = require('./lib/grid-screen');
 const STRIP = 16;  // the tool bar strip at the top of a window
 
 // The mean colour of a box (screen pixels) sampled every 4 pixels.

@@ -16,18 +16,7 @@ const { CHANNEL_COLOURS, DEVICE, waitForChannelPictures } = require('../../../..
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
-const VIDEO = { left: 0, top: 0, width: 640, height: 480 };
-const PAGE_TOP = 80;
-const AREA = { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height };
-
-// A point of window `node` of the 2 x 2 grid at fractions (fx, fy) of the window.
-function pointIn(node, fx, fy) {
-  return { x: Math.round(AREA.left + (node % 2 + fx) * AREA.width / 2),
-           y: Math.round(AREA.top + (Math.floor(node / 2) + fy) * AREA.height / 2) };
-}
-
-// Hot ramp colours: red full, blue low (yellow through red).
-function isHot(pixel) { return pixel[0] > 180 && pixel[2] < 90 && pixel[0] - pixel[2] > 120; }
+const { VIDEO, AREA, pointIn, isHot } = require('./lib/grid-screen');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
