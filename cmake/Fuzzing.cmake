@@ -11,9 +11,15 @@ include_guard(GLOBAL)
 
 set(PP_FUZZ_SECONDS 60 CACHE STRING "How long each fuzz target runs in its fuzz-labelled test, in seconds")
 
+# `fuzz` builds every fuzz target (make fuzz).
+if(NOT TARGET fuzz)
+  add_custom_target(fuzz)
+endif()
+
 function(pp_fuzz_target name)
   cmake_parse_arguments(FUZZ "" "CORPUS" "SOURCES;LIBS;COVERAGE_OF" ${ARGN})
   add_executable(${name} ${FUZZ_SOURCES})
+  add_dependencies(fuzz ${name})
   target_link_libraries(${name} PRIVATE ${FUZZ_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(found ${CMAKE_BINARY_DIR}/fuzz-found/${name})
