@@ -13,7 +13,8 @@
 namespace {
 
 struct Component {
-    int Add(int a, int b) { return a + b; }
+    // Wraps: a number beyond an int arrives as the largest one.
+    int Add(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
     bool Name(const char* text) { return text != nullptr; }
     std::string Echo(std::string text) { return text; }
     // Finite: the JSON reader refuses the 1e+9999 the writer gives for an infinity (a browser reads it).
