@@ -85,13 +85,14 @@ endfunction()
 # that the e2e_node fixture installs, runs alone among the end-to-end tests (one launcher at a time)
 # and is skipped (exit 77) while something it drives is not built, or when node is not installed.
 find_program(PP_NODE_EXECUTABLE node)
-# Against a sanitized launcher (make asan, make tsan) a test has three times the time, the launcher
-# 60 s to end (its leak check runs at exit), and a sanitizer report fails the test.
+# Against a sanitized launcher (make asan, make tsan) a test has three times the time and its limits
+# on answer times are three times as long, the launcher has 60 s to end (its leak check runs at
+# exit), and a sanitizer report fails the test.
 set(PP_E2E_TIMEOUT 120)
 set(PP_E2E_ENVIRONMENT "")
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   set(PP_E2E_TIMEOUT 360)
-  set(PP_E2E_ENVIRONMENT "PP_E2E_DEADLINE_S=350;PP_E2E_STOP_S=60;")
+  set(PP_E2E_ENVIRONMENT "PP_E2E_DEADLINE_S=350;PP_E2E_STOP_S=60;PP_E2E_SLOWDOWN=3;")
 endif()
 function(pp_e2e_test name script)
   if(PP_NODE_EXECUTABLE)

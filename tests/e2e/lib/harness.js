@@ -87,6 +87,9 @@ for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) 
 const SANITIZER_REPORT = /^(==[0-9]+==ERROR: [A-Za-z]+Sanitizer|WARNING: ThreadSanitizer:|SUMMARY: [A-Za-z]+Sanitizer:|.*: runtime error: )/;
 const sanitizerReports = [];
 const STOP_GRACE_MS = Number(process.env.PP_E2E_STOP_S || 5) * 1000;
+// How much slower than a release build the launcher runs: limits on how long an answer may take
+// are multiplied by it (3 under the sanitizers, whose checks are not about speed).
+const SLOWDOWN = Number(process.env.PP_E2E_SLOWDOWN || 1);
 process.on('exit', () => {
   if (sanitizerReports.length === 0) { return; }
   console.log('FAIL the launcher\'s sanitizer reports (' + sanitizerReports.length + '), the first: ' + sanitizerReports[0]);
@@ -487,6 +490,6 @@ async function runChecks(checks) {
   return failed === 0;
 }
 
-module.exports = { KEY, GREETING, SKIP, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
+module.exports = { KEY, GREETING, SKIP, SLOWDOWN, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
                    httpRequest, screenPicture, waitForScreen, nearColour, countPixels, screenInput };
