@@ -432,6 +432,7 @@ async function screenPicture(port) {
 // Asks for the screen picture until `test(picture)` holds (the screen is composed a few times a
 // second); the last picture otherwise, with `error` set.
 async function waitForScreen(port, test, timeoutMs = 10000) {
+  timeoutMs *= SLOWDOWN;
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const picture = await screenPicture(port);
