@@ -342,8 +342,8 @@ async function openPageClient(WebSocket, port, opened) {
 class PageSession {
   constructor(socket, { waitMs = 10000, callMs = 15000 } = {}) {
     this.socket = socket;
-    this.waitMs = waitMs;
-    this.callMs = callMs;
+    this.waitMs = waitMs * SLOWDOWN;
+    this.callMs = callMs * SLOWDOWN;
     this.nextId = 1;
     this.replies = new Map();
     this.events = [];
