@@ -2,6 +2,7 @@
 // page rectangle, and the following of the browser through a window-event hook. Component thread.
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ constexpr std::size_t kNameBufferSize = 260;
 // The window colour of the class background.
 constexpr platform::ColorRef kWindowColour = platform::rgb(255, 255, 255);
 
-// One per plugin in Chrome mode; used on the component thread only.
+// One per plugin in Chrome mode. The list is the process's: each plugin adds and removes its own
+// from its component thread, so the list is used under HookMutex().
 struct BrowserHook {
     HWND videoWindow;
     HWND renderWindow;
@@ -39,6 +41,11 @@ struct BrowserHook {
 std::vector<BrowserHook>& HookList() {
     static std::vector<BrowserHook> hooks;
     return hooks;
+}
+
+std::mutex& HookMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::string ClassNameOf(HWND window) {
@@ -100,7 +107,11 @@ void WinEventHookProc(platform::EventHook hook, std::uint32_t event, HWND window
         return;
     }
     // Sending may change the list (a window procedure can end a plugin): walk a copy.
-    std::vector<BrowserHook> entries = HookList();
+    std::vector<BrowserHook> entries;
+    {
+        const std::lock_guard<std::mutex> lock(HookMutex());
+        entries = HookList();
+    }
     for (BrowserHook& entry : entries) {
         if (entry.hook != hook) {
             continue;
@@ -108,9 +119,12 @@ void WinEventHookProc(platform::EventHook hook, std::uint32_t event, HWND window
         if (event == platform::EVENT_OBJECT_PARENTCHANGE && window == entry.renderWindow) {
             HWND newParent = Windows::parent(entry.renderWindow);
             if (newParent != entry.watchedWindow) {
-                for (BrowserHook& live : HookList()) {
-                    if (live.hook == hook && live.videoWindow == entry.videoWindow) {
-                        live.watchedWindow = newParent;
+                {
+                    const std::lock_guard<std::mutex> lock(HookMutex());
+                    for (BrowserHook& live : HookList()) {
+                        if (live.hook == hook && live.videoWindow == entry.videoWindow) {
+                            live.watchedWindow = newParent;
+                        }
                     }
                 }
                 Windows::send(entry.videoWindow, CPlugin::kRenderParentChangedMessage, 0, 0);
@@ -130,18 +144,26 @@ bool RegHook(HWND watchedWindow, HWND videoWindow, HWND renderWindow) {
     if (hook == nullptr) {
         return false;
     }
+    const std::lock_guard<std::mutex> lock(HookMutex());
     HookList().push_back(BrowserHook{videoWindow, renderWindow, watchedWindow, hook});
     return true;
 }
 
 void RemoveWinEventHook(HWND videoWindow) {
-    std::vector<BrowserHook>& hooks = HookList();
-    for (auto it = hooks.begin(); it != hooks.end(); ++it) {
-        if (it->videoWindow == videoWindow && it->hook != nullptr) {
-            Windows::unhookEvent(it->hook);
-            hooks.erase(it);
-            return;
+    platform::EventHook removed = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(HookMutex());
+        std::vector<BrowserHook>& hooks = HookList();
+        for (auto it = hooks.begin(); it != hooks.end(); ++it) {
+            if (it->videoWindow == videoWindow && it->hook != nullptr) {
+                removed = it->hook;
+                hooks.erase(it);
+                break;
+            }
         }
+    }
+    if (removed != nullptr) {
+        Windows::unhookEvent(removed);
     }
 }
 

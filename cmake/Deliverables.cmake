@@ -35,6 +35,12 @@ set(PP_TEST_ENVIRONMENT
   XDG_DATA_HOME=${PP_TEST_HOME}/data
   XDG_CONFIG_HOME=${PP_TEST_HOME}/config
   PP_NAMED_OBJECTS_DIR=${PP_TEST_HOME}/objects)
+# Under the sanitizers dlopen is intercepted, and the loader then looks for a bare file name on the
+# interceptor's paths instead of those of the library that asked (whose run path holds the install
+# folder): the install folders go on the search path, where the run path would have found them.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  list(APPEND PP_TEST_ENVIRONMENT LD_LIBRARY_PATH=${PP_OUT_DIR}:${PP_SDKSHELF_DIR})
+endif()
 
 # Test code carries line tables only: full debug information costs a third of a test's compile time,
 # and the deliverables it links keep theirs.
@@ -79,6 +85,15 @@ endfunction()
 # that the e2e_node fixture installs, runs alone among the end-to-end tests (one launcher at a time)
 # and is skipped (exit 77) while something it drives is not built, or when node is not installed.
 find_program(PP_NODE_EXECUTABLE node)
+# Against a sanitized launcher (make asan, make tsan) a test has three times the time and its limits
+# on answer times are three times as long, the launcher has 60 s to end (its leak check runs at
+# exit), and a sanitizer report fails the test.
+set(PP_E2E_TIMEOUT 120)
+set(PP_E2E_ENVIRONMENT "")
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  set(PP_E2E_TIMEOUT 360)
+  set(PP_E2E_ENVIRONMENT "PP_E2E_DEADLINE_S=350;PP_E2E_STOP_S=60;PP_E2E_SLOWDOWN=3;")
+endif()
 function(pp_e2e_test name script)
   if(PP_NODE_EXECUTABLE)
     set(node ${PP_NODE_EXECUTABLE})
@@ -90,7 +105,7 @@ function(pp_e2e_test name script)
     LABELS e2e
     FIXTURES_REQUIRED e2e_node
     SKIP_RETURN_CODE 77
-    TIMEOUT 120
+    TIMEOUT ${PP_E2E_TIMEOUT}
     RESOURCE_LOCK pushport_e2e
-    ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR};NODE_PATH=${CMAKE_BINARY_DIR}/e2e/node_modules;${PP_TEST_ENVIRONMENT}")
+    ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR};NODE_PATH=${CMAKE_BINARY_DIR}/e2e/node_modules;${PP_E2E_ENVIRONMENT}${PP_TEST_ENVIRONMENT}")
 endfunction()

@@ -1,6 +1,7 @@
 // Fuzz target: any text as a page call into the dispatcher, as the bus and the page host pass them
 // on, over overloads of every parameter kind. The first byte picks the host's options; the rest is
 // the request. Whatever the dispatcher sends back must be one JSON object.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,10 +13,15 @@
 namespace {
 
 struct Component {
-    int Add(int a, int b) { return a + b; }
+    // Wraps: a number beyond an int arrives as the largest one.
+    int Add(int a, int b) { return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b)); }
     bool Name(const char* text) { return text != nullptr; }
     std::string Echo(std::string text) { return text; }
-    double Scale(double value, float factor, bool round) { return round ? value : value * factor; }
+    // Finite: the JSON reader refuses the 1e+9999 the writer gives for an infinity (a browser reads it).
+    double Scale(double value, float factor, bool round) {
+        const double scaled = round ? value : value * factor;
+        return std::isfinite(scaled) ? scaled : 0.0;
+    }
     long long Wide(long long value, unsigned int count) { return count == 0 ? 0 : value; }
     bool Window(Json::Value params) { return params.isObject(); }
     bool WithId(int value, int id) { return value == id; }

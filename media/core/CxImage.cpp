@@ -17,6 +17,13 @@
 namespace {
 
 constexpr int kMaxSide = 1 << 15;
+// A picture's pixels are allocated before its data is read, and a header of a few bytes can name a
+// picture of gigabytes: beyond this many pixels (8192 x 8192) decoding fails instead.
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+
+bool SidesFit(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+}
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -262,11 +269,14 @@ bool CxImage::DecodeBmp(const uint8_t* buffer, uint32_t size) {
     const int rawHeight = static_cast<int32_t>(Le32(buffer + 22));
     const int bits = Le16(buffer + 28);
     const uint32_t compression = Le32(buffer + 30);
-    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || compression != 0 ||
+    // A top-down picture has a negative height; the smallest int has no positive one, so the side
+    // is taken in 64 bits before it is checked.
+    const int64_t side = rawHeight < 0 ? -static_cast<int64_t>(rawHeight) : rawHeight;
+    if (width <= 0 || !SidesFit(static_cast<uint64_t>(width), static_cast<uint64_t>(side)) || compression != 0 ||
         (bits != 24 && bits != 32 && bits != 16)) {
         return false;
     }
+    const int height = static_cast<int>(side);
     const uint64_t rowBytes = static_cast<uint64_t>(Avcore::BmpRowBytes(width, bits));
     if (offset > size || rowBytes * height > size - offset) {
         return false;
@@ -319,6 +329,10 @@ bool CxImage::DecodeJpeg(const uint8_t* buffer, uint32_t size) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, buffer, size);
     jpeg_read_header(&info, TRUE);
+    if (!SidesFit(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&info);
     width_ = static_cast<int>(info.output_width);
@@ -373,7 +387,7 @@ bool CxImage::DecodePng(const uint8_t* buffer, uint32_t size) {
         return false;
     }
     image.format = PNG_FORMAT_BGR;
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    if (!SidesFit(image.width, image.height)) {
         png_image_free(&image);
         return false;
     }

@@ -119,11 +119,13 @@ bool CElevatorAccessControl::RuleEnabled(int playerId) const {
     return analysis_ && !analysis_->IsRuleEnabled.empty() && analysis_->IsRuleEnabled(playerId);
 }
 
-bool CElevatorAccessControl::OnAnalysisData(int playerId, char* text, long type, long, long lengthB, void*) {
+bool CElevatorAccessControl::OnAnalysisData(int playerId, char* text, long type, long lengthA, long lengthB,
+                                            void*) {
     if (type != 5 || text == nullptr || !RuleEnabled(playerId)) {
         return false;
     }
-    const std::string copy(text, static_cast<size_t>(std::max(0L, lengthB)));
+    // The text's length (B) never reaches past the packet's (A).
+    const std::string copy(text, static_cast<size_t>(std::clamp(lengthB, 0L, std::max(0L, lengthA))));
     Json::Value root;
     if (!Foundation::ParseJson(copy.c_str(), root) || !root.isObject() || !root.isMember("VideoAnalyseRule")) {
         return false;

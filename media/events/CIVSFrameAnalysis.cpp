@@ -435,9 +435,11 @@ bool CIVSFrameAnalysis::OnAnalysisData(int, char* buffer, long type, long length
     const int b = static_cast<int>(lengthB);
     switch (type) {
         case 5: {
-            // The text is copied so that it ends within its length whatever the buffer holds.
-            const std::string text(buffer, static_cast<size_t>(std::max(0, b)));
-            if (!RouteJson(port, text.c_str(), b, value)) {
+            // The text is copied so that it ends within its length whatever the buffer holds; its
+            // length (B) never reaches past the packet's (A).
+            const int length = std::clamp(b, 0, std::max(0, a));
+            const std::string text(buffer, static_cast<size_t>(length));
+            if (!RouteJson(port, text.c_str(), length, value)) {
                 FeedRules(port, text.c_str(), value);
             }
             FeedAlarms(port, text.c_str());

@@ -19,6 +19,7 @@ CWinEventManager::CWinEventManager(const ComponentContext* context) : records_(k
 
 CWinEventManager::~CWinEventManager() {
     bindings_.Release();
+    Unbind();
 }
 
 void CWinEventManager::OnInterfaceInstantiation() {
@@ -29,6 +30,26 @@ void CWinEventManager::OnInterfaceInstantiation() {
     set->RegisterWinEventHandler.bind(this, &CWinEventManager::RegisterWinEventHandler);
     set->UnregisterWinEventHandler.bind(this, &CWinEventManager::UnregisterWinEventHandler);
     set->QueueWinEvent.bind(this, &CWinEventManager::QueueWinEvent);
+    set_ = set;
+}
+
+void CWinEventManager::Unbind() {
+    if (!set_) {
+        return;
+    }
+    using Set = Partsdeck::IWinEventManagerSet;
+    if (set_->RegisterWinEventHandler ==
+        decltype(Set::RegisterWinEventHandler)(this, &CWinEventManager::RegisterWinEventHandler)) {
+        set_->RegisterWinEventHandler.clear();
+    }
+    if (set_->UnregisterWinEventHandler ==
+        decltype(Set::UnregisterWinEventHandler)(this, &CWinEventManager::UnregisterWinEventHandler)) {
+        set_->UnregisterWinEventHandler.clear();
+    }
+    if (set_->QueueWinEvent == decltype(Set::QueueWinEvent)(this, &CWinEventManager::QueueWinEvent)) {
+        set_->QueueWinEvent.clear();
+    }
+    set_.reset();
 }
 
 bool CWinEventManager::RegisterWinEventHandler(int windowId, Foundation::IWinEventHandler* handler) {

@@ -6,6 +6,7 @@
 
 #include "framework/ComponentContext.h"
 #include "framework/ITask.h"
+#include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IWinEventManagerSet.h"
 #include "media/core/HostBindings.h"
@@ -47,9 +48,13 @@ class CWinEventManager {
 
     void OnInterfaceInstantiation();
     void OnImplComLoaded() {}
+    // Empties the set's functions that are still this manager's own: a component released after it
+    // (the registry frees the newest first) then finds none instead of a dangling one.
+    void Unbind();
     void Grow();
 
     ComponentContext context_{};
+    Foundation::CSharedPtr<Partsdeck::IWinEventManagerSet> set_;
     std::atomic<int> readIndex_{0};
     std::atomic<int> writeIndex_{0};
     int capacity_ = kGrowthStep;

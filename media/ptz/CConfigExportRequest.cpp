@@ -147,10 +147,14 @@ bool CConfigExportRequest::StartExport(const std::string& sessionId, const std::
     const std::string host = address != nullptr ? address : "";
     // The device's own session ID, when the page's customer text names one, replaces the page's.
     std::string cookie = sessionId;
-    Json::Value& table = GetUrlConverterTable();
-    ParseUrlConverter(
-        customer_ && !customer_->GetCustomerInfo.empty() ? customer_->GetCustomerInfo() : nullptr, table);
-    GetSessionId(table, cookie);
+    const char* customerText =
+        customer_ && !customer_->GetCustomerInfo.empty() ? customer_->GetCustomerInfo() : nullptr;
+    {
+        const std::unique_lock<std::mutex> lock = LockUrlConverterTable();
+        Json::Value& table = GetUrlConverterTable();
+        ParseUrlConverter(customerText, table);
+        GetSessionId(table, cookie);
+    }
     if (host.empty() || HasLineBreak(host) || !IsCookieValue(cookie)) {
         LogRefusal("no device address or no valid session ID");
         return false;

@@ -144,12 +144,15 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, 
         return 0;
     }
     auto download = std::make_unique<CHttpFileDownloader>(&context_);
-    Json::Value& table = GetUrlConverterTable();
     const char* customerText =
         customer_ && !customer_->GetCustomerInfo.empty() ? customer_->GetCustomerInfo() : "";
-    ParseUrlConverter(customerText, table);
     std::string url = urlPrefix;
-    GetConfigImportUrl(table, url);
+    {
+        const std::unique_lock<std::mutex> lock = LockUrlConverterTable();
+        Json::Value& table = GetUrlConverterTable();
+        ParseUrlConverter(customerText, table);
+        GetConfigImportUrl(table, url);
+    }
     if (!download->Start(static_cast<int>(deviceID), remotePath, saveFolder.c_str(), prefix, format,
                          url.c_str())) {
         download->Reset();

@@ -140,7 +140,10 @@ bool CHttpFileDownloader::BuildRequest(const std::string& url, const std::string
                        "\r\nConnection: Keep-Alive\r\nUser-Agent: RIRODOZ 1.0\r\n";
     if (url.find(kCookieUrl) != std::string::npos) {
         std::string session;
-        GetSessionId(GetUrlConverterTable(), session);
+        {
+            const std::unique_lock<std::mutex> lock = LockUrlConverterTable();
+            GetSessionId(GetUrlConverterTable(), session);
+        }
         // Both go into a header: only cookie characters.
         if (!IsCookieValue(session) || !IsCookieValue(user)) {
             return false;

@@ -10,7 +10,16 @@ std::unique_ptr<Json::Value>& Table() {
     return table;
 }
 
+std::mutex& TableMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 }  // namespace
+
+std::unique_lock<std::mutex> LockUrlConverterTable() {
+    return std::unique_lock<std::mutex>(TableMutex());
+}
 
 Json::Value& GetUrlConverterTable() {
     std::unique_ptr<Json::Value>& table = Table();
@@ -21,6 +30,7 @@ Json::Value& GetUrlConverterTable() {
 }
 
 void DropUrlConverterTable() {
+    const std::unique_lock<std::mutex> lock = LockUrlConverterTable();
     Table().reset();
 }
 

@@ -1,5 +1,7 @@
 #include "sdkshelf/panekit/PaneCallLog.h"
 
+#include <new>
+
 namespace Panekit {
 namespace {
 
@@ -8,10 +10,23 @@ struct Log {
     std::string text;
 };
 
+// The log lives in the library's own storage and is never destroyed: drawing threads may still
+// write while the process ends. Its lines are freed when the library is unloaded (or the process
+// ends), since a host that unloads the library leaves nothing that could still reach them.
 Log& TheLog() {
-    static Log* log = new Log;  // drawing threads may still write while the process ends
+    alignas(Log) static unsigned char storage[sizeof(Log)];
+    static Log* log = new (storage) Log;
     return *log;
 }
+
+struct LogRelease {
+    ~LogRelease() {
+        Log& log = TheLog();
+        std::lock_guard<std::mutex> lock(log.mutex);
+        std::string().swap(log.text);
+    }
+};
+const LogRelease release;
 
 // A log that nobody reads stays small.
 constexpr std::size_t kMaxBytes = 4 << 20;

@@ -298,7 +298,7 @@ function rows(port) {
         ++answered;
       }
       console.log('     the other page: ' + answered + ' calls answered, the slowest in ' + slowest.toFixed(1) + ' ms');
-      assert.ok(slowest < 1000, 'slowest answer ' + slowest + ' ms');
+      assert.ok(slowest < 1000 * h.SLOWDOWN, 'slowest answer ' + slowest + ' ms');
       stuck.socket.resume();
       // Generous bounds: on a loaded machine the service may take seconds to reach this session, and
       // after its close frame it lingers up to its close time limit (5 s) for the page to close.

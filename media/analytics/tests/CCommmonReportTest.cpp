@@ -98,7 +98,14 @@ class CommonReportTest : public OverlayHost {
         clearLog_();
         folder_ = OverlayTesting::MakeTempFolder("common-report");
     }
-    void TearDown() override { g_libraries.clear(); }
+    // The host's resolver again first: the base fixture's teardown destroys the window library's
+    // view through it.
+    void TearDown() override {
+        if (!g_libraries.empty()) {
+            context_.ResolveFunction = g_libraries;
+        }
+        g_libraries.clear();
+    }
 
     std::vector<std::string> Logged(const std::string& prefix) {
         std::string text(static_cast<std::size_t>(callLog_(nullptr, 0)), '\0');
@@ -276,6 +283,7 @@ TEST_F(CommonReportTest, NoTicksDrawNoAxesNoGridAndNoSeries) {
 }
 
 TEST_F(CommonReportTest, WithoutAViewThereIsNoPainterAndNoPicture) {
+    Avcore::PanekitLibrary::DestroyView(context_, fakes_.view);
     fakes_.view = nullptr;
     Avcore::CCommmonReport report(&context_);
     ASSERT_TRUE(report.ParseData(Text(Data()).c_str()));

@@ -121,6 +121,60 @@ TEST_F(PictureServicesTest, PictureFilesThroughTheSet) {
     EXPECT_FALSE(cxImage_->DecodeImageFile(&empty, junk.c_str(), CXIMAGE_FORMAT_JPG));
 }
 
+// The height field of a BMP is signed (negative: rows top down); the most negative value is refused
+// like any other side beyond the limit.
+TEST_F(PictureServicesTest, ABmpOfTheMostNegativeHeightIsRefused) {
+    CxImage image = Gradient(2, 2);
+    uint8_t* encoded = nullptr;
+    int32_t length = 0;
+    ASSERT_TRUE(image.Encode(encoded, length, CXIMAGE_FORMAT_BMP));
+    std::vector<uint8_t> bytes(encoded, encoded + length);
+    CxImage::FreeMemory(encoded);
+    for (const uint32_t height : {0x80000000u, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(height);
+        for (int i = 0; i < 4; ++i) {
+            bytes[22 + i] = static_cast<uint8_t>(height >> (8 * i));
+        }
+        CxImage back;
+        const bool topDownOfTwo = height == 0xFFFFFFFEu;
+        EXPECT_EQ(back.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), CXIMAGE_FORMAT_BMP), topDownOfTwo);
+        EXPECT_EQ(back.GetHeight(), topDownOfTwo ? 2 : 0);
+    }
+}
+
+// A JPEG header of a few bytes may name a picture of gigabytes: beyond the pixel limit (8192 x 8192)
+// decoding fails before any pixel is allocated.
+TEST_F(PictureServicesTest, AJpegBeyondThePixelLimitIsRefused) {
+    CxImage image = Gradient(16, 16);
+    uint8_t* encoded = nullptr;
+    int32_t length = 0;
+    ASSERT_TRUE(image.Encode(encoded, length, CXIMAGE_FORMAT_JPG));
+    std::vector<uint8_t> bytes(encoded, encoded + length);
+    CxImage::FreeMemory(encoded);
+    size_t frame = 0;
+    for (size_t i = 0; i + 9 < bytes.size() && frame == 0; ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            frame = i;
+        }
+    }
+    ASSERT_NE(frame, 0u) << "no frame header";
+    struct Case {
+        uint16_t width;
+        uint16_t height;
+        bool decodes;
+    };
+    for (const Case& c : {Case{16, 16, true}, Case{8192, 8193, false}, Case{65000, 65000, false}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        bytes[frame + 5] = static_cast<uint8_t>(c.height >> 8);
+        bytes[frame + 6] = static_cast<uint8_t>(c.height);
+        bytes[frame + 7] = static_cast<uint8_t>(c.width >> 8);
+        bytes[frame + 8] = static_cast<uint8_t>(c.width);
+        CxImage back;
+        EXPECT_EQ(back.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), CXIMAGE_FORMAT_JPG), c.decodes);
+        EXPECT_EQ(back.IsValid(), c.decodes);
+    }
+}
+
 TEST_F(PictureServicesTest, JpegDecodingThroughStillpress) {
     std::vector<unsigned char> y(64 * 48), u(32 * 24), v(32 * 24);
     Partsdeck::JpegDecodeOutput output{};

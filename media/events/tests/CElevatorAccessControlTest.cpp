@@ -1,6 +1,7 @@
 // The elevator door line: taken from the player's rule texts, drawn at each overlay paint.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "media/events/CElevatorAccessControl.h"
@@ -57,6 +58,16 @@ TEST_F(CElevatorAccessControlTest, TheTwoHighestPointsOfTheFirstDoorRuleFormTheL
               std::vector<float>({0.0f, 0.0f, 255.0f, 1.0f}));
     EXPECT_EQ(line.textFlag, 1);
     EXPECT_EQ(line.drawLine, 1);
+}
+
+// A second length beyond the packet (the play library stand-in hands over the frame key there) is
+// cut to the packet's own length: the rule is read, nothing past the buffer.
+TEST_F(CElevatorAccessControlTest, ARuleTextLengthBeyondThePacketIsCutToIt) {
+    const std::string text = R"({"VideoAnalyseRule":[)" + Rule("[[0,100],[50,10],[80,60]]") + "]}";
+    auto packet = std::make_unique<char[]>(text.size());
+    std::memcpy(packet.get(), text.data(), text.size());
+    players_.data.Emit(kPlayer, packet.get(), 5, static_cast<long>(text.size()), 100000, nullptr);
+    EXPECT_EQ(PaintLabels().size(), 1u);
 }
 
 TEST_F(CElevatorAccessControlTest, OnePointKeepsTheLineAndANullRuleListRemovesIt) {

@@ -2,6 +2,7 @@
 // interface set and the player's signals, against the drawer and play library stand-ins.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -225,6 +226,16 @@ TEST_F(CIVSFrameAnalysisTest, JsonOverlaysRulesAndAlarmsGoTheirWays) {
     for (const std::string& line : cleared) {
         EXPECT_EQ(line.rfind("SKETCH_InputRuleDataEx(" + P() + ",1,0,", 0), 0u) << "an all-zero list";
     }
+}
+
+// The play library's second length may exceed the packet (the stand-in hands over the frame key
+// there): the text is read within the packet's own length, never past the end of its buffer.
+TEST_F(CIVSFrameAnalysisTest, AJsonLengthBeyondThePacketIsCutToIt) {
+    const std::string text = kLineRule;
+    auto packet = std::make_unique<char[]>(text.size());
+    std::memcpy(packet.get(), text.data(), text.size());
+    players_.data.Emit(kPlayer, packet.get(), 5, static_cast<long>(text.size()), 100000, nullptr);
+    EXPECT_EQ(DrawerCalls("SKETCH_InputRuleDataEx").size(), 1u) << "the whole packet is the text";
 }
 
 TEST_F(CIVSFrameAnalysisTest, ManyAlarmsGoInBatchesOf64EachAfterOneAlarmInfo) {

@@ -125,3 +125,17 @@ TEST_F(CWinEventManagerTest, AnEventQueuedByAHandlerIsDispatchedOnceAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component released after the manager (as the display is at the host's exit) unregisters its
+// handlers through the set: it finds no functions rather than ones into the freed manager.
+TEST_F(CWinEventManagerTest, ReleasingTheManagerLeavesNoFunctionsBehind) {
+    ASSERT_FALSE(winEvents_->UnregisterWinEventHandler.empty());
+    registries_.ClearInterfaces();
+    EXPECT_TRUE(winEvents_->RegisterWinEventHandler.empty());
+    EXPECT_TRUE(winEvents_->UnregisterWinEventHandler.empty());
+    EXPECT_TRUE(winEvents_->QueueWinEvent.empty());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "framework/JsonText.h"
 #include "media/recording/UrlConverterTable.h"
@@ -110,6 +111,29 @@ TEST(UrlConverterTableTest, IsOneEmptyObjectUntilDroppedThenANewOne) {
     DropUrlConverterTable();
     EXPECT_TRUE(GetUrlConverterTable().isObject());
     EXPECT_TRUE(GetUrlConverterTable().empty());
+}
+
+// Two plugins of one process: one fills and reads the table on its component thread while the
+// other drops it at its exit on its own (the thread checker sees a race without the lock).
+TEST(UrlConverterTableTest, APluginDropsItWhileAnotherUsesIt) {
+    std::thread user([] {
+        for (int i = 0; i < 500; ++i) {
+            const std::unique_lock<std::mutex> lock = LockUrlConverterTable();
+            Json::Value& table = GetUrlConverterTable();
+            ParseUrlConverter(R"({"info": {"URLConverter": {"SessionID": "s1"}}})", table);
+            std::string session;
+            GetSessionId(table, session);
+        }
+    });
+    std::thread dropper([] {
+        for (int i = 0; i < 500; ++i) {
+            DropUrlConverterTable();
+        }
+    });
+    user.join();
+    dropper.join();
+    const std::unique_lock<std::mutex> lock = LockUrlConverterTable();
+    EXPECT_TRUE(GetUrlConverterTable().isObject());
 }
 
 }  // namespace

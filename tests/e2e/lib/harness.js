@@ -81,6 +81,36 @@ for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) 
   });
 }
 
+// A sanitized launcher (make asan, make tsan) writes its findings to stderr and goes on, or reports
+// its leaks as it exits: any such report fails the test, whatever its checks said. The launcher
+// then also gets longer to end, since the leak check runs at its exit.
+const SANITIZER_REPORT = /^(==[0-9]+==ERROR: [A-Za-z]+Sanitizer|WARNING: ThreadSanitizer:|SUMMARY: [A-Za-z]+Sanitizer:|.*: runtime error: )/;
+const sanitizerReports = [];
+const STOP_GRACE_MS = Number(process.env.PP_E2E_STOP_S || 5) * 1000;
+// How much slower than a release build the launcher runs: limits on how long an answer may take
+// are multiplied by it (3 under the sanitizers, whose checks are not about speed).
+const SLOWDOWN = Number(process.env.PP_E2E_SLOWDOWN || 1);
+process.on('exit', () => {
+  if (sanitizerReports.length === 0) { return; }
+  console.log('FAIL the launcher\'s sanitizer reports (' + sanitizerReports.length + '), the first: ' + sanitizerReports[0]);
+  process.exitCode = 1;
+});
+
+// Watches the launcher's stderr, line by line, for sanitizer reports.
+function watchForReports(child) {
+  let partial = '';
+  child.stderr.on('data', (chunk) => {
+    const lines = (partial + chunk.toString('utf8')).split('\n');
+    partial = lines.pop();
+    for (const line of lines) {
+      if (SANITIZER_REPORT.test(line)) {
+        sanitizerReports.push(line);
+        if (sanitizerReports.length === 1) { tell('the launcher (pid ' + child.pid + ') reported: ' + line); }
+      }
+    }
+  });
+}
+
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
 // service greets. The screen picture is on, as a person watching the video windows has it.
 // options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
@@ -111,6 +141,7 @@ async function startPushport(out, options = {}) {
       if (found) { served = Number(found[1]); }
     }
   });
+  watchForReports(child);
   let exited = false;
   // A launcher that ends while the test still needs it is told at once, with how it ended: a
   // crash shows as a signal (SIGSEGV, SIGABRT), another program's kill as SIGTERM or SIGKILL.
@@ -135,15 +166,18 @@ async function startPushport(out, options = {}) {
 
 async function stopChild(child, objects) {
   child.stopping = true;
+  // 'close' comes after the exit and the last of its stderr, so a report written as it exits is read.
+  const closed = new Promise((r) => child.once('close', () => r(true)));
   if (child.exitCode === null && child.signalCode === null) {
     child.kill('SIGTERM');
-    const ended = await Promise.race([new Promise((r) => child.once('exit', () => r(true))), sleep(5000).then(() => false)]);
+    const ended = await Promise.race([closed, sleep(STOP_GRACE_MS).then(() => false)]);
     if (!ended) {
-      tell('the launcher (pid ' + child.pid + ') did not end within 5 s of SIGTERM; killing it');
+      tell('the launcher (pid ' + child.pid + ') did not end within ' + STOP_GRACE_MS / 1000 + ' s of SIGTERM; killing it');
       child.kill('SIGKILL');
     }
   } else {
     tell('the launcher (pid ' + child.pid + ') had already ended: it ' + endedHow(child.exitCode, child.signalCode));
+    await Promise.race([closed, sleep(1000)]);
   }
   launchers.delete(child);
   fs.rmSync(objects, { recursive: true, force: true });
@@ -308,8 +342,8 @@ async function openPageClient(WebSocket, port, opened) {
 class PageSession {
   constructor(socket, { waitMs = 10000, callMs = 15000 } = {}) {
     this.socket = socket;
-    this.waitMs = waitMs;
-    this.callMs = callMs;
+    this.waitMs = waitMs * SLOWDOWN;
+    this.callMs = callMs * SLOWDOWN;
     this.nextId = 1;
     this.replies = new Map();
     this.events = [];
@@ -398,6 +432,7 @@ async function screenPicture(port) {
 // Asks for the screen picture until `test(picture)` holds (the screen is composed a few times a
 // second); the last picture otherwise, with `error` set.
 async function waitForScreen(port, test, timeoutMs = 10000) {
+  timeoutMs *= SLOWDOWN;
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const picture = await screenPicture(port);
@@ -456,6 +491,6 @@ async function runChecks(checks) {
   return failed === 0;
 }
 
-module.exports = { KEY, GREETING, SKIP, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
+module.exports = { KEY, GREETING, SKIP, SLOWDOWN, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
                    httpRequest, screenPicture, waitForScreen, nearColour, countPixels, screenInput };
