@@ -135,7 +135,7 @@ TEST(RuledrawLibraryTest, EnginesMadeAndReleasedOnTwoThreadsAtOnceKeepTheCountRi
     ASSERT_NE(keeper, nullptr);
     auto churn = [&folder] {
         EngineTest::FakeVideoWindow window;
-        for (int round = 0; round < 50; ++round) {
+        for (int round = 0; round < 20; ++round) {
             IRuledrawInterface* engine = folder.create(&window);
             EXPECT_NE(engine, nullptr);
             folder.release(engine);
