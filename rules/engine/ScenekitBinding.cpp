@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "platform/DynamicLibrary.h"
@@ -20,7 +21,10 @@ constexpr const char* kScenekitFile = "Scenekit.so";
 constexpr const char* kParseName = "IVS_CLIENT_ParseData";
 constexpr const char* kPacketName = "IVS_CLIENT_PacketData";
 
+// Engines are made and released on their owners' threads (two pages' views may go at once): the
+// count, the library and the last error are all read and changed under `lock`.
 struct LibraryState {
+    std::mutex lock;
     int instanceCount = 0;
     bool scenekitLoaded = false;
     platform::DynamicLibrary scenekit;
@@ -33,10 +37,12 @@ LibraryState& State() {
     return state;
 }
 
+// Called with the state's lock held.
 uintptr_t ModuleHandle() {
     return reinterpret_cast<uintptr_t>(State().scenekit.handle());
 }
 
+// Called with the state's lock held.
 bool LoadScenekit() {
     LibraryState& state = State();
     const std::string folder =
@@ -56,6 +62,7 @@ bool LoadScenekit() {
     return false;
 }
 
+// Called with the state's lock held.
 void FreeScenekit() {
     LibraryState& state = State();
     if (state.scenekit.loaded() && !state.scenekit.close()) {
@@ -64,8 +71,10 @@ void FreeScenekit() {
     }
 }
 
+// The function stays valid while the caller's engine lives: the library goes only with the last one.
 void* LookUp(const char* name) {
     LibraryState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
     if (!state.scenekit.loaded()) {
         state.lastError = EBADF;
         return nullptr;
@@ -80,36 +89,15 @@ void* LookUp(const char* name) {
 }
 
 void ReportMissing(const char* name) {
+    std::lock_guard<std::mutex> guard(State().lock);
     DebugText("[FAILED]GetScenekitMethod(g_Scenekit = 0x%" PRIXPTR ", szName = %s), err = 0x%X\n\n",
               ModuleHandle(), name, static_cast<unsigned>(State().lastError));
 }
 
-}  // namespace
-
-IRuledrawInterface* CreateEngine(IVideoWindow* window) {
+// Gives back the reference of an engine released or never made; the last one frees the library.
+void ReleaseReference() {
     LibraryState& state = State();
-    if (state.instanceCount == 0 || !state.scenekitLoaded) {
-        state.scenekitLoaded = LoadScenekit();
-        if (!state.scenekitLoaded) {
-            return nullptr;
-        }
-    }
-    CRuledraw* engine = CRuledraw::Create(window);
-    if (engine == nullptr) {
-        // Counted only once it exists, so a failed creation never keeps the library loaded.
-        return nullptr;
-    }
-    ++state.instanceCount;
-    return engine;
-}
-
-void ReleaseEngine(IRuledrawInterface* engine) {
-    LibraryState& state = State();
-    if (engine == nullptr) {
-        DebugText("Warning: ReleaseRuledraw is NULL Pointer!\n");
-        return;
-    }
-    delete engine;
+    std::lock_guard<std::mutex> guard(state.lock);
     if (state.instanceCount > 0) {
         --state.instanceCount;
     }
@@ -117,6 +105,40 @@ void ReleaseEngine(IRuledrawInterface* engine) {
         FreeScenekit();
         state.scenekitLoaded = false;
     }
+}
+
+}  // namespace
+
+IRuledrawInterface* CreateEngine(IVideoWindow* window) {
+    LibraryState& state = State();
+    {
+        // The reference is taken before the engine is made (outside the lock: the engine's making
+        // looks functions up), so a release on another thread meanwhile cannot free the library.
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.instanceCount == 0 || !state.scenekitLoaded) {
+            state.scenekitLoaded = LoadScenekit();
+            if (!state.scenekitLoaded) {
+                return nullptr;
+            }
+        }
+        ++state.instanceCount;
+    }
+    CRuledraw* engine = CRuledraw::Create(window);
+    if (engine == nullptr) {
+        // A failed creation never keeps the library loaded.
+        ReleaseReference();
+        return nullptr;
+    }
+    return engine;
+}
+
+void ReleaseEngine(IRuledrawInterface* engine) {
+    if (engine == nullptr) {
+        DebugText("Warning: ReleaseRuledraw is NULL Pointer!\n");
+        return;
+    }
+    delete engine;
+    ReleaseReference();
 }
 
 int ForwardParseData(const char* command, const char* json, void* record, int recordSize, int* extra) {

@@ -1,7 +1,7 @@
 #pragma once
 // The library's own state: the engines made and the analysis library "Scenekit.so", which lies in
-// the engine library's own folder, is loaded with the first engine and freed with the last. The
-// exports run on one thread (the caller's component thread): no lock.
+// the engine library's own folder, is loaded with the first engine and freed with the last. Engines
+// are made and released on their owners' threads, so that state is kept under a lock.
 #include "interfaces/Ruledraw/IRuledrawInterface.h"
 
 namespace Ruledraw {

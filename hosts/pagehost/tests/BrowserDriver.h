@@ -2,6 +2,7 @@
 // Plays the browser for the control: it offers the page host's class object in this process,
 // creates controls through it, gives each a window inside the page's window, registers page
 // functions and runs the main thread's messages. The test's thread is the main thread.
+#include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <chrono>
@@ -29,6 +30,20 @@
 namespace Pagehost::testing {
 
 using platform::com::ComPtr;
+
+// What the page host does before it ends: every component library is cleared (a library stops the
+// threads it started, such as the web service's network pool) and then unloaded. Without it the
+// libraries' statics went at exit while their threads still ran and logged through them.
+class ComponentsEndWithTheProgram : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        ModuleManager& modules = ModuleManager::Instance();
+        modules.ClearModules();
+        modules.FreeModules();
+    }
+};
+inline const bool kComponentsEndWithTheProgram =
+    (::testing::AddGlobalTestEnvironment(new ComponentsEndWithTheProgram), true);
 
 class BrowserDriver {
   public:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interfaces/Ruledraw/RuledrawExports.h"
@@ -121,6 +122,32 @@ TEST(RuledrawLibraryTest, TwoEnginesLoadTheAnalysisLibraryOnceAndTheLastReleaseF
     IRuledrawInterface* c = folder.create(&first);
     EXPECT_EQ(LoadsSoFar(), loadsBefore + 2);
     folder.release(c);
+}
+
+// Two pages' views make and release their engines on their own threads at once: the count stays
+// right (the library is freed after the last release only) and the thread checker finds no race.
+TEST(RuledrawLibraryTest, EnginesMadeAndReleasedOnTwoThreadsAtOnceKeepTheCountRight) {
+    EngineFolder folder("threads");
+    folder.AddScenekit();
+    ASSERT_TRUE(folder.Load());
+    EngineTest::FakeVideoWindow held;
+    IRuledrawInterface* keeper = folder.create(&held);
+    ASSERT_NE(keeper, nullptr);
+    auto churn = [&folder] {
+        EngineTest::FakeVideoWindow window;
+        for (int round = 0; round < 20; ++round) {
+            IRuledrawInterface* engine = folder.create(&window);
+            EXPECT_NE(engine, nullptr);
+            folder.release(engine);
+        }
+    };
+    std::thread first(churn);
+    std::thread second(churn);
+    first.join();
+    second.join();
+    EXPECT_TRUE(IsLoaded(folder.ScenekitPath()));
+    folder.release(keeper);
+    EXPECT_FALSE(IsLoaded(folder.ScenekitPath()));
 }
 
 TEST(RuledrawLibraryTest, ReleasingNullOnlyWarns) {
