@@ -205,17 +205,26 @@ void CAutoCalibration::getAutoPoint() {
         Log("[error]createDirectory" + folder);
         return;
     }
-    if (streams_ && !streams_->ConnectRealVideo.empty()) {
-        if (!pairs.empty()) {
-            streams_->ConnectRealVideo(pairs[0].deviceID0, 0, 0, pairs[0].channel0, 0, 0);
-            streams_->ConnectRealVideo(pairs[0].deviceID1, 1, 0, pairs[0].channel1, 0, 0);
-        } else {
-            streams_->ConnectRealVideo(device, 0, 0, 0, 0, 0);
-            streams_->ConnectRealVideo(device, 1, 0, infoCount, 0, 0);
+    // The players and the windows live on the component thread: opening the videos and finding
+    // their ports runs there.
+    int domePort = 0;
+    int panoPort = 0;
+    const bool opened = RunOnComponentThreadAndWait(context_, alive_, [&] {
+        if (streams_ && !streams_->ConnectRealVideo.empty()) {
+            if (!pairs.empty()) {
+                streams_->ConnectRealVideo(pairs[0].deviceID0, 0, 0, pairs[0].channel0, 0, 0);
+                streams_->ConnectRealVideo(pairs[0].deviceID1, 1, 0, pairs[0].channel1, 0, 0);
+            } else {
+                streams_->ConnectRealVideo(device, 0, 0, 0, 0, 0);
+                streams_->ConnectRealVideo(device, 1, 0, infoCount, 0, 0);
+            }
         }
+        domePort = WindowPort(1);
+        panoPort = WindowPort(0);
+    });
+    if (!opened) {
+        return;
     }
-    const int domePort = WindowPort(1);
-    const int panoPort = WindowPort(0);
     if (domePort <= 0 || panoPort <= 0) {
         Log("[error]getDecodingPort fail1" + std::to_string(domePort));
         Log("[error]getDecodingPort fail2" + std::to_string(panoPort));
@@ -256,9 +265,14 @@ void CAutoCalibration::getAutoPoint() {
             }
         }
     }
-    if (streams_ && !streams_->DisConnectStream.empty()) {
-        streams_->DisConnectStream(device, 0, 0, 0);
-        streams_->DisConnectStream(device, infoCount, 0, 0);
+    const bool closed = RunOnComponentThreadAndWait(context_, alive_, [&] {
+        if (streams_ && !streams_->DisConnectStream.empty()) {
+            streams_->DisConnectStream(device, 0, 0, 0);
+            streams_->DisConnectStream(device, infoCount, 0, 0);
+        }
+    });
+    if (!closed) {
+        return;
     }
     RunPointMatching(request, folder);
 }

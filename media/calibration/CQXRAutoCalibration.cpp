@@ -300,8 +300,18 @@ bool CQXRAutoCalibration::rotatePTZ(int arg1, int arg2, int arg3) {
 
 void CQXRAutoCalibration::RunLinkageCalibration() {
     ReadImageAdjustments();
-    masterPort_ = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(1) : 0;
-    slavePort_ = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(2) : 0;
+    // The players live on the component thread: their ports and the videos they open come from there.
+    int masterPort = 0;
+    int slavePort = 0;
+    RunOnComponentThreadAndWait(context_, alive_, [&] {
+        masterPort = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(1) : 0;
+        slavePort = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(2) : 0;
+    });
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        masterPort_ = masterPort;
+        slavePort_ = slavePort;
+    }
     std::memset(&input_, 0, sizeof(input_));
     input_.pan = kFirstPan;
     input_.tilt = kFirstTilt;
@@ -312,14 +322,17 @@ void CQXRAutoCalibration::RunLinkageCalibration() {
             result = false;
         }
     }
-    if (streams_ && !streams_->ConnectRealVideo.empty()) {
-        streams_->ConnectRealVideo(deviceID_, 1, 0, 0, 0, 0);
-    }
+    auto connect = [this](int window, int channel) {
+        RunOnComponentThreadAndWait(context_, alive_, [this, window, channel] {
+            if (streams_ && !streams_->ConnectRealVideo.empty()) {
+                streams_->ConnectRealVideo(deviceID_, window, 0, channel, 0, 0);
+            }
+        });
+    };
+    connect(1, 0);
     for (int i = 0; i < sceneCount_; ++i) {
         const int sceneChannel = scenes_[static_cast<size_t>(i) * positionCount_].channel;
-        if (streams_ && !streams_->ConnectRealVideo.empty()) {
-            streams_->ConnectRealVideo(deviceID_, 0, 0, sceneChannel, 0, 0);
-        }
+        connect(0, sceneChannel);
         std::this_thread::sleep_for(std::chrono::milliseconds(sceneMs_.load()));
         for (int j = 0; j < positionCount_; ++j) {
             const ScenePosition& position = scenes_[static_cast<size_t>(i) * positionCount_ + j];

@@ -5,6 +5,8 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,6 +52,34 @@ void RunOrPostWhileAlive(const ComponentContext* context, const LivenessFlag& al
         return;
     }
     work();
+}
+
+// Runs work on the component thread for a worker thread that reaches objects living there, and
+// waits until it ran; at once where the context hands no tasks over. False when the owner went (its
+// flag down) or the host dropped the task before the work ran: the wait ends then too, so an owner
+// joining its worker on the component thread never waits on a task queued behind it.
+template <class Work>
+bool RunOnComponentThreadAndWait(const ComponentContext& context, const LivenessFlag& alive, Work work) {
+    if (context.RunAndReleaseTask.empty()) {
+        work();
+        return true;
+    }
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    context.RunAndReleaseTask(Foundation::MakeClosureTask([alive, work = std::move(work), ran, done] {
+        if (alive->load()) {
+            work();
+            ran->store(true);
+        }
+        done->set_value();
+    }));
+    while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (!alive->load()) {
+            return false;
+        }
+    }
+    return ran->load();
 }
 
 // Page events leave from the component thread. The task keeps its own copy of the context, so it

@@ -80,11 +80,11 @@ async function pageClient(port) {
     if (resolve) { waiting.delete(reply.id); resolve(reply); }
   });
   await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
-  await Promise.race([greeting, h.sleep(3000).then(() => { throw new Error('no greeting'); })]);
+  await Promise.race([greeting, h.sleep(3000 * h.SLOWDOWN).then(() => { throw new Error('no greeting'); })]);
   const request = (method, id) => new Promise((resolve, reject) => {
     waiting.set(id, resolve);
     socket.send(call(method, id), { binary: false });
-    setTimeout(() => reject(new Error('no reply to ' + id)), 5000).unref();
+    setTimeout(() => reject(new Error('no reply to ' + id)), 5000 * h.SLOWDOWN).unref();
   });
   return { socket, request };
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "interfaces/IDeviceManagerSet.h"
@@ -18,6 +19,7 @@
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/calibration/CAutoCalibration.h"
+#include "media/calibration/tests/ComponentQueue.h"
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/WindowsHost.h"
@@ -88,11 +90,16 @@ struct Host {
         std::fseek(file, offset, SEEK_SET);
         return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(length), file));
     }
-    int Window(int node, int) { return 100 + node; }
-    int Player(int window) { return window; }
-    int Port(int player) { return player == 100 ? kPanoPort : player == 101 ? kDomePort : 0; }
-    int Connect(int, int, int, int, int, int) { return 1; }
-    bool Disconnect(int, int, int, int) { return true; }
+    // The windows, players and streams live on the component thread: each call counts where it came from.
+    int Window(int node, int) { Reached(); return 100 + node; }
+    int Player(int window) { Reached(); return window; }
+    int Port(int player) { Reached(); return player == 100 ? kPanoPort : player == 101 ? kDomePort : 0; }
+    int Connect(int, int, int, int, int, int) { Reached(); return 1; }
+    bool Disconnect(int, int, int, int) { Reached(); return true; }
+    void Reached() { ++(std::this_thread::get_id() == componentThread ? onThread : offThread); }
+    std::thread::id componentThread = std::this_thread::get_id();
+    std::atomic<int> onThread{0};
+    std::atomic<int> offThread{0};
 };
 
 class AutoCalibrationTest : public WindowsTesting::WindowsHost {
@@ -191,6 +198,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
     Frames frames_;
     SimulatedDevice device_;
     std::string channel_;
+    CalibrationTesting::ComponentQueue queue_;  // the component thread, where a test hands its tasks there
     CAutoCalibration* calibration_ = nullptr;
 };
 
@@ -201,6 +209,21 @@ TEST_F(AutoCalibrationTest, TheMasterSlaveModelLeavesTheMethodToTheLibrary) {
     params["data"] = Request(2);
     Call("BeginAutoCalibration", params);
     EXPECT_EQ(calibration_->Positions().size(), 0u);
+}
+
+// The worker opens the videos, finds their ports and closes them through the component thread
+// (here the test's, running the tasks the worker hands over), never from its own.
+TEST_F(AutoCalibrationTest, WindowsPlayersAndStreamsAreReachedOnTheComponentThreadOnly) {
+    context_.RunAndReleaseTask.bind(&queue_, &CalibrationTesting::ComponentQueue::Post);
+    Begin();
+    Json::Value params;
+    params["data"] = Request(2);
+    EXPECT_TRUE(Call("BeginAutoCalibration", params).asBool());
+    EXPECT_TRUE(queue_.RunUntil([this] { return !Events("AutoCalibrationData").empty(); }));
+    calibration_->WaitForRun();
+    EXPECT_EQ(host_.offThread.load(), 0);
+    EXPECT_EQ(host_.onThread.load(), 10);  // two videos opened, two windows' ports (3 calls each), two closed
+    EXPECT_EQ(Config()["info"][0]["params"].size(), 2u);
 }
 
 TEST_F(AutoCalibrationTest, PositionsFormSensorGroupsOfTheirCount) {

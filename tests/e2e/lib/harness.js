@@ -246,9 +246,10 @@ class RawClient {
     this.socket.on('error', () => {});
   }
   wake() { const waiters = this.waiters; this.waiters = []; waiters.forEach((w) => w()); }
+  // Every wait of the raw client (handshake, frames, the close) is one of these, scaled like the others.
   waitFor(test, timeoutMs) {
     return new Promise((resolve, reject) => {
-      const timer = setTimeout(() => reject(new Error('timed out')), timeoutMs);
+      const timer = setTimeout(() => reject(new Error('timed out')), timeoutMs * SLOWDOWN);
       const check = () => {
         const value = test();
         if (value !== undefined) { clearTimeout(timer); resolve(value); return; }
@@ -323,7 +324,7 @@ async function openPageClient(WebSocket, port, opened) {
   });
   await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
   const next = (timeoutMs = 5000) => new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('no message')), timeoutMs);
+    const timer = setTimeout(() => reject(new Error('no message')), timeoutMs * SLOWDOWN);
     const check = () => { if (texts.length > 0) { clearTimeout(timer); resolve(texts.shift()); } else { waiters.push(check); } };
     check();
   });
@@ -415,7 +416,7 @@ function httpRequest(port, { method = 'GET', path: target = '/', headers = {}, b
       response.on('data', (chunk) => chunks.push(chunk));
       response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body: Buffer.concat(chunks) }));
     });
-    request.setTimeout(5000, () => request.destroy(new Error('no reply to ' + method + ' ' + target)));
+    request.setTimeout(5000 * SLOWDOWN, () => request.destroy(new Error('no reply to ' + method + ' ' + target)));
     request.once('error', reject);
     request.end(body);
   });
