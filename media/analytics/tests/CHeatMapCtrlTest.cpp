@@ -13,6 +13,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/analytics/HeatMapImage.h"
+#include "media/analytics/tests/FlatFrame.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -21,28 +22,8 @@ using OverlayTesting::OverlayHost;
 
 constexpr int kFrameWidth = 64;
 constexpr int kFrameHeight = 48;
-
-int FakeQueryInfo(int, int kind, char* buffer, int size, int* returned) {
-    if (kind != 3 || size < 24) {
-        return 0;
-    }
-    const std::int32_t info[6] = {kFrameWidth, kFrameHeight, 25, 0, 0, 0};
-    std::memcpy(buffer, info, sizeof info);
-    *returned = 24;
-    return 1;
-}
-
-int FakeGrab(int, char* buffer, int size, int* written, int width, int height, int) {
-    const int stride = Avcore::HeatMapImage::BitmapStride(width, 24);
-    if (size < stride * height + 54) {
-        return 0;
-    }
-    const std::vector<std::uint8_t> header = Avcore::HeatMapImage::BitmapHeader24(width, height);
-    std::memcpy(buffer, header.data(), header.size());
-    std::memset(buffer + 54, 90, static_cast<std::size_t>(stride * height));
-    *written = stride * height + 54;
-    return 1;
-}
+constexpr auto FakeQueryInfo = &AnalyticsTesting::FrameSizeQuery<kFrameWidth, kFrameHeight>;
+constexpr auto FakeGrab = &AnalyticsTesting::FlatFrameGrab<90>;
 
 class HeatMapCtrlTest : public OverlayHost {
   protected:
@@ -74,10 +55,10 @@ class HeatMapCtrlTest : public OverlayHost {
     void* Resolve(const char* module, const char* name) {
         const std::string n = name == nullptr ? "" : name;
         if (n == "REEL_QueryInfo") {
-            return reinterpret_cast<void*>(&FakeQueryInfo);
+            return reinterpret_cast<void*>(FakeQueryInfo);
         }
         if (n == "REEL_GetPicBMPEx") {
-            return reinterpret_cast<void*>(&FakeGrab);
+            return reinterpret_cast<void*>(FakeGrab);
         }
         return resolve_(module, name);
     }

@@ -15,6 +15,7 @@
 #include "media/analytics/CHumanTrackDataHandler.h"
 #include "media/analytics/CPicMixFactory.h"
 #include "media/analytics/HeatMapImage.h"
+#include "media/analytics/tests/FlatFrame.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -24,19 +25,7 @@ using OverlayTesting::OverlayHost;
 constexpr int kPictureWidth = 160;
 constexpr int kPictureHeight = 120;
 constexpr std::uint8_t kFrameGrey = 90;
-
-int FakeGrab(int, char* buffer, int size, int* written, int width, int height, int) {
-    const int stride = Avcore::HeatMapImage::BitmapStride(width, 24);
-    const int needed = stride * height + 54;
-    if (size < needed) {
-        return 0;
-    }
-    const std::vector<std::uint8_t> header = Avcore::HeatMapImage::BitmapHeader24(width, height);
-    std::memcpy(buffer, header.data(), header.size());
-    std::memset(buffer + 54, kFrameGrey, static_cast<std::size_t>(stride * height));
-    *written = needed;
-    return 1;
-}
+constexpr auto FakeGrab = &AnalyticsTesting::FlatFrameGrab<kFrameGrey>;
 
 // Packet bytes as the device lays them out.
 struct PacketWriter {
@@ -109,7 +98,7 @@ class PicMixerTest : public OverlayHost {
 
     void* Resolve(const char* module, const char* name) {
         if (std::string(name == nullptr ? "" : name) == "REEL_GetPicBMPEx") {
-            return grabWorks_ ? reinterpret_cast<void*>(&FakeGrab) : nullptr;
+            return grabWorks_ ? reinterpret_cast<void*>(FakeGrab) : nullptr;
         }
         return resolve_(module, name);
     }
