@@ -47,6 +47,13 @@ std::vector<uint8_t> Frame(uint32_t sequence) {
     return Streamformat::FrameWriter::Write(header, Streamformat::JpegCodec::Encode(picture, 80));
 }
 
+const char* kSimulatedDevice = R"({"devices": [{
+  "address": "10.1.2.3", "port": 37777, "channels": 1,
+  "users": [{"name": "admin", "password": "pw", "rights": ["Monitor_01"]}],
+  "rights": ["Monitor_01"],
+  "streams": {"main": {"width": 352, "height": 288, "frameRate": 25, "quality": 80}}
+}]})";
+
 class LiveRoadTest : public PlayersTesting::LiveHost {
   protected:
     void SetUp() override {
@@ -93,20 +100,60 @@ class LiveRoadTest : public PlayersTesting::LiveHost {
         return false;
     }
 
+    // The device SDK stand-in's functions this test drives, and the session of its logged-in device.
+    struct SimulatedLibrary {
+        decltype(&WIRELINK_Sim_Reset) reset = nullptr;
+        WirelinkApi::Fn::RealPlayEx realPlay = nullptr;
+        WirelinkApi::Fn::SetRealDataCallBack setData = nullptr;
+        WirelinkApi::Fn::StopRealPlay stopPlay = nullptr;
+        WirelinkApi::Fn::GetStatiscFlux flux = nullptr;
+        int32_t session = 0;
+    };
+
+    // Loads the simulated device of kSimulatedDevice into the stand-in and logs in to it.
+    void LogInToTheSimulatedDevice(SimulatedLibrary& sdk) {
+        auto resolve = [this](const char* name) { return modules_.ResolveFunction("Sdkshelf/Wirelink", name); };
+        auto setDevices =
+            reinterpret_cast<decltype(&WIRELINK_Sim_SetDevicesText)>(resolve("WIRELINK_Sim_SetDevicesText"));
+        auto init = reinterpret_cast<WirelinkApi::Fn::InitEx>(resolve("WIRELINK_InitEx"));
+        auto login = reinterpret_cast<WirelinkApi::Fn::LoginEx>(resolve("WIRELINK_LoginEx"));
+        sdk.reset = reinterpret_cast<decltype(&WIRELINK_Sim_Reset)>(resolve("WIRELINK_Sim_Reset"));
+        sdk.realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(resolve("WIRELINK_RealPlayEx"));
+        sdk.setData = reinterpret_cast<WirelinkApi::Fn::SetRealDataCallBack>(resolve("WIRELINK_SetRealDataCallBack"));
+        sdk.stopPlay = reinterpret_cast<WirelinkApi::Fn::StopRealPlay>(resolve("WIRELINK_StopRealPlay"));
+        sdk.flux = reinterpret_cast<WirelinkApi::Fn::GetStatiscFlux>(resolve("WIRELINK_GetStatiscFlux"));
+        ASSERT_TRUE(setDevices && sdk.reset && init && login && sdk.realPlay && sdk.setData && sdk.stopPlay && sdk.flux);
+        sdk.reset();
+        ASSERT_EQ(setDevices(kSimulatedDevice), 1);
+        WirelinkApi::InitParam param{};
+        param.size = sizeof(param);
+        param.version = 22;
+        ASSERT_EQ(init(nullptr, nullptr, &param), 1);
+        WirelinkApi::DeviceInfo info{};
+        int32_t error = -1;
+        sdk.session = login("10.1.2.3", 37777, "admin", "pw", 0, nullptr, &info, &error);
+        ASSERT_NE(sdk.session, 0);
+    }
+
+    // "ConnectRealVideo"'s parameters for channel 0's main stream of device 1 in window 0.
+    static Json::Value LiveVideoOfWindow0() {
+        Json::Value params;
+        params["deviceID"] = 1;
+        params["nodeIndex"] = 0;
+        params["viewIndex"] = 0;
+        params["channel"] = 0;
+        params["stream"] = 1;
+        params["protocol"] = 0;
+        return params;
+    }
+
     ModuleManager modules_;
     ReelcastSim::ResetFn reset_ = nullptr;
     Avcore::CVisibleDecodeDataPublisherMgr* frames_ = nullptr;
 };
 
 TEST_F(LiveRoadTest, TheFirstDecodedFrameReportsPlayingAndTheDecodeTimeFollows) {
-    Json::Value params;
-    params["deviceID"] = 1;
-    params["nodeIndex"] = 0;
-    params["viewIndex"] = 0;
-    params["channel"] = 0;
-    params["stream"] = 1;
-    params["protocol"] = 0;
-    const int playerId = Call("ConnectRealVideo", params).asInt();
+    const int playerId = Call("ConnectRealVideo", LiveVideoOfWindow0()).asInt();
     ASSERT_GT(playerId, 0);
     ASSERT_TRUE(FeedUntilPlaying(fakes_.nextHandle));
     EXPECT_EQ(States("StateChanged"), std::vector<int>{1});
@@ -161,42 +208,12 @@ struct SimulatedDevice {
     }
 };
 
-const char* kSimulatedDevice = R"({"devices": [{
-  "address": "10.1.2.3", "port": 37777, "channels": 1,
-  "users": [{"name": "admin", "password": "pw", "rights": ["Monitor_01"]}],
-  "rights": ["Monitor_01"],
-  "streams": {"main": {"width": 352, "height": 288, "frameRate": 25, "quality": 80}}
-}]})";
 
 TEST_F(LiveRoadTest, ALivePlayerOfTheSimulatedDevicePublishesItsDecodedFrames) {
-    auto resolve = [this](const char* name) { return modules_.ResolveFunction("Sdkshelf/Wirelink", name); };
-    auto setDevices = reinterpret_cast<decltype(&WIRELINK_Sim_SetDevicesText)>(resolve("WIRELINK_Sim_SetDevicesText"));
-    auto reset = reinterpret_cast<decltype(&WIRELINK_Sim_Reset)>(resolve("WIRELINK_Sim_Reset"));
-    auto init = reinterpret_cast<WirelinkApi::Fn::InitEx>(resolve("WIRELINK_InitEx"));
-    auto login = reinterpret_cast<WirelinkApi::Fn::LoginEx>(resolve("WIRELINK_LoginEx"));
-    auto realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(resolve("WIRELINK_RealPlayEx"));
-    auto setData = reinterpret_cast<WirelinkApi::Fn::SetRealDataCallBack>(resolve("WIRELINK_SetRealDataCallBack"));
-    auto stopPlay = reinterpret_cast<WirelinkApi::Fn::StopRealPlay>(resolve("WIRELINK_StopRealPlay"));
-    ASSERT_TRUE(setDevices && reset && init && login && realPlay && setData && stopPlay);
-    reset();
-    ASSERT_EQ(setDevices(kSimulatedDevice), 1);
-    WirelinkApi::InitParam param{};
-    param.size = sizeof(param);
-    param.version = 22;
-    ASSERT_EQ(init(nullptr, nullptr, &param), 1);
-    WirelinkApi::DeviceInfo info{};
-    int32_t error = -1;
-    const int32_t session = login("10.1.2.3", 37777, "admin", "pw", 0, nullptr, &info, &error);
-    ASSERT_NE(session, 0);
+    SimulatedLibrary sdk;
+    ASSERT_NO_FATAL_FAILURE(LogInToTheSimulatedDevice(sdk));
 
-    Json::Value params;
-    params["deviceID"] = 1;
-    params["nodeIndex"] = 0;
-    params["viewIndex"] = 0;
-    params["channel"] = 0;
-    params["stream"] = 1;
-    params["protocol"] = 0;
-    const int playerId = Call("ConnectRealVideo", params).asInt();
+    const int playerId = Call("ConnectRealVideo", LiveVideoOfWindow0()).asInt();
     ASSERT_GT(playerId, 0);
     FrameLog log;
     const Avcore::CVisibleDecodeDataPublisherMgr::Handler handler(&log, &FrameLog::OnFrame);
@@ -206,17 +223,17 @@ TEST_F(LiveRoadTest, ALivePlayerOfTheSimulatedDevicePublishesItsDecodedFrames) {
         std::lock_guard<std::mutex> lock(fakes_.mutex);
         device.player = fakes_.streams[fakes_.nextHandle];
     }
-    const int32_t play = realPlay(session, 0, 0, WirelinkApi::kStreamMain);
+    const int32_t play = sdk.realPlay(sdk.session, 0, 0, WirelinkApi::kStreamMain);
     ASSERT_NE(play, 0);
-    setData(play, &SimulatedDevice::OnData, &device);
+    sdk.setData(play, &SimulatedDevice::OnData, &device);
     const auto end = std::chrono::steady_clock::now() + 10s;
     while (log.Count() < 5 && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(5ms);
     }
-    stopPlay(play);
+    sdk.stopPlay(play);
     EXPECT_TRUE(playerSet_->ClosePlayer(playerId));
     frames_->Unsubscribe(playerId, handler);
-    reset();
+    sdk.reset();
     std::lock_guard<std::mutex> lock(log.mutex);
     ASSERT_GE(log.stamps.size(), 5u);
     for (size_t i = 1; i < log.stamps.size(); ++i) {
@@ -228,45 +245,20 @@ TEST_F(LiveRoadTest, ALivePlayerOfTheSimulatedDevicePublishesItsDecodedFrames) {
 // The kbps a live window shows is the rate its stream carries: the device library's byte count is
 // a running total, read once a second by the manager's fluency tick.
 TEST_F(LiveRoadTest, ALiveWindowShowsTheBitRateItsSimulatedStreamCarries) {
-    auto resolve = [this](const char* name) { return modules_.ResolveFunction("Sdkshelf/Wirelink", name); };
-    auto setDevices = reinterpret_cast<decltype(&WIRELINK_Sim_SetDevicesText)>(resolve("WIRELINK_Sim_SetDevicesText"));
-    auto reset = reinterpret_cast<decltype(&WIRELINK_Sim_Reset)>(resolve("WIRELINK_Sim_Reset"));
-    auto init = reinterpret_cast<WirelinkApi::Fn::InitEx>(resolve("WIRELINK_InitEx"));
-    auto login = reinterpret_cast<WirelinkApi::Fn::LoginEx>(resolve("WIRELINK_LoginEx"));
-    auto realPlay = reinterpret_cast<WirelinkApi::Fn::RealPlayEx>(resolve("WIRELINK_RealPlayEx"));
-    auto setData = reinterpret_cast<WirelinkApi::Fn::SetRealDataCallBack>(resolve("WIRELINK_SetRealDataCallBack"));
-    auto stopPlay = reinterpret_cast<WirelinkApi::Fn::StopRealPlay>(resolve("WIRELINK_StopRealPlay"));
-    auto flux = reinterpret_cast<WirelinkApi::Fn::GetStatiscFlux>(resolve("WIRELINK_GetStatiscFlux"));
-    ASSERT_TRUE(setDevices && reset && init && login && realPlay && setData && stopPlay && flux);
-    reset();
-    ASSERT_EQ(setDevices(kSimulatedDevice), 1);
-    WirelinkApi::InitParam param{};
-    param.size = sizeof(param);
-    param.version = 22;
-    ASSERT_EQ(init(nullptr, nullptr, &param), 1);
-    WirelinkApi::DeviceInfo info{};
-    int32_t error = -1;
-    const int32_t session = login("10.1.2.3", 37777, "admin", "pw", 0, nullptr, &info, &error);
-    ASSERT_NE(session, 0);
+    SimulatedLibrary sdk;
+    ASSERT_NO_FATAL_FAILURE(LogInToTheSimulatedDevice(sdk));
 
-    Json::Value params;
-    params["deviceID"] = 1;
-    params["nodeIndex"] = 0;
-    params["viewIndex"] = 0;
-    params["channel"] = 0;
-    params["stream"] = 1;
-    params["protocol"] = 0;
-    ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
+    ASSERT_GT(Call("ConnectRealVideo", LiveVideoOfWindow0()).asInt(), 0);
     ASSERT_FALSE(fakes_.timer.empty());
     SimulatedDevice device;
     {
         std::lock_guard<std::mutex> lock(fakes_.mutex);
         device.player = fakes_.streams[fakes_.nextHandle];
     }
-    const int32_t play = realPlay(session, 0, 0, WirelinkApi::kStreamMain);
+    const int32_t play = sdk.realPlay(sdk.session, 0, 0, WirelinkApi::kStreamMain);
     ASSERT_NE(play, 0);
-    fakes_.fluxSource = [&] { return static_cast<int>(flux(session, play)); };
-    setData(play, &SimulatedDevice::OnData, &device);
+    fakes_.fluxSource = [&] { return static_cast<int>(sdk.flux(sdk.session, play)); };
+    sdk.setData(play, &SimulatedDevice::OnData, &device);
 
     // The rate is measured on whole seconds of the monotonic clock: tick half way through each.
     const auto now = std::chrono::steady_clock::now();
@@ -289,9 +281,9 @@ TEST_F(LiveRoadTest, ALiveWindowShowsTheBitRateItsSimulatedStreamCarries) {
             }
         }
     }
-    stopPlay(play);
+    sdk.stopPlay(play);
     fakes_.fluxSource = nullptr;
-    reset();
+    sdk.reset();
 
     // "streamInfo <window> <name> <channel> <stream> <kbps> <w>x<h>"
     std::istringstream fields(shown);
