@@ -178,14 +178,19 @@ void PageApiReference::ReadOlderPageMethods(const Foundation::MethodRegistry& me
 namespace {
 
 // The .cpp files below the root that belong to the product (tests and build folders left out),
-// relative to it and in order.
+// relative to it and in order. Left-out folders are not entered: the build folder changes while
+// tests run, and a folder that vanishes under the walk would end it early.
 std::vector<fs::path> ProductSources(const std::string& sourceRoot) {
     std::vector<fs::path> files;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(sourceRoot, error);
          it != fs::recursive_directory_iterator(); it.increment(error)) {
         const fs::path relative = fs::relative(it->path(), sourceRoot);
-        if (it->is_regular_file() && it->path().extension() == ".cpp" && !IsLeftOut(relative)) {
+        if (IsLeftOut(relative)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file() && it->path().extension() == ".cpp") {
             files.push_back(relative);
         }
     }
