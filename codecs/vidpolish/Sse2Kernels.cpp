@@ -8,6 +8,7 @@
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/SimdRotation.h"
 
 namespace Vidpolish {
 namespace {
@@ -209,110 +210,6 @@ void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t*
         Store8(dstV + i, _mm_packus_epi16(newV, kZero));
     }
     ScalarKernels().hueSatRow(srcU + i, srcV + i, dstU + i, dstV + i, width - i, cosine, sine, saturation);
-}
-
-// ---- Rotation: 16 x 16 blocks transposed in registers, the borders pixel by pixel ----
-
-// Four rounds of interleaving row i with row i + 8 transpose a 16 x 16 byte block.
-inline __attribute__((always_inline)) void InterleaveRound(const __m128i (&from)[16], __m128i (&to)[16]) {
-    for (int i = 0; i < 8; ++i) {
-        to[2 * i] = _mm_unpacklo_epi8(from[i], from[i + 8]);
-        to[2 * i + 1] = _mm_unpackhi_epi8(from[i], from[i + 8]);
-    }
-}
-
-void Transpose16(__m128i (&rows)[16]) {
-    __m128i other[16];
-    InterleaveRound(rows, other);
-    InterleaveRound(other, rows);
-    InterleaveRound(rows, other);
-    InterleaveRound(other, rows);
-}
-
-__m128i Reverse16(__m128i x) {
-    x = _mm_or_si128(_mm_slli_epi16(x, 8), _mm_srli_epi16(x, 8));
-    x = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0x1B), 0x1B);
-    return _mm_shuffle_epi32(x, 0x4E);
-}
-
-// Output pixels of rows [y0, y1) and columns [x0, x1) fetched one by one from their source.
-void RotateRegion(const ConstPlane& in, const Plane& out, int type, int x0, int x1, int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* row = out.Row(y);
-        for (int x = x0; x < x1; ++x) {
-            switch (type) {
-                case 1:
-                    row[x] = in.Row(in.height - 1 - x)[y];
-                    break;
-                case 4:
-                    row[x] = in.Row(x)[in.width - 1 - y];
-                    break;
-                default:
-                    row[x] = in.Row(in.height - 1 - y)[in.width - 1 - x];
-                    break;
-            }
-        }
-    }
-}
-
-void RotateQuarterBlock(const ConstPlane& in, const Plane& out, int type, int x0, int y0) {
-    __m128i rows[16];
-    for (int i = 0; i < 16; ++i) {
-        rows[i] = type == 1 ? Load16(in.Row(in.height - 1 - x0 - i) + y0)
-                            : Load16(in.Row(x0 + i) + in.width - 16 - y0);
-    }
-    Transpose16(rows);
-    for (int j = 0; j < 16; ++j) {
-        Store16(out.Row(y0 + (type == 1 ? j : 15 - j)) + x0, rows[j]);
-    }
-}
-
-constexpr int kRotationStripRows = 64;
-constexpr int kRotationPrefetchSteps = 2;
-
-// The source lines that output columns [x0, x0 + 16) of strip rows [y0, y1) will read: sixteen rows
-// far apart, which the hardware does not fetch ahead by itself.
-void PrefetchRotationSource(const ConstPlane& in, int type, int x0, int y0, int y1) {
-    if (x0 + 16 > in.height) {
-        return;
-    }
-    for (int i = 0; i < 16; ++i) {
-        const uint8_t* row = type == 1 ? in.Row(in.height - 1 - x0 - i) + y0 : in.Row(x0 + i) + in.width - y1;
-        Prefetch(row);
-        Prefetch(row + (y1 - y0) - 1);
-    }
-}
-
-void RotatePlane(const ConstPlane& in, const Plane& out, int type) {
-    const int blockCols = out.width - out.width % 16;
-    const int blockRows = type == 2 ? out.height : out.height - out.height % 16;
-    if (type == 2) {
-        for (int y = 0; y < blockRows; ++y) {
-            for (int x0 = 0; x0 < blockCols; x0 += 16) {
-                Store16(out.Row(y) + x0, Reverse16(Load16(in.Row(in.height - 1 - y) + in.width - 16 - x0)));
-            }
-        }
-    } else {
-        // Strips of output rows (source columns) a cache line wide: each step reads whole source
-        // lines of sixteen rows, and the strip's output rows fill up line by line, few enough of them
-        // to stay in the first-level cache meanwhile.
-        for (int strip = 0; strip < blockRows; strip += kRotationStripRows) {
-            const int stripEnd = std::min(blockRows, strip + kRotationStripRows);
-            for (int x0 = 0; x0 < blockCols; x0 += 16) {
-                PrefetchRotationSource(in, type, x0 + kRotationPrefetchSteps * 16, strip, stripEnd);
-                if (x0 % 64 == 0 && x0 + 64 < out.width) {
-                    for (int y = strip; y < stripEnd; ++y) {
-                        __builtin_prefetch(out.Row(y) + x0 + 64, 1);
-                    }
-                }
-                for (int y0 = strip; y0 < stripEnd; y0 += 16) {
-                    RotateQuarterBlock(in, out, type, x0, y0);
-                }
-            }
-        }
-    }
-    RotateRegion(in, out, type, blockCols, out.width, 0, blockRows);
-    RotateRegion(in, out, type, 0, out.width, blockRows, out.height);
 }
 
 // ---- Deblocking ----
@@ -912,7 +809,7 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 }  // namespace
 
 const Kernels& Sse2Kernels() {
-    static const Kernels kernels{AdjustLum,   HueSatRow,   RotatePlane,   VerticalEdges, HorizontalEdge,
+    static const Kernels kernels{AdjustLum,   HueSatRow,   SimdRotatePlane, VerticalEdges, HorizontalEdge,
                                  SmoothCells, DeringBlock, LineFilterRow, AverageRow};
     return kernels;
 }

@@ -8,6 +8,7 @@
 
 #include "codecs/vidpolish/Filters.h"
 #include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/SimdRotation.h"
 #include "codecs/vidpolish/tests/TestPicture.h"
 
 namespace {
@@ -147,19 +148,100 @@ TEST(KernelFormsTest, AdjustHueSatEveryHueAndPair) {
     }
 }
 
+// The kernel set with one form of the plane rotation in it.
+Kernels WithRotation(const Vidpolish::RotatePlaneForm& form) {
+    Kernels kernels = Sse2Kernels();
+    kernels.rotatePlane = form.rotate;
+    return kernels;
+}
+
 TEST(KernelFormsTest, Rotate) {
-    for (const Shape& shape : kShapes) {
-        const TestPicture picture = MakePicture(shape, Content::Noise, 5);
+    for (const Vidpolish::RotatePlaneForm& form : Vidpolish::RotatePlaneForms()) {
+        if (!form.available) {
+            std::printf("rotation form %s: not on this processor\n", form.name);
+            continue;
+        }
+        const Kernels kernels = WithRotation(form);
+        for (const Shape& shape : kShapes) {
+            const TestPicture picture = MakePicture(shape, Content::Noise, 5);
+            for (const int type : {1, 2, 4}) {
+                const bool quarter = type != 2;
+                const TestPicture blank(quarter ? shape.height : shape.width,
+                                        quarter ? shape.width : shape.height, 0, 0, shape.misaligned);
+                TestPicture scalar(blank), simd(blank);
+                TestPicture source(picture);
+                ASSERT_EQ(Vidpolish::Rotate(ScalarKernels(), source.frame(), scalar.frame(), type), 0);
+                ASSERT_EQ(Vidpolish::Rotate(kernels, source.frame(), simd.frame(), type), 0);
+                EXPECT_EQ(scalar.Samples(), simd.Samples())
+                    << form.name << " " << Describe(shape, Content::Noise) << " type " << type;
+            }
+        }
+    }
+}
+
+// One plane in a buffer of its own, placed `offset` bytes past a 64-byte boundary, with a known
+// pattern around it so a write outside the plane shows.
+struct PlaneBuffer {
+    std::vector<uint8_t> bytes;
+    Vidpolish::Plane plane;
+
+    PlaneBuffer(int width, int height, int stride, int offset) : bytes(size_t(stride) * height + 256) {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(bytes.data());
+        const size_t skip = 64 + ((64 - start % 64) % 64) + static_cast<size_t>(offset);
+        plane = {bytes.data() + skip, width, height, stride};
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<uint8_t>((i - skip) * 13 + 5);
+        }
+    }
+    // The plane and 64 bytes on either side of it.
+    std::vector<uint8_t> Surroundings() const {
+        return {plane.data - 64, plane.data + plane.stride * plane.height + 64};
+    }
+};
+
+// Planes large enough to be streamed, output rows that start on a cache line or off it, strides wider
+// than the planes, and sides that leave part blocks: every form against the reference, every byte of
+// the output buffer compared (the plane and what lies around it).
+TEST(KernelFormsTest, RotatePlaneOfEveryLayout) {
+    struct Layout {
+        int width, height;  // of the source plane
+        int sourcePadding, sourceOffset;
+        int outputPadding, outputOffset;
+    };
+    const Layout layouts[] = {
+        {512, 1088, 0, 0, 0, 0},   // output rows of whole lines, streamed line by line
+        {960, 544, 0, 0, 0, 0},    // output rows of 544 bytes: streamed a strip at a time
+        {1000, 300, 8, 3, 0, 32},  // strips, part blocks on both sides
+        {300, 1100, 0, 0, 0, 16},  // too wide for a strip: lines off the row starts stored as they are
+        {640, 700, 5, 1, 68, 0},   // whole-line strides wider than the rows
+        {700, 400, 0, 0, 10, 0},   // rows of their own within strips
+        {200, 136, 3, 7, 0, 1},    // small enough to stay in the caches
+        {77, 45, 0, 5, 0, 3},
+    };
+    XorShift32 random(17);
+    for (const Layout& layout : layouts) {
+        PlaneBuffer source(layout.width, layout.height, layout.width + layout.sourcePadding,
+                           layout.sourceOffset);
+        for (uint8_t& b : source.bytes) {
+            b = static_cast<uint8_t>(random.Next());
+        }
         for (const int type : {1, 2, 4}) {
-            const bool quarter = type != 2;
-            const TestPicture blank(quarter ? shape.height : shape.width,
-                                    quarter ? shape.width : shape.height, 0, 0, shape.misaligned);
-            TestPicture scalar(blank), sse2(blank);
-            TestPicture source(picture);
-            ASSERT_EQ(Vidpolish::Rotate(ScalarKernels(), source.frame(), scalar.frame(), type), 0);
-            ASSERT_EQ(Vidpolish::Rotate(Sse2Kernels(), source.frame(), sse2.frame(), type), 0);
-            EXPECT_EQ(scalar.Samples(), sse2.Samples())
-                << Describe(shape, Content::Noise) << " type " << type;
+            const int outWidth = type == 2 ? layout.width : layout.height;
+            const int outHeight = type == 2 ? layout.height : layout.width;
+            const int outStride = outWidth + layout.outputPadding;
+            PlaneBuffer expected(outWidth, outHeight, outStride, layout.outputOffset);
+            ScalarKernels().rotatePlane(source.plane, expected.plane, type);
+            for (const Vidpolish::RotatePlaneForm& form : Vidpolish::RotatePlaneForms()) {
+                if (!form.available) {
+                    continue;
+                }
+                PlaneBuffer turned(outWidth, outHeight, outStride, layout.outputOffset);
+                form.rotate(source.plane, turned.plane, type);
+                EXPECT_EQ(expected.Surroundings(), turned.Surroundings())
+                    << form.name << " type " << type << " source " << layout.width << "x" << layout.height
+                    << " +" << layout.sourcePadding << " at " << layout.sourceOffset << ", output stride "
+                    << outStride << " at " << layout.outputOffset;
+            }
         }
     }
 }
