@@ -212,9 +212,10 @@ void StreamBytes(const uint8_t* from, uint8_t* to, size_t count) {
     std::memcpy(to + i, from + i, count - i);
 }
 
-// Output planes of at least this size are streamed: a reader will find so large a plane in memory
-// rather than in the caches anyway, and a streamed line is written without being read first.
-constexpr size_t kStreamingBytes = 256 * 1024;
+// Output planes of at least this size (a quarter of a common second-level cache) are streamed: the
+// reader of so large a plane finds most of it gone from the caches anyway, and a streamed line is
+// written without being read first. Smaller planes are stored, so a reader finds them cached.
+constexpr size_t kStreamingBytes = 512 * 1024;
 // The widest output that a strip buffer (16 rows) holds.
 constexpr int kStripBufferWidth = 1024;
 

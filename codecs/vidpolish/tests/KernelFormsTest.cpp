@@ -211,10 +211,10 @@ TEST(KernelFormsTest, RotatePlaneOfEveryLayout) {
     const Layout layouts[] = {
         {512, 1088, 0, 0, 0, 0},   // output rows of whole lines, streamed line by line
         {960, 544, 0, 0, 0, 0},    // output rows of 544 bytes: streamed a strip at a time
-        {1000, 300, 8, 3, 0, 32},  // strips, part blocks on both sides
-        {300, 1100, 0, 0, 0, 16},  // too wide for a strip: lines off the row starts stored as they are
-        {640, 700, 5, 1, 68, 0},   // whole-line strides wider than the rows
-        {700, 400, 0, 0, 10, 0},   // rows of their own within strips
+        {1000, 600, 8, 3, 0, 32},  // strips, part blocks on both sides
+        {500, 1100, 0, 0, 0, 16},  // too wide for a strip: lines off the row starts stored as they are
+        {700, 800, 5, 1, 32, 0},   // whole-line strides wider than the rows
+        {1400, 400, 0, 0, 10, 0},  // rows of their own within strips
         {200, 136, 3, 7, 0, 1},    // small enough to stay in the caches
         {77, 45, 0, 5, 0, 3},
     };
