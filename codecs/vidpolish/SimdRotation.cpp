@@ -212,10 +212,11 @@ void StreamBytes(const uint8_t* from, uint8_t* to, size_t count) {
     std::memcpy(to + i, from + i, count - i);
 }
 
-// Output planes of at least this size (a quarter of a common second-level cache) are streamed: the
-// reader of so large a plane finds most of it gone from the caches anyway, and a streamed line is
-// written without being read first. Smaller planes are stored, so a reader finds them cached.
-constexpr size_t kStreamingBytes = 512 * 1024;
+// Output planes of at least this size are streamed: the reader of so large a plane finds most of it
+// gone from the caches anyway, and a streamed line is written without being read first. Smaller
+// planes are stored, so a reader finds them cached. (The chroma planes of a full-HD frame, 510 KB
+// each, are streamed.)
+constexpr size_t kStreamingBytes = 256 * 1024;
 // The widest output that a strip buffer (16 rows) holds.
 constexpr int kStripBufferWidth = 1024;
 
