@@ -221,9 +221,10 @@ constexpr size_t kStreamingBytes = 256 * 1024;
 constexpr int kStripBufferWidth = 1024;
 
 // Bands of 64 output columns (64 source rows) walked from top to bottom: the band's source lines
-// are read whole across four blocks, and each block writes 16 whole output lines. Where output rows
-// do not start on a line boundary at every 64th column, each strip of 16 rows is made in a buffer
-// and streamed out in address order instead.
+// are read whole across four blocks, and each block writes 16 whole output lines. Where streamed
+// output rows do not start on a line boundary (the 544-byte rows of a turned full-HD chroma plane:
+// every other one starts half-way into a line), each strip of 16 rows is made in a buffer and
+// streamed out in address order instead, so no line is written in two halves far apart in time.
 void QuarterTurnPlane(const ConstPlane& in, const Plane& out, int type, Block64Function block64) {
     const QuarterTurn turn{in, out, type};
     const int cols64 = out.width - out.width % 64;
