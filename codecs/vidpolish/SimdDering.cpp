@@ -173,7 +173,7 @@ bool HasWavefrontVectors() {
 }
 
 constexpr int kLanes = 32;  // block rows of a band, one 16-bit lane each
-constexpr int kPitch = 40;  // words from one cell (row, column) to the next: 33 lanes, padded
+constexpr int kPitch = 64;  // words from one cell (row, column) to the next: 33 lanes, padded to a line pair
 constexpr int kRing = 128;  // columns of the band held at once
 constexpr int kChunk = 64;  // columns moved between the plane and the band at once
 
@@ -242,19 +242,34 @@ VIDPOLISH_WAVE_INLINE __m512i WidenIndex(int quarter) {
 VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
     const __m512i widen[4] = {WidenIndex(0), WidenIndex(1), WidenIndex(2), WidenIndex(3)};
     const int u0 = kChunk * chunk;
+    // Per lane: where its rows' columns start and how they are read. Columns left of those the windows
+    // read may be read as well (they are in the plane and no window uses them); on the right, where a
+    // row may be the plane's last, only the columns the windows read.
+    const uint8_t* starts[kLanes];
+    uint64_t masks[kLanes];
+    bool whole[kLanes];
     #pragma GCC unroll 16
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const int x0 = u0 - 16 * lane;
+        masks[lane] = lane <= band.lanes ? ColumnMask(x0, band.FirstColumn(), band.LastColumn()) : 0;
+        whole[lane] = masks[lane] != 0 && x0 + kChunk - 1 <= band.LastColumn();
+        starts[lane] = masks[lane] != 0 ? band.PlaneRow(lane, 0) + x0 : band.data;
+    }
+    const ptrdiff_t stride = band.stride;
+    uint16_t* const cells = band.cells;
+    const int lanes = band.lanes;
     for (int r = 0; r < 8; ++r) {
         __m512i low[16], high[16];
         #pragma GCC unroll 16
         for (int lane = 0; lane < kLanes; ++lane) {
-            const bool held = lane < band.lanes || (lane == band.lanes && r < 2);
-            const int x0 = u0 - 16 * lane;
-            const uint64_t mask = held ? ColumnMask(x0, band.FirstColumn(), band.LastColumn()) : 0;
-            const __m512i row = mask != 0 ? _mm512_maskz_loadu_epi8(mask, band.PlaneRow(lane, r) + x0)
-                                          : _mm512_setzero_si512();
-            // So many rows are read side by side that the hardware does not fetch ahead on its own.
-            if (held && ColumnMask(x0 + 3 * kChunk - 1, band.FirstColumn(), band.LastColumn()) != 0) {
-                _mm_prefetch(reinterpret_cast<const char*>(band.PlaneRow(lane, r) + x0 + 3 * kChunk - 1), _MM_HINT_T1);
+            const uint8_t* p = starts[lane] + r * stride;
+            __m512i row = _mm512_setzero_si512();
+            if (lane == lanes && r >= 2) {
+                // not held: the rows of the block row below the band start at its window row 2
+            } else if (whole[lane]) {
+                row = _mm512_loadu_si512(p);
+            } else if (masks[lane] != 0) {
+                row = _mm512_maskz_loadu_epi8(masks[lane], p);
             }
             (lane < 16 ? low[lane] : high[lane - 16]) = row;
         }
@@ -266,13 +281,12 @@ VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
             for (int q = 0; q < 4; ++q) {
                 const __m512i words =
                     _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low[b], widen[q], high[b]);
-                _mm512_storeu_si512(band.Cell(r, u0 + 16 * q + b), words);
+                _mm512_storeu_si512(cells + r * (kRing * kPitch) + (((u0 + 16 * q + b) & (kRing - 1)) * kPitch), words);
             }
         }
     }
     if (band.lanes == kLanes) {
         // The extra lane: rows 0 and 1 of the block row below the band.
-        #pragma GCC unroll 16
         for (int r = 0; r < 2; ++r) {
             const int x0 = u0 - 16 * kLanes;
             const uint8_t* row = band.PlaneRow(kLanes, r);
@@ -286,8 +300,8 @@ VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
     }
 }
 
-VIDPOLISH_WAVE_INLINE __m512i LoadCell(const Band& band, int r, int u) {
-    return _mm512_loadu_si512(band.Cell(r, u));
+VIDPOLISH_WAVE_INLINE __m512i LoadCell(const uint16_t* cells, int r, int u) {
+    return _mm512_loadu_si512(cells + r * (kRing * kPitch) + (u & (kRing - 1)) * kPitch);
 }
 
 // The band's columns 64 m .. 64 m + 63 back into the plane: every sample a block may have changed.
@@ -313,15 +327,25 @@ VIDPOLISH_WAVE void MoveOut(const Band& band, int chunk) {
     const int u0 = kChunk * chunk;
     const int firstChanged = 9;
     const int lastChanged = 8 * band.blockColumns + 8;
+    uint8_t* starts[kLanes];
+    uint64_t masks[kLanes];
     #pragma GCC unroll 16
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const int x0 = u0 - 16 * lane;
+        masks[lane] = lane <= band.lanes ? ColumnMask(x0, firstChanged, lastChanged) : 0;
+        starts[lane] = masks[lane] != 0 ? band.PlaneRow(lane, 0) + x0 : band.data;
+    }
+    const ptrdiff_t stride = band.stride;
+    const uint16_t* const cells = band.cells;
+    const int lanes = band.lanes;
     for (int r = 0; r < 8; ++r) {
         __m512i low[16], high[16];
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
-            const __m512i first = _mm512_permutex2var_epi8(LoadCell(band, r, u0 + b), pairs,
-                                                           LoadCell(band, r, u0 + 16 + b));
-            const __m512i second = _mm512_permutex2var_epi8(LoadCell(band, r, u0 + 32 + b), pairs,
-                                                            LoadCell(band, r, u0 + 48 + b));
+            const __m512i first = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + b), pairs,
+                                                           LoadCell(cells, r, u0 + 16 + b));
+            const __m512i second = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + 32 + b), pairs,
+                                                            LoadCell(cells, r, u0 + 48 + b));
             low[b] = _mm512_permutex2var_epi8(first, lows, second);
             high[b] = _mm512_permutex2var_epi8(first, highs, second);
         }
@@ -329,11 +353,14 @@ VIDPOLISH_WAVE void MoveOut(const Band& band, int chunk) {
         TransposeQuarters(high);
         #pragma GCC unroll 16
         for (int lane = 0; lane < kLanes; ++lane) {
-            const bool changes = r == 0 ? lane >= 1 && lane <= band.lanes : lane < band.lanes;
-            const int x0 = u0 - 16 * lane;
-            const uint64_t mask = changes ? ColumnMask(x0, firstChanged, lastChanged) : 0;
-            if (mask != 0) {
-                _mm512_mask_storeu_epi8(band.PlaneRow(lane, r) + x0, mask, lane < 16 ? low[lane] : high[lane - 16]);
+            // Row 0 of lane 0 is the band above's; lane `lanes` holds only the row below's first row.
+            const bool changes = r == 0 ? lane >= 1 : lane < lanes;
+            const uint64_t mask = changes ? masks[lane] : 0;
+            const __m512i row = lane < 16 ? low[lane] : high[lane - 16];
+            if (mask == ~uint64_t{0}) {
+                _mm512_storeu_si512(starts[lane] + r * stride, row);
+            } else if (mask != 0) {
+                _mm512_mask_storeu_epi8(starts[lane] + r * stride, mask, row);
             }
         }
     }
@@ -350,18 +377,24 @@ VIDPOLISH_WAVE void MoveOut(const Band& band, int chunk) {
     }
 }
 
-// Window sample (r, c) of wavefront k's blocks, u = 8 (k + 1): rows 8 and 9 are rows 0 and 1 of the
-// next lane.
-uint16_t* WindowCell(const Band& band, int u, int r, int c) {
-    return r < 8 ? band.Cell(r, u + c) : band.Cell(r - 8, u + 16 + c) + 1;
-}
+constexpr int kRowWords = kRing * kPitch;
+
 
 // Wavefront k: in lane l the block of column k - 2 l, every sample in the reference's order. Lanes
 // without a block there (and flat blocks) have clamp range 0, which leaves every sample as it is.
 VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, int k) {
+    // Window column c of every lane starts at u = 8 (k + 1) + c; window rows 8 and 9 are rows 0 and 1
+    // of the next lane.
     const int u = 8 * (k + 1);
-#define cell(r, c) WindowCell(band, u, r, c)
-#define load(r, c) _mm512_loadu_si512(WindowCell(band, u, r, c))
+    uint16_t* own[10];
+    uint16_t* below[10];
+    #pragma GCC unroll 16
+    for (int c = 0; c < 10; ++c) {
+        own[c] = band.cells + ((u + c) & (kRing - 1)) * kPitch;
+        below[c] = band.cells + ((u + 16 + c) & (kRing - 1)) * kPitch + 1;
+    }
+#define cell(r, c) ((r) < 8 ? own[c] + (r) * kRowWords : below[c] + ((r) - 8) * kRowWords)
+#define load(r, c) _mm512_loadu_si512(cell(r, c))
     __m512i high = _mm512_setzero_si512();
     __m512i low = _mm512_set1_epi16(-1);
     #pragma GCC unroll 16
@@ -439,17 +472,48 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
 #undef load
 }
 
+// Fetches the lines of `rows` plane rows from `firstRow`, `width` columns each, into the second-level
+// cache in row order, an even share per step over `steps` steps.
+class LineFetcher {
+  public:
+    LineFetcher(const Plane& plane, int firstRow, int rows, int width, int steps)
+        : plane_(plane), row_(firstRow), lastRow_(firstRow + rows), lineWidth_((width + 63) / 64 * 64) {
+        const long lines = long(rows) * (lineWidth_ / 64);
+        perStep_ = steps > 0 ? int((lines + steps - 1) / steps) : 0;
+    }
+    void Step() {
+        for (int i = 0; i < perStep_ && row_ < lastRow_; ++i) {
+            _mm_prefetch(reinterpret_cast<const char*>(plane_.Row(row_) + column_), _MM_HINT_T1);
+            column_ += 64;
+            if (column_ >= lineWidth_) {
+                column_ = 0;
+                ++row_;
+            }
+        }
+    }
+
+  private:
+    Plane plane_;
+    int row_;
+    int lastRow_;
+    int lineWidth_;
+    int column_ = 0;
+    int perStep_ = 0;
+};
+
 VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
     const int blockColumns = BlockCount(plane.width);
     const int blockRows = BlockCount(plane.height);
     if (blockColumns == 0 || blockRows == 0) {
         return;
     }
-    std::vector<uint16_t> cells(size_t{8} * kRing * kPitch);
+    // Cells on whole cache lines, so that a vector of lanes 0..31 is one aligned access.
+    std::vector<uint16_t> storage(size_t{8} * kRing * kPitch + 32);
+    uint16_t* const cells = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
     std::vector<uint16_t> ranges;
     for (int firstBlockRow = 0; firstBlockRow < blockRows; firstBlockRow += kLanes) {
         const Band band{plane.data, plane.stride, 8 * (firstBlockRow + 1), std::min(kLanes, blockRows - firstBlockRow),
-                        blockColumns, cells.data()};
+                        blockColumns, cells};
         const int fronts = blockColumns + 2 * (band.lanes - 1);
         // ranges[k][l]: the clamp range of lane l's block on wavefront k.
         ranges.assign(size_t(fronts) * kLanes, 0);
@@ -461,10 +525,25 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
                     static_cast<uint16_t>(ClampRangeOf(quantisers[(8 * (i + 1)) >> shift]));
             }
         }
+        // The band reads its 8 * lanes + 2 rows side by side, more than the hardware fetches ahead
+        // on its own: while it runs, the next band's rows are fetched line by line into the cache
+        // (this one's, the first time).
+        const int nextFirst = firstBlockRow == 0 ? 0 : std::min(blockRows, firstBlockRow + kLanes);
+        const int nextLanes = std::min(kLanes, blockRows - nextFirst);
+        LineFetcher fetcher(plane, 8 * (nextFirst + 1), nextLanes > 0 ? 8 * nextLanes + 2 : 0, 8 * blockColumns + 10,
+                            firstBlockRow == 0 ? 1 : fronts);
+        if (firstBlockRow == 0) {
+            fetcher.Step();
+            if (blockRows > kLanes) {
+                fetcher = LineFetcher(plane, 8 * (kLanes + 1), 8 * std::min(kLanes, blockRows - kLanes) + 2,
+                                      8 * blockColumns + 10, fronts);
+            }
+        }
         // Wavefront k reads columns up to 8 k + 33 and leaves everything left of 8 k + 17 final.
         int movedIn = 0;
         int movedOut = 0;
         for (int k = 0; k < fronts; ++k) {
+            fetcher.Step();
             while (movedOut < movedIn && kChunk * movedOut + kChunk - 1 <= 8 * k + 8) {
                 MoveOut(band, movedOut++);
             }
