@@ -176,6 +176,9 @@ constexpr int kLanes = 32;  // block rows of a band, one 16-bit lane each
 constexpr int kPitch = 64;  // words from one cell (row, column) to the next: 33 lanes, padded to a line pair
 constexpr int kRing = 128;  // columns of the band held at once
 constexpr int kChunk = 64;  // columns moved between the plane and the band at once
+// Words from one row of the band to the next: a line more than the ring, so that the eight rows of a
+// column fall in different cache sets.
+constexpr int kRowWords = kRing * kPitch + 32;
 
 // Blocks along one side of a plane: windows at 8, 16, ... that end inside it, as the reference walks.
 int BlockCount(int size) {
@@ -193,7 +196,7 @@ struct Band {
     int blockColumns;
     uint16_t* cells;  // [8][kRing][kPitch]
 
-    uint16_t* Cell(int r, int u) const { return cells + (r * kRing + (u & (kRing - 1))) * kPitch; }
+    uint16_t* Cell(int r, int u) const { return cells + r * kRowWords + (u & (kRing - 1)) * kPitch; }
     uint8_t* PlaneRow(int lane, int r) const { return data + (firstRow + 8 * lane + r) * stride; }
     // Plane columns the windows read, and those the blocks may change.
     int FirstColumn() const { return 8; }
@@ -281,7 +284,7 @@ VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
             for (int q = 0; q < 4; ++q) {
                 const __m512i words =
                     _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low[b], widen[q], high[b]);
-                _mm512_storeu_si512(cells + r * (kRing * kPitch) + (((u0 + 16 * q + b) & (kRing - 1)) * kPitch), words);
+                _mm512_storeu_si512(cells + r * kRowWords + (((u0 + 16 * q + b) & (kRing - 1)) * kPitch), words);
             }
         }
     }
@@ -301,7 +304,7 @@ VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
 }
 
 VIDPOLISH_WAVE_INLINE __m512i LoadCell(const uint16_t* cells, int r, int u) {
-    return _mm512_loadu_si512(cells + r * (kRing * kPitch) + (u & (kRing - 1)) * kPitch);
+    return _mm512_loadu_si512(cells + r * kRowWords + (u & (kRing - 1)) * kPitch);
 }
 
 // The band's columns 64 m .. 64 m + 63 back into the plane: every sample a block may have changed.
@@ -377,31 +380,39 @@ VIDPOLISH_WAVE void MoveOut(const Band& band, int chunk) {
     }
 }
 
-constexpr int kRowWords = kRing * kPitch;
 
+
+// The cells of wavefront k's windows: window column c of every lane is band column u = 8 (k + 1) + c;
+// window rows 8 and 9 are rows 0 and 1 of the next lane.
+struct WindowCells {
+    uint16_t* own[10];
+    uint16_t* below[10];
+
+    WindowCells(const Band& band, int k) {
+        const int u = 8 * (k + 1);
+        for (int c = 0; c < 10; ++c) {
+            own[c] = band.cells + ((u + c) & (kRing - 1)) * kPitch;
+            below[c] = band.cells + ((u + 16 + c) & (kRing - 1)) * kPitch + 1;
+        }
+    }
+    uint16_t* Cell(int r, int c) const { return r < 8 ? own[c] + r * kRowWords : below[c] + (r - 8) * kRowWords; }
+};
+
+VIDPOLISH_WAVE_INLINE __m512i LoadWindow(const WindowCells& window, int r, int c) {
+    return _mm512_loadu_si512(window.Cell(r, c));
+}
 
 // Wavefront k: in lane l the block of column k - 2 l, every sample in the reference's order. Lanes
 // without a block there (and flat blocks) have clamp range 0, which leaves every sample as it is.
 VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, int k) {
-    // Window column c of every lane starts at u = 8 (k + 1) + c; window rows 8 and 9 are rows 0 and 1
-    // of the next lane.
-    const int u = 8 * (k + 1);
-    uint16_t* own[10];
-    uint16_t* below[10];
-    #pragma GCC unroll 16
-    for (int c = 0; c < 10; ++c) {
-        own[c] = band.cells + ((u + c) & (kRing - 1)) * kPitch;
-        below[c] = band.cells + ((u + 16 + c) & (kRing - 1)) * kPitch + 1;
-    }
-#define cell(r, c) ((r) < 8 ? own[c] + (r) * kRowWords : below[c] + ((r) - 8) * kRowWords)
-#define load(r, c) _mm512_loadu_si512(cell(r, c))
+    const WindowCells window(band, k);
     __m512i high = _mm512_setzero_si512();
     __m512i low = _mm512_set1_epi16(-1);
     #pragma GCC unroll 16
     for (int r = 1; r <= 8; ++r) {
         #pragma GCC unroll 16
         for (int c = 1; c <= 8; ++c) {
-            const __m512i v = load(r, c);
+            const __m512i v = LoadWindow(window, r, c);
             high = _mm512_max_epu16(high, v);
             low = _mm512_min_epu16(low, v);
         }
@@ -418,7 +429,7 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
         __m512i classes = _mm512_setzero_si512();
         #pragma GCC unroll 16
         for (int c = 0; c < 10; ++c) {
-            const __mmask32 above = _mm512_cmpgt_epu16_mask(load(r, c), threshold);
+            const __mmask32 above = _mm512_cmpgt_epu16_mask(LoadWindow(window, r, c), threshold);
             classes = _mm512_mask_add_epi16(classes, above, classes, _mm512_set1_epi16(static_cast<int16_t>(1 << c)));
         }
         const __m512i left = _mm512_slli_epi16(classes, 1);
@@ -439,19 +450,19 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
     __m512i up[10];
     #pragma GCC unroll 16
     for (int c = 0; c < 10; ++c) {
-        up[c] = load(0, c);
+        up[c] = LoadWindow(window, 0, c);
     }
     #pragma GCC unroll 16
     for (int r = 1; r <= 8; ++r) {
         if (r > 1) {
-            up[0] = load(r - 1, 0);
-            up[9] = load(r - 1, 9);
+            up[0] = LoadWindow(window, r - 1, 0);
+            up[9] = LoadWindow(window, r - 1, 9);
         }
         __m512i mid[10], e[10], f[10];
         #pragma GCC unroll 16
         for (int c = 0; c < 10; ++c) {
-            mid[c] = load(r, c);
-            e[c] = _mm512_add_epi16(up[c], load(r + 1, c));
+            mid[c] = LoadWindow(window, r, c);
+            e[c] = _mm512_add_epi16(up[c], LoadWindow(window, r + 1, c));
             f[c] = _mm512_add_epi16(e[c], _mm512_add_epi16(mid[c], mid[c]));
         }
         __m512i left = mid[0];
@@ -463,13 +474,11 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
             const __mmask32 apply = _mm512_test_epi16_mask(uniform[r], _mm512_set1_epi16(static_cast<int16_t>(1 << c)));
             const __m512i value = _mm512_mask_min_epi16(
                 mid[c], apply, _mm512_max_epi16(smooth, _mm512_sub_epi16(mid[c], range)), _mm512_add_epi16(mid[c], range));
-            _mm512_storeu_si512(cell(r, c), value);
+            _mm512_storeu_si512(window.Cell(r, c), value);
             left = value;
             up[c] = value;
         }
     }
-#undef cell
-#undef load
 }
 
 // Fetches the lines of `rows` plane rows from `firstRow`, `width` columns each, into the second-level
@@ -508,7 +517,7 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
         return;
     }
     // Cells on whole cache lines, so that a vector of lanes 0..31 is one aligned access.
-    std::vector<uint16_t> storage(size_t{8} * kRing * kPitch + 32);
+    std::vector<uint16_t> storage(size_t{8} * kRowWords + 32);
     uint16_t* const cells = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
     std::vector<uint16_t> ranges;
     for (int firstBlockRow = 0; firstBlockRow < blockRows; firstBlockRow += kLanes) {
