@@ -458,25 +458,30 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
             up[0] = LoadWindow(window, r - 1, 0);
             up[9] = LoadWindow(window, r - 1, 9);
         }
-        __m512i mid[10], e[10], f[10];
-        #pragma GCC unroll 16
-        for (int c = 0; c < 10; ++c) {
-            mid[c] = LoadWindow(window, r, c);
-            e[c] = _mm512_add_epi16(up[c], LoadWindow(window, r + 1, c));
-            f[c] = _mm512_add_epi16(e[c], _mm512_add_epi16(mid[c], mid[c]));
-        }
-        __m512i left = mid[0];
+        // Streamed along the row, so that only a few columns' sums are live at once.
+        __m512i left = LoadWindow(window, r, 0);
+        __m512i ePrevious = _mm512_add_epi16(up[0], LoadWindow(window, r + 1, 0));
+        __m512i mid = LoadWindow(window, r, 1);
+        __m512i e = _mm512_add_epi16(up[1], LoadWindow(window, r + 1, 1));
+        __m512i f = _mm512_add_epi16(e, _mm512_add_epi16(mid, mid));
         #pragma GCC unroll 16
         for (int c = 1; c <= 8; ++c) {
+            const __m512i midNext = LoadWindow(window, r, c + 1);
+            const __m512i eNext = _mm512_add_epi16(up[c + 1], LoadWindow(window, r + 1, c + 1));
+            const __m512i fNext = _mm512_add_epi16(eNext, _mm512_add_epi16(midNext, midNext));
             const __m512i rest =
-                _mm512_add_epi16(_mm512_add_epi16(e[c - 1], eight), _mm512_add_epi16(_mm512_add_epi16(f[c], f[c]), f[c + 1]));
+                _mm512_add_epi16(_mm512_add_epi16(ePrevious, eight), _mm512_add_epi16(_mm512_add_epi16(f, f), fNext));
             const __m512i smooth = _mm512_srli_epi16(_mm512_add_epi16(rest, _mm512_add_epi16(left, left)), 4);
             const __mmask32 apply = _mm512_test_epi16_mask(uniform[r], _mm512_set1_epi16(static_cast<int16_t>(1 << c)));
             const __m512i value = _mm512_mask_min_epi16(
-                mid[c], apply, _mm512_max_epi16(smooth, _mm512_sub_epi16(mid[c], range)), _mm512_add_epi16(mid[c], range));
+                mid, apply, _mm512_max_epi16(smooth, _mm512_sub_epi16(mid, range)), _mm512_add_epi16(mid, range));
             _mm512_storeu_si512(window.Cell(r, c), value);
             left = value;
             up[c] = value;
+            ePrevious = e;
+            e = eNext;
+            f = fNext;
+            mid = midNext;
         }
     }
 }
