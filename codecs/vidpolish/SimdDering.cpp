@@ -423,7 +423,8 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
 
     // Per lane, one bit per window column: whether the three samples around it in a row are all above
     // the threshold (`ones`) or none of them (`zeros`); then the same over three rows.
-    __m512i ones[10], zeros[10];
+    __m512i ones[3], zeros[3];  // rows r - 2, r - 1 and r, by r mod 3
+    __m512i uniform[9];
     #pragma GCC unroll 16
     for (int r = 0; r < 10; ++r) {
         __m512i classes = _mm512_setzero_si512();
@@ -434,14 +435,12 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
         }
         const __m512i left = _mm512_slli_epi16(classes, 1);
         const __m512i right = _mm512_srli_epi16(classes, 1);
-        ones[r] = _mm512_ternarylogic_epi32(classes, left, right, 0x80);
-        zeros[r] = _mm512_ternarylogic_epi32(classes, left, right, 0x01);
-    }
-    __m512i uniform[9];
-    #pragma GCC unroll 16
-    for (int r = 1; r <= 8; ++r) {
-        uniform[r] = _mm512_or_si512(_mm512_ternarylogic_epi32(ones[r - 1], ones[r], ones[r + 1], 0x80),
-                                     _mm512_ternarylogic_epi32(zeros[r - 1], zeros[r], zeros[r + 1], 0x80));
+        ones[r % 3] = _mm512_ternarylogic_epi32(classes, left, right, 0x80);
+        zeros[r % 3] = _mm512_ternarylogic_epi32(classes, left, right, 0x01);
+        if (r >= 2) {
+            uniform[r - 1] = _mm512_or_si512(_mm512_ternarylogic_epi32(ones[0], ones[1], ones[2], 0x80),
+                                             _mm512_ternarylogic_epi32(zeros[0], zeros[1], zeros[2], 0x80));
+        }
     }
 
     // s = (corners + 2 edges + 4 centre + 8) >> 4 = (E(c-1) + 2 F(c) + F(c+1) + 8 + 2 left) >> 4, with
