@@ -514,6 +514,22 @@ class LineFetcher {
     int perStep_ = 0;
 };
 
+// A band costs about as much as its wavefronts and columns, however few block rows it has: the last
+// few block rows of a plane go block by block instead.
+constexpr int kFewestLanes = 5;
+
+// Block rows first .. first + count - 1 of the plane, block by block in raster order, as the reference.
+void DeringBlockRowsSse2(const Plane& plane, const int8_t* qp, int qpStride, int shift, int first, int count) {
+    const int blockColumns = BlockCount(plane.width);
+    for (int j = first; j < first + count; ++j) {
+        const int y = 8 * (j + 1);
+        for (int i = 0; i < blockColumns; ++i) {
+            const int x = 8 * (i + 1);
+            DeringBlockSse2Form(plane.Row(y) + x, plane.stride, ClampRangeOf(qp[(y >> shift) * qpStride + (x >> shift)]));
+        }
+    }
+}
+
 VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
     const int blockColumns = BlockCount(plane.width);
     const int blockRows = BlockCount(plane.height);
@@ -525,6 +541,10 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
     uint16_t* const cells = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
     std::vector<uint16_t> ranges;
     for (int firstBlockRow = 0; firstBlockRow < blockRows; firstBlockRow += kLanes) {
+        if (blockRows - firstBlockRow <= kFewestLanes) {
+            DeringBlockRowsSse2(plane, qp, qpStride, shift, firstBlockRow, blockRows - firstBlockRow);
+            break;
+        }
         const Band band{plane.data, plane.stride, 8 * (firstBlockRow + 1), std::min(kLanes, blockRows - firstBlockRow),
                         blockColumns, cells};
         const int fronts = blockColumns + 2 * (band.lanes - 1);
