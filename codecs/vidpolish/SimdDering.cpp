@@ -162,6 +162,7 @@ void DeringBlockSse2Form(uint8_t* window, ptrdiff_t stride, int clampRange) {
 
 #define VIDPOLISH_WAVE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 #define VIDPOLISH_WAVE_INLINE __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+#define VIDPOLISH_WAVE_LAMBDA __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline))
 
 bool HasWavefrontVectors() {
     static const bool has = [] {
@@ -261,22 +262,28 @@ VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
     const ptrdiff_t stride = band.stride;
     uint16_t* const cells = band.cells;
     const int lanes = band.lanes;
+    auto loadRow = [&](int lane, int r) VIDPOLISH_WAVE_LAMBDA {
+        const uint8_t* p = starts[lane] + r * stride;
+        if (lane == lanes && r >= 2) {
+            return _mm512_setzero_si512();  // not held: the rows of the block row below start at window row 2
+        }
+        if (whole[lane]) {
+            return _mm512_loadu_si512(p);
+        }
+        return masks[lane] != 0 ? _mm512_maskz_loadu_epi8(masks[lane], p) : _mm512_setzero_si512();
+    };
     for (int r = 0; r < 8; ++r) {
+        // One half of the lanes at a time, so that a transpose has the registers to itself.
         __m512i low[16], high[16];
         #pragma GCC unroll 16
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const uint8_t* p = starts[lane] + r * stride;
-            __m512i row = _mm512_setzero_si512();
-            if (lane == lanes && r >= 2) {
-                // not held: the rows of the block row below the band start at its window row 2
-            } else if (whole[lane]) {
-                row = _mm512_loadu_si512(p);
-            } else if (masks[lane] != 0) {
-                row = _mm512_maskz_loadu_epi8(masks[lane], p);
-            }
-            (lane < 16 ? low[lane] : high[lane - 16]) = row;
+        for (int lane = 0; lane < 16; ++lane) {
+            low[lane] = loadRow(lane, r);
         }
         TransposeQuarters(low);
+        #pragma GCC unroll 16
+        for (int lane = 0; lane < 16; ++lane) {
+            high[lane] = loadRow(16 + lane, r);
+        }
         TransposeQuarters(high);
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
