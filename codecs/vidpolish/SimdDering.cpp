@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "codecs/vidpolish/SimdDering.h"
 
@@ -157,7 +159,6 @@ void DeringBlockSse2Form(uint8_t* window, ptrdiff_t stride, int clampRange) {
     }
 }
 
-
 // ---- AVX-512: the wavefront ----
 
 #define VIDPOLISH_WAVE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
@@ -195,7 +196,7 @@ struct Band {
     int firstRow;
     int lanes;
     int blockColumns;
-    uint16_t* cells;  // [8][kRing][kPitch]
+    uint16_t* cells;  // 8 rows of kRowWords
 
     uint16_t* Cell(int r, int u) const { return cells + r * kRowWords + (u & (kRing - 1)) * kPitch; }
     uint8_t* PlaneRow(int lane, int r) const { return data + (firstRow + 8 * lane + r) * stride; }
@@ -543,10 +544,19 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
     if (blockColumns == 0 || blockRows == 0) {
         return;
     }
-    // Cells on whole cache lines, so that a vector of lanes 0..31 is one aligned access.
-    std::vector<uint16_t> storage(size_t{8} * kRowWords + 32);
-    uint16_t* const cells = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
+    std::vector<uint16_t> storage;
     std::vector<uint16_t> ranges;
+    try {
+        storage.resize(size_t{8} * kRowWords + 32);
+        ranges.reserve(size_t(blockColumns + 2 * (kLanes - 1)) * kLanes);
+    } catch (const std::bad_alloc&) {
+        // Without room for a band the blocks go one by one, to the same bytes; nothing is thrown
+        // to the caller.
+        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, blockRows);
+        return;
+    }
+    // Cells on whole cache lines, so that a vector of lanes 0..31 is one aligned access.
+    uint16_t* const cells = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
     for (int firstBlockRow = 0; firstBlockRow < blockRows; firstBlockRow += kLanes) {
         if (blockRows - firstBlockRow <= kFewestLanes) {
             DeringBlockRowsSse2(plane, qp, qpStride, shift, firstBlockRow, blockRows - firstBlockRow);
