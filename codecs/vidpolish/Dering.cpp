@@ -3,24 +3,34 @@
 
 #include "codecs/vidpolish/Filters.h"
 #include "codecs/vidpolish/FrameShape.h"
+#include "codecs/vidpolish/SimdDering.h"
 
 namespace Vidpolish {
 namespace {
 
+void DeringPlane(const Kernels& kernels, const Plane& plane, const int8_t* qp, int qpStride, int shift) {
+    if (kernels.deringPlane != nullptr) {
+        kernels.deringPlane(plane, qp, qpStride, shift);
+    } else {
+        DeringPlaneByBlocks(kernels.deringBlock, plane, qp, qpStride, shift);
+    }
+}
+
+}  // namespace
+
 // Blocks whose 10 x 10 window (the block and a ring of one sample) lies inside the plane, skipping
 // the first block row and column.
-void DeringPlane(const Kernels& kernels, const Plane& plane, const int8_t* qp, int qpStride, int shift) {
+void DeringPlaneByBlocks(DeringBlockFunction block, const Plane& plane, const int8_t* qp, int qpStride,
+                         int shift) {
     for (int y = 8; y < plane.height - 8 && y + 10 <= plane.height; y += 8) {
         for (int x = 8; x < plane.width - 8 && x + 10 <= plane.width; x += 8) {
             const int q = qp[(y >> shift) * qpStride + (x >> shift)];
             // Quantisers below -2 would give a negative range: they change nothing instead.
             const int clampRange = std::max(0, q / 2 + 1);
-            kernels.deringBlock(plane.Row(y) + x, plane.stride, clampRange);
+            block(plane.Row(y) + x, plane.stride, clampRange);
         }
     }
 }
-
-}  // namespace
 
 int Dering(const Kernels& kernels, PostprocessFrame* frame, const int8_t* qp, int qpStride, int flags) {
     if (!IsUsableFrame(frame)) {

@@ -35,6 +35,9 @@ struct Kernels {
                           const uint8_t* below1, const uint8_t* below2, int width);
     // out[i] = (a[i] + b[i] + 1) >> 1.
     void (*averageRow)(const uint8_t* a, const uint8_t* b, uint8_t* out, int width);
+    // The ringing filter over every block of a plane, where a form has a whole-plane kernel (else the
+    // blocks go one by one through deringBlock); quantiser shift 4 for luma, 3 for chroma.
+    void (*deringPlane)(const Plane& plane, const int8_t* qp, int qpStride, int shift) = nullptr;
 };
 
 const Kernels& ScalarKernels();

@@ -8,6 +8,7 @@
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/SimdDering.h"
 #include "codecs/vidpolish/SimdRotation.h"
 
 namespace Vidpolish {
@@ -601,130 +602,6 @@ void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
     }
 }
 
-// ---- Deringing: extremes, classes and each row's smoothing in vectors; samples right of one just
-// changed are redone one by one ----
-
-int HorizontalMax(__m128i x) {
-    x = _mm_max_epu8(x, _mm_srli_si128(x, 4));
-    x = _mm_max_epu8(x, _mm_srli_si128(x, 2));
-    x = _mm_max_epu8(x, _mm_srli_si128(x, 1));
-    return _mm_cvtsi128_si32(x) & 0xFF;
-}
-int HorizontalMin(__m128i x) {
-    x = _mm_min_epu8(x, _mm_srli_si128(x, 4));
-    x = _mm_min_epu8(x, _mm_srli_si128(x, 2));
-    x = _mm_min_epu8(x, _mm_srli_si128(x, 1));
-    return _mm_cvtsi128_si32(x) & 0xFF;
-}
-
-// Samples 0..7, 1..8 and 2..9 of a window row, in the low eight bytes. The interior eight are read
-// as one word and the two ring samples on their own: block rows are written eight bytes at a time,
-// and a read that straddles such a write would wait for it to reach the cache.
-struct DeringRow {
-    __m128i left;
-    __m128i centre;
-    __m128i right;
-};
-
-DeringRow LoadDeringRow(const uint8_t* row) {
-    uint64_t centre;
-    std::memcpy(&centre, row + 1, 8);
-    const uint64_t left = (centre << 8) | row[0];
-    const uint64_t right = (centre >> 8) | (uint64_t{row[9]} << 56);
-    return {_mm_cvtsi64_si128(static_cast<long long>(left)), _mm_cvtsi64_si128(static_cast<long long>(centre)),
-            _mm_cvtsi64_si128(static_cast<long long>(right))};
-}
-
-// Per byte lane c: window samples c, c + 1 and c + 2 of the row all above the threshold (`ones`)
-// or none of them (`zeros`).
-void ClassifyDeringRow(const DeringRow& row, __m128i threshold, __m128i& ones, __m128i& zeros) {
-    const __m128i bias = _mm_set1_epi8(-128);
-    const __m128i l = _mm_cmpgt_epi8(_mm_xor_si128(row.left, bias), threshold);
-    const __m128i c = _mm_cmpgt_epi8(_mm_xor_si128(row.centre, bias), threshold);
-    const __m128i r = _mm_cmpgt_epi8(_mm_xor_si128(row.right, bias), threshold);
-    ones = _mm_and_si128(_mm_and_si128(l, c), r);
-    zeros = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(l, c), r), _mm_set1_epi8(-1));
-}
-
-void DeringBlock(uint8_t* window, ptrdiff_t stride, int clampRange) {
-    DeringRow rows[10];
-    for (int r = 0; r < 10; ++r) {
-        rows[r] = LoadDeringRow(window + r * stride);
-    }
-    __m128i high = kZero;
-    __m128i low = _mm_set1_epi8(-1);
-    const __m128i upperHalf = _mm_slli_si128(_mm_set1_epi8(-1), 8);
-    for (int r = 1; r <= 8; ++r) {
-        high = _mm_max_epu8(high, rows[r].centre);
-        low = _mm_min_epu8(low, _mm_or_si128(rows[r].centre, upperHalf));
-    }
-    const int max = HorizontalMax(high);
-    const int min = HorizontalMin(low);
-    if (max - min < 20) {
-        return;
-    }
-    const int threshold = (max + min + 1) >> 1;
-    const __m128i t = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
-    __m128i ones[10], zeros[10];
-    for (int r = 0; r < 10; ++r) {
-        ClassifyDeringRow(rows[r], t, ones[r], zeros[r]);
-    }
-    const __m128i range = _mm_set1_epi16(static_cast<int16_t>(clampRange));
-    const __m128i firstLane = _mm_cvtsi32_si128(0xFFFF);
-    const __m128i firstByte = _mm_cvtsi32_si128(0xFF);
-    const __m128i lastByte = _mm_slli_epi64(firstByte, 56);
-    DeringRow up = rows[0];  // the row above as it stands now
-    for (int r = 1; r <= 8; ++r) {
-        const __m128i uniformBytes =
-            _mm_or_si128(_mm_and_si128(_mm_and_si128(ones[r - 1], ones[r]), ones[r + 1]),
-                         _mm_and_si128(_mm_and_si128(zeros[r - 1], zeros[r]), zeros[r + 1]));
-        const int uniformBits = _mm_movemask_epi8(uniformBytes) & 0xFF;
-        if (uniformBits == 0) {
-            up = rows[r];
-            continue;
-        }
-        // Lanes 0..7 are samples 1..8 of row r. The row above is final; the row below and this row
-        // are as loaded, except each sample's left neighbour, which this row may just have smoothed.
-        const DeringRow& row = rows[r];
-        const DeringRow& down = rows[r + 1];
-        const __m128i uniform = _mm_unpacklo_epi8(uniformBytes, uniformBytes);
-        const __m128i centre = _mm_unpacklo_epi8(row.centre, kZero);
-        const __m128i oldLeft = _mm_unpacklo_epi8(row.left, kZero);
-        const __m128i corners =
-            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(up.left, kZero), _mm_unpacklo_epi8(up.right, kZero)),
-                          _mm_add_epi16(_mm_unpacklo_epi8(down.left, kZero), _mm_unpacklo_epi8(down.right, kZero)));
-        const __m128i edges = _mm_add_epi16(
-            _mm_add_epi16(_mm_unpacklo_epi8(up.centre, kZero), _mm_unpacklo_epi8(down.centre, kZero)),
-            _mm_unpacklo_epi8(row.right, kZero));
-        const __m128i base = _mm_add_epi16(_mm_add_epi16(corners, _mm_slli_epi16(edges, 1)),
-                                           _mm_add_epi16(_mm_slli_epi16(centre, 2), _mm_set1_epi16(8)));
-        const __m128i lowest = _mm_sub_epi16(centre, range);
-        const __m128i highest = _mm_add_epi16(centre, range);
-        auto smooth = [&](__m128i left) {
-            const __m128i value = _mm_srai_epi16(_mm_add_epi16(base, _mm_slli_epi16(left, 1)), 4);
-            return Select(uniform, _mm_min_epi16(_mm_max_epi16(value, lowest), highest), centre);
-        };
-        __m128i result = smooth(oldLeft);
-        if ((uniformBits & (uniformBits << 1)) != 0) {
-            // Some smoothed sample has a smoothed left neighbour. Each pass takes the neighbours'
-            // new values; lane k is right after k passes, and a pass that changes nothing has
-            // reached the in-order result.
-            for (int pass = 1; pass < 8; ++pass) {
-                const __m128i left = _mm_or_si128(_mm_slli_si128(result, 2), _mm_and_si128(oldLeft, firstLane));
-                const __m128i next = smooth(left);
-                if (_mm_movemask_epi8(_mm_cmpeq_epi16(next, result)) == 0xFFFF) {
-                    break;
-                }
-                result = next;
-            }
-        }
-        const __m128i bytes = _mm_packus_epi16(result, kZero);
-        Store8(window + r * stride + 1, bytes);
-        up = {_mm_or_si128(_mm_slli_epi64(bytes, 8), _mm_and_si128(row.left, firstByte)), bytes,
-              _mm_or_si128(_mm_srli_epi64(bytes, 8), _mm_and_si128(row.right, lastByte))};
-    }
-}
-
 // ---- Deinterlacing ----
 
 __m128i LineFilterWords(__m128i r, __m128i a2, __m128i a1, __m128i b1, __m128i b2) {
@@ -809,8 +686,8 @@ void AverageRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width) {
 }  // namespace
 
 const Kernels& Sse2Kernels() {
-    static const Kernels kernels{AdjustLum,   HueSatRow,   SimdRotatePlane, VerticalEdges, HorizontalEdge,
-                                 SmoothCells, DeringBlock, LineFilterRow, AverageRow};
+    static const Kernels kernels{AdjustLum,   HueSatRow,       SimdRotatePlane, VerticalEdges, HorizontalEdge,
+                                 SmoothCells, DeringBlockSse2, LineFilterRow,   AverageRow,    DeringPlaneSimd};
     return kernels;
 }
 

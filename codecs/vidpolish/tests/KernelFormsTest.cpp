@@ -8,6 +8,7 @@
 
 #include "codecs/vidpolish/Filters.h"
 #include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/SimdDering.h"
 #include "codecs/vidpolish/SimdRotation.h"
 #include "codecs/vidpolish/tests/TestPicture.h"
 
@@ -304,6 +305,45 @@ TEST(KernelFormsTest, DeblockAndDering) {
     EXPECT_GT(deringChanged, 0);
     std::printf("changed luma samples: deblock %d, tessaly %d, dering %d\n", deblockChanged, tessalyChanged,
                 deringChanged);
+}
+
+// Every plane form of the ringing filter against the reference, block by block, on planes of one to
+// several bands of block rows, odd sizes and padded strides, with quantisers of every kind.
+TEST(KernelFormsTest, DeringEveryPlaneForm) {
+    const Shape shapes[] = {
+        {18, 18, 0, 0},       {26, 25, 3, 0},        {40, 300, 0, 0, true}, {333, 290, 5, 2},
+        {1000, 72, 0, 0},     {97, 560, 1, 3, true}, {528, 528, 0, 0},      {130, 66, 0, 1},
+    };
+    int changed = 0;
+    uint32_t seed = 90;
+    for (const Shape& shape : shapes) {
+        for (const Content content : kContents) {
+            const TestPicture picture = MakePicture(shape, content, ++seed);
+            int qpStride = 0;
+            std::vector<int8_t> qp = RandomQuantisers(shape, seed, qpStride);
+            for (const bool usual : {false, true}) {
+                if (usual) {
+                    std::fill(qp.begin(), qp.end(), 10);
+                }
+                TestPicture source(picture), reference(picture);
+                Vidpolish::Dering(ScalarKernels(), reference.frame(), qp.data(), qpStride, 0x30);
+                changed += ChangedLuma(source, reference) > 0 ? 1 : 0;
+                for (const Vidpolish::DeringPlaneForm& form : Vidpolish::DeringPlaneForms()) {
+                    if (!form.available) {
+                        continue;
+                    }
+                    TestPicture p(picture);
+                    PostprocessFrame& f = *p.frame();
+                    form.plane({f.y, f.width, f.height, f.yStride}, qp.data(), qpStride, 4);
+                    form.plane({f.u, f.width / 2, f.height / 2, f.uStride}, qp.data(), qpStride, 3);
+                    form.plane({f.v, f.width / 2, f.height / 2, f.vStride}, qp.data(), qpStride, 3);
+                    EXPECT_EQ(reference.Samples(), p.Samples())
+                        << form.name << " " << Describe(shape, content) << (usual ? " qp 10" : " random qp");
+                }
+            }
+        }
+    }
+    EXPECT_GT(changed, 20);
 }
 
 TEST(KernelFormsTest, WeaveAndDoubling) {

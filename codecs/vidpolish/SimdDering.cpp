@@ -1,0 +1,634 @@
+// The vector forms of the ringing filter, each giving the reference's bytes.
+//
+// SSE2, block by block: a block's rows stay in registers; a row is smoothed in one step and then
+// again while a smoothed sample's left neighbour changed it.
+//
+// AVX-512, plane by plane: a block depends on its left, upper-left, upper and upper-right neighbours,
+// so all blocks with the same bx + 2 * by can run at once. Thirty-two block rows form a band; the
+// band is held transposed, one 16-bit lane per block row, so that one vector holds the same window
+// sample of the 32 blocks of a wavefront and every sample of a block is one step, taken in the
+// reference's order. Lane l stores its rows shifted 16 * l columns to the right: the wavefront's
+// blocks then sit at the same column in every lane.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "codecs/vidpolish/SimdDering.h"
+
+namespace Vidpolish {
+namespace {
+
+const __m128i kZero = _mm_setzero_si128();
+
+void Store8(uint8_t* p, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+int ClampRangeOf(int quantiser) {
+    // Quantisers below -2 would give a negative range: they change nothing instead.
+    return std::max(0, quantiser / 2 + 1);
+}
+
+// ---- Deringing: extremes, classes and each row's smoothing in vectors; samples right of one just
+// changed are redone one by one ----
+
+int HorizontalMax(__m128i x) {
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 4));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 2));
+    x = _mm_max_epu8(x, _mm_srli_si128(x, 1));
+    return _mm_cvtsi128_si32(x) & 0xFF;
+}
+int HorizontalMin(__m128i x) {
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 4));
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 2));
+    x = _mm_min_epu8(x, _mm_srli_si128(x, 1));
+    return _mm_cvtsi128_si32(x) & 0xFF;
+}
+
+// Samples 0..7, 1..8 and 2..9 of a window row, in the low eight bytes. The interior eight are read
+// as one word and the two ring samples on their own: block rows are written eight bytes at a time,
+// and a read that straddles such a write would wait for it to reach the cache.
+struct DeringRow {
+    __m128i left;
+    __m128i centre;
+    __m128i right;
+};
+
+DeringRow LoadDeringRow(const uint8_t* row) {
+    uint64_t centre;
+    std::memcpy(&centre, row + 1, 8);
+    const uint64_t left = (centre << 8) | row[0];
+    const uint64_t right = (centre >> 8) | (uint64_t{row[9]} << 56);
+    return {_mm_cvtsi64_si128(static_cast<long long>(left)), _mm_cvtsi64_si128(static_cast<long long>(centre)),
+            _mm_cvtsi64_si128(static_cast<long long>(right))};
+}
+
+// Per byte lane c: window samples c, c + 1 and c + 2 of the row all above the threshold (`ones`)
+// or none of them (`zeros`).
+void ClassifyDeringRow(const DeringRow& row, __m128i threshold, __m128i& ones, __m128i& zeros) {
+    const __m128i bias = _mm_set1_epi8(-128);
+    const __m128i l = _mm_cmpgt_epi8(_mm_xor_si128(row.left, bias), threshold);
+    const __m128i c = _mm_cmpgt_epi8(_mm_xor_si128(row.centre, bias), threshold);
+    const __m128i r = _mm_cmpgt_epi8(_mm_xor_si128(row.right, bias), threshold);
+    ones = _mm_and_si128(_mm_and_si128(l, c), r);
+    zeros = _mm_andnot_si128(_mm_or_si128(_mm_or_si128(l, c), r), _mm_set1_epi8(-1));
+}
+
+void DeringBlockSse2Form(uint8_t* window, ptrdiff_t stride, int clampRange) {
+    DeringRow rows[10];
+    for (int r = 0; r < 10; ++r) {
+        rows[r] = LoadDeringRow(window + r * stride);
+    }
+    __m128i high = kZero;
+    __m128i low = _mm_set1_epi8(-1);
+    const __m128i upperHalf = _mm_slli_si128(_mm_set1_epi8(-1), 8);
+    for (int r = 1; r <= 8; ++r) {
+        high = _mm_max_epu8(high, rows[r].centre);
+        low = _mm_min_epu8(low, _mm_or_si128(rows[r].centre, upperHalf));
+    }
+    const int max = HorizontalMax(high);
+    const int min = HorizontalMin(low);
+    if (max - min < 20) {
+        return;
+    }
+    const int threshold = (max + min + 1) >> 1;
+    const __m128i t = _mm_set1_epi8(static_cast<char>(threshold ^ 0x80));
+    __m128i ones[10], zeros[10];
+    for (int r = 0; r < 10; ++r) {
+        ClassifyDeringRow(rows[r], t, ones[r], zeros[r]);
+    }
+    const __m128i range = _mm_set1_epi16(static_cast<int16_t>(clampRange));
+    const __m128i firstLane = _mm_cvtsi32_si128(0xFFFF);
+    const __m128i firstByte = _mm_cvtsi32_si128(0xFF);
+    const __m128i lastByte = _mm_slli_epi64(firstByte, 56);
+    DeringRow up = rows[0];  // the row above as it stands now
+    for (int r = 1; r <= 8; ++r) {
+        const __m128i uniformBytes =
+            _mm_or_si128(_mm_and_si128(_mm_and_si128(ones[r - 1], ones[r]), ones[r + 1]),
+                         _mm_and_si128(_mm_and_si128(zeros[r - 1], zeros[r]), zeros[r + 1]));
+        const int uniformBits = _mm_movemask_epi8(uniformBytes) & 0xFF;
+        if (uniformBits == 0) {
+            up = rows[r];
+            continue;
+        }
+        // Lanes 0..7 are samples 1..8 of row r. The row above is final; the row below and this row
+        // are as loaded, except each sample's left neighbour, which this row may just have smoothed.
+        const DeringRow& row = rows[r];
+        const DeringRow& down = rows[r + 1];
+        const __m128i uniform = _mm_unpacklo_epi8(uniformBytes, uniformBytes);
+        const __m128i centre = _mm_unpacklo_epi8(row.centre, kZero);
+        const __m128i oldLeft = _mm_unpacklo_epi8(row.left, kZero);
+        const __m128i corners =
+            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(up.left, kZero), _mm_unpacklo_epi8(up.right, kZero)),
+                          _mm_add_epi16(_mm_unpacklo_epi8(down.left, kZero), _mm_unpacklo_epi8(down.right, kZero)));
+        const __m128i edges = _mm_add_epi16(
+            _mm_add_epi16(_mm_unpacklo_epi8(up.centre, kZero), _mm_unpacklo_epi8(down.centre, kZero)),
+            _mm_unpacklo_epi8(row.right, kZero));
+        const __m128i base = _mm_add_epi16(_mm_add_epi16(corners, _mm_slli_epi16(edges, 1)),
+                                           _mm_add_epi16(_mm_slli_epi16(centre, 2), _mm_set1_epi16(8)));
+        const __m128i lowest = _mm_sub_epi16(centre, range);
+        const __m128i highest = _mm_add_epi16(centre, range);
+        auto smooth = [&](__m128i left) {
+            const __m128i value = _mm_srai_epi16(_mm_add_epi16(base, _mm_slli_epi16(left, 1)), 4);
+            return Select(uniform, _mm_min_epi16(_mm_max_epi16(value, lowest), highest), centre);
+        };
+        __m128i result = smooth(oldLeft);
+        if ((uniformBits & (uniformBits << 1)) != 0) {
+            // Some smoothed sample has a smoothed left neighbour. Each pass takes the neighbours'
+            // new values; lane k is right after k passes, and a pass that changes nothing has
+            // reached the in-order result.
+            for (int pass = 1; pass < 8; ++pass) {
+                const __m128i left = _mm_or_si128(_mm_slli_si128(result, 2), _mm_and_si128(oldLeft, firstLane));
+                const __m128i next = smooth(left);
+                if (_mm_movemask_epi8(_mm_cmpeq_epi16(next, result)) == 0xFFFF) {
+                    break;
+                }
+                result = next;
+            }
+        }
+        const __m128i bytes = _mm_packus_epi16(result, kZero);
+        Store8(window + r * stride + 1, bytes);
+        up = {_mm_or_si128(_mm_slli_epi64(bytes, 8), _mm_and_si128(row.left, firstByte)), bytes,
+              _mm_or_si128(_mm_srli_epi64(bytes, 8), _mm_and_si128(row.right, lastByte))};
+    }
+}
+
+// ---- AVX-512: the wavefront ----
+
+#define VIDPOLISH_WAVE __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define VIDPOLISH_WAVE_INLINE __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+#define VIDPOLISH_WAVE_LAMBDA __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline))
+
+bool HasWavefrontVectors() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+}
+
+constexpr int kLanes = 32;  // block rows of a band, one 16-bit lane each
+constexpr int kPitch = 64;  // words from one cell (row, column) to the next: 33 lanes, padded to a line pair
+constexpr int kRing = 128;  // columns of the band held at once
+constexpr int kChunk = 64;  // columns moved between the plane and the band at once
+// Words from one row of the band to the next: a line more than the ring, so that the eight rows of a
+// column fall in different cache sets.
+constexpr int kRowWords = kRing * kPitch + 32;
+
+// Blocks along one side of a plane: windows at 8, 16, ... that end inside it, as the reference walks.
+int BlockCount(int size) {
+    return size >= 18 ? (size - 18) / 8 + 1 : 0;
+}
+
+// The band: lane l holds plane rows firstRow + 8 l + r (r = 0..7) in row r, the sample of plane column
+// x at column u = x + 16 l. Lane `lanes` holds rows 0 and 1 only: the last block row's window rows
+// 8 and 9. Column u lives in cell u mod kRing.
+struct Band {
+    uint8_t* data;
+    ptrdiff_t stride;
+    int firstRow;
+    int lanes;
+    int blockColumns;
+    uint16_t* cells;  // 8 rows of kRowWords
+
+    uint16_t* Cell(int r, int u) const { return cells + r * kRowWords + (u & (kRing - 1)) * kPitch; }
+    uint8_t* PlaneRow(int lane, int r) const { return data + (firstRow + 8 * lane + r) * stride; }
+    // Plane columns the windows read, and those the blocks may change.
+    int FirstColumn() const { return 8; }
+    int LastColumn() const { return 8 * blockColumns + 9; }
+};
+
+// Bit j set where from <= x0 + j <= to.
+uint64_t ColumnMask(int x0, int from, int to) {
+    const int first = std::max(0, from - x0);
+    const int last = std::min(kChunk - 1, to - x0);
+    if (first > last) {
+        return 0;
+    }
+    return (~uint64_t{0} >> (kChunk - 1 - last)) & (~uint64_t{0} << first);
+}
+
+// A 16 x 16 byte transpose in each 128-bit quarter: afterwards x[b] holds byte b of every x[i].
+VIDPOLISH_WAVE_INLINE void TransposeQuarters(__m512i (&x)[16]) {
+    #pragma GCC unroll 16
+    for (int stage = 0; stage < 4; ++stage) {
+        __m512i y[16];
+        #pragma GCC unroll 16
+        for (int i = 0; i < 8; ++i) {
+            y[2 * i] = _mm512_unpacklo_epi8(x[i], x[i + 8]);
+            y[2 * i + 1] = _mm512_unpackhi_epi8(x[i], x[i + 8]);
+        }
+        #pragma GCC unroll 16
+        for (int i = 0; i < 16; ++i) {
+            x[i] = y[i];
+        }
+    }
+}
+
+// Byte indices that take quarter `quarter` of two transposed halves (lanes 0..15 and 16..31) into the
+// even bytes of 32 words.
+VIDPOLISH_WAVE_INLINE __m512i WidenIndex(int quarter) {
+    alignas(64) uint8_t index[64] = {};
+    #pragma GCC unroll 16
+    for (int lane = 0; lane < kLanes; ++lane) {
+        index[2 * lane] = static_cast<uint8_t>(lane < 16 ? 16 * quarter + lane : 64 + 16 * quarter + lane - 16);
+    }
+    return _mm512_load_si512(index);
+}
+
+// Plane columns 64 m .. 64 m + 63 (shifted by lane) of every lane into the band.
+VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
+    const __m512i widen[4] = {WidenIndex(0), WidenIndex(1), WidenIndex(2), WidenIndex(3)};
+    const int u0 = kChunk * chunk;
+    // Per lane: where its rows' columns start and how they are read. Columns left of those the windows
+    // read may be read as well (they are in the plane and no window uses them); on the right, where a
+    // row may be the plane's last, only the columns the windows read.
+    const uint8_t* starts[kLanes];
+    uint64_t masks[kLanes];
+    bool whole[kLanes];
+    #pragma GCC unroll 16
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const int x0 = u0 - 16 * lane;
+        masks[lane] = lane <= band.lanes ? ColumnMask(x0, band.FirstColumn(), band.LastColumn()) : 0;
+        whole[lane] = masks[lane] != 0 && x0 + kChunk - 1 <= band.LastColumn();
+        starts[lane] = masks[lane] != 0 ? band.PlaneRow(lane, 0) + x0 : band.data;
+    }
+    const ptrdiff_t stride = band.stride;
+    uint16_t* const cells = band.cells;
+    const int lanes = band.lanes;
+    auto loadRow = [&](int lane, int r) VIDPOLISH_WAVE_LAMBDA {
+        const uint8_t* p = starts[lane] + r * stride;
+        if (lane == lanes && r >= 2) {
+            return _mm512_setzero_si512();  // not held: the rows of the block row below start at window row 2
+        }
+        if (whole[lane]) {
+            return _mm512_loadu_si512(p);
+        }
+        return masks[lane] != 0 ? _mm512_maskz_loadu_epi8(masks[lane], p) : _mm512_setzero_si512();
+    };
+    for (int r = 0; r < 8; ++r) {
+        // One half of the lanes at a time, so that a transpose has the registers to itself.
+        __m512i low[16], high[16];
+        #pragma GCC unroll 16
+        for (int lane = 0; lane < 16; ++lane) {
+            low[lane] = loadRow(lane, r);
+        }
+        TransposeQuarters(low);
+        #pragma GCC unroll 16
+        for (int lane = 0; lane < 16; ++lane) {
+            high[lane] = loadRow(16 + lane, r);
+        }
+        TransposeQuarters(high);
+        #pragma GCC unroll 16
+        for (int b = 0; b < 16; ++b) {
+            #pragma GCC unroll 16
+            for (int q = 0; q < 4; ++q) {
+                const __m512i words =
+                    _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low[b], widen[q], high[b]);
+                _mm512_storeu_si512(cells + r * kRowWords + (((u0 + 16 * q + b) & (kRing - 1)) * kPitch), words);
+            }
+        }
+    }
+    if (band.lanes == kLanes) {
+        // The extra lane: rows 0 and 1 of the block row below the band.
+        for (int r = 0; r < 2; ++r) {
+            const int x0 = u0 - 16 * kLanes;
+            const uint8_t* row = band.PlaneRow(kLanes, r);
+            #pragma GCC unroll 16
+            for (int j = 0; j < kChunk; ++j) {
+                const int x = x0 + j;
+                band.Cell(r, u0 + j)[kLanes] =
+                    x >= band.FirstColumn() && x <= band.LastColumn() ? row[x] : 0;
+            }
+        }
+    }
+}
+
+VIDPOLISH_WAVE_INLINE __m512i LoadCell(const uint16_t* cells, int r, int u) {
+    return _mm512_loadu_si512(cells + r * kRowWords + (u & (kRing - 1)) * kPitch);
+}
+
+// The band's columns 64 m .. 64 m + 63 back into the plane: every sample a block may have changed.
+VIDPOLISH_WAVE void MoveOut(const Band& band, int chunk) {
+    alignas(64) uint8_t pairIndex[64], lowIndex[64], highIndex[64];
+    #pragma GCC unroll 16
+    for (int i = 0; i < 32; ++i) {
+        pairIndex[i] = static_cast<uint8_t>(2 * i);
+        pairIndex[32 + i] = static_cast<uint8_t>(64 + 2 * i);
+    }
+    #pragma GCC unroll 16
+    for (int q = 0; q < 4; ++q) {
+        #pragma GCC unroll 16
+        for (int l = 0; l < 16; ++l) {
+            const int from = (q & 1) * 32 + (q >> 1) * 64;
+            lowIndex[16 * q + l] = static_cast<uint8_t>(from + l);
+            highIndex[16 * q + l] = static_cast<uint8_t>(from + 16 + l);
+        }
+    }
+    const __m512i pairs = _mm512_load_si512(pairIndex);
+    const __m512i lows = _mm512_load_si512(lowIndex);
+    const __m512i highs = _mm512_load_si512(highIndex);
+    const int u0 = kChunk * chunk;
+    const int firstChanged = 9;
+    const int lastChanged = 8 * band.blockColumns + 8;
+    uint8_t* starts[kLanes];
+    uint64_t masks[kLanes];
+    #pragma GCC unroll 16
+    for (int lane = 0; lane < kLanes; ++lane) {
+        const int x0 = u0 - 16 * lane;
+        masks[lane] = lane <= band.lanes ? ColumnMask(x0, firstChanged, lastChanged) : 0;
+        starts[lane] = masks[lane] != 0 ? band.PlaneRow(lane, 0) + x0 : band.data;
+    }
+    const ptrdiff_t stride = band.stride;
+    const uint16_t* const cells = band.cells;
+    const int lanes = band.lanes;
+    for (int r = 0; r < 8; ++r) {
+        __m512i low[16], high[16];
+        #pragma GCC unroll 16
+        for (int b = 0; b < 16; ++b) {
+            const __m512i first = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + b), pairs,
+                                                           LoadCell(cells, r, u0 + 16 + b));
+            const __m512i second = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + 32 + b), pairs,
+                                                            LoadCell(cells, r, u0 + 48 + b));
+            low[b] = _mm512_permutex2var_epi8(first, lows, second);
+            high[b] = _mm512_permutex2var_epi8(first, highs, second);
+        }
+        TransposeQuarters(low);
+        TransposeQuarters(high);
+        #pragma GCC unroll 16
+        for (int lane = 0; lane < kLanes; ++lane) {
+            // Row 0 of lane 0 is the band above's; lane `lanes` holds only the row below's first row.
+            const bool changes = r == 0 ? lane >= 1 : lane < lanes;
+            const uint64_t mask = changes ? masks[lane] : 0;
+            const __m512i row = lane < 16 ? low[lane] : high[lane - 16];
+            if (mask == ~uint64_t{0}) {
+                _mm512_storeu_si512(starts[lane] + r * stride, row);
+            } else if (mask != 0) {
+                _mm512_mask_storeu_epi8(starts[lane] + r * stride, mask, row);
+            }
+        }
+    }
+    if (band.lanes == kLanes) {
+        const int x0 = u0 - 16 * kLanes;
+        uint8_t* row = band.PlaneRow(kLanes, 0);
+        #pragma GCC unroll 16
+        for (int j = 0; j < kChunk; ++j) {
+            const int x = x0 + j;
+            if (x >= firstChanged && x <= lastChanged) {
+                row[x] = static_cast<uint8_t>(band.Cell(0, u0 + j)[kLanes]);
+            }
+        }
+    }
+}
+
+
+
+// The cells of wavefront k's windows: window column c of every lane is band column u = 8 (k + 1) + c;
+// window rows 8 and 9 are rows 0 and 1 of the next lane.
+struct WindowCells {
+    uint16_t* own[10];
+    uint16_t* below[10];
+
+    WindowCells(const Band& band, int k) {
+        const int u = 8 * (k + 1);
+        for (int c = 0; c < 10; ++c) {
+            own[c] = band.cells + ((u + c) & (kRing - 1)) * kPitch;
+            below[c] = band.cells + ((u + 16 + c) & (kRing - 1)) * kPitch + 1;
+        }
+    }
+    uint16_t* Cell(int r, int c) const { return r < 8 ? own[c] + r * kRowWords : below[c] + (r - 8) * kRowWords; }
+};
+
+VIDPOLISH_WAVE_INLINE __m512i LoadWindow(const WindowCells& window, int r, int c) {
+    return _mm512_loadu_si512(window.Cell(r, c));
+}
+
+// Wavefront k: in lane l the block of column k - 2 l, every sample in the reference's order. Lanes
+// without a block there (and flat blocks) have clamp range 0, which leaves every sample as it is.
+VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, int k) {
+    const WindowCells window(band, k);
+    __m512i high = _mm512_setzero_si512();
+    __m512i low = _mm512_set1_epi16(-1);
+    #pragma GCC unroll 16
+    for (int r = 1; r <= 8; ++r) {
+        #pragma GCC unroll 16
+        for (int c = 1; c <= 8; ++c) {
+            const __m512i v = LoadWindow(window, r, c);
+            high = _mm512_max_epu16(high, v);
+            low = _mm512_min_epu16(low, v);
+        }
+    }
+    const __m512i threshold = _mm512_avg_epu16(high, low);  // (max + min + 1) >> 1
+    const __mmask32 flat = _mm512_cmplt_epu16_mask(_mm512_sub_epi16(high, low), _mm512_set1_epi16(20));
+    const __m512i range = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(~flat), ranges);
+
+    // Per lane, one bit per window column: whether the three samples around it in a row are all above
+    // the threshold (`ones`) or none of them (`zeros`); then the same over three rows.
+    __m512i ones[3], zeros[3];  // rows r - 2, r - 1 and r, by r mod 3
+    __m512i uniform[9];
+    #pragma GCC unroll 16
+    for (int r = 0; r < 10; ++r) {
+        __m512i classes = _mm512_setzero_si512();
+        #pragma GCC unroll 16
+        for (int c = 0; c < 10; ++c) {
+            const __mmask32 above = _mm512_cmpgt_epu16_mask(LoadWindow(window, r, c), threshold);
+            classes = _mm512_mask_add_epi16(classes, above, classes, _mm512_set1_epi16(static_cast<int16_t>(1 << c)));
+        }
+        const __m512i left = _mm512_slli_epi16(classes, 1);
+        const __m512i right = _mm512_srli_epi16(classes, 1);
+        ones[r % 3] = _mm512_ternarylogic_epi32(classes, left, right, 0x80);
+        zeros[r % 3] = _mm512_ternarylogic_epi32(classes, left, right, 0x01);
+        if (r >= 2) {
+            uniform[r - 1] = _mm512_or_si512(_mm512_ternarylogic_epi32(ones[0], ones[1], ones[2], 0x80),
+                                             _mm512_ternarylogic_epi32(zeros[0], zeros[1], zeros[2], 0x80));
+        }
+    }
+
+    // s = (corners + 2 edges + 4 centre + 8) >> 4 = (E(c-1) + 2 F(c) + F(c+1) + 8 + 2 left) >> 4, with
+    // E = above + below and F = E + 2 centre; only `left` waits for the sample before.
+    const __m512i eight = _mm512_set1_epi16(8);
+    __m512i up[10];
+    #pragma GCC unroll 16
+    for (int c = 0; c < 10; ++c) {
+        up[c] = LoadWindow(window, 0, c);
+    }
+    #pragma GCC unroll 16
+    for (int r = 1; r <= 8; ++r) {
+        if (r > 1) {
+            up[0] = LoadWindow(window, r - 1, 0);
+            up[9] = LoadWindow(window, r - 1, 9);
+        }
+        // Streamed along the row, so that only a few columns' sums are live at once.
+        __m512i left = LoadWindow(window, r, 0);
+        __m512i ePrevious = _mm512_add_epi16(up[0], LoadWindow(window, r + 1, 0));
+        __m512i mid = LoadWindow(window, r, 1);
+        __m512i e = _mm512_add_epi16(up[1], LoadWindow(window, r + 1, 1));
+        __m512i f = _mm512_add_epi16(e, _mm512_add_epi16(mid, mid));
+        #pragma GCC unroll 16
+        for (int c = 1; c <= 8; ++c) {
+            const __m512i midNext = LoadWindow(window, r, c + 1);
+            const __m512i eNext = _mm512_add_epi16(up[c + 1], LoadWindow(window, r + 1, c + 1));
+            const __m512i fNext = _mm512_add_epi16(eNext, _mm512_add_epi16(midNext, midNext));
+            const __m512i rest =
+                _mm512_add_epi16(_mm512_add_epi16(ePrevious, eight), _mm512_add_epi16(_mm512_add_epi16(f, f), fNext));
+            const __m512i smooth = _mm512_srli_epi16(_mm512_add_epi16(rest, _mm512_add_epi16(left, left)), 4);
+            const __mmask32 apply = _mm512_test_epi16_mask(uniform[r], _mm512_set1_epi16(static_cast<int16_t>(1 << c)));
+            const __m512i value = _mm512_mask_min_epi16(
+                mid, apply, _mm512_max_epi16(smooth, _mm512_sub_epi16(mid, range)), _mm512_add_epi16(mid, range));
+            _mm512_storeu_si512(window.Cell(r, c), value);
+            left = value;
+            up[c] = value;
+            ePrevious = e;
+            e = eNext;
+            f = fNext;
+            mid = midNext;
+        }
+    }
+}
+
+// Fetches the lines of `rows` plane rows from `firstRow`, `width` columns each, into the second-level
+// cache in row order, an even share per step over `steps` steps.
+class LineFetcher {
+  public:
+    LineFetcher(const Plane& plane, int firstRow, int rows, int width, int steps)
+        : plane_(plane), row_(firstRow), lastRow_(firstRow + rows), lineWidth_((width + 63) / 64 * 64) {
+        const long lines = long(rows) * (lineWidth_ / 64);
+        perStep_ = steps > 0 ? int((lines + steps - 1) / steps) : 0;
+    }
+    void Step() {
+        for (int i = 0; i < perStep_ && row_ < lastRow_; ++i) {
+            _mm_prefetch(reinterpret_cast<const char*>(plane_.Row(row_) + column_), _MM_HINT_T1);
+            column_ += 64;
+            if (column_ >= lineWidth_) {
+                column_ = 0;
+                ++row_;
+            }
+        }
+    }
+
+  private:
+    Plane plane_;
+    int row_;
+    int lastRow_;
+    int lineWidth_;
+    int column_ = 0;
+    int perStep_ = 0;
+};
+
+// A band costs about as much as its wavefronts and columns, however few block rows it has: the last
+// few block rows of a plane go block by block instead.
+constexpr int kFewestLanes = 5;
+
+// Block rows first .. first + count - 1 of the plane, block by block in raster order, as the reference.
+void DeringBlockRowsSse2(const Plane& plane, const int8_t* qp, int qpStride, int shift, int first, int count) {
+    const int blockColumns = BlockCount(plane.width);
+    for (int j = first; j < first + count; ++j) {
+        const int y = 8 * (j + 1);
+        for (int i = 0; i < blockColumns; ++i) {
+            const int x = 8 * (i + 1);
+            DeringBlockSse2Form(plane.Row(y) + x, plane.stride, ClampRangeOf(qp[(y >> shift) * qpStride + (x >> shift)]));
+        }
+    }
+}
+
+VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
+    const int blockColumns = BlockCount(plane.width);
+    const int blockRows = BlockCount(plane.height);
+    if (blockColumns == 0 || blockRows == 0) {
+        return;
+    }
+    std::vector<uint16_t> storage;
+    std::vector<uint16_t> ranges;
+    try {
+        storage.resize(size_t{8} * kRowWords + 32);
+        ranges.reserve(size_t(blockColumns + 2 * (kLanes - 1)) * kLanes);
+    } catch (const std::bad_alloc&) {
+        // Without room for a band the blocks go one by one, to the same bytes; nothing is thrown
+        // to the caller.
+        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, blockRows);
+        return;
+    }
+    // Cells on whole cache lines, so that a vector of lanes 0..31 is one aligned access.
+    uint16_t* const cells = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
+    for (int firstBlockRow = 0; firstBlockRow < blockRows; firstBlockRow += kLanes) {
+        if (blockRows - firstBlockRow <= kFewestLanes) {
+            DeringBlockRowsSse2(plane, qp, qpStride, shift, firstBlockRow, blockRows - firstBlockRow);
+            break;
+        }
+        const Band band{plane.data, plane.stride, 8 * (firstBlockRow + 1), std::min(kLanes, blockRows - firstBlockRow),
+                        blockColumns, cells};
+        const int fronts = blockColumns + 2 * (band.lanes - 1);
+        // ranges[k][l]: the clamp range of lane l's block on wavefront k.
+        ranges.assign(size_t(fronts) * kLanes, 0);
+        for (int lane = 0; lane < band.lanes; ++lane) {
+            const int y = band.firstRow + 8 * lane;
+            const int8_t* quantisers = qp + (y >> shift) * qpStride;
+            for (int i = 0; i < blockColumns; ++i) {
+                ranges[size_t(i + 2 * lane) * kLanes + lane] =
+                    static_cast<uint16_t>(ClampRangeOf(quantisers[(8 * (i + 1)) >> shift]));
+            }
+        }
+        // The band reads its 8 * lanes + 2 rows side by side, more than the hardware fetches ahead
+        // on its own: while it runs, the next band's rows are fetched line by line into the cache
+        // (this one's, the first time).
+        const int nextFirst = firstBlockRow == 0 ? 0 : std::min(blockRows, firstBlockRow + kLanes);
+        const int nextLanes = std::min(kLanes, blockRows - nextFirst);
+        LineFetcher fetcher(plane, 8 * (nextFirst + 1), nextLanes > 0 ? 8 * nextLanes + 2 : 0, 8 * blockColumns + 10,
+                            firstBlockRow == 0 ? 1 : fronts);
+        if (firstBlockRow == 0) {
+            fetcher.Step();
+            if (blockRows > kLanes) {
+                fetcher = LineFetcher(plane, 8 * (kLanes + 1), 8 * std::min(kLanes, blockRows - kLanes) + 2,
+                                      8 * blockColumns + 10, fronts);
+            }
+        }
+        // Wavefront k reads columns up to 8 k + 33 and leaves everything left of 8 k + 17 final.
+        int movedIn = 0;
+        int movedOut = 0;
+        for (int k = 0; k < fronts; ++k) {
+            fetcher.Step();
+            while (movedOut < movedIn && kChunk * movedOut + kChunk - 1 <= 8 * k + 8) {
+                MoveOut(band, movedOut++);
+            }
+            while (kChunk * movedIn <= 8 * k + 33) {
+                MoveIn(band, movedIn++);
+            }
+            FilterWavefront(band, &ranges[size_t(k) * kLanes], k);
+        }
+        while (movedOut < movedIn) {
+            MoveOut(band, movedOut++);
+        }
+    }
+}
+
+void DeringPlaneBlocksSse2(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
+    DeringPlaneByBlocks(DeringBlockSse2Form, plane, qp, qpStride, shift);
+}
+
+}  // namespace
+
+void DeringBlockSse2(uint8_t* window, ptrdiff_t stride, int clampRange) {
+    DeringBlockSse2Form(window, stride, clampRange);
+}
+
+void DeringPlaneSimd(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
+    if (HasWavefrontVectors()) {
+        DeringPlaneWavefront(plane, qp, qpStride, shift);
+    } else {
+        DeringPlaneBlocksSse2(plane, qp, qpStride, shift);
+    }
+}
+
+std::vector<DeringPlaneForm> DeringPlaneForms() {
+    return {{"sse2 blocks", DeringPlaneBlocksSse2, true},
+            {"avx512 wavefront", DeringPlaneWavefront, HasWavefrontVectors()}};
+}
+
+}  // namespace Vidpolish
