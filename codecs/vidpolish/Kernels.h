@@ -35,6 +35,13 @@ struct Kernels {
                           const uint8_t* below1, const uint8_t* below2, int width);
     // out[i] = (a[i] + b[i] + 1) >> 1.
     void (*averageRow)(const uint8_t* a, const uint8_t* b, uint8_t* out, int width);
+    // Optional whole-plane walks of the two deblocking filters (null: the filters walk the plane with
+    // the kernels above, as the reference form does). The quantiser of sample (x, y) is
+    // qp[(y >> shift) * qpStride + (x >> shift)].
+    void (*deblockPlane)(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride, int shift,
+                         bool vertical, bool horizontal) = nullptr;
+    void (*smoothCellsPlane)(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride,
+                             int shift) = nullptr;
 };
 
 const Kernels& ScalarKernels();

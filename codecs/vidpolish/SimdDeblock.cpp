@@ -1,0 +1,770 @@
+// The SIMD forms of the deblocking kernels. The SSE2 form works an edge row or a cell row at a time,
+// eight edges or cells side by side; the 512-bit form walks whole planes and, for the two-mode
+// filter, copies and filters each band of four rows in one pass.
+#include "codecs/vidpolish/SimdDeblock.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codecs/vidpolish/EdgeModes.h"
+#include "codecs/vidpolish/FrameShape.h"
+
+namespace Vidpolish {
+namespace {
+
+const __m128i kZero = _mm_setzero_si128();
+
+__m128i Load8(const uint8_t* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+__m128i Load16(const uint8_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+void Store8(uint8_t* p, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+}
+void Store16(uint8_t* p, __m128i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
+// A prefetch past the end of a buffer is harmless (it never faults).
+void Prefetch(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+__m128i AbsDiff16(__m128i a, __m128i b) {
+    return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b));
+}
+__m128i AbsDiffBytes(__m128i a, __m128i b) {
+    return _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+}
+// 1 in each byte lane whose two samples differ by at most 1, else 0.
+__m128i NearlyEqualLanes(__m128i a, __m128i b) {
+    const __m128i close = _mm_cmpeq_epi8(_mm_subs_epu8(AbsDiffBytes(a, b), _mm_set1_epi8(1)), kZero);
+    return _mm_and_si128(close, _mm_set1_epi8(1));
+}
+// The sum of the low eight byte lanes.
+int SumLowBytes(__m128i counts) {
+    return _mm_cvtsi128_si32(_mm_sad_epu8(counts, kZero));
+}
+__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// ---- Deblocking ----
+
+void HorizontalDcOffset(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+    const __m128i q = _mm_set1_epi16(static_cast<int16_t>(qp));
+    const __m128i dropS0 = _mm_cmpgt_epi16(AbsDiff16(v[0], v[1]), q);
+    const __m128i dropS9 = _mm_cmpgt_epi16(AbsDiff16(v[8], v[9]), q);
+    __m128i padded[17];  // padded[i] = p(i - 4)
+    const __m128i p0 = Select(dropS0, v[1], v[0]);
+    const __m128i p9 = Select(dropS9, v[8], v[9]);
+    for (int k = -4; k <= 12; ++k) {
+        padded[k + 4] = k <= 0 ? p0 : (k >= 9 ? p9 : v[k]);
+    }
+    const __m128i round = _mm_set1_epi16(8);
+    for (int n = 1; n <= 8; ++n) {
+        const __m128i* w = padded + n + 4;
+        __m128i sum = _mm_add_epi16(_mm_add_epi16(w[-4], w[-3]), _mm_add_epi16(w[3], w[4]));
+        const __m128i pairs = _mm_add_epi16(_mm_add_epi16(w[-2], w[-1]), _mm_add_epi16(w[1], w[2]));
+        sum = _mm_add_epi16(sum, _mm_slli_epi16(pairs, 1));
+        sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_slli_epi16(w[0], 2), round));
+        Store8(p + (n - 5) * stride, _mm_packus_epi16(_mm_srli_epi16(sum, 4), kZero));
+    }
+}
+
+__m128i ThirdDifference(__m128i a, __m128i b, __m128i c, __m128i d) {
+    // 2a - 5b + 5c - 2d
+    const __m128i twice = _mm_slli_epi16(_mm_sub_epi16(a, d), 1);
+    const __m128i cb = _mm_sub_epi16(c, b);
+    return _mm_add_epi16(twice, _mm_add_epi16(_mm_slli_epi16(cb, 2), cb));
+}
+
+__m128i Abs16(__m128i x) {
+    return _mm_max_epi16(x, _mm_sub_epi16(kZero, x));
+}
+
+// The default mode in every lane of `allowed`, one quantiser per lane; s4 and s5 come back changed.
+inline __attribute__((always_inline)) void DefaultModeLanes(const __m128i (&v)[10], __m128i qp,
+                                                            __m128i allowed, __m128i& s4, __m128i& s5) {
+    const __m128i a0 = ThirdDifference(v[3], v[4], v[5], v[6]);
+    const __m128i a1 = ThirdDifference(v[1], v[2], v[3], v[4]);
+    const __m128i a2 = ThirdDifference(v[5], v[6], v[7], v[8]);
+    const __m128i active = _mm_and_si128(allowed, _mm_cmplt_epi16(Abs16(a0), _mm_slli_epi16(qp, 3)));
+    s4 = v[4];
+    s5 = v[5];
+    if (_mm_movemask_epi8(active) == 0) {
+        return;
+    }
+    const __m128i m = _mm_max_epi16(_mm_sub_epi16(Abs16(a0), _mm_min_epi16(Abs16(a1), Abs16(a2))), kZero);
+    __m128i d = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(m, 2), m), _mm_set1_epi16(32)), 6);
+    const __m128i nonNegative = _mm_cmpgt_epi16(a0, _mm_set1_epi16(-1));
+    d = Select(nonNegative, _mm_sub_epi16(kZero, d), d);
+    const __m128i diff = _mm_sub_epi16(v[4], v[5]);
+    const __m128i h = _mm_srai_epi16(_mm_add_epi16(diff, _mm_srli_epi16(diff, 15)), 1);  // truncated halving
+    d = _mm_min_epi16(_mm_max_epi16(d, _mm_min_epi16(h, kZero)), _mm_max_epi16(h, kZero));
+    d = _mm_and_si128(d, active);
+    s4 = _mm_sub_epi16(v[4], d);
+    s5 = _mm_add_epi16(v[5], d);
+}
+
+void HorizontalDefault(uint8_t* p, ptrdiff_t stride, const __m128i (&v)[10], int qp) {
+    __m128i s4, s5;
+    DefaultModeLanes(v, _mm_set1_epi16(static_cast<int16_t>(qp)), _mm_set1_epi8(-1), s4, s5);
+    Store8(p - stride, _mm_packus_epi16(s4, kZero));
+    Store8(p, _mm_packus_epi16(s5, kZero));
+}
+
+void HorizontalEdge(uint8_t* p, ptrdiff_t stride, int qp) {
+    __m128i bytes[10];
+    __m128i v[10];
+    for (int k = 0; k < 10; ++k) {
+        bytes[k] = Load8(p + (k - 5) * stride);
+        v[k] = _mm_unpacklo_epi8(bytes[k], kZero);
+    }
+    __m128i counts = kZero;
+    for (int k = 1; k < 8; ++k) {
+        counts = _mm_add_epi8(counts, NearlyEqualLanes(bytes[k], bytes[k + 1]));
+    }
+    const int flat = SumLowBytes(counts);
+    if (flat <= 40) {
+        HorizontalDefault(p, stride, v, qp);
+        return;
+    }
+    const __m128i tooSteep =
+        _mm_cmpgt_epi16(AbsDiff16(v[1], v[8]), _mm_set1_epi16(static_cast<int16_t>(2 * qp)));
+    if (_mm_movemask_epi8(tooSteep) != 0) {
+        return;
+    }
+    HorizontalDcOffset(p, stride, v, qp);
+}
+
+// ---- Six-sample smoother: eight cells side by side, one per 16-bit lane ----
+
+// Three rounds of interleaving turn 64 bytes (eight chunks of eight) into eight bytes per chunk
+// position; three more rounds turn them back.
+inline __attribute__((always_inline)) void InterleaveChunks(__m128i (&v)[4]) {
+    for (int round = 0; round < 3; ++round) {
+        const __m128i n0 = _mm_unpacklo_epi8(v[0], v[2]);
+        const __m128i n1 = _mm_unpackhi_epi8(v[0], v[2]);
+        const __m128i n2 = _mm_unpacklo_epi8(v[1], v[3]);
+        const __m128i n3 = _mm_unpackhi_epi8(v[1], v[3]);
+        v[0] = n0;
+        v[1] = n1;
+        v[2] = n2;
+        v[3] = n3;
+    }
+}
+
+// cells[c]: column c of eight consecutive cells, lane j for cell j.
+inline __attribute__((always_inline)) void LoadCellRow(const uint8_t* p, __m128i (&cells)[8]) {
+    __m128i v[4] = {Load16(p), Load16(p + 16), Load16(p + 32), Load16(p + 48)};
+    InterleaveChunks(v);
+    for (int k = 0; k < 4; ++k) {
+        cells[2 * k] = _mm_unpacklo_epi8(v[k], kZero);
+        cells[2 * k + 1] = _mm_unpackhi_epi8(v[k], kZero);
+    }
+}
+
+inline __attribute__((always_inline)) void StoreCellRow(uint8_t* p, const __m128i (&cells)[8]) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm_packus_epi16(cells[2 * k], cells[2 * k + 1]);
+    }
+    InterleaveChunks(v);
+    for (int k = 0; k < 4; ++k) {
+        Store16(p + 16 * k, v[k]);
+    }
+}
+
+inline __attribute__((always_inline)) void SmoothSixLanes(__m128i& b0, __m128i& b1, __m128i& b2, __m128i& b3,
+                                                          __m128i& b4, __m128i& b5, __m128i twiceQp) {
+    const __m128i e = AbsDiff16(b3, b2);
+    __m128i apply = _mm_cmpgt_epi16(twiceQp, e);
+    apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b1, b2)));
+    apply = _mm_and_si128(apply, _mm_cmpgt_epi16(e, AbsDiff16(b3, b4)));
+    // No early way out when no lane applies: on real pictures that branch is a coin toss, dearer
+    // than the few instructions it would save.
+    const __m128i m = _mm_srli_epi16(_mm_add_epi16(b2, b3), 1);
+    const __m128i n1 = _mm_srli_epi16(_mm_add_epi16(b1, m), 1);
+    const __m128i n4 = _mm_srli_epi16(_mm_add_epi16(m, b4), 1);
+    const __m128i n0 = _mm_srli_epi16(_mm_add_epi16(b0, n1), 1);
+    const __m128i n5 = _mm_srli_epi16(_mm_add_epi16(n4, b5), 1);
+    b0 = Select(apply, n0, b0);
+    b1 = Select(apply, n1, b1);
+    b2 = Select(apply, m, b2);
+    b3 = Select(apply, m, b3);
+    b4 = Select(apply, n4, b4);
+    b5 = Select(apply, n5, b5);
+}
+
+// Eight cells side by side; qps holds their eight quantisers.
+void SmoothCellGroup(const uint8_t* from, ptrdiff_t fromStride, uint8_t* group, ptrdiff_t stride,
+                     const int* qps) {
+    __m128i s[8][8];  // [row][column] of the eight cells
+    for (int r = 0; r < 8; ++r) {
+        LoadCellRow(from + r * fromStride, s[r]);
+    }
+    const __m128i twiceQp =
+        _mm_slli_epi16(_mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
+                                      static_cast<int16_t>(qps[2]), static_cast<int16_t>(qps[3]),
+                                      static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
+                                      static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7])),
+                       1);
+    for (int i = 0; i < 8; ++i) {
+        SmoothSixLanes(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+        SmoothSixLanes(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+    }
+    for (int r = 0; r < 8; ++r) {
+        StoreCellRow(group + r * stride, s[r]);
+    }
+}
+
+// ---- The same smoother on 32 cells side by side, where the processor has 512-bit vectors: four
+// groups of eight, one per 128-bit quarter, laid out in each quarter as the group above ----
+
+#define VIDPOLISH_WIDEST __attribute__((target("avx512f,avx512bw"), always_inline)) inline
+
+// The all-lanes masked form of the quarter shuffle, whose plain form starts from an undefined value
+// that this compiler warns about.
+#define VIDPOLISH_SHUFFLE_QUARTERS(a, b, imm) _mm512_mask_shuffle_i64x2((a), __mmask8(0xFF), (a), (b), (imm))
+
+// Quarter k of rows[q] becomes quarter q of rows[k] (its own inverse).
+VIDPOLISH_WIDEST void TransposeQuarters(__m512i (&rows)[4]) {
+    const __m512i t0 = VIDPOLISH_SHUFFLE_QUARTERS(rows[0], rows[1], 0x44);
+    const __m512i t1 = VIDPOLISH_SHUFFLE_QUARTERS(rows[0], rows[1], 0xEE);
+    const __m512i t2 = VIDPOLISH_SHUFFLE_QUARTERS(rows[2], rows[3], 0x44);
+    const __m512i t3 = VIDPOLISH_SHUFFLE_QUARTERS(rows[2], rows[3], 0xEE);
+    rows[0] = VIDPOLISH_SHUFFLE_QUARTERS(t0, t2, 0x88);
+    rows[1] = VIDPOLISH_SHUFFLE_QUARTERS(t0, t2, 0xDD);
+    rows[2] = VIDPOLISH_SHUFFLE_QUARTERS(t1, t3, 0x88);
+    rows[3] = VIDPOLISH_SHUFFLE_QUARTERS(t1, t3, 0xDD);
+}
+
+VIDPOLISH_WIDEST void InterleaveChunksWidest(__m512i (&v)[4]) {
+    for (int round = 0; round < 3; ++round) {
+        const __m512i n0 = _mm512_unpacklo_epi8(v[0], v[2]);
+        const __m512i n1 = _mm512_unpackhi_epi8(v[0], v[2]);
+        const __m512i n2 = _mm512_unpacklo_epi8(v[1], v[3]);
+        const __m512i n3 = _mm512_unpackhi_epi8(v[1], v[3]);
+        v[0] = n0;
+        v[1] = n1;
+        v[2] = n2;
+        v[3] = n3;
+    }
+}
+
+VIDPOLISH_WIDEST void LoadCellRowWidest(const uint8_t* p, __m512i (&cells)[8]) {
+    __m512i v[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
+                    _mm512_loadu_si512(p + 192)};
+    TransposeQuarters(v);
+    InterleaveChunksWidest(v);
+    const __m512i zero = _mm512_setzero_si512();
+    for (int k = 0; k < 4; ++k) {
+        cells[2 * k] = _mm512_unpacklo_epi8(v[k], zero);
+        cells[2 * k + 1] = _mm512_unpackhi_epi8(v[k], zero);
+    }
+}
+
+VIDPOLISH_WIDEST void StoreCellRowWidest(uint8_t* p, const __m512i (&cells)[8]) {
+    __m512i v[4];
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm512_packus_epi16(cells[2 * k], cells[2 * k + 1]);
+    }
+    InterleaveChunksWidest(v);
+    TransposeQuarters(v);
+    for (int k = 0; k < 4; ++k) {
+        _mm512_storeu_si512(p + 64 * k, v[k]);
+    }
+}
+
+VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2, __m512i& b3, __m512i& b4,
+                                           __m512i& b5, __m512i twiceQp) {
+    const __m512i e = _mm512_abs_epi16(_mm512_sub_epi16(b3, b2));
+    const __mmask32 apply = _mm512_cmpgt_epi16_mask(twiceQp, e) &
+                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b1, b2))) &
+                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b3, b4)));
+    const __m512i m = _mm512_srli_epi16(_mm512_add_epi16(b2, b3), 1);
+    const __m512i n1 = _mm512_srli_epi16(_mm512_add_epi16(b1, m), 1);
+    const __m512i n4 = _mm512_srli_epi16(_mm512_add_epi16(m, b4), 1);
+    b0 = _mm512_mask_blend_epi16(apply, b0, _mm512_srli_epi16(_mm512_add_epi16(b0, n1), 1));
+    b5 = _mm512_mask_blend_epi16(apply, b5, _mm512_srli_epi16(_mm512_add_epi16(n4, b5), 1));
+    b1 = _mm512_mask_blend_epi16(apply, b1, n1);
+    b2 = _mm512_mask_blend_epi16(apply, b2, m);
+    b3 = _mm512_mask_blend_epi16(apply, b3, m);
+    b4 = _mm512_mask_blend_epi16(apply, b4, n4);
+}
+
+// 32 cells side by side; qps holds their 32 quantisers.
+__attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(const uint8_t* from,
+                                                                        ptrdiff_t fromStride, uint8_t* group,
+                                                                        ptrdiff_t stride, const int* qps) {
+    __m512i s[8][8];
+    for (int r = 0; r < 8; ++r) {
+        LoadCellRowWidest(from + r * fromStride, s[r]);
+    }
+    alignas(64) int16_t twice[32];
+    for (int k = 0; k < 32; ++k) {
+        twice[k] = static_cast<int16_t>(2 * qps[k]);
+    }
+    const __m512i twiceQp = _mm512_load_si512(twice);
+    for (int i = 0; i < 8; ++i) {
+        SmoothSixLanesWidest(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+        SmoothSixLanesWidest(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+    }
+    for (int r = 0; r < 8; ++r) {
+        StoreCellRowWidest(group + r * stride, s[r]);
+    }
+}
+
+constexpr int kCellPrefetch = 64;  // cells ahead
+
+void SmoothCellsWith(bool widest, const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride,
+                     int count, const int* qps) {
+    int j = 0;
+    if (widest) {
+        for (; j + 32 <= count; j += 32) {
+            // Eight rows read side by side: more streams than the hardware follows well.
+            for (int r = 0; r < 8; ++r) {
+                const uint8_t* ahead = from + 8 * (j + kCellPrefetch) + r * fromStride;
+                for (int line = 0; line < 256; line += 64) {
+                    Prefetch(ahead + line);
+                }
+            }
+            SmoothCellGroupWidest(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
+        }
+    }
+    for (; j + 8 <= count; j += 8) {
+        SmoothCellGroup(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
+    }
+    const int rest = count - j;
+    if (rest == 0) {
+        return;
+    }
+    // The last few cells go through a group of their own in a scratch block; quantiser 0 keeps the
+    // unused lanes as they are.
+    alignas(16) uint8_t scratch[8][64] = {};
+    int restQps[8] = {};
+    for (int k = 0; k < rest; ++k) {
+        restQps[k] = qps[j + k];
+    }
+    for (int r = 0; r < 8; ++r) {
+        std::memcpy(scratch[r], from + 8 * j + r * fromStride, static_cast<size_t>(8 * rest));
+    }
+    SmoothCellGroup(scratch[0], 64, scratch[0], 64, restQps);
+    for (int r = 0; r < 8; ++r) {
+        std::memcpy(origin + 8 * j + r * stride, scratch[r], static_cast<size_t>(8 * rest));
+    }
+}
+
+void SmoothCellsSse2(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
+                     const int* qps) {
+    SmoothCellsWith(false, from, fromStride, origin, stride, count, qps);
+}
+void SmoothCellsWidest(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
+                       const int* qps) {
+    SmoothCellsWith(true, from, fromStride, origin, stride, count, qps);
+}
+
+// ---- Vertical block edges: eight edges of a row side by side, one per 16-bit lane ----
+
+// Eight edges at columns 0, 8, ... 56 from `edges` over four rows: flatness and the default mode in
+// vectors; the DC offset mode, which chains from edge to edge through s0, edge by edge afterwards.
+void VerticalEdgeGroup(uint8_t* edges, ptrdiff_t stride, const int* qps) {
+    const __m128i qp = _mm_setr_epi16(static_cast<int16_t>(qps[0]), static_cast<int16_t>(qps[1]),
+                                      static_cast<int16_t>(qps[2]), static_cast<int16_t>(qps[3]),
+                                      static_cast<int16_t>(qps[4]), static_cast<int16_t>(qps[5]),
+                                      static_cast<int16_t>(qps[6]), static_cast<int16_t>(qps[7]));
+    __m128i before[4][8];  // chunk positions of the 64 bytes from column -8, lane e for chunk e
+    __m128i lines[4][10];  // s0..s9 of each edge
+    __m128i flatness = kZero;
+    const __m128i one = _mm_set1_epi16(1);
+    for (int r = 0; r < 4; ++r) {
+        __m128i after[8];
+        LoadCellRow(edges - 8 + r * stride, before[r]);
+        LoadCellRow(edges + r * stride, after);
+        for (int k = 0; k < 10; ++k) {
+            lines[r][k] = k <= 4 ? before[r][3 + k] : after[k - 5];
+        }
+        for (int k = 1; k < 8; ++k) {
+            const __m128i close = _mm_cmpgt_epi16(_mm_set1_epi16(2), AbsDiff16(lines[r][k], lines[r][k + 1]));
+            flatness = _mm_add_epi16(flatness, _mm_and_si128(close, one));
+        }
+    }
+    const __m128i busy = _mm_cmplt_epi16(flatness, _mm_set1_epi16(20));
+    const __m128i close = _mm_cmplt_epi16(AbsDiff16(lines[0][1], lines[0][8]), _mm_slli_epi16(qp, 1));
+    const int dcEdges = _mm_movemask_epi8(_mm_andnot_si128(busy, close));
+    if (_mm_movemask_epi8(busy) != 0) {
+        for (int r = 0; r < 4; ++r) {
+            __m128i s4, s5;
+            DefaultModeLanes(lines[r], qp, busy, s4, s5);
+            // s4 of edge e is column 7 of chunk e, s5 column 0 of chunk e + 1.
+            before[r][7] = s4;
+            before[r][0] =
+                Select(_mm_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1), _mm_slli_si128(s5, 2), before[r][0]);
+            uint8_t* row = edges + r * stride;
+            StoreCellRow(row - 8, before[r]);
+            row[56] = static_cast<uint8_t>(_mm_extract_epi16(s5, 7));
+        }
+    }
+    for (int e = 0; e < 8; ++e) {
+        if ((dcEdges >> (2 * e)) & 1) {
+            VerticalDcOffsetLines(edges + 8 * e, stride, qps[e]);
+        }
+    }
+}
+
+void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
+    int x = 8;
+    for (; x + 63 < width; x += 64) {
+        VerticalEdgeGroup(band + x, stride, qps + x / 8 - 1);
+    }
+    if (x + 4 >= width) {
+        return;
+    }
+    // The last few edges go through a group of their own in a scratch band; quantiser 0 leaves the
+    // lanes past the plane's edge as they are.
+    constexpr int kScratchWidth = 72;
+    alignas(16) uint8_t scratch[4][kScratchWidth] = {};
+    int restQps[8] = {};
+    for (int e = 0; x + 8 * e + 4 < width; ++e) {
+        restQps[e] = qps[x / 8 - 1 + e];
+    }
+    const size_t bytes = static_cast<size_t>(width - (x - 8));
+    for (int r = 0; r < 4; ++r) {
+        std::memcpy(scratch[r], band + r * stride + x - 8, bytes);
+    }
+    VerticalEdgeGroup(scratch[0] + 8, kScratchWidth, restQps);
+    for (int r = 0; r < 4; ++r) {
+        std::memcpy(band + r * stride + x - 8, scratch[r], bytes);
+    }
+}
+
+// ---- The two-mode filter over whole planes with 512-bit vectors (AVX-512 BW, DQ and VBMI) ----
+//
+// Vertical edges: one step takes 64 bytes of each of the band's four rows from column 8 k + 4, that
+// is s1..s8 of eight edges, and turns them into 16-bit lanes of pairs: quarter r holds row r, lane e
+// of a quarter edge e, and each lane the two samples (s1, s2), (s3, s4), (s5, s6) or (s7, s8), so the
+// third-order differences are two byte multiplies each. The step reads the input and writes the output
+// once, which is the band's copy. Horizontal edges: 64 columns, rows E - 5 .. E + 4 as they are, 16-bit
+// lanes of column pairs taken by unpacking.
+
+#define VIDPOLISH_VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
+#define VIDPOLISH_VBMI_INLINE __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"), always_inline)) inline
+
+struct alignas(64) ByteTable {
+    uint8_t bytes[64];
+};
+struct alignas(64) WordTable {
+    int16_t words[32];
+};
+
+// Pairs starting at sample offsets `first` and `first + 2` of each edge, from rows a (quarters 0
+// and 2) and b (quarters 1 and 3) of a two-source byte permute.
+constexpr ByteTable PairIndex(int first) {
+    ByteTable t{};
+    for (int j = 0; j < 64; ++j) {
+        const int quarter = j / 16, edge = (j % 16) / 2, which = j % 2;
+        const int row = quarter & 1, offset = first + 2 * (quarter >> 1);
+        t.bytes[j] = static_cast<uint8_t>(64 * row + 8 * edge + offset + which);
+    }
+    return t;
+}
+// For row r: new s4 (byte 3 of each edge) and s5 (byte 4) from quarter r of the packed results.
+constexpr ByteTable StoreIndex(int row) {
+    ByteTable t{};
+    for (int j = 0; j < 64; ++j) {
+        const int edge = j / 8, position = j % 8;
+        t.bytes[j] = static_cast<uint8_t>(position == 3 ? 16 * row + edge : (position == 4 ? 16 * row + 8 + edge : 0));
+    }
+    return t;
+}
+// Word j of the low (odd = 0) or high (odd = 1) unpacked half of 64 columns: its column group.
+constexpr WordTable GroupOfWord(int odd) {
+    WordTable t{};
+    for (int j = 0; j < 32; ++j) {
+        t.words[j] = static_cast<int16_t>(2 * (j / 8) + odd);
+    }
+    return t;
+}
+
+constexpr ByteTable kPairs1234 = PairIndex(0);
+constexpr ByteTable kPairs5678 = PairIndex(4);
+constexpr ByteTable kStoreRows[4] = {StoreIndex(0), StoreIndex(1), StoreIndex(2), StoreIndex(3)};
+constexpr WordTable kGroupWords[2] = {GroupOfWord(0), GroupOfWord(1)};
+constexpr uint64_t kS4AndS5Bytes = 0x1818181818181818ull;
+
+VIDPOLISH_VBMI_INLINE __m512i LoadTable(const ByteTable& t) {
+    return _mm512_load_si512(t.bytes);
+}
+VIDPOLISH_VBMI_INLINE __m512i LoadTable(const WordTable& t) {
+    return _mm512_load_si512(t.words);
+}
+inline __mmask64 FirstBytes(int count) {
+    return count >= 64 ? ~__mmask64{0} : (__mmask64{1} << count) - 1;
+}
+// Pairs of bytes times two signed byte factors, the low byte's first.
+VIDPOLISH_VBMI_INLINE __m512i Weigh(__m512i pairs, int low, int high) {
+    const int packed = (low & 0xFF) | ((high & 0xFF) << 8);
+    return _mm512_maddubs_epi16(pairs, _mm512_set1_epi16(static_cast<int16_t>(packed)));
+}
+
+// The default mode in 16-bit lanes from the pairs (s1, s2) .. (s7, s8), s4 and s5 on their own and
+// one quantiser per lane; lanes outside `allowed` keep their samples.
+VIDPOLISH_VBMI_INLINE void DefaultModeWidest(__m512i p12, __m512i p34, __m512i p56, __m512i p78, __m512i s4,
+                                             __m512i s5, __m512i qp, __mmask32 allowed, __m512i& newS4,
+                                             __m512i& newS5) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i a0 = _mm512_add_epi16(Weigh(p34, 2, -5), Weigh(p56, 5, -2));
+    const __m512i a1 = _mm512_add_epi16(Weigh(p12, 2, -5), Weigh(p34, 5, -2));
+    const __m512i a2 = _mm512_add_epi16(Weigh(p56, 2, -5), Weigh(p78, 5, -2));
+    const __m512i size0 = _mm512_abs_epi16(a0);
+    const __mmask32 active = _mm512_mask_cmplt_epi16_mask(allowed, size0, _mm512_slli_epi16(qp, 3));
+    const __m512i m = _mm512_subs_epu16(size0, _mm512_min_epu16(_mm512_abs_epi16(a1), _mm512_abs_epi16(a2)));
+    const __m512i d =
+        _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(m, _mm512_slli_epi16(m, 2)), _mm512_set1_epi16(32)), 6);
+    // The correction goes against a0's sign and is limited to half the step s4 - s5, on its side: so
+    // it is min(d, |h|) toward the other sample when a0 and the step have opposite signs, else 0.
+    const __m512i step = _mm512_sub_epi16(s4, s5);
+    const __m512i halfStep = _mm512_srli_epi16(_mm512_abs_epi16(step), 1);
+    const __mmask32 stepDown = _mm512_cmpgt_epi16_mask(step, zero);
+    const __mmask32 a0Negative = _mm512_movepi16_mask(a0);
+    const __mmask32 apply = active & static_cast<__mmask32>(~(a0Negative ^ stepDown));
+    const __m512i size = _mm512_maskz_min_epu16(apply, d, halfStep);
+    const __m512i delta = _mm512_mask_sub_epi16(size, static_cast<__mmask32>(~stepDown), zero, size);
+    newS4 = _mm512_sub_epi16(s4, delta);
+    newS5 = _mm512_add_epi16(s5, delta);
+}
+
+// Lanes whose two samples differ by at most 1.
+VIDPOLISH_VBMI_INLINE __mmask32 NearlyEqualWords(__m512i difference) {
+    return _mm512_cmple_epu16_mask(_mm512_abs_epi16(difference), _mm512_set1_epi16(1));
+}
+
+// Band rows r .. r + 3 copied from `in` to `out` and filtered across their vertical edges on the way.
+// qps[i] is the quantiser of the edge at column 8 i (0 where the edge would reach past the plane).
+VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, int width, int r, const int16_t* qps) {
+    const uint8_t* src[4];
+    uint8_t* dst[4];
+    for (int k = 0; k < 4; ++k) {
+        src[k] = in.Row(r + k);
+        dst[k] = out.Row(r + k);
+        std::memmove(dst[k], src[k], static_cast<size_t>(std::min(width, 4)));
+    }
+    const __m512i pairs1234 = LoadTable(kPairs1234);
+    const __m512i pairs5678 = LoadTable(kPairs5678);
+    const __m512i lowBytes = _mm512_set1_epi16(0xFF);
+    const __m512i one = _mm512_set1_epi16(1);
+    for (int start = 4; start < width; start += 64) {
+        const int firstEdge = 1 + (start - 4) / 8;
+        const __mmask64 inside = FirstBytes(width - start);
+        __m512i rows[4];
+        for (int k = 0; k < 4; ++k) {
+            rows[k] = _mm512_maskz_loadu_epi8(inside, src[k] + start);
+            Prefetch(src[k] + 4 * in.stride + start);
+        }
+        const __m512i t = _mm512_permutex2var_epi8(rows[0], pairs1234, rows[1]);
+        const __m512i u = _mm512_permutex2var_epi8(rows[2], pairs1234, rows[3]);
+        const __m512i t2 = _mm512_permutex2var_epi8(rows[0], pairs5678, rows[1]);
+        const __m512i u2 = _mm512_permutex2var_epi8(rows[2], pairs5678, rows[3]);
+        const __m512i p12 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0x44);
+        const __m512i p34 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0xEE);
+        const __m512i p56 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0x44);
+        const __m512i p78 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0xEE);
+        const __m512i qp = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
+
+        const __m512i s2 = _mm512_srli_epi16(p12, 8), s3 = _mm512_and_si512(p34, lowBytes);
+        const __m512i s4 = _mm512_srli_epi16(p34, 8), s5 = _mm512_and_si512(p56, lowBytes);
+        const __m512i s6 = _mm512_srli_epi16(p56, 8), s7 = _mm512_and_si512(p78, lowBytes);
+        const __mmask32 near[7] = {NearlyEqualWords(Weigh(p12, 1, -1)), NearlyEqualWords(_mm512_sub_epi16(s2, s3)),
+                                   NearlyEqualWords(Weigh(p34, 1, -1)), NearlyEqualWords(_mm512_sub_epi16(s4, s5)),
+                                   NearlyEqualWords(Weigh(p56, 1, -1)), NearlyEqualWords(_mm512_sub_epi16(s6, s7)),
+                                   NearlyEqualWords(Weigh(p78, 1, -1))};
+        __m512i flat = _mm512_setzero_si512();
+        for (const __mmask32 n : near) {
+            flat = _mm512_mask_add_epi16(flat, n, flat, one);
+        }
+        // The four rows' counts summed, in every quarter.
+        flat = _mm512_add_epi16(flat, VIDPOLISH_SHUFFLE_QUARTERS(flat, flat, 0x4E));
+        flat = _mm512_add_epi16(flat, VIDPOLISH_SHUFFLE_QUARTERS(flat, flat, 0xB1));
+        const __mmask32 busy = _mm512_cmplt_epi16_mask(flat, _mm512_set1_epi16(20));
+
+        __m512i newS4, newS5;
+        DefaultModeWidest(p12, p34, p56, p78, s4, s5, qp, busy, newS4, newS5);
+        const __m512i packed = _mm512_packus_epi16(newS4, newS5);
+        for (int k = 0; k < 4; ++k) {
+            const __m512i row = _mm512_mask_permutexvar_epi8(rows[k], kS4AndS5Bytes, LoadTable(kStoreRows[k]), packed);
+            _mm512_mask_storeu_epi8(dst[k] + start, inside, row);
+        }
+        if (busy == 0xFFFFFFFFu) {
+            continue;
+        }
+        // Flat edges whose sides are close in the first row take the DC offset mode, edge by edge.
+        const __m512i s1 = _mm512_and_si512(p12, lowBytes), s8 = _mm512_srli_epi16(p78, 8);
+        const __mmask32 close =
+            _mm512_cmplt_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(s1, s8)), _mm512_slli_epi16(qp, 1));
+        for (unsigned dc = close & ~busy & 0xFFu; dc != 0; dc &= dc - 1) {
+            const int e = __builtin_ctz(dc);
+            VerticalDcOffsetLinesCopied(src, dst, start + 4 + 8 * e, qps[firstEdge + e]);
+        }
+    }
+}
+
+// The DC offset mode on the flat groups `groups` of 64 columns from x whose sides are close: words
+// v[k] (the low or high unpacked half) of rows E - 5 + k, their quantisers qp.
+VIDPOLISH_VBMI_INLINE void DcOffsetWordsWidest(const __m512i (&v)[10], __m512i qp, __m512i (&result)[9]) {
+    const __mmask32 keepS0 = _mm512_cmple_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(v[0], v[1])), qp);
+    const __mmask32 keepS9 = _mm512_cmple_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(v[8], v[9])), qp);
+    __m512i p[17];  // p[i] = p(i - 4)
+    const __m512i p0 = _mm512_mask_blend_epi16(keepS0, v[1], v[0]);
+    const __m512i p9 = _mm512_mask_blend_epi16(keepS9, v[8], v[9]);
+    for (int k = -4; k <= 12; ++k) {
+        p[k + 4] = k <= 0 ? p0 : (k >= 9 ? p9 : v[k]);
+    }
+    for (int n = 1; n <= 8; ++n) {
+        const __m512i* w = p + n + 4;
+        const __m512i ends = _mm512_add_epi16(_mm512_add_epi16(w[-4], w[-3]), _mm512_add_epi16(w[3], w[4]));
+        const __m512i pairs = _mm512_add_epi16(_mm512_add_epi16(w[-2], w[-1]), _mm512_add_epi16(w[1], w[2]));
+        const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(ends, _mm512_slli_epi16(pairs, 1)),
+                                             _mm512_add_epi16(_mm512_slli_epi16(w[0], 2), _mm512_set1_epi16(8)));
+        result[n] = _mm512_srli_epi16(sum, 4);
+    }
+}
+
+// The low (half 0) or high (half 1) byte pairs of a and b in each 128-bit quarter.
+VIDPOLISH_VBMI_INLINE __m512i Unpack(int half, __m512i a, __m512i b) {
+    return half == 0 ? _mm512_unpacklo_epi8(a, b) : _mm512_unpackhi_epi8(a, b);
+}
+
+// The horizontal edge at row E over the whole width: every group of eight columns x = 0, 8, ...
+// that lies inside the plane. qps[i] is the quantiser of the group at column 8 i.
+VIDPOLISH_VBMI void HorizontalEdgesWidest(const Plane& plane, int width, int edgeRow, const int16_t* qps) {
+    uint8_t* rows[10];
+    for (int k = 0; k < 10; ++k) {
+        rows[k] = plane.Row(edgeRow - 5 + k);
+    }
+    const int groupsWidth = width - width % 8;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i oneByte = _mm512_set1_epi8(1);
+    for (int x = 0; x < groupsWidth; x += 64) {
+        const __mmask64 inside = FirstBytes(groupsWidth - x);
+        __m512i v[10];
+        for (int k = 0; k < 10; ++k) {
+            v[k] = _mm512_maskz_loadu_epi8(inside, rows[k] + x);
+        }
+        __m512i counts = zero;
+        for (int k = 1; k < 8; ++k) {
+            const __m512i difference = _mm512_or_si512(_mm512_subs_epu8(v[k], v[k + 1]), _mm512_subs_epu8(v[k + 1], v[k]));
+            counts = _mm512_mask_add_epi8(counts, _mm512_cmple_epu8_mask(difference, oneByte), counts, oneByte);
+        }
+        const __mmask8 flatGroups = _mm512_cmpgt_epu64_mask(_mm512_sad_epu8(counts, zero), _mm512_set1_epi64(40));
+        const __mmask64 flatBytes = _mm512_movepi8_mask(_mm512_movm_epi64(flatGroups));
+        const __m512i groupQps = _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + x / 8)));
+        const __m512i qp[2] = {_mm512_permutexvar_epi16(LoadTable(kGroupWords[0]), groupQps),
+                               _mm512_permutexvar_epi16(LoadTable(kGroupWords[1]), groupQps)};
+        __m512i newS4[2], newS5[2];
+        for (int h = 0; h < 2; ++h) {
+            DefaultModeWidest(Unpack(h, v[1], v[2]), Unpack(h, v[3], v[4]), Unpack(h, v[5], v[6]),
+                              Unpack(h, v[7], v[8]), Unpack(h, v[4], zero), Unpack(h, v[5], zero), qp[h],
+                              ~__mmask32{0}, newS4[h], newS5[h]);
+        }
+        const __mmask64 busyBytes = inside & ~flatBytes;
+        _mm512_mask_storeu_epi8(rows[4] + x, busyBytes, _mm512_packus_epi16(newS4[0], newS4[1]));
+        _mm512_mask_storeu_epi8(rows[5] + x, busyBytes, _mm512_packus_epi16(newS5[0], newS5[1]));
+        if (flatGroups == 0) {
+            continue;
+        }
+        // Flat groups take the DC offset mode when all eight columns have close sides, else stay.
+        __m512i words[2][10];
+        __mmask32 close[2];
+        for (int h = 0; h < 2; ++h) {
+            for (int k = 0; k < 10; ++k) {
+                words[h][k] = Unpack(h, v[k], zero);
+            }
+            close[h] = _mm512_cmple_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(words[h][1], words[h][8])),
+                                               _mm512_slli_epi16(qp[h], 1));
+        }
+        uint64_t dcBytes = 0;
+        for (int g = 0; g < 8; ++g) {
+            const bool wholeGroupClose = ((close[g % 2] >> (8 * (g / 2))) & 0xFFu) == 0xFFu;
+            if (((flatGroups >> g) & 1) != 0 && wholeGroupClose) {
+                dcBytes |= uint64_t{0xFF} << (8 * g);
+            }
+        }
+        if (dcBytes == 0) {
+            continue;
+        }
+        __m512i smoothed[2][9];
+        for (int h = 0; h < 2; ++h) {
+            DcOffsetWordsWidest(words[h], qp[h], smoothed[h]);
+        }
+        for (int n = 1; n <= 8; ++n) {
+            _mm512_mask_storeu_epi8(rows[n] + x, inside & dcBytes, _mm512_packus_epi16(smoothed[0][n], smoothed[1][n]));
+        }
+    }
+}
+
+// The quantisers of one macroblock row by 8-column index i, 0 where an edge at column 8 i would
+// reach past the plane; padded so that every vector load stays inside.
+void FillQuantiserRow(std::vector<int16_t>& qps, const int8_t* qpRow, int shift, int width) {
+    std::fill(qps.begin(), qps.end(), 0);
+    for (int i = 0; 8 * i + 4 < width; ++i) {
+        qps[static_cast<size_t>(i)] = qpRow[(8 * i) >> shift];
+    }
+}
+
+// The band walk of the reference (copy four rows, their vertical edges, then the horizontal edge four
+// rows up), with the copy folded into the vertical pass and each edge row done in one call.
+VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride,
+                                       int shift, bool vertical, bool horizontal) {
+    std::vector<int16_t> qps(static_cast<size_t>(in.width / 8 + 24));
+    int filledRow = -1;
+    for (int r = 0; r < in.height; r += 4) {
+        const int rows = std::min(4, in.height - r);
+        // The horizontal edge at r - 4 lies in the same macroblock row as the band at r.
+        if ((r >> shift) != filledRow) {
+            filledRow = r >> shift;
+            FillQuantiserRow(qps, qp + filledRow * qpStride, shift, in.width);
+        }
+        if (vertical && rows == 4) {
+            VerticalBandWidest(in, out, in.width, r, qps.data());
+        } else {
+            CopyRows(in, out, r, rows, in.width);
+        }
+        if (horizontal && r % 8 == 4 && r >= 12) {
+            HorizontalEdgesWidest(out, in.width, r - 4, qps.data());
+        }
+    }
+}
+
+}  // namespace
+
+bool IsAvailable(DeblockSimd form) {
+    if (form == DeblockSimd::Sse2) {
+        return true;
+    }
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return has;
+}
+
+DeblockSimd WidestDeblockSimd() {
+    return IsAvailable(DeblockSimd::Avx512) ? DeblockSimd::Avx512 : DeblockSimd::Sse2;
+}
+
+void UseSimdDeblock(Kernels& kernels, DeblockSimd form) {
+    const bool widest = form == DeblockSimd::Avx512 && IsAvailable(form);
+    kernels.verticalEdges = VerticalEdges;
+    kernels.horizontalEdge = HorizontalEdge;
+    kernels.smoothCells = widest ? SmoothCellsWidest : SmoothCellsSse2;
+    kernels.deblockPlane = widest ? DeblockPlaneWidest : nullptr;
+    kernels.smoothCellsPlane = nullptr;
+}
+
+}  // namespace Vidpolish
