@@ -552,7 +552,9 @@ VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, i
     for (int k = 0; k < 4; ++k) {
         src[k] = in.Row(r + k);
         dst[k] = out.Row(r + k);
-        std::memmove(dst[k], src[k], static_cast<size_t>(std::min(width, 4)));
+        for (int c = 0; c < std::min(width, 4); ++c) {
+            dst[k][c] = src[k][c];
+        }
     }
     const __m512i pairs1234 = LoadTable(kPairs1234);
     const __m512i pairs5678 = LoadTable(kPairs5678);
@@ -562,9 +564,12 @@ VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, i
         const int firstEdge = 1 + (start - 4) / 8;
         const __mmask64 inside = FirstBytes(width - start);
         __m512i rows[4];
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             rows[k] = _mm512_maskz_loadu_epi8(inside, src[k] + start);
+            // The next band's lines, read and written, well before their turn.
             Prefetch(src[k] + 4 * in.stride + start);
+            __builtin_prefetch(dst[k] + 4 * out.stride + start, 1);
         }
         const __m512i t = _mm512_permutex2var_epi8(rows[0], pairs1234, rows[1]);
         const __m512i u = _mm512_permutex2var_epi8(rows[2], pairs1234, rows[3]);
@@ -574,7 +579,8 @@ VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, i
         const __m512i p34 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0xEE);
         const __m512i p56 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0x44);
         const __m512i p78 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0xEE);
-        const __m512i qp = _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
+        const __m512i qp = _mm512_mask_broadcast_i32x4(
+            _mm512_setzero_si512(), 0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
 
         const __m512i s2 = _mm512_srli_epi16(p12, 8), s3 = _mm512_and_si512(p34, lowBytes);
         const __m512i s4 = _mm512_srli_epi16(p34, 8), s5 = _mm512_and_si512(p56, lowBytes);
@@ -584,6 +590,7 @@ VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, i
                                    NearlyEqualWords(Weigh(p56, 1, -1)), NearlyEqualWords(_mm512_sub_epi16(s6, s7)),
                                    NearlyEqualWords(Weigh(p78, 1, -1))};
         __m512i flat = _mm512_setzero_si512();
+#pragma GCC unroll 7
         for (const __mmask32 n : near) {
             flat = _mm512_mask_add_epi16(flat, n, flat, one);
         }
@@ -595,6 +602,7 @@ VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, i
         __m512i newS4, newS5;
         DefaultModeWidest(p12, p34, p56, p78, s4, s5, qp, busy, newS4, newS5);
         const __m512i packed = _mm512_packus_epi16(newS4, newS5);
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             const __m512i row = _mm512_mask_permutexvar_epi8(rows[k], kS4AndS5Bytes, LoadTable(kStoreRows[k]), packed);
             _mm512_mask_storeu_epi8(dst[k] + start, inside, row);
@@ -652,10 +660,12 @@ VIDPOLISH_VBMI void HorizontalEdgesWidest(const Plane& plane, int width, int edg
     for (int x = 0; x < groupsWidth; x += 64) {
         const __mmask64 inside = FirstBytes(groupsWidth - x);
         __m512i v[10];
+#pragma GCC unroll 10
         for (int k = 0; k < 10; ++k) {
             v[k] = _mm512_maskz_loadu_epi8(inside, rows[k] + x);
         }
         __m512i counts = zero;
+#pragma GCC unroll 7
         for (int k = 1; k < 8; ++k) {
             const __m512i difference = _mm512_or_si512(_mm512_subs_epu8(v[k], v[k + 1]), _mm512_subs_epu8(v[k + 1], v[k]));
             counts = _mm512_mask_add_epi8(counts, _mm512_cmple_epu8_mask(difference, oneByte), counts, oneByte);
@@ -666,6 +676,7 @@ VIDPOLISH_VBMI void HorizontalEdgesWidest(const Plane& plane, int width, int edg
         const __m512i qp[2] = {_mm512_permutexvar_epi16(LoadTable(kGroupWords[0]), groupQps),
                                _mm512_permutexvar_epi16(LoadTable(kGroupWords[1]), groupQps)};
         __m512i newS4[2], newS5[2];
+#pragma GCC unroll 2
         for (int h = 0; h < 2; ++h) {
             DefaultModeWidest(Unpack(h, v[1], v[2]), Unpack(h, v[3], v[4]), Unpack(h, v[5], v[6]),
                               Unpack(h, v[7], v[8]), Unpack(h, v[4], zero), Unpack(h, v[5], zero), qp[h],
