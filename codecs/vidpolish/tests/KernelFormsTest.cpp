@@ -8,6 +8,7 @@
 
 #include "codecs/vidpolish/Filters.h"
 #include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/SimdDeblock.h"
 #include "codecs/vidpolish/tests/TestPicture.h"
 
 namespace {
@@ -35,6 +36,27 @@ const Shape
             {80, 40, 0, 0, true}, {17, 33, 1, 1, true},
             {700, 40, 5, 3}, {600, 34, 0, 0, true},  // wide enough for 32 cells side by side
 };
+
+// The exports' kernels with the deblocking entries of each SIMD form this processor runs: the SSE2
+// form (the x86-64 baseline) always, the 512-bit form where the processor has it.
+struct NamedKernels {
+    std::string name;
+    Kernels kernels;
+};
+std::vector<NamedKernels> DeblockForms() {
+    std::vector<NamedKernels> forms;
+    for (const auto& [form, name] : {std::pair{Vidpolish::DeblockSimd::Sse2, "SSE2"},
+                                     std::pair{Vidpolish::DeblockSimd::Avx512, "AVX-512"}}) {
+        if (!Vidpolish::IsAvailable(form)) {
+            std::printf("deblocking form %s: not on this processor, not compared\n", name);
+            continue;
+        }
+        Kernels kernels = Sse2Kernels();
+        Vidpolish::UseSimdDeblock(kernels, form);
+        forms.push_back({name, kernels});
+    }
+    return forms;
+}
 
 enum class Content { Noise, Smooth, Blocky };
 const Content kContents[] = {Content::Noise, Content::Smooth, Content::Blocky};
@@ -187,26 +209,29 @@ TEST(KernelFormsTest, DeblockAndDering) {
             for (const int flags : {1, 2, 15}) {
                 const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
                                         shape.misaligned);
-                TestPicture scalar(blank), sse2(blank), source(picture);
+                TestPicture scalar(blank), source(picture);
                 EXPECT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(),
                                              qpStride, flags),
                           0);
-                EXPECT_EQ(Vidpolish::Deblock(Sse2Kernels(), source.frame(), sse2.frame(), qp.data(), qpStride,
-                                             flags),
-                          0);
-                EXPECT_EQ(scalar.Samples(), sse2.Samples())
-                    << "deblock " << flags << " " << Describe(shape, content);
-                TestPicture scalarCells(blank), sse2Cells(blank);
+                TestPicture scalarCells(blank);
                 EXPECT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(),
                                                     qp.data(), qpStride, flags),
                           0);
-                EXPECT_EQ(Vidpolish::DeblockTessaly(Sse2Kernels(), source.frame(), sse2Cells.frame(),
-                                                    qp.data(), qpStride, flags),
-                          0);
-                EXPECT_EQ(scalarCells.Samples(), sse2Cells.Samples())
-                    << "tessaly " << flags << " " << Describe(shape, content);
-                deblockChanged += ChangedLuma(source, sse2);
-                tessalyChanged += ChangedLuma(source, sse2Cells);
+                for (const NamedKernels& form : DeblockForms()) {
+                    TestPicture simd(blank), simdCells(blank);
+                    EXPECT_EQ(Vidpolish::Deblock(form.kernels, source.frame(), simd.frame(), qp.data(), qpStride,
+                                                 flags),
+                              0);
+                    EXPECT_EQ(scalar.Samples(), simd.Samples())
+                        << form.name << " deblock " << flags << " " << Describe(shape, content);
+                    EXPECT_EQ(Vidpolish::DeblockTessaly(form.kernels, source.frame(), simdCells.frame(), qp.data(),
+                                                        qpStride, flags),
+                              0);
+                    EXPECT_EQ(scalarCells.Samples(), simdCells.Samples())
+                        << form.name << " tessaly " << flags << " " << Describe(shape, content);
+                    deblockChanged += ChangedLuma(source, simd);
+                    tessalyChanged += ChangedLuma(source, simdCells);
+                }
             }
             ExpectSameOnBothForms(picture, "dering " + Describe(shape, content),
                                   [&](const Kernels& kernels, TestPicture& p) {
@@ -270,18 +295,26 @@ TEST(KernelFormsTest, RandomShapesThroughEveryFilter) {
                                 shape.misaligned);
         const TestPicture tall(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
                                shape.misaligned);
-        auto compare = [&](const TestPicture& target, const std::string& filter, auto operation) {
+        auto compareWith = [&](const Kernels& kernels, const TestPicture& target, const std::string& filter,
+                               auto operation) {
             TestPicture scalar(target), sse2(target), source(picture), other(picture);
-            EXPECT_EQ(operation(ScalarKernels(), source, scalar), operation(Sse2Kernels(), other, sse2))
+            EXPECT_EQ(operation(ScalarKernels(), source, scalar), operation(kernels, other, sse2))
                 << filter << what;
             EXPECT_EQ(scalar.Samples(), sse2.Samples()) << filter << " " << what;
         };
-        compare(blank, "deblock", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
-            return Vidpolish::Deblock(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
-        });
-        compare(blank, "tessaly", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
-            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
-        });
+        auto compare = [&](const TestPicture& target, const std::string& filter, auto operation) {
+            compareWith(Sse2Kernels(), target, filter, operation);
+        };
+        for (const NamedKernels& form : DeblockForms()) {
+            compareWith(form.kernels, blank, form.name + " deblock",
+                        [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+                            return Vidpolish::Deblock(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+                        });
+            compareWith(form.kernels, blank, form.name + " tessaly",
+                        [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+                            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+                        });
+        }
         compare(blank, "dering", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
             const int result = Vidpolish::Dering(k, in.frame(), qp.data(), qpStride, 0x30);
             CopyPicture(in, out);
