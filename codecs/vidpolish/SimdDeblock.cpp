@@ -751,6 +751,109 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
     }
 }
 
+
+// ---- The six-sample smoother over whole planes with 512-bit vectors: each cell row in groups of
+// 32 cells, the last group masked to the cells there are, the rest of each row copied on the way ----
+
+// The four 64-byte parts of a group of `cells` cells that lie inside it.
+inline void GroupMasks(int cells, __mmask64 (&masks)[4]) {
+    for (int k = 0; k < 4; ++k) {
+        masks[k] = FirstBytes(std::max(0, 8 * cells - 64 * k));
+    }
+}
+
+VIDPOLISH_VBMI_INLINE void LoadCellRowMasked(const uint8_t* p, const __mmask64 (&masks)[4], __m512i (&cells)[8]) {
+    __m512i v[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm512_maskz_loadu_epi8(masks[k], p + 64 * k);
+    }
+    TransposeQuarters(v);
+    InterleaveChunksWidest(v);
+    const __m512i zero = _mm512_setzero_si512();
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        cells[2 * k] = _mm512_unpacklo_epi8(v[k], zero);
+        cells[2 * k + 1] = _mm512_unpackhi_epi8(v[k], zero);
+    }
+}
+
+VIDPOLISH_VBMI_INLINE void StoreCellRowMasked(uint8_t* p, const __mmask64 (&masks)[4], const __m512i (&cells)[8]) {
+    __m512i v[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        v[k] = _mm512_packus_epi16(cells[2 * k], cells[2 * k + 1]);
+    }
+    InterleaveChunksWidest(v);
+    TransposeQuarters(v);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        _mm512_mask_storeu_epi8(p + 64 * k, masks[k], v[k]);
+    }
+}
+
+// Up to 32 cells side by side from `from` into `to`; twiceQp holds twice their quantisers (0 in the
+// lanes past the last cell, which keeps them as they are).
+VIDPOLISH_VBMI void SmoothCellGroupMasked(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride,
+                                          int cells, __m512i twiceQp) {
+    __mmask64 masks[4];
+    GroupMasks(cells, masks);
+    __m512i s[8][8];
+    for (int r = 0; r < 8; ++r) {
+        LoadCellRowMasked(from + r * fromStride, masks, s[r]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        SmoothSixLanesWidest(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
+        SmoothSixLanesWidest(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
+    }
+    for (int r = 0; r < 8; ++r) {
+        StoreCellRowMasked(to + r * toStride, masks, s[r]);
+    }
+}
+
+// Columns [x0, x1) of one row.
+inline void CopySpan(const uint8_t* from, uint8_t* to, int x0, int x1) {
+    if (x0 < x1) {
+        std::memmove(to + x0, from + x0, static_cast<size_t>(x1 - x0));
+    }
+}
+
+// The cell filter's walk of the reference (cell rows y = 4, 12, ... while y < H - 8, cells x = 4,
+// 12, ... while x < W - 8), reading the cells from `in` and writing each output sample once.
+VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride,
+                                           int shift) {
+    const int width = in.width;
+    const int count = width > 12 ? (width - 12 + 7) / 8 : 0;
+    std::vector<int16_t> twice(static_cast<size_t>((count + 31) / 32 * 32), 0);
+    int copied = 0;
+    for (int y = 4; y < in.height - 8 && count > 0; y += 8) {
+        CopyRows(in, out, copied, y - copied, width);
+        const int8_t* qpRow = qp + (y >> shift) * qpStride;
+        for (int j = 0; j < count; ++j) {
+            twice[static_cast<size_t>(j)] = static_cast<int16_t>(2 * qpRow[(4 + 8 * j) >> shift]);
+        }
+        const int cellsEnd = 4 + 8 * count;
+        for (int r = y; r < y + 8; ++r) {
+            CopySpan(in.Row(r), out.Row(r), 0, 4);
+            CopySpan(in.Row(r), out.Row(r), cellsEnd, width);
+        }
+        for (int j = 0; j < count; j += 32) {
+            // The same columns of the next cell row, read well before their turn.
+            for (int r = 8; r < 16 && y + r < in.height; ++r) {
+                const uint8_t* ahead = in.Row(y + r) + 4 + 8 * j;
+                for (int line = 0; line < 256; line += 64) {
+                    Prefetch(ahead + line);
+                }
+            }
+            const __m512i twiceQp = _mm512_loadu_si512(twice.data() + j);
+            SmoothCellGroupMasked(in.Row(y) + 4 + 8 * j, in.stride, out.Row(y) + 4 + 8 * j, out.stride,
+                                  std::min(32, count - j), twiceQp);
+        }
+        copied = y + 8;
+    }
+    CopyRows(in, out, copied, in.height - copied, width);
+}
+
 }  // namespace
 
 bool IsAvailable(DeblockSimd form) {
@@ -775,7 +878,7 @@ void UseSimdDeblock(Kernels& kernels, DeblockSimd form) {
     kernels.horizontalEdge = HorizontalEdge;
     kernels.smoothCells = widest ? SmoothCellsWidest : SmoothCellsSse2;
     kernels.deblockPlane = widest ? DeblockPlaneWidest : nullptr;
-    kernels.smoothCellsPlane = nullptr;
+    kernels.smoothCellsPlane = widest ? SmoothCellsPlaneWidest : nullptr;
 }
 
 }  // namespace Vidpolish
