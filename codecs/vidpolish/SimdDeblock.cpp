@@ -778,48 +778,97 @@ VIDPOLISH_VBMI_INLINE void LoadCellRowMasked(const uint8_t* p, const __mmask64 (
     }
 }
 
-VIDPOLISH_VBMI_INLINE void StoreCellRowMasked(uint8_t* p, const __mmask64 (&masks)[4], const __m512i (&cells)[8]) {
-    __m512i v[4];
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        v[k] = _mm512_packus_epi16(cells[2 * k], cells[2 * k + 1]);
-    }
-    InterleaveChunksWidest(v);
-    TransposeQuarters(v);
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        _mm512_mask_storeu_epi8(p + 64 * k, masks[k], v[k]);
+// One output row written as whole aligned 64-byte lines that go past the caches (each output sample
+// is written once and not read again here), from consecutive 64-byte chunks of the row; the partial
+// lines at the row's two ends are written with byte masks. Chunk k holds columns [4 + 64 (k - 1),
+// 4 + 64 k): the first one ends with columns 0..3, the next ones are those of the cell groups.
+struct StreamingRow {
+    uint8_t* row;
+    int width;
+    int misalignment;  // of column 4 from a line boundary
+    int column;        // of the next chunk
+    __m512i carry;     // the chunk before it
+    __m512i index;     // joins the carry's last bytes to the next chunk's first into one line
+};
+
+VIDPOLISH_VBMI_INLINE void StartRow(StreamingRow& w, uint8_t* row, int width) {
+    w.row = row;
+    w.width = width;
+    w.misalignment = static_cast<int>((reinterpret_cast<uintptr_t>(row) + 4) % 64);
+    w.column = 4 - 64;
+    w.carry = _mm512_setzero_si512();
+    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                                         4, 3, 2, 1, 0);
+    w.index = _mm512_add_epi8(iota, _mm512_set1_epi8(static_cast<char>(64 - w.misalignment)));
+}
+
+// The line of the row from column `start` (on a line boundary), only its part inside the row.
+VIDPOLISH_VBMI_INLINE void WriteLine(const StreamingRow& w, int start, __m512i line) {
+    if (start >= 0 && start + 64 <= w.width) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(w.row + start), line);
+    } else if (start + 64 > 0 && start < w.width) {
+        const __mmask64 inside = FirstBytes(std::min(64, w.width - start)) & ~FirstBytes(std::max(0, -start));
+        _mm512_mask_storeu_epi8(w.row + start, inside, line);
     }
 }
 
-// Up to 32 cells side by side from `from` into `to`; twiceQp holds twice their quantisers (0 in the
-// lanes past the last cell, which keeps them as they are).
-VIDPOLISH_VBMI void SmoothCellGroupMasked(const uint8_t* from, ptrdiff_t fromStride, uint8_t* to, ptrdiff_t toStride,
-                                          int cells, __m512i twiceQp) {
+VIDPOLISH_VBMI_INLINE void Put(StreamingRow& w, __m512i chunk) {
+    WriteLine(w, w.column - w.misalignment, _mm512_permutex2var_epi8(w.carry, w.index, chunk));
+    w.carry = chunk;
+    w.column += 64;
+}
+
+// The row's remaining columns from `from`, then the last partial line.
+VIDPOLISH_VBMI_INLINE void FinishRow(StreamingRow& w, const uint8_t* from) {
+    while (w.column < w.width) {
+        Put(w, _mm512_maskz_loadu_epi8(FirstBytes(w.width - w.column), from + w.column));
+    }
+    if (w.misalignment > 0) {
+        WriteLine(w, w.column - w.misalignment, _mm512_permutex2var_epi8(w.carry, w.index, _mm512_setzero_si512()));
+    }
+}
+
+// Up to 32 cells side by side from column `column` of the eight rows `from`, into the eight
+// streaming rows; twiceQp holds twice their quantisers (0 in the lanes past the last cell, which
+// keeps them as they are). Past the last cell the chunks take the input's samples as they are.
+VIDPOLISH_VBMI void SmoothCellGroupStreamed(const uint8_t* const (&from)[8], int column, int cells, __m512i twiceQp,
+                                            StreamingRow (&rows)[8]) {
     __mmask64 masks[4];
     GroupMasks(cells, masks);
     __m512i s[8][8];
     for (int r = 0; r < 8; ++r) {
-        LoadCellRowMasked(from + r * fromStride, masks, s[r]);
+        LoadCellRowMasked(from[r] + column, masks, s[r]);
     }
     for (int i = 0; i < 8; ++i) {
         SmoothSixLanesWidest(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
         SmoothSixLanesWidest(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
     }
+    const int width = rows[0].width;
     for (int r = 0; r < 8; ++r) {
-        StoreCellRowMasked(to + r * toStride, masks, s[r]);
-    }
-}
-
-// Columns [x0, x1) of one row.
-inline void CopySpan(const uint8_t* from, uint8_t* to, int x0, int x1) {
-    if (x0 < x1) {
-        std::memmove(to + x0, from + x0, static_cast<size_t>(x1 - x0));
+        __m512i v[4];
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            v[k] = _mm512_packus_epi16(s[r][2 * k], s[r][2 * k + 1]);
+        }
+        InterleaveChunksWidest(v);
+        TransposeQuarters(v);
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            if (cells < 32) {
+                const int at = column + 64 * k;
+                const __mmask64 rest = ~masks[k] & FirstBytes(std::max(0, width - at));
+                v[k] = _mm512_mask_loadu_epi8(v[k], rest, from[r] + at);
+            }
+            Put(rows[r], v[k]);
+        }
     }
 }
 
 // The cell filter's walk of the reference (cell rows y = 4, 12, ... while y < H - 8, cells x = 4,
-// 12, ... while x < W - 8), reading the cells from `in` and writing each output sample once.
+// 12, ... while x < W - 8), reading the cells from `in` and writing each output row of a cell row
+// once, in aligned lines streamed past the caches.
 VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride,
                                            int shift) {
     const int width = in.width;
@@ -832,10 +881,13 @@ VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& ou
         for (int j = 0; j < count; ++j) {
             twice[static_cast<size_t>(j)] = static_cast<int16_t>(2 * qpRow[(4 + 8 * j) >> shift]);
         }
-        const int cellsEnd = 4 + 8 * count;
-        for (int r = y; r < y + 8; ++r) {
-            CopySpan(in.Row(r), out.Row(r), 0, 4);
-            CopySpan(in.Row(r), out.Row(r), cellsEnd, width);
+        const uint8_t* from[8];
+        StreamingRow rows[8];
+        for (int r = 0; r < 8; ++r) {
+            from[r] = in.Row(y + r);
+            StartRow(rows[r], out.Row(y + r), width);
+            // Columns 0..3 end the first chunk.
+            Put(rows[r], _mm512_maskz_alignr_epi32(0xFFFF, _mm512_maskz_loadu_epi8(0xF, from[r]), _mm512_setzero_si512(), 1));
         }
         for (int j = 0; j < count; j += 32) {
             // The same columns of the next cell row, read well before their turn.
@@ -845,12 +897,15 @@ VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& ou
                     Prefetch(ahead + line);
                 }
             }
-            const __m512i twiceQp = _mm512_loadu_si512(twice.data() + j);
-            SmoothCellGroupMasked(in.Row(y) + 4 + 8 * j, in.stride, out.Row(y) + 4 + 8 * j, out.stride,
-                                  std::min(32, count - j), twiceQp);
+            SmoothCellGroupStreamed(from, 4 + 8 * j, std::min(32, count - j), _mm512_loadu_si512(twice.data() + j),
+                                    rows);
+        }
+        for (int r = 0; r < 8; ++r) {
+            FinishRow(rows[r], from[r]);
         }
         copied = y + 8;
     }
+    _mm_sfence();  // the streamed lines are in memory before anything else reads the plane
     CopyRows(in, out, copied, in.height - copied, width);
 }
 
