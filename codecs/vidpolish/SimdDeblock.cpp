@@ -544,14 +544,43 @@ VIDPOLISH_VBMI_INLINE __mmask32 NearlyEqualWords(__m512i difference) {
     return _mm512_cmple_epu16_mask(_mm512_abs_epi16(difference), _mm512_set1_epi16(1));
 }
 
-// Band rows r .. r + 3 copied from `in` to `out` and filtered across their vertical edges on the way.
+// Line j of a finished row copied out: columns [h + 64 (j - 1), h + 64 j) of those inside the row,
+// h being the row's first line boundary. Whole lines go past the caches; the partial ones at the
+// row's two ends are written with byte masks.
+VIDPOLISH_VBMI_INLINE void StreamLine(const uint8_t* from, uint8_t* to, int width, int j) {
+    const int head = static_cast<int>((64 - reinterpret_cast<uintptr_t>(to) % 64) % 64);
+    const int start = head + 64 * (j - 1);
+    if (start >= 0 && start + 64 <= width) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(to + start), _mm512_loadu_si512(from + start));
+        return;
+    }
+    const int low = std::max(0, start), high = std::min(width, start + 64);
+    if (low < high) {
+        const __mmask64 part = FirstBytes(high - low);
+        _mm512_mask_storeu_epi8(to + low, part, _mm512_maskz_loadu_epi8(part, from + low));
+    }
+}
+// Lines j = first, first + 1, ... to the row's end.
+VIDPOLISH_VBMI_INLINE void StreamLinesFrom(const uint8_t* from, uint8_t* to, int width, int first) {
+    const int lines = width / 64 + 2;
+    for (int j = first; j < lines; ++j) {
+        StreamLine(from, to, width, j);
+    }
+}
+
+// Finished rows to copy out while a band is filtered: line j of each with the band's step j.
+struct FinishedRows {
+    const uint8_t* from[4];
+    uint8_t* to[4];
+    int count = 0;
+};
+
+// Band rows `src` copied to `dst` and filtered across their vertical edges on the way.
 // qps[i] is the quantiser of the edge at column 8 i (0 where the edge would reach past the plane).
-VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, int width, int r, const int16_t* qps) {
-    const uint8_t* src[4];
-    uint8_t* dst[4];
+VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* const (&dst)[4], ptrdiff_t srcStride,
+                                       int width, const int16_t* qps, const FinishedRows& finished) {
+    int step = 0;
     for (int k = 0; k < 4; ++k) {
-        src[k] = in.Row(r + k);
-        dst[k] = out.Row(r + k);
         for (int c = 0; c < std::min(width, 4); ++c) {
             dst[k][c] = src[k][c];
         }
@@ -560,16 +589,19 @@ VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, i
     const __m512i pairs5678 = LoadTable(kPairs5678);
     const __m512i lowBytes = _mm512_set1_epi16(0xFF);
     const __m512i one = _mm512_set1_epi16(1);
-    for (int start = 4; start < width; start += 64) {
+    for (int start = 4; start < width; start += 64, ++step) {
+        // Finished rows go out a line at a time, between the steps' arithmetic.
+        for (int k = 0; k < finished.count; ++k) {
+            StreamLine(finished.from[k], finished.to[k], width, step);
+        }
         const int firstEdge = 1 + (start - 4) / 8;
         const __mmask64 inside = FirstBytes(width - start);
         __m512i rows[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             rows[k] = _mm512_maskz_loadu_epi8(inside, src[k] + start);
-            // The next band's lines, read and written, well before their turn.
-            Prefetch(src[k] + 4 * in.stride + start);
-            __builtin_prefetch(dst[k] + 4 * out.stride + start, 1);
+            // The next band's lines, well before their turn.
+            Prefetch(src[k] + 4 * srcStride + start);
         }
         const __m512i t = _mm512_permutex2var_epi8(rows[0], pairs1234, rows[1]);
         const __m512i u = _mm512_permutex2var_epi8(rows[2], pairs1234, rows[3]);
@@ -619,6 +651,9 @@ VIDPOLISH_VBMI void VerticalBandWidest(const ConstPlane& in, const Plane& out, i
             VerticalDcOffsetLinesCopied(src, dst, start + 4 + 8 * e, qps[firstEdge + e]);
         }
     }
+    for (int k = 0; k < finished.count; ++k) {
+        StreamLinesFrom(finished.from[k], finished.to[k], width, step);
+    }
 }
 
 // The DC offset mode on the flat groups `groups` of 64 columns from x whose sides are close: words
@@ -647,13 +682,9 @@ VIDPOLISH_VBMI_INLINE __m512i Unpack(int half, __m512i a, __m512i b) {
     return half == 0 ? _mm512_unpacklo_epi8(a, b) : _mm512_unpackhi_epi8(a, b);
 }
 
-// The horizontal edge at row E over the whole width: every group of eight columns x = 0, 8, ...
+// The horizontal edge at row E (rows[k] is row E - 5 + k) over the whole width: every group of eight columns x = 0, 8, ...
 // that lies inside the plane. qps[i] is the quantiser of the group at column 8 i.
-VIDPOLISH_VBMI void HorizontalEdgesWidest(const Plane& plane, int width, int edgeRow, const int16_t* qps) {
-    uint8_t* rows[10];
-    for (int k = 0; k < 10; ++k) {
-        rows[k] = plane.Row(edgeRow - 5 + k);
-    }
+VIDPOLISH_VBMI void HorizontalEdgesWidest(uint8_t* const (&rows)[10], int width, const int16_t* qps) {
     const int groupsWidth = width - width % 8;
     const __m512i zero = _mm512_setzero_si512();
     const __m512i oneByte = _mm512_set1_epi8(1);
@@ -718,39 +749,89 @@ VIDPOLISH_VBMI void HorizontalEdgesWidest(const Plane& plane, int width, int edg
     }
 }
 
-// The quantisers of one macroblock row by 8-column index i, 0 where an edge at column 8 i would
-// reach past the plane; padded so that every vector load stays inside.
+// The quantisers of one macroblock row by 8-column index i; the entries where an edge at column 8 i
+// would reach past the plane stay 0 (as made), and the padding keeps every vector load inside.
 void FillQuantiserRow(std::vector<int16_t>& qps, const int8_t* qpRow, int shift, int width) {
-    std::fill(qps.begin(), qps.end(), 0);
     for (int i = 0; 8 * i + 4 < width; ++i) {
         qps[static_cast<size_t>(i)] = qpRow[(8 * i) >> shift];
     }
 }
 
+// The rows being filtered: a ring of 16 rows of our own, which stays in the caches.
+class RowRing {
+public:
+    explicit RowRing(int width)
+        : stride_((static_cast<size_t>(width) + 63) / 64 * 64), bytes_(kRows * stride_ + 64) {}
+    uint8_t* Row(int row) {
+        const uintptr_t base = (reinterpret_cast<uintptr_t>(bytes_.data()) + 63) / 64 * 64;
+        return reinterpret_cast<uint8_t*>(base) + static_cast<size_t>(row % kRows) * stride_;
+    }
+
+private:
+    static constexpr int kRows = 16;
+    size_t stride_;
+    std::vector<uint8_t> bytes_;
+};
+
 // The band walk of the reference (copy four rows, their vertical edges, then the horizontal edge four
-// rows up), with the copy folded into the vertical pass and each edge row done in one call.
+// rows up), in a ring of rows: the copy is folded into the vertical pass, each edge row is one call,
+// and each row goes to `out` once, when no later edge can change it.
 VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride,
                                        int shift, bool vertical, bool horizontal) {
-    std::vector<int16_t> qps(static_cast<size_t>(in.width / 8 + 24));
+    const int width = in.width;
+    std::vector<int16_t> qps(static_cast<size_t>(width / 8 + 24));
+    RowRing ring(width);
     int filledRow = -1;
+    int written = 0;   // rows [0, written) are in `out`
+    int finished = 0;  // no later edge changes rows [0, finished)
     for (int r = 0; r < in.height; r += 4) {
         const int rows = std::min(4, in.height - r);
         // The horizontal edge at r - 4 lies in the same macroblock row as the band at r.
         if ((r >> shift) != filledRow) {
             filledRow = r >> shift;
-            FillQuantiserRow(qps, qp + filledRow * qpStride, shift, in.width);
+            FillQuantiserRow(qps, qp + filledRow * qpStride, shift, width);
+        }
+        // Rows whose ring places this band takes must be out first; up to four more finished rows go
+        // out during the band.
+        for (; written < std::min(finished, r - 12); ++written) {
+            StreamLinesFrom(ring.Row(written), out.Row(written), width, 0);
+        }
+        FinishedRows going;
+        for (; going.count < 4 && written < finished; ++going.count, ++written) {
+            going.from[going.count] = ring.Row(written);
+            going.to[going.count] = out.Row(written);
         }
         if (vertical && rows == 4) {
-            VerticalBandWidest(in, out, in.width, r, qps.data());
+            const uint8_t* const src[4] = {in.Row(r), in.Row(r + 1), in.Row(r + 2), in.Row(r + 3)};
+            uint8_t* const dst[4] = {ring.Row(r), ring.Row(r + 1), ring.Row(r + 2), ring.Row(r + 3)};
+            VerticalBandWidest(src, dst, in.stride, width, qps.data(), going);
         } else {
-            CopyRows(in, out, r, rows, in.width);
+            for (int k = 0; k < going.count; ++k) {
+                StreamLinesFrom(going.from[k], going.to[k], width, 0);
+            }
+            for (int k = r; k < r + rows; ++k) {
+                std::memcpy(ring.Row(k), in.Row(k), static_cast<size_t>(width));
+            }
         }
         if (horizontal && r % 8 == 4 && r >= 12) {
-            HorizontalEdgesWidest(out, in.width, r - 4, qps.data());
+            uint8_t* edgeRows[10];
+            for (int k = 0; k < 10; ++k) {
+                edgeRows[k] = ring.Row(r - 9 + k);
+            }
+            HorizontalEdgesWidest(edgeRows, width, qps.data());
+        }
+        // The next horizontal edge (at the band r' - 4) changes rows from r' - 8 on.
+        finished = r + rows;
+        const int nextEdgeBand = std::max(r % 8 == 0 ? r + 4 : r + 8, 12);
+        if (horizontal && nextEdgeBand < in.height) {
+            finished = std::min(finished, nextEdgeBand - 8);
         }
     }
+    for (; written < in.height; ++written) {
+        StreamLinesFrom(ring.Row(written), out.Row(written), width, 0);
+    }
+    _mm_sfence();  // the streamed lines are in memory before anything else reads the plane
 }
-
 
 // ---- The six-sample smoother over whole planes with 512-bit vectors: each cell row in groups of
 // 32 cells, the last group masked to the cells there are, the rest of each row copied on the way ----
