@@ -786,8 +786,11 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
     int finished = 0;  // no later edge changes rows [0, finished)
     for (int r = 0; r < in.height; r += 4) {
         const int rows = std::min(4, in.height - r);
-        // The horizontal edge at r - 4 lies in the same macroblock row as the band at r.
-        if ((r >> shift) != filledRow) {
+        // The horizontal edge at r - 4 lies in the same macroblock row as the band at r. Only rows
+        // the reference reads are read.
+        const bool verticalBand = vertical && rows == 4;
+        const bool edgeRow = horizontal && r % 8 == 4 && r >= 12;
+        if ((verticalBand || edgeRow) && (r >> shift) != filledRow) {
             filledRow = r >> shift;
             FillQuantiserRow(qps, qp + filledRow * qpStride, shift, width);
         }
@@ -801,7 +804,7 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
             going.from[going.count] = ring.Row(written);
             going.to[going.count] = out.Row(written);
         }
-        if (vertical && rows == 4) {
+        if (verticalBand) {
             const uint8_t* const src[4] = {in.Row(r), in.Row(r + 1), in.Row(r + 2), in.Row(r + 3)};
             uint8_t* const dst[4] = {ring.Row(r), ring.Row(r + 1), ring.Row(r + 2), ring.Row(r + 3)};
             VerticalBandWidest(src, dst, in.stride, width, qps.data(), going);
@@ -813,7 +816,7 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
                 std::memcpy(ring.Row(k), in.Row(k), static_cast<size_t>(width));
             }
         }
-        if (horizontal && r % 8 == 4 && r >= 12) {
+        if (edgeRow) {
             uint8_t* edgeRows[10];
             for (int k = 0; k < 10; ++k) {
                 edgeRows[k] = ring.Row(r - 9 + k);
