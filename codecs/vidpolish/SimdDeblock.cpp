@@ -539,36 +539,34 @@ VIDPOLISH_VBMI_INLINE void DefaultModeWidest(__m512i p12, __m512i p34, __m512i p
     newS5 = _mm512_add_epi16(s5, delta);
 }
 
-// Lanes whose two samples differ by at most 1.
-VIDPOLISH_VBMI_INLINE __mmask32 NearlyEqualWords(__m512i difference) {
-    return _mm512_cmple_epu16_mask(_mm512_abs_epi16(difference), _mm512_set1_epi16(1));
+// A finished row is copied out in whole aligned lines that go past the caches; the partial lines at
+// its two ends are written with byte masks. These copy the head (the columns before the first line
+// boundary, answering where that is), one whole line, and the rest from a line boundary on.
+VIDPOLISH_VBMI_INLINE void CopyPart(const uint8_t* from, uint8_t* to, int count) {
+    if (count > 0) {
+        const __mmask64 part = FirstBytes(count);
+        _mm512_mask_storeu_epi8(to, part, _mm512_maskz_loadu_epi8(part, from));
+    }
+}
+VIDPOLISH_VBMI_INLINE int StreamHead(const uint8_t* from, uint8_t* to, int width) {
+    const int head = std::min(width, static_cast<int>((64 - reinterpret_cast<uintptr_t>(to) % 64) % 64));
+    CopyPart(from, to, head);
+    return head;
+}
+VIDPOLISH_VBMI_INLINE void StreamLine(const uint8_t* from, uint8_t* to) {
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(to), _mm512_loadu_si512(from));
+}
+VIDPOLISH_VBMI_INLINE void StreamRest(const uint8_t* from, uint8_t* to, int width, int column) {
+    for (; column + 64 <= width; column += 64) {
+        StreamLine(from + column, to + column);
+    }
+    CopyPart(from + column, to + column, width - column);
+}
+VIDPOLISH_VBMI_INLINE void StreamRow(const uint8_t* from, uint8_t* to, int width) {
+    StreamRest(from, to, width, StreamHead(from, to, width));
 }
 
-// Line j of a finished row copied out: columns [h + 64 (j - 1), h + 64 j) of those inside the row,
-// h being the row's first line boundary. Whole lines go past the caches; the partial ones at the
-// row's two ends are written with byte masks.
-VIDPOLISH_VBMI_INLINE void StreamLine(const uint8_t* from, uint8_t* to, int width, int j) {
-    const int head = static_cast<int>((64 - reinterpret_cast<uintptr_t>(to) % 64) % 64);
-    const int start = head + 64 * (j - 1);
-    if (start >= 0 && start + 64 <= width) {
-        _mm512_stream_si512(reinterpret_cast<__m512i*>(to + start), _mm512_loadu_si512(from + start));
-        return;
-    }
-    const int low = std::max(0, start), high = std::min(width, start + 64);
-    if (low < high) {
-        const __mmask64 part = FirstBytes(high - low);
-        _mm512_mask_storeu_epi8(to + low, part, _mm512_maskz_loadu_epi8(part, from + low));
-    }
-}
-// Lines j = first, first + 1, ... to the row's end.
-VIDPOLISH_VBMI_INLINE void StreamLinesFrom(const uint8_t* from, uint8_t* to, int width, int first) {
-    const int lines = width / 64 + 2;
-    for (int j = first; j < lines; ++j) {
-        StreamLine(from, to, width, j);
-    }
-}
-
-// Finished rows to copy out while a band is filtered: line j of each with the band's step j.
+// Finished rows to copy out while a band is filtered, a line of each between the band's steps.
 struct FinishedRows {
     const uint8_t* from[4];
     uint8_t* to[4];
@@ -579,7 +577,10 @@ struct FinishedRows {
 // qps[i] is the quantiser of the edge at column 8 i (0 where the edge would reach past the plane).
 VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* const (&dst)[4], ptrdiff_t srcStride,
                                        int width, const int16_t* qps, const FinishedRows& finished) {
-    int step = 0;
+    int next[4];  // the next whole line of each finished row
+    for (int k = 0; k < finished.count; ++k) {
+        next[k] = StreamHead(finished.from[k], finished.to[k], width);
+    }
     for (int k = 0; k < 4; ++k) {
         for (int c = 0; c < std::min(width, 4); ++c) {
             dst[k][c] = src[k][c];
@@ -588,11 +589,15 @@ VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* 
     const __m512i pairs1234 = LoadTable(kPairs1234);
     const __m512i pairs5678 = LoadTable(kPairs5678);
     const __m512i lowBytes = _mm512_set1_epi16(0xFF);
-    const __m512i one = _mm512_set1_epi16(1);
-    for (int start = 4; start < width; start += 64, ++step) {
+    const __m512i oneByte = _mm512_set1_epi8(1);
+    const __mmask64 notS8AndS9 = 0x7F7F7F7F7F7F7F7Full;
+    for (int start = 4; start < width; start += 64) {
         // Finished rows go out a line at a time, between the steps' arithmetic.
         for (int k = 0; k < finished.count; ++k) {
-            StreamLine(finished.from[k], finished.to[k], width, step);
+            if (next[k] + 64 <= width) {
+                StreamLine(finished.from[k] + next[k], finished.to[k] + next[k]);
+                next[k] += 64;
+            }
         }
         const int firstEdge = 1 + (start - 4) / 8;
         const __mmask64 inside = FirstBytes(width - start);
@@ -614,22 +619,21 @@ VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* 
         const __m512i qp = _mm512_mask_broadcast_i32x4(
             _mm512_setzero_si512(), 0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
 
-        const __m512i s2 = _mm512_srli_epi16(p12, 8), s3 = _mm512_and_si512(p34, lowBytes);
         const __m512i s4 = _mm512_srli_epi16(p34, 8), s5 = _mm512_and_si512(p56, lowBytes);
-        const __m512i s6 = _mm512_srli_epi16(p56, 8), s7 = _mm512_and_si512(p78, lowBytes);
-        const __mmask32 near[7] = {NearlyEqualWords(Weigh(p12, 1, -1)), NearlyEqualWords(_mm512_sub_epi16(s2, s3)),
-                                   NearlyEqualWords(Weigh(p34, 1, -1)), NearlyEqualWords(_mm512_sub_epi16(s4, s5)),
-                                   NearlyEqualWords(Weigh(p56, 1, -1)), NearlyEqualWords(_mm512_sub_epi16(s6, s7)),
-                                   NearlyEqualWords(Weigh(p78, 1, -1))};
-        __m512i flat = _mm512_setzero_si512();
-#pragma GCC unroll 7
-        for (const __mmask32 n : near) {
-            flat = _mm512_mask_add_epi16(flat, n, flat, one);
+        // Flatness on the rows as they are: each byte against the next, the pair (s8, s9) left out;
+        // the counts of an edge's four rows summed in its 64-bit lane.
+        __m512i near = _mm512_setzero_si512();
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            const __m512i next = _mm512_maskz_loadu_epi8(FirstBytes(width - start - 1), src[k] + start + 1);
+            const __m512i difference =
+                _mm512_or_si512(_mm512_subs_epu8(rows[k], next), _mm512_subs_epu8(next, rows[k]));
+            const __mmask64 close = _mm512_testn_epi8_mask(difference, _mm512_set1_epi8(static_cast<char>(0xFE)));
+            near = _mm512_mask_add_epi8(near, close & notS8AndS9, near, oneByte);
         }
-        // The four rows' counts summed, in every quarter.
-        flat = _mm512_add_epi16(flat, VIDPOLISH_SHUFFLE_QUARTERS(flat, flat, 0x4E));
-        flat = _mm512_add_epi16(flat, VIDPOLISH_SHUFFLE_QUARTERS(flat, flat, 0xB1));
-        const __mmask32 busy = _mm512_cmplt_epi16_mask(flat, _mm512_set1_epi16(20));
+        const __mmask8 busyEdges =
+            _mm512_cmplt_epu64_mask(_mm512_sad_epu8(near, _mm512_setzero_si512()), _mm512_set1_epi64(20));
+        const __mmask32 busy = static_cast<__mmask32>(_cvtmask8_u32(busyEdges) * 0x01010101u);
 
         __m512i newS4, newS5;
         DefaultModeWidest(p12, p34, p56, p78, s4, s5, qp, busy, newS4, newS5);
@@ -652,7 +656,7 @@ VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* 
         }
     }
     for (int k = 0; k < finished.count; ++k) {
-        StreamLinesFrom(finished.from[k], finished.to[k], width, step);
+        StreamRest(finished.from[k], finished.to[k], width, next[k]);
     }
 }
 
@@ -797,7 +801,7 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
         // Rows whose ring places this band takes must be out first; up to four more finished rows go
         // out during the band.
         for (; written < std::min(finished, r - 12); ++written) {
-            StreamLinesFrom(ring.Row(written), out.Row(written), width, 0);
+            StreamRow(ring.Row(written), out.Row(written), width);
         }
         FinishedRows going;
         for (; going.count < 4 && written < finished; ++going.count, ++written) {
@@ -810,7 +814,7 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
             VerticalBandWidest(src, dst, in.stride, width, qps.data(), going);
         } else {
             for (int k = 0; k < going.count; ++k) {
-                StreamLinesFrom(going.from[k], going.to[k], width, 0);
+                StreamRow(going.from[k], going.to[k], width);
             }
             for (int k = r; k < r + rows; ++k) {
                 std::memcpy(ring.Row(k), in.Row(k), static_cast<size_t>(width));
@@ -831,7 +835,7 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
         }
     }
     for (; written < in.height; ++written) {
-        StreamLinesFrom(ring.Row(written), out.Row(written), width, 0);
+        StreamRow(ring.Row(written), out.Row(written), width);
     }
     _mm_sfence();  // the streamed lines are in memory before anything else reads the plane
 }
