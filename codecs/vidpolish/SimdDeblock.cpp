@@ -300,8 +300,8 @@ VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2
 
 // 32 cells side by side; qps holds their 32 quantisers.
 __attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(const uint8_t* from,
-                                                                        ptrdiff_t fromStride, uint8_t* group,
-                                                                        ptrdiff_t stride, const int* qps) {
+                                                                       ptrdiff_t fromStride, uint8_t* group,
+                                                                       ptrdiff_t stride, const int* qps) {
     __m512i s[8][8];
     for (int r = 0; r < 8; ++r) {
         LoadCellRowWidest(from + r * fromStride, s[r]);
@@ -322,8 +322,8 @@ __attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(const uin
 
 constexpr int kCellPrefetch = 64;  // cells ahead
 
-void SmoothCellsWith(bool widest, const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride,
-                     int count, const int* qps) {
+void SmoothCellsWith(bool widest, const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin,
+                     ptrdiff_t stride, int count, const int* qps) {
     int j = 0;
     if (widest) {
         for (; j + 32 <= count; j += 32) {
@@ -364,8 +364,8 @@ void SmoothCellsSse2(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin,
                      const int* qps) {
     SmoothCellsWith(false, from, fromStride, origin, stride, count, qps);
 }
-void SmoothCellsWidest(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
-                       const int* qps) {
+void SmoothCellsWidest(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride,
+                       int count, const int* qps) {
     SmoothCellsWith(true, from, fromStride, origin, stride, count, qps);
 }
 
@@ -453,7 +453,8 @@ void VerticalEdges(uint8_t* band, ptrdiff_t stride, int width, const int* qps) {
 // lanes of column pairs taken by unpacking.
 
 #define VIDPOLISH_VBMI __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi")))
-#define VIDPOLISH_VBMI_INLINE __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"), always_inline)) inline
+#define VIDPOLISH_VBMI_INLINE \
+    __attribute__((target("avx512f,avx512bw,avx512dq,avx512vbmi"), always_inline)) inline
 
 struct alignas(64) ByteTable {
     uint8_t bytes[64];
@@ -478,7 +479,8 @@ constexpr ByteTable StoreIndex(int row) {
     ByteTable t{};
     for (int j = 0; j < 64; ++j) {
         const int edge = j / 8, position = j % 8;
-        t.bytes[j] = static_cast<uint8_t>(position == 3 ? 16 * row + edge : (position == 4 ? 16 * row + 8 + edge : 0));
+        t.bytes[j] =
+            static_cast<uint8_t>(position == 3 ? 16 * row + edge : (position == 4 ? 16 * row + 8 + edge : 0));
     }
     return t;
 }
@@ -524,8 +526,8 @@ VIDPOLISH_VBMI_INLINE void DefaultModeWidest(__m512i p12, __m512i p34, __m512i p
     const __m512i size0 = _mm512_abs_epi16(a0);
     const __mmask32 active = _mm512_mask_cmplt_epi16_mask(allowed, size0, _mm512_slli_epi16(qp, 3));
     const __m512i m = _mm512_subs_epu16(size0, _mm512_min_epu16(_mm512_abs_epi16(a1), _mm512_abs_epi16(a2)));
-    const __m512i d =
-        _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(m, _mm512_slli_epi16(m, 2)), _mm512_set1_epi16(32)), 6);
+    const __m512i d = _mm512_srli_epi16(
+        _mm512_add_epi16(_mm512_add_epi16(m, _mm512_slli_epi16(m, 2)), _mm512_set1_epi16(32)), 6);
     // The correction goes against a0's sign and is limited to half the step s4 - s5, on its side: so
     // it is min(d, |h|) toward the other sample when a0 and the step have opposite signs, else 0.
     const __m512i step = _mm512_sub_epi16(s4, s5);
@@ -575,8 +577,9 @@ struct FinishedRows {
 
 // Band rows `src` copied to `dst` and filtered across their vertical edges on the way.
 // qps[i] is the quantiser of the edge at column 8 i (0 where the edge would reach past the plane).
-VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* const (&dst)[4], ptrdiff_t srcStride,
-                                       int width, const int16_t* qps, const FinishedRows& finished) {
+VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* const (&dst)[4],
+                                       ptrdiff_t srcStride, int width, const int16_t* qps,
+                                       const FinishedRows& finished) {
     int next[4];  // the next whole line of each finished row
     for (int k = 0; k < finished.count; ++k) {
         next[k] = StreamHead(finished.from[k], finished.to[k], width);
@@ -616,8 +619,9 @@ VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* 
         const __m512i p34 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0xEE);
         const __m512i p56 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0x44);
         const __m512i p78 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0xEE);
-        const __m512i qp = _mm512_mask_broadcast_i32x4(
-            _mm512_setzero_si512(), 0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
+        const __m512i qp =
+            _mm512_mask_broadcast_i32x4(_mm512_setzero_si512(), 0xFFFF,
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
 
         const __m512i s4 = _mm512_srli_epi16(p34, 8), s5 = _mm512_and_si512(p56, lowBytes);
         // Flatness on the rows as they are: each byte against the next, the pair (s8, s9) left out;
@@ -628,7 +632,8 @@ VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* 
             const __m512i next = _mm512_maskz_loadu_epi8(FirstBytes(width - start - 1), src[k] + start + 1);
             const __m512i difference =
                 _mm512_or_si512(_mm512_subs_epu8(rows[k], next), _mm512_subs_epu8(next, rows[k]));
-            const __mmask64 close = _mm512_testn_epi8_mask(difference, _mm512_set1_epi8(static_cast<char>(0xFE)));
+            const __mmask64 close =
+                _mm512_testn_epi8_mask(difference, _mm512_set1_epi8(static_cast<char>(0xFE)));
             near = _mm512_mask_add_epi8(near, close & notS8AndS9, near, oneByte);
         }
         const __mmask8 busyEdges =
@@ -640,7 +645,8 @@ VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* 
         const __m512i packed = _mm512_packus_epi16(newS4, newS5);
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            const __m512i row = _mm512_mask_permutexvar_epi8(rows[k], kS4AndS5Bytes, LoadTable(kStoreRows[k]), packed);
+            const __m512i row =
+                _mm512_mask_permutexvar_epi8(rows[k], kS4AndS5Bytes, LoadTable(kStoreRows[k]), packed);
             _mm512_mask_storeu_epi8(dst[k] + start, inside, row);
         }
         if (busy == 0xFFFFFFFFu) {
@@ -675,8 +681,9 @@ VIDPOLISH_VBMI_INLINE void DcOffsetWordsWidest(const __m512i (&v)[10], __m512i q
         const __m512i* w = p + n + 4;
         const __m512i ends = _mm512_add_epi16(_mm512_add_epi16(w[-4], w[-3]), _mm512_add_epi16(w[3], w[4]));
         const __m512i pairs = _mm512_add_epi16(_mm512_add_epi16(w[-2], w[-1]), _mm512_add_epi16(w[1], w[2]));
-        const __m512i sum = _mm512_add_epi16(_mm512_add_epi16(ends, _mm512_slli_epi16(pairs, 1)),
-                                             _mm512_add_epi16(_mm512_slli_epi16(w[0], 2), _mm512_set1_epi16(8)));
+        const __m512i sum =
+            _mm512_add_epi16(_mm512_add_epi16(ends, _mm512_slli_epi16(pairs, 1)),
+                             _mm512_add_epi16(_mm512_slli_epi16(w[0], 2), _mm512_set1_epi16(8)));
         result[n] = _mm512_srli_epi16(sum, 4);
     }
 }
@@ -686,8 +693,8 @@ VIDPOLISH_VBMI_INLINE __m512i Unpack(int half, __m512i a, __m512i b) {
     return half == 0 ? _mm512_unpacklo_epi8(a, b) : _mm512_unpackhi_epi8(a, b);
 }
 
-// The horizontal edge at row E (rows[k] is row E - 5 + k) over the whole width: every group of eight columns x = 0, 8, ...
-// that lies inside the plane. qps[i] is the quantiser of the group at column 8 i.
+// The horizontal edge at row E (rows[k] is row E - 5 + k) over the whole width: every group of eight columns
+// x = 0, 8, ... that lies inside the plane. qps[i] is the quantiser of the group at column 8 i.
 VIDPOLISH_VBMI void HorizontalEdgesWidest(uint8_t* const (&rows)[10], int width, const int16_t* qps) {
     const int groupsWidth = width - width % 8;
     const __m512i zero = _mm512_setzero_si512();
@@ -702,12 +709,16 @@ VIDPOLISH_VBMI void HorizontalEdgesWidest(uint8_t* const (&rows)[10], int width,
         __m512i counts = zero;
 #pragma GCC unroll 7
         for (int k = 1; k < 8; ++k) {
-            const __m512i difference = _mm512_or_si512(_mm512_subs_epu8(v[k], v[k + 1]), _mm512_subs_epu8(v[k + 1], v[k]));
-            counts = _mm512_mask_add_epi8(counts, _mm512_cmple_epu8_mask(difference, oneByte), counts, oneByte);
+            const __m512i difference =
+                _mm512_or_si512(_mm512_subs_epu8(v[k], v[k + 1]), _mm512_subs_epu8(v[k + 1], v[k]));
+            counts =
+                _mm512_mask_add_epi8(counts, _mm512_cmple_epu8_mask(difference, oneByte), counts, oneByte);
         }
-        const __mmask8 flatGroups = _mm512_cmpgt_epu64_mask(_mm512_sad_epu8(counts, zero), _mm512_set1_epi64(40));
+        const __mmask8 flatGroups =
+            _mm512_cmpgt_epu64_mask(_mm512_sad_epu8(counts, zero), _mm512_set1_epi64(40));
         const __mmask64 flatBytes = _mm512_movepi8_mask(_mm512_movm_epi64(flatGroups));
-        const __m512i groupQps = _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + x / 8)));
+        const __m512i groupQps =
+            _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + x / 8)));
         const __m512i qp[2] = {_mm512_permutexvar_epi16(LoadTable(kGroupWords[0]), groupQps),
                                _mm512_permutexvar_epi16(LoadTable(kGroupWords[1]), groupQps)};
         __m512i newS4[2], newS5[2];
@@ -748,7 +759,8 @@ VIDPOLISH_VBMI void HorizontalEdgesWidest(uint8_t* const (&rows)[10], int width,
             DcOffsetWordsWidest(words[h], qp[h], smoothed[h]);
         }
         for (int n = 1; n <= 8; ++n) {
-            _mm512_mask_storeu_epi8(rows[n] + x, inside & dcBytes, _mm512_packus_epi16(smoothed[0][n], smoothed[1][n]));
+            _mm512_mask_storeu_epi8(rows[n] + x, inside & dcBytes,
+                                    _mm512_packus_epi16(smoothed[0][n], smoothed[1][n]));
         }
     }
 }
@@ -763,7 +775,7 @@ void FillQuantiserRow(std::vector<int16_t>& qps, const int8_t* qpRow, int shift,
 
 // The rows being filtered: a ring of 16 rows of our own, which stays in the caches.
 class RowRing {
-public:
+  public:
     explicit RowRing(int width)
         : stride_((static_cast<size_t>(width) + 63) / 64 * 64), bytes_(kRows * stride_ + 64) {}
     uint8_t* Row(int row) {
@@ -771,7 +783,7 @@ public:
         return reinterpret_cast<uint8_t*>(base) + static_cast<size_t>(row % kRows) * stride_;
     }
 
-private:
+  private:
     static constexpr int kRows = 16;
     size_t stride_;
     std::vector<uint8_t> bytes_;
@@ -850,7 +862,8 @@ inline void GroupMasks(int cells, __mmask64 (&masks)[4]) {
     }
 }
 
-VIDPOLISH_VBMI_INLINE void LoadCellRowMasked(const uint8_t* p, const __mmask64 (&masks)[4], __m512i (&cells)[8]) {
+VIDPOLISH_VBMI_INLINE void LoadCellRowMasked(const uint8_t* p, const __mmask64 (&masks)[4],
+                                             __m512i (&cells)[8]) {
     __m512i v[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -885,10 +898,10 @@ VIDPOLISH_VBMI_INLINE void StartRow(StreamingRow& w, uint8_t* row, int width) {
     w.misalignment = static_cast<int>((reinterpret_cast<uintptr_t>(row) + 4) % 64);
     w.column = 4 - 64;
     w.carry = _mm512_setzero_si512();
-    const __m512i iota = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
-                                         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
-                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
-                                         4, 3, 2, 1, 0);
+    const __m512i iota =
+        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
+                        42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
+                        21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     w.index = _mm512_add_epi8(iota, _mm512_set1_epi8(static_cast<char>(64 - w.misalignment)));
 }
 
@@ -914,15 +927,16 @@ VIDPOLISH_VBMI_INLINE void FinishRow(StreamingRow& w, const uint8_t* from) {
         Put(w, _mm512_maskz_loadu_epi8(FirstBytes(w.width - w.column), from + w.column));
     }
     if (w.misalignment > 0) {
-        WriteLine(w, w.column - w.misalignment, _mm512_permutex2var_epi8(w.carry, w.index, _mm512_setzero_si512()));
+        WriteLine(w, w.column - w.misalignment,
+                  _mm512_permutex2var_epi8(w.carry, w.index, _mm512_setzero_si512()));
     }
 }
 
 // Up to 32 cells side by side from column `column` of the eight rows `from`, into the eight
 // streaming rows; twiceQp holds twice their quantisers (0 in the lanes past the last cell, which
 // keeps them as they are). Past the last cell the chunks take the input's samples as they are.
-VIDPOLISH_VBMI void SmoothCellGroupStreamed(const uint8_t* const (&from)[8], int column, int cells, __m512i twiceQp,
-                                            StreamingRow (&rows)[8]) {
+VIDPOLISH_VBMI void SmoothCellGroupStreamed(const uint8_t* const (&from)[8], int column, int cells,
+                                            __m512i twiceQp, StreamingRow (&rows)[8]) {
     __mmask64 masks[4];
     GroupMasks(cells, masks);
     __m512i s[8][8];
@@ -957,8 +971,8 @@ VIDPOLISH_VBMI void SmoothCellGroupStreamed(const uint8_t* const (&from)[8], int
 // The cell filter's walk of the reference (cell rows y = 4, 12, ... while y < H - 8, cells x = 4,
 // 12, ... while x < W - 8), reading the cells from `in` and writing each output row of a cell row
 // once, in aligned lines streamed past the caches.
-VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride,
-                                           int shift) {
+VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& out, const int8_t* qp,
+                                           int qpStride, int shift) {
     const int width = in.width;
     const int count = width > 12 ? (width - 12 + 7) / 8 : 0;
     std::vector<int16_t> twice(static_cast<size_t>((count + 31) / 32 * 32), 0);
@@ -975,7 +989,8 @@ VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& ou
             from[r] = in.Row(y + r);
             StartRow(rows[r], out.Row(y + r), width);
             // Columns 0..3 end the first chunk.
-            Put(rows[r], _mm512_maskz_alignr_epi32(0xFFFF, _mm512_maskz_loadu_epi8(0xF, from[r]), _mm512_setzero_si512(), 1));
+            Put(rows[r], _mm512_maskz_alignr_epi32(0xFFFF, _mm512_maskz_loadu_epi8(0xF, from[r]),
+                                                   _mm512_setzero_si512(), 1));
         }
         for (int j = 0; j < count; j += 32) {
             // The same columns of the next cell row, read well before their turn.
@@ -985,8 +1000,8 @@ VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& ou
                     Prefetch(ahead + line);
                 }
             }
-            SmoothCellGroupStreamed(from, 4 + 8 * j, std::min(32, count - j), _mm512_loadu_si512(twice.data() + j),
-                                    rows);
+            SmoothCellGroupStreamed(from, 4 + 8 * j, std::min(32, count - j),
+                                    _mm512_loadu_si512(twice.data() + j), rows);
         }
         for (int r = 0; r < 8; ++r) {
             FinishRow(rows[r], from[r]);
@@ -1005,8 +1020,8 @@ bool IsAvailable(DeblockSimd form) {
     }
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
-               __builtin_cpu_supports("avx512vbmi");
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi");
     }();
     return has;
 }
