@@ -219,13 +219,13 @@ TEST(KernelFormsTest, DeblockAndDering) {
                           0);
                 for (const NamedKernels& form : DeblockForms()) {
                     TestPicture simd(blank), simdCells(blank);
-                    EXPECT_EQ(Vidpolish::Deblock(form.kernels, source.frame(), simd.frame(), qp.data(), qpStride,
-                                                 flags),
+                    EXPECT_EQ(Vidpolish::Deblock(form.kernels, source.frame(), simd.frame(), qp.data(),
+                                                 qpStride, flags),
                               0);
                     EXPECT_EQ(scalar.Samples(), simd.Samples())
                         << form.name << " deblock " << flags << " " << Describe(shape, content);
-                    EXPECT_EQ(Vidpolish::DeblockTessaly(form.kernels, source.frame(), simdCells.frame(), qp.data(),
-                                                        qpStride, flags),
+                    EXPECT_EQ(Vidpolish::DeblockTessaly(form.kernels, source.frame(), simdCells.frame(),
+                                                        qp.data(), qpStride, flags),
                               0);
                     EXPECT_EQ(scalarCells.Samples(), simdCells.Samples())
                         << form.name << " tessaly " << flags << " " << Describe(shape, content);
@@ -253,7 +253,7 @@ TEST(KernelFormsTest, DeblockAndDering) {
 // columns and some), steps of 64 columns ending in the row's last bytes or just past them, output rows
 // off every line boundary (strides and misalignment), and planes tall enough to wrap the row ring.
 TEST(KernelFormsTest, DeblockFormsAtStepAndLineBoundaries) {
-    const Shape shapes[] = {{268, 36, 0, 0},  {268, 36, 5, 3, true}, {132, 40, 0, 0},
+    const Shape shapes[] = {{268, 36, 0, 0},       {268, 36, 5, 3, true}, {132, 40, 0, 0},
                             {196, 72, 1, 0, true}, {525, 45, 3, 7, true}, {69, 100, 0, 2}};
     uint32_t seed = 90;
     for (const Shape& shape : shapes) {
@@ -264,17 +264,21 @@ TEST(KernelFormsTest, DeblockFormsAtStepAndLineBoundaries) {
             const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
                                     shape.misaligned);
             TestPicture source(picture), scalar(blank), scalarCells(blank);
-            ASSERT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(), qpStride, 15),
-                      0);
-            ASSERT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(), qp.data(),
-                                                qpStride, 15),
+            ASSERT_EQ(
+                Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(), qpStride, 15),
+                0);
+            ASSERT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(),
+                                                qp.data(), qpStride, 15),
                       0);
             for (const NamedKernels& form : DeblockForms()) {
                 TestPicture simd(blank), simdCells(blank);
-                EXPECT_EQ(Vidpolish::Deblock(form.kernels, source.frame(), simd.frame(), qp.data(), qpStride, 15), 0);
-                EXPECT_EQ(scalar.Samples(), simd.Samples()) << form.name << " deblock " << Describe(shape, content);
-                EXPECT_EQ(Vidpolish::DeblockTessaly(form.kernels, source.frame(), simdCells.frame(), qp.data(),
-                                                    qpStride, 15),
+                EXPECT_EQ(
+                    Vidpolish::Deblock(form.kernels, source.frame(), simd.frame(), qp.data(), qpStride, 15),
+                    0);
+                EXPECT_EQ(scalar.Samples(), simd.Samples())
+                    << form.name << " deblock " << Describe(shape, content);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(form.kernels, source.frame(), simdCells.frame(),
+                                                    qp.data(), qpStride, 15),
                           0);
                 EXPECT_EQ(scalarCells.Samples(), simdCells.Samples())
                     << form.name << " tessaly " << Describe(shape, content);
@@ -346,7 +350,8 @@ TEST(KernelFormsTest, RandomShapesThroughEveryFilter) {
                         });
             compareWith(form.kernels, blank, form.name + " tessaly",
                         [&](const Kernels& k, TestPicture& in, TestPicture& out) {
-                            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+                            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride,
+                                                             15);
                         });
         }
         compare(blank, "dering", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
