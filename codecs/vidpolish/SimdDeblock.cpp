@@ -862,15 +862,28 @@ inline void GroupMasks(int cells, __mmask64 (&masks)[4]) {
     }
 }
 
+// Byte 8 w + c of a part: byte 8 c + w of the same 64 bytes (an 8 x 8 transpose).
+constexpr ByteTable TransposeIndex() {
+    ByteTable t{};
+    for (int j = 0; j < 64; ++j) {
+        t.bytes[j] = static_cast<uint8_t>(8 * (j % 8) + j / 8);
+    }
+    return t;
+}
+constexpr ByteTable kTranspose8x8 = TransposeIndex();
+
+// cells[c]: column c of the up to 32 cells from p as 16-bit lanes, lane j for cell j. Each part's
+// 8 x 8 bytes transposed, then quarter k of part m (columns 2 k and 2 k + 1 of its cells) moved to
+// quarter m of vector k, whose two halves widen into the two columns.
 VIDPOLISH_VBMI_INLINE void LoadCellRowMasked(const uint8_t* p, const __mmask64 (&masks)[4],
                                              __m512i (&cells)[8]) {
+    const __m512i transpose = LoadTable(kTranspose8x8);
     __m512i v[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        v[k] = _mm512_maskz_loadu_epi8(masks[k], p + 64 * k);
+        v[k] = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, transpose, _mm512_maskz_loadu_epi8(masks[k], p + 64 * k));
     }
     TransposeQuarters(v);
-    InterleaveChunksWidest(v);
     const __m512i zero = _mm512_setzero_si512();
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -949,15 +962,18 @@ VIDPOLISH_VBMI void SmoothCellGroupStreamed(const uint8_t* const (&from)[8], int
     }
     const int width = rows[0].width;
     for (int r = 0; r < 8; ++r) {
+        // Quarter q of v[k]: columns 2 k and 2 k + 1 of cells 8 q .. 8 q + 7; after the quarter
+        // transpose v[q] holds those cells' eight columns, column-major.
         __m512i v[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             v[k] = _mm512_packus_epi16(s[r][2 * k], s[r][2 * k + 1]);
         }
-        InterleaveChunksWidest(v);
         TransposeQuarters(v);
+        const __m512i transpose = LoadTable(kTranspose8x8);
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
+            v[k] = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, transpose, v[k]);
             if (cells < 32) {
                 const int at = column + 64 * k;
                 const __mmask64 rest = ~masks[k] & FirstBytes(std::max(0, width - at));
