@@ -284,18 +284,18 @@ VIDPOLISH_WIDEST void StoreCellRowWidest(uint8_t* p, const __m512i (&cells)[8]) 
 VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2, __m512i& b3, __m512i& b4,
                                            __m512i& b5, __m512i twiceQp) {
     const __m512i e = _mm512_abs_epi16(_mm512_sub_epi16(b3, b2));
-    const __mmask32 apply = _mm512_cmpgt_epi16_mask(twiceQp, e) &
-                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b1, b2))) &
-                            _mm512_cmpgt_epi16_mask(e, _mm512_abs_epi16(_mm512_sub_epi16(b3, b4)));
+    __mmask32 apply = _mm512_cmpgt_epi16_mask(twiceQp, e);
+    apply = _mm512_mask_cmpgt_epi16_mask(apply, e, _mm512_abs_epi16(_mm512_sub_epi16(b1, b2)));
+    apply = _mm512_mask_cmpgt_epi16_mask(apply, e, _mm512_abs_epi16(_mm512_sub_epi16(b3, b4)));
+    // Each new value only where the rule applies; elsewhere the samples stay, so the later steps may
+    // take them as they are.
     const __m512i m = _mm512_srli_epi16(_mm512_add_epi16(b2, b3), 1);
-    const __m512i n1 = _mm512_srli_epi16(_mm512_add_epi16(b1, m), 1);
-    const __m512i n4 = _mm512_srli_epi16(_mm512_add_epi16(m, b4), 1);
-    b0 = _mm512_mask_blend_epi16(apply, b0, _mm512_srli_epi16(_mm512_add_epi16(b0, n1), 1));
-    b5 = _mm512_mask_blend_epi16(apply, b5, _mm512_srli_epi16(_mm512_add_epi16(n4, b5), 1));
-    b1 = _mm512_mask_blend_epi16(apply, b1, n1);
-    b2 = _mm512_mask_blend_epi16(apply, b2, m);
-    b3 = _mm512_mask_blend_epi16(apply, b3, m);
-    b4 = _mm512_mask_blend_epi16(apply, b4, n4);
+    b1 = _mm512_mask_srli_epi16(b1, apply, _mm512_add_epi16(b1, m), 1);
+    b4 = _mm512_mask_srli_epi16(b4, apply, _mm512_add_epi16(m, b4), 1);
+    b0 = _mm512_mask_srli_epi16(b0, apply, _mm512_add_epi16(b0, b1), 1);
+    b5 = _mm512_mask_srli_epi16(b5, apply, _mm512_add_epi16(b4, b5), 1);
+    b2 = _mm512_mask_mov_epi16(b2, apply, m);
+    b3 = _mm512_mask_mov_epi16(b3, apply, m);
 }
 
 // 32 cells side by side; qps holds their 32 quantisers.
