@@ -575,91 +575,108 @@ struct FinishedRows {
     int count = 0;
 };
 
-// Band rows `src` copied to `dst` and filtered across their vertical edges on the way.
+// One step of a band: s1..s8 of the eight edges from column `start` of the four rows from `src`
+// (srcStride apart) filtered into those from `dst`. `inside` holds the bytes of the step inside the
+// plane, `nextInside` those from start + 1.
+VIDPOLISH_VBMI_INLINE void VerticalStep(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, ptrdiff_t dstStride,
+                                        int start, __mmask64 inside, __mmask64 nextInside, const int16_t* qps) {
+    const int firstEdge = 1 + (start - 4) / 8;
+    const __m512i lowBytes = _mm512_set1_epi16(0xFF);
+    const __m512i oneByte = _mm512_set1_epi8(1);
+    const __mmask64 notS8AndS9 = 0x7F7F7F7F7F7F7F7Full;
+    __m512i rows[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        rows[k] = _mm512_maskz_loadu_epi8(inside, src + k * srcStride + start);
+        // The next band's lines, well before their turn.
+        Prefetch(src + (4 + k) * srcStride + start);
+    }
+    const __m512i pairs1234 = LoadTable(kPairs1234);
+    const __m512i pairs5678 = LoadTable(kPairs5678);
+    const __m512i t = _mm512_permutex2var_epi8(rows[0], pairs1234, rows[1]);
+    const __m512i u = _mm512_permutex2var_epi8(rows[2], pairs1234, rows[3]);
+    const __m512i t2 = _mm512_permutex2var_epi8(rows[0], pairs5678, rows[1]);
+    const __m512i u2 = _mm512_permutex2var_epi8(rows[2], pairs5678, rows[3]);
+    const __m512i p12 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0x44);
+    const __m512i p34 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0xEE);
+    const __m512i p56 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0x44);
+    const __m512i p78 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0xEE);
+    const __m512i qp = _mm512_mask_broadcast_i32x4(
+        _mm512_setzero_si512(), 0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
+
+    const __m512i s4 = _mm512_srli_epi16(p34, 8), s5 = _mm512_and_si512(p56, lowBytes);
+    // Flatness on the rows as they are: each byte against the next, the pair (s8, s9) left out; the
+    // counts of an edge's four rows summed in its 64-bit lane.
+    __m512i near = _mm512_setzero_si512();
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m512i next = _mm512_maskz_loadu_epi8(nextInside, src + k * srcStride + start + 1);
+        const __m512i difference =
+            _mm512_or_si512(_mm512_subs_epu8(rows[k], next), _mm512_subs_epu8(next, rows[k]));
+        const __mmask64 close = _mm512_testn_epi8_mask(difference, _mm512_set1_epi8(static_cast<char>(0xFE)));
+        near = _mm512_mask_add_epi8(near, close & notS8AndS9, near, oneByte);
+    }
+    const __mmask8 busyEdges =
+        _mm512_cmplt_epu64_mask(_mm512_sad_epu8(near, _mm512_setzero_si512()), _mm512_set1_epi64(20));
+    const __mmask32 busy = static_cast<__mmask32>(_cvtmask8_u32(busyEdges) * 0x01010101u);
+
+    __m512i newS4, newS5;
+    DefaultModeWidest(p12, p34, p56, p78, s4, s5, qp, busy, newS4, newS5);
+    const __m512i packed = _mm512_packus_epi16(newS4, newS5);
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const __m512i row =
+            _mm512_mask_permutexvar_epi8(rows[k], kS4AndS5Bytes, LoadTable(kStoreRows[k]), packed);
+        _mm512_mask_storeu_epi8(dst + k * dstStride + start, inside, row);
+    }
+    if (busy == 0xFFFFFFFFu) {
+        return;
+    }
+    // Flat edges whose sides are close in the first row take the DC offset mode, edge by edge.
+    const __m512i s1 = _mm512_and_si512(p12, lowBytes), s8 = _mm512_srli_epi16(p78, 8);
+    const __mmask32 close =
+        _mm512_cmplt_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(s1, s8)), _mm512_slli_epi16(qp, 1));
+    const uint8_t* const from[4] = {src, src + srcStride, src + 2 * srcStride, src + 3 * srcStride};
+    uint8_t* const to[4] = {dst, dst + dstStride, dst + 2 * dstStride, dst + 3 * dstStride};
+    for (unsigned dc = close & ~busy & 0xFFu; dc != 0; dc &= dc - 1) {
+        const int e = __builtin_ctz(dc);
+        VerticalDcOffsetLinesCopied(from, to, start + 4 + 8 * e, qps[firstEdge + e]);
+    }
+}
+
+// The next whole line of each finished row, where it has one left.
+VIDPOLISH_VBMI_INLINE void StreamNextLines(const FinishedRows& finished, int (&next)[4], int width) {
+    for (int k = 0; k < finished.count; ++k) {
+        if (next[k] + 64 <= width) {
+            StreamLine(finished.from[k] + next[k], finished.to[k] + next[k]);
+            next[k] += 64;
+        }
+    }
+}
+
+// The four band rows from `src` (srcStride apart) copied to those from `dst` and filtered across
+// their vertical edges on the way; the finished rows go out a line at a time between the steps.
 // qps[i] is the quantiser of the edge at column 8 i (0 where the edge would reach past the plane).
-VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* const (&src)[4], uint8_t* const (&dst)[4],
-                                       ptrdiff_t srcStride, int width, const int16_t* qps,
-                                       const FinishedRows& finished) {
+VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, ptrdiff_t dstStride,
+                                       int width, const int16_t* qps, const FinishedRows& finished) {
     int next[4];  // the next whole line of each finished row
     for (int k = 0; k < finished.count; ++k) {
         next[k] = StreamHead(finished.from[k], finished.to[k], width);
     }
     for (int k = 0; k < 4; ++k) {
         for (int c = 0; c < std::min(width, 4); ++c) {
-            dst[k][c] = src[k][c];
+            dst[k * dstStride + c] = src[k * srcStride + c];
         }
     }
-    const __m512i pairs1234 = LoadTable(kPairs1234);
-    const __m512i pairs5678 = LoadTable(kPairs5678);
-    const __m512i lowBytes = _mm512_set1_epi16(0xFF);
-    const __m512i oneByte = _mm512_set1_epi8(1);
-    const __mmask64 notS8AndS9 = 0x7F7F7F7F7F7F7F7Full;
-    for (int start = 4; start < width; start += 64) {
-        // Finished rows go out a line at a time, between the steps' arithmetic.
-        for (int k = 0; k < finished.count; ++k) {
-            if (next[k] + 64 <= width) {
-                StreamLine(finished.from[k] + next[k], finished.to[k] + next[k]);
-                next[k] += 64;
-            }
-        }
-        const int firstEdge = 1 + (start - 4) / 8;
-        const __mmask64 inside = FirstBytes(width - start);
-        __m512i rows[4];
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            rows[k] = _mm512_maskz_loadu_epi8(inside, src[k] + start);
-            // The next band's lines, well before their turn.
-            Prefetch(src[k] + 4 * srcStride + start);
-        }
-        const __m512i t = _mm512_permutex2var_epi8(rows[0], pairs1234, rows[1]);
-        const __m512i u = _mm512_permutex2var_epi8(rows[2], pairs1234, rows[3]);
-        const __m512i t2 = _mm512_permutex2var_epi8(rows[0], pairs5678, rows[1]);
-        const __m512i u2 = _mm512_permutex2var_epi8(rows[2], pairs5678, rows[3]);
-        const __m512i p12 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0x44);
-        const __m512i p34 = VIDPOLISH_SHUFFLE_QUARTERS(t, u, 0xEE);
-        const __m512i p56 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0x44);
-        const __m512i p78 = VIDPOLISH_SHUFFLE_QUARTERS(t2, u2, 0xEE);
-        const __m512i qp =
-            _mm512_mask_broadcast_i32x4(_mm512_setzero_si512(), 0xFFFF,
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + firstEdge)));
-
-        const __m512i s4 = _mm512_srli_epi16(p34, 8), s5 = _mm512_and_si512(p56, lowBytes);
-        // Flatness on the rows as they are: each byte against the next, the pair (s8, s9) left out;
-        // the counts of an edge's four rows summed in its 64-bit lane.
-        __m512i near = _mm512_setzero_si512();
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const __m512i next = _mm512_maskz_loadu_epi8(FirstBytes(width - start - 1), src[k] + start + 1);
-            const __m512i difference =
-                _mm512_or_si512(_mm512_subs_epu8(rows[k], next), _mm512_subs_epu8(next, rows[k]));
-            const __mmask64 close =
-                _mm512_testn_epi8_mask(difference, _mm512_set1_epi8(static_cast<char>(0xFE)));
-            near = _mm512_mask_add_epi8(near, close & notS8AndS9, near, oneByte);
-        }
-        const __mmask8 busyEdges =
-            _mm512_cmplt_epu64_mask(_mm512_sad_epu8(near, _mm512_setzero_si512()), _mm512_set1_epi64(20));
-        const __mmask32 busy = static_cast<__mmask32>(_cvtmask8_u32(busyEdges) * 0x01010101u);
-
-        __m512i newS4, newS5;
-        DefaultModeWidest(p12, p34, p56, p78, s4, s5, qp, busy, newS4, newS5);
-        const __m512i packed = _mm512_packus_epi16(newS4, newS5);
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            const __m512i row =
-                _mm512_mask_permutexvar_epi8(rows[k], kS4AndS5Bytes, LoadTable(kStoreRows[k]), packed);
-            _mm512_mask_storeu_epi8(dst[k] + start, inside, row);
-        }
-        if (busy == 0xFFFFFFFFu) {
-            continue;
-        }
-        // Flat edges whose sides are close in the first row take the DC offset mode, edge by edge.
-        const __m512i s1 = _mm512_and_si512(p12, lowBytes), s8 = _mm512_srli_epi16(p78, 8);
-        const __mmask32 close =
-            _mm512_cmplt_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(s1, s8)), _mm512_slli_epi16(qp, 1));
-        for (unsigned dc = close & ~busy & 0xFFu; dc != 0; dc &= dc - 1) {
-            const int e = __builtin_ctz(dc);
-            VerticalDcOffsetLinesCopied(src, dst, start + 4 + 8 * e, qps[firstEdge + e]);
-        }
+    int start = 4;
+    for (; start + 65 <= width; start += 64) {
+        StreamNextLines(finished, next, width);
+        VerticalStep(src, srcStride, dst, dstStride, start, ~__mmask64{0}, ~__mmask64{0}, qps);
+    }
+    for (; start < width; start += 64) {
+        StreamNextLines(finished, next, width);
+        VerticalStep(src, srcStride, dst, dstStride, start, FirstBytes(width - start), FirstBytes(width - start - 1),
+                     qps);
     }
     for (int k = 0; k < finished.count; ++k) {
         StreamRest(finished.from[k], finished.to[k], width, next[k]);
@@ -821,9 +838,9 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
             going.to[going.count] = out.Row(written);
         }
         if (verticalBand) {
-            const uint8_t* const src[4] = {in.Row(r), in.Row(r + 1), in.Row(r + 2), in.Row(r + 3)};
-            uint8_t* const dst[4] = {ring.Row(r), ring.Row(r + 1), ring.Row(r + 2), ring.Row(r + 3)};
-            VerticalBandWidest(src, dst, in.stride, width, qps.data(), going);
+            // The band's four rows are next to each other in the ring.
+            VerticalBandWidest(in.Row(r), in.stride, ring.Row(r), ring.Row(r + 1) - ring.Row(r), width, qps.data(),
+                               going);
         } else {
             for (int k = 0; k < going.count; ++k) {
                 StreamRow(going.from[k], going.to[k], width);
