@@ -30,8 +30,9 @@ void Store8(uint8_t* p, __m128i v) {
 void Store16(uint8_t* p, __m128i v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
-// A prefetch past the end of a buffer is harmless (it never faults).
-void Prefetch(const uint8_t* p) {
+// A prefetch past the end of a buffer is harmless (it never faults). Always inlined: as a call of
+// its own it has no visible effect, and the compiler drops it.
+inline __attribute__((always_inline)) void Prefetch(const uint8_t* p) {
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 __m128i AbsDiff16(__m128i a, __m128i b) {
