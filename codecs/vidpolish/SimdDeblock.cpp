@@ -224,8 +224,8 @@ void SmoothCellGroup(const uint8_t* from, ptrdiff_t fromStride, uint8_t* group, 
     }
 }
 
-// ---- The same smoother on 32 cells side by side, where the processor has 512-bit vectors: four
-// groups of eight, one per 128-bit quarter, laid out in each quarter as the group above ----
+// ---- Parts of the six-sample smoother on 32 cells side by side (lane j for cell j), for the
+// processors with 512-bit vectors ----
 
 #define VIDPOLISH_WIDEST __attribute__((target("avx512f,avx512bw"), always_inline)) inline
 
@@ -245,43 +245,6 @@ VIDPOLISH_WIDEST void TransposeQuarters(__m512i (&rows)[4]) {
     rows[3] = VIDPOLISH_SHUFFLE_QUARTERS(t1, t3, 0xDD);
 }
 
-VIDPOLISH_WIDEST void InterleaveChunksWidest(__m512i (&v)[4]) {
-    for (int round = 0; round < 3; ++round) {
-        const __m512i n0 = _mm512_unpacklo_epi8(v[0], v[2]);
-        const __m512i n1 = _mm512_unpackhi_epi8(v[0], v[2]);
-        const __m512i n2 = _mm512_unpacklo_epi8(v[1], v[3]);
-        const __m512i n3 = _mm512_unpackhi_epi8(v[1], v[3]);
-        v[0] = n0;
-        v[1] = n1;
-        v[2] = n2;
-        v[3] = n3;
-    }
-}
-
-VIDPOLISH_WIDEST void LoadCellRowWidest(const uint8_t* p, __m512i (&cells)[8]) {
-    __m512i v[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
-                    _mm512_loadu_si512(p + 192)};
-    TransposeQuarters(v);
-    InterleaveChunksWidest(v);
-    const __m512i zero = _mm512_setzero_si512();
-    for (int k = 0; k < 4; ++k) {
-        cells[2 * k] = _mm512_unpacklo_epi8(v[k], zero);
-        cells[2 * k + 1] = _mm512_unpackhi_epi8(v[k], zero);
-    }
-}
-
-VIDPOLISH_WIDEST void StoreCellRowWidest(uint8_t* p, const __m512i (&cells)[8]) {
-    __m512i v[4];
-    for (int k = 0; k < 4; ++k) {
-        v[k] = _mm512_packus_epi16(cells[2 * k], cells[2 * k + 1]);
-    }
-    InterleaveChunksWidest(v);
-    TransposeQuarters(v);
-    for (int k = 0; k < 4; ++k) {
-        _mm512_storeu_si512(p + 64 * k, v[k]);
-    }
-}
-
 VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2, __m512i& b3, __m512i& b4,
                                            __m512i& b5, __m512i twiceQp) {
     const __m512i e = _mm512_abs_epi16(_mm512_sub_epi16(b3, b2));
@@ -299,45 +262,10 @@ VIDPOLISH_WIDEST void SmoothSixLanesWidest(__m512i& b0, __m512i& b1, __m512i& b2
     b3 = _mm512_mask_mov_epi16(b3, apply, m);
 }
 
-// 32 cells side by side; qps holds their 32 quantisers.
-__attribute__((target("avx512f,avx512bw"))) void SmoothCellGroupWidest(const uint8_t* from,
-                                                                       ptrdiff_t fromStride, uint8_t* group,
-                                                                       ptrdiff_t stride, const int* qps) {
-    __m512i s[8][8];
-    for (int r = 0; r < 8; ++r) {
-        LoadCellRowWidest(from + r * fromStride, s[r]);
-    }
-    alignas(64) int16_t twice[32];
-    for (int k = 0; k < 32; ++k) {
-        twice[k] = static_cast<int16_t>(2 * qps[k]);
-    }
-    const __m512i twiceQp = _mm512_load_si512(twice);
-    for (int i = 0; i < 8; ++i) {
-        SmoothSixLanesWidest(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
-        SmoothSixLanesWidest(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
-    }
-    for (int r = 0; r < 8; ++r) {
-        StoreCellRowWidest(group + r * stride, s[r]);
-    }
-}
-
-constexpr int kCellPrefetch = 64;  // cells ahead
-
-void SmoothCellsWith(bool widest, const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin,
-                     ptrdiff_t stride, int count, const int* qps) {
+// Groups of eight cells; the last few cells in a scratch block.
+void SmoothCellsSse2(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
+                     const int* qps) {
     int j = 0;
-    if (widest) {
-        for (; j + 32 <= count; j += 32) {
-            // Eight rows read side by side: more streams than the hardware follows well.
-            for (int r = 0; r < 8; ++r) {
-                const uint8_t* ahead = from + 8 * (j + kCellPrefetch) + r * fromStride;
-                for (int line = 0; line < 256; line += 64) {
-                    Prefetch(ahead + line);
-                }
-            }
-            SmoothCellGroupWidest(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
-        }
-    }
     for (; j + 8 <= count; j += 8) {
         SmoothCellGroup(from + 8 * j, fromStride, origin + 8 * j, stride, qps + j);
     }
@@ -359,15 +287,6 @@ void SmoothCellsWith(bool widest, const uint8_t* from, ptrdiff_t fromStride, uin
     for (int r = 0; r < 8; ++r) {
         std::memcpy(origin + 8 * j + r * stride, scratch[r], static_cast<size_t>(8 * rest));
     }
-}
-
-void SmoothCellsSse2(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride, int count,
-                     const int* qps) {
-    SmoothCellsWith(false, from, fromStride, origin, stride, count, qps);
-}
-void SmoothCellsWidest(const uint8_t* from, ptrdiff_t fromStride, uint8_t* origin, ptrdiff_t stride,
-                       int count, const int* qps) {
-    SmoothCellsWith(true, from, fromStride, origin, stride, count, qps);
 }
 
 // ---- Vertical block edges: eight edges of a row side by side, one per 16-bit lane ----
@@ -579,8 +498,9 @@ struct FinishedRows {
 // One step of a band: s1..s8 of the eight edges from column `start` of the four rows from `src`
 // (srcStride apart) filtered into those from `dst`. `inside` holds the bytes of the step inside the
 // plane, `nextInside` those from start + 1.
-VIDPOLISH_VBMI_INLINE void VerticalStep(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, ptrdiff_t dstStride,
-                                        int start, __mmask64 inside, __mmask64 nextInside, const int16_t* qps) {
+VIDPOLISH_VBMI_INLINE void VerticalStep(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
+                                        ptrdiff_t dstStride, int start, __mmask64 inside,
+                                        __mmask64 nextInside, const int16_t* qps) {
     const int firstEdge = 1 + (start - 4) / 8;
     const __m512i lowBytes = _mm512_set1_epi16(0xFF);
     const __m512i oneByte = _mm512_set1_epi8(1);
@@ -658,8 +578,9 @@ VIDPOLISH_VBMI_INLINE void StreamNextLines(const FinishedRows& finished, int (&n
 // The four band rows from `src` (srcStride apart) copied to those from `dst` and filtered across
 // their vertical edges on the way; the finished rows go out a line at a time between the steps.
 // qps[i] is the quantiser of the edge at column 8 i (0 where the edge would reach past the plane).
-VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst, ptrdiff_t dstStride,
-                                       int width, const int16_t* qps, const FinishedRows& finished) {
+VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* src, ptrdiff_t srcStride, uint8_t* dst,
+                                       ptrdiff_t dstStride, int width, const int16_t* qps,
+                                       const FinishedRows& finished) {
     int next[4];  // the next whole line of each finished row
     for (int k = 0; k < finished.count; ++k) {
         next[k] = StreamHead(finished.from[k], finished.to[k], width);
@@ -676,8 +597,8 @@ VIDPOLISH_VBMI void VerticalBandWidest(const uint8_t* src, ptrdiff_t srcStride, 
     }
     for (; start < width; start += 64) {
         StreamNextLines(finished, next, width);
-        VerticalStep(src, srcStride, dst, dstStride, start, FirstBytes(width - start), FirstBytes(width - start - 1),
-                     qps);
+        VerticalStep(src, srcStride, dst, dstStride, start, FirstBytes(width - start),
+                     FirstBytes(width - start - 1), qps);
     }
     for (int k = 0; k < finished.count; ++k) {
         StreamRest(finished.from[k], finished.to[k], width, next[k]);
@@ -840,8 +761,8 @@ VIDPOLISH_VBMI void DeblockPlaneWidest(const ConstPlane& in, const Plane& out, c
         }
         if (verticalBand) {
             // The band's four rows are next to each other in the ring.
-            VerticalBandWidest(in.Row(r), in.stride, ring.Row(r), ring.Row(r + 1) - ring.Row(r), width, qps.data(),
-                               going);
+            VerticalBandWidest(in.Row(r), in.stride, ring.Row(r), ring.Row(r + 1) - ring.Row(r), width,
+                               qps.data(), going);
         } else {
             for (int k = 0; k < going.count; ++k) {
                 StreamRow(going.from[k], going.to[k], width);
@@ -899,7 +820,8 @@ VIDPOLISH_VBMI_INLINE void LoadCellRowMasked(const uint8_t* p, const __mmask64 (
     __m512i v[4];
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
-        v[k] = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, transpose, _mm512_maskz_loadu_epi8(masks[k], p + 64 * k));
+        v[k] = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, transpose,
+                                             _mm512_maskz_loadu_epi8(masks[k], p + 64 * k));
     }
     TransposeQuarters(v);
     const __m512i zero = _mm512_setzero_si512();
@@ -1068,7 +990,7 @@ void UseSimdDeblock(Kernels& kernels, DeblockSimd form) {
     const bool widest = form == DeblockSimd::Avx512 && IsAvailable(form);
     kernels.verticalEdges = VerticalEdges;
     kernels.horizontalEdge = HorizontalEdge;
-    kernels.smoothCells = widest ? SmoothCellsWidest : SmoothCellsSse2;
+    kernels.smoothCells = SmoothCellsSse2;  // the 512-bit form walks whole planes instead
     kernels.deblockPlane = widest ? DeblockPlaneWidest : nullptr;
     kernels.smoothCellsPlane = widest ? SmoothCellsPlaneWidest : nullptr;
 }
