@@ -1,6 +1,7 @@
 // The SIMD forms of the deblocking kernels. The SSE2 form works an edge row or a cell row at a time,
-// eight edges or cells side by side; the 512-bit form walks whole planes and, for the two-mode
-// filter, copies and filters each band of four rows in one pass.
+// eight edges or cells side by side. The 512-bit form walks whole planes: the two-mode filter copies
+// and filters each band of four rows in one pass into a ring of rows of its own, and both filters write
+// their output once, in whole lines that go past the caches.
 #include "codecs/vidpolish/SimdDeblock.h"
 
 #include <immintrin.h>
