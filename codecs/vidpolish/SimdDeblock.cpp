@@ -633,75 +633,110 @@ VIDPOLISH_VBMI_INLINE __m512i Unpack(int half, __m512i a, __m512i b) {
     return half == 0 ? _mm512_unpacklo_epi8(a, b) : _mm512_unpackhi_epi8(a, b);
 }
 
-// The horizontal edge at row E (rows[k] is row E - 5 + k) over the whole width: every group of eight columns
-// x = 0, 8, ... that lies inside the plane. qps[i] is the quantiser of the group at column 8 i.
-VIDPOLISH_VBMI void HorizontalEdgesWidest(uint8_t* const (&rows)[10], int width, const int16_t* qps) {
-    const int groupsWidth = width - width % 8;
+// The ten rows around a horizontal edge: one pointer and a stride where they lie in order, else a
+// pointer each.
+struct RowsInOrder {
+    uint8_t* first;
+    ptrdiff_t stride;
+    uint8_t* Row(int k) const { return first + k * stride; }
+};
+struct ListedRows {
+    uint8_t* const (&rows)[10];
+    uint8_t* Row(int k) const { return rows[k]; }
+};
+
+// One step of a horizontal edge: columns x .. x + 63 (those of `inside`) of rows E - 5 .. E + 4.
+// qps[i] is the quantiser of the group at column 8 i.
+template <typename Rows>
+VIDPOLISH_VBMI_INLINE void HorizontalStep(const Rows& rows, int x, __mmask64 inside, const int16_t* qps) {
     const __m512i zero = _mm512_setzero_si512();
     const __m512i oneByte = _mm512_set1_epi8(1);
-    for (int x = 0; x < groupsWidth; x += 64) {
-        const __mmask64 inside = FirstBytes(groupsWidth - x);
-        __m512i v[10];
+    __m512i v[10];
 #pragma GCC unroll 10
-        for (int k = 0; k < 10; ++k) {
-            v[k] = _mm512_maskz_loadu_epi8(inside, rows[k] + x);
-        }
-        __m512i counts = zero;
+    for (int k = 0; k < 10; ++k) {
+        v[k] = _mm512_maskz_loadu_epi8(inside, rows.Row(k) + x);
+    }
+    __m512i counts = zero;
 #pragma GCC unroll 7
-        for (int k = 1; k < 8; ++k) {
-            const __m512i difference =
-                _mm512_or_si512(_mm512_subs_epu8(v[k], v[k + 1]), _mm512_subs_epu8(v[k + 1], v[k]));
-            counts =
-                _mm512_mask_add_epi8(counts, _mm512_cmple_epu8_mask(difference, oneByte), counts, oneByte);
-        }
-        const __mmask8 flatGroups =
-            _mm512_cmpgt_epu64_mask(_mm512_sad_epu8(counts, zero), _mm512_set1_epi64(40));
-        const __mmask64 flatBytes = _mm512_movepi8_mask(_mm512_movm_epi64(flatGroups));
-        const __m512i groupQps =
-            _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + x / 8)));
-        const __m512i qp[2] = {_mm512_permutexvar_epi16(LoadTable(kGroupWords[0]), groupQps),
-                               _mm512_permutexvar_epi16(LoadTable(kGroupWords[1]), groupQps)};
-        __m512i newS4[2], newS5[2];
+    for (int k = 1; k < 8; ++k) {
+        const __m512i difference =
+            _mm512_or_si512(_mm512_subs_epu8(v[k], v[k + 1]), _mm512_subs_epu8(v[k + 1], v[k]));
+        counts = _mm512_mask_add_epi8(counts, _mm512_cmple_epu8_mask(difference, oneByte), counts, oneByte);
+    }
+    const __mmask8 flatGroups = _mm512_cmpgt_epu64_mask(_mm512_sad_epu8(counts, zero), _mm512_set1_epi64(40));
+    const __mmask64 flatBytes = _mm512_movepi8_mask(_mm512_movm_epi64(flatGroups));
+    const __m512i groupQps =
+        _mm512_zextsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(qps + x / 8)));
+    const __m512i qp[2] = {_mm512_permutexvar_epi16(LoadTable(kGroupWords[0]), groupQps),
+                           _mm512_permutexvar_epi16(LoadTable(kGroupWords[1]), groupQps)};
+    __m512i newS4[2], newS5[2];
 #pragma GCC unroll 2
-        for (int h = 0; h < 2; ++h) {
-            DefaultModeWidest(Unpack(h, v[1], v[2]), Unpack(h, v[3], v[4]), Unpack(h, v[5], v[6]),
-                              Unpack(h, v[7], v[8]), Unpack(h, v[4], zero), Unpack(h, v[5], zero), qp[h],
-                              ~__mmask32{0}, newS4[h], newS5[h]);
+    for (int h = 0; h < 2; ++h) {
+        DefaultModeWidest(Unpack(h, v[1], v[2]), Unpack(h, v[3], v[4]), Unpack(h, v[5], v[6]),
+                          Unpack(h, v[7], v[8]), Unpack(h, v[4], zero), Unpack(h, v[5], zero), qp[h],
+                          ~__mmask32{0}, newS4[h], newS5[h]);
+    }
+    const __mmask64 busyBytes = inside & ~flatBytes;
+    _mm512_mask_storeu_epi8(rows.Row(4) + x, busyBytes, _mm512_packus_epi16(newS4[0], newS4[1]));
+    _mm512_mask_storeu_epi8(rows.Row(5) + x, busyBytes, _mm512_packus_epi16(newS5[0], newS5[1]));
+    if (flatGroups == 0) {
+        return;
+    }
+    // Flat groups take the DC offset mode when all eight columns have close sides, else stay.
+    __m512i words[2][10];
+    __mmask32 close[2];
+    for (int h = 0; h < 2; ++h) {
+        for (int k = 0; k < 10; ++k) {
+            words[h][k] = Unpack(h, v[k], zero);
         }
-        const __mmask64 busyBytes = inside & ~flatBytes;
-        _mm512_mask_storeu_epi8(rows[4] + x, busyBytes, _mm512_packus_epi16(newS4[0], newS4[1]));
-        _mm512_mask_storeu_epi8(rows[5] + x, busyBytes, _mm512_packus_epi16(newS5[0], newS5[1]));
-        if (flatGroups == 0) {
-            continue;
+        close[h] = _mm512_cmple_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(words[h][1], words[h][8])),
+                                           _mm512_slli_epi16(qp[h], 1));
+    }
+    uint64_t dcBytes = 0;
+    for (int g = 0; g < 8; ++g) {
+        const bool wholeGroupClose = ((close[g % 2] >> (8 * (g / 2))) & 0xFFu) == 0xFFu;
+        if (((flatGroups >> g) & 1) != 0 && wholeGroupClose) {
+            dcBytes |= uint64_t{0xFF} << (8 * g);
         }
-        // Flat groups take the DC offset mode when all eight columns have close sides, else stay.
-        __m512i words[2][10];
-        __mmask32 close[2];
-        for (int h = 0; h < 2; ++h) {
-            for (int k = 0; k < 10; ++k) {
-                words[h][k] = Unpack(h, v[k], zero);
-            }
-            close[h] = _mm512_cmple_epi16_mask(_mm512_abs_epi16(_mm512_sub_epi16(words[h][1], words[h][8])),
-                                               _mm512_slli_epi16(qp[h], 1));
-        }
-        uint64_t dcBytes = 0;
-        for (int g = 0; g < 8; ++g) {
-            const bool wholeGroupClose = ((close[g % 2] >> (8 * (g / 2))) & 0xFFu) == 0xFFu;
-            if (((flatGroups >> g) & 1) != 0 && wholeGroupClose) {
-                dcBytes |= uint64_t{0xFF} << (8 * g);
-            }
-        }
-        if (dcBytes == 0) {
-            continue;
-        }
-        __m512i smoothed[2][9];
-        for (int h = 0; h < 2; ++h) {
-            DcOffsetWordsWidest(words[h], qp[h], smoothed[h]);
-        }
-        for (int n = 1; n <= 8; ++n) {
-            _mm512_mask_storeu_epi8(rows[n] + x, inside & dcBytes,
-                                    _mm512_packus_epi16(smoothed[0][n], smoothed[1][n]));
-        }
+    }
+    if (dcBytes == 0) {
+        return;
+    }
+    __m512i smoothed[2][9];
+    for (int h = 0; h < 2; ++h) {
+        DcOffsetWordsWidest(words[h], qp[h], smoothed[h]);
+    }
+    for (int n = 1; n <= 8; ++n) {
+        _mm512_mask_storeu_epi8(rows.Row(n) + x, inside & dcBytes,
+                                _mm512_packus_epi16(smoothed[0][n], smoothed[1][n]));
+    }
+}
+
+// The horizontal edge at row E over the whole width: every group of eight columns x = 0, 8, ...
+// that lies inside the plane; whole steps without masks, then the last one.
+template <typename Rows>
+VIDPOLISH_VBMI_INLINE void HorizontalEdgeRow(const Rows& rows, int width, const int16_t* qps) {
+    const int groupsWidth = width - width % 8;
+    int x = 0;
+    for (; x + 64 <= groupsWidth; x += 64) {
+        HorizontalStep(rows, x, ~__mmask64{0}, qps);
+    }
+    if (x < groupsWidth) {
+        HorizontalStep(rows, x, FirstBytes(groupsWidth - x), qps);
+    }
+}
+
+// The same with rows[k] row E - 5 + k.
+VIDPOLISH_VBMI void HorizontalEdgesWidest(uint8_t* const (&rows)[10], int width, const int16_t* qps) {
+    const ptrdiff_t stride = rows[1] - rows[0];
+    bool inOrder = true;
+    for (int k = 1; k < 10; ++k) {
+        inOrder = inOrder && rows[k] - rows[k - 1] == stride;
+    }
+    if (inOrder) {
+        HorizontalEdgeRow(RowsInOrder{rows[0], stride}, width, qps);
+    } else {
+        HorizontalEdgeRow(ListedRows{rows}, width, qps);
     }
 }
 
