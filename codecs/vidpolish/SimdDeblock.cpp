@@ -872,6 +872,8 @@ VIDPOLISH_VBMI_INLINE void LoadCellRowMasked(const uint8_t* p, const __mmask64 (
 // is written once and not read again here), from consecutive 64-byte chunks of the row; the partial
 // lines at the row's two ends are written with byte masks. Chunk k holds columns [4 + 64 (k - 1),
 // 4 + 64 k): the first one ends with columns 0..3, the next ones are those of the cell groups.
+// Each chunk comes column-major (its eight 8-column parts transposed as 8 x 8 bytes: column j of
+// the chunk is its byte kTranspose8x8[j]); the line's index undoes that as it joins two chunks.
 struct StreamingRow {
     uint8_t* row;
     int width;
@@ -891,7 +893,18 @@ VIDPOLISH_VBMI_INLINE void StartRow(StreamingRow& w, uint8_t* row, int width) {
         _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45, 44, 43,
                         42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22,
                         21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-    w.index = _mm512_add_epi8(iota, _mm512_set1_epi8(static_cast<char>(64 - w.misalignment)));
+    // Line byte j: column j - m of the chunk (m the misalignment) if j >= m, else column 64 + j - m
+    // of the carry; both at byte T((j - m) mod 64) of their chunk, T the transpose.
+    const __m512i at = _mm512_and_si512(
+        _mm512_sub_epi8(iota, _mm512_set1_epi8(static_cast<char>(w.misalignment))), _mm512_set1_epi8(63));
+    const __m512i inChunk = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, at, LoadTable(kTranspose8x8));
+    w.index = _mm512_mask_add_epi8(inChunk, ~FirstBytes(w.misalignment), inChunk, _mm512_set1_epi8(64));
+}
+
+// A chunk of consecutive columns in the column-major order that Put takes (and back: the
+// transpose is its own inverse).
+VIDPOLISH_VBMI_INLINE __m512i ColumnMajor(__m512i chunk) {
+    return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, LoadTable(kTranspose8x8), chunk);
 }
 
 // The line of the row from column `start` (on a line boundary), only its part inside the row.
@@ -913,7 +926,7 @@ VIDPOLISH_VBMI_INLINE void Put(StreamingRow& w, __m512i chunk) {
 // The row's remaining columns from `from`, then the last partial line.
 VIDPOLISH_VBMI_INLINE void FinishRow(StreamingRow& w, const uint8_t* from) {
     while (w.column < w.width) {
-        Put(w, _mm512_maskz_loadu_epi8(FirstBytes(w.width - w.column), from + w.column));
+        Put(w, ColumnMajor(_mm512_maskz_loadu_epi8(FirstBytes(w.width - w.column), from + w.column)));
     }
     if (w.misalignment > 0) {
         WriteLine(w, w.column - w.misalignment,
@@ -939,21 +952,19 @@ VIDPOLISH_VBMI void SmoothCellGroupStreamed(const uint8_t* const (&from)[8], int
     const int width = rows[0].width;
     for (int r = 0; r < 8; ++r) {
         // Quarter q of v[k]: columns 2 k and 2 k + 1 of cells 8 q .. 8 q + 7; after the quarter
-        // transpose v[q] holds those cells' eight columns, column-major.
+        // transpose v[q] holds those cells' eight columns, column-major, as Put takes them.
         __m512i v[4];
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             v[k] = _mm512_packus_epi16(s[r][2 * k], s[r][2 * k + 1]);
         }
         TransposeQuarters(v);
-        const __m512i transpose = LoadTable(kTranspose8x8);
 #pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
-            v[k] = _mm512_maskz_permutexvar_epi8(~__mmask64{0}, transpose, v[k]);
             if (cells < 32) {
                 const int at = column + 64 * k;
                 const __mmask64 rest = ~masks[k] & FirstBytes(std::max(0, width - at));
-                v[k] = _mm512_mask_loadu_epi8(v[k], rest, from[r] + at);
+                v[k] = ColumnMajor(_mm512_mask_loadu_epi8(ColumnMajor(v[k]), rest, from[r] + at));
             }
             Put(rows[r], v[k]);
         }
@@ -981,8 +992,8 @@ VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& ou
             from[r] = in.Row(y + r);
             StartRow(rows[r], out.Row(y + r), width);
             // Columns 0..3 end the first chunk.
-            Put(rows[r], _mm512_maskz_alignr_epi32(0xFFFF, _mm512_maskz_loadu_epi8(0xF, from[r]),
-                                                   _mm512_setzero_si512(), 1));
+            Put(rows[r], ColumnMajor(_mm512_maskz_alignr_epi32(
+                             0xFFFF, _mm512_maskz_loadu_epi8(0xF, from[r]), _mm512_setzero_si512(), 1)));
         }
         for (int j = 0; j < count; j += 32) {
             // The same columns of the next cell row, read well before their turn.
