@@ -85,7 +85,8 @@ inline void VerticalDcOffsetLines(uint8_t* edge, ptrdiff_t stride, int qp) {
 
 // The same across the vertical edge at column x of four rows being copied from `from` into `to`:
 // s0..s8 as already written to `to`, s9 as it still is in `from`.
-inline void VerticalDcOffsetLinesCopied(const uint8_t* const (&from)[4], uint8_t* const (&to)[4], int x, int qp) {
+inline void VerticalDcOffsetLinesCopied(const uint8_t* const (&from)[4], uint8_t* const (&to)[4], int x,
+                                        int qp) {
     int line[10];
     for (int r = 0; r < 4; ++r) {
         LoadLine(to[r] + x, 1, line);

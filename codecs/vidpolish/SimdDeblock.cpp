@@ -992,8 +992,8 @@ VIDPOLISH_VBMI void SmoothCellsPlaneWidest(const ConstPlane& in, const Plane& ou
             from[r] = in.Row(y + r);
             StartRow(rows[r], out.Row(y + r), width);
             // Columns 0..3 end the first chunk.
-            Put(rows[r], ColumnMajor(_mm512_maskz_alignr_epi32(
-                             0xFFFF, _mm512_maskz_loadu_epi8(0xF, from[r]), _mm512_setzero_si512(), 1)));
+            Put(rows[r], ColumnMajor(_mm512_maskz_alignr_epi32(0xFFFF, _mm512_maskz_loadu_epi8(0xF, from[r]),
+                                                               _mm512_setzero_si512(), 1)));
         }
         for (int j = 0; j < count; j += 32) {
             // The same columns of the next cell row, read well before their turn.
