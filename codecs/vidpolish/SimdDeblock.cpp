@@ -942,14 +942,17 @@ VIDPOLISH_VBMI void SmoothCellGroupStreamed(const uint8_t* const (&from)[8], int
     __mmask64 masks[4];
     GroupMasks(cells, masks);
     __m512i s[8][8];
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
         LoadCellRowMasked(from[r] + column, masks, s[r]);
     }
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         SmoothSixLanesWidest(s[i][1], s[i][2], s[i][3], s[i][4], s[i][5], s[i][6], twiceQp);
         SmoothSixLanesWidest(s[1][i], s[2][i], s[3][i], s[4][i], s[5][i], s[6][i], twiceQp);
     }
     const int width = rows[0].width;
+#pragma GCC unroll 8
     for (int r = 0; r < 8; ++r) {
         // Quarter q of v[k]: columns 2 k and 2 k + 1 of cells 8 q .. 8 q + 7; after the quarter
         // transpose v[q] holds those cells' eight columns, column-major, as Put takes them.
