@@ -27,6 +27,10 @@ struct QuantiserMap {
 // leave the plane (pictures not in whole blocks) are left as copied.
 void DeblockPlane(const Kernels& kernels, const ConstPlane& in, const Plane& out, const QuantiserMap& qp,
                   bool vertical, bool horizontal) {
+    if (kernels.deblockPlane != nullptr) {
+        kernels.deblockPlane(in, out, qp.qp, qp.stride, qp.shift, vertical, horizontal);
+        return;
+    }
     std::vector<int> qps(static_cast<size_t>(in.width / 8 + 1));
     for (int r = 0; r < in.height; r += 4) {
         const int rows = std::min(4, in.height - r);
@@ -59,6 +63,10 @@ void CopyColumns(const ConstPlane& from, const Plane& to, int firstRow, int rows
 // smoothed; the rest of the plane is copied as it is.
 void CopyAndSmoothCells(const Kernels& kernels, const ConstPlane& in, const Plane& out,
                         const QuantiserMap& qp) {
+    if (kernels.smoothCellsPlane != nullptr) {
+        kernels.smoothCellsPlane(in, out, qp.qp, qp.stride, qp.shift);
+        return;
+    }
     std::vector<int> qps;
     int copied = 0;
     for (int y = 4; y < in.height - 8; y += 8) {

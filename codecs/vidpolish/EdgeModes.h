@@ -83,6 +83,19 @@ inline void VerticalDcOffsetLines(uint8_t* edge, ptrdiff_t stride, int qp) {
     }
 }
 
+// The same across the vertical edge at column x of four rows being copied from `from` into `to`:
+// s0..s8 as already written to `to`, s9 as it still is in `from`.
+inline void VerticalDcOffsetLinesCopied(const uint8_t* const (&from)[4], uint8_t* const (&to)[4], int x,
+                                        int qp) {
+    int line[10];
+    for (int r = 0; r < 4; ++r) {
+        LoadLine(to[r] + x, 1, line);
+        line[9] = from[r][x + 4];
+        DcOffsetModeLine(line, std::abs(line[0] - line[1]) < qp, std::abs(line[8] - line[9]) < qp);
+        StoreLine(to[r] + x, 1, line, 1, 8);
+    }
+}
+
 // The vertical edge at `edge` over four rows: default mode on a busy edge, DC offset mode on a flat
 // one whose two sides are close in the first row, else nothing.
 inline void FilterVerticalEdge(uint8_t* edge, ptrdiff_t stride, int qp, int flatness) {

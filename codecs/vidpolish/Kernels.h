@@ -38,6 +38,13 @@ struct Kernels {
     // The ringing filter over every block of a plane, where a form has a whole-plane kernel (else the
     // blocks go one by one through deringBlock); quantiser shift 4 for luma, 3 for chroma.
     void (*deringPlane)(const Plane& plane, const int8_t* qp, int qpStride, int shift) = nullptr;
+    // Optional whole-plane walks of the two deblocking filters (null: the filters walk the plane with
+    // the kernels above, as the reference form does). The quantiser of sample (x, y) is
+    // qp[(y >> shift) * qpStride + (x >> shift)].
+    void (*deblockPlane)(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride, int shift,
+                         bool vertical, bool horizontal) = nullptr;
+    void (*smoothCellsPlane)(const ConstPlane& in, const Plane& out, const int8_t* qp, int qpStride,
+                             int shift) = nullptr;
 };
 
 const Kernels& ScalarKernels();

@@ -8,6 +8,7 @@
 
 #include "codecs/vidpolish/Filters.h"
 #include "codecs/vidpolish/Kernels.h"
+#include "codecs/vidpolish/SimdDeblock.h"
 #include "codecs/vidpolish/SimdDering.h"
 #include "codecs/vidpolish/SimdRotation.h"
 #include "codecs/vidpolish/tests/TestPicture.h"
@@ -37,6 +38,27 @@ const Shape
             {80, 40, 0, 0, true}, {17, 33, 1, 1, true},
             {700, 40, 5, 3}, {600, 34, 0, 0, true},  // wide enough for 32 cells side by side
 };
+
+// The exports' kernels with the deblocking entries of each SIMD form this processor runs: the SSE2
+// form (the x86-64 baseline) always, the 512-bit form where the processor has it.
+struct NamedKernels {
+    std::string name;
+    Kernels kernels;
+};
+std::vector<NamedKernels> DeblockForms() {
+    std::vector<NamedKernels> forms;
+    for (const auto& [form, name] : {std::pair{Vidpolish::DeblockSimd::Sse2, "SSE2"},
+                                     std::pair{Vidpolish::DeblockSimd::Avx512, "AVX-512"}}) {
+        if (!Vidpolish::IsAvailable(form)) {
+            std::printf("deblocking form %s: not on this processor, not compared\n", name);
+            continue;
+        }
+        Kernels kernels = Sse2Kernels();
+        Vidpolish::UseSimdDeblock(kernels, form);
+        forms.push_back({name, kernels});
+    }
+    return forms;
+}
 
 enum class Content { Noise, Smooth, Blocky };
 const Content kContents[] = {Content::Noise, Content::Smooth, Content::Blocky};
@@ -270,26 +292,29 @@ TEST(KernelFormsTest, DeblockAndDering) {
             for (const int flags : {1, 2, 15}) {
                 const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
                                         shape.misaligned);
-                TestPicture scalar(blank), sse2(blank), source(picture);
+                TestPicture scalar(blank), source(picture);
                 EXPECT_EQ(Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(),
                                              qpStride, flags),
                           0);
-                EXPECT_EQ(Vidpolish::Deblock(Sse2Kernels(), source.frame(), sse2.frame(), qp.data(), qpStride,
-                                             flags),
-                          0);
-                EXPECT_EQ(scalar.Samples(), sse2.Samples())
-                    << "deblock " << flags << " " << Describe(shape, content);
-                TestPicture scalarCells(blank), sse2Cells(blank);
+                TestPicture scalarCells(blank);
                 EXPECT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(),
                                                     qp.data(), qpStride, flags),
                           0);
-                EXPECT_EQ(Vidpolish::DeblockTessaly(Sse2Kernels(), source.frame(), sse2Cells.frame(),
-                                                    qp.data(), qpStride, flags),
-                          0);
-                EXPECT_EQ(scalarCells.Samples(), sse2Cells.Samples())
-                    << "tessaly " << flags << " " << Describe(shape, content);
-                deblockChanged += ChangedLuma(source, sse2);
-                tessalyChanged += ChangedLuma(source, sse2Cells);
+                for (const NamedKernels& form : DeblockForms()) {
+                    TestPicture simd(blank), simdCells(blank);
+                    EXPECT_EQ(Vidpolish::Deblock(form.kernels, source.frame(), simd.frame(), qp.data(),
+                                                 qpStride, flags),
+                              0);
+                    EXPECT_EQ(scalar.Samples(), simd.Samples())
+                        << form.name << " deblock " << flags << " " << Describe(shape, content);
+                    EXPECT_EQ(Vidpolish::DeblockTessaly(form.kernels, source.frame(), simdCells.frame(),
+                                                        qp.data(), qpStride, flags),
+                              0);
+                    EXPECT_EQ(scalarCells.Samples(), simdCells.Samples())
+                        << form.name << " tessaly " << flags << " " << Describe(shape, content);
+                    deblockChanged += ChangedLuma(source, simd);
+                    tessalyChanged += ChangedLuma(source, simdCells);
+                }
             }
             ExpectSameOnBothForms(picture, "dering " + Describe(shape, content),
                                   [&](const Kernels& kernels, TestPicture& p) {
@@ -346,6 +371,44 @@ TEST(KernelFormsTest, DeringEveryPlaneForm) {
     EXPECT_GT(changed, 20);
 }
 
+// The deblocking forms where the 512-bit walks change course: a cell row of exactly 32 cells (256
+// columns and some), steps of 64 columns ending in the row's last bytes or just past them, output rows
+// off every line boundary (strides and misalignment), and planes tall enough to wrap the row ring.
+TEST(KernelFormsTest, DeblockFormsAtStepAndLineBoundaries) {
+    const Shape shapes[] = {{268, 36, 0, 0},       {268, 36, 5, 3, true}, {132, 40, 0, 0},
+                            {196, 72, 1, 0, true}, {525, 45, 3, 7, true}, {69, 100, 0, 2}};
+    uint32_t seed = 90;
+    for (const Shape& shape : shapes) {
+        for (const Content content : kContents) {
+            const TestPicture picture = MakePicture(shape, content, ++seed);
+            int qpStride = 0;
+            const std::vector<int8_t> qp = RandomQuantisers(shape, seed, qpStride);
+            const TestPicture blank(shape.width, shape.height, shape.lumaPadding, shape.chromaPadding,
+                                    shape.misaligned);
+            TestPicture source(picture), scalar(blank), scalarCells(blank);
+            ASSERT_EQ(
+                Vidpolish::Deblock(ScalarKernels(), source.frame(), scalar.frame(), qp.data(), qpStride, 15),
+                0);
+            ASSERT_EQ(Vidpolish::DeblockTessaly(ScalarKernels(), source.frame(), scalarCells.frame(),
+                                                qp.data(), qpStride, 15),
+                      0);
+            for (const NamedKernels& form : DeblockForms()) {
+                TestPicture simd(blank), simdCells(blank);
+                EXPECT_EQ(
+                    Vidpolish::Deblock(form.kernels, source.frame(), simd.frame(), qp.data(), qpStride, 15),
+                    0);
+                EXPECT_EQ(scalar.Samples(), simd.Samples())
+                    << form.name << " deblock " << Describe(shape, content);
+                EXPECT_EQ(Vidpolish::DeblockTessaly(form.kernels, source.frame(), simdCells.frame(),
+                                                    qp.data(), qpStride, 15),
+                          0);
+                EXPECT_EQ(scalarCells.Samples(), simdCells.Samples())
+                    << form.name << " tessaly " << Describe(shape, content);
+            }
+        }
+    }
+}
+
 TEST(KernelFormsTest, WeaveAndDoubling) {
     uint32_t seed = 40;
     for (const Shape& shape : kShapes) {
@@ -392,18 +455,27 @@ TEST(KernelFormsTest, RandomShapesThroughEveryFilter) {
                                 shape.misaligned);
         const TestPicture tall(shape.width, 2 * shape.height, shape.lumaPadding, shape.chromaPadding,
                                shape.misaligned);
-        auto compare = [&](const TestPicture& target, const std::string& filter, auto operation) {
+        auto compareWith = [&](const Kernels& kernels, const TestPicture& target, const std::string& filter,
+                               auto operation) {
             TestPicture scalar(target), sse2(target), source(picture), other(picture);
-            EXPECT_EQ(operation(ScalarKernels(), source, scalar), operation(Sse2Kernels(), other, sse2))
+            EXPECT_EQ(operation(ScalarKernels(), source, scalar), operation(kernels, other, sse2))
                 << filter << what;
             EXPECT_EQ(scalar.Samples(), sse2.Samples()) << filter << " " << what;
         };
-        compare(blank, "deblock", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
-            return Vidpolish::Deblock(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
-        });
-        compare(blank, "tessaly", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
-            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
-        });
+        auto compare = [&](const TestPicture& target, const std::string& filter, auto operation) {
+            compareWith(Sse2Kernels(), target, filter, operation);
+        };
+        for (const NamedKernels& form : DeblockForms()) {
+            compareWith(form.kernels, blank, form.name + " deblock",
+                        [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+                            return Vidpolish::Deblock(k, in.frame(), out.frame(), qp.data(), qpStride, 15);
+                        });
+            compareWith(form.kernels, blank, form.name + " tessaly",
+                        [&](const Kernels& k, TestPicture& in, TestPicture& out) {
+                            return Vidpolish::DeblockTessaly(k, in.frame(), out.frame(), qp.data(), qpStride,
+                                                             15);
+                        });
+        }
         compare(blank, "dering", [&](const Kernels& k, TestPicture& in, TestPicture& out) {
             const int result = Vidpolish::Dering(k, in.frame(), qp.data(), qpStride, 0x30);
             CopyPicture(in, out);
