@@ -13,29 +13,15 @@
 
 #include "codecs/vidpolish/EdgeModes.h"
 #include "codecs/vidpolish/FrameShape.h"
+#include "codecs/vidpolish/Sse2Lanes.h"
 
 namespace Vidpolish {
 namespace {
 
+using namespace Sse2Lanes;
+
 const __m128i kZero = _mm_setzero_si128();
 
-__m128i Load8(const uint8_t* p) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
-__m128i Load16(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-void Store8(uint8_t* p, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-}
-void Store16(uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-// A prefetch past the end of a buffer is harmless (it never faults). Always inlined: as a call of
-// its own it has no visible effect, and the compiler drops it.
-inline __attribute__((always_inline)) void Prefetch(const uint8_t* p) {
-    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-}
 __m128i AbsDiff16(__m128i a, __m128i b) {
     return _mm_sub_epi16(_mm_max_epi16(a, b), _mm_min_epi16(a, b));
 }
@@ -50,9 +36,6 @@ __m128i NearlyEqualLanes(__m128i a, __m128i b) {
 // The sum of the low eight byte lanes.
 int SumLowBytes(__m128i counts) {
     return _mm_cvtsi128_si32(_mm_sad_epu8(counts, kZero));
-}
-__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
-    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
 }
 
 // ---- Deblocking ----

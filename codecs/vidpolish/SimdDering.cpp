@@ -17,18 +17,14 @@
 #include <vector>
 
 #include "codecs/vidpolish/SimdDering.h"
+#include "codecs/vidpolish/Sse2Lanes.h"
 
 namespace Vidpolish {
 namespace {
 
-const __m128i kZero = _mm_setzero_si128();
+using namespace Sse2Lanes;
 
-void Store8(uint8_t* p, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-}
-__m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
-    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
-}
+const __m128i kZero = _mm_setzero_si128();
 
 int ClampRangeOf(int quantiser) {
     // Quantisers below -2 would give a negative range: they change nothing instead.
@@ -387,8 +383,6 @@ VIDPOLISH_WAVE void MoveOut(const Band& band, int chunk) {
         }
     }
 }
-
-
 
 // The cells of wavefront k's windows: window column c of every lane is band column u = 8 (k + 1) + c;
 // window rows 8 and 9 are rows 0 and 1 of the next lane.

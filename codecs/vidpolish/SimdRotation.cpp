@@ -12,15 +12,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "codecs/vidpolish/Sse2Lanes.h"
+
 namespace Vidpolish {
 namespace {
 
-__m128i Load16(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-void Store16(uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
+using namespace Sse2Lanes;
 
 bool IsLineAligned(const void* p) {
     return (reinterpret_cast<uintptr_t>(p) & 63) == 0;

@@ -10,30 +10,17 @@
 #include "codecs/vidpolish/SimdDeblock.h"
 #include "codecs/vidpolish/SimdDering.h"
 #include "codecs/vidpolish/SimdRotation.h"
+#include "codecs/vidpolish/Sse2Lanes.h"
 
 namespace Vidpolish {
 namespace {
 
+using namespace Sse2Lanes;
+
 const __m128i kZero = _mm_setzero_si128();
 
-__m128i Load8(const uint8_t* p) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
-}
-__m128i Load16(const uint8_t* p) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
-void Store8(uint8_t* p, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-}
-void Store16(uint8_t* p, __m128i v) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
-}
-// Streams read well ahead of use: the hardware alone leaves the loads waiting. A prefetch past the
-// end of a buffer is harmless (it never faults).
+// Streams read well ahead of use: the hardware alone leaves the loads waiting.
 constexpr size_t kPrefetchDistance = 1024;
-inline __attribute__((always_inline)) void Prefetch(const uint8_t* p) {
-    _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
-}
 __m128i Widen8(const uint8_t* p) {
     return _mm_unpacklo_epi8(Load8(p), kZero);
 }
@@ -194,7 +181,6 @@ void HueSatRow(const uint8_t* srcU, const uint8_t* srcV, uint8_t* dstU, uint8_t*
     }
     ScalarKernels().hueSatRow(srcU + i, srcV + i, dstU + i, dstV + i, width - i, cosine, sine, saturation);
 }
-
 
 // ---- Deinterlacing ----
 
