@@ -102,7 +102,7 @@ void CPageCallRounds::Forget(const std::shared_ptr<Page>& page) {
     page->waiting.clear();
 }
 
-bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page) {
+bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page, bool morePagesInRound) {
     // Replies and events of these calls go out together, with one write, when this closes.
     platform::SendRound sends;
     std::unique_lock<std::mutex> lock(mutex_);
@@ -115,6 +115,8 @@ bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page) {
         lock.lock();
     }
     page->running = false;
+    // With calls of any page waiting, the sends of this part need not hold them up.
+    sends.SetOthersWaiting(morePagesInRound || !ready_.empty() || !page->waiting.empty());
     if (page->gone || page->waiting.empty()) {
         return false;
     }
@@ -139,8 +141,8 @@ void CPageCallRounds::RunRounds() {
             return;
         }
         bool more = false;
-        for (const auto& page : round) {
-            more = RunPagesPart(page) || more;
+        for (std::size_t i = 0; i < round.size(); ++i) {
+            more = RunPagesPart(round[i], i + 1 < round.size()) || more;
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);

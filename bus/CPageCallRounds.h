@@ -50,7 +50,7 @@ class CPageCallRounds {
 
   private:
     // Runs up to kCallsPerRound calls of the page; true when it has more waiting.
-    bool RunPagesPart(const std::shared_ptr<Page>& page);
+    bool RunPagesPart(const std::shared_ptr<Page>& page, bool morePagesInRound);
     void PostOrDrop();
 
     PostRounds post_;

@@ -7,6 +7,7 @@ namespace {
 
 struct OpenRound {
     int depth = 0;
+    bool othersWaiting = false;
     std::vector<SendRound::IMember*> members;
 };
 
@@ -34,7 +35,18 @@ SendRound::~SendRound() {
         }
     }
     round.members.clear();
+    round.othersWaiting = false;
     --round.depth;
+}
+
+void SendRound::SetOthersWaiting(bool waiting) {
+    if (outermost_) {
+        ThisThreadsRound().othersWaiting = waiting;
+    }
+}
+
+bool SendRound::OthersWaiting() {
+    return ThisThreadsRound().othersWaiting;
 }
 
 bool SendRound::Join(IMember* member) {

@@ -25,6 +25,13 @@ class SendRound {
     SendRound(const SendRound&) = delete;
     SendRound& operator=(const SendRound&) = delete;
 
+    // Said before the round closes by a thread with more work waiting behind it (the component
+    // thread with other pages' calls waiting): members may hand their writes to a writer thread
+    // instead of making them, so that the work behind does not wait for the sends.
+    void SetOthersWaiting(bool waiting);
+    // While members are told: whether the round's thread has more work waiting.
+    static bool OthersWaiting();
+
     // Joins the round open on the calling thread; false when none is open. A member joins once
     // per round: it is told only once.
     static bool Join(IMember* member);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/ThreadMessages.h"
+#include "platform/WatchForChange.h"
 #include "webservice/CWriteBehind.h"
 #include "webservice/IHttpSteam.h"
 
@@ -210,6 +211,14 @@ void COutboundQueue::RoundClosed() {
         return;
     }
     writingDirect_ = true;
+    // Other pages' calls wait behind this write on a busy machine: a writer thread makes it. On a
+    // quiet one the handing over costs more than the write.
+    if (writeBehind_ != nullptr && platform::SendRound::OthersWaiting() && !platform::WatchingNow()) {
+        behind_ = std::move(units);
+        lock.unlock();
+        writeBehind_->Hand(this);
+        return;
+    }
     writeDirectLocked(lock, std::move(units));
 }
 
