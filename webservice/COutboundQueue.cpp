@@ -19,6 +19,8 @@ namespace HttpServer {
 namespace {
 
 constexpr size_t kFileChunk = 64 * 1024;
+// What a send round keeps of one connection before it writes without waiting for the close.
+constexpr size_t kMostGathered = 64 * 1024;
 
 // A socket call's count as the stream interface gives it: 0 for "would block", -1 for a failure.
 int StreamCount(ssize_t count) {
@@ -175,6 +177,10 @@ COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept, CFi
     if (!writerDue_) {
         writerDue_ = true;
         armSocketLocked(true);
+    } else if (gathering_ && queuedBytes_ >= kMostGathered) {
+        // A round that sends a lot (a call that fires many events) writes as it goes: the queue
+        // keeps no more than a socket takes at once.
+        writeGatheredLocked(lock);
     }
     return PushResult::Queued;
 }
@@ -188,6 +194,12 @@ void COutboundQueue::claimDirectLocked() {
 
 void COutboundQueue::RoundClosed() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (gathering_) {
+        writeGatheredLocked(lock);
+    }
+}
+
+void COutboundQueue::writeGatheredLocked(std::unique_lock<std::mutex>& lock) {
     gathering_ = false;
     if (closed_) {
         return;
@@ -217,6 +229,7 @@ void COutboundQueue::RoundClosed() {
         behind_ = std::move(units);
         lock.unlock();
         writeBehind_->Hand(this);
+        lock.lock();
         return;
     }
     writeDirectLocked(lock, std::move(units));

@@ -85,6 +85,8 @@ class COutboundQueue : private platform::SendRound::IMember {
 
     // The send round the queue joined has closed: what it kept goes out now, with one send.
     void RoundClosed() override;
+    // Writes, or hands to the writer thread, what the round kept; ends the round's hold on the turn.
+    void writeGatheredLocked(std::unique_lock<std::mutex>& lock);
     void dropUnstartedLocked();
     void armSocketLocked(bool wanted);
     // Makes the calling thread the writer of a unit of its own: the reactor leaves the stream alone.

@@ -194,6 +194,21 @@ TEST_F(COutboundQueueTest, WhatARoundsSendDoesNotTakeWaitsForTheReactorInOrder) 
     EXPECT_EQ(stream_.Take(), "t unitsecondthird");
 }
 
+TEST_F(COutboundQueueTest, ARoundThatSendsALotWritesAsItGoes) {
+    queue_.SetDirectStream(&stream_);
+    const std::string big(40 * 1024, 'b');
+    {
+        platform::SendRound round;
+        queue_.Push(big);
+        EXPECT_TRUE(stream_.Take().empty());
+        queue_.Push(big);  // past what a round keeps: both go out now
+        EXPECT_EQ(stream_.Take(), big + big);
+        queue_.Push("tail");
+    }
+    EXPECT_EQ(stream_.Take(), "tail");
+    EXPECT_EQ(queue_.QueuedBytes(), 0u);
+}
+
 TEST_F(COutboundQueueTest, ALastUnitInARoundDropsWhatTheRoundKeptAndGoesThroughTheReactor) {
     queue_.SetDirectStream(&stream_);
     {
