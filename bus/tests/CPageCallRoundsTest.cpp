@@ -38,12 +38,12 @@ TEST_F(CPageCallRoundsTest, EachPageHasAFewCallsAnsweredPerRoundInTheOrderItSent
     static_assert(CPageCallRounds::kCallsPerRound == 4);
     auto stuck = Page("a");
     auto other = Page("b");
-    QueueFromAnotherThread(stuck, 1, 10);
-    QueueFromAnotherThread(other, 1, 2);
+    QueueFromAnotherThread(stuck, 1, 14);
+    QueueFromAnotherThread(other, 1, 6);
     EXPECT_EQ(posts_, 2);  // once for each page whose queue was empty
     rounds_.RunRounds();
-    EXPECT_EQ(ran_, (std::vector<std::string>{"a1", "a2", "a3", "a4", "b1", "b2", "a5", "a6", "a7", "a8", "a9",
-                                              "a10"}));
+    EXPECT_EQ(ran_, (std::vector<std::string>{"a1", "a2", "a3", "a4", "b1", "b2", "b3", "b4", "a5", "a6", "a7",
+                                              "a8", "b5", "b6", "a9", "a10", "a11", "a12", "a13", "a14"}));
 }
 
 TEST_F(CPageCallRoundsTest, CallsThatComeWhileThePageWaitsJoinItsTurnWithoutAnotherPost) {
