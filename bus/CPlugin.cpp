@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 
+#include "bus/CPageCallRounds.h"
 #include "bus/DebugLog.h"
 #include "bus/VersionText.h"
 #include "framework/CComMethod.h"
@@ -39,24 +40,6 @@ struct CPlugin::TeardownState {
     std::atomic<bool> claimed{false};
 };
 
-// A page request copied into a task; it reaches the plugin only while the plugin lives.
-class CPlugin::CRequestTask final : public Foundation::CHeapTask {
-  public:
-    CRequestTask(CPlugin* plugin, std::string request)
-        : plugin_(plugin), alive_(plugin->alive_), request_(std::move(request)) {}
-    bool Run() override {
-        if (alive_->load()) {
-            plugin_->DispatchRequest(request_);
-        }
-        return true;
-    }
-
-  private:
-    CPlugin* plugin_;
-    std::shared_ptr<std::atomic<bool>> alive_;
-    std::string request_;
-};
-
 // The teardown: whoever claims it first runs it, then releases the waiting side.
 class CPlugin::CTeardownTask final : public Foundation::CHeapTask {
   public:
@@ -78,7 +61,7 @@ class CPlugin::CTeardownTask final : public Foundation::CHeapTask {
 CPlugin::CPlugin(const PluginCallbacks& callbacks)
     : registries_(fastdelegate::MakeDelegate(this, &CPlugin::SendPageText)),
       callbacks_(callbacks),
-      alive_(std::make_shared<std::atomic<bool>>(true)) {
+      calls_(CPageCallRounds::Shared().AddPage([this](const std::string& call) { DispatchRequest(call); })) {
     capabilities_["MethodCallExceptionCode"] = kCapabilityProvider;
     RegisterSignals();
     FillContext();
@@ -86,7 +69,7 @@ CPlugin::CPlugin(const PluginCallbacks& callbacks)
 }
 
 CPlugin::~CPlugin() {
-    alive_->store(false);
+    CPageCallRounds::Shared().Forget(calls_);
     RemoveBrowserHook();
     HWND window = videoWindow_.exchange(nullptr);
     if (window != nullptr) {
@@ -140,11 +123,13 @@ bool CPlugin::IsComponentThread() {
 }
 
 int CPlugin::PostMessage(int isBinary, const char* text, int* /*length*/) {
-    if (isBinary != 0 || text == nullptr) {
+    if (isBinary != 0 || text == nullptr || uninitialized_.load()) {
         return 0;
     }
     try {
-        return RunTask(new CRequestTask(this, std::string(text)));
+        // The page's calls wait in its own queue, which the component thread takes in turn with
+        // the other pages' queues.
+        return CPageCallRounds::Shared().Queue(calls_, std::string(text), IsComponentThread()) ? 1 : 0;
     } catch (const std::exception&) {
         return 0;
     }
@@ -245,6 +230,7 @@ bool CPlugin::Uninitialize() {
     }
     initialized_ = false;
     uninitialized_.store(true);
+    CPageCallRounds::Shared().Forget(calls_);
     registries_.Dispatcher().SetUninitialized(true);
     signals_.EmitExits();
     registries_.ClearMethods();

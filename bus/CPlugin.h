@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bus/CPageCallRounds.h"
 #include "bus/IPlugin.h"
 #include "bus/PluginCallbacks.h"
 #include "framework/CHostRegistries.h"
@@ -92,7 +93,6 @@ class CPlugin final : public IPlugin {
 
   private:
     struct TeardownState;
-    class CRequestTask;
     class CTeardownTask;
 
     void RegisterSignals();
@@ -168,6 +168,6 @@ class CPlugin final : public IPlugin {
     bool chromeMode_ = false;
     bool hooked_ = false;
 
-    // Cleared by the destructor; tasks check it before they reach the plugin.
-    std::shared_ptr<std::atomic<bool>> alive_;
+    // The page's calls on their way to the component thread.
+    std::shared_ptr<CPageCallRounds::Page> calls_;
 };

@@ -1,5 +1,7 @@
 #include "platform/WatchForChange.h"
 
+#include <sched.h>
+
 namespace platform {
 namespace {
 
@@ -38,6 +40,10 @@ bool WatchForChange(const std::atomic<std::uint64_t>& counter, std::uint64_t see
                 return true;
             }
         }
+        // Gives way to any thread waiting for this processor: the watch then takes no time from
+        // the threads that would make the change, and when one was waiting, the clock below sees
+        // it at once and the machine counts as busy.
+        ::sched_yield();
         const std::int64_t before = now;
         now = NowNs();
         if (now - before > lost) {

@@ -2,7 +2,8 @@
 // A short busy watch before sleeping: when the next change usually follows within microseconds,
 // watching a counter saves the wake-up a sleep would cost. On a busy machine the watch only takes
 // processor time from the threads that would make the change, so it stops there: a watch that
-// loses its processor midway tells that the machine is busy, and for a while every watch of the
+// loses its processor midway tells that the machine is busy (between its looks it gives way to any
+// thread waiting for the processor, so a busy machine shows at once), and for a while every watch of the
 // process answers at once, leaving its caller to block in the kernel, whose wake-up then gives it
 // a processor as soon as the change comes.
 #include <atomic>

@@ -60,7 +60,8 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream, std::string
     protocol_ = std::make_unique<CSessionProtocol>(config, servicePort_, rootFolder_, CurrentPluginBinder());
     protocol_->SetSessionSlots(slots_);
     protocol_->Outbound().SetWriteWakeup([this](bool wanted) { armWrite(wanted); });
-    if (WritesWithoutBlocking(*stream_)) {
+    plainSocket_ = WritesWithoutBlocking(*stream_);
+    if (plainSocket_) {
         // A reply queued while nothing waits goes out from the thread that made it, without a
         // hand-over to the reactor. A TLS stream keeps every write on the reactor.
         protocol_->Outbound().SetDirectStream(stream_.get());
@@ -155,6 +156,12 @@ bool CHttpQvSession::readAvailable() {
         }
         total += static_cast<size_t>(got);
         protocol_->Received(chunk.data(), static_cast<size_t>(got), NowMs());
+        if (plainSocket_ && static_cast<size_t>(got) < chunk.size()) {
+            // A plain socket that gave less than asked is empty now; what comes later makes it
+            // ready again, and the reactor reports it when it re-arms the socket. (A TLS stream
+            // may hold decrypted bytes the socket no longer shows, so it reads until it has none.)
+            break;
+        }
     }
     return true;
 }

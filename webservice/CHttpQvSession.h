@@ -78,6 +78,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     bool starting_ = true;
     bool heldWriteWish_ = false;
     bool lingering_ = false;    // the last unit went out and the sending side is shut down
+    bool plainSocket_ = false;  // a plain TCP stream in non-blocking mode (no TLS)
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;
     int managerId_;

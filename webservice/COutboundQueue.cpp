@@ -2,6 +2,7 @@
 
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "platform/ThreadMessages.h"
+#include "platform/WatchForChange.h"
 #include "webservice/CWriteBehind.h"
 #include "webservice/IHttpSteam.h"
 
@@ -17,6 +19,8 @@ namespace HttpServer {
 namespace {
 
 constexpr size_t kFileChunk = 64 * 1024;
+// What a send round keeps of one connection before it writes without waiting for the close.
+constexpr size_t kMostGathered = 64 * 1024;
 
 // A socket call's count as the stream interface gives it: 0 for "would block", -1 for a failure.
 int StreamCount(ssize_t count) {
@@ -98,6 +102,42 @@ int COutboundQueue::sendPart(IHttpSteam& stream, const Unit& unit, size_t offset
     return stream.send(chunk.data(), static_cast<int>(got));
 }
 
+int COutboundQueue::sendPart(IHttpSteam& stream, const std::vector<Unit>& units, size_t offset) const {
+    if (units.size() > 1 && stream.getHandle() >= 0) {
+        return sendGathered(stream, units, offset);
+    }
+    for (const Unit& unit : units) {
+        if (offset < unit.Size()) {
+            return sendPart(stream, unit, offset);
+        }
+        offset -= unit.Size();
+    }
+    return 0;
+}
+
+int COutboundQueue::sendGathered(IHttpSteam& stream, const std::vector<Unit>& units, size_t offset) const {
+    constexpr size_t kMostPieces = 64;
+    iovec pieces[kMostPieces];
+    size_t count = 0;
+    for (const Unit& unit : units) {
+        if (count == kMostPieces) {
+            break;
+        }
+        if (offset >= unit.bytes.size()) {
+            offset -= unit.bytes.size();
+            continue;
+        }
+        pieces[count].iov_base = const_cast<char*>(unit.bytes.data() + offset);
+        pieces[count].iov_len = unit.bytes.size() - offset;
+        ++count;
+        offset = 0;
+    }
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = count;
+    return StreamCount(::sendmsg(stream.getHandle(), &message, MSG_NOSIGNAL));
+}
+
 COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept, CFileBody file) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (closed_ || last_ || overflowed_) {
@@ -113,21 +153,34 @@ COutboundQueue::PushResult COutboundQueue::Push(std::string unit, bool kept, CFi
         return PushResult::Overflow;
     }
     if (directStream_ != nullptr && units_.empty() && !writerDue_) {
-        claimDirectLocked();
-        if (writeBehind_ != nullptr && BusyWithPostedMessages()) {
-            behind_.emplace(std::move(entry));
-            lock.unlock();
-            writeBehind_->Hand(this);
+        if (!entry.file.IsOpen() && platform::SendRound::Join(this)) {
+            // The round holds the turn: what comes meanwhile, from any thread, waits behind this
+            // unit and goes out with it when the round closes.
+            writerDue_ = true;
+            gathering_ = true;
+        } else {
+            claimDirectLocked();
+            std::vector<Unit> units;
+            units.push_back(std::move(entry));
+            if (writeBehind_ != nullptr && BusyWithPostedMessages()) {
+                behind_ = std::move(units);
+                lock.unlock();
+                writeBehind_->Hand(this);
+                return PushResult::Queued;
+            }
+            writeDirectLocked(lock, std::move(units));
             return PushResult::Queued;
         }
-        writeDirectLocked(lock, std::move(entry));
-        return PushResult::Queued;
     }
     queuedBytes_ += size;
     units_.push_back(std::move(entry));
     if (!writerDue_) {
         writerDue_ = true;
         armSocketLocked(true);
+    } else if (gathering_ && queuedBytes_ >= kMostGathered) {
+        // A round that sends a lot (a call that fires many events) writes as it goes: the queue
+        // keeps no more than a socket takes at once.
+        writeGatheredLocked(lock);
     }
     return PushResult::Queued;
 }
@@ -139,26 +192,72 @@ void COutboundQueue::claimDirectLocked() {
     writingDirect_ = true;
 }
 
-void COutboundQueue::WriteBehind() {
+void COutboundQueue::RoundClosed() {
     std::unique_lock<std::mutex> lock(mutex_);
-    Unit unit = std::move(*behind_);
-    behind_.reset();
-    writeDirectLocked(lock, std::move(unit));
+    if (gathering_) {
+        writeGatheredLocked(lock);
+    }
 }
 
-void COutboundQueue::writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit unit) {
+void COutboundQueue::writeGatheredLocked(std::unique_lock<std::mutex>& lock) {
+    gathering_ = false;
+    if (closed_) {
+        return;
+    }
+    // Nothing of these has started: the turn was held since the first of them came. The last unit
+    // and file bytes are left to the reactor, which ends the connection after the last.
+    std::vector<Unit> units;
+    while (!units_.empty() && !units_.front().file.IsOpen() && !(last_ && units_.size() == 1)) {
+        Unit& front = units_.front();
+        if (!front.dropped) {
+            queuedBytes_ -= front.Size();
+            units.push_back(std::move(front));
+        }
+        units_.pop_front();
+    }
+    if (units.empty()) {
+        writerDue_ = !units_.empty();
+        if (writerDue_) {
+            armSocketLocked(true);
+        }
+        return;
+    }
+    writingDirect_ = true;
+    // Other pages' calls wait behind this write on a busy machine: a writer thread makes it. On a
+    // quiet one the handing over costs more than the write.
+    if (writeBehind_ != nullptr && platform::SendRound::OthersWaiting() && !platform::WatchingNow()) {
+        behind_ = std::move(units);
+        lock.unlock();
+        writeBehind_->Hand(this);
+        lock.lock();
+        return;
+    }
+    writeDirectLocked(lock, std::move(units));
+}
+
+void COutboundQueue::WriteBehind() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    std::vector<Unit> units = std::move(behind_);
+    behind_.clear();
+    writeDirectLocked(lock, std::move(units));
+}
+
+void COutboundQueue::writeDirectLocked(std::unique_lock<std::mutex>& lock, std::vector<Unit> units) {
     if (closed_) {
         writingDirect_ = false;
         directDone_.notify_all();
         return;
     }
     lock.unlock();
+    size_t size = 0;
+    for (const Unit& unit : units) {
+        size += unit.Size();
+    }
     size_t taken = 0;
-    const size_t size = unit.Size();
     while (taken < size) {
         // A failed send leaves the rest to the reactor, whose write meets the failure and ends
         // the connection there.
-        const int sent = sendPart(*directStream_, unit, taken);
+        const int sent = sendPart(*directStream_, units, taken);
         if (sent <= 0) {
             break;
         }
@@ -173,10 +272,20 @@ void COutboundQueue::writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit 
         frontSent_ = 0;
         return;
     }
-    if (taken < size) {
-        queuedBytes_ += size - taken;
-        units_.push_front(std::move(unit));
-        frontSent_ = taken;
+    // What the stream did not take goes in front of what came meanwhile, the first unit with what
+    // of it went out already.
+    size_t whole = 0;
+    size_t skipped = 0;
+    while (whole < units.size() && skipped + units[whole].Size() <= taken) {
+        skipped += units[whole++].Size();
+    }
+    if (whole < units.size()) {
+        for (size_t i = units.size(); i-- > whole;) {
+            queuedBytes_ += units[i].Size();
+            units_.push_front(std::move(units[i]));
+        }
+        frontSent_ = taken - skipped;
+        queuedBytes_ -= frontSent_;
     }
     if (units_.empty()) {
         writerDue_ = false;
@@ -215,8 +324,9 @@ bool COutboundQueue::PushLast(std::string unit) {
 
 COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (writingDirect_) {
-        // A queuing thread writes now; it arms the socket for whatever waits once it is done.
+    if (writingDirect_ || gathering_) {
+        // A queuing thread writes now, or holds the turn until its send round closes; it arms the
+        // socket for whatever waits once it is done.
         return closed_ ? FlushResult::Failed : FlushResult::Blocked;
     }
     writerDue_ = true;  // while this runs, pushes need no wake-up: the loop below sees them
@@ -264,6 +374,8 @@ COutboundQueue::FlushResult COutboundQueue::Flush(IHttpSteam& stream) {
 }
 
 void COutboundQueue::Close() {
+    // A round open on this thread must not tell a queue that has gone.
+    platform::SendRound::Leave(this);
     std::unique_lock<std::mutex> lock(mutex_);
     closed_ = true;
     directDone_.wait(lock, [this] { return !writingDirect_; });

@@ -11,9 +11,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/SendRound.h"
 #include "webservice/CFileBody.h"
 
 namespace HttpServer {
@@ -21,7 +22,7 @@ namespace HttpServer {
 class IHttpSteam;
 class CWriteBehind;
 
-class COutboundQueue {
+class COutboundQueue : private platform::SendRound::IMember {
   public:
     enum class PushResult {
         Queued,
@@ -82,15 +83,23 @@ class COutboundQueue {
         size_t Size() const { return bytes.size() + file.Size(); }
     };
 
+    // The send round the queue joined has closed: what it kept goes out now, with one send.
+    void RoundClosed() override;
+    // Writes, or hands to the writer thread, what the round kept; ends the round's hold on the turn.
+    void writeGatheredLocked(std::unique_lock<std::mutex>& lock);
     void dropUnstartedLocked();
     void armSocketLocked(bool wanted);
     // Makes the calling thread the writer of a unit of its own: the reactor leaves the stream alone.
     void claimDirectLocked();
-    // Writes the claimed unit from the calling thread; what the stream does not take is queued in
+    // Writes the claimed units from the calling thread; what the stream does not take is queued in
     // front.
-    void writeDirectLocked(std::unique_lock<std::mutex>& lock, Unit unit);
-    // Sends the unit's bytes from `offset` on; a count as the stream's send gives it.
+    void writeDirectLocked(std::unique_lock<std::mutex>& lock, std::vector<Unit> units);
+    // Sends what `units` hold from `offset` on (counted over all of them); a count as the stream's
+    // send gives it.
+    int sendPart(IHttpSteam& stream, const std::vector<Unit>& units, size_t offset) const;
     int sendPart(IHttpSteam& stream, const Unit& unit, size_t offset) const;
+    // Several units of bytes with one send on a socket, from `offset` on.
+    int sendGathered(IHttpSteam& stream, const std::vector<Unit>& units, size_t offset) const;
 
     std::mutex mutex_;
     std::condition_variable directDone_;
@@ -100,6 +109,7 @@ class COutboundQueue {
     size_t limitBytes_;
     bool writing_ = false;        // the writer sends from the front unit outside the lock
     bool writingDirect_ = false;  // a queuing thread sends a unit of its own outside the lock
+    bool gathering_ = false;      // the units wait for the close of a send round that holds the turn
     bool writerDue_ = false;      // the socket is armed, or a writer is running
     bool socketArmed_ = false;    // the wake-up was last called with true
     bool last_ = false;
@@ -107,7 +117,7 @@ class COutboundQueue {
     bool closed_ = false;
     IHttpSteam* directStream_ = nullptr;
     CWriteBehind* writeBehind_ = nullptr;
-    std::optional<Unit> behind_;  // the unit claimed for the write-behind thread
+    std::vector<Unit> behind_;  // the units claimed for the write-behind thread
     std::function<void(bool)> wakeup_;
 };
 

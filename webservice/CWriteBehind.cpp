@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/Processors.h"
 #include "platform/ShortTimeSlices.h"
 #include "platform/WatchForChange.h"
 #include "webservice/COutboundQueue.h"
@@ -15,7 +16,7 @@ CWriteBehind& CWriteBehind::Shared() {
 }
 
 int CWriteBehind::WriterCount() {
-    return std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+    return platform::ProcessorsToRunOn() >= 4 ? 2 : 1;
 }
 
 CWriteBehind::CWriteBehind() {

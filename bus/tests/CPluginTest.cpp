@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "bus/CPageCallRounds.h"
 #include "bus/DebugLog.h"
 #include "bus/HublineExports.h"
 #include "framework/CTask.h"
@@ -562,6 +564,56 @@ TEST_F(CPluginTest, PageTextsFromManyThreadsNeverOverlap) {
     }
     EXPECT_EQ(sent_.Texts().size(), 200u);
     EXPECT_FALSE(sent_.Overlapped());
+}
+
+TEST_F(CPluginTest, ASecondPageIsAnsweredWhileTheFirstHasManyCallsQueued) {
+    // Both pages' replies in the order they were sent, each tagged with its page.
+    struct Journal {
+        std::mutex lock;
+        std::vector<std::string> replies;
+    } journal;
+    struct Page {
+        Journal* journal;
+        const char* tag;
+        void Send(int, const char* text, int*) {
+            std::lock_guard<std::mutex> guard(journal->lock);
+            journal->replies.push_back(tag + std::string(text));
+        }
+    } first{&journal, "first "}, second{&journal, "second "};
+    PluginCallbacks firstCallbacks;
+    firstCallbacks.send.bind(&first, &Page::Send);
+    PluginCallbacks secondCallbacks;
+    secondCallbacks.send.bind(&second, &Page::Send);
+    IPlugin* busy = CreatePlugin(&firstCallbacks);
+    IPlugin* other = CreatePlugin(&secondCallbacks);
+    constexpr int kQueued = 200;
+    // The network threads hand both pages' calls over while the component thread is busy elsewhere.
+    std::thread([&] {
+        for (int id = 1; id <= kQueued; ++id) {
+            Post(busy, Request("ConfirmSupportCapability", R"({"capability":"Other"})", id));
+        }
+        Post(other, Request("GetVersion", "{}", 1000));
+    }).join();
+    Pump();
+    std::vector<std::string> replies;
+    {
+        std::lock_guard<std::mutex> guard(journal.lock);
+        replies = journal.replies;
+    }
+    ASSERT_EQ(replies.size(), static_cast<std::size_t>(kQueued + 1));
+    const auto answered = std::find(replies.begin(), replies.end(), "second " + Reply(1000, "\"3.0.0.1\""));
+    ASSERT_NE(answered, replies.end());
+    EXPECT_LE(answered - replies.begin(), static_cast<std::ptrdiff_t>(CPageCallRounds::kCallsPerRound))
+        << "the second page waited behind the first page's queue";
+    // The first page's replies keep their order around it.
+    int expected = 1;
+    for (const std::string& reply : replies) {
+        if (reply.rfind("first ", 0) == 0) {
+            EXPECT_EQ(reply, "first " + Reply(expected++, "false"));
+        }
+    }
+    DestroyPlugin(busy);
+    DestroyPlugin(other);
 }
 
 TEST_F(CPluginTest, DestroyFromAPoolThreadWaitsForTheMainThreadTeardown) {

@@ -19,6 +19,7 @@
 #include "infra/net/ThreadBlockCache.h"
 #include "infra/tools/CDebugControl.h"
 #include "infra/tools/DebugConsole.h"
+#include "platform/Processors.h"
 #include "platform/ShortTimeSlices.h"
 
 namespace General {
@@ -29,9 +30,9 @@ namespace {
 constexpr int kDaemonWatchdogMs = 60000;
 constexpr int kConsoleAttempts = 5;
 
+// The processors the process may run on: more workers than those only take turns on them.
 unsigned systemProcessorCount() {
-    long count = sysconf(_SC_NPROCESSORS_ONLN);
-    return count > 0 ? static_cast<unsigned>(count) : 1;
+    return platform::ProcessorsToRunOn();
 }
 
 std::atomic<CThreadPool::ProcessorCountSource> g_processorSource{&systemProcessorCount};

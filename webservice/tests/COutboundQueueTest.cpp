@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/MessageNumbers.h"
+#include "platform/SendRound.h"
 #include "platform/ThreadMessages.h"
 #include "webservice/CWriteBehind.h"
 #include "webservice/tests/FakeHttpStream.h"
@@ -157,6 +158,105 @@ TEST_F(COutboundQueueTest, TheLastUnitAlwaysGoesThroughTheReactor) {
     EXPECT_EQ(queue_.Push("late"), COutboundQueue::PushResult::Refused);
     EXPECT_EQ(queue_.Flush(stream_), COutboundQueue::FlushResult::Finished);
     EXPECT_EQ(stream_.Take(), "bye");
+}
+
+TEST_F(COutboundQueueTest, InASendRoundUnitsWaitForItsCloseAndThenGoOutTogether) {
+    queue_.SetDirectStream(&stream_);
+    {
+        platform::SendRound round;
+        queue_.Push("one");
+        // Another thread's unit waits behind the round's.
+        std::thread([this] { queue_.Push("two"); }).join();
+        queue_.Push("three");
+        EXPECT_TRUE(stream_.Take().empty());
+        EXPECT_EQ(queue_.Flush(stream_), COutboundQueue::FlushResult::Blocked);  // the round holds the turn
+    }
+    EXPECT_EQ(stream_.Take(), "onetwothree");
+    EXPECT_TRUE(wakeups_.empty());
+    queue_.Push("four");
+    EXPECT_EQ(stream_.Take(), "four");  // no round: at once
+}
+
+TEST_F(COutboundQueueTest, WhatARoundsSendDoesNotTakeWaitsForTheReactorInOrder) {
+    queue_.SetDirectStream(&stream_);
+    stream_.budget = 4;
+    {
+        platform::SendRound round;
+        queue_.Push("first unit");
+        queue_.Push("second");
+    }
+    EXPECT_EQ(stream_.Take(), "firs");
+    EXPECT_EQ(wakeups_, std::vector<bool>{true});
+    EXPECT_EQ(queue_.QueuedBytes(), 12u);
+    queue_.Push("third");
+    stream_.budget = -1;
+    EXPECT_EQ(queue_.Flush(stream_), COutboundQueue::FlushResult::Drained);
+    EXPECT_EQ(stream_.Take(), "t unitsecondthird");
+}
+
+TEST_F(COutboundQueueTest, ARoundThatSendsALotWritesAsItGoes) {
+    queue_.SetDirectStream(&stream_);
+    const std::string big(40 * 1024, 'b');
+    {
+        platform::SendRound round;
+        queue_.Push(big);
+        EXPECT_TRUE(stream_.Take().empty());
+        queue_.Push(big);  // past what a round keeps: both go out now
+        EXPECT_EQ(stream_.Take(), big + big);
+        queue_.Push("tail");
+    }
+    EXPECT_EQ(stream_.Take(), "tail");
+    EXPECT_EQ(queue_.QueuedBytes(), 0u);
+}
+
+TEST_F(COutboundQueueTest, ALastUnitInARoundDropsWhatTheRoundKeptAndGoesThroughTheReactor) {
+    queue_.SetDirectStream(&stream_);
+    {
+        platform::SendRound round;
+        queue_.Push("reply");
+        EXPECT_TRUE(queue_.PushLast("bye"));
+    }
+    EXPECT_TRUE(stream_.Take().empty());
+    EXPECT_EQ(wakeups_, std::vector<bool>{true});
+    EXPECT_EQ(queue_.Flush(stream_), COutboundQueue::FlushResult::Finished);
+    EXPECT_EQ(stream_.Take(), "bye");
+}
+
+TEST_F(COutboundQueueTest, AQueueClosedDuringARoundWritesNothingWhenItCloses) {
+    queue_.SetDirectStream(&stream_);
+    {
+        platform::SendRound round;
+        queue_.Push("reply");
+        queue_.Close();
+    }
+    EXPECT_TRUE(stream_.Take().empty());
+}
+
+TEST(COutboundQueueSocketTest, ARoundsUnitsReachThePeerWholeAndInOrder) {
+    int ends[2];
+    ASSERT_TRUE(LoopbackPair(ends));
+    SocketEnd server(ends[0]);
+    COutboundQueue queue(1u << 20);
+    queue.SetWriteWakeup([](bool) {});
+    queue.SetDirectStream(&server);
+    std::string expected;
+    {
+        platform::SendRound round;
+        for (int i = 0; i < 100; ++i) {
+            const std::string unit = "unit " + std::to_string(i) + ";";
+            queue.Push(unit);
+            expected += unit;
+        }
+    }
+    std::string got(expected.size(), '\0');
+    size_t done = 0;
+    while (done < got.size()) {
+        const ssize_t n = ::recv(ends[1], got.data() + done, got.size() - done, 0);
+        ASSERT_GT(n, 0);
+        done += static_cast<size_t>(n);
+    }
+    EXPECT_EQ(got, expected);
+    ::close(ends[1]);
 }
 
 TEST_F(COutboundQueueTest, UnitsFromManyThreadsBesideTheReactorNeverInterleave) {

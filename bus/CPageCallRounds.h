@@ -1,0 +1,60 @@
+#pragma once
+// The page calls of every plugin of the process on their way to the component thread. Each page
+// has a queue of its own, and the component thread takes the queues in rounds: per round, every
+// page with calls waiting has up to kCallsPerRound of them answered, each page's in the order it
+// sent them. A page that sends thousands of calls at once so holds the others up by a few calls
+// at most. What a page's calls of one round send back (replies, events) goes out with one write:
+// the round's part for a page runs inside a send round.
+//
+// A task on the component thread's queue runs the rounds; it is posted when a page's queue goes
+// from empty to waiting, and calls that come while rounds run join them without another posting.
+// Rounds go on until no page has calls left, or until other messages wait for the component
+// thread (its timers, windows and tasks), which then come first: another task goes behind them.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CPageCallRounds {
+  public:
+    static constexpr std::size_t kCallsPerRound = 4;
+
+    // Runs one call of a page, on the component thread.
+    using Dispatch = std::function<void(const std::string& call)>;
+    // Puts a task on the component thread's queue that calls RunRounds; false when it cannot.
+    using PostRounds = std::function<bool()>;
+    // Whether the component thread has other messages waiting.
+    using OthersWaiting = std::function<bool()>;
+
+    class Page;
+
+    // The rounds of the process's component thread.
+    static CPageCallRounds& Shared();
+
+    CPageCallRounds(PostRounds post, OthersWaiting othersWaiting);
+    CPageCallRounds(const CPageCallRounds&) = delete;
+    CPageCallRounds& operator=(const CPageCallRounds&) = delete;
+
+    std::shared_ptr<Page> AddPage(Dispatch dispatch);
+    // Queues one call of the page; on the component thread a call with none before it runs at once.
+    // False when the page was forgotten or the component thread cannot be reached.
+    bool Queue(const std::shared_ptr<Page>& page, std::string call, bool onComponentThread);
+    // Drops the page's waiting calls and takes no more; its dispatch is never called again once
+    // this returns on the component thread.
+    void Forget(const std::shared_ptr<Page>& page);
+
+    // On the component thread: rounds until every page is answered or other messages wait.
+    void RunRounds();
+
+  private:
+    // Runs up to kCallsPerRound calls of the page; true when it has more waiting.
+    bool RunPagesPart(const std::shared_ptr<Page>& page, bool morePagesInRound);
+    void PostOrDrop();
+
+    PostRounds post_;
+    OthersWaiting othersWaiting_;
+    std::mutex mutex_;
+    std::deque<std::shared_ptr<Page>> ready_;  // pages with calls waiting, in turn order
+};

@@ -1,0 +1,107 @@
+// The page calls' rounds on the component thread, driven by hand: what a post would start runs
+// when the test says so.
+#include "bus/CPageCallRounds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class CPageCallRoundsTest : public ::testing::Test {
+  protected:
+    CPageCallRounds rounds_{[this] {
+                                ++posts_;
+                                return postable_;
+                            },
+                            [this] { return othersWaiting_; }};
+    std::vector<std::string> ran_;
+    int posts_ = 0;
+    bool postable_ = true;
+    bool othersWaiting_ = false;
+
+    std::shared_ptr<CPageCallRounds::Page> Page(const std::string& name) {
+        return rounds_.AddPage([this, name](const std::string& call) { ran_.push_back(name + call); });
+    }
+    void QueueFromAnotherThread(const std::shared_ptr<CPageCallRounds::Page>& page, int first, int last) {
+        std::thread([&] {
+            for (int call = first; call <= last; ++call) {
+                EXPECT_TRUE(rounds_.Queue(page, std::to_string(call), false));
+            }
+        }).join();
+    }
+};
+
+TEST_F(CPageCallRoundsTest, EachPageHasAFewCallsAnsweredPerRoundInTheOrderItSentThem) {
+    static_assert(CPageCallRounds::kCallsPerRound == 4);
+    auto stuck = Page("a");
+    auto other = Page("b");
+    QueueFromAnotherThread(stuck, 1, 14);
+    QueueFromAnotherThread(other, 1, 6);
+    EXPECT_EQ(posts_, 2);  // once for each page whose queue was empty
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_, (std::vector<std::string>{"a1", "a2", "a3", "a4", "b1", "b2", "b3", "b4", "a5", "a6", "a7",
+                                              "a8", "b5", "b6", "a9", "a10", "a11", "a12", "a13", "a14"}));
+}
+
+TEST_F(CPageCallRoundsTest, CallsThatComeWhileThePageWaitsJoinItsTurnWithoutAnotherPost) {
+    auto page = Page("a");
+    QueueFromAnotherThread(page, 1, 3);
+    EXPECT_EQ(posts_, 1);
+    rounds_.RunRounds();
+    QueueFromAnotherThread(page, 4, 4);
+    EXPECT_EQ(posts_, 2);  // empty again: the next call needs a run of the rounds
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_, (std::vector<std::string>{"a1", "a2", "a3", "a4"}));
+}
+
+TEST_F(CPageCallRoundsTest, OtherMessagesOfTheComponentThreadComeBetweenRounds) {
+    auto page = Page("a");
+    QueueFromAnotherThread(page, 1, 6);
+    othersWaiting_ = true;
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_.size(), CPageCallRounds::kCallsPerRound);
+    EXPECT_EQ(posts_, 2);  // the rest goes on behind the other messages
+    othersWaiting_ = false;
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_.size(), 6u);
+    EXPECT_EQ(ran_.back(), "a6");
+}
+
+TEST_F(CPageCallRoundsTest, AForgottenPageIsNeverCalledAgainAndTakesNoMore) {
+    auto gone = Page("a");
+    auto kept = Page("b");
+    QueueFromAnotherThread(gone, 1, 3);
+    QueueFromAnotherThread(kept, 1, 1);
+    rounds_.Forget(gone);
+    EXPECT_FALSE(rounds_.Queue(gone, "4", false));
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_, std::vector<std::string>{"b1"});
+}
+
+TEST_F(CPageCallRoundsTest, OnTheComponentThreadACallWithNoneBeforeItRunsAtOnce) {
+    auto page = Page("a");
+    EXPECT_TRUE(rounds_.Queue(page, "1", true));
+    EXPECT_EQ(ran_, std::vector<std::string>{"a1"});
+    EXPECT_EQ(posts_, 0);
+    // With calls of the page waiting, it keeps its place behind them.
+    QueueFromAnotherThread(page, 2, 2);
+    EXPECT_TRUE(rounds_.Queue(page, "3", true));
+    EXPECT_EQ(ran_, std::vector<std::string>{"a1"});
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_, (std::vector<std::string>{"a1", "a2", "a3"}));
+}
+
+TEST_F(CPageCallRoundsTest, WithoutAComponentThreadTheCallIsRefusedAndLaterOnesAreTried) {
+    auto page = Page("a");
+    postable_ = false;
+    EXPECT_FALSE(rounds_.Queue(page, "1", false));
+    postable_ = true;
+    EXPECT_TRUE(rounds_.Queue(page, "2", false));
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_, std::vector<std::string>{"a2"});
+}
+
+}  // namespace
