@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/MessageNumbers.h"
+#include "platform/Processors.h"
 #include "platform/SendRound.h"
 #include "platform/ThreadMessages.h"
 #include "webservice/CWriteBehind.h"
@@ -387,8 +388,8 @@ TEST(COutboundQueueWriteBehindTest, ClosingWaitsForAWriteHandedOverAndWhatCameBe
 }
 
 TEST(COutboundQueueWriteBehindTest, AHandedWriteThatHangsDoesNotHoldUpAnotherSessionsWrite) {
-    if (std::thread::hardware_concurrency() < 4) {
-        GTEST_SKIP() << "below four processors one writer makes every handed write";
+    if (platform::ProcessorsToRunOn() < 4) {
+        GTEST_SKIP() << "below four processors to run on, one writer makes every handed write";
     }
     FakeHttpStream slow;
     std::promise<void> release;
