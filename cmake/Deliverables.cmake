@@ -93,6 +93,12 @@ set(PP_E2E_ENVIRONMENT "")
 if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
   set(PP_E2E_TIMEOUT 360)
   set(PP_E2E_ENVIRONMENT "PP_E2E_DEADLINE_S=350;PP_E2E_STOP_S=60;PP_E2E_SLOWDOWN=3;")
+  # Under the leak checker the launcher keeps every library it loads mapped to the end, so that its
+  # leak report names the functions of a component or stand-in (an unloaded library's frames have
+  # no names).
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*address")
+    string(APPEND PP_E2E_ENVIRONMENT "PP_KEEP_LIBRARIES_LOADED=1;")
+  endif()
 endif()
 function(pp_e2e_test name script)
   if(PP_NODE_EXECUTABLE)

@@ -1,7 +1,7 @@
 #include "fisheye/CFisheyeDestructor.h"
 
 #include "fisheye/CFisheyeMode.h"
-#include "framework/CClosureTask.h"
+#include "framework/CDeleteTask.h"
 
 namespace Fisheye {
 
@@ -24,7 +24,8 @@ void CFisheyeDestructor::Notify() {
         delete mode;
         return;
     }
-    runTask_(Foundation::MakeClosureTask([mode] { delete mode; }));
+    // A host that has no loop left releases the task unrun; the mode goes all the same.
+    runTask_(Foundation::MakeDeleteTask(mode));
 }
 
 }  // namespace Fisheye

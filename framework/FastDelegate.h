@@ -27,13 +27,15 @@ struct DelegateWords {
 static_assert(sizeof(DelegateWords) == 3 * sizeof(void*), "object word plus a two-word member pointer");
 
 // Invoker for free functions: the function pointer is kept in the object word and `this`
-// is that pointer.
+// is that pointer. Invoke is not const: it is called as the non-const member the delegate
+// stores, and a cast from a const pointer to a function pointer would cast away qualifiers,
+// which clang refuses.
 template <class R, class... A>
 class FreeInvoker {
 public:
-    R Invoke(A... args) const {
+    R Invoke(A... args) {
         using Fn = R (*)(A...);
-        auto fn = reinterpret_cast<Fn>(reinterpret_cast<const void*>(this));
+        auto fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(this));
         return fn(std::forward<A>(args)...);
     }
 };

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/LibraryLoadFlags.h"
+
 namespace {
 
 constexpr size_t kMaxExportLength = 99;
@@ -132,7 +134,7 @@ bool ModuleManager::ScanModules() {
             }
         }
         // Loaded without the lock: the library's initialisers may resolve functions.
-        void* handle = ::dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+        void* handle = ::dlopen((folder + "/" + name).c_str(), platform::LibraryLoadFlags());
         if (handle == nullptr) {
             continue;
         }
@@ -252,7 +254,7 @@ void* ModuleManager::ResolveFunction(const char* module, const char* function) {
         folder = GetHostFolder();  // before the first scan: the folder of this code
     }
     // Loaded without the lock: the library's initialisers may resolve functions on other threads.
-    void* handle = ::dlopen((folder + "/" + ModuleFileName(module)).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen((folder + "/" + ModuleFileName(module)).c_str(), platform::LibraryLoadFlags());
     if (handle == nullptr) {
         return nullptr;  // not remembered: the next call tries again
     }

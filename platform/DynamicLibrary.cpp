@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/LibraryLoadFlags.h"
+
 namespace platform {
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
@@ -33,7 +35,7 @@ DynamicLibrary DynamicLibrary::load(const std::string& path) {
         return library;
     }
     ::dlerror();
-    library.handle_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library.handle_ = ::dlopen(path.c_str(), platform::LibraryLoadFlags());
     if (library.handle_ == nullptr) {
         const char* reason = ::dlerror();
         library.error_ = reason != nullptr ? reason : "cannot load library";

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "platform/LibraryLoadFlags.h"
+
 namespace HttpServer {
 namespace {
 
@@ -43,7 +45,7 @@ void* CLoadedModuleTable::load(const std::string& name) {
         return found->second;
     }
     const std::string path = folder_ + "/" + name + ".so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), platform::LibraryLoadFlags());
     if (handle != nullptr) {
         modules_[name] = handle;
     }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "fisheye/CFisheye.h"
+#include "fisheye/CFisheyeDestructor.h"
 #include "fisheye/CFisheyeMode.h"
 #include "fisheye/CFisheyeModeFactory.h"
 #include "fisheye/CFisheyeOpt.h"
 #include "fisheye/tests/FisheyeHost.h"
+#include "framework/tests/HostTestKit.h"
 #include "platform/Clocks.h"
 
 namespace {
@@ -144,6 +146,43 @@ TEST_F(FisheyeModeBase, ADetachedModeLeavesTheWindowAndIsDestroyedOnTheComponent
     EXPECT_TRUE(host.render.Take().empty()) << "the panorama no longer draws";
     host.Press(0, 10, 10);  // no handler left to take it
     EXPECT_TRUE(host.EptzRecords().empty());
+}
+
+// A mode that counts its deletions.
+class CountedMode final : public Fisheye::CFisheyeMode {
+  public:
+    CountedMode(Fisheye::CFisheye* owner, const int* node, int& deletions)
+        : CFisheyeMode(owner, node), deletions_(deletions) {}
+    ~CountedMode() override { ++deletions_; }
+    const char* GetName() const override { return "Counted"; }
+
+  private:
+    int& deletions_;
+};
+
+// The draw signal drops the connection (after the last draw, on any thread): the mode goes on the
+// component thread, and also when the host has no loop left and releases the deletion unrun (a page
+// torn down as the program ends).
+TEST_F(FisheyeModeBase, AModeWhoseDrawConnectionEndsIsDeletedOnceEvenWithoutALoopLeft) {
+    for (const bool loopLeft : {true, false}) {
+        SCOPED_TRACE(loopLeft ? "the component thread runs the deletion" : "the host releases it unrun");
+        HostTesting::TaskQueue componentThread(HostTesting::TaskQueue::Mode::QueueAll);
+        ComponentContext context{};
+        context.RunAndReleaseTask.bind(&componentThread, &HostTesting::TaskQueue::RunAndRelease);
+        const int node = 0;
+        int deletions = 0;
+        {
+            Fisheye::CFisheyeDestructor owner(context, new CountedMode(fisheye, &node, deletions));
+            owner.Notify();
+        }
+        EXPECT_EQ(deletions, 0) << "handed to the component thread";
+        if (loopLeft) {
+            componentThread.Pump();
+        } else {
+            componentThread.ReleaseUnrun();
+        }
+        EXPECT_EQ(deletions, 1);
+    }
 }
 
 }  // namespace

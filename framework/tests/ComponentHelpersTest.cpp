@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/CComMethod.h"
+#include "framework/CDeleteTask.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/ImplObjectLoader.h"
@@ -134,6 +135,25 @@ void InitSecond(const ComponentContext*) {
 }
 void Throwing(const ComponentContext*) {
     throw std::runtime_error("fails");
+}
+
+// The object a deletion task carries goes exactly once: when the task runs, or when a host with no
+// loop left releases the task unrun.
+TEST(DeleteTaskTest, DeletesWhenRunAndWhenReleasedUnrun) {
+    struct Counted {
+        explicit Counted(int& deletions) : deletions_(deletions) {}
+        ~Counted() { ++deletions_; }
+        int& deletions_;
+    };
+    int deletions = 0;
+    Foundation::ITask* ran = Foundation::MakeDeleteTask(new Counted(deletions));
+    ran->Run();
+    EXPECT_EQ(deletions, 1);
+    ran->Release();
+    EXPECT_EQ(deletions, 1);
+
+    Foundation::MakeDeleteTask(new Counted(deletions))->Release();
+    EXPECT_EQ(deletions, 2);
 }
 
 TEST(ModuleRegistrarTest, AddsOnceAndRunsInOrder) {

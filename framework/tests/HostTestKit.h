@@ -180,6 +180,17 @@ class TaskQueue {
         std::lock_guard<std::mutex> lock(mutex_);
         return tasks_.size();
     }
+    // Releases what waits without running it, as a host does whose loop has ended.
+    void ReleaseUnrun() {
+        std::deque<Foundation::ITask*> dropped;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            dropped.swap(tasks_);
+        }
+        for (Foundation::ITask* task : dropped) {
+            task->Release();
+        }
+    }
 
   private:
     const Mode mode_;

@@ -169,6 +169,7 @@ int CNetThread::check_on_destroy() {
     // The threads end first; then the entry is cleared under the posting lock, so that a record
     // posted from now on finds no pool and is freed instead of reaching a queue being destroyed.
     pool->Shutdown();
+    pool->ReleaseClosedHandlers();
     lib.postLocks[0].enter();
     lib.pools[0].store(nullptr, std::memory_order_release);
     lib.postLocks[0].leave();

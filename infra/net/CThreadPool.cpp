@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "infra/base/CThread.h"
 #include "infra/base/CustomAbort.h"
@@ -174,6 +175,24 @@ void CThreadPool::Shutdown() {
     m_daemonSemaphore.post();
     m_daemon->destroyThread();
     m_daemon.reset();
+}
+
+void CThreadPool::ReleaseClosedHandlers() {
+    if (m_daemon) {
+        return;  // workers still run: they take the messages themselves
+    }
+    std::vector<SEvent*> kept;
+    while (SEvent* record = m_eventQueue.TryPop()) {
+        if (record->key == kKeyMessage && record->messageType() == kMessageClose &&
+            record->obj_id == record->receiverId()) {
+            CMessage::handle_message(record);
+            continue;
+        }
+        kept.push_back(record);
+    }
+    for (SEvent* record : kept) {
+        m_eventQueue.Push(record);
+    }
 }
 
 unsigned CThreadPool::adjustThreadNumber(unsigned n, unsigned processors, const void* owner) {

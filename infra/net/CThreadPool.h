@@ -37,6 +37,10 @@ class CThreadPool {
     bool IsStarted() const { return m_started; }
     // Ends the workers and the daemon; the destructor does it when nobody did before.
     void Shutdown();
+    // After Shutdown: the close messages that no worker reached still release their handlers, so
+    // that an object closed just before its pool ends is deleted instead of lost. Other records stay
+    // for the queue's destructor.
+    void ReleaseClosedHandlers();
     unsigned adjustThreadNumber(unsigned n);
     static unsigned adjustThreadNumber(unsigned n, unsigned processors, const void* owner);
     int WorkerCount() const { return static_cast<int>(m_workers.size()); }

@@ -39,6 +39,11 @@ CAIHeatMapCtrl::~CAIHeatMapCtrl() {
     ReplaceMixer(nullptr);
 }
 
+void CAIHeatMapCtrl::OnLocalFuncExit() {
+    TearDownDeviceObject();
+    ReplaceMixer(nullptr);
+}
+
 void CAIHeatMapCtrl::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");

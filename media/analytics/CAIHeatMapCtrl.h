@@ -46,7 +46,9 @@ class CAIHeatMapCtrl {
 
   private:
     void OnImplComLoaded();
-    void OnLocalFuncExit() { ReplaceMixer(nullptr); }
+    // The exit signal comes while the device manager still lives: the device object is left and
+    // destroyed here, and the destructor (which may come after the manager went) has nothing to do.
+    void OnLocalFuncExit();
     int LoginHandle() const;
     void ReplaceMixer(std::shared_ptr<CPicMixProcess> mixer);
     std::shared_ptr<CPicMixProcess> MakeMixer(const std::string& type) const;

@@ -1,7 +1,9 @@
 #include "platform/DynamicLibrary.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -32,6 +34,42 @@ TEST(DynamicLibraryTest, LoadsResolvesAndSharesOneHandle) {
     DynamicLibrary moved = std::move(library);
     EXPECT_FALSE(library.loaded());
     EXPECT_TRUE(moved.loaded());
+}
+
+// Whether the file is mapped now, asked without loading it.
+bool IsMapped(const std::string& path) {
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return false;
+    }
+    ::dlclose(handle);
+    return true;
+}
+
+TEST(DynamicLibraryTest, KeptLoadedWhenTheSanitizedRunsAskSo) {
+    // Unloaded when its last reference closes; with PP_KEEP_LIBRARIES_LOADED it stays mapped, so a
+    // leak report at exit can still name the code that allocated in it. (Kept once, it stays for the
+    // rest of the process: the plain case goes first.)
+    ::unsetenv("PP_KEEP_LIBRARIES_LOADED");
+    {
+        auto library = DynamicLibrary::load(kLibraryPath);
+        ASSERT_TRUE(library.loaded()) << library.error();
+        EXPECT_TRUE(IsMapped(kLibraryPath));
+    }
+    EXPECT_FALSE(IsMapped(kLibraryPath));
+
+    ::setenv("PP_KEEP_LIBRARIES_LOADED", "0", 1);
+    DynamicLibrary::load(kLibraryPath).close();
+    EXPECT_FALSE(IsMapped(kLibraryPath)) << "0 keeps nothing";
+
+    ::setenv("PP_KEEP_LIBRARIES_LOADED", "1", 1);
+    {
+        auto library = DynamicLibrary::load(kLibraryPath);
+        ASSERT_TRUE(library.loaded()) << library.error();
+        EXPECT_EQ(library.function<int (*)()>("PlatformTestAnswer")(), 42);
+    }
+    EXPECT_TRUE(IsMapped(kLibraryPath));
+    ::unsetenv("PP_KEEP_LIBRARIES_LOADED");
 }
 
 TEST(DynamicLibraryTest, MissingFileIsNotLoadedAndSaysWhy) {

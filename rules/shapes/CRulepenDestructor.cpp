@@ -1,6 +1,6 @@
 #include "rules/shapes/CRulepenDestructor.h"
 
-#include "framework/CClosureTask.h"
+#include "framework/CDeleteTask.h"
 #include "rules/shapes/CRulepen.h"
 
 namespace Rulepen {
@@ -36,8 +36,9 @@ void ShapeOwnership::DeleteShape() {
         delete owned;
         return;
     }
-    // On the component thread this runs at once; from a draw thread it is posted there.
-    hostContext.RunAndReleaseTask(Foundation::MakeClosureTask([owned] { delete owned; }));
+    // On the component thread this runs at once; from a draw thread it is posted there. A host with
+    // no loop left (a page torn down as the program ends) releases it unrun: the shape goes then.
+    hostContext.RunAndReleaseTask(Foundation::MakeDeleteTask(owned));
 }
 
 CRulepenDestructor::CRulepenDestructor(std::shared_ptr<ShapeOwnership> ownership)

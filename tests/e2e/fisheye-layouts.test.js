@@ -161,8 +161,22 @@ async function main() {
         // The camera's circle fills the node; cell 2 is its lower left quarter.
         const from = { x: Math.round(box.left + box.width / 4), y: Math.round(box.top + box.height * 3 / 4) };
         const seen = page.events.length;
-        await drag(service.port, [from, { x: from.x + 20, y: from.y + 10 }, { x: from.x + 40, y: from.y + 20 }]);
         const params = () => page.events.slice(seen).filter((e) => e.event === 'FisheyeParams').map((e) => e.params);
+        // The mode takes one move per 40 ms of its own clock: on a busy machine (or a sanitized
+        // launcher) moves sent 60 ms apart can reach it together, so the drag goes on, a step at a
+        // time, until the page has heard a move (ten steps at most), and then lets go.
+        const input = (type, p) => h.screenInput(service.port, { type, button: 'left', x: p.x, y: p.y });
+        assert.deepStrictEqual((await input('down', from)).json, { delivered: true });
+        let last = from;
+        for (let step = 1; step <= 10 && !params().some((p) => p.type === 'DragEptz' && !p.stop); ++step) {
+          await h.sleep(60 * h.SLOWDOWN);
+          last = { x: from.x + 20 * step, y: from.y + 10 * step };
+          await input('move', last);
+          await page.until(() => params().find((p) => p.type === 'DragEptz' && !p.stop), 60 * h.SLOWDOWN, 'a move')
+            .catch(() => {});
+        }
+        await h.sleep(60 * h.SLOWDOWN);
+        await input('up', last);
         await page.until(() => params().find((p) => p.stop === true), 5000, 'the stop');
         const drags = params().filter((p) => p.type === 'DragEptz');
         const stop = drags.findIndex((p) => p.stop === true);

@@ -89,6 +89,21 @@ TEST(CThreadPoolTest, HandlersOfAFreshPoolGetTheFirstIdsOfPoolZero) {
     EXPECT_EQ(CNetThread::DestroyThreadPool(), 0);
 }
 
+// A handler closed as its pool ends (its close message queued after the workers stopped, as on a
+// busy machine when a test or the web service closes a client just before destroying the pool) is
+// still released by the pool's end instead of being lost with the queue.
+TEST(CThreadPoolTest, AHandlerWhoseCloseNoWorkerReachedIsReleasedWhenThePoolEnds) {
+    General::Infra::setPrintLogLevel(2);
+    ASSERT_EQ(CNetThread::CreateThreadPool(2, false), 0);
+    auto* handler = new PlainHandler();
+    CNetThread::GetPool(0)->Shutdown();
+    handler->Close();
+    EXPECT_FALSE(handler->m_closed) << "no worker left to take the close";
+    EXPECT_EQ(CNetThread::DestroyThreadPool(), 0);
+    EXPECT_TRUE(handler->m_closed);
+    delete handler;
+}
+
 TEST(CNetThreadTest, ReferenceCountedCreateAndDestroy) {
     General::Infra::setPrintLogLevel(0);
     ASSERT_EQ(CNetThread::CreateThreadPool(4, false), 0);

@@ -137,6 +137,19 @@ TEST_F(AIHeatMapTest, ARequestSubscribesAsksForTheDataAndMakesTheMixer) {
     EXPECT_EQ(Methods()[1], "videoStatServer.destroy");
 }
 
+// At exit the device object is left while the device manager still lives; the controller's
+// destructor, which may come after the manager went, then reaches the device no more.
+TEST_F(AIHeatMapTest, TheExitSignalLeavesTheDeviceObjectAndTheDestructorAsksNothingMore) {
+    ASSERT_EQ(Create(), 0);
+    requests_.clear();
+    LocalFuncExit();
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"videoStatServer.detachHeatMapProc", "videoStatServer.destroy"}));
+    EXPECT_EQ(ctrl_->mixer(), nullptr);
+    requests_.clear();
+    ctrl_.reset();
+    EXPECT_TRUE(requests_.empty());
+}
+
 TEST_F(AIHeatMapTest, ASecondRequestWhileTheMixerWorksAnswersMinusTwoAndKeepsIt) {
     ASSERT_EQ(Create(), 0);
     const auto first = ctrl_->mixer();

@@ -95,7 +95,14 @@ class TrafficFlowCtrlTest : public OverlayTesting::OverlayHost {
             context_.ResolveFunction(Panekit::kModule, "PanekitTest_CallLog"));
         ASSERT_NE(callLog_, nullptr);
     }
-    void TearDown() override { g_libraries.clear(); }
+    // The host's own lookup comes back before the libraries are let go: the fixture's window view
+    // is destroyed through it afterwards.
+    void TearDown() override {
+        if (!g_libraries.empty()) {
+            context_.ResolveFunction = g_libraries;
+        }
+        g_libraries.clear();
+    }
 
     void Enable(bool on, int player = kPlayer) { ruleEnable_.Emit(player, on); }
     bool Data(long type, std::vector<char> bytes, long key = 0, int player = kPlayer) {

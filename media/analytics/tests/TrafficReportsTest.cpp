@@ -89,7 +89,14 @@ class TrafficReportsTest : public OverlayTesting::OverlayHost {
         clearLog_();
         folder_ = OverlayTesting::MakeTempFolder("traffic-report");
     }
-    void TearDown() override { g_libraries.clear(); }
+    // The host's own lookup comes back before the libraries are let go: the fixture's window view
+    // is destroyed through it afterwards.
+    void TearDown() override {
+        if (!g_libraries.empty()) {
+            context_.ResolveFunction = g_libraries;
+        }
+        g_libraries.clear();
+    }
 
     std::string Logged(const std::string& prefix) {
         std::string text(static_cast<std::size_t>(callLog_(nullptr, 0)), '\0');

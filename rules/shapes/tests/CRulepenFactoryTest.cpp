@@ -106,37 +106,46 @@ TEST_F(CRulepenFactoryTest, WithoutADrawSignalDetachDeletesTheShapeItself) {
 }
 
 // The player draws the shape on its own thread; Detach comes while that draw runs. The shape lives
-// until the draw returns and is then deleted on the component thread.
+// until the draw returns and is then deleted on the component thread; when the host has no loop left
+// by then (a page torn down as the program ends) and releases the task unrun, it goes all the same.
 TEST_F(CRulepenFactoryTest, DetachDuringADrawDeletesAfterTheDrawOnTheComponentThread) {
-    ProbeShape* shape = CreateProbe();
-    shape->Refresh();
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool drawing = false;
-    bool detached = false;
-    shape->onDraw = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        drawing = true;
+    for (const bool loopLeft : {true, false}) {
+        SCOPED_TRACE(loopLeft ? "the component thread runs the deletion" : "the host releases it unrun");
+        ProbeShape::deletions = 0;
+        ProbeShape* shape = CreateProbe();
+        shape->Refresh();
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool drawing = false;
+        bool detached = false;
+        shape->onDraw = [&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            drawing = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return detached; });
+        };
+        std::thread player([this] { players_.Draw(kPlayer, kNode); });
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return drawing; });
+        }
+        shape->Detach();
+        EXPECT_EQ(ProbeShape::deletions.load(), 0);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            detached = true;
+        }
         changed.notify_all();
-        changed.wait(lock, [&] { return detached; });
-    };
-    std::thread player([this] { players_.Draw(kPlayer, kNode); });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return drawing; });
+        player.join();
+        EXPECT_EQ(ProbeShape::deletions.load(), 0);
+        EXPECT_EQ(PostedCount(), 1u);
+        if (loopLeft) {
+            RunPosted();
+        } else {
+            posted_.ReleaseUnrun();
+        }
+        EXPECT_EQ(ProbeShape::deletions.load(), 1);
     }
-    shape->Detach();
-    EXPECT_EQ(ProbeShape::deletions.load(), 0);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        detached = true;
-    }
-    changed.notify_all();
-    player.join();
-    EXPECT_EQ(ProbeShape::deletions.load(), 0);
-    EXPECT_EQ(PostedCount(), 1u);
-    RunPosted();
-    EXPECT_EQ(ProbeShape::deletions.load(), 1);
 }
 
 // A drag on the component thread while the player draws the rectangle without pause, then Detach
