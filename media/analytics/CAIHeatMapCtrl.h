@@ -46,7 +46,7 @@ class CAIHeatMapCtrl {
 
   private:
     void OnImplComLoaded();
-    void OnLocalFuncExit() { ReplaceMixer(nullptr); }
+    void OnLocalFuncExit();
     int LoginHandle() const;
     void ReplaceMixer(std::shared_ptr<CPicMixProcess> mixer);
     std::shared_ptr<CPicMixProcess> MakeMixer(const std::string& type) const;

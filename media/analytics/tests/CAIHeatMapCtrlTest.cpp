@@ -137,6 +137,18 @@ TEST_F(AIHeatMapTest, ARequestSubscribesAsksForTheDataAndMakesTheMixer) {
     EXPECT_EQ(Methods()[1], "videoStatServer.destroy");
 }
 
+TEST_F(AIHeatMapTest, TheExitSignalLeavesAndDestroysTheObjectAndTheControllerThenCallsNothingMore) {
+    ASSERT_EQ(Create(), 0);
+    requests_.clear();
+    LocalFuncExit();
+    EXPECT_EQ(Methods(), (std::vector<std::string>{"videoStatServer.detachHeatMapProc", "videoStatServer.destroy"}));
+    EXPECT_EQ(ctrl_->mixer(), nullptr);
+    // At exit the device manager may be freed first: the controller's end must not reach it.
+    requests_.clear();
+    ctrl_.reset();
+    EXPECT_TRUE(requests_.empty());
+}
+
 TEST_F(AIHeatMapTest, ASecondRequestWhileTheMixerWorksAnswersMinusTwoAndKeepsIt) {
     ASSERT_EQ(Create(), 0);
     const auto first = ctrl_->mixer();

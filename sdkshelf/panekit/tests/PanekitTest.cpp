@@ -196,6 +196,31 @@ TEST_F(PanekitTest, TextsStayOverWhatOthersDrawIntoTheView) {
     EXPECT_EQ(platform::Screen::compose().pixel(160, 70), platform::rgb(0, 0, 200)) << "the text went";
 }
 
+// A worker that composes a picture asks the view to redraw; the view's own thread paints it,
+// where its elements are changed, and not the worker.
+TEST_F(PanekitTest, ARedrawAskedFromAnotherThreadIsPaintedByTheViewsOwnThread) {
+    Panekit::IView* video = AttachedView("videoview", 4);
+    video->Place(0, 0, 120, 40);
+    struct Painter {
+        std::vector<std::thread::id> threads;
+        bool Draw(int, HDC) {
+            threads.push_back(std::this_thread::get_id());
+            return true;
+        }
+    } painter;
+    video->SetDrawHandler(Panekit::DrawHandler(&painter, &Painter::Draw));
+    Pump();
+    painter.threads.clear();
+    std::thread([video] { video->Redraw(true); }).join();
+    EXPECT_TRUE(painter.threads.empty()) << "the worker painted the view";
+    EXPECT_TRUE(Windows::needsPaint(video->GetNativeWindow()));
+    Pump();
+    EXPECT_EQ(painter.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    // On its own thread a redraw paints at once.
+    video->Redraw(true);
+    EXPECT_EQ(painter.threads.size(), 2u);
+}
+
 TEST_F(PanekitTest, InjectedMouseReachesTheEventHandlerWithTheViewIdentifier) {
     Panekit::IView* bottom = AttachedView("buttomview", 7);
     bottom->Place(0, 0, 200, 150);
