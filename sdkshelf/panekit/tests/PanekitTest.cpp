@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -134,6 +135,32 @@ TEST_F(PanekitTest, MainViewFillsTheHostAndReportsSizeChanges) {
     ASSERT_EQ(layouts_.size(), 1u);
     EXPECT_EQ(layouts_[0].right, 320);
     EXPECT_EQ(layouts_[0].bottom, 240);
+}
+
+// Players read the main view's rectangle on their own threads while the display lays it out.
+TEST_F(PanekitTest, TheMainViewsRectangleIsReadWholeOnAnotherThreadWhileItChanges) {
+    mainView_->SetRect(0, 0, 320, 240);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            wpRect rect{};
+            mainView_->GetRect(&rect);
+            const bool small = rect.left == 0 && rect.right == 320 && rect.bottom == 240;
+            const bool large = rect.left == 10 && rect.right == 410 && rect.bottom == 300;
+            torn += small || large ? 0 : 1;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        if (i % 2 == 0) {
+            mainView_->SetRect(0, 0, 320, 240);
+        } else {
+            mainView_->SetRect(10, 0, 400, 300);
+        }
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST_F(PanekitTest, ElementsAreDrawnInCreationOrderAtTheirPlaces) {
