@@ -163,6 +163,23 @@ TEST_F(PanekitTest, TheMainViewsRectangleIsReadWholeOnAnotherThreadWhileItChange
     EXPECT_EQ(torn.load(), 0);
 }
 
+// A player's thread and the display's thread ask a view for its renderer at once and draw with it.
+TEST_F(PanekitTest, AViewsRendererIsAskedForAndDrawnWithOnTwoThreadsAtOnce) {
+    Panekit::IView* video = AttachedView("videoview", 6);
+    video->Place(0, 0, 40, 40);
+    const auto fill = [video](Panekit::wpColor colour) {
+        for (int i = 0; i < 200; ++i) {
+            video->GetRenderer(nullptr)->FillRectangle(nullptr, nullptr, Panekit::wpPoint{0, 0},
+                                                       Panekit::wpPoint{40, 40}, colour);
+        }
+    };
+    std::thread player(fill, Panekit::wpColor{200, 0, 0, 1});
+    fill(Panekit::wpColor{0, 0, 200, 1});
+    player.join();
+    const platform::ColorRef corner = Windows::rasterCopy(video->GetNativeWindow()).pixel(5, 5);
+    EXPECT_TRUE(corner == platform::rgb(200, 0, 0) || corner == platform::rgb(0, 0, 200));
+}
+
 TEST_F(PanekitTest, ElementsAreDrawnInCreationOrderAtTheirPlaces) {
     Panekit::IView* view = AttachedView("buttomview", 1);
     view->Place(10, 20, 100, 80);
