@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace platform {
@@ -31,11 +32,16 @@ void Raster::resize(int width, int height) {
 }
 
 void Raster::fill(ColorRef color, std::uint8_t alpha) {
-    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-        pixels_[i] = redOf(color);
-        pixels_[i + 1] = greenOf(color);
-        pixels_[i + 2] = blueOf(color);
-        pixels_[i + 3] = alpha;
+    if (pixels_.empty()) {
+        return;
+    }
+    // One pixel, then the filled part copied over the rest in doubling blocks: a handful of block
+    // copies instead of a store per byte (which is what a debug or thread-checked build would do).
+    const std::uint8_t pixel[4] = {redOf(color), greenOf(color), blueOf(color), alpha};
+    std::uint8_t* to = pixels_.data();
+    std::memcpy(to, pixel, sizeof(pixel));
+    for (std::size_t filled = sizeof(pixel); filled < pixels_.size(); filled *= 2) {
+        std::memcpy(to + filled, to, std::min(filled, pixels_.size() - filled));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "platform/Screen.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -53,18 +55,25 @@ void collectLayers(Desktop& d, const WindowData& container, Point origin, const 
 }
 
 void fillRect(Raster& screen, const Rect& area, ColorRef colour) {
+    if (isEmpty(area)) {
+        return;
+    }
+    // The first row pixel by pixel, the others copied from it.
     const std::uint8_t pixel[4] = {redOf(colour), greenOf(colour), blueOf(colour), 255};
-    for (int y = area.top; y < area.bottom; ++y) {
-        std::uint8_t* to = screen.data() + static_cast<std::size_t>(y) * screen.stride() +
-                           static_cast<std::size_t>(area.left) * 4;
-        for (int x = area.left; x < area.right; ++x, to += 4) {
-            std::copy_n(pixel, 4, to);
-        }
+    const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4;
+    std::uint8_t* first = screen.data() + static_cast<std::size_t>(area.top) * screen.stride() +
+                          static_cast<std::size_t>(area.left) * 4;
+    for (std::size_t offset = 0; offset < rowBytes; offset += 4) {
+        std::memcpy(first + offset, pixel, 4);
+    }
+    for (int y = area.top + 1; y < area.bottom; ++y) {
+        std::memcpy(first + static_cast<std::size_t>(y - area.top) * screen.stride(), first, rowBytes);
     }
 }
 
 // The window's pixels over what lies below, by their alpha: a window that never painted lets the
-// screen below show through.
+// screen below show through. A run of opaque pixels is copied whole, alpha too: the screen's own
+// alpha is opaque everywhere.
 void blendRaster(Raster& screen, const Raster& pixels, const Layer& layer) {
     const Rect area = intersect(
         layer.visible, Rect{layer.onScreen.left, layer.onScreen.top, layer.onScreen.left + pixels.width(),
@@ -75,15 +84,27 @@ void blendRaster(Raster& screen, const Raster& pixels, const Layer& layer) {
                                    static_cast<std::size_t>(area.left - layer.onScreen.left) * 4;
         std::uint8_t* to = screen.data() + static_cast<std::size_t>(y) * screen.stride() +
                            static_cast<std::size_t>(area.left) * 4;
-        for (int x = area.left; x < area.right; ++x, from += 4, to += 4) {
+        for (int x = area.left; x < area.right;) {
+            int opaque = 0;
+            while (x + opaque < area.right && from[opaque * 4 + 3] == 255) {
+                ++opaque;
+            }
+            if (opaque > 0) {
+                std::memcpy(to, from, static_cast<std::size_t>(opaque) * 4);
+                x += opaque;
+                from += static_cast<std::size_t>(opaque) * 4;
+                to += static_cast<std::size_t>(opaque) * 4;
+                continue;
+            }
             const unsigned alpha = from[3];
-            if (alpha == 255) {
-                std::copy_n(from, 3, to);
-            } else if (alpha != 0) {
+            if (alpha != 0) {
                 for (int c = 0; c < 3; ++c) {
                     to[c] = static_cast<std::uint8_t>((from[c] * alpha + to[c] * (255 - alpha) + 127) / 255);
                 }
             }
+            ++x;
+            from += 4;
+            to += 4;
         }
     }
 }
@@ -103,6 +124,11 @@ struct NewestPicture {
     ScreenPicture picture;
     std::uint64_t composedAtChange = 0;
     std::chrono::steady_clock::time_point composedAt;
+    // A picture nobody holds any more, painted over by the next composition: a screen-sized
+    // buffer is not allocated (and first touched) again for each picture. Under its own lock,
+    // which the last holder of a picture takes when it lets go.
+    std::mutex spareMutex;
+    std::unique_ptr<Raster> spare;
 };
 
 NewestPicture& newestPicture() {
@@ -110,9 +136,23 @@ NewestPicture& newestPicture() {
     return *newest;
 }
 
-}  // namespace
+std::unique_ptr<Raster> takeSpare() {
+    NewestPicture& newest = newestPicture();
+    std::lock_guard<std::mutex> guard(newest.spareMutex);
+    return newest.spare ? std::move(newest.spare) : std::make_unique<Raster>();
+}
 
-Raster Screen::compose() {
+// Shared with whoever asks; the last one to let go hands the raster back as the spare.
+std::shared_ptr<const Raster> shareAsPicture(std::unique_ptr<Raster> raster) {
+    return std::shared_ptr<const Raster>(raster.release(), [](const Raster* done) {
+        NewestPicture& newest = newestPicture();
+        std::lock_guard<std::mutex> guard(newest.spareMutex);
+        newest.spare.reset(const_cast<Raster*>(done));
+    });
+}
+
+// Pixels are read outside the window system's lock, each under its window's raster lock.
+void composeInto(Raster& screen) {
     std::vector<Layer> layers;
     Rect screenRect;
     {
@@ -122,12 +162,18 @@ Raster Screen::compose() {
         screenRect = Rect{0, 0, desktop.rect.width(), desktop.rect.height()};
         collectLayers(d, desktop, Point{0, 0}, screenRect, true, layers);
     }
-    // Pixels are read outside the window system's lock, each under its window's raster lock.
-    Raster screen(screenRect.width(), screenRect.height());
-    screen.fill(kDesktopColour);
+    screen.resize(screenRect.width(), screenRect.height());
+    screen.fill(Screen::kDesktopColour);
     for (const Layer& layer : layers) {
         paintLayer(screen, layer);
     }
+}
+
+}  // namespace
+
+Raster Screen::compose() {
+    Raster screen;
+    composeInto(screen);
     return screen;
 }
 
@@ -141,7 +187,9 @@ ScreenPicture Screen::newest(int picturesPerSecond, std::chrono::steady_clock::t
     if (!changed || (newest.picture.raster && now - newest.composedAt < interval)) {
         return newest.picture;
     }
-    newest.picture.raster = std::make_shared<const Raster>(compose());
+    std::unique_ptr<Raster> screen = takeSpare();
+    composeInto(*screen);
+    newest.picture.raster = shareAsPicture(std::move(screen));
     ++newest.picture.number;
     newest.composedAtChange = change;
     newest.composedAt = now;

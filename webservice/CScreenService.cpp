@@ -67,15 +67,8 @@ std::shared_ptr<const std::string> NewestJpeg(int picturesPerSecond) {
         return encoded->jpeg;
     }
     const platform::Raster& raster = *picture.raster;
-    Streamformat::Picture rgb(raster.width(), raster.height(), Streamformat::Rgb{0, 0, 0});
-    std::vector<uint8_t>& pixels = rgb.Pixels();
-    const std::uint8_t* from = raster.data();
-    for (size_t i = 0, count = static_cast<size_t>(raster.width()) * raster.height(); i < count; ++i) {
-        pixels[i * 3] = from[i * 4];
-        pixels[i * 3 + 1] = from[i * 4 + 1];
-        pixels[i * 3 + 2] = from[i * 4 + 2];
-    }
-    const std::vector<uint8_t> bytes = Streamformat::JpegCodec::Encode(rgb, CScreenService::kJpegQuality);
+    const std::vector<uint8_t> bytes = Streamformat::JpegCodec::EncodeRgbx(
+        raster.data(), raster.width(), raster.height(), CScreenService::kJpegQuality);
     if (bytes.empty()) {
         return nullptr;
     }

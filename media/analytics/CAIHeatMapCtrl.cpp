@@ -34,11 +34,14 @@ CAIHeatMapCtrl::CAIHeatMapCtrl(const ComponentContext* context) {
 
 CAIHeatMapCtrl::~CAIHeatMapCtrl() {
     bindings_.Release();
-    // The device client must not call a controller that is gone.
+    // The device client must not call a controller that is gone. After the exit signal there is
+    // nothing left to tear down (and the device client may be gone already).
     TearDownDeviceObject();
     ReplaceMixer(nullptr);
 }
 
+// The device object goes while the device client still runs: at exit the device manager's set
+// may be freed before this controller.
 void CAIHeatMapCtrl::OnLocalFuncExit() {
     TearDownDeviceObject();
     ReplaceMixer(nullptr);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/Windows.h"
 
@@ -36,6 +37,25 @@ class DrawingContextTest : public ::testing::Test {
     std::shared_ptr<Raster> bitmap_;
     std::unique_ptr<DrawingContext> dc_;
 };
+
+TEST(RasterFillTest, EveryPixelOfAnySizeTakesTheColourAndAlpha) {
+    // Sizes whose byte counts are and are not powers of two, and one row or column only.
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 2}, {3, 1}, {1, 7}, {5, 3}, {17, 9}, {64, 64}};
+    for (const auto& [width, height] : sizes) {
+        Raster raster(width, height);
+        raster.fill(kRed, 200);
+        raster.fill(kGreen, 77);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(raster.pixel(x, y), kGreen) << width << "x" << height << " at " << x << "," << y;
+                ASSERT_EQ(raster.alpha(x, y), 77) << width << "x" << height << " at " << x << "," << y;
+            }
+        }
+    }
+    Raster empty;
+    empty.fill(kRed);
+    EXPECT_TRUE(empty.empty());
+}
 
 TEST_F(DrawingContextTest, RectangleOutlinesWithThePenAndFillsWithTheBrush) {
     dc_->selectPen(Pen{PenStyle::Solid, 1, kRed});

@@ -135,6 +135,25 @@ TEST_F(ScreenTest, APictureIsComposedOnlyAfterAChangeAndNotTooOften) {
     EXPECT_EQ(first.raster->pixel(10, 10), kRed);  // a picture handed out stays as it was
 }
 
+TEST_F(ScreenTest, APictureNobodyHoldsIsPaintedOverByTheNextOneWithNothingOfItLeft) {
+    HWND window = painted(kRed, Rect{0, 0, 100, 100});
+    const Clock::time_point start = later();
+    const Raster* firstBuffer = Screen::newest(5, start).raster.get();
+    Windows::move(window, 200, 200, 100, 100, true);
+    drain();
+    // The first picture is still the newest's own while the second one is composed.
+    ScreenPicture second = Screen::newest(5, start + std::chrono::seconds(1));
+    ASSERT_NE(second.raster.get(), firstBuffer);
+    second = ScreenPicture{};
+    Windows::move(window, 400, 100, 100, 100, true);
+    drain();
+    ScreenPicture third = Screen::newest(5, start + std::chrono::seconds(2));
+    EXPECT_EQ(third.raster.get(), firstBuffer) << "the first picture's buffer, let go by all, is used again";
+    EXPECT_EQ(third.raster->pixel(450, 150), kRed);
+    EXPECT_EQ(third.raster->pixel(50, 50), Screen::kDesktopColour);
+    EXPECT_EQ(third.raster->pixel(250, 250), Screen::kDesktopColour);
+}
+
 TEST_F(ScreenTest, PixelsWrittenThroughARasterLockCountAsAChange) {
     HWND window = painted(kRed, Rect{0, 0, 100, 100});
     const Clock::time_point start = later();

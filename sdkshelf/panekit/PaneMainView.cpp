@@ -94,7 +94,10 @@ void PaneMainView::AdjustRect(wpRect* out, const wpRect* in, float dLeft, float 
 
 void PaneMainView::ApplyRect(const wpRect& rect) {
     const bool resized = Width(rect) != Width(rect_) || Height(rect) != Height(rect_);
-    rect_ = rect;
+    {
+        std::lock_guard<std::mutex> lock(rectMutex_);
+        rect_ = rect;
+    }
     root_.Place(rect.left, rect.top, Width(rect), Height(rect));
     if (resized && !layoutCallback_.empty()) {
         wpRect reported = rect_;
@@ -163,6 +166,7 @@ bool PaneMainView::HandleKeyEvent(WinEventArgs* event) {
 
 wpRect* PaneMainView::GetRect(wpRect* out) {
     if (out != nullptr) {
+        std::lock_guard<std::mutex> lock(rectMutex_);
         *out = rect_;
     }
     return out;

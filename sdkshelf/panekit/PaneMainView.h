@@ -3,6 +3,7 @@
 // attached under; it computes the cells of the arrangements and switches into and out of full
 // screen, where its root view moves into a window that covers the screen.
 #include <memory>
+#include <mutex>
 
 #include "sdkshelf/panekit/PaneView.h"
 
@@ -45,6 +46,8 @@ class PaneMainView final : public IMainView {
     HWND host_;
     int viewIdBase_;
     PaneView root_{"root", false};
+    // Changed on the view's thread; read from any (players ask for it on their own threads).
+    mutable std::mutex rectMutex_;
     wpRect rect_{0, 0, 0, 0};
     wpRect windowedRect_{0, 0, 0, 0};
     bool fullScreen_ = false;

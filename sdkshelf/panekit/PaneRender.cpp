@@ -49,10 +49,11 @@ void PaneRender::With(HDC dc, const wpRect* clip, Draw draw) {
         }
         return;
     }
-    if (window_ == nullptr) {
+    const HWND window = window_.load();
+    if (window == nullptr) {
         return;
     }
-    auto own = platform::DrawingContext::forWindow(window_);
+    auto own = platform::DrawingContext::forWindow(window);
     if (own && own->target() != nullptr) {
         PaneCanvas canvas(*own->target(), clip);
         draw(canvas);

@@ -2,6 +2,7 @@
 // The drawing object of a view: draws into the raster behind the device context it is given (the
 // view's window when that is null), clipped and blended as the interface says, and logs every
 // call with its arguments.
+#include <atomic>
 #include <memory>
 
 #include "platform/DrawingContext.h"
@@ -13,7 +14,7 @@ namespace Panekit {
 class PaneRender final : public IWindowRender {
   public:
     PaneRender() = default;
-    void SetDefaultWindow(HWND window) { window_ = window; }
+    void SetDefaultWindow(HWND window) { window_.store(window); }
 
     bool CreateFileSurface(HDC dc, std::shared_ptr<IFileSurface>* out, const char* folder, const char* name,
                            int width, int height) override;
@@ -57,7 +58,8 @@ class PaneRender final : public IWindowRender {
     template <class Draw>
     void With(HDC dc, const wpRect* clip, Draw draw);
 
-    HWND window_ = nullptr;
+    // Set by whoever asks the view for its renderer: the display's thread and players' threads.
+    std::atomic<HWND> window_{nullptr};
 };
 
 }  // namespace Panekit

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/ThreadMessages.h"
+#include "platform/Windows.h"
 #include "sdkshelf/panekit/PaneCallLog.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
@@ -89,6 +91,13 @@ void PaneView::ShowView(bool show) {
 
 void PaneView::Redraw(bool all) {
     PaneCallLog::Add("View.Redraw", all);
+    // A view is painted on its window's thread, where its elements are changed: asked from
+    // another thread (a composing worker), it is only marked, and its own thread paints it next.
+    if (window() != nullptr &&
+        platform::Windows::threadOf(window()) != platform::ThreadMessages::currentThreadId()) {
+        InvalidateFromAnyThread();
+        return;
+    }
     Paint();
 }
 

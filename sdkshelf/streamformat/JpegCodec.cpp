@@ -24,8 +24,17 @@ void TrapError(j_common_ptr info) {
 
 void SilenceMessage(j_common_ptr) {}
 
+// Rows of pixels as the library reads them: `components` bytes a pixel in `colourSpace`.
+struct SourceRows {
+    const unsigned char* pixels;
+    int width;
+    int height;
+    int components;
+    J_COLOR_SPACE colourSpace;
+};
+
 // Kept free of objects with destructors: longjmp may leave it.
-bool EncodeInto(const Picture& picture, int quality, unsigned char** out, unsigned long* outSize) {
+bool EncodeInto(const SourceRows& source, int quality, unsigned char** out, unsigned long* outSize) {
     jpeg_compress_struct info;
     ErrorTrap trap;
     info.err = jpeg_std_error(&trap.manager);
@@ -37,22 +46,36 @@ bool EncodeInto(const Picture& picture, int quality, unsigned char** out, unsign
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, out, outSize);
-    info.image_width = static_cast<JDIMENSION>(picture.Width());
-    info.image_height = static_cast<JDIMENSION>(picture.Height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.image_width = static_cast<JDIMENSION>(source.width);
+    info.image_height = static_cast<JDIMENSION>(source.height);
+    info.input_components = source.components;
+    info.in_color_space = source.colourSpace;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const unsigned char* pixels = picture.Pixels().data();
-    const size_t stride = static_cast<size_t>(picture.Width()) * 3;
+    const size_t stride = static_cast<size_t>(source.width) * static_cast<size_t>(source.components);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels + info.next_scanline * stride);
+        JSAMPROW row = const_cast<JSAMPROW>(source.pixels + info.next_scanline * stride);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
     return true;
+}
+
+std::vector<uint8_t> EncodeRows(const SourceRows& source, int quality) {
+    if (source.pixels == nullptr || source.width <= 0 || source.height <= 0) {
+        return {};
+    }
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    const bool done = EncodeInto(source, quality, &out, &outSize);
+    std::vector<uint8_t> bytes;
+    if (done && out != nullptr) {
+        bytes.assign(out, out + outSize);
+    }
+    std::free(out);
+    return bytes;
 }
 
 bool ReadHeader(jpeg_decompress_struct& info, const uint8_t* data, size_t length) {
@@ -109,18 +132,12 @@ bool DecodeInto(const uint8_t* data, size_t length, unsigned char** pixels, int*
 }  // namespace
 
 std::vector<uint8_t> JpegCodec::Encode(const Picture& picture, int quality) {
-    if (picture.Width() <= 0 || picture.Height() <= 0) {
-        return {};
-    }
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    const bool done = EncodeInto(picture, quality, &out, &outSize);
-    std::vector<uint8_t> bytes;
-    if (done && out != nullptr) {
-        bytes.assign(out, out + outSize);
-    }
-    std::free(out);
-    return bytes;
+    return EncodeRows(SourceRows{picture.Pixels().data(), picture.Width(), picture.Height(), 3, JCS_RGB},
+                      quality);
+}
+
+std::vector<uint8_t> JpegCodec::EncodeRgbx(const uint8_t* pixels, int width, int height, int quality) {
+    return EncodeRows(SourceRows{pixels, width, height, 4, JCS_EXT_RGBX}, quality);
 }
 
 bool JpegCodec::Decode(const uint8_t* data, size_t length, Picture& picture) {

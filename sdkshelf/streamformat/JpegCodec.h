@@ -13,6 +13,9 @@ class JpegCodec {
   public:
     // Empty on failure.
     static std::vector<uint8_t> Encode(const Picture& picture, int quality);
+    // The same from rows of width * 4 bytes, red, green, blue and a fourth byte left out (a
+    // screen raster as it is, without a copy to RGB). Empty on failure.
+    static std::vector<uint8_t> EncodeRgbx(const uint8_t* pixels, int width, int height, int quality);
     // False for data that is not a whole baseline or progressive JPEG picture.
     static bool Decode(const uint8_t* data, size_t length, Picture& picture);
 };

@@ -94,14 +94,16 @@ async function main() {
         assert.ok(id > 0, 'request id ' + id);
         let progress = 0;
         const seen = [];
-        while (progress !== 1000 && progress !== -1 && Date.now() - started < 60000) {
+        // A tenth of the recorded length (longer under a sanitizer, whose launcher is that much slower).
+        const limitMs = 60000 * h.SLOWDOWN;
+        while (progress !== 1000 && progress !== -1 && Date.now() - started < limitMs) {
           progress = await page.call('GetDownoadProgress', { requestID: id });
           seen.push(progress);
           await h.sleep(250);
         }
         const seconds = (Date.now() - started) / 1000;
         console.log('     ten minutes by file: ' + progress + ' per mille after ' + seconds.toFixed(1) + ' s');
-        assert.strictEqual(progress, 1000, 'per mille after 60 s: ' + JSON.stringify(seen.slice(-5)));
+        assert.strictEqual(progress, 1000, 'per mille after ' + limitMs / 1000 + ' s: ' + JSON.stringify(seen.slice(-5)));
         assert.ok(seen.length >= 2, 'progress before the end: ' + JSON.stringify(seen));
         // 600 recorded seconds at 25 frames a second.
         assert.strictEqual(frameCount(path.join(folder, 'ten-minutes.dav')), 15000);

@@ -86,7 +86,13 @@ async function main() {
         fs.writeFileSync(path.join(folder, 'altered.dav'), altered);
         for (const [file, expected] of [[recorded, [1]], [path.join(folder, 'altered.dav'), [1, 3]]]) {
           const from = page.events.length;
-          assert.strictEqual(await page.call('StartVerifyWatermark', { fullPath: file }), true);
+          // The last check ends with its last "WaterMarkPos" and then closes its port: until it has,
+          // a new one is refused, so the page asks again.
+          const startBy = Date.now() + 5000 * h.SLOWDOWN;
+          while (!(await page.call('StartVerifyWatermark', { fullPath: file }))) {
+            assert.ok(Date.now() < startBy, 'the check of ' + file + ' never started');
+            await h.sleep(50);
+          }
           const end = await page.until(() => page.events.slice(from).find((e) => e.event === 'WaterMarkPos' && e.params.status !== 0), 10000, 'the end of the check');
           assert.deepStrictEqual(end.params, { pos: 100, total: 100, status: 1 });
           await h.sleep(100);

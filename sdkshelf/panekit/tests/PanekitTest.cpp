@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,49 @@ TEST_F(PanekitTest, MainViewFillsTheHostAndReportsSizeChanges) {
     EXPECT_EQ(layouts_[0].bottom, 240);
 }
 
+// Players read the main view's rectangle on their own threads while the display lays it out.
+TEST_F(PanekitTest, TheMainViewsRectangleIsReadWholeOnAnotherThreadWhileItChanges) {
+    mainView_->SetRect(0, 0, 320, 240);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            wpRect rect{};
+            mainView_->GetRect(&rect);
+            const bool small = rect.left == 0 && rect.right == 320 && rect.bottom == 240;
+            const bool large = rect.left == 10 && rect.right == 410 && rect.bottom == 300;
+            torn += small || large ? 0 : 1;
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        if (i % 2 == 0) {
+            mainView_->SetRect(0, 0, 320, 240);
+        } else {
+            mainView_->SetRect(10, 0, 400, 300);
+        }
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
+// A player's thread and the display's thread ask a view for its renderer at once and draw with it.
+TEST_F(PanekitTest, AViewsRendererIsAskedForAndDrawnWithOnTwoThreadsAtOnce) {
+    Panekit::IView* video = AttachedView("videoview", 6);
+    video->Place(0, 0, 40, 40);
+    const auto fill = [video](Panekit::wpColor colour) {
+        for (int i = 0; i < 200; ++i) {
+            video->GetRenderer(nullptr)->FillRectangle(nullptr, nullptr, Panekit::wpPoint{0, 0},
+                                                       Panekit::wpPoint{40, 40}, colour);
+        }
+    };
+    std::thread player(fill, Panekit::wpColor{200, 0, 0, 1});
+    fill(Panekit::wpColor{0, 0, 200, 1});
+    player.join();
+    const platform::ColorRef corner = Windows::rasterCopy(video->GetNativeWindow()).pixel(5, 5);
+    EXPECT_TRUE(corner == platform::rgb(200, 0, 0) || corner == platform::rgb(0, 0, 200));
+}
+
 TEST_F(PanekitTest, ElementsAreDrawnInCreationOrderAtTheirPlaces) {
     Panekit::IView* view = AttachedView("buttomview", 1);
     view->Place(10, 20, 100, 80);
@@ -194,6 +238,31 @@ TEST_F(PanekitTest, TextsStayOverWhatOthersDrawIntoTheView) {
     Windows::withRaster(video->GetNativeWindow(),
                         [](platform::Raster& r) { r.fill(platform::rgb(0, 0, 200)); });
     EXPECT_EQ(platform::Screen::compose().pixel(160, 70), platform::rgb(0, 0, 200)) << "the text went";
+}
+
+// A worker that composes a picture asks the view to redraw; the view's own thread paints it,
+// where its elements are changed, and not the worker.
+TEST_F(PanekitTest, ARedrawAskedFromAnotherThreadIsPaintedByTheViewsOwnThread) {
+    Panekit::IView* video = AttachedView("videoview", 4);
+    video->Place(0, 0, 120, 40);
+    struct Painter {
+        std::vector<std::thread::id> threads;
+        bool Draw(int, HDC) {
+            threads.push_back(std::this_thread::get_id());
+            return true;
+        }
+    } painter;
+    video->SetDrawHandler(Panekit::DrawHandler(&painter, &Painter::Draw));
+    Pump();
+    painter.threads.clear();
+    std::thread([video] { video->Redraw(true); }).join();
+    EXPECT_TRUE(painter.threads.empty()) << "the worker painted the view";
+    EXPECT_TRUE(Windows::needsPaint(video->GetNativeWindow()));
+    Pump();
+    EXPECT_EQ(painter.threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+    // On its own thread a redraw paints at once.
+    video->Redraw(true);
+    EXPECT_EQ(painter.threads.size(), 2u);
 }
 
 TEST_F(PanekitTest, InjectedMouseReachesTheEventHandlerWithTheViewIdentifier) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace Streamformat {
 namespace {
 
@@ -18,6 +20,36 @@ TEST(JpegCodecTest, EncodedPictureDecodesWithItsSizeAndColours) {
     EXPECT_EQ(decoded.Height(), 48);
     EXPECT_NEAR(decoded.PixelAt(8, 8).r, 200, 12);
     EXPECT_NEAR(decoded.PixelAt(56, 8).b, 220, 12);
+}
+
+TEST(JpegCodecTest, RgbxRowsEncodeAsTheirColoursWithTheFourthByteLeftOut) {
+    // Left half red, right half blue; the fourth byte differs on each side and must not matter.
+    const int width = 64;
+    const int height = 48;
+    std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &rows[(static_cast<size_t>(y) * width + x) * 4];
+            const bool left = x < width / 2;
+            pixel[0] = left ? 200 : 20;
+            pixel[1] = left ? 30 : 20;
+            pixel[2] = left ? 30 : 220;
+            pixel[3] = left ? 0 : 255;
+        }
+    }
+    const auto jpeg = JpegCodec::EncodeRgbx(rows.data(), width, height, 90);
+    Picture decoded;
+    ASSERT_TRUE(JpegCodec::Decode(jpeg.data(), jpeg.size(), decoded));
+    EXPECT_EQ(decoded.Width(), width);
+    EXPECT_EQ(decoded.Height(), height);
+    const Rgb red = decoded.PixelAt(8, 8);
+    const Rgb blue = decoded.PixelAt(56, 40);
+    EXPECT_NEAR(red.r, 200, 12);
+    EXPECT_NEAR(red.b, 30, 12);
+    EXPECT_NEAR(blue.r, 20, 12);
+    EXPECT_NEAR(blue.b, 220, 12);
+    EXPECT_TRUE(JpegCodec::EncodeRgbx(nullptr, width, height, 90).empty());
+    EXPECT_TRUE(JpegCodec::EncodeRgbx(rows.data(), 0, height, 90).empty());
 }
 
 TEST(JpegCodecTest, DamagedDataIsAFailedResult) {

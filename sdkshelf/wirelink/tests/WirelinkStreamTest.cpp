@@ -124,7 +124,9 @@ TEST_F(WirelinkStreamTest, OnScreenDisplayTextsFollowTheFramesOfTheirEncoding) {
         ASSERT_GT(play, 0);
         Sink sink;
         ASSERT_EQ(WIRELINK_SetRealDataCallBack(play, &Sink::OnData, &sink), 1);
-        ASSERT_TRUE(sink.WaitFor(4));
+        // Display items come once a second (50 frames): the first ones may have gone out before the
+        // callback was set, so a second and a bit of the stream is taken.
+        ASSERT_TRUE(sink.WaitFor(c.recordType == 13 ? 4 : 2 * 50 + 4));
         EXPECT_EQ(WIRELINK_StopRealPlay(play), 1);
         int videos = 0;
         int texts = 0;

@@ -5,7 +5,7 @@ const fs = require('fs');
 const http = require('http');
 const os = require('os');
 const path = require('path');
-const { tell, cleanups, skip, startPushport, runChecks } = require('./harness');
+const { tell, cleanups, skip, startPushport, runChecks, SLOWDOWN } = require('./harness');
 
 const CHROMIUM = process.env.PP_CHROMIUM || '/usr/bin/chromium';
 const PAGE_DIR = path.resolve(__dirname, '../../../examples/page');
@@ -57,6 +57,19 @@ async function launchChromium(chromium) {
   return { browser, close };
 }
 
+// Against a slower (sanitized) launcher a browser test's waits are as much longer as the
+// harness's own: the page's (through its "slowdown" query) and the test's on the page.
+function scaleWaits(page) {
+  if (SLOWDOWN === 1) { return page; }
+  const scaled = (options) => (options && options.timeout ? Object.assign({}, options, { timeout: options.timeout * SLOWDOWN }) : options);
+  const waitForSelector = page.waitForSelector.bind(page);
+  page.waitForSelector = (selector, options) => waitForSelector(selector, scaled(options));
+  const waitForFunction = page.waitForFunction.bind(page);
+  page.waitForFunction = (test, arg, options) => waitForFunction(test, arg, scaled(options));
+  page.setDefaultTimeout(30000 * SLOWDOWN);
+  return page;
+}
+
 // A browser test's run: the launcher from `out` (started with options.service), the example page
 // served, a fresh Chromium and one page of it. `checksFor({ page, url, service })` gives the named
 // checks; `url` opens the example page on the launcher's port, options.query appended. Everything
@@ -72,8 +85,9 @@ async function runPageChecks(out, chromium, options, checksFor) {
       let chromiumRun;
       try {
         chromiumRun = await launchChromium(chromium);
-        const page = await chromiumRun.browser.newPage();
-        const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + query;
+        const page = scaleWaits(await chromiumRun.browser.newPage());
+        const slowdown = SLOWDOWN === 1 ? '' : '&slowdown=' + SLOWDOWN;
+        const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + slowdown + query;
         ok = await runChecks(await checksFor({ page, url, service }));
       } finally {
         if (chromiumRun) { await chromiumRun.close(); }
