@@ -349,9 +349,6 @@ void CMultiVideoDisplay::CreateWindow(int nodeIndex) {
     window.leftText = NewElement(window.toolbarView, "TextEle", 255, 255, 255, 1);
     window.rightText = NewElement(window.toolbarView, "TextEle", 255, 255, 255, 1);
 
-    for (int id : {b + 1, b, b + 2, b + 3}) {
-        viewMap_[id] = nodeIndex;
-    }
     windowIdMap_[{nodeIndex, 0}] = b + 1;
     windowIdMap_[{nodeIndex, 1}] = b + 2;
     streamInfoTasks_[b + 1] = std::make_unique<CTrafficInfoShowTask>(
@@ -359,11 +356,22 @@ void CMultiVideoDisplay::CreateWindow(int nodeIndex) {
             return ShowStreamInfoNow(windowId, name, channel, kbps, width, height, streamType);
         });
     idCounter_ = b + 3;
+    // Published whole: a player that finds the window finds its views made.
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    for (int id : {b + 1, b, b + 2, b + 3}) {
+        viewMap_[id] = nodeIndex;
+    }
     windows_.push_back(window);
 }
 
 void CMultiVideoDisplay::DestroyWindows() {
-    for (DisplayWindow& window : windows_) {
+    std::vector<DisplayWindow> windows;
+    {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        windows.swap(windows_);
+        viewMap_.clear();
+    }
+    for (DisplayWindow& window : windows) {
         for (Panekit::IButton*& button : window.buttons) {
             PanekitLibrary::DestroyImageButton(context_, button);
             button = nullptr;
@@ -373,7 +381,6 @@ void CMultiVideoDisplay::DestroyWindows() {
             PanekitLibrary::DestroyView(context_, view);
         }
     }
-    windows_.clear();
     for (Panekit::IButton* button : retiredButtons_) {
         PanekitLibrary::DestroyImageButton(context_, button);
     }
@@ -415,6 +422,17 @@ Panekit::IView* CMultiVideoDisplay::VideoOrPipView(int windowId) {
     return nullptr;
 }
 
+bool CMultiVideoDisplay::ViewsOfIdentifier(int identifier, WindowViews* out) {
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    const DisplayWindow* window = WindowOfIdentifier(identifier);
+    if (window == nullptr) {
+        return false;
+    }
+    *out = WindowViews{window->videoView, window->pipView, window->transView, window->windowId,
+                       window->pipWindowId};
+    return true;
+}
+
 Panekit::IView* CMultiVideoDisplay::GetWindowView(int windowId) {
     return VideoOrPipView(windowId);
 }
@@ -443,11 +461,11 @@ HWND CMultiVideoDisplay::GetTransWindowHandle(int identifier) {
 }
 
 Panekit::IWindowRender* CMultiVideoDisplay::GetWindowRenderer(int identifier, HDC context) {
-    DisplayWindow* window = WindowOfIdentifier(identifier);
-    if (window == nullptr) {
+    WindowViews views;
+    if (!ViewsOfIdentifier(identifier, &views)) {
         return nullptr;
     }
-    Panekit::IView* view = window->transView != nullptr ? window->transView : window->videoView;
+    Panekit::IView* view = views.transView != nullptr ? views.transView : views.videoView;
     return view == nullptr ? nullptr : view->GetRenderer(context);
 }
 
@@ -476,7 +494,13 @@ wpRect CMultiVideoDisplay::GetWindowCellRect(int identifier) {
 
 wpRect CMultiVideoDisplay::GetWindowDisplayRect(int windowId) {
     wpRect rect{0, 0, 0, 0};
-    Panekit::IView* view = VideoOrPipView(windowId);
+    WindowViews views;
+    if (!ViewsOfIdentifier(windowId, &views)) {
+        return rect;
+    }
+    Panekit::IView* view = windowId == views.windowId      ? views.videoView
+                           : windowId == views.pipWindowId ? views.pipView
+                                                           : nullptr;
     if (view != nullptr) {
         view->GetClientRect(&rect);
     }

@@ -3,9 +3,11 @@
 // root's main view, their layout, selection, full screen and input, the tool bar of image buttons
 // on each window, and the prompts, pictures and picture-in-picture windows in them. Fills most
 // slots of IMultiNodeDisplayMgrSet and the sets IPromptDisplaySet, ISusWindowCtrlSet and
-// IPipWinCtrlSet. Component thread; takes no locks (its signals lock themselves).
+// IPipWinCtrlSet. Component thread, but for GetWindowDisplayRect and GetWindowRenderer, which
+// players call on their own threads: those read the window table under its lock.
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,6 +184,16 @@ class CMultiVideoDisplay : public Foundation::IWinEventHandler {
     DisplayWindow* WindowOfNode(int nodeIndex);
     // The video view for a window id of view index 0, the PiP view for view index 1, else null.
     Panekit::IView* VideoOrPipView(int windowId);
+    // The views of the window that owns `identifier`, copied under the table's lock for lookups
+    // on players' threads; false when no window owns it.
+    struct WindowViews {
+        Panekit::IView* videoView = nullptr;
+        Panekit::IView* pipView = nullptr;
+        Panekit::IView* transView = nullptr;
+        int windowId = 0;
+        int pipWindowId = 0;
+    };
+    bool ViewsOfIdentifier(int identifier, WindowViews* out);
     DisplayWindow* SelectedWindow();
 
     // Layout.
@@ -226,6 +238,9 @@ class CMultiVideoDisplay : public Foundation::IWinEventHandler {
     }
 
     ComponentContext context_{};
+    // The window table. Only the component thread changes it, under tableMutex_; players' threads
+    // read it under the same lock. Nothing is called out to while it is held.
+    std::mutex tableMutex_;
     std::map<int, int> viewMap_;
     std::vector<DisplayWindow> windows_;
     std::map<std::pair<int, int>, int> windowIdMap_;

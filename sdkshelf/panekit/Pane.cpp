@@ -130,8 +130,9 @@ bool Pane::AttachUnder(HWND parent, int identifier) {
     spec.className = kClassName;
     spec.style = platform::WS_CHILD | platform::WS_VISIBLE;
     spec.parent = parent;
-    spec.x = Truncated(rect_.left);
-    spec.y = Truncated(rect_.top);
+    const wpRect placed = rect();
+    spec.x = Truncated(placed.left);
+    spec.y = Truncated(placed.top);
     spec.width = Width();
     spec.height = Height();
     window_ = platform::Windows::create(spec);
@@ -144,15 +145,20 @@ bool Pane::AttachUnder(HWND parent, int identifier) {
 }
 
 int Pane::Width() const {
-    return Truncated(std::fabs(rect_.right - rect_.left));
+    const wpRect r = rect();
+    return Truncated(std::fabs(r.right - r.left));
 }
 
 int Pane::Height() const {
-    return Truncated(std::fabs(rect_.bottom - rect_.top));
+    const wpRect r = rect();
+    return Truncated(std::fabs(r.bottom - r.top));
 }
 
 void Pane::PlaceAt(float x, float y, float w, float h) {
-    rect_ = wpRect{x, y, x + std::fabs(w), y + std::fabs(h)};
+    {
+        std::lock_guard<std::mutex> lock(rectMutex_);
+        rect_ = wpRect{x, y, x + std::fabs(w), y + std::fabs(h)};
+    }
     if (window_ == nullptr) {
         return;
     }

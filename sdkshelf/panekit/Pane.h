@@ -3,6 +3,7 @@
 // the layout item through which callers attach it, and the translation of the window's mouse and
 // key messages into window-event records.
 #include <cstdint>
+#include <mutex>
 
 #include "platform/DrawingContext.h"
 #include "platform/Windows.h"
@@ -39,7 +40,11 @@ class Pane {
     HWND window() const { return window_; }
     int identifier() const { return identifier_; }
     LayoutNode& layoutNode() { return layoutNode_; }
-    const wpRect& rect() const { return rect_; }
+    // A copy: players' threads read a view's rectangle while the view's thread places it.
+    wpRect rect() const {
+        std::lock_guard<std::mutex> lock(rectMutex_);
+        return rect_;
+    }
 
     // Makes (or moves) the pane's window under `parent`; false when the parent has no window.
     bool AttachUnder(HWND parent, int identifier);
@@ -77,6 +82,7 @@ class Pane {
 
     HWND window_ = nullptr;
     int identifier_ = 0;
+    mutable std::mutex rectMutex_;
     wpRect rect_{0, 0, 0, 0};
     LayoutNode layoutNode_{*this};
     PaneMainView* mainView_ = nullptr;

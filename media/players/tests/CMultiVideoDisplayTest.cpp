@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "media/core/IWinEventHandler.h"
 #include "media/players/tests/DisplayHost.h"
@@ -104,6 +107,51 @@ TEST_F(CMultiVideoDisplayTest, WithoutTransparentViewsTheRendererIsTheVideoViews
     EXPECT_EQ(display_->GetTransWindowHandle(w.windowId), nullptr);
     EXPECT_EQ(display_->GetWindowRenderer(w.toolbarViewId, nullptr), w.videoView->GetRenderer(nullptr));
     EXPECT_EQ(display_->GetWindowRenderer(999, nullptr), nullptr);
+}
+
+// Players ask for a window's rectangle and renderer on their own threads (the fisheye's second
+// region, the overlays) while the display makes its windows and lays them out on its own.
+TEST_F(CMultiVideoDisplayTest, PlayersLookUpWindowsOnTheirThreadsWhileTheDisplayMakesThem) {
+    struct Seen {
+        wpRect rect{0, 0, 0, 0};
+        Panekit::IWindowRender* renderer = nullptr;
+    };
+    constexpr int kIdentifiers = 64;
+    std::array<Seen, kIdentifiers> seen{};
+    std::atomic<bool> built{false};
+    // The display's own methods: the slots of its set are filled as the display is created.
+    std::thread player([&] {
+        // One pass more once the windows are built, so the last one sees them all.
+        bool last = false;
+        do {
+            last = built.load();
+            for (int id = 0; id < kIdentifiers; ++id) {
+                seen[static_cast<size_t>(id)] = {Display().GetWindowDisplayRect(id),
+                                                 Display().GetWindowRenderer(id, nullptr)};
+            }
+        } while (!last);
+    });
+    CreateDisplay(4);
+    for (int mode : {1, 2, 0}) {
+        Json::Value params;
+        params["mode"] = mode;
+        params["width"] = 4;
+        params["height"] = 3;
+        Call("SetAllVideoDisplayRadio", params);
+    }
+    built = true;
+    player.join();
+
+    for (int node = 0; node < 4; ++node) {
+        const Avcore::DisplayWindow& w = Window(node);
+        ASSERT_LT(w.toolbarViewId, kIdentifiers);
+        const Seen& video = seen[static_cast<size_t>(w.windowId)];
+        EXPECT_GT(video.rect.right, 0) << "node " << node;
+        ExpectRect(video.rect, 0, 0, display_->GetWindowDisplayRect(w.windowId).right,
+                   display_->GetWindowDisplayRect(w.windowId).bottom, "node " + std::to_string(node));
+        EXPECT_EQ(video.renderer, w.transView->GetRenderer(nullptr)) << "node " << node;
+        EXPECT_EQ(seen[static_cast<size_t>(w.toolbarViewId)].rect.right, 0) << "node " << node;
+    }
 }
 
 TEST_F(CMultiVideoDisplayTest, AUserDisplayWithoutWindowsHasNoSelection) {
