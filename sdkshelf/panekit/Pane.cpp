@@ -224,6 +224,9 @@ std::intptr_t Pane::HandleMessage(std::uint32_t message, std::intptr_t wParam, s
         platform::Windows::validate(window_);
         return 0;
     }
+    if (message == platform::WM_ERASEBKGND && ErasesToNothing()) {
+        return 1;
+    }
     if (message == platform::WM_KEYDOWN) {
         ForwardKey(static_cast<std::uint16_t>(wParam));
         return 0;

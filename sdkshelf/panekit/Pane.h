@@ -71,6 +71,10 @@ class Pane {
     virtual bool KeepsDrags() const { return false; }
     // False for a window whose picture another library draws: a repaint leaves it as it is.
     virtual bool ClearsBeforePaint() const { return true; }
+    // True for a window that shows only what is painted into it (a transparent view, a view's
+    // overlay layer): an erase leaves its picture for the paint that follows, instead of filling
+    // it with the class's opaque background, which would show until that paint came.
+    virtual bool ErasesToNothing() const { return false; }
     // The record of an event at (x, y) of the pane.
     WinEventArgs MakeEvent(int kind, int x, int y) const;
     int Width() const;

@@ -15,6 +15,8 @@ class PaneOverlayLayer final : public Pane {
   protected:
     void PaintContent(platform::DrawingContext& dc) override;
     bool OnMouse(WinEventArgs& event) override;
+    // The layer lies over its view: it has no background of its own.
+    bool ErasesToNothing() const override { return true; }
 
   private:
     PaneView& owner_;

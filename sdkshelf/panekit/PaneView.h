@@ -66,6 +66,8 @@ class PaneView final : public Pane, public IView {
     bool KeepsDrags() const override { return true; }
     // The play library shows the fisheye second region in an "ofplayview".
     bool ClearsBeforePaint() const override { return kind_ != "ofplayview"; }
+    // A transparent view's background is what lies under it.
+    bool ErasesToNothing() const override { return transparent_; }
 
   private:
     bool HasOverlay() const;

@@ -860,4 +860,58 @@ TEST_F(PanekitTest, APlayViewKeepsWhatThePlayLibraryDrewOverARepaint) {
     }
 }
 
+// A keyed map over a video, as the crowd map is: white, its key colour, with one hot cell. The
+// view is keyed and made fully see-through in either order, and each change repaints it later;
+// until that paint, what shows is its last picture, never the opaque background an erase of a
+// plain window would give, so white stays see-through whichever setting came last.
+TEST_F(PanekitTest, AKeyedViewStaysSeeThroughWhicheverTransparencyComesLast) {
+    constexpr std::uint32_t kWhite = 0xFFFFFF;
+    const platform::ColorRef videoBlue = platform::rgb(0, 0, 200);
+    const platform::ColorRef hot = platform::rgb(250, 30, 0);
+    struct Order {
+        const char* name;
+        int firstMode;
+        int lastMode;
+    };
+    const Order orders[] = {{"alpha, then the key", 2, 1}, {"the key, then alpha", 1, 2}};
+    int id = 11;
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        Panekit::IView* video = AttachedView("videoview", id);
+        video->Place(0, 0, 100, 50);
+        Windows::withRaster(video->GetNativeWindow(), [&](platform::Raster& r) { r.fill(videoBlue); });
+        Panekit::IView* trans = Panekit().createTransView();
+        views_.push_back(trans);
+        ASSERT_TRUE(trans->GetLayoutItem()->Attach(video->GetLayoutItem(), 4, id + 1));
+        id += 2;
+        trans->FollowParent();
+        Panekit::IElement* image = trans->CreateElement("ImageShape");
+        ASSERT_NE(image, nullptr);
+        image->Place(0, 0, 100, 50);
+        image->Show(true);
+        // 4 x 2 cells, bottom-up rows: the top-left cell hot, the others white.
+        std::vector<unsigned char> rows(4 * 3 * 2, 0xFF);
+        rows[12 + 0] = platform::blueOf(hot);
+        rows[12 + 1] = platform::greenOf(hot);
+        rows[12 + 2] = platform::redOf(hot);
+        ASSERT_TRUE(image->SetPicture(rows.data(), 4, 2, 24, ".bmp", trans->GetNativeWindow()));
+        ASSERT_TRUE(trans->SetTransparency(1, kWhite, 0));
+        trans->Redraw(true);
+        const int hotX = 100 + 10, hotY = 50 + 10, emptyX = 100 + 80, emptyY = 50 + 40;
+        ASSERT_EQ(platform::Screen::compose().pixel(hotX, hotY), hot) << "the hot cell over the video";
+        for (int mode : {order.firstMode, order.lastMode}) {
+            ASSERT_TRUE(trans->SetTransparency(mode, kWhite, 0));
+            EXPECT_EQ(platform::Screen::compose().pixel(emptyX, emptyY), videoBlue)
+                << "before the repaint after mode " << mode;
+            trans->Redraw(true);
+            EXPECT_EQ(platform::Screen::compose().pixel(emptyX, emptyY), videoBlue)
+                << "after the repaint in mode " << mode;
+        }
+        const platform::Raster screen = platform::Screen::compose();
+        EXPECT_EQ(screen.pixel(hotX, hotY), order.lastMode == 1 ? hot : videoBlue) << "the last setting holds";
+        trans->ShowView(false);
+        video->ShowView(false);
+    }
+}
+
 }  // namespace
