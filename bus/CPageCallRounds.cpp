@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "framework/CHeapTask.h"
+#include "platform/KeptForTheProcess.h"
 #include "platform/SendRound.h"
 #include "platform/ThreadMessages.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 // One page's queue; every field is guarded by the rounds' mutex.
 class CPageCallRounds::Page {
@@ -43,25 +40,17 @@ class CRoundsTask final : public Foundation::CHeapTask {
 
 CPageCallRounds& CPageCallRounds::Shared() {
     // Never destroyed: a network thread may queue a call while the process ends.
-    static CPageCallRounds* shared = [] {
-        auto* rounds = new CPageCallRounds(
-            [] {
-                auto* task = new CRoundsTask(Shared());
-                if (platform::ThreadMessages::post(platform::ThreadMessages::mainThreadId(), kRunTaskMessage, 0,
-                                                   reinterpret_cast<std::intptr_t>(task))) {
-                    return true;
-                }
-                task->Release();
-                return false;
-            },
-            [] { return platform::ThreadMessages::currentThreadHasPostedWaiting(); });
-#if defined(__SANITIZE_ADDRESS__)
-        // Kept for the whole process on purpose: once a host unloads this library, its pointer to
-        // the rounds is gone, and the leak check would take them (and their queues) for a leak.
-        __lsan_ignore_object(rounds);
-#endif
-        return rounds;
-    }();
+    static CPageCallRounds* shared = platform::KeptForTheProcess(new CPageCallRounds(
+        [] {
+            auto* task = new CRoundsTask(Shared());
+            if (platform::ThreadMessages::post(platform::ThreadMessages::mainThreadId(), kRunTaskMessage, 0,
+                                               reinterpret_cast<std::intptr_t>(task))) {
+                return true;
+            }
+            task->Release();
+            return false;
+        },
+        [] { return platform::ThreadMessages::currentThreadHasPostedWaiting(); }));
     return *shared;
 }
 

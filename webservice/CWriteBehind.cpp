@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/KeptForTheProcess.h"
 #include "platform/Processors.h"
 #include "platform/ShortTimeSlices.h"
 #include "platform/WatchForChange.h"
@@ -11,7 +12,7 @@ namespace HttpServer {
 
 CWriteBehind& CWriteBehind::Shared() {
     // Never destroyed: a queue may hand a write over while the process ends.
-    static CWriteBehind* shared = new CWriteBehind();
+    static CWriteBehind* shared = platform::KeptForTheProcess(new CWriteBehind());
     return *shared;
 }
 

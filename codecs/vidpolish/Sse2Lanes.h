@@ -9,9 +9,6 @@ namespace Vidpolish::Sse2Lanes {
 
 #define VIDPOLISH_LANE_HELPER inline __attribute__((always_inline))
 
-VIDPOLISH_LANE_HELPER __m128i Zero() {
-    return _mm_setzero_si128();
-}
 VIDPOLISH_LANE_HELPER __m128i Load8(const uint8_t* p) {
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
