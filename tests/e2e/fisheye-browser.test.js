@@ -135,8 +135,11 @@ async function main() {
         await page.selectOption('#fe-camera-index', '3');
         await press('fe-camera-set');
         await waitForMark('SetFisheyeParams');
-        const box = fisheye.sceneBox(await h.screenPicture(service.port), await videoArea());
-        if (!box) { throw new Error('no picture in the video area'); }
+        // The camera's new layout redraws the window: wait for its picture rather than take the first one.
+        const area = await videoArea();
+        const shown = await h.waitForScreen(service.port, (s) => fisheye.sceneBox(s, area) !== null, 10000);
+        if (shown.error) { throw new Error(shown.error + ': no picture in the video area'); }
+        const box = fisheye.sceneBox(shown, area);
         const x = Math.round(box.left + box.width / 4);
         const y = Math.round(box.top + box.height * 3 / 4);
         const input = (type, px, py) => h.screenInput(service.port, { type, button: 'left', x: px, y: py });

@@ -5,7 +5,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('./lib/harness');
-const { openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard } = require('./lib/live');
 const { mouse, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
 
 let WebSocket;
@@ -46,7 +46,7 @@ async function main() {
         const deviceId = await loginDevice(page);
         const player = await connectLive(page, deviceId);
         await page.until(firstPictureShown(page.events), 10000, 'the first picture');
-        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
+        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300, sourceSizeHeard(page.events));
       }],
       ['the keep time and the keep region of the window', async () => {
         assert.strictEqual(await page.call('SetKeepRegionTime', { time: 0, nViewIndex: 0 }), false);

@@ -5,7 +5,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('./lib/harness');
-const { DEVICE } = require('./lib/live');
+const { DEVICE, sourceSizeHeard } = require('./lib/live');
 const { ShapePage, YELLOW, GRID, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 let WebSocket;
@@ -71,7 +71,7 @@ async function main() {
         assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
         await page.until(() => (page.events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined),
                          10000, 'the first picture');
-        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
+        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300, sourceSizeHeard(page.events));
       }],
       ['a lane set with two lanes of boundaries from data', async () => {
         container = await page.call('CreateVideoAnalyseContainer', {});

@@ -10,6 +10,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { ShapePage, mouse, drag, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
+const { sourceSizeHeard } = require('./lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -77,7 +78,7 @@ async function main() {
         assert.strictEqual(await page.call('LoginDeviceEx', { ip: DEVICE_IP, port: 37777, username: 'admin',
                                                              password: 'admin123', specCap: 0 }), 0);
         assert.strictEqual(await page.call('ConnectRealVideo', { channel: 0, stream: 0 }), true);
-        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
+        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300, sourceSizeHeard(page.events));
         // Letterboxed at 16 : 9.
         assert.ok(Math.abs(rect.width / rect.height - 16 / 9) < 0.1, 'the picture at ' + JSON.stringify(rect));
       }],

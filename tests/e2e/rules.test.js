@@ -6,7 +6,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard } = require('./lib/live');
 const { ShapePage, mouse, drag, YELLOW, stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 let WebSocket;
@@ -52,7 +52,7 @@ async function main() {
         deviceId = await loginDevice(page);
         player = await connectLive(page, deviceId);
         await page.until(firstPictureShown(page.events), 10000, 'the first picture');
-        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
+        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300, sourceSizeHeard(page.events));
       }],
       ['a container for the selected window and a rectangle waiting to be drawn, its tip mid-window', async () => {
         container = await page.call('CreateVideoAnalyseContainer', {});

@@ -6,7 +6,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('./lib/harness');
-const { openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard } = require('./lib/live');
 const { mouse, drag, YELLOW, stablePictureRect } = require('./lib/rules');
 const { BLUE, lineShare, engineGrid, crossingLine } = require('./lib/analysis-rules');
 
@@ -38,7 +38,7 @@ async function main() {
         const deviceId = await loginDevice(page);
         await connectLive(page, deviceId);
         await page.until(firstPictureShown(page.events), 10000, 'the first picture');
-        picture = await stablePictureRect(port, { left: WINDOW.left, top: WINDOW.top, width: WINDOW.width, height: WINDOW.height }, 300);
+        picture = await stablePictureRect(port, { left: WINDOW.left, top: WINDOW.top, width: WINDOW.width, height: WINDOW.height }, 300, sourceSizeHeard(page.events));
       }],
       ['configuration on through the display mode, with the engine loaded', async () => {
         assert.strictEqual(await page.call('SetModuleMode', { nMode: 2 }), true);

@@ -5,7 +5,7 @@
 'use strict';
 const assert = require('assert');
 const h = require('./lib/harness');
-const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown } = require('./lib/live');
+const { CHANNEL_COLOURS, openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard } = require('./lib/live');
 const { ShapePage, click, stablePictureRect, toGrid, assertGridNear } = require('./lib/rules');
 
 let WebSocket;
@@ -54,7 +54,7 @@ async function main() {
         const deviceId = await loginDevice(page);
         const player = await connectLive(page, deviceId);
         await page.until(firstPictureShown(page.events), 10000, 'the first picture');
-        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300);
+        rect = await stablePictureRect(port, { left: VIDEO.left, top: PAGE_TOP + VIDEO.top, width: VIDEO.width, height: VIDEO.height }, 300, sourceSizeHeard(page.events));
       }],
       ['an up/down line set; a line without a side is refused', async () => {
         container = await page.call('CreateVideoAnalyseContainer', {});

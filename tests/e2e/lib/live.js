@@ -38,6 +38,12 @@ function firstPictureShown(events) {
   return () => (events.some((e) => e.event === 'RealTimeVideoStateChanged' && e.params.state === 1) ? true : undefined);
 }
 
+// Whether the page has heard the size of a live source ("ResolutionChange"): the window takes the
+// source's aspect from it.
+function sourceSizeHeard(events) {
+  return () => events.some((e) => e.event === 'ResolutionChange');
+}
+
 // The share of sample points of window `node` of a 2 x 2 grid laid over `area` (screen pixels:
 // left, top, width, height) whose colour is near `colour`. The text and the moving bar of the
 // frames cover the rest.
@@ -104,5 +110,5 @@ function lineShare(screen, win, colour) {
   return hits / all;
 }
 
-module.exports = { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown, shareOfColour,
+module.exports = { CHANNEL_COLOURS, DEVICE, openOneWindow, loginDevice, connectLive, firstPictureShown, sourceSizeHeard, shareOfColour,
                    waitForChannelPictures, findWindow, nearAround, lineShare };

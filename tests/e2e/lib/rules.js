@@ -47,15 +47,17 @@ function pictureRect(screen, area) {
   return { left, top, width: right - left + 1, height: bottom - top + 1 };
 }
 
-// The window takes the source's aspect a while after its first pictures: the picture's rectangle
-// once it has stayed where it is for a second.
-async function stablePictureRect(port, area, minWidth) {
+// The window takes the source's aspect once the player has reported the source's size, which it
+// learns on its once-a-second stream check: the picture's rectangle once that report is heard
+// (`sourceSizeKnown`, where the caller hears the page's events) and the picture has stayed where
+// it is for a second after it.
+async function stablePictureRect(port, area, minWidth, sourceSizeKnown = () => true) {
   let previous = '';
   let since = Date.now();
   const screen = await h.waitForScreen(port, (s) => {
-    const rect = JSON.stringify(pictureRect(s, area));
+    const rect = sourceSizeKnown() ? JSON.stringify(pictureRect(s, area)) : '';
     if (rect !== previous) { previous = rect; since = Date.now(); }
-    return Date.now() - since > 1000 && pictureRect(s, area).width >= minWidth;
+    return rect !== '' && Date.now() - since > 1000 && pictureRect(s, area).width >= minWidth;
   }, 15000);
   assert.ok(!screen.error, screen.error + ': the picture at ' + previous);
   return pictureRect(screen, area);
