@@ -10,7 +10,7 @@
 const assert = require('assert');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, videoAreaInView } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView, pageHeardEvent } = require('./lib/page');
 const { stablePictureRect, toGrid, assertGridNear, outlineShare } = require('./lib/rules');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
@@ -38,6 +38,8 @@ async function main() {
         await page.click('.device .channel[data-channel="0"]');
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
         box = await videoAreaInView(page, explain);
+        // The window takes the source's aspect once the source's size is reported.
+        await pageHeardEvent(page, 'ResolutionChange', explain);
         rect = await stablePictureRect(service.port, { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height }, 150);
       }],
       ['the panel makes a container for the selected window and a rectangle to draw', async () => {

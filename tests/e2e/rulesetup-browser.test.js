@@ -5,7 +5,7 @@
 'use strict';
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, videoAreaInView } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView, pageHeardEvent } = require('./lib/page');
 const { YELLOW, stablePictureRect } = require('./lib/rules');
 const { BLUE, lineShare, engineGrid, crossingLine } = require('./lib/analysis-rules');
 
@@ -38,6 +38,8 @@ async function main() {
         await page.click('.device .channel[data-channel="0"]');
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
         box = await videoAreaInView(page, explain);
+        // The window takes the source's aspect once the source's size is reported.
+        await pageHeardEvent(page, 'ResolutionChange', explain);
         rect = await stablePictureRect(service.port, { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height }, 150);
         const left = rect.left - box.left;
         const top = rect.top - PAGE_TOP - box.top;
