@@ -600,6 +600,9 @@ class LineFetcher {
     long fetched_ = 0;
 };
 
+// A last round of at most this many block rows goes block by block.
+constexpr int kFewestLanes = 5;
+
 // Block rows first .. first + count - 1 of the plane, block by block in raster order, as the reference.
 void DeringBlockRowsSse2(const Plane& plane, const int8_t* qp, int qpStride, int shift, int first, int count) {
     const int blockColumns = BlockCount(plane.width);
@@ -614,8 +617,16 @@ void DeringBlockRowsSse2(const Plane& plane, const int8_t* qp, int qpStride, int
 
 VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
     const int blockColumns = BlockCount(plane.width);
-    const int blockRows = BlockCount(plane.height);
-    if (blockColumns == 0 || blockRows == 0) {
+    // A last round of a few block rows costs about a round's wavefronts and columns, however few
+    // blocks it has: those rows go block by block afterwards instead.
+    const int allRows = BlockCount(plane.height);
+    const int tail = allRows % kLanes <= kFewestLanes ? allRows % kLanes : 0;
+    const int blockRows = allRows - tail;
+    if (blockColumns == 0 || allRows == 0) {
+        return;
+    }
+    if (blockRows == 0) {
+        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, tail);
         return;
     }
     const int roundWidth = std::max(8 * blockColumns + 16, kShortestRound);
@@ -638,7 +649,7 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
     } catch (const std::bad_alloc&) {
         // Without room for the pipeline the blocks go one by one, to the same bytes; nothing is thrown
         // to the caller.
-        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, blockRows);
+        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, allRows);
         return;
     }
     for (int g = 0; g < blockRows; ++g) {
@@ -656,7 +667,12 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
     // rows of a round are fetched into the cache while the round before runs (the first round's at
     // once), an even share per wavefront.
     LineFetcher fetcher(plane, 8, 8 * blockRows + 10, 8 * blockColumns + 10);
+    // Lines fetched by wavefront k: 2 rows and a round more than the rounds begun by then.
     const long linesPerRound = long(8 * kLanes) * fetcher.LinesPerRow();
+    long fetchTo = 2 * fetcher.LinesPerRow() + linesPerRound;
+    const long linesPerFront = linesPerRound / roundFronts;
+    const long spareLines = linesPerRound % roundFronts;
+    long spare = 0;  // spareLines * k mod roundFronts
     // Wavefront k reads columns up to 8 k + 33 and leaves everything left of 8 k + 17 final.
     int movedIn = 0;
     int movedOut = 0;
@@ -666,7 +682,13 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
         out.Advance(roundWidth);
     };
     for (int k = 0; k < fronts; ++k) {
-        fetcher.FetchTo(2 * fetcher.LinesPerRow() + linesPerRound * (k + roundFronts) / roundFronts);
+        fetcher.FetchTo(fetchTo);
+        fetchTo += linesPerFront;
+        spare += spareLines;
+        if (spare >= roundFronts) {
+            spare -= roundFronts;
+            ++fetchTo;
+        }
         while (movedOut < movedIn && kChunk * movedOut + kChunk - 1 <= 8 * k + 8) {
             moveOut();
         }
@@ -679,6 +701,7 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
     while (movedOut < movedIn) {
         moveOut();
     }
+    DeringBlockRowsSse2(plane, qp, qpStride, shift, blockRows, tail);
 }
 
 void DeringPlaneBlocksSse2(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
