@@ -331,14 +331,9 @@ VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chu
     const ptrdiff_t stride = p.stride;
     uint16_t* const cells = p.cells;
     auto loadRow = [&](const uint64_t (&columns)[2][kLanes], int lane, int r) VIDPOLISH_WAVE_LAMBDA {
-        const uint64_t first = columns[0][lane];
+        // As the stores out: a masked load of no columns reads nothing (and does not fault).
         const uint64_t second = columns[1][lane];
-        __m512i row;
-        if (first == ~uint64_t{0}) {
-            row = _mm512_loadu_si512(starts[0][lane] + r * stride);
-        } else {
-            row = first != 0 ? _mm512_maskz_loadu_epi8(first, starts[0][lane] + r * stride) : _mm512_setzero_si512();
-        }
+        __m512i row = _mm512_maskz_loadu_epi8(columns[0][lane], starts[0][lane] + r * stride);
         if (second != 0) {
             row = _mm512_mask_loadu_epi8(row, second, starts[1][lane] + r * stride);
         }
@@ -426,12 +421,12 @@ VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int ch
     }
     const ptrdiff_t stride = p.stride;
     const uint16_t* const cells = p.cells;
-    auto storeRow = [&](const uint64_t (&written)[2][kLanes], int i, int lane, int r, __m512i row) VIDPOLISH_WAVE_LAMBDA {
-        const uint64_t columns = written[i][lane];
-        if (columns == ~uint64_t{0}) {
-            _mm512_storeu_si512(starts[i][lane] + r * stride, row);
-        } else if (columns != 0) {
-            _mm512_mask_storeu_epi8(starts[i][lane] + r * stride, columns, row);
+    // Masked stores without tests: a store of no columns writes nothing (and does not fault). The
+    // second piece, at a round's end only, is tested.
+    auto storeRow = [&](const uint64_t (&written)[2][kLanes], int lane, int r, __m512i row) VIDPOLISH_WAVE_LAMBDA {
+        _mm512_mask_storeu_epi8(starts[0][lane] + r * stride, written[0][lane], row);
+        if (written[1][lane] != 0) {
+            _mm512_mask_storeu_epi8(starts[1][lane] + r * stride, written[1][lane], row);
         }
     };
     for (int r = 0; r < 8; ++r) {
@@ -451,8 +446,7 @@ VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int ch
         #pragma GCC unroll 16
         for (int lane = 0; lane < kLanes; ++lane) {
             const __m512i row = lane < 16 ? low[lane] : high[lane - 16];
-            storeRow(written, 0, lane, r, row);
-            storeRow(written, 1, lane, r, row);
+            storeRow(written, lane, r, row);
         }
     }
     const LanePieces extra(p, cursor, kLanes, p.FirstChanged(), p.LastChanged());
