@@ -299,20 +299,18 @@ VIDPOLISH_WAVE_INLINE void TransposeQuarters(__m512i (&x)[16]) {
     }
 }
 
-// Byte indices that take quarter `quarter` of two transposed halves (lanes 0..15 and 16..31) into the
-// even bytes of 32 words.
-VIDPOLISH_WAVE_INLINE __m512i WidenIndex(int quarter) {
-    alignas(64) uint8_t index[64] = {};
-    #pragma GCC unroll 16
-    for (int lane = 0; lane < kLanes; ++lane) {
-        index[2 * lane] = static_cast<uint8_t>(lane < 16 ? 16 * quarter + lane : 64 + 16 * quarter + lane - 16);
-    }
-    return _mm512_load_si512(index);
+// Quadword indices between the two transposed halves (lanes 0..15 and 16..31) and the byte vectors
+// of two columns of all 32 lanes: in 8-lane quarters [0..7 | 8..15 | 16..23 | 24..31], the first
+// column in each quarter's low half, the second in its high half. Quadword permutes and byte unpacks
+// take one step each; byte permutes of two vectors take two.
+VIDPOLISH_WAVE_INLINE __m512i HalvesIndex(int pair) {
+    const int q = 4 * pair;
+    return _mm512_set_epi64(11 + q, 9 + q, 10 + q, 8 + q, 3 + q, 1 + q, 2 + q, 0 + q);
 }
 
 // Columns 64 m .. 64 m + 63 of every lane into the pipeline.
 VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chunk) {
-    const __m512i widen[4] = {WidenIndex(0), WidenIndex(1), WidenIndex(2), WidenIndex(3)};
+    const __m512i halves[2] = {HalvesIndex(0), HalvesIndex(1)};
     const int u0 = kChunk * chunk;
     // Columns left of those the windows read may be read as well (they are in the plane and no window
     // uses them); on the right, where a row may be the plane's last, only the columns the windows read.
@@ -353,13 +351,18 @@ VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chu
             high[lane] = loadRow(columns, 16 + lane, r);
         }
         TransposeQuarters(high);
+        // Quarter q of low[b] and high[b] is column 16 q + b; words by unpacking with zeros.
+        const __m512i zero = _mm512_setzero_si512();
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
             #pragma GCC unroll 16
-            for (int q = 0; q < 4; ++q) {
-                const __m512i words =
-                    _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low[b], widen[q], high[b]);
-                _mm512_storeu_si512(cells + r * kRowWords + (((u0 + 16 * q + b) & (kRing - 1)) * kPitch), words);
+            for (int pair = 0; pair < 2; ++pair) {
+                const __m512i columns = _mm512_permutex2var_epi64(low[b], halves[pair], high[b]);
+                const int u = u0 + 32 * pair + b;
+                _mm512_storeu_si512(cells + r * kRowWords + ((u & (kRing - 1)) * kPitch),
+                                    _mm512_unpacklo_epi8(columns, zero));
+                _mm512_storeu_si512(cells + r * kRowWords + (((u + 16) & (kRing - 1)) * kPitch),
+                                    _mm512_unpackhi_epi8(columns, zero));
             }
         }
     }
@@ -387,24 +390,7 @@ VIDPOLISH_WAVE_INLINE __m512i LoadCell(const uint16_t* cells, int r, int u) {
 
 // The pipeline's columns 64 m .. 64 m + 63 back into the plane: every sample a block may have changed.
 VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int chunk) {
-    alignas(64) uint8_t pairIndex[64], lowIndex[64], highIndex[64];
-    #pragma GCC unroll 16
-    for (int i = 0; i < 32; ++i) {
-        pairIndex[i] = static_cast<uint8_t>(2 * i);
-        pairIndex[32 + i] = static_cast<uint8_t>(64 + 2 * i);
-    }
-    #pragma GCC unroll 16
-    for (int q = 0; q < 4; ++q) {
-        #pragma GCC unroll 16
-        for (int l = 0; l < 16; ++l) {
-            const int from = (q & 1) * 32 + (q >> 1) * 64;
-            lowIndex[16 * q + l] = static_cast<uint8_t>(from + l);
-            highIndex[16 * q + l] = static_cast<uint8_t>(from + 16 + l);
-        }
-    }
-    const __m512i pairs = _mm512_load_si512(pairIndex);
-    const __m512i lows = _mm512_load_si512(lowIndex);
-    const __m512i highs = _mm512_load_si512(highIndex);
+    const __m512i halves[2] = {HalvesIndex(0), HalvesIndex(1)};
     const int u0 = kChunk * chunk;
     // Row 0 of a lane is the window row 8 of the lane before, which changes it (lane 0's, that of lane
     // 32 a round before); rows 1..7 are its own block row's, when it has one.
@@ -433,12 +419,11 @@ VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int ch
         __m512i low[16], high[16];
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
-            const __m512i one = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + b), pairs,
-                                                         LoadCell(cells, r, u0 + 16 + b));
-            const __m512i two = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + 32 + b), pairs,
-                                                         LoadCell(cells, r, u0 + 48 + b));
-            low[b] = _mm512_permutex2var_epi8(one, lows, two);
-            high[b] = _mm512_permutex2var_epi8(one, highs, two);
+            // Samples are bytes, so packing saturates nothing.
+            const __m512i one = _mm512_packus_epi16(LoadCell(cells, r, u0 + b), LoadCell(cells, r, u0 + 16 + b));
+            const __m512i two = _mm512_packus_epi16(LoadCell(cells, r, u0 + 32 + b), LoadCell(cells, r, u0 + 48 + b));
+            low[b] = _mm512_permutex2var_epi64(one, halves[0], two);
+            high[b] = _mm512_permutex2var_epi64(one, halves[1], two);
         }
         TransposeQuarters(low);
         TransposeQuarters(high);
