@@ -308,6 +308,15 @@ VIDPOLISH_WAVE_INLINE __m512i HalvesIndex(int pair) {
     return _mm512_set_epi64(11 + q, 9 + q, 10 + q, 8 + q, 3 + q, 1 + q, 2 + q, 0 + q);
 }
 
+// Whether any of lanes from .. from + 15 has columns to move.
+bool AnyColumns(const uint64_t (&columns)[2][kLanes], int from) {
+    uint64_t any = 0;
+    for (int lane = from; lane < from + 16; ++lane) {
+        any |= columns[0][lane] | columns[1][lane];
+    }
+    return any != 0;
+}
+
 // Columns 64 m .. 64 m + 63 of every lane into the pipeline.
 VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chunk) {
     const __m512i halves[2] = {HalvesIndex(0), HalvesIndex(1)};
@@ -326,6 +335,10 @@ VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chu
             rest[i][lane] = pieces.piece[i].rows == 8 ? pieces.piece[i].columns : 0;
         }
     }
+    // A half of the lanes with nothing to read (at the start, and in a last round of few block rows)
+    // stays zero without a transpose.
+    const bool lowRead[2] = {AnyColumns(top, 0), AnyColumns(rest, 0)};
+    const bool highRead[2] = {AnyColumns(top, 16), AnyColumns(rest, 16)};
     const ptrdiff_t stride = p.stride;
     uint16_t* const cells = p.cells;
     auto loadRow = [&](const uint64_t (&columns)[2][kLanes], int lane, int r) VIDPOLISH_WAVE_LAMBDA {
@@ -341,16 +354,24 @@ VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chu
         // One half of the lanes at a time, so that a transpose has the registers to itself.
         const uint64_t(&columns)[2][kLanes] = r < 2 ? top : rest;
         __m512i low[16], high[16];
-        #pragma GCC unroll 16
-        for (int lane = 0; lane < 16; ++lane) {
-            low[lane] = loadRow(columns, lane, r);
+        if (lowRead[r < 2 ? 0 : 1]) {
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                low[lane] = loadRow(columns, lane, r);
+            }
+            TransposeQuarters(low);
+        } else {
+            std::fill(std::begin(low), std::end(low), _mm512_setzero_si512());
         }
-        TransposeQuarters(low);
-        #pragma GCC unroll 16
-        for (int lane = 0; lane < 16; ++lane) {
-            high[lane] = loadRow(columns, 16 + lane, r);
+        if (highRead[r < 2 ? 0 : 1]) {
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                high[lane] = loadRow(columns, 16 + lane, r);
+            }
+            TransposeQuarters(high);
+        } else {
+            std::fill(std::begin(high), std::end(high), _mm512_setzero_si512());
         }
-        TransposeQuarters(high);
         // Quarter q of low[b] and high[b] is column 16 q + b; words by unpacking with zeros.
         const __m512i zero = _mm512_setzero_si512();
         #pragma GCC unroll 16
@@ -415,7 +436,15 @@ VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int ch
             _mm512_mask_storeu_epi8(starts[1][lane] + r * stride, written[1][lane], row);
         }
     };
+    // A half of the lanes with nothing to write is left out.
+    const bool lowWritten[2] = {AnyColumns(top, 0), AnyColumns(rest, 0)};
+    const bool highWritten[2] = {AnyColumns(top, 16), AnyColumns(rest, 16)};
     for (int r = 0; r < 8; ++r) {
+        const bool lowOut = lowWritten[r == 0 ? 0 : 1];
+        const bool highOut = highWritten[r == 0 ? 0 : 1];
+        if (!lowOut && !highOut) {
+            continue;
+        }
         __m512i low[16], high[16];
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
@@ -425,13 +454,20 @@ VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int ch
             low[b] = _mm512_permutex2var_epi64(one, halves[0], two);
             high[b] = _mm512_permutex2var_epi64(one, halves[1], two);
         }
-        TransposeQuarters(low);
-        TransposeQuarters(high);
         const uint64_t(&written)[2][kLanes] = r == 0 ? top : rest;
-        #pragma GCC unroll 16
-        for (int lane = 0; lane < kLanes; ++lane) {
-            const __m512i row = lane < 16 ? low[lane] : high[lane - 16];
-            storeRow(written, lane, r, row);
+        if (lowOut) {
+            TransposeQuarters(low);
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                storeRow(written, lane, r, low[lane]);
+            }
+        }
+        if (highOut) {
+            TransposeQuarters(high);
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                storeRow(written, 16 + lane, r, high[lane]);
+            }
         }
     }
     const LanePieces extra(p, cursor, kLanes, p.FirstChanged(), p.LastChanged());
