@@ -261,7 +261,8 @@ struct ChunkCursor {
 struct LanePieces {
     Piece piece[2];
 
-    __attribute__((always_inline)) LanePieces(const Pipeline& p, const ChunkCursor& cursor, int lane, int from, int to) {
+    __attribute__((always_inline)) LanePieces(const Pipeline& p, const ChunkCursor& cursor, int lane, int from,
+                                              int to) {
         const int round = cursor.round[lane];
         const int x0 = cursor.x0[lane];
         const int g = lane + kLanes * round;
@@ -430,7 +431,8 @@ VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int ch
     const uint16_t* const cells = p.cells;
     // Masked stores without tests: a store of no columns writes nothing (and does not fault). The
     // second piece, at a round's end only, is tested.
-    auto storeRow = [&](const uint64_t (&written)[2][kLanes], int lane, int r, __m512i row) VIDPOLISH_WAVE_LAMBDA {
+    auto storeRow = [&](const uint64_t (&written)[2][kLanes], int lane, int r,
+                        __m512i row) VIDPOLISH_WAVE_LAMBDA {
         _mm512_mask_storeu_epi8(starts[0][lane] + r * stride, written[0][lane], row);
         if (written[1][lane] != 0) {
             _mm512_mask_storeu_epi8(starts[1][lane] + r * stride, written[1][lane], row);
@@ -449,8 +451,10 @@ VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int ch
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
             // Samples are bytes, so packing saturates nothing.
-            const __m512i one = _mm512_packus_epi16(LoadCell(cells, r, u0 + b), LoadCell(cells, r, u0 + 16 + b));
-            const __m512i two = _mm512_packus_epi16(LoadCell(cells, r, u0 + 32 + b), LoadCell(cells, r, u0 + 48 + b));
+            const __m512i one =
+                _mm512_packus_epi16(LoadCell(cells, r, u0 + b), LoadCell(cells, r, u0 + 16 + b));
+            const __m512i two =
+                _mm512_packus_epi16(LoadCell(cells, r, u0 + 32 + b), LoadCell(cells, r, u0 + 48 + b));
             low[b] = _mm512_permutex2var_epi64(one, halves[0], two);
             high[b] = _mm512_permutex2var_epi64(one, halves[1], two);
         }
@@ -506,8 +510,9 @@ VIDPOLISH_WAVE_INLINE __m512i LoadWindow(const WindowCells& window, int r, int c
     return _mm512_loadu_si512(window.Cell(r, c));
 }
 
-// Wavefront k: in each lane the block whose window starts at column 8 (k + 1), every sample in the reference's order. Lanes
-// without a block there (and flat blocks) have clamp range 0, which leaves every sample as it is.
+// Wavefront k: in each lane the block whose window starts at column 8 (k + 1), every sample in the
+// reference's order. Lanes without a block there (and flat blocks) have clamp range 0, which leaves
+// every sample as it is.
 VIDPOLISH_WAVE void FilterWavefront(uint16_t* cells, const uint16_t* ranges, int k) {
     const WindowCells window(cells, k);
     __m512i high = _mm512_setzero_si512();
@@ -672,7 +677,8 @@ VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, i
         const int8_t* quantisers = qp + (y >> shift) * qpStride;
         uint16_t* lane = &ranges[size_t(frontOf(g, 0)) * kLanes + g % kLanes];
         for (int i = 0; i < blockColumns; ++i) {
-            lane[size_t(i) * kLanes] = static_cast<uint16_t>(ClampRangeOf(quantisers[(8 * (i + 1)) >> shift]));
+            const int q = quantisers[(8 * (i + 1)) >> shift];
+            lane[size_t(i) * kLanes] = static_cast<uint16_t>(ClampRangeOf(q));
         }
     }
     // Cells on whole cache lines, so that a vector of lanes 0..31 is one aligned access.
