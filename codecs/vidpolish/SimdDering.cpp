@@ -261,8 +261,8 @@ struct ChunkCursor {
 struct LanePieces {
     Piece piece[2];
 
-    __attribute__((always_inline)) LanePieces(const Pipeline& p, const ChunkCursor& cursor, int lane, int from,
-                                              int to) {
+    __attribute__((always_inline))
+    LanePieces(const Pipeline& p, const ChunkCursor& cursor, int lane, int from, int to) {
         const int round = cursor.round[lane];
         const int x0 = cursor.x0[lane];
         const int g = lane + kLanes * round;
