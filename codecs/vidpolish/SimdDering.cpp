@@ -319,7 +319,8 @@ bool AnyColumns(const uint64_t (&columns)[2][kLanes], int from) {
 }
 
 // Columns 64 m .. 64 m + 63 of every lane into the pipeline.
-VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chunk) {
+// Kept out of the wavefront loop: inlined there it measured 3% slower.
+__attribute__((noinline)) VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chunk) {
     const __m512i halves[2] = {HalvesIndex(0), HalvesIndex(1)};
     const int u0 = kChunk * chunk;
     // Columns left of those the windows read may be read as well (they are in the plane and no window
