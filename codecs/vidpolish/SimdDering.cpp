@@ -4,10 +4,10 @@
 // again while a smoothed sample's left neighbour changed it.
 //
 // AVX-512, plane by plane: a block depends on its left, upper-left, upper and upper-right neighbours,
-// so all blocks with the same bx + 2 * by can run at once. Thirty-two block rows form a band; the
-// band is held transposed, one 16-bit lane per block row, so that one vector holds the same window
-// sample of the 32 blocks of a wavefront and every sample of a block is one step, taken in the
-// reference's order. Lane l stores its rows shifted 16 * l columns to the right: the wavefront's
+// so all blocks with the same bx + 2 * by can run at once. The plane is held transposed, one 16-bit
+// lane per block row (lane l takes block rows l, l + 32, ... in turn), so that one vector holds the
+// same window sample of 32 blocks of a wavefront and every sample of a block is one step, taken in
+// the reference's order. Lane l stores its rows shifted 16 * l columns to the right: the wavefront's
 // blocks then sit at the same column in every lane.
 #include <immintrin.h>
 
@@ -170,11 +170,11 @@ bool HasWavefrontVectors() {
     return has;
 }
 
-constexpr int kLanes = 32;  // block rows of a band, one 16-bit lane each
+constexpr int kLanes = 32;  // block rows side by side, one 16-bit lane each
 constexpr int kPitch = 64;  // words from one cell (row, column) to the next: 33 lanes, padded to a line pair
-constexpr int kRing = 128;  // columns of the band held at once
-constexpr int kChunk = 64;  // columns moved between the plane and the band at once
-// Words from one row of the band to the next: a line more than the ring, so that the eight rows of a
+constexpr int kRing = 128;  // columns held at once
+constexpr int kChunk = 64;  // columns moved between the plane and the lanes at once
+// Words from one row of the cells to the next: a line more than the ring, so that the eight rows of a
 // column fall in different cache sets.
 constexpr int kRowWords = kRing * kPitch + 32;
 
@@ -183,23 +183,38 @@ int BlockCount(int size) {
     return size >= 18 ? (size - 18) / 8 + 1 : 0;
 }
 
-// The band: lane l holds plane rows firstRow + 8 l + r (r = 0..7) in row r, the sample of plane column
-// x at column u = x + 16 l. Lane `lanes` holds rows 0 and 1 only: the last block row's window rows
-// 8 and 9. Column u lives in cell u mod kRing.
-struct Band {
+// The pipeline: lane l (0..31) works through block rows l, l + 32, l + 64, ... one after another,
+// one round of P = roundWidth columns each (the block row's columns and a gap of at least two
+// blocks). Lane l holds row r of block row g = l + 32 m, plane row 8 (g + 1) + r, in row r: the
+// sample of plane column x at column u = 16 l + m P + x. Wavefront k then holds, in every lane, the
+// block whose window starts at u = 8 (k + 1): block k - 2 l - m P / 8 of round m, whose neighbours
+// left, above and above-right (the lane before, 2 fronts ahead, or a round before) are done. When a
+// lane finishes one block row it goes on with its next, so no lane idles between them. Lane 32 holds
+// rows 0 and 1 of block row 32 (m + 1), the window rows 8 and 9 of lane 31, which lane 0 reads again
+// from the plane a round later. Of the block rows from blockRows on only rows 0 and 1 of block row
+// blockRows are held: the last block row's window rows 8 and 9. Column u lives in cell u mod kRing.
+struct Pipeline {
     uint8_t* data;
     ptrdiff_t stride;
-    int firstRow;
-    int lanes;
+    int blockRows;
     int blockColumns;
+    int roundWidth;
     uint16_t* cells;  // 8 rows of kRowWords
 
     uint16_t* Cell(int r, int u) const { return cells + r * kRowWords + (u & (kRing - 1)) * kPitch; }
-    uint8_t* PlaneRow(int lane, int r) const { return data + (firstRow + 8 * lane + r) * stride; }
+    uint8_t* PlaneRow(int g, int r) const { return data + (8 * (g + 1) + r) * stride; }
+    // Rows of block row g the pipeline holds.
+    int RowsOf(int g) const { return g < blockRows ? 8 : g == blockRows ? 2 : 0; }
     // Plane columns the windows read, and those the blocks may change.
     int FirstColumn() const { return 8; }
     int LastColumn() const { return 8 * blockColumns + 9; }
+    int FirstChanged() const { return 9; }
+    int LastChanged() const { return 8 * blockColumns + 8; }
 };
+
+// A round takes at least this many columns: lane 0 needs lane 31's window row 8 of the round before
+// (through the plane: moved out, then in again) two chunks before it moves the same samples in.
+constexpr int kShortestRound = 768;
 
 // Bit j set where from <= x0 + j <= to.
 uint64_t ColumnMask(int x0, int from, int to) {
@@ -210,6 +225,63 @@ uint64_t ColumnMask(int x0, int from, int to) {
     }
     return (~uint64_t{0} >> (kChunk - 1 - last)) & (~uint64_t{0} << first);
 }
+
+// The part of a lane's chunk in one block row: chunk column j is sample j of `start`'s rows.
+struct Piece {
+    uint8_t* start;     // row 0
+    uint64_t columns;   // the chunk columns in plane columns from..to
+    int rows;           // rows held: 0, 2 or 8
+};
+
+// Where each lane's chunk starts: the round of its first column and that column's plane column x0
+// (x0 - roundWidth in the round after). Kept from chunk to chunk, not divided out each time.
+struct ChunkCursor {
+    int round[kLanes + 1];
+    int x0[kLanes + 1];
+
+    explicit ChunkCursor(int roundWidth) {
+        for (int lane = 0; lane <= kLanes; ++lane) {
+            round[lane] = lane == 0 ? 0 : -1;  // chunk 0 of lane l starts at u = 0, column -16 l
+            x0[lane] = lane == 0 ? 0 : roundWidth - 16 * lane;
+        }
+    }
+    void Advance(int roundWidth) {
+        for (int lane = 0; lane <= kLanes; ++lane) {
+            x0[lane] += kChunk;
+            if (x0[lane] >= roundWidth) {
+                x0[lane] -= roundWidth;
+                ++round[lane];
+            }
+        }
+    }
+};
+
+// A lane's chunk lies in at most two block rows: the end of one round and the start of the next.
+// Plane columns from..to only.
+struct LanePieces {
+    Piece piece[2];
+
+    __attribute__((always_inline))
+    LanePieces(const Pipeline& p, const ChunkCursor& cursor, int lane, int from, int to) {
+        const int round = cursor.round[lane];
+        const int x0 = cursor.x0[lane];
+        const int g = lane + kLanes * round;
+        if (round >= 0 && lane < kLanes && g < p.blockRows && x0 >= from && x0 + kChunk - 1 <= to) {
+            // Most chunks: the whole chunk in one block row's columns.
+            piece[0] = Piece{p.PlaneRow(g, 0) + x0, ~uint64_t{0}, 8};
+            piece[1] = Piece{p.data, 0, 0};
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            const int r = round + i;
+            const int x = x0 - i * p.roundWidth;
+            const int row = lane + kLanes * r;
+            const uint64_t columns = r >= 0 ? ColumnMask(x, from, to) : 0;
+            const int rows = columns != 0 ? std::min(p.RowsOf(row), lane < kLanes ? 8 : 2) : 0;
+            piece[i] = rows > 0 ? Piece{p.PlaneRow(row, 0) + x, columns, rows} : Piece{p.data, 0, 0};
+        }
+    }
+};
 
 // A 16 x 16 byte transpose in each 128-bit quarter: afterwards x[b] holds byte b of every x[i].
 VIDPOLISH_WAVE_INLINE void TransposeQuarters(__m512i (&x)[16]) {
@@ -228,81 +300,109 @@ VIDPOLISH_WAVE_INLINE void TransposeQuarters(__m512i (&x)[16]) {
     }
 }
 
-// Byte indices that take quarter `quarter` of two transposed halves (lanes 0..15 and 16..31) into the
-// even bytes of 32 words.
-VIDPOLISH_WAVE_INLINE __m512i WidenIndex(int quarter) {
-    alignas(64) uint8_t index[64] = {};
-    #pragma GCC unroll 16
-    for (int lane = 0; lane < kLanes; ++lane) {
-        index[2 * lane] = static_cast<uint8_t>(lane < 16 ? 16 * quarter + lane : 64 + 16 * quarter + lane - 16);
-    }
-    return _mm512_load_si512(index);
+// Quadword indices between the two transposed halves (lanes 0..15 and 16..31) and the byte vectors
+// of two columns of all 32 lanes: in 8-lane quarters [0..7 | 8..15 | 16..23 | 24..31], the first
+// column in each quarter's low half, the second in its high half. Quadword permutes and byte unpacks
+// take one step each; byte permutes of two vectors take two.
+VIDPOLISH_WAVE_INLINE __m512i HalvesIndex(int pair) {
+    const int q = 4 * pair;
+    return _mm512_set_epi64(11 + q, 9 + q, 10 + q, 8 + q, 3 + q, 1 + q, 2 + q, 0 + q);
 }
 
-// Plane columns 64 m .. 64 m + 63 (shifted by lane) of every lane into the band.
-VIDPOLISH_WAVE void MoveIn(const Band& band, int chunk) {
-    const __m512i widen[4] = {WidenIndex(0), WidenIndex(1), WidenIndex(2), WidenIndex(3)};
+// Whether any of lanes from .. from + 15 has columns to move.
+bool AnyColumns(const uint64_t (&columns)[2][kLanes], int from) {
+    uint64_t any = 0;
+    for (int lane = from; lane < from + 16; ++lane) {
+        any |= columns[0][lane] | columns[1][lane];
+    }
+    return any != 0;
+}
+
+// Columns 64 m .. 64 m + 63 of every lane into the pipeline.
+// Kept out of the wavefront loop: inlined there it measured 3% slower.
+__attribute__((noinline)) VIDPOLISH_WAVE void MoveIn(const Pipeline& p, const ChunkCursor& cursor, int chunk) {
+    const __m512i halves[2] = {HalvesIndex(0), HalvesIndex(1)};
     const int u0 = kChunk * chunk;
-    // Per lane: where its rows' columns start and how they are read. Columns left of those the windows
-    // read may be read as well (they are in the plane and no window uses them); on the right, where a
-    // row may be the plane's last, only the columns the windows read.
-    const uint8_t* starts[kLanes];
-    uint64_t masks[kLanes];
-    bool whole[kLanes];
+    // Columns left of those the windows read may be read as well (they are in the plane and no window
+    // uses them); on the right, where a row may be the plane's last, only the columns the windows read.
+    // Per lane and piece: where row 0 starts, and the columns of rows 0 and 1 and of rows 2..7.
+    uint8_t* starts[2][kLanes];
+    uint64_t top[2][kLanes], rest[2][kLanes];
     #pragma GCC unroll 16
     for (int lane = 0; lane < kLanes; ++lane) {
-        const int x0 = u0 - 16 * lane;
-        masks[lane] = lane <= band.lanes ? ColumnMask(x0, band.FirstColumn(), band.LastColumn()) : 0;
-        whole[lane] = masks[lane] != 0 && x0 + kChunk - 1 <= band.LastColumn();
-        starts[lane] = masks[lane] != 0 ? band.PlaneRow(lane, 0) + x0 : band.data;
+        const LanePieces pieces(p, cursor, lane, p.FirstColumn(), p.LastColumn());
+        for (int i = 0; i < 2; ++i) {
+            starts[i][lane] = pieces.piece[i].start;
+            top[i][lane] = pieces.piece[i].columns;
+            rest[i][lane] = pieces.piece[i].rows == 8 ? pieces.piece[i].columns : 0;
+        }
     }
-    const ptrdiff_t stride = band.stride;
-    uint16_t* const cells = band.cells;
-    const int lanes = band.lanes;
-    auto loadRow = [&](int lane, int r) VIDPOLISH_WAVE_LAMBDA {
-        const uint8_t* p = starts[lane] + r * stride;
-        if (lane == lanes && r >= 2) {
-            return _mm512_setzero_si512();  // not held: the rows of the block row below start at window row 2
+    // A half of the lanes with nothing to read (at the start, and in a last round of few block rows)
+    // stays zero without a transpose.
+    const bool lowRead[2] = {AnyColumns(top, 0), AnyColumns(rest, 0)};
+    const bool highRead[2] = {AnyColumns(top, 16), AnyColumns(rest, 16)};
+    const ptrdiff_t stride = p.stride;
+    uint16_t* const cells = p.cells;
+    auto loadRow = [&](const uint64_t (&columns)[2][kLanes], int lane, int r) VIDPOLISH_WAVE_LAMBDA {
+        // As the stores out: a masked load of no columns reads nothing (and does not fault).
+        const uint64_t second = columns[1][lane];
+        __m512i row = _mm512_maskz_loadu_epi8(columns[0][lane], starts[0][lane] + r * stride);
+        if (second != 0) {
+            row = _mm512_mask_loadu_epi8(row, second, starts[1][lane] + r * stride);
         }
-        if (whole[lane]) {
-            return _mm512_loadu_si512(p);
-        }
-        return masks[lane] != 0 ? _mm512_maskz_loadu_epi8(masks[lane], p) : _mm512_setzero_si512();
+        return row;
     };
     for (int r = 0; r < 8; ++r) {
         // One half of the lanes at a time, so that a transpose has the registers to itself.
+        const uint64_t(&columns)[2][kLanes] = r < 2 ? top : rest;
         __m512i low[16], high[16];
-        #pragma GCC unroll 16
-        for (int lane = 0; lane < 16; ++lane) {
-            low[lane] = loadRow(lane, r);
+        if (lowRead[r < 2 ? 0 : 1]) {
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                low[lane] = loadRow(columns, lane, r);
+            }
+            TransposeQuarters(low);
+        } else {
+            std::fill(std::begin(low), std::end(low), _mm512_setzero_si512());
         }
-        TransposeQuarters(low);
-        #pragma GCC unroll 16
-        for (int lane = 0; lane < 16; ++lane) {
-            high[lane] = loadRow(16 + lane, r);
+        if (highRead[r < 2 ? 0 : 1]) {
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                high[lane] = loadRow(columns, 16 + lane, r);
+            }
+            TransposeQuarters(high);
+        } else {
+            std::fill(std::begin(high), std::end(high), _mm512_setzero_si512());
         }
-        TransposeQuarters(high);
+        // Quarter q of low[b] and high[b] is column 16 q + b; words by unpacking with zeros.
+        const __m512i zero = _mm512_setzero_si512();
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
             #pragma GCC unroll 16
-            for (int q = 0; q < 4; ++q) {
-                const __m512i words =
-                    _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, low[b], widen[q], high[b]);
-                _mm512_storeu_si512(cells + r * kRowWords + (((u0 + 16 * q + b) & (kRing - 1)) * kPitch), words);
+            for (int pair = 0; pair < 2; ++pair) {
+                const __m512i columns = _mm512_permutex2var_epi64(low[b], halves[pair], high[b]);
+                const int u = u0 + 32 * pair + b;
+                _mm512_storeu_si512(cells + r * kRowWords + ((u & (kRing - 1)) * kPitch),
+                                    _mm512_unpacklo_epi8(columns, zero));
+                _mm512_storeu_si512(cells + r * kRowWords + (((u + 16) & (kRing - 1)) * kPitch),
+                                    _mm512_unpackhi_epi8(columns, zero));
             }
         }
     }
-    if (band.lanes == kLanes) {
-        // The extra lane: rows 0 and 1 of the block row below the band.
-        for (int r = 0; r < 2; ++r) {
-            const int x0 = u0 - 16 * kLanes;
-            const uint8_t* row = band.PlaneRow(kLanes, r);
-            #pragma GCC unroll 16
-            for (int j = 0; j < kChunk; ++j) {
-                const int x = x0 + j;
-                band.Cell(r, u0 + j)[kLanes] =
-                    x >= band.FirstColumn() && x <= band.LastColumn() ? row[x] : 0;
+    // Lane 32: rows 0 and 1 of the block row below lane 31's, a word in each cell.
+    const LanePieces extra(p, cursor, kLanes, p.FirstColumn(), p.LastColumn());
+    for (int r = 0; r < 2; ++r) {
+        __m512i row = _mm512_setzero_si512();
+        for (const Piece& part : extra.piece) {
+            if (r < part.rows) {
+                row = _mm512_mask_loadu_epi8(row, part.columns, part.start + r * stride);
             }
+        }
+        alignas(64) uint8_t samples[kChunk];
+        _mm512_store_si512(samples, row);
+        #pragma GCC unroll 16
+        for (int j = 0; j < kChunk; ++j) {
+            p.Cell(r, u0 + j)[kLanes] = samples[j];
         }
     }
 }
@@ -311,90 +411,97 @@ VIDPOLISH_WAVE_INLINE __m512i LoadCell(const uint16_t* cells, int r, int u) {
     return _mm512_loadu_si512(cells + r * kRowWords + (u & (kRing - 1)) * kPitch);
 }
 
-// The band's columns 64 m .. 64 m + 63 back into the plane: every sample a block may have changed.
-VIDPOLISH_WAVE void MoveOut(const Band& band, int chunk) {
-    alignas(64) uint8_t pairIndex[64], lowIndex[64], highIndex[64];
-    #pragma GCC unroll 16
-    for (int i = 0; i < 32; ++i) {
-        pairIndex[i] = static_cast<uint8_t>(2 * i);
-        pairIndex[32 + i] = static_cast<uint8_t>(64 + 2 * i);
-    }
-    #pragma GCC unroll 16
-    for (int q = 0; q < 4; ++q) {
-        #pragma GCC unroll 16
-        for (int l = 0; l < 16; ++l) {
-            const int from = (q & 1) * 32 + (q >> 1) * 64;
-            lowIndex[16 * q + l] = static_cast<uint8_t>(from + l);
-            highIndex[16 * q + l] = static_cast<uint8_t>(from + 16 + l);
-        }
-    }
-    const __m512i pairs = _mm512_load_si512(pairIndex);
-    const __m512i lows = _mm512_load_si512(lowIndex);
-    const __m512i highs = _mm512_load_si512(highIndex);
+// The pipeline's columns 64 m .. 64 m + 63 back into the plane: every sample a block may have changed.
+VIDPOLISH_WAVE void MoveOut(const Pipeline& p, const ChunkCursor& cursor, int chunk) {
+    const __m512i halves[2] = {HalvesIndex(0), HalvesIndex(1)};
     const int u0 = kChunk * chunk;
-    const int firstChanged = 9;
-    const int lastChanged = 8 * band.blockColumns + 8;
-    uint8_t* starts[kLanes];
-    uint64_t masks[kLanes];
+    // Row 0 of a lane is the window row 8 of the lane before, which changes it (lane 0's, that of lane
+    // 32 a round before); rows 1..7 are its own block row's, when it has one.
+    uint8_t* starts[2][kLanes];
+    uint64_t top[2][kLanes], rest[2][kLanes];  // the columns row 0 and rows 1..7 write
     #pragma GCC unroll 16
     for (int lane = 0; lane < kLanes; ++lane) {
-        const int x0 = u0 - 16 * lane;
-        masks[lane] = lane <= band.lanes ? ColumnMask(x0, firstChanged, lastChanged) : 0;
-        starts[lane] = masks[lane] != 0 ? band.PlaneRow(lane, 0) + x0 : band.data;
+        const LanePieces pieces(p, cursor, lane, p.FirstChanged(), p.LastChanged());
+        for (int i = 0; i < 2; ++i) {
+            starts[i][lane] = pieces.piece[i].start;
+            top[i][lane] = lane >= 1 ? pieces.piece[i].columns : 0;
+            rest[i][lane] = pieces.piece[i].rows == 8 ? pieces.piece[i].columns : 0;
+        }
     }
-    const ptrdiff_t stride = band.stride;
-    const uint16_t* const cells = band.cells;
-    const int lanes = band.lanes;
+    const ptrdiff_t stride = p.stride;
+    const uint16_t* const cells = p.cells;
+    // Masked stores without tests: a store of no columns writes nothing (and does not fault). The
+    // second piece, at a round's end only, is tested.
+    auto storeRow = [&](const uint64_t (&written)[2][kLanes], int lane, int r,
+                        __m512i row) VIDPOLISH_WAVE_LAMBDA {
+        _mm512_mask_storeu_epi8(starts[0][lane] + r * stride, written[0][lane], row);
+        if (written[1][lane] != 0) {
+            _mm512_mask_storeu_epi8(starts[1][lane] + r * stride, written[1][lane], row);
+        }
+    };
+    // A half of the lanes with nothing to write is left out.
+    const bool lowWritten[2] = {AnyColumns(top, 0), AnyColumns(rest, 0)};
+    const bool highWritten[2] = {AnyColumns(top, 16), AnyColumns(rest, 16)};
     for (int r = 0; r < 8; ++r) {
+        const bool lowOut = lowWritten[r == 0 ? 0 : 1];
+        const bool highOut = highWritten[r == 0 ? 0 : 1];
+        if (!lowOut && !highOut) {
+            continue;
+        }
         __m512i low[16], high[16];
         #pragma GCC unroll 16
         for (int b = 0; b < 16; ++b) {
-            const __m512i first = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + b), pairs,
-                                                           LoadCell(cells, r, u0 + 16 + b));
-            const __m512i second = _mm512_permutex2var_epi8(LoadCell(cells, r, u0 + 32 + b), pairs,
-                                                            LoadCell(cells, r, u0 + 48 + b));
-            low[b] = _mm512_permutex2var_epi8(first, lows, second);
-            high[b] = _mm512_permutex2var_epi8(first, highs, second);
+            // Samples are bytes, so packing saturates nothing.
+            const __m512i one =
+                _mm512_packus_epi16(LoadCell(cells, r, u0 + b), LoadCell(cells, r, u0 + 16 + b));
+            const __m512i two =
+                _mm512_packus_epi16(LoadCell(cells, r, u0 + 32 + b), LoadCell(cells, r, u0 + 48 + b));
+            low[b] = _mm512_permutex2var_epi64(one, halves[0], two);
+            high[b] = _mm512_permutex2var_epi64(one, halves[1], two);
         }
-        TransposeQuarters(low);
-        TransposeQuarters(high);
-        #pragma GCC unroll 16
-        for (int lane = 0; lane < kLanes; ++lane) {
-            // Row 0 of lane 0 is the band above's; lane `lanes` holds only the row below's first row.
-            const bool changes = r == 0 ? lane >= 1 : lane < lanes;
-            const uint64_t mask = changes ? masks[lane] : 0;
-            const __m512i row = lane < 16 ? low[lane] : high[lane - 16];
-            if (mask == ~uint64_t{0}) {
-                _mm512_storeu_si512(starts[lane] + r * stride, row);
-            } else if (mask != 0) {
-                _mm512_mask_storeu_epi8(starts[lane] + r * stride, mask, row);
+        const uint64_t(&written)[2][kLanes] = r == 0 ? top : rest;
+        if (lowOut) {
+            TransposeQuarters(low);
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                storeRow(written, lane, r, low[lane]);
+            }
+        }
+        if (highOut) {
+            TransposeQuarters(high);
+            #pragma GCC unroll 16
+            for (int lane = 0; lane < 16; ++lane) {
+                storeRow(written, 16 + lane, r, high[lane]);
             }
         }
     }
-    if (band.lanes == kLanes) {
-        const int x0 = u0 - 16 * kLanes;
-        uint8_t* row = band.PlaneRow(kLanes, 0);
+    const LanePieces extra(p, cursor, kLanes, p.FirstChanged(), p.LastChanged());
+    if (extra.piece[0].rows > 0 || extra.piece[1].rows > 0) {
+        alignas(64) uint8_t samples[kChunk];
         #pragma GCC unroll 16
         for (int j = 0; j < kChunk; ++j) {
-            const int x = x0 + j;
-            if (x >= firstChanged && x <= lastChanged) {
-                row[x] = static_cast<uint8_t>(band.Cell(0, u0 + j)[kLanes]);
+            samples[j] = static_cast<uint8_t>(p.Cell(0, u0 + j)[kLanes]);
+        }
+        const __m512i row = _mm512_load_si512(samples);
+        for (const Piece& part : extra.piece) {
+            if (part.rows > 0) {
+                _mm512_mask_storeu_epi8(part.start, part.columns, row);
             }
         }
     }
 }
 
-// The cells of wavefront k's windows: window column c of every lane is band column u = 8 (k + 1) + c;
+// The cells of wavefront k's windows: window column c of every lane is column u = 8 (k + 1) + c;
 // window rows 8 and 9 are rows 0 and 1 of the next lane.
 struct WindowCells {
     uint16_t* own[10];
     uint16_t* below[10];
 
-    WindowCells(const Band& band, int k) {
+    WindowCells(uint16_t* cells, int k) {
         const int u = 8 * (k + 1);
         for (int c = 0; c < 10; ++c) {
-            own[c] = band.cells + ((u + c) & (kRing - 1)) * kPitch;
-            below[c] = band.cells + ((u + 16 + c) & (kRing - 1)) * kPitch + 1;
+            own[c] = cells + ((u + c) & (kRing - 1)) * kPitch;
+            below[c] = cells + ((u + 16 + c) & (kRing - 1)) * kPitch + 1;
         }
     }
     uint16_t* Cell(int r, int c) const { return r < 8 ? own[c] + r * kRowWords : below[c] + (r - 8) * kRowWords; }
@@ -404,10 +511,11 @@ VIDPOLISH_WAVE_INLINE __m512i LoadWindow(const WindowCells& window, int r, int c
     return _mm512_loadu_si512(window.Cell(r, c));
 }
 
-// Wavefront k: in lane l the block of column k - 2 l, every sample in the reference's order. Lanes
-// without a block there (and flat blocks) have clamp range 0, which leaves every sample as it is.
-VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, int k) {
-    const WindowCells window(band, k);
+// Wavefront k: in each lane the block whose window starts at column 8 (k + 1), every sample in the
+// reference's order. Lanes without a block there (and flat blocks) have clamp range 0, which leaves
+// every sample as it is.
+VIDPOLISH_WAVE void FilterWavefront(uint16_t* cells, const uint16_t* ranges, int k) {
+    const WindowCells window(cells, k);
     __m512i high = _mm512_setzero_si512();
     __m512i low = _mm512_set1_epi16(-1);
     #pragma GCC unroll 16
@@ -487,20 +595,17 @@ VIDPOLISH_WAVE void FilterWavefront(const Band& band, const uint16_t* ranges, in
     }
 }
 
-// Fetches the lines of `rows` plane rows from `firstRow`, `width` columns each, into the second-level
-// cache in row order, an even share per step over `steps` steps.
+// Fetches plane rows into the second-level cache, line by line in row order, as far as it is asked.
 class LineFetcher {
   public:
-    LineFetcher(const Plane& plane, int firstRow, int rows, int width, int steps)
-        : plane_(plane), row_(firstRow), lastRow_(firstRow + rows), lineWidth_((width + 63) / 64 * 64) {
-        const long lines = long(rows) * (lineWidth_ / 64);
-        perStep_ = steps > 0 ? int((lines + steps - 1) / steps) : 0;
-    }
-    void Step() {
-        for (int i = 0; i < perStep_ && row_ < lastRow_; ++i) {
-            _mm_prefetch(reinterpret_cast<const char*>(plane_.Row(row_) + column_), _MM_HINT_T1);
-            column_ += 64;
-            if (column_ >= lineWidth_) {
+    LineFetcher(const Plane& plane, int firstRow, int endRow, int width)
+        : plane_(plane), row_(firstRow), endRow_(endRow), linesPerRow_((width + 63) / 64 + 1) {}
+    int LinesPerRow() const { return linesPerRow_; }
+    // Lines up to `line` (counted from the first row's first) fetched.
+    void FetchTo(long line) {
+        for (; fetched_ < line && row_ < endRow_; ++fetched_) {
+            _mm_prefetch(reinterpret_cast<const char*>(plane_.Row(row_) + 64 * column_), _MM_HINT_T1);
+            if (++column_ == linesPerRow_) {
                 column_ = 0;
                 ++row_;
             }
@@ -510,14 +615,13 @@ class LineFetcher {
   private:
     Plane plane_;
     int row_;
-    int lastRow_;
-    int lineWidth_;
+    int endRow_;
+    int linesPerRow_;  // a row's columns may start anywhere in a line
     int column_ = 0;
-    int perStep_ = 0;
+    long fetched_ = 0;
 };
 
-// A band costs about as much as its wavefronts and columns, however few block rows it has: the last
-// few block rows of a plane go block by block instead.
+// A last round of at most this many block rows goes block by block.
 constexpr int kFewestLanes = 5;
 
 // Block rows first .. first + count - 1 of the plane, block by block in raster order, as the reference.
@@ -534,72 +638,92 @@ void DeringBlockRowsSse2(const Plane& plane, const int8_t* qp, int qpStride, int
 
 VIDPOLISH_WAVE void DeringPlaneWavefront(const Plane& plane, const int8_t* qp, int qpStride, int shift) {
     const int blockColumns = BlockCount(plane.width);
-    const int blockRows = BlockCount(plane.height);
-    if (blockColumns == 0 || blockRows == 0) {
+    // A last round of a few block rows costs about a round's wavefronts and columns, however few
+    // blocks it has: those rows go block by block afterwards instead.
+    const int allRows = BlockCount(plane.height);
+    const int tail = allRows % kLanes <= kFewestLanes ? allRows % kLanes : 0;
+    const int blockRows = allRows - tail;
+    if (blockColumns == 0 || allRows == 0) {
         return;
+    }
+    if (blockRows == 0) {
+        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, tail);
+        return;
+    }
+    const int roundWidth = std::max(8 * blockColumns + 16, kShortestRound);
+    const int roundFronts = roundWidth / 8;
+    // Lane l's block i of round m is on wavefront 2 l + m roundFronts + i.
+    auto frontOf = [&](int blockRow, int blockColumn) {
+        return 2 * (blockRow % kLanes) + (blockRow / kLanes) * roundFronts + blockColumn;
+    };
+    int fronts = 0;
+    for (int lane = 0; lane < std::min(kLanes, blockRows); ++lane) {
+        const int lastRow = lane + (blockRows - 1 - lane) / kLanes * kLanes;
+        fronts = std::max(fronts, frontOf(lastRow, blockColumns - 1) + 1);
     }
     std::vector<uint16_t> storage;
     std::vector<uint16_t> ranges;
     try {
         storage.resize(size_t{8} * kRowWords + 32);
-        ranges.reserve(size_t(blockColumns + 2 * (kLanes - 1)) * kLanes);
+        // ranges[k][l]: the clamp range of lane l's block on wavefront k; 0 where it has none.
+        ranges.assign(size_t(fronts) * kLanes, 0);
     } catch (const std::bad_alloc&) {
-        // Without room for a band the blocks go one by one, to the same bytes; nothing is thrown
+        // Without room for the pipeline the blocks go one by one, to the same bytes; nothing is thrown
         // to the caller.
-        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, blockRows);
+        DeringBlockRowsSse2(plane, qp, qpStride, shift, 0, allRows);
         return;
+    }
+    for (int g = 0; g < blockRows; ++g) {
+        const int y = 8 * (g + 1);
+        const int8_t* quantisers = qp + (y >> shift) * qpStride;
+        uint16_t* lane = &ranges[size_t(frontOf(g, 0)) * kLanes + g % kLanes];
+        for (int i = 0; i < blockColumns; ++i) {
+            const int q = quantisers[(8 * (i + 1)) >> shift];
+            lane[size_t(i) * kLanes] = static_cast<uint16_t>(ClampRangeOf(q));
+        }
     }
     // Cells on whole cache lines, so that a vector of lanes 0..31 is one aligned access.
     uint16_t* const cells = reinterpret_cast<uint16_t*>((reinterpret_cast<uintptr_t>(storage.data()) + 63) & ~uintptr_t{63});
-    for (int firstBlockRow = 0; firstBlockRow < blockRows; firstBlockRow += kLanes) {
-        if (blockRows - firstBlockRow <= kFewestLanes) {
-            DeringBlockRowsSse2(plane, qp, qpStride, shift, firstBlockRow, blockRows - firstBlockRow);
-            break;
+    const Pipeline pipeline{plane.data, plane.stride, blockRows, blockColumns, roundWidth, cells};
+    // The lanes read 8 * 33 rows side by side, more than the hardware fetches ahead on its own: the
+    // rows of a round are fetched into the cache while the round before runs (the first round's at
+    // once), an even share per wavefront.
+    LineFetcher fetcher(plane, 8, 8 * blockRows + 10, 8 * blockColumns + 10);
+    // Lines fetched by wavefront k: 2 rows and a round more than the rounds begun by then.
+    const long linesPerRound = long(8 * kLanes) * fetcher.LinesPerRow();
+    long fetchTo = 2 * fetcher.LinesPerRow() + linesPerRound;
+    const long linesPerFront = linesPerRound / roundFronts;
+    const long spareLines = linesPerRound % roundFronts;
+    long spare = 0;  // spareLines * k mod roundFronts
+    // Wavefront k reads columns up to 8 k + 33 and leaves everything left of 8 k + 17 final.
+    int movedIn = 0;
+    int movedOut = 0;
+    ChunkCursor in(roundWidth), out(roundWidth);
+    auto moveOut = [&] {
+        MoveOut(pipeline, out, movedOut++);
+        out.Advance(roundWidth);
+    };
+    for (int k = 0; k < fronts; ++k) {
+        fetcher.FetchTo(fetchTo);
+        fetchTo += linesPerFront;
+        spare += spareLines;
+        if (spare >= roundFronts) {
+            spare -= roundFronts;
+            ++fetchTo;
         }
-        const Band band{plane.data, plane.stride, 8 * (firstBlockRow + 1), std::min(kLanes, blockRows - firstBlockRow),
-                        blockColumns, cells};
-        const int fronts = blockColumns + 2 * (band.lanes - 1);
-        // ranges[k][l]: the clamp range of lane l's block on wavefront k.
-        ranges.assign(size_t(fronts) * kLanes, 0);
-        for (int lane = 0; lane < band.lanes; ++lane) {
-            const int y = band.firstRow + 8 * lane;
-            const int8_t* quantisers = qp + (y >> shift) * qpStride;
-            for (int i = 0; i < blockColumns; ++i) {
-                ranges[size_t(i + 2 * lane) * kLanes + lane] =
-                    static_cast<uint16_t>(ClampRangeOf(quantisers[(8 * (i + 1)) >> shift]));
-            }
+        while (movedOut < movedIn && kChunk * movedOut + kChunk - 1 <= 8 * k + 8) {
+            moveOut();
         }
-        // The band reads its 8 * lanes + 2 rows side by side, more than the hardware fetches ahead
-        // on its own: while it runs, the next band's rows are fetched line by line into the cache
-        // (this one's, the first time).
-        const int nextFirst = firstBlockRow == 0 ? 0 : std::min(blockRows, firstBlockRow + kLanes);
-        const int nextLanes = std::min(kLanes, blockRows - nextFirst);
-        LineFetcher fetcher(plane, 8 * (nextFirst + 1), nextLanes > 0 ? 8 * nextLanes + 2 : 0, 8 * blockColumns + 10,
-                            firstBlockRow == 0 ? 1 : fronts);
-        if (firstBlockRow == 0) {
-            fetcher.Step();
-            if (blockRows > kLanes) {
-                fetcher = LineFetcher(plane, 8 * (kLanes + 1), 8 * std::min(kLanes, blockRows - kLanes) + 2,
-                                      8 * blockColumns + 10, fronts);
-            }
+        while (kChunk * movedIn <= 8 * k + 33) {
+            MoveIn(pipeline, in, movedIn++);
+            in.Advance(roundWidth);
         }
-        // Wavefront k reads columns up to 8 k + 33 and leaves everything left of 8 k + 17 final.
-        int movedIn = 0;
-        int movedOut = 0;
-        for (int k = 0; k < fronts; ++k) {
-            fetcher.Step();
-            while (movedOut < movedIn && kChunk * movedOut + kChunk - 1 <= 8 * k + 8) {
-                MoveOut(band, movedOut++);
-            }
-            while (kChunk * movedIn <= 8 * k + 33) {
-                MoveIn(band, movedIn++);
-            }
-            FilterWavefront(band, &ranges[size_t(k) * kLanes], k);
-        }
-        while (movedOut < movedIn) {
-            MoveOut(band, movedOut++);
-        }
+        FilterWavefront(cells, &ranges[size_t(k) * kLanes], k);
     }
+    while (movedOut < movedIn) {
+        moveOut();
+    }
+    DeringBlockRowsSse2(plane, qp, qpStride, shift, blockRows, tail);
 }
 
 void DeringPlaneBlocksSse2(const Plane& plane, const int8_t* qp, int qpStride, int shift) {

@@ -333,11 +333,16 @@ TEST(KernelFormsTest, DeblockAndDering) {
 }
 
 // Every plane form of the ringing filter against the reference, block by block, on planes of one to
-// several bands of block rows, odd sizes and padded strides, with quantisers of every kind.
+// several rounds of 32 block rows, odd sizes and padded strides, with quantisers of every kind.
 TEST(KernelFormsTest, DeringEveryPlaneForm) {
     const Shape shapes[] = {
         {18, 18, 0, 0},       {26, 25, 3, 0},        {40, 300, 0, 0, true}, {333, 290, 5, 2},
         {1000, 72, 0, 0},     {97, 560, 1, 3, true}, {528, 528, 0, 0},      {130, 66, 0, 1},
+        // Lanes going on to their next block row: rounds as wide as the plane's blocks (whose chunks
+        // straddle two rounds) or wider; last rounds of 1 to 4 block rows (block by block) and of 6
+        // (with the rest), as in a 1920 x 1088 picture, which is here as well.
+        {1000, 300, 3, 1, true}, {800, 274, 0, 0},   {1552, 530, 0, 5},     {776, 314, 2, 0, true},
+        {1920, 1088, 0, 0},
     };
     int changed = 0;
     uint32_t seed = 90;
