@@ -45,7 +45,7 @@ void PaneElement::SetColor(float red, float green, float blue, float opacity) {
     color_[1] = green;
     color_[2] = blue;
     color_[3] = opacity;
-    view_.Invalidate();
+    Changed();
 }
 
 bool PaneElement::SetImage(const char* file) {
@@ -60,19 +60,19 @@ void PaneElement::SetText(const char* text, int placement, int flag) {
     text_ = text == nullptr ? "" : text;
     placement_ = placement;
     flag_ = flag;
-    view_.Invalidate();
+    Changed();
 }
 
 void PaneElement::Place(float x, float y, float w, float h) {
     PaneCallLog::Add("Element.Place", x, y, w, h);
     rect_ = wpRect{x, y, x + std::fabs(w), y + std::fabs(h)};
-    view_.Invalidate();
+    Changed();
 }
 
 void PaneElement::Show(bool show) {
     PaneCallLog::Add("Element.Show", show);
     shown_ = show;
-    view_.Invalidate();
+    Changed();
 }
 
 bool PaneElement::LoadBitmapFile(const char* path, int flag) {
@@ -111,6 +111,14 @@ void PaneElement::ReplaceBitmap(std::shared_ptr<const platform::Raster> bitmap) 
     view_.InvalidateFromAnyThread();
 }
 
+void PaneElement::Changed() {
+    if (InOverlay()) {
+        view_.InvalidateOverlay();
+    } else {
+        view_.Invalidate();
+    }
+}
+
 std::shared_ptr<const platform::Raster> PaneElement::bitmap() const {
     std::lock_guard<std::mutex> lock(bitmapMutex_);
     return bitmap_;
@@ -123,7 +131,7 @@ bool PaneElement::InOverlay() const {
 void PaneElement::SetTextStyle(int style) {
     PaneCallLog::Add("Element.SetTextStyle", style);
     style_ = style;
-    view_.Invalidate();
+    Changed();
 }
 
 platform::ColorRef PaneElement::Color() const {

@@ -52,6 +52,9 @@ class PaneElement final : public IElement {
     void DrawText(platform::DrawingContext& dc, const platform::Rect& box) const;
     void DrawBitmap(platform::DrawingContext& dc, const platform::Rect& box) const;
     void ReplaceBitmap(std::shared_ptr<const platform::Raster> bitmap);
+    // Asks for the repaint a change needs: of the overlay layer alone for an element drawn there,
+    // so that what others drew into the view (a video picture) stays.
+    void Changed();
 
     PaneView& view_;
     Kind kind_;

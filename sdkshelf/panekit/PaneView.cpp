@@ -107,6 +107,23 @@ void PaneView::InvalidateFromAnyThread() {
     }
 }
 
+void PaneView::InvalidateOverlay() {
+    // The layer is made and dropped by the view's paint, on the window's own thread.
+    const bool ownThread = window() != nullptr && platform::Windows::threadOf(window()) ==
+                                                      platform::ThreadMessages::currentThreadId();
+    if (!ownThread) {
+        Invalidate();
+        return;
+    }
+    if (textLayer_ && platform::Windows::isWindow(textLayer_->window())) {
+        textLayer_->Invalidate();
+        return;
+    }
+    if (HasOverlay()) {
+        Invalidate();
+    }
+}
+
 void PaneView::RedrawPart(bool all) {
     if (all || window() == nullptr) {
         Paint();

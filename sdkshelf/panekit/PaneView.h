@@ -58,6 +58,9 @@ class PaneView final : public Pane, public IView {
     bool TakeMouse(WinEventArgs& event);
     // A repaint asked for from any thread (a bitmap handed to an element).
     void InvalidateFromAnyThread();
+    // A text or bitmap of the overlay layer changed: the layer is painted again, the view under it
+    // is left as it is. Without a layer, the view's paint makes one when something is to show.
+    void InvalidateOverlay();
     int transparencyMode() const { return transparencyMode_; }
 
   protected:

@@ -240,6 +240,56 @@ TEST_F(PanekitTest, TextsStayOverWhatOthersDrawIntoTheView) {
     EXPECT_EQ(platform::Screen::compose().pixel(160, 70), platform::rgb(0, 0, 200)) << "the text went";
 }
 
+// A playing window's texts change while the video plays (the stream information, once a second):
+// only their layer is painted again. The picture the player drew into the view stays on the screen
+// until the player's next frame, never wiped to the window's background in between.
+TEST_F(PanekitTest, ATextChangeOverAPlayingWindowLeavesItsPictureOnTheScreen) {
+    const platform::ColorRef videoBlue = platform::rgb(0, 0, 200);
+    const platform::ColorRef white = platform::rgb(255, 255, 255);
+    Panekit::IView* video = AttachedView("videoview", 5);
+    video->Place(0, 0, 120, 40);
+    Panekit::IElement* text = video->CreateElement("TextEle");
+    text->Place(0, 0, 60, 20);
+    text->SetText("1024kbps", 0, 1);
+    Pump();
+    Windows::withRaster(video->GetNativeWindow(), [&](platform::Raster& r) { r.fill(videoBlue); });
+    const auto whiteInText = [&](const platform::Raster& screen) {
+        int count = 0;
+        for (int y = 50; y < 70; ++y) {
+            for (int x = 100; x < 160; ++x) {
+                count += screen.pixel(x, y) == white ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    ASSERT_GT(whiteInText(platform::Screen::compose()), 20) << "the text over the picture";
+    const int videoX = 100 + 90, videoY = 50 + 30;  // away from the text
+    for (const char* next : {"", "2048kbps", "2048kbps"}) {
+        SCOPED_TRACE(std::string("text \"") + next + "\"");
+        text->SetText(next, 0, 1);
+        EXPECT_EQ(platform::Screen::compose().pixel(videoX, videoY), videoBlue) << "before the repaint";
+        Pump();
+        const platform::Raster screen = platform::Screen::compose();
+        EXPECT_EQ(screen.pixel(videoX, videoY), videoBlue) << "after the repaint";
+        if (*next == 0) {
+            EXPECT_EQ(whiteInText(screen), 0) << "the text went";
+        } else {
+            EXPECT_GT(whiteInText(screen), 20) << "the new text shows";
+        }
+    }
+    // Texts on a window that never showed one need no layer and repaint nothing.
+    Panekit::IView* quiet = AttachedView("videoview", 6);
+    quiet->Place(200, 0, 100, 40);
+    Panekit::IElement* empty = quiet->CreateElement("TextEle");
+    empty->Place(0, 0, 60, 20);
+    Pump();
+    Windows::withRaster(quiet->GetNativeWindow(), [&](platform::Raster& r) { r.fill(videoBlue); });
+    empty->SetText("", 1, 0);
+    EXPECT_FALSE(Windows::needsPaint(quiet->GetNativeWindow()));
+    Pump();
+    EXPECT_EQ(platform::Screen::compose().pixel(100 + 250, 50 + 10), videoBlue);
+}
+
 // A worker that composes a picture asks the view to redraw; the view's own thread paints it,
 // where its elements are changed, and not the worker.
 TEST_F(PanekitTest, ARedrawAskedFromAnotherThreadIsPaintedByTheViewsOwnThread) {
