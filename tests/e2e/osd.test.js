@@ -86,7 +86,7 @@ async function main() {
       player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: 0, viewIndex: 0, channel, stream: 1, protocol: 0 });
       assert.ok(player > 0, 'ConnectRealVideo answered ' + player);
     };
-    // Waits for the channel's picture with or without the text over it.
+    // Waits for the channel's picture with or without the text over it; answers that picture.
     const expectText = async (channel, shown) => {
       const screen = await h.waitForScreen(service.port, (s) => {
         win = findWindow(s, CHANNEL_COLOURS[channel]);
@@ -95,6 +95,7 @@ async function main() {
         return shown ? shares.white > 0.08 && shares.dark > 0.01 : shares.white < 0.01 && shares.dark < 0.01;
       }, 15000);
       assert.ok(!screen.error, screen.error + ': ' + JSON.stringify({ shares, win }));
+      return screen;
     };
     ok = await h.runChecks([
       ['one window, logged in to the camera', async () => {
@@ -107,8 +108,10 @@ async function main() {
       }],
       ['display items show too, the one without its shown bit does not', async () => {
         await watch(1);
-        await expectText(1, true);
-        const hidden = textShares(await h.screenPicture(service.port), win, HIDDEN_BOX);
+        // In the very frame that shows the other item: a picture taken later may fall in the moment
+        // the window repaints without video (the background picture is hidden at the first frames).
+        const frame = await expectText(1, true);
+        const hidden = textShares(frame, win, HIDDEN_BOX);
         assert.ok(hidden.white < 0.01, 'the hidden item shows: ' + JSON.stringify(hidden));
       }],
       ['texts of a stream of another encoding are not shown', async () => {
