@@ -6,7 +6,8 @@
 // from the 16 bytes in front of it whenever the block starts 16 bytes past a page boundary, reads
 // its own allocator's chunk header there, and the check at exit dies scanning that garbage range.
 // The static block is scanned as part of each thread's own TLS, so nothing escapes the check.
-// Header-only: the libraries of every layer share it without a link.
+// Every thread-local of ours uses it. Header-only: the libraries of every layer share it without a
+// link.
 #if defined(__SANITIZE_ADDRESS__)
 #define PP_TLS_ASAN 1
 #elif defined(__has_feature)
