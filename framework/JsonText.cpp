@@ -1,4 +1,5 @@
 #include "framework/JsonText.h"
+#include "platform/StaticTls.h"
 
 #include <memory>
 
@@ -32,7 +33,7 @@ std::unique_ptr<Json::CharReader> MakeReader() {
 
 // A reader keeps parse state, so each thread has its own.
 Json::CharReader& ThreadReader() {
-    thread_local std::unique_ptr<Json::CharReader> reader = MakeReader();
+    PP_THREAD_LOCAL std::unique_ptr<Json::CharReader> reader = MakeReader();
     return *reader;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/SendRound.h"
+#include "platform/StaticTls.h"
 
 #include <algorithm>
 
@@ -12,7 +13,7 @@ struct OpenRound {
 };
 
 OpenRound& ThisThreadsRound() {
-    thread_local OpenRound round;
+    PP_THREAD_LOCAL OpenRound round;
     return round;
 }
 

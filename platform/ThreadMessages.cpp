@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/MessageQueue.h"
+#include "platform/StaticTls.h"
 
 namespace platform {
 namespace {
@@ -46,7 +47,7 @@ struct OwnQueue {
     }
 };
 
-thread_local OwnQueue ownQueue;
+PP_THREAD_LOCAL OwnQueue ownQueue;
 
 // The process's and each thread's id are asked of the kernel once: every page call asks for
 // them, and each question is a system call. A forked child has ids of its own and asks again.
@@ -67,7 +68,7 @@ struct KnownThreadId {
     unsigned generation = ~0u;
     ThreadId id = 0;
 };
-thread_local KnownThreadId knownThreadId;
+PP_THREAD_LOCAL KnownThreadId knownThreadId;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "infra/net/EventBits.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/CWriteBehind.h"
+#include "platform/StaticTls.h"
 
 namespace HttpServer {
 namespace {
@@ -144,7 +145,7 @@ void CHttpQvSession::leave(bool mustClose) {
 }
 
 bool CHttpQvSession::readAvailable() {
-    thread_local std::string chunk(kReadChunk, '\0');
+    PP_THREAD_LOCAL std::string chunk(kReadChunk, '\0');
     size_t total = 0;
     while (total < kReadLimitPerEvent) {
         const int got = stream_->recv(chunk.data(), static_cast<int>(chunk.size()));

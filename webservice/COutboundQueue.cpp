@@ -14,6 +14,7 @@
 #include "platform/WatchForChange.h"
 #include "webservice/CWriteBehind.h"
 #include "webservice/IHttpSteam.h"
+#include "platform/StaticTls.h"
 
 namespace HttpServer {
 namespace {
@@ -93,7 +94,7 @@ int COutboundQueue::sendPart(IHttpSteam& stream, const Unit& unit, size_t offset
         // A file that ends early (it shrank after its length went out) cannot be finished.
         return sent == 0 ? -1 : StreamCount(sent);
     }
-    thread_local std::string chunk(kFileChunk, '\0');
+    PP_THREAD_LOCAL std::string chunk(kFileChunk, '\0');
     const ssize_t got = ::pread(unit.file.Descriptor(), chunk.data(), std::min(length, chunk.size()),
                                 static_cast<off_t>(fileOffset));
     if (got <= 0) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "framework/Settings.h"
+#include "platform/StaticTls.h"
 
 namespace HttpServer {
 namespace {
@@ -107,7 +108,7 @@ CServiceConfig CServiceConfig::Load(const std::string& installFolder) {
 const CServiceConfig& ServiceConfig() {
     // Handlers keep using the configuration that was current when they read it; a replacement
     // installs a new object and the old one lives on in this thread-local copy until the next call.
-    thread_local std::shared_ptr<const CServiceConfig> held;
+    PP_THREAD_LOCAL std::shared_ptr<const CServiceConfig> held;
     std::lock_guard<std::mutex> lock(ConfigMutex());
     held = ConfigSlot();
     return *held;

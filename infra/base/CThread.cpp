@@ -15,6 +15,7 @@
 #include "infra/base/PrintLog.h"
 #include "infra/base/ThreadInternal.h"
 #include "infra/base/ThreadManagerInternal.h"
+#include "platform/StaticTls.h"
 
 namespace General::Infra {
 
@@ -100,7 +101,7 @@ int CThread::mapPriority(int priority, int policy) {
 }
 
 int CThread::currentThreadId() {
-    thread_local const int id = static_cast<int>(syscall(SYS_gettid));
+    PP_THREAD_LOCAL const int id = static_cast<int>(syscall(SYS_gettid));
     return id;
 }
 

@@ -17,6 +17,7 @@
 #include "infra/base/CThread.h"
 #include "infra/base/FileSystem.h"
 #include "infra/base/Singleton.h"
+#include "platform/StaticTls.h"
 
 namespace General::Infra {
 
@@ -104,7 +105,7 @@ PrintLogState* state() {
 }
 
 // Reports of the file layer made while the file sink works go to the other sinks only.
-thread_local bool t_insideFileSink = false;
+PP_THREAD_LOCAL bool t_insideFileSink = false;
 
 const char* cutToFileName(const char* path) {
     if (path == nullptr) {

@@ -15,6 +15,7 @@
 #include "infra/net/NetLog.h"
 #include "infra/net/SEvent.h"
 #include "infra/net/WinsockCompat.h"
+#include "platform/StaticTls.h"
 
 namespace General {
 namespace NetFramework {
@@ -25,7 +26,7 @@ struct WorkerSlot {
     const void* multiplexer = nullptr;
     int index = 0;
 };
-thread_local WorkerSlot t_slot;
+PP_THREAD_LOCAL WorkerSlot t_slot;
 
 int64_t NowNs() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -1,4 +1,5 @@
 #include "infra/net/ThreadBlockCache.h"
+#include "platform/StaticTls.h"
 
 #include <memory>
 #include <mutex>
@@ -21,7 +22,7 @@ struct Block {
 
 std::mutex g_templateMutex;
 std::unique_ptr<Block> g_template;  // the process-wide copy of the built-in template
-thread_local std::unique_ptr<Block> t_cache;
+PP_THREAD_LOCAL std::unique_ptr<Block> t_cache;
 
 Block makeTemplate() {
     Block block;

@@ -1,4 +1,5 @@
 #include "infra/net/WinsockCompat.h"
+#include "platform/StaticTls.h"
 
 #include <sys/socket.h>
 
@@ -10,7 +11,7 @@ namespace NetFramework {
 
 namespace {
 
-thread_local int t_lastError = 0;
+PP_THREAD_LOCAL int t_lastError = 0;
 
 struct ErrorPair {
     int native;

@@ -6,6 +6,7 @@
 
 #include "infra/base/CGuard.h"
 #include "infra/tools/CDaemonSink.h"
+#include "platform/StaticTls.h"
 
 namespace General {
 namespace NetFramework {
@@ -30,7 +31,7 @@ SinkHolder& sinkHolder() {
 
 // A sink sends through a stream sender, whose own "streamsender" line comes back here: the
 // thread already writing to the sink writes nothing more.
-thread_local bool t_writing = false;
+PP_THREAD_LOCAL bool t_writing = false;
 
 void setThreadPool(int value) {
     g_threadPoolSwitch = value;

@@ -1,10 +1,11 @@
 #include "platform/com/Apartment.h"
+#include "platform/StaticTls.h"
 
 namespace platform::com {
 
 namespace {
 
-thread_local int initialisations = 0;
+PP_THREAD_LOCAL int initialisations = 0;
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 #include "platform/hid/Hid.h"
 
 #include "platform/hid/SimulatedBus.h"
+#include "platform/StaticTls.h"
 
 namespace platform::hid {
 
 namespace {
 
-thread_local std::uint32_t tLastError = 0;
+PP_THREAD_LOCAL std::uint32_t tLastError = 0;
 
 // Keeps the error of a call for LastError and answers the call's result.
 bool Answer(bool result, std::uint32_t error) {

@@ -1,11 +1,12 @@
 #include "sdkshelf/reelcast/Library.h"
 
 #include "platform/ImageState.h"
+#include "platform/StaticTls.h"
 
 namespace Reelcast {
 
 namespace {
-thread_local int lastError = ReelcastApi::kErrorNone;
+PP_THREAD_LOCAL int lastError = ReelcastApi::kErrorNone;
 }  // namespace
 
 Library& Library::Instance() {

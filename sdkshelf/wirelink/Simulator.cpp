@@ -3,6 +3,7 @@
 
 #include "sdkshelf/wirelink/FramePainter.h"
 #include "sdkshelf/wirelink/SnapPictures.h"
+#include "platform/StaticTls.h"
 
 #include <dlfcn.h>
 
@@ -32,7 +33,7 @@ void EraseOfLogin(Table& table, int32_t loginHandle, LoginOf loginOf, Detach det
     }
 }
 
-thread_local uint32_t tLastError = 0;
+PP_THREAD_LOCAL uint32_t tLastError = 0;
 
 void DevicesFileAnchor() {}
 

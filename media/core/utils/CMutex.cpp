@@ -1,4 +1,5 @@
 #include "media/core/utils/CMutex.h"
+#include "platform/StaticTls.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -7,7 +8,7 @@ namespace Foundation {
 
 namespace {
 int currentThreadId() {
-    thread_local const int id = static_cast<int>(syscall(SYS_gettid));
+    PP_THREAD_LOCAL const int id = static_cast<int>(syscall(SYS_gettid));
     return id;
 }
 }  // namespace
