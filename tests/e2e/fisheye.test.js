@@ -104,12 +104,18 @@ async function main() {
         const x = Math.round(panorama.left + panorama.width / 2);
         const y = Math.round(panorama.top + panorama.height / 2);
         const input = (type, py) => h.screenInput(service.port, { type, button: 'left', x, y: py });
+        // The mode takes one move per 40 ms of its own clock: on a busy machine (or a sanitized
+        // launcher) moves sent 60 ms apart can reach it together, so the drag goes on, a step at a
+        // time, until the turn has reached the play library (ten steps at most), and then lets go.
+        const turned = () => logLines(logFile, 'REEL_FisheyeEptzUpdate(').length > 0;
         assert.deepStrictEqual((await input('down', y)).json, { delivered: true });
-        for (let step = 1; step <= 2; ++step) {
-          await h.sleep(60);  // moves reach the mode at most every 40 ms
-          await input('move', y + step * 10);
+        let last = y;
+        for (let step = 1; step <= 10 && (step <= 2 || !turned()); ++step) {
+          await h.sleep(60 * h.SLOWDOWN);
+          last = y + step * 10;
+          await input('move', last);
         }
-        await input('up', y + 20);
+        await input('up', last);
         const screen = await h.waitForScreen(service.port, (s) => {
           const box = showsPanorama(s);
           if (box === null) { return false; }
