@@ -93,8 +93,7 @@ void PaneView::Redraw(bool all) {
     PaneCallLog::Add("View.Redraw", all);
     // A view is painted on its window's thread, where its elements are changed: asked from
     // another thread (a composing worker), it is only marked, and its own thread paints it next.
-    if (window() != nullptr &&
-        platform::Windows::threadOf(window()) != platform::ThreadMessages::currentThreadId()) {
+    if (OnAnotherThread()) {
         InvalidateFromAnyThread();
         return;
     }
@@ -107,11 +106,14 @@ void PaneView::InvalidateFromAnyThread() {
     }
 }
 
+bool PaneView::OnAnotherThread() const {
+    return window() != nullptr &&
+           platform::Windows::threadOf(window()) != platform::ThreadMessages::currentThreadId();
+}
+
 void PaneView::InvalidateOverlay() {
     // The layer is made and dropped by the view's paint, on the window's own thread.
-    const bool ownThread = window() != nullptr && platform::Windows::threadOf(window()) ==
-                                                      platform::ThreadMessages::currentThreadId();
-    if (!ownThread) {
+    if (window() == nullptr || OnAnotherThread()) {
         Invalidate();
         return;
     }

@@ -73,6 +73,8 @@ class PaneView final : public Pane, public IView {
     bool ErasesToNothing() const override { return transparent_; }
 
   private:
+    // Whether the view's window belongs to a thread other than the caller's.
+    bool OnAnotherThread() const;
     bool HasOverlay() const;
     void UpdateOverlayLayer();
     // The colour key or the view's alpha, over what was just drawn.
