@@ -46,9 +46,10 @@ endif()
 # and the deliverables it links keep theirs.
 set(PP_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
 
-# pp_test(<name> SOURCES ... [LIBS ...] [LABELS ...]): a GoogleTest binary registered with CTest.
+# pp_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCK <resource>]): a GoogleTest binary
+# registered with CTest.
 function(pp_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PP_TEST_COMPILE_OPTIONS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -61,9 +62,14 @@ function(pp_test name)
   if(ARG_LABELS)
     list(GET ARG_LABELS 0 label)
   endif()
+  # LOCK names a resource the cases hold while they run, so they never run beside other holders.
+  set(lock "")
+  if(ARG_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR}" LABELS ${label})
+    PROPERTIES ENVIRONMENT "PP_OUT_DIR=${PP_OUT_DIR}" LABELS ${label} ${lock})
 endfunction()
 
 # pp_test_module(<name> SOURCES ... [LIBS ...] [DIR <sub>]): a small shared library that tests load

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -20,23 +23,41 @@ unsigned char* mapWhole(int fd, std::size_t size) {
     return view == MAP_FAILED ? nullptr : static_cast<unsigned char*>(view);
 }
 
+// Regions share the namespace of the named mutexes: a process given a folder of its own for those
+// (PP_NAMED_OBJECTS_DIR, as each test tree and launcher test has) gets regions of its own too, so two
+// trees running the same helper program at once never open each other's channel. The folder goes
+// into the name as a hash: shm names are short and hold no '/'.
+std::string namespaceTag() {
+    const char* folder = std::getenv("PP_NAMED_OBJECTS_DIR");
+    if (folder == nullptr || *folder == '\0') {
+        return "";
+    }
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char* c = folder; *c != '\0'; ++c) {
+        hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+    }
+    char tag[24];
+    std::snprintf(tag, sizeof(tag), "%016llx-", static_cast<unsigned long long>(hash));
+    return tag;
+}
+
 }  // namespace
 
 std::string SharedMemory::objectName(const std::string& name) {
-    std::string object = "/pp-";
+    std::string object = "/pp-" + namespaceTag();
     for (char c : name) {
         object += c == '/' ? '_' : c;
     }
     return object;
 }
 
-SharedMemory::SharedMemory(std::string name, unsigned char* data, std::size_t size, bool owner)
-    : name_(std::move(name)), data_(data), size_(size), owner_(owner) {}
+SharedMemory::SharedMemory(std::string name, std::string object, unsigned char* data, std::size_t size, bool owner)
+    : name_(std::move(name)), object_(std::move(object)), data_(data), size_(size), owner_(owner) {}
 
 SharedMemory::~SharedMemory() {
     ::munmap(data_, size_);
     if (owner_) {
-        ::shm_unlink(objectName(name_).c_str());
+        ::shm_unlink(object_.c_str());
     }
 }
 
@@ -79,7 +100,7 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
         errno = error;
         return nullptr;
     }
-    return std::unique_ptr<SharedMemory>(new SharedMemory(name, data, size, true));
+    return std::unique_ptr<SharedMemory>(new SharedMemory(name, object, data, size, true));
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name) {
@@ -87,7 +108,8 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name) {
         errno = EINVAL;
         return nullptr;
     }
-    int fd = ::shm_open(objectName(name).c_str(), O_RDWR, 0600);
+    std::string object = objectName(name);
+    int fd = ::shm_open(object.c_str(), O_RDWR, 0600);
     if (fd < 0) {
         return nullptr;
     }
@@ -102,7 +124,7 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name) {
     if (data == nullptr) {
         return nullptr;
     }
-    return std::unique_ptr<SharedMemory>(new SharedMemory(name, data, size, false));
+    return std::unique_ptr<SharedMemory>(new SharedMemory(name, std::move(object), data, size, false));
 }
 
 }  // namespace platform

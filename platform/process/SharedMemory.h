@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// A named region of memory that every process of the user reaches by name (POSIX shared memory).
+// A named region of memory that every process of the user reaches by name (POSIX shared memory),
+// within the namespace of the named mutexes (see objectName).
 // A new region reads as zeros. The handle that created the name removes it when it closes, so a
 // later create starts from zeros again; handles opened meanwhile keep their mapping.
 class SharedMemory {
@@ -26,13 +27,15 @@ class SharedMemory {
     std::size_t size() const { return size_; }
     const std::string& name() const { return name_; }
 
-    // The object name used with shm_open for a region name ("/pp-" and the name, '/' replaced).
+    // The object name used with shm_open for a region name: "/pp-", a tag of the named-object folder
+    // when PP_NAMED_OBJECTS_DIR chooses one, and the name with '/' replaced.
     static std::string objectName(const std::string& name);
 
   private:
-    SharedMemory(std::string name, unsigned char* data, std::size_t size, bool owner);
+    SharedMemory(std::string name, std::string object, unsigned char* data, std::size_t size, bool owner);
 
     std::string name_;
+    std::string object_;  // fixed at opening: the namespace may change later
     unsigned char* data_;
     std::size_t size_;
     bool owner_;

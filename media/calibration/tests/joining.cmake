@@ -6,7 +6,10 @@ set_target_properties(JoinTestStitchery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 pp_test(JoiningTest
   SOURCES tests/JoiningTest.cpp
   LIBS media_calibration ${CMAKE_DL_LIBS}
-  LABELS calibration)
+  LABELS calibration
+  # Its stand-in program is named Stitchery, and every run over that program's own channel ends
+  # the running programs of the name first.
+  LOCK matching_helper_channels)
 target_compile_definitions(JoiningTest PRIVATE JOIN_TEST_PROGRAM="$<TARGET_FILE:JoinTestStitchery>")
 add_dependencies(JoiningTest JoinTestStitchery)
 if(TARGET Stillpress)

@@ -1,8 +1,10 @@
 #include "platform/process/SharedMemory.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -40,6 +42,50 @@ TEST(SharedMemoryTest, NameGoesWithItsCreator) {
     }
     EXPECT_FALSE(platform::SharedMemory::open(name));
     EXPECT_FALSE(platform::SharedMemory::open(""));
+}
+
+// Sets PP_NAMED_OBJECTS_DIR for one scope and puts back what was there.
+class ObjectFolder {
+  public:
+    explicit ObjectFolder(const char* folder) {
+        if (const char* was = std::getenv(kVariable)) {
+            was_ = was;
+        }
+        ::setenv(kVariable, folder, 1);
+    }
+    ~ObjectFolder() {
+        if (was_) {
+            ::setenv(kVariable, was_->c_str(), 1);
+        } else {
+            ::unsetenv(kVariable);
+        }
+    }
+
+  private:
+    static constexpr const char* kVariable = "PP_NAMED_OBJECTS_DIR";
+    std::optional<std::string> was_;
+};
+
+// Two test trees run the same helper program over one channel name at once: each must keep to its
+// own region, or one tree's close takes the region from under the other's program.
+TEST(SharedMemoryTest, ANameInOneObjectFolderIsNotSeenFromAnother) {
+    const std::string name = UniqueName("shm-folders");
+    std::unique_ptr<platform::SharedMemory> first;
+    {
+        ObjectFolder folder("/tmp/tree-one/objects");
+        first = platform::SharedMemory::create(name, 256);
+        ASSERT_TRUE(first);
+        first->data()[0] = 1;
+    }
+    ObjectFolder folder("/tmp/tree-two/objects");
+    EXPECT_FALSE(platform::SharedMemory::open(name));
+    bool existed = true;
+    auto second = platform::SharedMemory::create(name, 256, &existed);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(existed);
+    EXPECT_EQ(second->data()[0], 0);
+    first.reset();  // removes its own name, made in the first folder, not the second's
+    EXPECT_TRUE(platform::SharedMemory::open(name));
 }
 
 }  // namespace
