@@ -55,9 +55,8 @@ size_t Base64AlphabetPrefix(const char* text, size_t length) {
     return count;
 }
 
-std::string Base64Decode(std::string_view text) {
+size_t Base64DecodeTo(std::string_view text, char* out) {
     const size_t valid = Base64AlphabetPrefix(text.data(), text.size());
-    std::string decoded(valid / 4 * 3 + 3, '\0');
     size_t written = 0;
     uint32_t bits = 0;
     int bitCount = 0;
@@ -66,10 +65,15 @@ std::string Base64Decode(std::string_view text) {
         bitCount += 6;
         if (bitCount >= 8) {
             bitCount -= 8;
-            decoded[written++] = static_cast<char>((bits >> bitCount) & 0xFF);
+            out[written++] = static_cast<char>((bits >> bitCount) & 0xFF);
         }
     }
-    decoded.resize(written);
+    return written;
+}
+
+std::string Base64Decode(std::string_view text) {
+    std::string decoded(Base64DecodedCapacity(text.size()), '\0');
+    decoded.resize(Base64DecodeTo(text, decoded.data()));
     return decoded;
 }
 
