@@ -180,6 +180,7 @@ class Launcher {
         }
     }
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
@@ -319,7 +320,28 @@ struct Throughput {
     double callsPerSecond = 0;
     long lost = 0;
     double clientCpuPerCall = 0;  // microseconds of the calling threads' own CPU
+    double serverCpuPerCall = 0;  // microseconds of the serving process's CPU, where it is known
 };
+
+// The CPU a process took so far, in microseconds (from its clock ticks); -1 when unknown.
+long ProcessCpuMicroseconds(pid_t pid) {
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (file == nullptr) {
+        return -1;
+    }
+    char text[1024] = {};
+    const size_t got = std::fread(text, 1, sizeof(text) - 1, file);
+    std::fclose(file);
+    // The fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    const char* rest = std::strrchr(text, ')');
+    unsigned long user = 0;
+    unsigned long system = 0;
+    if (got == 0 || rest == nullptr ||
+        std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2) {
+        return -1;
+    }
+    return static_cast<long>((user + system) * 1000000UL / static_cast<unsigned long>(::sysconf(_SC_CLK_TCK)));
+}
 
 long ThreadCpuMicroseconds() {
     rusage usage{};
@@ -330,7 +352,7 @@ long ThreadCpuMicroseconds() {
 
 // Calls per second of `sessions` clients calling back to back for `seconds`.
 template <class MakeClient>
-Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds) {
+Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds, pid_t server = -1) {
     std::atomic<long> answered{0};
     std::atomic<long> lost{0};
     std::atomic<long> clientCpu{0};
@@ -364,14 +386,19 @@ Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds) {
     while (ready.load() < sessions) {
         std::this_thread::yield();
     }
+    const long serverCpuAtStart = server > 0 ? ProcessCpuMicroseconds(server) : -1;
     const auto start = Clock::now();
     go.store(true);
     for (std::thread& thread : threads) {
         thread.join();
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const long serverCpuAtEnd = server > 0 ? ProcessCpuMicroseconds(server) : -1;
     const double calls = static_cast<double>(std::max(1L, answered.load()));
-    return {static_cast<double>(answered.load()) / elapsed, lost.load(), static_cast<double>(clientCpu.load()) / calls};
+    const double serverCpu =
+        serverCpuAtStart >= 0 && serverCpuAtEnd >= 0 ? static_cast<double>(serverCpuAtEnd - serverCpuAtStart) : -calls;
+    return {static_cast<double>(answered.load()) / elapsed, lost.load(), static_cast<double>(clientCpu.load()) / calls,
+            serverCpu / calls};
 }
 
 // The frame sizes of one call, as they cross the wire.
@@ -403,7 +430,7 @@ struct Figures {
 // One session, then twenty at once, each beside the echo, with `PageSession` as the page's client;
 // false when a session did not open or a single round trip was lost.
 template <class PageSession>
-bool MeasureAll(int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls, double seconds,
+bool MeasureAll(pid_t launcher, int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls, double seconds,
                 Figures& figures) {
     // The service takes twenty sessions at most: the single session closes before the twenty open.
     {
@@ -446,7 +473,7 @@ bool MeasureAll(int port, int echoPort, size_t requestBytes, size_t replyBytes, 
             std::fprintf(stderr, "a session did not open\n");
             return nullptr;
         },
-        kSessions, seconds);
+        kSessions, seconds, launcher);
     figures.manyEcho = MeasureConcurrent(
         [echoPort, requestBytes, replyBytes] {
             return std::make_unique<EchoClient>(echoPort, requestBytes, replyBytes);
@@ -465,14 +492,15 @@ void Print(const char* label, const Figures& f) {
                 "ratio %.2f, calls lost %ld\n",
                 label, kSessions, f.many.callsPerSecond, f.manyEcho.callsPerSecond,
                 f.many.callsPerSecond / f.manyEcho.callsPerSecond, f.many.lost);
-    std::printf("%s: client CPU per call, %d sessions: project %.1f us, reference %.1f us (loopback TCP echo)\n",
-                label, kSessions, f.many.clientCpuPerCall, f.manyEcho.clientCpuPerCall);
+    std::printf("%s: CPU per call, %d sessions: project client %.1f us, launcher %.1f us; reference client %.1f us "
+                "(loopback TCP echo)\n",
+                label, kSessions, f.many.clientCpuPerCall, f.many.serverCpuPerCall, f.manyEcho.clientCpuPerCall);
 }
 
-bool MeasureWith(bool testClient, int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls,
+bool MeasureWith(bool testClient, pid_t launcher, int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls,
                  double seconds, Figures& figures) {
-    return testClient ? MeasureAll<Session>(port, echoPort, requestBytes, replyBytes, calls, seconds, figures)
-                      : MeasureAll<LeanSession>(port, echoPort, requestBytes, replyBytes, calls, seconds, figures);
+    return testClient ? MeasureAll<Session>(launcher, port, echoPort, requestBytes, replyBytes, calls, seconds, figures)
+                      : MeasureAll<LeanSession>(launcher, port, echoPort, requestBytes, replyBytes, calls, seconds, figures);
 }
 
 }  // namespace
@@ -516,7 +544,8 @@ int main(int argc, char** argv) {
                 replyBytes, BusyLoad::Processors(), testClient ? "the tests' (poll, then recv)" : "lean (blocking recv)");
 
     Figures quiet;
-    if (!MeasureWith(testClient, launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds, quiet)) {
+    if (!MeasureWith(testClient, launcher.Pid(), launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds,
+                     quiet)) {
         return 1;
     }
     Print("quiet", quiet);
@@ -528,8 +557,8 @@ int main(int argc, char** argv) {
         {
             // Started before the timed part and stopped after it, for the launcher and the echo alike.
             BusyLoad busy(load);
-            measured = MeasureWith(testClient, launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds,
-                                   loaded);
+            measured = MeasureWith(testClient, launcher.Pid(), launcher.Port(), echo.Port(), requestBytes, replyBytes,
+                                   calls, seconds, loaded);
         }
         if (!measured) {
             return 1;
