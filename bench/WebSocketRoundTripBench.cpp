@@ -320,6 +320,7 @@ struct Throughput {
     double callsPerSecond = 0;
     long lost = 0;
     double clientCpuPerCall = 0;  // microseconds of the calling threads' own CPU
+    double clientSwitchesPerCall = 0;  // times a calling thread left its processor, waiting or not
     double serverCpuPerCall = 0;  // microseconds of the serving process's CPU, where it is known
 };
 
@@ -343,11 +344,16 @@ long ProcessCpuMicroseconds(pid_t pid) {
     return static_cast<long>((user + system) * 1000000UL / static_cast<unsigned long>(::sysconf(_SC_CLK_TCK)));
 }
 
-long ThreadCpuMicroseconds() {
+struct ThreadUse {
+    long cpuMicroseconds = 0;
+    long switches = 0;
+};
+
+ThreadUse ThisThreadsUse() {
     rusage usage{};
     ::getrusage(RUSAGE_THREAD, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
-           usage.ru_stime.tv_usec;
+    return {(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec,
+            usage.ru_nvcsw + usage.ru_nivcsw};
 }
 
 // Calls per second of `sessions` clients calling back to back for `seconds`.
@@ -356,6 +362,7 @@ Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds, pid_
     std::atomic<long> answered{0};
     std::atomic<long> lost{0};
     std::atomic<long> clientCpu{0};
+    std::atomic<long> clientSwitches{0};
     std::atomic<bool> go{false};
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
@@ -371,7 +378,7 @@ Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds, pid_
                 std::this_thread::yield();
             }
             const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-            const long cpuAtStart = ThreadCpuMicroseconds();
+            const ThreadUse atStart = ThisThreadsUse();
             long id = static_cast<long>(s) * 100000000L;
             while (Clock::now() < until) {
                 if (!client->RoundTrip(++id)) {
@@ -380,7 +387,9 @@ Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds, pid_
                 }
                 answered.fetch_add(1);
             }
-            clientCpu.fetch_add(ThreadCpuMicroseconds() - cpuAtStart);
+            const ThreadUse atEnd = ThisThreadsUse();
+            clientCpu.fetch_add(atEnd.cpuMicroseconds - atStart.cpuMicroseconds);
+            clientSwitches.fetch_add(atEnd.switches - atStart.switches);
         });
     }
     while (ready.load() < sessions) {
@@ -398,7 +407,7 @@ Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds, pid_
     const double serverCpu =
         serverCpuAtStart >= 0 && serverCpuAtEnd >= 0 ? static_cast<double>(serverCpuAtEnd - serverCpuAtStart) : -calls;
     return {static_cast<double>(answered.load()) / elapsed, lost.load(), static_cast<double>(clientCpu.load()) / calls,
-            serverCpu / calls};
+            static_cast<double>(clientSwitches.load()) / calls, serverCpu / calls};
 }
 
 // The frame sizes of one call, as they cross the wire.
@@ -492,9 +501,10 @@ void Print(const char* label, const Figures& f) {
                 "ratio %.2f, calls lost %ld\n",
                 label, kSessions, f.many.callsPerSecond, f.manyEcho.callsPerSecond,
                 f.many.callsPerSecond / f.manyEcho.callsPerSecond, f.many.lost);
-    std::printf("%s: CPU per call, %d sessions: project client %.1f us, launcher %.1f us; reference client %.1f us "
-                "(loopback TCP echo)\n",
-                label, kSessions, f.many.clientCpuPerCall, f.many.serverCpuPerCall, f.manyEcho.clientCpuPerCall);
+    std::printf("%s: CPU per call, %d sessions: project client %.1f us (%.2f switches), launcher %.1f us; reference "
+                "client %.1f us (%.2f switches) (loopback TCP echo)\n",
+                label, kSessions, f.many.clientCpuPerCall, f.many.clientSwitchesPerCall, f.many.serverCpuPerCall,
+                f.manyEcho.clientCpuPerCall, f.manyEcho.clientSwitchesPerCall);
 }
 
 bool MeasureWith(bool testClient, pid_t launcher, int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls,
