@@ -9,12 +9,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
 // Watches `counter` for up to `limit`; true when it moved away from `seen`. False at once while
 // the machine was lately found busy.
 bool WatchForChange(const std::atomic<std::uint64_t>& counter, std::uint64_t seen, std::chrono::microseconds limit);
+
+// The same for a look of the caller's (a system call that asks without waiting): looks for up to
+// `limit`, giving way to other threads between looks; true when a look answered true.
+bool WatchFor(const std::function<bool()>& look, std::chrono::microseconds limit);
 
 // Whether watches run now (false for a while after one found the machine busy).
 bool WatchingNow();

@@ -161,6 +161,8 @@ void CThreadPool::Shutdown() {
     if (!m_daemon) {
         return;
     }
+    // The main thread reads no more of this pool's connections; its workers take them again.
+    m_multiplexer.StopIdleReader();
     for (auto& worker : m_workers) {
         worker->cancelThread();
     }
