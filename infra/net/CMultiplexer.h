@@ -75,6 +75,8 @@ class CMultiplexer {
     void StopIdleReader();
     // Whether the main thread watches page connections now.
     bool IdleReaderLive() const;
+    // Whether its wait set is open (connections may wait there).
+    bool IdleReaderOpen() const { return m_idleOpen.load(std::memory_order_relaxed); }
 
     // For tests: how many descriptors the read, write and exception sets hold now.
     int setCount(int which);
