@@ -54,7 +54,7 @@ void Remove(IMainThreadIdleWait* wait) {
     }
 }
 
-bool WaitIfInstalled(int wakeFd, int timeoutMs) {
+bool WaitIfInstalled(int wakeFd, int timeoutMs, bool& mayBeWritten) {
     if (!g_installed.load(std::memory_order_acquire) || t_serving || t_held != nullptr) {
         return false;
     }
@@ -67,7 +67,7 @@ bool WaitIfInstalled(int wakeFd, int timeoutMs) {
         t_held = slot.installed;
         ++slot.inUse;
     }
-    t_held->Wait(wakeFd, timeoutMs);
+    mayBeWritten = t_held->Wait(wakeFd, timeoutMs);
     return true;
 }
 

@@ -9,8 +9,9 @@ namespace platform {
 class IMainThreadIdleWait {
   public:
     // Blocks until `wakeFd` (the queue's wake-up) is readable, a descriptor of its own is ready,
-    // or `timeoutMs` passes (-1: no limit). Keeps what it found for Serve.
-    virtual void Wait(int wakeFd, int timeoutMs) = 0;
+    // or `timeoutMs` passes (-1: no limit). Keeps what it found for Serve. False when it knows
+    // that `wakeFd` was not written meanwhile (it woke for its own descriptors only).
+    virtual bool Wait(int wakeFd, int timeoutMs) = 0;
     // Runs what the last Wait found ready, on the main thread, outside the queue's lock.
     virtual void Serve() = 0;
     // Makes a Wait in progress on the main thread return soon.
@@ -29,8 +30,8 @@ void Remove(IMainThreadIdleWait* wait);
 
 // On the main thread's queue: the installed wait, when there is one and the calling thread may
 // use it (not from inside a Serve); false, with nothing done, otherwise. A true return must be
-// followed by ServeWhatWasFound.
-bool WaitIfInstalled(int wakeFd, int timeoutMs);
+// followed by ServeWhatWasFound. `mayBeWritten` tells whether `wakeFd` may hold bytes now.
+bool WaitIfInstalled(int wakeFd, int timeoutMs, bool& mayBeWritten);
 void ServeWhatWasFound();
 // Whether one is installed: the main thread then learns of page calls from its own wait.
 bool Installed();

@@ -211,8 +211,9 @@ void MessageQueue::waitForChange(std::unique_lock<std::mutex>& lock, Clock::time
     ownerPolling_.store(true);
     lock.unlock();
     // The main thread may wait on the page connections too, and read the one that is ready itself.
+    bool written = true;
     const bool idleWait = owner_ == ThreadMessages::mainThreadId() &&
-                          MainThreadIdleWait::WaitIfInstalled(wakePipe_[0], timeoutMs);
+                          MainThreadIdleWait::WaitIfInstalled(wakePipe_[0], timeoutMs, written);
     if (!idleWait) {
         pollfd readable{wakePipe_[0], POLLIN, 0};
         ::poll(&readable, 1, timeoutMs);
@@ -221,7 +222,7 @@ void MessageQueue::waitForChange(std::unique_lock<std::mutex>& lock, Clock::time
     // Every byte written so far is taken: the queue is looked at again under the lock, and a
     // change made later writes again.
     char bytes[64];
-    while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
+    while (written && ::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
     }
     if (idleWait) {
         // What it read posts to this queue, which this thread looks at next without a wake-up.

@@ -323,7 +323,7 @@ bool CMultiplexer::IdleReaderLive() const {
            NowNs() - m_idleSeenNs.load(std::memory_order_relaxed) < kIdleLiveNs;
 }
 
-void CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
+bool CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
     CMultiplexer& owner = m_owner;
     WaitSet& set = owner.m_waitSets[kIdleSet];
     const int registered = owner.m_idleWakeFd.load(std::memory_order_relaxed);
@@ -354,12 +354,17 @@ void CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
     const int64_t now = NowNs();
     owner.m_idleSeenNs.store(now, std::memory_order_relaxed);
     set.busySince.store(now, std::memory_order_seq_cst);
+    // Every write of the queue's wake-up is reported (edge-triggered), here or, given back, as
+    // the set's own wake-up: when neither came, the queue need not empty its wake-up.
+    bool queueWoke = ready < 0;
     for (int i = 0; i < ready; ++i) {
         const int fd = events[i].data.fd;
         if (fd == wakeFd) {
-            continue;  // the queue takes its own wake-up
+            queueWoke = true;  // the queue takes its own wake-up
+            continue;
         }
         if (fd == set.wakeFd) {
+            queueWoke = true;
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t got = ::read(set.wakeFd, &count, sizeof(count));
             continue;
@@ -368,6 +373,7 @@ void CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
             m_found.push_back(record);
         }
     }
+    return queueWoke;
 }
 
 void CMultiplexer::IdleReader::Serve() {
@@ -375,12 +381,11 @@ void CMultiplexer::IdleReader::Serve() {
         return;
     }
     m_watchNext = true;
-    CThreadPool::EnterThreadModule();
+    // The main thread shows in the thread-module map from its first reading on, as a worker does.
     for (SEvent* record : m_found) {
         CNetSock::handle_netevent(record);
     }
     m_found.clear();
-    CThreadPool::LeaveThreadModule();
 }
 
 void CMultiplexer::IdleReader::Interrupt() {

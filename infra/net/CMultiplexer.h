@@ -118,7 +118,7 @@ class CMultiplexer {
     class IdleReader final : public platform::IMainThreadIdleWait {
       public:
         explicit IdleReader(CMultiplexer& owner) : m_owner(owner) {}
-        void Wait(int wakeFd, int timeoutMs) override;
+        bool Wait(int wakeFd, int timeoutMs) override;
         void Serve() override;
         void Interrupt() override;
 
