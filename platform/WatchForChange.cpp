@@ -54,26 +54,29 @@ bool WatchForChange(const std::atomic<std::uint64_t>& counter, std::uint64_t see
     return false;
 }
 
-bool WatchFor(const std::function<bool()>& look, std::chrono::microseconds limit) {
+WatchResult WatchFor(const std::function<bool()>& look, std::chrono::microseconds limit) {
     std::int64_t now = NowNs();
     if (now < g_watchAgainAtNs.load(std::memory_order_relaxed)) {
-        return look();
+        return look() ? WatchResult::Seen : WatchResult::NotSeen;
     }
     const std::int64_t until = now + std::chrono::nanoseconds(limit).count();
     const std::int64_t lost = std::chrono::nanoseconds(kLostProcessor).count();
     do {
         if (look()) {
-            return true;
+            return WatchResult::Seen;
         }
         ::sched_yield();
         const std::int64_t before = now;
         now = NowNs();
         if (now - before > lost) {
-            FoundBusy(now);
-            return look();
+            return look() ? WatchResult::Seen : WatchResult::LostProcessor;
         }
     } while (now < until);
-    return false;
+    return WatchResult::NotSeen;
+}
+
+void NoteMachineBusy() {
+    FoundBusy(NowNs());
 }
 
 bool WatchingNow() {

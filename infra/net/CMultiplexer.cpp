@@ -345,8 +345,15 @@ bool CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
         // A page that was just answered usually calls again within microseconds: watching for it
         // a little while saves the wake-up of a sleeping processor. Off on a busy machine.
         m_watchNext = false;
-        platform::WatchFor([&] { return (ready = ::epoll_wait(set.epoll, events, kIdleBatch, 0)) > 0; },
-                           kIdleWatch);
+        const auto watched = platform::WatchFor(
+            [&] { return (ready = ::epoll_wait(set.epoll, events, kIdleBatch, 0)) > 0; }, kIdleWatch);
+        // Watching nearly all the time, this thread meets other threads passing by; a machine
+        // that keeps taking its processor is busy.
+        m_lostWatches = watched == platform::WatchResult::LostProcessor ? m_lostWatches + 1 : 0;
+        if (m_lostWatches >= kLostWatchesWhenBusy) {
+            m_lostWatches = 0;
+            platform::NoteMachineBusy();
+        }
     }
     if (ready <= 0) {
         ready = ::epoll_wait(set.epoll, events, kIdleBatch, timeoutMs);

@@ -126,11 +126,13 @@ class CMultiplexer {
         CMultiplexer& m_owner;
         std::vector<SEvent*> m_found;  // the main thread's only, as is the next:
         bool m_watchNext = false;      // it served connections: watch before the next wait
+        int m_lostWatches = 0;         // watches in a row that lost the processor
     };
     static constexpr int kIdleSet = kMaxWaitSets;  // the main thread's wait set, after the workers'
     static constexpr int kIdleBatch = 32;          // ready connections the main thread takes per wait
     static constexpr int64_t kIdleLiveNs = 50'000'000;  // how lately it must have waited
     static constexpr std::chrono::microseconds kIdleWatch{50};
+    static constexpr int kLostWatchesWhenBusy = 2;
 
     int openWaitSet(WaitSet& set);
     // The record of a descriptor reported ready, marked for what was reported; null when none or
