@@ -1,5 +1,6 @@
 #include "infra/net/CMultiplexer.h"
 
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -335,7 +336,14 @@ bool CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
         epoll_event wake{};
         wake.events = EPOLLIN | EPOLLET;
         wake.data.fd = wakeFd;
-        ::epoll_ctl(set.epoll, EPOLL_CTL_ADD, wakeFd, &wake);
+        if (::epoll_ctl(set.epoll, EPOLL_CTL_ADD, wakeFd, &wake) != 0 && errno != EEXIST) {
+            // Without its wake-up in the set the queue would sleep through its messages: this
+            // wait is the queue's own, and the connections wait for the workers.
+            owner.m_idleWakeFd.store(-1, std::memory_order_relaxed);
+            pollfd readable{wakeFd, POLLIN, 0};
+            ::poll(&readable, 1, timeoutMs);
+            return true;
+        }
         owner.m_idleWakeFd.store(wakeFd, std::memory_order_relaxed);
     }
     set.busySince.store(0, std::memory_order_seq_cst);
