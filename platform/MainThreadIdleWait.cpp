@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/StaticTls.h"
+
 namespace platform {
 namespace MainThreadIdleWait {
 namespace {
@@ -22,8 +24,8 @@ Slot& TheSlot() {
 }
 
 std::atomic<bool> g_installed{false};
-thread_local IMainThreadIdleWait* t_held = nullptr;
-thread_local bool t_serving = false;
+PP_THREAD_LOCAL IMainThreadIdleWait* t_held = nullptr;
+PP_THREAD_LOCAL bool t_serving = false;
 
 }  // namespace
 
