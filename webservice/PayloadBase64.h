@@ -27,7 +27,8 @@ constexpr size_t Base64DecodedCapacity(size_t length) {
 }
 
 // Decodes the leading alphabet characters into out (Base64DecodedCapacity(text.size()) bytes);
-// returns the number of bytes written, which may be any byte.
+// returns the number of bytes written, which may be any byte. Out may be the text itself: byte k of
+// the result is written only after the characters it comes from were read.
 size_t Base64DecodeTo(std::string_view text, char* out);
 
 // Decodes the leading alphabet characters; the result may contain any byte.
