@@ -46,6 +46,24 @@ TEST(PayloadBase64Test, BinaryRoundTrip) {
     EXPECT_EQ(Base64Decode(Encode(bytes)), bytes);
 }
 
+// Every length's tail (whole groups, then one to three characters, padded or cut short), decoded
+// into another buffer and into the text itself.
+TEST(PayloadBase64Test, DecodingInPlaceGivesWhatDecodingElsewhereGives) {
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i) {
+            bytes.push_back(static_cast<char>(i * 37 + 11));
+        }
+        const std::string padded = Encode(bytes);
+        for (const std::string& text : {padded, padded.substr(0, padded.find('='))}) {
+            std::string inPlace = text;
+            inPlace.resize(Base64DecodeTo(inPlace, inPlace.data()));
+            EXPECT_EQ(inPlace, bytes) << length << ": " << text;
+            EXPECT_EQ(Base64Decode(text), bytes) << length << ": " << text;
+        }
+    }
+}
+
 // Runs of ASCII that the validator skips a word at a time, with what follows them at every offset
 // around the word's boundaries.
 TEST(Utf8ValidatorTest, WhatFollowsARunOfAsciiIsCheckedAtEveryOffset) {
