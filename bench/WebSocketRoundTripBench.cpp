@@ -3,17 +3,24 @@
 // with the echo's from the same run and their ratio, first on the machine as it is (quiet), then
 // with busy threads of its own on every processor (loaded), the same for the launcher and the echo.
 //
-//   WebSocketRoundTripBench [--calls N] [--seconds S] [--load THREADS]
+// The page's side is a client as lean as the echo's: one send and one blocking receive per call
+// into reused buffers. `--client test` times the tests' client instead, which waits with `poll`
+// before each receive and builds each frame anew. Beside the twenty sessions' figure stands the CPU
+// the clients took per call (their threads' own time), the project's and the echo's.
+//
+//   WebSocketRoundTripBench [--calls N] [--seconds S] [--load THREADS] [--client lean|test]
 //   (20000 calls, 3 s, twice the processors this process may run on; --load 0: quiet figures only)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +32,7 @@
 #include <vector>
 
 #include "bench/BusyLoad.h"
+#include "bench/LeanPageClient.h"
 #include "webservice/tests/TestClient.h"
 
 namespace {
@@ -37,9 +45,20 @@ constexpr int kSessions = 20;
 
 // A call that does nothing but answer: the host's capability check, a lookup in a small map.
 // (The version call reads its file at every call, which would time the file system as well.)
+constexpr std::string_view kCallHead =
+    R"({"method":"ConfirmSupportCapability","params":{"capability":"MethodCallExceptionCode"},"id":)";
+constexpr std::string_view kReplyIdHead = "\"id\" : ";
+
 std::string Call(long id) {
-    return R"({"method":"ConfirmSupportCapability","params":{"capability":"MethodCallExceptionCode"},"id":)" +
-           std::to_string(id) + "}";
+    return std::string(kCallHead) + std::to_string(id) + "}";
+}
+
+// Writes `head`, the id and `tail` into `out` (which has room for them); returns their length.
+size_t WithId(char* out, std::string_view head, long id, char tail) {
+    std::memcpy(out, head.data(), head.size());
+    char* end = std::to_chars(out + head.size(), out + head.size() + 24, id).ptr;
+    *end++ = tail;
+    return static_cast<size_t>(end - out);
 }
 
 void NoDelay(int fd) {
@@ -85,6 +104,33 @@ class Session {
   private:
     TestClient client_;
     std::string host_;
+};
+
+// A page session on the lean client: the call's text and the reply's id are written into buffers
+// of its own, the same check as the tests' client makes.
+class LeanSession {
+  public:
+    explicit LeanSession(int port) : client_(port, 5000), host_("127.0.0.1:" + std::to_string(port)) {}
+    bool Open() { return client_.Open(host_, kGreeting); }
+    bool RoundTrip(long id) {
+        const size_t callLength = WithId(call_, kCallHead, id, '}');
+        std::string_view reply;
+        if (client_.SendMessage({call_, callLength}) && client_.ReadMessage(reply)) {
+            const size_t needleLength = WithId(needle_, kReplyIdHead, id, ',');
+            if (reply.find({needle_, needleLength}) != std::string_view::npos) {
+                return true;
+            }
+        }
+        std::fprintf(stderr, "call %ld: %.*s\n", id, static_cast<int>(reply.size()),
+                     reply.empty() ? "no reply within 5 s" : reply.data());
+        return false;
+    }
+
+  private:
+    LeanPageClient client_;
+    std::string host_;
+    char call_[kCallHead.size() + 32];
+    char needle_[kReplyIdHead.size() + 32];
 };
 
 // The launcher in its install folder, stopped with SIGTERM when this ends.
@@ -134,6 +180,7 @@ class Launcher {
         }
     }
     int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;
@@ -272,13 +319,50 @@ Latency Percentiles(std::vector<double> times) {
 struct Throughput {
     double callsPerSecond = 0;
     long lost = 0;
+    double clientCpuPerCall = 0;  // microseconds of the calling threads' own CPU
+    double clientSwitchesPerCall = 0;  // times a calling thread left its processor, waiting or not
+    double serverCpuPerCall = 0;  // microseconds of the serving process's CPU, where it is known
 };
+
+// The CPU a process took so far, in microseconds (from its clock ticks); -1 when unknown.
+long ProcessCpuMicroseconds(pid_t pid) {
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (file == nullptr) {
+        return -1;
+    }
+    char text[1024] = {};
+    const size_t got = std::fread(text, 1, sizeof(text) - 1, file);
+    std::fclose(file);
+    // The fields after the command's closing parenthesis: state is the 3rd, utime the 14th.
+    const char* rest = std::strrchr(text, ')');
+    unsigned long user = 0;
+    unsigned long system = 0;
+    if (got == 0 || rest == nullptr ||
+        std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2) {
+        return -1;
+    }
+    return static_cast<long>((user + system) * 1000000UL / static_cast<unsigned long>(::sysconf(_SC_CLK_TCK)));
+}
+
+struct ThreadUse {
+    long cpuMicroseconds = 0;
+    long switches = 0;
+};
+
+ThreadUse ThisThreadsUse() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return {(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec,
+            usage.ru_nvcsw + usage.ru_nivcsw};
+}
 
 // Calls per second of `sessions` clients calling back to back for `seconds`.
 template <class MakeClient>
-Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds) {
+Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds, pid_t server = -1) {
     std::atomic<long> answered{0};
     std::atomic<long> lost{0};
+    std::atomic<long> clientCpu{0};
+    std::atomic<long> clientSwitches{0};
     std::atomic<bool> go{false};
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
@@ -294,26 +378,36 @@ Throughput MeasureConcurrent(MakeClient make, int sessions, double seconds) {
                 std::this_thread::yield();
             }
             const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+            const ThreadUse atStart = ThisThreadsUse();
             long id = static_cast<long>(s) * 100000000L;
             while (Clock::now() < until) {
                 if (!client->RoundTrip(++id)) {
                     lost.fetch_add(1);
-                    return;
+                    break;
                 }
                 answered.fetch_add(1);
             }
+            const ThreadUse atEnd = ThisThreadsUse();
+            clientCpu.fetch_add(atEnd.cpuMicroseconds - atStart.cpuMicroseconds);
+            clientSwitches.fetch_add(atEnd.switches - atStart.switches);
         });
     }
     while (ready.load() < sessions) {
         std::this_thread::yield();
     }
+    const long serverCpuAtStart = server > 0 ? ProcessCpuMicroseconds(server) : -1;
     const auto start = Clock::now();
     go.store(true);
     for (std::thread& thread : threads) {
         thread.join();
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    return {static_cast<double>(answered.load()) / elapsed, lost.load()};
+    const long serverCpuAtEnd = server > 0 ? ProcessCpuMicroseconds(server) : -1;
+    const double calls = static_cast<double>(std::max(1L, answered.load()));
+    const double serverCpu =
+        serverCpuAtStart >= 0 && serverCpuAtEnd >= 0 ? static_cast<double>(serverCpuAtEnd - serverCpuAtStart) : -calls;
+    return {static_cast<double>(answered.load()) / elapsed, lost.load(), static_cast<double>(clientCpu.load()) / calls,
+            static_cast<double>(clientSwitches.load()) / calls, serverCpu / calls};
 }
 
 // The frame sizes of one call, as they cross the wire.
@@ -342,13 +436,14 @@ struct Figures {
     Throughput manyEcho;
 };
 
-// One session, then twenty at once, each beside the echo; false when a session did not open or a
-// single round trip was lost.
-bool MeasureAll(int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls, double seconds,
+// One session, then twenty at once, each beside the echo, with `PageSession` as the page's client;
+// false when a session did not open or a single round trip was lost.
+template <class PageSession>
+bool MeasureAll(pid_t launcher, int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls, double seconds,
                 Figures& figures) {
     // The service takes twenty sessions at most: the single session closes before the twenty open.
     {
-        Session session(port);
+        PageSession session(port);
         EchoClient echoClient(echoPort, requestBytes, replyBytes);
         if (!session.Open()) {
             std::fprintf(stderr, "the session did not open\n");
@@ -379,15 +474,15 @@ bool MeasureAll(int port, int echoPort, size_t requestBytes, size_t replyBytes, 
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     figures.many = MeasureConcurrent(
-        [port]() -> std::unique_ptr<Session> {
-            auto client = std::make_unique<Session>(port);
+        [port]() -> std::unique_ptr<PageSession> {
+            auto client = std::make_unique<PageSession>(port);
             if (client->Open()) {
                 return client;
             }
             std::fprintf(stderr, "a session did not open\n");
             return nullptr;
         },
-        kSessions, seconds);
+        kSessions, seconds, launcher);
     figures.manyEcho = MeasureConcurrent(
         [echoPort, requestBytes, replyBytes] {
             return std::make_unique<EchoClient>(echoPort, requestBytes, replyBytes);
@@ -406,6 +501,16 @@ void Print(const char* label, const Figures& f) {
                 "ratio %.2f, calls lost %ld\n",
                 label, kSessions, f.many.callsPerSecond, f.manyEcho.callsPerSecond,
                 f.many.callsPerSecond / f.manyEcho.callsPerSecond, f.many.lost);
+    std::printf("%s: CPU per call, %d sessions: project client %.1f us (%.2f switches), launcher %.1f us; reference "
+                "client %.1f us (%.2f switches) (loopback TCP echo)\n",
+                label, kSessions, f.many.clientCpuPerCall, f.many.clientSwitchesPerCall, f.many.serverCpuPerCall,
+                f.manyEcho.clientCpuPerCall, f.manyEcho.clientSwitchesPerCall);
+}
+
+bool MeasureWith(bool testClient, pid_t launcher, int port, int echoPort, size_t requestBytes, size_t replyBytes, int calls,
+                 double seconds, Figures& figures) {
+    return testClient ? MeasureAll<Session>(launcher, port, echoPort, requestBytes, replyBytes, calls, seconds, figures)
+                      : MeasureAll<LeanSession>(launcher, port, echoPort, requestBytes, replyBytes, calls, seconds, figures);
 }
 
 }  // namespace
@@ -419,6 +524,7 @@ int main(int argc, char** argv) {
     int calls = 20000;
     double seconds = 3;
     int load = BusyLoad::DefaultThreads();
+    bool testClient = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--calls") == 0) {
             calls = std::atoi(argv[i + 1]);
@@ -426,6 +532,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--load") == 0) {
             load = std::max(0, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--client") == 0) {
+            testClient = std::strcmp(argv[i + 1], "test") == 0;
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -442,11 +550,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     EchoServer echo(requestBytes, replyBytes);
-    std::printf("one call: %zu bytes out, %zu bytes back; %d processors\n", requestBytes, replyBytes,
-                BusyLoad::Processors());
+    std::printf("one call: %zu bytes out, %zu bytes back; %d processors; page client: %s\n", requestBytes,
+                replyBytes, BusyLoad::Processors(), testClient ? "the tests' (poll, then recv)" : "lean (blocking recv)");
 
     Figures quiet;
-    if (!MeasureAll(launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds, quiet)) {
+    if (!MeasureWith(testClient, launcher.Pid(), launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds,
+                     quiet)) {
         return 1;
     }
     Print("quiet", quiet);
@@ -458,7 +567,8 @@ int main(int argc, char** argv) {
         {
             // Started before the timed part and stopped after it, for the launcher and the echo alike.
             BusyLoad busy(load);
-            measured = MeasureAll(launcher.Port(), echo.Port(), requestBytes, replyBytes, calls, seconds, loaded);
+            measured = MeasureWith(testClient, launcher.Pid(), launcher.Port(), echo.Port(), requestBytes, replyBytes,
+                                   calls, seconds, loaded);
         }
         if (!measured) {
             return 1;

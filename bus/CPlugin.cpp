@@ -19,6 +19,7 @@
 #include "platform/MessageNumbers.h"
 #include "platform/Semaphore.h"
 #include "platform/Sound.h"
+#include "platform/MainThreadIdleWait.h"
 #include "platform/ThreadMessages.h"
 
 namespace {
@@ -129,7 +130,10 @@ int CPlugin::PostMessage(int isBinary, const char* text, int* /*length*/) {
     try {
         // The page's calls wait in its own queue, which the component thread takes in turn with
         // the other pages' queues.
-        return CPageCallRounds::Shared().Queue(calls_, std::string(text), IsComponentThread()) ? 1 : 0;
+        // A call read by the component thread itself, while it waited, waits for its loop too:
+        // it runs outside the reading, as a call read by a reactor worker does.
+        const bool runNow = IsComponentThread() && !platform::MainThreadIdleWait::ServingNow();
+        return CPageCallRounds::Shared().Queue(calls_, std::string(text), runNow) ? 1 : 0;
     } catch (const std::exception&) {
         return 0;
     }

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/MainThreadIdleWait.h"
 #include "platform/MessageNumbers.h"
+#include "platform/ThreadMessages.h"
 #include "platform/WatchForChange.h"
 
 namespace platform {
@@ -208,13 +210,23 @@ void MessageQueue::waitForChange(std::unique_lock<std::mutex>& lock, Clock::time
     }
     ownerPolling_.store(true);
     lock.unlock();
-    pollfd readable{wakePipe_[0], POLLIN, 0};
-    ::poll(&readable, 1, timeoutMs);
+    // The main thread may wait on the page connections too, and read the one that is ready itself.
+    bool written = true;
+    const bool idleWait = owner_ == ThreadMessages::mainThreadId() &&
+                          MainThreadIdleWait::WaitIfInstalled(wakePipe_[0], timeoutMs, written);
+    if (!idleWait) {
+        pollfd readable{wakePipe_[0], POLLIN, 0};
+        ::poll(&readable, 1, timeoutMs);
+    }
     ownerPolling_.store(false);
     // Every byte written so far is taken: the queue is looked at again under the lock, and a
     // change made later writes again.
     char bytes[64];
-    while (::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
+    while (written && ::read(wakePipe_[0], bytes, sizeof bytes) > 0) {
+    }
+    if (idleWait) {
+        // What it read posts to this queue, which this thread looks at next without a wake-up.
+        MainThreadIdleWait::ServeWhatWasFound();
     }
     lock.lock();
 }
@@ -224,6 +236,11 @@ bool MessageQueue::spinBeforeWaiting(std::unique_lock<std::mutex>& lock) {
         return false;
     }
     spinNext_ = false;
+    if (owner_ == ThreadMessages::mainThreadId() && MainThreadIdleWait::Installed()) {
+        // The next page call comes on a connection this thread waits on itself, not as a message
+        // posted by another thread: watching the queue would only delay the wait that sees it.
+        return false;
+    }
     const std::uint64_t seen = changes_.load(std::memory_order_acquire);
     lock.unlock();
     WatchForChange(changes_, seen, kSpinBeforeWaiting);

@@ -54,6 +54,31 @@ bool WatchForChange(const std::atomic<std::uint64_t>& counter, std::uint64_t see
     return false;
 }
 
+WatchResult WatchFor(const std::function<bool()>& look, std::chrono::microseconds limit) {
+    std::int64_t now = NowNs();
+    if (now < g_watchAgainAtNs.load(std::memory_order_relaxed)) {
+        return look() ? WatchResult::Seen : WatchResult::NotSeen;
+    }
+    const std::int64_t until = now + std::chrono::nanoseconds(limit).count();
+    const std::int64_t lost = std::chrono::nanoseconds(kLostProcessor).count();
+    do {
+        if (look()) {
+            return WatchResult::Seen;
+        }
+        ::sched_yield();
+        const std::int64_t before = now;
+        now = NowNs();
+        if (now - before > lost) {
+            return look() ? WatchResult::Seen : WatchResult::LostProcessor;
+        }
+    } while (now < until);
+    return WatchResult::NotSeen;
+}
+
+void NoteMachineBusy() {
+    FoundBusy(NowNs());
+}
+
 bool WatchingNow() {
     return NowNs() >= g_watchAgainAtNs.load(std::memory_order_relaxed);
 }

@@ -105,8 +105,18 @@ bool CHttpQvSession::serveWaitingBytes(const std::string& firstBytes) {
         protocol_->Received(firstBytes.data(), firstBytes.size(), NowMs());
     }
     const bool open = readAvailable() && writeQueued();
+    noticePageConnection();
     leave(false);
     return open;
+}
+
+void CHttpQvSession::noticePageConnection() {
+    if (pageConnection_ || !plainSocket_ || protocol_->phase() != CSessionProtocol::Phase::WebSocket) {
+        return;
+    }
+    // A page's calls are answered on the main thread: it may read them itself while it is idle.
+    pageConnection_ = true;
+    PreferIdleReader(stream_->getSock());
 }
 
 void CHttpQvSession::armWrite(bool wanted) {
@@ -204,6 +214,7 @@ int CHttpQvSession::handle_input(int fd) {
     }
     const bool open = readAvailable() && writeQueued();
     if (open) {
+        noticePageConnection();
         followInputWish();
     }
     leave(!open);

@@ -61,6 +61,8 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     // must end.
     bool serveWaitingBytes(const std::string& firstBytes);
     void followInputWish();
+    // Once the connection is a page's WebSocket: its socket may be read by the main thread.
+    void noticePageConnection();
     void armWrite(bool wanted);
 
     static constexpr int kStateOpen = 1;
@@ -79,6 +81,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     bool heldWriteWish_ = false;
     bool lingering_ = false;    // the last unit went out and the sending side is shut down
     bool plainSocket_ = false;  // a plain TCP stream in non-blocking mode (no TLS)
+    bool pageConnection_ = false;  // reactor event threads only
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;
     int managerId_;

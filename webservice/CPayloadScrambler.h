@@ -19,6 +19,9 @@ class CPayloadScrambler {
 
     // Message bytes -> frame payload (base64 text, zero, scrambled).
     std::vector<uint8_t> Encode(const uint8_t* data, size_t n) const;
+    // The same payload written into out, which has EncodedSize(n) bytes; returns that size.
+    size_t EncodeTo(const uint8_t* data, size_t n, uint8_t* out) const;
+    static size_t EncodedSize(size_t n);
     // Frame payload -> message bytes. Works on a copy; the input is left as it is.
     std::string Decode(const uint8_t* payload, size_t n) const;
 

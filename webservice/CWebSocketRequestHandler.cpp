@@ -1,5 +1,6 @@
 #include "webservice/CWebSocketRequestHandler.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "webservice/CServiceConfig.h"
@@ -45,14 +46,14 @@ void CWebSocketRequestHandler::sendMsg(int flag, const char* data, int* length) 
     if (data == nullptr || length == nullptr || *length < 0) {
         return;
     }
-    const std::vector<uint8_t> payload =
-        scrambler_.Encode(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(*length));
-    std::vector<uint8_t> header;
-    AppendFrameHeader(header, flag == 0 ? kOpText : kOpBinary, payload.size());
-    std::string frame;
-    frame.reserve(header.size() + payload.size());
-    frame.append(header.begin(), header.end());
-    frame.append(payload.begin(), payload.end());
+    // The frame is written in one buffer: header, then the payload in its place.
+    const size_t payloadLength = CPayloadScrambler::EncodedSize(static_cast<size_t>(*length));
+    uint8_t header[kMaxFrameHeaderBytes];
+    const size_t headerLength = WriteFrameHeader(header, flag == 0 ? kOpText : kOpBinary, payloadLength);
+    std::string frame(headerLength + payloadLength, '\0');
+    auto* bytes = reinterpret_cast<uint8_t*>(frame.data());
+    std::copy(header, header + headerLength, bytes);
+    scrambler_.EncodeTo(reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(*length), bytes + headerLength);
     queueFrame(std::move(frame));
 }
 

@@ -55,21 +55,36 @@ size_t Base64AlphabetPrefix(const char* text, size_t length) {
     return count;
 }
 
-std::string Base64Decode(std::string_view text) {
+size_t Base64DecodeTo(std::string_view text, char* out) {
     const size_t valid = Base64AlphabetPrefix(text.data(), text.size());
-    std::string decoded(valid / 4 * 3 + 3, '\0');
+    const auto value = [&text](size_t at) {
+        return static_cast<uint32_t>(kReverse[static_cast<unsigned char>(text[at])]);
+    };
     size_t written = 0;
+    size_t i = 0;
+    // Whole groups of four characters: all four are read before their three bytes are written.
+    for (; i + 4 <= valid; i += 4) {
+        const uint32_t group = (value(i) << 18) | (value(i + 1) << 12) | (value(i + 2) << 6) | value(i + 3);
+        out[written++] = static_cast<char>(group >> 16);
+        out[written++] = static_cast<char>((group >> 8) & 0xFF);
+        out[written++] = static_cast<char>(group & 0xFF);
+    }
     uint32_t bits = 0;
     int bitCount = 0;
-    for (size_t i = 0; i < valid; ++i) {
+    for (; i < valid; ++i) {
         bits = (bits << 6) | static_cast<uint32_t>(kReverse[static_cast<unsigned char>(text[i])]);
         bitCount += 6;
         if (bitCount >= 8) {
             bitCount -= 8;
-            decoded[written++] = static_cast<char>((bits >> bitCount) & 0xFF);
+            out[written++] = static_cast<char>((bits >> bitCount) & 0xFF);
         }
     }
-    decoded.resize(written);
+    return written;
+}
+
+std::string Base64Decode(std::string_view text) {
+    std::string decoded(Base64DecodedCapacity(text.size()), '\0');
+    decoded.resize(Base64DecodeTo(text, decoded.data()));
     return decoded;
 }
 

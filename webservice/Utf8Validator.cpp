@@ -1,5 +1,8 @@
 #include "webservice/Utf8Validator.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace HttpServer {
 
 void Utf8Validator::Reset() {
@@ -11,6 +14,18 @@ void Utf8Validator::Reset() {
 
 bool Utf8Validator::Feed(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && valid_; ++i) {
+        // Plain ASCII, the common case, eight bytes at a time.
+        while (pending_ == 0 && i + 8 <= size) {
+            uint64_t word;
+            std::memcpy(&word, data + i, sizeof(word));
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i == size) {
+            break;
+        }
         const uint8_t byte = data[i];
         if (pending_ > 0) {
             if (byte < low_ || byte > high_) {

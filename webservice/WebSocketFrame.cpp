@@ -41,22 +41,30 @@ WebSocketFrameHeader ParseFrameHeader(const uint8_t* data, size_t size, uint64_t
     return header;
 }
 
-void AppendFrameHeader(std::vector<uint8_t>& out, uint8_t opcode, uint64_t payloadLength) {
-    out.push_back(static_cast<uint8_t>(0x80 | (opcode & 0x0F)));
+size_t WriteFrameHeader(uint8_t* out, uint8_t opcode, uint64_t payloadLength) {
+    size_t length = 0;
+    out[length++] = static_cast<uint8_t>(0x80 | (opcode & 0x0F));
     if (payloadLength <= 125) {
-        out.push_back(static_cast<uint8_t>(payloadLength));
-        return;
+        out[length++] = static_cast<uint8_t>(payloadLength);
+        return length;
     }
     if (payloadLength <= 0xFFFF) {
-        out.push_back(126);
-        out.push_back(static_cast<uint8_t>(payloadLength >> 8));
-        out.push_back(static_cast<uint8_t>(payloadLength));
-        return;
+        out[length++] = 126;
+        out[length++] = static_cast<uint8_t>(payloadLength >> 8);
+        out[length++] = static_cast<uint8_t>(payloadLength);
+        return length;
     }
-    out.push_back(127);
+    out[length++] = 127;
     for (int shift = 56; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<uint8_t>(payloadLength >> shift));
+        out[length++] = static_cast<uint8_t>(payloadLength >> shift);
     }
+    return length;
+}
+
+void AppendFrameHeader(std::vector<uint8_t>& out, uint8_t opcode, uint64_t payloadLength) {
+    uint8_t header[kMaxFrameHeaderBytes];
+    const size_t length = WriteFrameHeader(header, opcode, payloadLength);
+    out.insert(out.end(), header, header + length);
 }
 
 bool IsValidCloseCode(uint16_t code) {

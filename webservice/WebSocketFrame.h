@@ -34,8 +34,15 @@ struct WebSocketFrameHeader {
 // the announced payload exceeds maxPayload (the header fields are filled then, for the caller's log).
 WebSocketFrameHeader ParseFrameHeader(const uint8_t* data, size_t size, uint64_t maxPayload);
 
-// Appends an unmasked header with FIN set: 7-bit length up to 125, 16-bit up to 65535, else the
-// 64-bit form (whose upper four bytes are zero for payloads below 4 GiB).
+// The longest header a frame of ours carries (the 64-bit length form, unmasked).
+constexpr size_t kMaxFrameHeaderBytes = 10;
+
+// Writes an unmasked header with FIN set into out (kMaxFrameHeaderBytes at least): 7-bit length up
+// to 125, 16-bit up to 65535, else the 64-bit form (whose upper four bytes are zero for payloads
+// below 4 GiB). Returns the header's length.
+size_t WriteFrameHeader(uint8_t* out, uint8_t opcode, uint64_t payloadLength);
+
+// Appends the header WriteFrameHeader writes.
 void AppendFrameHeader(std::vector<uint8_t>& out, uint8_t opcode, uint64_t payloadLength);
 
 // Close status codes the service sends.

@@ -1,5 +1,6 @@
 #include "infra/net/CMultiplexer.h"
 
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 
 #include "infra/net/BTree.h"
+#include "infra/net/CNetSock.h"
 #include "infra/net/CNetThread.h"
 #include "infra/net/CSockTimer.h"
 #include "infra/net/CThreadPool.h"
@@ -16,6 +18,7 @@
 #include "infra/net/SEvent.h"
 #include "infra/net/WinsockCompat.h"
 #include "platform/StaticTls.h"
+#include "platform/WatchForChange.h"
 
 namespace General {
 namespace NetFramework {
@@ -75,6 +78,7 @@ CMultiplexer::Entry* CMultiplexer::EntryTable::at(int fd) {
 CMultiplexer::CMultiplexer(int poolNumber) : m_pool(poolNumber) {}
 
 CMultiplexer::~CMultiplexer() {
+    StopIdleReader();
     for (WaitSet& set : m_waitSets) {
         if (set.epoll >= 0) {
             ::close(set.epoll);
@@ -185,8 +189,13 @@ void CMultiplexer::armNoLock(int fd) {
         event.events |= EPOLLPRI;
     }
     event.data.fd = fd;
+    // A page connection with nothing to write waits for the main thread while it reads them.
+    const bool idle = entry->idleReader.load(std::memory_order_relaxed) && !(sets & kWriteSet) && IdleReaderLive();
+    if (entry->registered && (entry->home == kIdleSet) != idle) {
+        unregisterNoLock(fd);  // moves to the other kind of set
+    }
     if (!entry->registered) {
-        entry->home = leastLoadedSet();
+        entry->home = idle ? kIdleSet : leastLoadedSet();
         m_waitSets[entry->home].sockets.fetch_add(1, std::memory_order_relaxed);
     }
     const int epoll = m_waitSets[entry->home].epoll;
@@ -266,6 +275,137 @@ void CMultiplexer::Remove(SEvent* record) {
     const int fd = static_cast<int>(record->key);
     removeNoLock(fd);
     unregisterNoLock(fd);
+    if (Entry* entry = m_entries.find(fd)) {
+        entry->idleReader.store(false, std::memory_order_relaxed);  // the number may come back as another socket
+    }
+}
+
+void CMultiplexer::PreferIdleReader(int fd) {
+    Entry* entry = m_entries.at(fd);
+    if (entry == nullptr) {
+        return;
+    }
+    if (!m_idleOpen.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(m_idleMutex);
+        if (!m_idleOpen.load(std::memory_order_relaxed) && !m_idleRefused) {
+            WaitSet& set = m_waitSets[kIdleSet];
+            if ((set.epoll >= 0 || openWaitSet(set) == 0) && platform::MainThreadIdleWait::Install(&m_idleReader)) {
+                // Counted as working until the main thread first waits there.
+                set.busySince.store(NowNs(), std::memory_order_relaxed);
+                m_idleOpen.store(true, std::memory_order_release);
+            } else {
+                m_idleRefused = true;
+            }
+        }
+    }
+    entry->idleReader.store(true, std::memory_order_relaxed);
+}
+
+void CMultiplexer::StopIdleReader() {
+    std::lock_guard<std::mutex> lock(m_idleMutex);
+    if (!m_idleOpen.load(std::memory_order_relaxed)) {
+        return;
+    }
+    m_idleOpen.store(false, std::memory_order_release);
+    platform::MainThreadIdleWait::Remove(&m_idleReader);
+}
+
+bool CMultiplexer::IdleReaderLive() const {
+    if (!m_idleOpen.load(std::memory_order_acquire)) {
+        return false;
+    }
+    // On a busy machine every wake-up waits for a processor anyway, and the reactor's workers
+    // share the reading with the main thread's work: they read, as they do for other connections.
+    if (!platform::WatchingNow()) {
+        return false;
+    }
+    const WaitSet& set = m_waitSets[kIdleSet];
+    return set.busySince.load(std::memory_order_relaxed) == 0 ||
+           NowNs() - m_idleSeenNs.load(std::memory_order_relaxed) < kIdleLiveNs;
+}
+
+bool CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
+    CMultiplexer& owner = m_owner;
+    WaitSet& set = owner.m_waitSets[kIdleSet];
+    const int registered = owner.m_idleWakeFd.load(std::memory_order_relaxed);
+    if (wakeFd != registered) {
+        if (registered >= 0) {
+            ::epoll_ctl(set.epoll, EPOLL_CTL_DEL, registered, nullptr);
+        }
+        // Edge-triggered like the set's own wake-up: each write is reported once.
+        epoll_event wake{};
+        wake.events = EPOLLIN | EPOLLET;
+        wake.data.fd = wakeFd;
+        if (::epoll_ctl(set.epoll, EPOLL_CTL_ADD, wakeFd, &wake) != 0 && errno != EEXIST) {
+            // Without its wake-up in the set the queue would sleep through its messages: this
+            // wait is the queue's own, and the connections wait for the workers.
+            owner.m_idleWakeFd.store(-1, std::memory_order_relaxed);
+            pollfd readable{wakeFd, POLLIN, 0};
+            ::poll(&readable, 1, timeoutMs);
+            return true;
+        }
+        owner.m_idleWakeFd.store(wakeFd, std::memory_order_relaxed);
+    }
+    set.busySince.store(0, std::memory_order_seq_cst);
+    epoll_event events[kIdleBatch];
+    int ready = 0;
+    if (m_watchNext && timeoutMs != 0) {
+        // A page that was just answered usually calls again within microseconds: watching for it
+        // a little while saves the wake-up of a sleeping processor. Off on a busy machine.
+        m_watchNext = false;
+        const auto watched = platform::WatchFor(
+            [&] { return (ready = ::epoll_wait(set.epoll, events, kIdleBatch, 0)) > 0; }, kIdleWatch);
+        // Watching nearly all the time, this thread meets other threads passing by; a machine
+        // that keeps taking its processor is busy.
+        m_lostWatches = watched == platform::WatchResult::LostProcessor ? m_lostWatches + 1 : 0;
+        if (m_lostWatches >= kLostWatchesWhenBusy) {
+            m_lostWatches = 0;
+            platform::NoteMachineBusy();
+        }
+    }
+    if (ready <= 0) {
+        ready = ::epoll_wait(set.epoll, events, kIdleBatch, timeoutMs);
+    }
+    const int64_t now = NowNs();
+    owner.m_idleSeenNs.store(now, std::memory_order_relaxed);
+    set.busySince.store(now, std::memory_order_seq_cst);
+    // Every write of the queue's wake-up is reported (edge-triggered), here or, given back, as
+    // the set's own wake-up: when neither came, the queue need not empty its wake-up.
+    bool queueWoke = ready < 0;
+    for (int i = 0; i < ready; ++i) {
+        const int fd = events[i].data.fd;
+        if (fd == wakeFd) {
+            queueWoke = true;  // the queue takes its own wake-up
+            continue;
+        }
+        if (fd == set.wakeFd) {
+            queueWoke = true;
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(set.wakeFd, &count, sizeof(count));
+            continue;
+        }
+        if (SEvent* record = owner.takeReady(fd, events[i].events)) {
+            m_found.push_back(record);
+        }
+    }
+    return queueWoke;
+}
+
+void CMultiplexer::IdleReader::Serve() {
+    if (m_found.empty()) {
+        return;
+    }
+    m_watchNext = true;
+    // The main thread shows in the thread-module map from its first reading on, as a worker does.
+    for (SEvent* record : m_found) {
+        CNetSock::handle_netevent(record);
+    }
+    m_found.clear();
+}
+
+void CMultiplexer::IdleReader::Interrupt() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_owner.m_waitSets[kIdleSet].wakeFd, &one, sizeof(one));
 }
 
 void CMultiplexer::Wake() {
@@ -341,6 +481,10 @@ SEvent* CMultiplexer::waitOn(WaitSet& set, int timeoutMs) {
         [[maybe_unused]] const ssize_t got = ::read(set.wakeFd, &count, sizeof(count));
         return nullptr;
     }
+    return takeReady(fd, event.events);
+}
+
+SEvent* CMultiplexer::takeReady(int fd, uint32_t events) {
     CThreadPool* pool = CNetThread::GetPool(m_pool);
     BTree* sockMap = pool ? &pool->GetSockMap() : nullptr;
     if (sockMap == nullptr) {
@@ -350,7 +494,7 @@ SEvent* CMultiplexer::waitOn(WaitSet& set, int timeoutMs) {
     sockMap->LockRead();
     auto* record = static_cast<SEvent*>(sockMap->FindNoLock(fd));
     if (record != nullptr) {
-        if (record->revents() == 0 && Report(record, fd, event.events)) {
+        if (record->revents() == 0 && Report(record, fd, events)) {
             record->next = nullptr;
             found = record;
         }
@@ -358,6 +502,22 @@ SEvent* CMultiplexer::waitOn(WaitSet& set, int timeoutMs) {
     }
     sockMap->Unlock();
     return found;
+}
+
+SEvent* CMultiplexer::takeFromIdleSet() {
+    WaitSet& set = m_waitSets[kIdleSet];
+    epoll_event event{};
+    if (::epoll_wait(set.epoll, &event, 1, 0) != 1) {
+        return nullptr;
+    }
+    const int fd = event.data.fd;
+    if (fd == set.wakeFd || fd == m_idleWakeFd.load(std::memory_order_relaxed)) {
+        // The main thread's wake-up: reported once, so it is made again for the main thread.
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(set.wakeFd, &one, sizeof(one));
+        return nullptr;
+    }
+    return takeReady(fd, event.events);
 }
 
 SEvent* CMultiplexer::takeFromBusySet(const WaitSet& own, bool& othersBusy) {
@@ -378,12 +538,21 @@ SEvent* CMultiplexer::takeFromBusySet(const WaitSet& own, bool& othersBusy) {
             }
         }
     }
+    // The main thread's connections, while it has been working for a while. It does not count
+    // as a busy worker: its set is looked at whenever a worker is about to wait.
+    if (m_idleOpen.load(std::memory_order_acquire)) {
+        const int64_t since = m_waitSets[kIdleSet].busySince.load(std::memory_order_relaxed);
+        if (since != 0 && now - since >= kBusyNs) {
+            return takeFromIdleSet();
+        }
+    }
     return nullptr;
 }
 
 SEvent* CMultiplexer::Wait(int timeoutMs) {
     WaitSet& own = ownSet();
-    if (timeoutMs == 0 || m_waitSetCount.load(std::memory_order_acquire) == 1) {
+    if (timeoutMs == 0 || (m_waitSetCount.load(std::memory_order_acquire) == 1 &&
+                           !m_idleOpen.load(std::memory_order_acquire))) {
         return waitOn(own, timeoutMs);
     }
     bool othersBusy = false;

@@ -10,13 +10,23 @@
 // busy for a while, and waits no longer than that while any worker is busy, so one long handler
 // holds its sockets up for a few milliseconds at most.
 //
+// A page connection may instead be watched by the main thread, while that thread waits for its
+// next message and has waited so lately (PreferIdleReader): its wait set holds the connections
+// beside the queue's wake-up, and the main thread reads the ready ones itself, so a page's call
+// wakes the thread that answers it and no other. While the main thread works, workers take from
+// that set as from a busy worker's; a connection that has bytes to write waits in a worker's set.
+//
 // A descriptor's sets change only under its registration record's lock, which every caller holds
 // (registering, removing, dispatching and reporting all lock the record), so a descriptor's entry
 // needs no lock of the multiplexer's own.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <vector>
+
+#include "platform/MainThreadIdleWait.h"
 
 namespace General {
 namespace NetFramework {
@@ -58,6 +68,16 @@ class CMultiplexer {
     // wait ended for a wake-up, found nothing wanted or, with a time limit, timed out.
     SEvent* Wait(int timeoutMs = -1);
 
+    // The descriptor is a page connection: the main thread may watch it (from its next arming
+    // on). The first call opens the main thread's wait set and installs its idle wait.
+    void PreferIdleReader(int fd);
+    // Takes the main thread's idle wait away again; returns once the main thread is out of it.
+    void StopIdleReader();
+    // Whether the main thread watches page connections now.
+    bool IdleReaderLive() const;
+    // Whether its wait set is open (connections may wait there).
+    bool IdleReaderOpen() const { return m_idleOpen.load(std::memory_order_relaxed); }
+
     // For tests: how many descriptors the read, write and exception sets hold now.
     int setCount(int which);
     bool inSets(int fd);
@@ -70,6 +90,7 @@ class CMultiplexer {
         std::atomic<short> sets{0};  // the sets it is in (atomic for the tests' look from outside)
         bool registered = false;     // registered with epoll (armed, or disarmed by a report)
         int home = 0;                // the wait set that watches it, while registered
+        std::atomic<bool> idleReader{false};  // a page connection the main thread may watch
     };
     // Entries by descriptor, in pages made at first use and kept: a reader never meets a move.
     class EntryTable {
@@ -93,7 +114,33 @@ class CMultiplexer {
         std::atomic<int64_t> busySince{0};    // when its worker's dispatch began; 0 while idle
     };
 
+    // The main thread's side: its wait on the idle set, and the handlers of what it found.
+    class IdleReader final : public platform::IMainThreadIdleWait {
+      public:
+        explicit IdleReader(CMultiplexer& owner) : m_owner(owner) {}
+        bool Wait(int wakeFd, int timeoutMs) override;
+        void Serve() override;
+        void Interrupt() override;
+
+      private:
+        CMultiplexer& m_owner;
+        std::vector<SEvent*> m_found;  // the main thread's only, as is the next:
+        bool m_watchNext = false;      // it served connections: watch before the next wait
+        int m_lostWatches = 0;         // watches in a row that lost the processor
+    };
+    static constexpr int kIdleSet = kMaxWaitSets;  // the main thread's wait set, after the workers'
+    static constexpr int kIdleBatch = 32;          // ready connections the main thread takes per wait
+    static constexpr int64_t kIdleLiveNs = 50'000'000;  // how lately it must have waited
+    static constexpr std::chrono::microseconds kIdleWatch{50};
+    static constexpr int kLostWatchesWhenBusy = 2;
+
     int openWaitSet(WaitSet& set);
+    // The record of a descriptor reported ready, marked for what was reported; null when none or
+    // nothing of it was wanted.
+    SEvent* takeReady(int fd, uint32_t events);
+    // One ready connection from the main thread's set while it works; a wake-up taken there is
+    // given back, so that the main thread still sees one.
+    SEvent* takeFromIdleSet();
     WaitSet& ownSet();
     int leastLoadedSet() const;
     void addNoLock(int fd, unsigned mask);
@@ -111,7 +158,13 @@ class CMultiplexer {
     int m_pool;
     EntryTable m_entries;
     std::atomic<int> m_counts[3] = {0, 0, 0};
-    std::array<WaitSet, kMaxWaitSets> m_waitSets;
+    std::array<WaitSet, kMaxWaitSets + 1> m_waitSets;
+    IdleReader m_idleReader{*this};
+    std::mutex m_idleMutex;                   // opening and stopping the idle wait
+    std::atomic<bool> m_idleOpen{false};
+    bool m_idleRefused = false;               // another pool's idle wait is installed
+    std::atomic<int> m_idleWakeFd{-1};        // the main thread's queue wake-up, in the idle set
+    std::atomic<int64_t> m_idleSeenNs{0};     // when the main thread last left its idle wait
     std::atomic<int> m_waitSetCount{0};
     std::atomic<unsigned> m_nextWake{0};
 };

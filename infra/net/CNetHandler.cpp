@@ -123,6 +123,10 @@ int CNetHandler::RemoveSock(CSock* sock) {
     return CNetSock::RemoveSock(this, sock);
 }
 
+void CNetHandler::PreferIdleReader(CSock* sock) {
+    CNetSock::PreferIdleReader(this, sock);
+}
+
 void CNetHandler::Notify(int receiverId, int messageType, int attachment) {
     CMessage::Notify(m_record->entry.id, receiverId, messageType, static_cast<int64_t>(attachment), false);
 }

@@ -63,6 +63,8 @@ class CNetHandler {
     int RegisterSock(CSock* sock, int mask, int timeoutMicroseconds);
     int UnregisterSock(CSock* sock, int mask);
     int RemoveSock(CSock* sock);
+    // The socket is a page connection, whose reads the main thread may make itself.
+    void PreferIdleReader(CSock* sock);
     void Notify(int receiverId, int messageType, int attachment);
     // Arms a handler timer on this handler's pool; handle_timer(id) runs every interval until it
     // returns a negative value. Returns the timer id, or 0 when the handler is closing.

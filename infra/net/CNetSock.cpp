@@ -278,6 +278,13 @@ void CNetSock::reset_timer(SEvent* record, int timeoutMs) {
     }
 }
 
+void CNetSock::PreferIdleReader(CNetHandler* handler, CSock* sock) {
+    CThreadPool* pool = poolOf(handler->GetObjectId());
+    if (pool != nullptr && sock != nullptr && sock->GetType() != CSock::SOCK_TYPE_SSL_ASYNC_STREAM) {
+        pool->GetMultiplexer().PreferIdleReader(sock->GetHandle());
+    }
+}
+
 int CNetSock::handle_netevent(SEvent* record) {
     // The record is in flight: only its lock holder changes it, and nobody else dispatches it.
     record->lock.enter();

@@ -16,6 +16,8 @@ class CNetSock {
     static int RegisterSock(CNetHandler* handler, CSock* sock, int mask, int timeoutMicroseconds);
     static int UnregisterSock(CNetHandler* handler, CSock* sock, int mask);
     static int RemoveSock(CNetHandler* handler, CSock* sock);
+    // A page connection: the main thread may read it while it waits for its next message.
+    static void PreferIdleReader(CNetHandler* handler, CSock* sock);
     static int handle_netevent(SEvent* record);
     static int check_valid(int fd);
 

@@ -30,6 +30,7 @@ namespace {
 
 constexpr int kDaemonWatchdogMs = 60000;
 constexpr int kConsoleAttempts = 5;
+constexpr int kIdleHeartbeatMs = 100;
 
 // The processors the process may run on: more workers than those only take turns on them.
 unsigned systemProcessorCount() {
@@ -161,6 +162,8 @@ void CThreadPool::Shutdown() {
     if (!m_daemon) {
         return;
     }
+    // The main thread reads no more of this pool's connections; its workers take them again.
+    m_multiplexer.StopIdleReader();
     for (auto& worker : m_workers) {
         worker->cancelThread();
     }
@@ -358,7 +361,9 @@ void CThreadPool::DaemonThreadProc(Infra::CThreadLite* thread) {
             break;
         }
         Infra::CThread::sleep(200);
-        m_daemonSemaphore.pend(5000);
+        // While the main thread may hold page connections in its wait, a heartbeat wakes a
+        // worker often enough to take them should the main thread stay away from that wait.
+        m_daemonSemaphore.pend(m_multiplexer.IdleReaderOpen() ? kIdleHeartbeatMs : 5000);
     }
 }
 

@@ -193,6 +193,35 @@ TEST(WatchForChangeTest, WatchesOnlyWhileTheMachineIsNotFoundBusy) {
     SetMachineFoundBusy(false);
 }
 
+// A watch of the caller's look: answers at once on a machine found busy, sees a look that turns
+// true while it watches, and never counts the machine busy by itself.
+TEST(WatchForChangeTest, AWatchOfALookSeesItTurnTrueAndLeavesTheBusyCountToItsCaller) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> ready{false};
+    const auto look = [&] { return ready.load(); };
+    SetMachineFoundBusy(true);
+    const auto start = Clock::now();
+    EXPECT_EQ(WatchFor(look, std::chrono::seconds(10)), WatchResult::NotSeen);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+
+    SetMachineFoundBusy(false);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ready.store(true);
+    });
+    WatchResult result = WatchResult::NotSeen;
+    // Lost processors on a loaded test machine end a watch early; the look is watched again.
+    for (int watch = 0; watch < 100 && result != WatchResult::Seen; ++watch) {
+        result = WatchFor(look, std::chrono::seconds(10));
+        EXPECT_TRUE(WatchingNow());
+    }
+    setter.join();
+    EXPECT_EQ(result, WatchResult::Seen);
+    NoteMachineBusy();
+    EXPECT_FALSE(WatchingNow());
+    SetMachineFoundBusy(false);
+}
+
 // While the owner sleeps on its wake-up pipe, a timer still ends the sleep when it is due.
 TEST(ThreadMessagesTest, ATimerEndsTheSleepOfABusyMachinesOwner) {
     SetMachineFoundBusy(true);

@@ -7,6 +7,7 @@
 #include "webservice/CPayloadScrambler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/PayloadBase64.h"
+#include "webservice/Utf8Validator.h"
 #include "webservice/WebSocketAccept.h"
 #include "webservice/WebSocketFrame.h"
 
@@ -43,6 +44,60 @@ TEST(PayloadBase64Test, BinaryRoundTrip) {
         bytes.push_back(static_cast<char>(i));
     }
     EXPECT_EQ(Base64Decode(Encode(bytes)), bytes);
+}
+
+// Every length's tail (whole groups, then one to three characters, padded or cut short), decoded
+// into another buffer and into the text itself.
+TEST(PayloadBase64Test, DecodingInPlaceGivesWhatDecodingElsewhereGives) {
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string bytes;
+        for (size_t i = 0; i < length; ++i) {
+            bytes.push_back(static_cast<char>(i * 37 + 11));
+        }
+        const std::string padded = Encode(bytes);
+        for (const std::string& text : {padded, padded.substr(0, padded.find('='))}) {
+            std::string inPlace = text;
+            inPlace.resize(Base64DecodeTo(inPlace, inPlace.data()));
+            EXPECT_EQ(inPlace, bytes) << length << ": " << text;
+            EXPECT_EQ(Base64Decode(text), bytes) << length << ": " << text;
+        }
+    }
+}
+
+// Runs of ASCII that the validator skips a word at a time, with what follows them at every offset
+// around the word's boundaries.
+TEST(Utf8ValidatorTest, WhatFollowsARunOfAsciiIsCheckedAtEveryOffset) {
+    struct Case {
+        const char* tail;
+        bool valid;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"", true, true},
+        {"\xC3\xA9", true, true},          // two-byte form
+        {"\xE2\x82\xAC", true, true},      // three-byte form
+        {"\xF0\x9F\x98\x80", true, true},  // four-byte form
+        {"\xE2\x82", true, false},         // left open
+        {"\x80", false, false},             // a continuation without a lead
+        {"\xC0\xAF", false, false},         // overlong
+        {"\xED\xA0\x80", false, false},     // surrogate
+        {"\xC3\xA9xyz\xFF", false, false},   // invalid after valid
+    };
+    for (const Case& c : cases) {
+        for (size_t run = 0; run <= 19; ++run) {
+            const std::string text = std::string(run, 'a') + c.tail + (c.complete ? std::string(9, 'b') : "");
+            Utf8Validator whole;
+            const bool valid = whole.Feed(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            EXPECT_EQ(valid, c.valid) << run << " + " << c.tail;
+            EXPECT_EQ(whole.Complete(), c.complete) << run << " + " << c.tail;
+            // The same bytes split after the run: the sequence goes on in the next piece.
+            Utf8Validator split;
+            split.Feed(reinterpret_cast<const uint8_t*>(text.data()), run + 1 <= text.size() ? run + 1 : run);
+            const size_t first = run + 1 <= text.size() ? run + 1 : run;
+            EXPECT_EQ(split.Feed(reinterpret_cast<const uint8_t*>(text.data()) + first, text.size() - first), c.valid)
+                << run << " + " << c.tail << " in two pieces";
+        }
+    }
 }
 
 TEST(WebSocketAcceptTest, SampleKeyOfTheProtocol) {

@@ -1,4 +1,6 @@
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,11 @@
 #include "infra/net/CSockTimer.h"
 #include "infra/net/CThreadPool.h"
 #include "infra/net/EventBits.h"
+#include "infra/net/CMultiplexer.h"
+#include "infra/net/CNetThread.h"
+#include "platform/Message.h"
+#include "platform/ThreadMessages.h"
+#include "platform/WatchForChange.h"
 
 using namespace General::NetFramework;
 using NetTest::ReactorTest;
@@ -664,4 +671,55 @@ TEST_F(ReactorTest, ARegistrationRevivedInsideItsCallbackKeepsItsTimeOut) {
     ASSERT_EQ(::send(pair.client, "y", 1, 0), 1);
     ASSERT_TRUE(waitFor([&] { return handler->callCount() == 2; }));
     closeAndDelete(handler, closes);
+}
+
+// A page connection: while the main thread waits for its messages, it reads the connection
+// itself; once it stays away from that wait (busy elsewhere), a worker reads it again.
+TEST_F(ReactorTest, APageConnectionIsReadByTheWaitingMainThreadAndByAWorkerOtherwise) {
+    LoopbackPair pair;
+    timeval limit{5, 0};
+    ::setsockopt(pair.client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    std::atomic<int> closes{0};
+    auto* echo = new EchoHandler(closes, pair.server);
+    echo->PreferIdleReader(pair.server);
+    ASSERT_EQ(echo->RegisterSock(pair.server, Read, 0), 0);
+    CMultiplexer& multiplexer = CNetThread::GetPool(0)->GetMultiplexer();
+    const int mainThread = General::Infra::CThread::currentThreadId();
+    const auto roundTrip = [&](char tag) {
+        char back = 0;
+        return ::send(pair.client, &tag, 1, 0) == 1 && NetTest::readExactly(pair.client, &back, 1) && back == tag;
+    };
+
+    constexpr std::uint32_t kDone = 0x8000 + 92;
+    std::atomic<bool> peerOk{false};
+    std::atomic<bool> readOnMain{false};
+    std::thread peer([&] {
+        // The first echoes may still come from the worker set the socket was armed in, and on a
+        // machine found busy the workers read: each round trip starts as on a quiet one.
+        bool ok = waitFor([&] { return multiplexer.IdleReaderLive(); });
+        for (int round = 0; ok && round < 200 && !readOnMain.load(); ++round) {
+            platform::SetMachineFoundBusy(false);
+            ok = roundTrip(static_cast<char>('a' + round % 26));
+            readOnMain.store(echo->m_inputThread.load() == mainThread);
+        }
+        peerOk.store(ok);
+        platform::ThreadMessages::post(platform::ThreadMessages::mainThreadId(), kDone, 0, 0);
+    });
+    platform::Message message;
+    while (platform::ThreadMessages::get(message) && message.number != kDone) {
+    }
+    peer.join();
+    ASSERT_TRUE(peerOk.load());
+    EXPECT_TRUE(readOnMain.load());
+
+    // Not waiting any more: the connection goes back to the workers.
+    ASSERT_TRUE(roundTrip('x'));
+    EXPECT_NE(echo->m_inputThread.load(), mainThread);
+    ASSERT_TRUE(roundTrip('y'));
+    EXPECT_NE(echo->m_inputThread.load(), mainThread);
+
+    ::close(pair.client);
+    pair.client = -1;
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete echo;
 }
