@@ -128,10 +128,12 @@ async function videoAreaInView(page, explain = (error) => { throw error; }) {
   return page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
 }
 
-// Waits until the page's log shows an event `name` (it logs every event the service sends).
-async function pageHeardEvent(page, name, explain = (error) => { throw error; }) {
-  await page.waitForFunction((event) => [...document.querySelectorAll('#log .event')].some((line) => line.textContent.includes('"event":"' + event + '"')),
-                             name, { timeout: 10000 }).catch(explain);
+// Waits until the page's log shows an event `name` (it logs every event the service sends), and one
+// such line holding each of `withTexts`.
+async function pageHeardEvent(page, name, explain = (error) => { throw error; }, withTexts = ['']) {
+  await page.waitForFunction(([event, texts]) => texts.every((text) => [...document.querySelectorAll('#log .event')].some(
+    (line) => line.textContent.includes('"event":"' + event + '"') && line.textContent.includes(text))),
+                             [name, withTexts], { timeout: 10000 }).catch(explain);
 }
 
 module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice,

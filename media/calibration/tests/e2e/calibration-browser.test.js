@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice, pageHeardEvent } = require('../../../../tests/e2e/lib/page');
 const { toGrid, assertGridNear } = require('../../../../tests/e2e/lib/rules');
 const { channelRect, crossShare } = require('./calibration-screen');
 
@@ -41,6 +41,8 @@ async function main() {
         await set('calib-ptz', '2');
         await press('calib-open');
         await replied('OpenCalibrationVideo', true);
+        // Each view takes its source's aspect once the page hears the source's size.
+        await pageHeardEvent(page, 'ResolutionChange', explain, ['"channel":1', '"channel":2']);
         let stable = '';
         let since = Date.now();
         const screen = await h.waitForScreen(service.port, (s) => {

@@ -36,12 +36,15 @@ async function main() {
         await loginDevice(page);
         assert.strictEqual(await page.call('EnableManualCalibration', { enable: true }), true);
         assert.strictEqual(await page.call('OpenCalibrationVideo', { ipcChannel: 1, ptzChannel: 2 }), true);
+        // Each view takes its source's aspect once the page hears the source's size (the player's
+        // once-a-second stream check): only then is its picture where a click lands for good.
+        const sizesHeard = () => [1, 2].every((channel) => page.eventsNamed('ResolutionChange').some((e) => e.channel === channel));
         let stable = '';
         let since = Date.now();
         const screen = await h.waitForScreen(port, (s) => {
           const found = [channelRect(s, AREA, CHANNEL_COLOURS[1]), channelRect(s, AREA, CHANNEL_COLOURS[2])];
           const text = JSON.stringify(found);
-          if (text !== stable) { stable = text; since = Date.now(); }
+          if (text !== stable || !sizesHeard()) { stable = text; since = Date.now(); }
           return found.every((r) => r && r.width > 150) && Date.now() - since > 1000;
         }, 15000);
         if (screen.error && process.env.PP_SCREEN_DUMP) {
