@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/LoopbackSocket.h"
 #include "webservice/CPayloadScrambler.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/PayloadBase64.h"
@@ -25,18 +26,16 @@
 class LeanPageClient {
   public:
     LeanPageClient(int port, int timeoutMs) : received_(kReceiveBytes) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        const int on = 1;
-        ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+        fd_ = Bench::ConnectLoopback(port);
+        connected_ = fd_ >= 0;
         timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     }
-    ~LeanPageClient() { ::close(fd_); }
+    ~LeanPageClient() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
     LeanPageClient(const LeanPageClient&) = delete;
     LeanPageClient& operator=(const LeanPageClient&) = delete;
 
@@ -124,17 +123,7 @@ class LeanPageClient {
     static constexpr size_t kReceiveBytes = 1 << 18;
     static constexpr size_t kMaxHeaderBytes = 14;
 
-    bool SendAll(const uint8_t* data, size_t size) {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t sent = ::send(fd_, data + done, size - done, MSG_NOSIGNAL);
-            if (sent <= 0) {
-                return false;
-            }
-            done += static_cast<size_t>(sent);
-        }
-        return true;
-    }
+    bool SendAll(const uint8_t* data, size_t size) { return Bench::SendAll(fd_, data, size); }
 
     // One blocking receive behind what is kept; the kept bytes move to the front first when the
     // space behind them runs short.

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/BusyLoad.h"
+#include "bench/LoopbackSocket.h"
 #include "bench/LeanPageClient.h"
 #include "webservice/tests/TestClient.h"
 
@@ -59,11 +60,6 @@ size_t WithId(char* out, std::string_view head, long id, char tail) {
     char* end = std::to_chars(out + head.size(), out + head.size() + 24, id).ptr;
     *end++ = tail;
     return static_cast<size_t>(end - out);
-}
-
-void NoDelay(int fd) {
-    const int on = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
 int FreePort() {
@@ -221,14 +217,14 @@ class EchoServer {
             if (fd < 0) {
                 return;
             }
-            NoDelay(fd);
+            Bench::NoDelay(fd);
             connections_.emplace_back([this, fd] { Serve(fd); });
         }
     }
     void Serve(int fd) {
         std::vector<char> buffer(request_);
-        while (ReadExactly(fd, buffer.data(), buffer.size())) {
-            if (!WriteAll(fd, reply_.data(), reply_.size())) {
+        while (Bench::ReceiveExactly(fd, buffer.data(), buffer.size())) {
+            if (!Bench::SendAll(fd, reply_.data(), reply_.size())) {
                 break;
             }
         }
@@ -241,30 +237,6 @@ class EchoServer {
     int port_ = 0;
     std::thread acceptor_;
     std::vector<std::thread> connections_;
-
-  public:
-    static bool ReadExactly(int fd, char* data, size_t size) {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t got = ::recv(fd, data + done, size - done, 0);
-            if (got <= 0) {
-                return false;
-            }
-            done += static_cast<size_t>(got);
-        }
-        return true;
-    }
-    static bool WriteAll(int fd, const char* data, size_t size) {
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-            if (sent <= 0) {
-                return false;
-            }
-            done += static_cast<size_t>(sent);
-        }
-        return true;
-    }
 };
 
 // A client of the echo with the sizes of one call's frames.
@@ -272,18 +244,17 @@ class EchoClient {
   public:
     EchoClient(int port, size_t requestBytes, size_t replyBytes)
         : request_(requestBytes, 'q'), reply_(replyBytes) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-        NoDelay(fd_);
+        fd_ = Bench::ConnectLoopback(port);
+        connected_ = fd_ >= 0;
     }
-    ~EchoClient() { ::close(fd_); }
+    ~EchoClient() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
     bool RoundTrip(long) {
-        return connected_ && EchoServer::WriteAll(fd_, request_.data(), request_.size()) &&
-               EchoServer::ReadExactly(fd_, reply_.data(), reply_.size());
+        return connected_ && Bench::SendAll(fd_, request_.data(), request_.size()) &&
+               Bench::ReceiveExactly(fd_, reply_.data(), reply_.size());
     }
 
   private:
