@@ -59,20 +59,9 @@ class LeanPageClient {
         const size_t payloadLength = HttpServer::Base64EncodedCapacity(text.size());
         outgoing_.resize(kMaxHeaderBytes + payloadLength);
         uint8_t* frame = outgoing_.data();
-        size_t header = 0;
-        frame[header++] = static_cast<uint8_t>(0x80 | HttpServer::kOpText);
-        if (payloadLength <= 125) {
-            frame[header++] = static_cast<uint8_t>(0x80 | payloadLength);
-        } else if (payloadLength <= 0xFFFF) {
-            frame[header++] = 0x80 | 126;
-            frame[header++] = static_cast<uint8_t>(payloadLength >> 8);
-            frame[header++] = static_cast<uint8_t>(payloadLength);
-        } else {
-            frame[header++] = 0x80 | 127;
-            for (int shift = 56; shift >= 0; shift -= 8) {
-                frame[header++] = static_cast<uint8_t>(static_cast<uint64_t>(payloadLength) >> shift);
-            }
-        }
+        // The service's own header, with the mask bit a client's frames carry.
+        size_t header = HttpServer::WriteFrameHeader(frame, HttpServer::kOpText, payloadLength);
+        frame[1] |= 0x80;
         const uint32_t maskWord = NextMask();
         uint8_t mask[4];
         std::memcpy(mask, &maskWord, sizeof(mask));
@@ -121,7 +110,7 @@ class LeanPageClient {
 
   private:
     static constexpr size_t kReceiveBytes = 1 << 18;
-    static constexpr size_t kMaxHeaderBytes = 14;
+    static constexpr size_t kMaxHeaderBytes = HttpServer::kMaxFrameHeaderBytes + 4;  // and the mask
 
     bool SendAll(const uint8_t* data, size_t size) { return Bench::SendAll(fd_, data, size); }
 

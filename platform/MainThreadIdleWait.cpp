@@ -13,7 +13,7 @@ namespace {
 
 struct Slot {
     std::mutex mutex;
-    std::condition_variable unused;
+    std::condition_variable released;  // a Serve ended
     IMainThreadIdleWait* installed = nullptr;
     int inUse = 0;
 };
@@ -52,7 +52,7 @@ void Remove(IMainThreadIdleWait* wait) {
     const int own = t_held == wait ? 1 : 0;
     while (slot.inUse > own) {
         wait->Interrupt();
-        slot.unused.wait_for(lock, std::chrono::milliseconds(10));
+        slot.released.wait_for(lock, std::chrono::milliseconds(10));
     }
 }
 
@@ -87,7 +87,7 @@ void ServeWhatWasFound() {
         std::lock_guard<std::mutex> lock(slot.mutex);
         --slot.inUse;
     }
-    slot.unused.notify_all();
+    slot.released.notify_all();
 }
 
 bool Installed() {
