@@ -84,6 +84,16 @@ int ResultAsInt(const Foundation::Any& result) {
     return 0;
 }
 
+bool ResultIsZero(const Foundation::Any& result) {
+    if (const int* value = Held<int>(result)) {
+        return *value == 0;
+    }
+    if (const unsigned int* value = Held<unsigned int>(result)) {
+        return *value == 0;
+    }
+    return false;
+}
+
 std::string ResultAsText(const Foundation::Any& result) {
     if (const std::string* value = Held<std::string>(result)) {
         return *value;

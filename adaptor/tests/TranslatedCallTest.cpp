@@ -54,6 +54,21 @@ TEST(TranslatedCallTest, ResultIsTakenAsTheTypeTheOlderMethodExpects) {
     }
 }
 
+TEST(TranslatedCallTest, OnlyTheIntegerZeroIsADoneCode) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({"result":0})", true},
+        {R"({"result":1})", false},
+        {R"({"result":-3})", false},
+        {R"({"result":false})", false},
+        {R"({"result":"0"})", false},
+        {R"({"id":0})", false},
+        {"", false},
+    };
+    for (const auto& [reply, done] : cases) {
+        EXPECT_EQ(Tilebridge::ResultIsZero(Tilebridge::ReadReplyResult(reply)), done) << reply;
+    }
+}
+
 TEST(TranslatedCallTest, ResultKeepsItsJsonKind) {
     EXPECT_TRUE(Tilebridge::ReadReplyResult("").empty());
     EXPECT_EQ(Tilebridge::ReadReplyResult(R"({"result":1.5})").type(), typeid(double));
