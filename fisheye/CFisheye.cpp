@@ -144,29 +144,65 @@ bool CFisheye::ControlFe(bool enable) {
 }
 
 bool CFisheye::ControlFeOn(int node, bool enable) {
-    const int player = ActivePlayer(node);
-    if (!playerSet_ || player <= 0) {
+    if (!playerSet_) {
         return false;
     }
-    auto info = nodeInfo_.find(node);
-    if (info == nodeInfo_.end()) {
-        const int port = !playerSet_->GetPlayPort.empty() ? playerSet_->GetPlayPort(player) : -1;
-        const int channel = !playerSet_->GetPlayChannel.empty() ? playerSet_->GetPlayChannel(player) : 0;
-        info = nodeInfo_.emplace(node, NodePlayInfo{node, port, channel}).first;
+    return enable ? StartDewarping(node) : StopDewarping(node);
+}
+
+NodePlayInfo CFisheye::PlayInfoOf(int node, int player) const {
+    const int port = !playerSet_->GetPlayPort.empty() ? playerSet_->GetPlayPort(player) : -1;
+    const int channel = !playerSet_->GetPlayChannel.empty() ? playerSet_->GetPlayChannel(player) : 0;
+    return NodePlayInfo{node, port, channel};
+}
+
+// The node's player is asked again at every start: the window's video may have been closed and
+// opened again on another port since the last one.
+bool CFisheye::StartDewarping(int node) {
+    const int player = ActivePlayer(node);
+    if (player <= 0) {
+        return false;
     }
+    const NodePlayInfo info = PlayInfoOf(node, player);
+    nodeInfo_[node] = info;
     CFisheyeOpt& window = WindowOf(node);
-    window.SetPort(info->second.port);
-    window.SetChannel(info->second.channel);
+    window.SetPort(info.port);
+    window.SetChannel(info.channel);
     // Lens data that came before the window knew its port.
-    const auto lens = lastInfo_.find(info->second.port);
+    const auto lens = lastInfo_.find(info.port);
     if (lens != lastInfo_.end() && window.ReportedInstallKind() < 0) {
         ApplyInfo(window, lens->second);
     }
-    if (!enable && !OriginalShown(node)) {
+    return window.ControlFe(true);
+}
+
+// Dewarping stops on the port it was started on, which by now may play another window's video;
+// the node's entry goes with it. A window never started stops on its player's port.
+bool CFisheye::StopDewarping(int node) {
+    const auto started = nodeInfo_.find(node);
+    CFisheyeOpt* window = nullptr;
+    if (started != nodeInfo_.end()) {
+        window = &WindowOf(node);
+        window->SetPort(started->second.port);
+        nodeInfo_.erase(started);
+    } else {
+        const int player = ActivePlayer(node);
+        if (player <= 0) {
+            return false;
+        }
+        window = &WindowOf(node);
+        const NodePlayInfo info = PlayInfoOf(node, player);
+        window->SetPort(info.port);
+        window->SetChannel(info.channel);
+    }
+    if (!OriginalShown(node)) {
         FireStatus(node, false);
         SetOriginalShown(node, true);
     }
-    return window.ControlFe(enable);
+    const bool stopped = window->ControlFe(false);
+    // Until the next start the window plays through no port of its own.
+    window->SetPort(-1);
+    return stopped;
 }
 
 bool CFisheye::SetFeInstallMode(int mode) {

@@ -70,6 +70,9 @@ class CFisheye {
     bool OnPlayerStatus(int node, int player, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                         Partsdeck::IPlayerMgrSet::PlayingSubState subState);
     bool ControlFeOn(int node, bool enable);
+    bool StartDewarping(int node);
+    bool StopDewarping(int node);
+    NodePlayInfo PlayInfoOf(int node, int player) const;
     int SelectedNode() const;
     int ActivePlayer(int node) const;
     void SetOriginalShown(int node, bool shown);
