@@ -78,6 +78,7 @@ void CFisheye::OnImplComLoaded() {
 // information callbacks of the ports this component knows are taken back, so none comes later.
 void CFisheye::OnLocalFuncExit() {
     windowOps_.clear();
+    RestoreSnapshots();
     const ReelFisheye reel(context_);
     for (int port : infoPorts_) {
         reel.SetFishEyeInfoCallBack(port, nullptr, nullptr);
@@ -266,6 +267,53 @@ bool CFisheye::SetFisheyeParams(const char* name, int index, int nX, int nY, int
         }
     }
     return window.SetFisheyeParams(mode, index, nX, nY, hAngle, vAngle);
+}
+
+void CFisheye::RouteSnapshots() {
+    if (crabSet_) {
+        return;
+    }
+    crabSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISerialCrabPicSet>(&context_, "");
+    if (!crabSet_) {
+        return;
+    }
+    savedCrab_[0] = crabSet_->crabPicture;
+    savedCrab_[1] = crabSet_->crabPicture2;
+    crabSet_->crabPicture.bind(this, &CFisheye::CatchPicturesOfSlot0);
+    crabSet_->crabPicture2.bind(this, &CFisheye::CatchPicturesOfSlot1);
+}
+
+void CFisheye::RestoreSnapshots() {
+    if (!crabSet_) {
+        return;
+    }
+    crabSet_->crabPicture = savedCrab_[0];
+    crabSet_->crabPicture2 = savedCrab_[1];
+    crabSet_.reset();
+}
+
+bool CFisheye::CatchPicturesOfSlot0(int player, int count, int format, const char* path, bool open) {
+    return CatchPicturesOf(0, player, count, format, path, open);
+}
+
+bool CFisheye::CatchPicturesOfSlot1(int player, int count, int format, const char* path, bool open) {
+    return CatchPicturesOf(1, player, count, format, path, open);
+}
+
+// The fisheye window whose node plays the player takes the request; any other player's goes to
+// the media component's function of the same slot.
+bool CFisheye::CatchPicturesOf(int slot, int player, int count, int format, const char* path, bool open) {
+    for (const auto& [node, window] : windowOps_) {
+        if (window->TakesSnapshots() && player > 0 && ActivePlayer(node) == player) {
+            return window->CatchPictures(slot, player, count, format, path, open);
+        }
+    }
+    return CallSavedSnapshot(slot, player, count, format, path, open);
+}
+
+bool CFisheye::CallSavedSnapshot(int slot, int player, int count, int format, const char* path, bool open) {
+    const CrabPicture& saved = savedCrab_[slot == 1 ? 1 : 0];
+    return !saved.empty() && saved(player, count, format, path, open);
 }
 
 void CFisheye::FireStatus(int node, bool active) {

@@ -57,6 +57,26 @@ function openedPort(logFile, from) {
 
 const portOf = (line) => Number((line.match(/^REEL_\w*Fish[Ee]ye\w*\((-?\d+)/) || [])[1]);
 
+// Selects window `node` as a person does: a click into it.
+async function select(port, node) {
+  const c = cell(node);
+  const at = { button: 'left', x: Math.round(c.left + c.width / 2), y: Math.round(c.top + c.height / 2) };
+  assert.deepStrictEqual((await h.screenInput(port, Object.assign({ type: 'down' }, at))).json, { delivered: true });
+  await h.screenInput(port, Object.assign({ type: 'up' }, at));
+}
+
+// Window 1's triple snapshot into a folder of its own: the milliseconds until its three pictures
+// are there, and the play library's calls meanwhile.
+async function tripleOfWindowOne(page, port, logFile, folder) {
+  fs.mkdirSync(folder);
+  await select(port, 1);
+  const from = callLines(logFile).length;
+  const start = Date.now();
+  assert.strictEqual(await page.call('CrabTriplePicture', { format: 1, path: folder, open: false }), true);
+  await page.until(() => (fs.readdirSync(folder).length >= 3 ? true : undefined), 10000, 'three pictures in ' + folder);
+  return { ms: Date.now() - start, calls: callLines(logFile).slice(from) };
+}
+
 async function connect(page, deviceId, node, channel) {
   const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel, stream: 1, protocol: 0 });
   assert.ok(player > 0, 'ConnectRealVideo in window ' + node + ' answered ' + player);
@@ -85,6 +105,7 @@ async function main() {
     let windowOnePort = -1;
     let windowZeroPort = -1;
     let dewarpFrom = 0;
+    let plainTripleMs = 0;
     ok = await h.runChecks([
       ['window 0 of four plays the fisheye camera and is dewarped', async () => {
         assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
@@ -94,7 +115,7 @@ async function main() {
         assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
         deviceId = await loginDevice(page);
         await connect(page, deviceId, 0, 0);
-        await page.call('SelectWindow', { nodeIndex: 0, viewIndex: 0 });
+        await select(service.port, 0);
         assert.strictEqual(await page.call('ControlFe', { enable: true }), true);
       }],
       ['every video closes; window 1 opens first on channel 1, then window 0 again', async () => {
@@ -109,8 +130,11 @@ async function main() {
         assert.ok(windowOnePort > 0 && windowZeroPort > 0 && windowOnePort !== windowZeroPort,
                   'ports ' + windowOnePort + ' and ' + windowZeroPort);
       }],
+      ['window 1\'s triple snapshot while no window is dewarped', async () => {
+        plainTripleMs = (await tripleOfWindowOne(page, service.port, logFile, path.join(folder, 'plain'))).ms;
+      }],
       ['dewarping window 0 reaches only its own port and shows its panorama there', async () => {
-        await page.call('SelectWindow', { nodeIndex: 0, viewIndex: 0 });
+        await select(service.port, 0);
         dewarpFrom = callLines(logFile).length;
         assert.strictEqual(await page.call('ControlFe', { enable: true }), true);
         assert.strictEqual(await page.call('SetFeShowMode', { mode: 'BkOnePano' }), true);
@@ -128,6 +152,13 @@ async function main() {
         const screen = await h.waitForScreen(service.port, plain, 10000);
         assert.ok(!screen.error, screen.error + '; share ' + shareOfColour(screen, AREA, 1, CHANNEL_COLOURS[1]).toFixed(2) +
                   ', text pixels ' + textPixelsTopLeft(screen, 1));
+      }],
+      ['window 1\'s triple snapshot beside window 0\'s kept layout leaves window 0\'s dewarping alone', async () => {
+        const triple = await tripleOfWindowOne(page, service.port, logFile, path.join(folder, 'beside'));
+        const onWindowZero = triple.calls.filter((l) => portOf(l) === windowZeroPort);
+        assert.deepStrictEqual(onWindowZero, [], 'fisheye calls on window 0\'s port');
+        // The media component's own road: no wait for window 0's dewarped picture (3 s at most).
+        assert.ok(triple.ms < plainTripleMs + 1500, triple.ms + ' ms beside ' + plainTripleMs + ' ms without a fisheye window');
       }],
     ]);
   } finally {
