@@ -345,6 +345,14 @@ void CReportBkDrawer::DrawLabelInRect(const std::string& text, const Panekit::wp
                             text.c_str(), 1, 0, 1);
 }
 
+void CReportBkDrawer::DrawValueLabel(const std::string& text, const Panekit::wpPen& pen, const ReportBox& box) {
+    if (painter_ == nullptr) {
+        return;
+    }
+    painter_->DrawTextInBox(dc_, &kNoReference, Point(box.left, box.top), Point(box.right, box.bottom), &pen,
+                            text.c_str(), 3, 0, 1);
+}
+
 bool CReportBkDrawer::SaveTo(const char* path) {
     if (path == nullptr || std::strlen(path) > kMaxPicturePath) {
         ReleaseCanvasDC(canvas_);
