@@ -118,8 +118,10 @@ bool CReportBkDrawer::LayOutFrame() {
         if (box.left < 0) {
             box.left = 20;
         }
-        if (box.bottom > kHeight) {
-            box.bottom = 684;
+        // A slanted label rises from the box's bottom left, so its lowest pixel is that corner: a box
+        // reaching below the canvas ends on its last row, which keeps the whole text below the axis.
+        if (box.bottom > kHeight - 1) {
+            box.bottom = kHeight - 1;
         }
         xLabelBoxes_.push_back(box);
     }
