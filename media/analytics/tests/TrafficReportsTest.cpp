@@ -390,14 +390,21 @@ TEST_F(TrafficReportsTest, TheCarReportChecksItsPathBeforeItDeletesTheOldFile) {
     EXPECT_FALSE(report.MakeReport(0, 0, 0, table.c_str(), ".csv")) << "the write's answer";
 }
 
-TEST_F(TrafficReportsTest, ACarReportWithoutRowsHandsTheCellTableToTheWorkbookCalls) {
+TEST_F(TrafficReportsTest, ACarReportWithoutRowsHandsTheCellTableToTheWorkbookCallsForAWorkbookPathOnly) {
     Avcore::CTrafficCarReport report(&context_);
     const char* cells = R"({"CellFormat": {"Width": 20}, "Data": [{"RowIndex": 0, "Content": ["A1"]}]})";
     ASSERT_TRUE(report.ParseData(cells));
     EXPECT_EQ(report.sheetName(), "Default");
     EXPECT_EQ(report.mode(), 2);
-    const std::string path = folder_ + "/cars.xls";
-    EXPECT_TRUE(report.MakeReport(0, 0, 0, path.c_str(), ".xls"));
+    for (const char* other : {".csv", ".xls"}) {
+        const std::string named = folder_ + "/cars" + other;
+        std::ofstream(named) << "old";
+        EXPECT_FALSE(report.MakeReport(0, 0, 1, named.c_str(), other)) << "a workbook is no " << other << " file";
+        EXPECT_TRUE(Exists(named)) << "the old file stays";
+    }
+    EXPECT_TRUE(sheet().calls.empty());
+    const std::string path = folder_ + "/cars.xlsx";
+    EXPECT_TRUE(report.MakeReport(0, 0, 0, path.c_str(), ".xlsx"));
     ASSERT_EQ(sheet().calls.size(), 4u);
     EXPECT_EQ(sheet().calls[0], "two " + path + " Default");
     EXPECT_EQ(sheet().calls[1], "two " + path + " " + cells);

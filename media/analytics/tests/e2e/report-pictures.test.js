@@ -183,6 +183,13 @@ async function main() {
         assert.strictEqual(await make(commonReport((d) => { d.YCount = 460; }), 'most-ticks.bmp'), true, '460 ticks draw');
         assert.strictEqual(decode(fs.readFileSync(path.join(folder, 'most-ticks.bmp'))).width, 1060);
       }],
+      ['a vehicle cell table to a ".csv" or ".xls" path answers false and writes nothing: it would be a workbook', async () => {
+        const cells = { reportType: 'TrafficCar', CellFormat: { Width: 20, Height: 22 }, Data: [{ Content: ['Plate', 'Lane'] }, { Content: ['A12345', '2'] }] };
+        for (const name of ['cars.csv', 'cars.xls']) {
+          assert.strictEqual(await make(cells, name), false, name);
+          assert.ok(!fs.existsSync(path.join(folder, name)), name);
+        }
+      }],
       ['the common report\'s date labels, values and legend', async () => {
         assert.strictEqual(await make(commonReport(), 'common.bmp'), true);
         const picture = decode(fs.readFileSync(path.join(folder, 'common.bmp')));
