@@ -125,11 +125,11 @@ CTrafficFlowDataHandler::CTrafficFlowDataHandler(const ComponentContext* context
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CTrafficFlowDataHandler;
-    // Page method "StartAttachTrafficFlow": writes the traffic-flow statistics of the selected device's channel into two workbooks (instant flow and periodic statistics) in folder filePath, titled title; false when the device refuses.
+    // Page method "StartAttachTrafficFlow": writes the traffic-flow statistics of the selected device's channel into two workbooks (instant flow and periodic statistics) in folder filePath, titled title, once a provider of the device's traffic-flow stream is installed beside the system; none comes with it, so today it answers false.
     bindings_.RegisterMethod(
         "StartAttachTrafficFlow", 0,
         Foundation::MakeComMethod(this, &C::StartAttachTrafficFlow, "channel", "filePath", "title"));
-    // Page method "StopAttachTrafficFlow": stops the traffic-flow statistics and closes the workbooks; false when the device refuses the detach.
+    // Page method "StopAttachTrafficFlow": stops the traffic-flow statistics and closes the workbooks; answers the provider's unsubscription, so today, with no provider of the traffic-flow stream installed, false.
     bindings_.RegisterMethod("StopAttachTrafficFlow", 0,
                              Foundation::MakeComMethod(this, &C::StopAttachTrafficFlow));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
