@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -74,9 +78,15 @@ bool Write(const char* path, const char* sheet, const char*) {
     log().sheetWrites.push_back(std::string(path) + " " + sheet);
     return true;
 }
+// The installed spreadsheet library, once a test loads it; else the test exports above.
+void* g_installedSheets = nullptr;
+
 void* Resolve(const char* module, const char* name) {
     if (std::strcmp(module, Avcore::kSheetModule) != 0) {
         return nullptr;
+    }
+    if (g_installedSheets != nullptr) {
+        return dlsym(g_installedSheets, name);
     }
     if (std::strcmp(name, "FileOperation_Check_Write") == 0) {
         return reinterpret_cast<void*>(&CheckWrite);
@@ -333,6 +343,44 @@ TEST_F(TrafficFlowDataTest, MessagesWhoseMembersHaveOtherTypesGiveNoRows) {
             EXPECT_NE(row["Content"][0u].asString(), "1") << "only the good messages gave rows";
         }
     }
+}
+
+// The workbook as an independent reader sees it: each count is the number's own text.
+TEST_F(TrafficFlowDataTest, AWorkbookReadBackHoldsEachCountAsItsTextAlone) {
+    if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no workbook reader (python3-xlrd)";
+    }
+    g_installedSheets = dlopen(SHEETIO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (g_installedSheets == nullptr) {
+        GTEST_SKIP() << "the spreadsheet library is not built";
+    }
+    const std::string folder = OverlayTesting::MakeTempFolder("flow-workbook");
+    Json::Value params;
+    params["channel"] = 2;
+    params["filePath"] = folder;
+    params["title"] = Title();
+    ASSERT_TRUE(Call("StartAttachTrafficFlow", params).asBool());
+    provider_.Deliver(Instant(Packet(R"([{"Lane": 1, "Speed": 12.5}, {"Lane": 2}])")));
+    const Written written = Table(0);
+    g_installedSheets = nullptr;
+    const std::string command = std::string("/usr/bin/python3 ") + READ_WORKBOOK + " " + written.path;
+    std::string text;
+    if (FILE* reader = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, reader)) > 0;) {
+            text.append(buffer, got);
+        }
+        pclose(reader);
+    }
+    Json::Value book;
+    ASSERT_TRUE(Foundation::ParseJson(text.c_str(), book)) << command << ": " << text;
+    const Json::Value& rows = book["sheets"][0u]["rows"];
+    ASSERT_EQ(rows.size(), 3u) << text;
+    EXPECT_EQ(rows[0u][0u], "cLane");
+    EXPECT_EQ(rows[1u][0u], "1") << text;
+    EXPECT_EQ(rows[1u][3u], "12.50");
+    EXPECT_EQ(rows[2u][0u], "2");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TrafficFlowDataTest, ARefusedSubscriptionChangesNothing) {
