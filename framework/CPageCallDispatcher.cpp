@@ -132,8 +132,8 @@ bool InvokeChosen(const MethodOverload& chosen, std::string_view name, int id, c
         invoked = false;
     }
     if (!invoked) {
-        WriteLogLevel3("Foundation", "the page method " + std::string(name) + " failed while it ran", __FILE__,
-                       __LINE__, "Foundation::CPageCallDispatcher");
+        WriteLogLevel3("Foundation", "the page method " + std::string(name) + " failed while it ran",
+                       __FILE__, __LINE__, "Foundation::CPageCallDispatcher");
     }
     return invoked;
 }
@@ -182,7 +182,8 @@ bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
             sink = send_;
         }
         // A method that failed while it ran still answers a call that wanted a reply.
-        if (!InvokeChosen(*chosen, request.method, request.id, *request.params, text, &sink) && !sink.empty()) {
+        if (!InvokeChosen(*chosen, request.method, request.id, *request.params, text, &sink) &&
+            !sink.empty()) {
             SendExceptionReply(request.id);
         }
         return true;

@@ -352,7 +352,8 @@ struct HostDispatch {
     Foundation::CPageCallDispatcher::Options options;
 };
 
-class FailingMethodTest : public CPageCallDispatcherTest, public ::testing::WithParamInterface<HostDispatch> {};
+class FailingMethodTest : public CPageCallDispatcherTest,
+                          public ::testing::WithParamInterface<HostDispatch> {};
 
 TEST_P(FailingMethodTest, AnswersTheErrorReplyAndTheHostKeepsAnswering) {
     dispatcher.SetOptions(GetParam().options);
@@ -366,16 +367,18 @@ TEST_P(FailingMethodTest, AnswersTheErrorReplyAndTheHostKeepsAnswering) {
     EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"AfterSyncCall","params":{},"id":8})"));
     EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Throwing","params":{},"id":9})"));
     EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Add","params":{"a":2,"b":3},"id":10})"));
-    EXPECT_EQ(sent, (std::vector<std::string>{Styled(R"({"ExceptionCode":1,"id":7})"),
-                                              Styled(R"({"ExceptionCode":1,"id":8})"),
-                                              Styled(R"({"ExceptionCode":1,"id":9})"),
-                                              Styled(R"({"id":10,"result":5})")}));
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        Styled(R"({"ExceptionCode":1,"id":7})"), Styled(R"({"ExceptionCode":1,"id":8})"),
+                        Styled(R"({"ExceptionCode":1,"id":9})"), Styled(R"({"id":10,"result":5})")}));
     EXPECT_EQ(Foundation::FormattedLogLineCount(), logged + 3) << "each failure is logged";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothHosts, FailingMethodTest,
-                         ::testing::Values(HostDispatch{"Bus", {false, true}}, HostDispatch{"PageHost", {true, false}}),
-                         [](const ::testing::TestParamInfo<HostDispatch>& info) { return std::string(info.param.name); });
+                         ::testing::Values(HostDispatch{"Bus", {false, true}},
+                                           HostDispatch{"PageHost", {true, false}}),
+                         [](const ::testing::TestParamInfo<HostDispatch>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(CPageCallDispatcherTest, AFailingMethodWithoutAWantedReplySendsNothing) {
     Failing failing{&dispatcher};

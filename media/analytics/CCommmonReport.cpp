@@ -46,9 +46,9 @@ bool CCommmonReport::ParseData(const char* data) {
     int maxData = 0;
     int count = 0;
     // No ticks at all is a picture of the frame alone; a negative count is no count of ticks.
-    if (!ReadInteger(root["nMaxData"], maxData) || !ReadTickCount(root["YCount"], 0, count) || !header.isArray() ||
-        !root["RowInformation"].isArray() || !colours.isArray() || !root["ShowNumber"].isBool() ||
-        !root["title"].isString()) {
+    if (!ReadInteger(root["nMaxData"], maxData) || !ReadTickCount(root["YCount"], 0, count) ||
+        !header.isArray() || !root["RowInformation"].isArray() || !colours.isArray() ||
+        !root["ShowNumber"].isBool() || !root["title"].isString()) {
         return false;
     }
     maxData_ = static_cast<double>(maxData);
@@ -74,7 +74,8 @@ bool CCommmonReport::ParseData(const char* data) {
             }
         }
         colours_.push_back(Panekit::wpColor{static_cast<float>(channels[0]), static_cast<float>(channels[1]),
-                                            static_cast<float>(channels[2]), static_cast<float>(channels[3])});
+                                            static_cast<float>(channels[2]),
+                                            static_cast<float>(channels[3])});
     }
     showNumber_ = root["ShowNumber"].asBool();
     title_ = root["title"].asString();

@@ -97,8 +97,10 @@ bool CPeriodReport::ParseData(const char* data) {
         if (!ReadTotal(root["period"], period) || period > static_cast<unsigned>(INT_MAX)) {
             return false;
         }
-        legend_[0] = Format("%s < %d %s", Translate("ivs.StandedTime"), static_cast<int>(period), Translate("com.Second"));
-        legend_[1] = Format("%s >= %d %s", Translate("ivs.StandedTime"), static_cast<int>(period), Translate("com.Second"));
+        legend_[0] = Format("%s < %d %s", Translate("ivs.StandedTime"), static_cast<int>(period),
+                            Translate("com.Second"));
+        legend_[1] = Format("%s >= %d %s", Translate("ivs.StandedTime"), static_cast<int>(period),
+                            Translate("com.Second"));
     } else if (kind_ == Kind::NumberStat) {
         legend_[0] = Translate("w_Enter");
         legend_[1] = Translate("w_Leave");
@@ -200,7 +202,8 @@ bool CPeriodReport::ReadPeriod(const Json::Value& element, Period& period) const
         return true;
     }
     const Json::Value& flow = element["VehicleTypeFlow"];
-    return (flow.isNull() || flow.isObject()) && ReadCount(MemberOf(flow, "PasserbyVehicles"), period.counts[2]);
+    return (flow.isNull() || flow.isObject()) &&
+           ReadCount(MemberOf(flow, "PasserbyVehicles"), period.counts[2]);
 }
 
 bool CPeriodReport::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,

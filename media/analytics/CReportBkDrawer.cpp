@@ -347,7 +347,8 @@ void CReportBkDrawer::DrawLabelInRect(const std::string& text, const Panekit::wp
                             text.c_str(), 1, 0, 1);
 }
 
-void CReportBkDrawer::DrawValueLabel(const std::string& text, const Panekit::wpPen& pen, const ReportBox& box) {
+void CReportBkDrawer::DrawValueLabel(const std::string& text, const Panekit::wpPen& pen,
+                                     const ReportBox& box) {
     if (painter_ == nullptr) {
         return;
     }

@@ -75,8 +75,9 @@ bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeT
     const char* extension = GetFileExtensionPart(path.data());
     // Every failure of a report, also one its parser did not foresee, is the answer false.
     try {
-        return report->ParseData(pchData) && report->MakeReport(nTimeType, nDirectionStat, nShapeType,
-                                                                 pchPicturePath, extension == nullptr ? "" : extension);
+        return report->ParseData(pchData) &&
+               report->MakeReport(nTimeType, nDirectionStat, nShapeType, pchPicturePath,
+                                  extension == nullptr ? "" : extension);
     } catch (...) {
         return false;
     }

@@ -65,7 +65,8 @@ bool InstantShapeReadable(const Json::Value& info) {
     for (const Json::Value& element : info) {
         const Json::Value& packets = MemberOf(element, "FlowPackets");
         const Json::Value& flow = MemberOf(element, "InstantFlowInfo");
-        if (!element.isObject() || !(packets.isNull() || packets.isArray()) || !(flow.isNull() || flow.isObject())) {
+        if (!element.isObject() || !(packets.isNull() || packets.isArray()) ||
+            !(flow.isNull() || flow.isObject())) {
             return false;
         }
         for (const Json::Value& packet : packets) {

@@ -21,7 +21,8 @@ CTrafficPeriodChart::CTrafficPeriodChart(const ComponentContext* context) : cont
 }
 
 bool CTrafficPeriodChart::ReadCounts(const Json::Value& entry, double& motor, double& nonMotor) {
-    return entry.isObject() && ReadCount(entry["MotoVehicles"], motor) && ReadCount(entry["NoMotoVehicles"], nonMotor);
+    return entry.isObject() && ReadCount(entry["MotoVehicles"], motor) &&
+           ReadCount(entry["NoMotoVehicles"], nonMotor);
 }
 
 bool CTrafficPeriodChart::ReadStartTime(const Json::Value& entry, std::string& time) {

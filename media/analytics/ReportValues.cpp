@@ -33,7 +33,8 @@ const Json::Value& MemberOf(const Json::Value& object, const char* key) {
 
 bool ReadInteger(const Json::Value& value, int& number) {
     double read = 0;
-    if (!NumberOf(value, read) || read <= static_cast<double>(INT_MIN) - 1 || read >= static_cast<double>(INT_MAX) + 1) {
+    if (!NumberOf(value, read) || read <= static_cast<double>(INT_MIN) - 1 ||
+        read >= static_cast<double>(INT_MAX) + 1) {
         return false;
     }
     number = static_cast<int>(std::trunc(read));

@@ -57,7 +57,8 @@ void PaneText::Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, cons
     DrawFromTopLeft(canvas, x, y, pen, text, 0);
 }
 
-void PaneText::DrawTurned(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text, float degrees) {
+void PaneText::DrawTurned(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text,
+                          float degrees) {
     // The top left lies the text's height above the bottom left, along the turned text's upward side.
     const double radians = degrees * kPi / 180.0;
     const double height = CellHeight(Scale(pen));

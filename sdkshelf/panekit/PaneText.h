@@ -19,7 +19,8 @@ class PaneText {
     static void Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text);
     // The text with its bottom left at (x, y), turned about that point by `degrees` counter-clockwise
     // on screen (30 makes it rise to the right), in the pen's colour and alpha.
-    static void DrawTurned(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text, float degrees);
+    static void DrawTurned(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text,
+                           float degrees);
     // Characters of a UTF-8 text; each one takes a cell (those outside ASCII show as '?').
     static std::u32string Characters(const char* text);
 

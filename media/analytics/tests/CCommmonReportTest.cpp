@@ -203,9 +203,11 @@ TEST_F(CommonReportTest, ValuesOfAnotherTypeOrRangeAreRefused) {
         {"a colour channel as a text", [](Json::Value& d) { d["RgbColor"][0u]["red"] = "255"; }},
         {"a colour as a text", [](Json::Value& d) { d["RgbColor"][1u] = "blue"; }},
         {"ShowNumber as a text", [](Json::Value& d) { d["ShowNumber"] = "yes"; }},
-        {"a column name as an object", [](Json::Value& d) { d["RowHeader"][1u] = Json::Value(Json::objectValue); }},
+        {"a column name as an object",
+         [](Json::Value& d) { d["RowHeader"][1u] = Json::Value(Json::objectValue); }},
         {"a column name as a number", [](Json::Value& d) { d["RowHeader"][2u] = 5; }},
-        {"a category as an array", [](Json::Value& d) { d["RowInformation"][0u]["Day"] = Json::Value(Json::arrayValue); }},
+        {"a category as an array",
+         [](Json::Value& d) { d["RowInformation"][0u]["Day"] = Json::Value(Json::arrayValue); }},
         {"ShowTittle as a text", [](Json::Value& d) { d["RowInformation"][1u]["ShowTittle"] = "no"; }},
     };
     for (const Case& c : cases) {
@@ -544,17 +546,20 @@ TEST_F(PeriodReportsTest, ValuesOfAnotherTypeOrRangeAreRefused) {
         {"params as a text", [](Json::Value& d) { d["params"] = "text"; }},
         {"a period as a number", [](Json::Value& d) { d["params"]["info"][0u] = 5; }},
         {"a start time as a number", [](Json::Value& d) { d["params"]["info"][0u]["StartTime"] = 5; }},
-        {"a negative count", [](Json::Value& d) {
+        {"a negative count",
+         [](Json::Value& d) {
              for (const char* key : {"EnteredSubtotal", "ExitedSubtotal", "MotoVehicles", "NoMotoVehicles"}) {
                  d["params"]["info"][0u][key] = -1;
              }
          }},
-        {"a count beyond any integer", [](Json::Value& d) {
+        {"a count beyond any integer",
+         [](Json::Value& d) {
              for (const char* key : {"EnteredSubtotal", "ExitedSubtotal", "MotoVehicles", "NoMotoVehicles"}) {
                  d["params"]["info"][0u][key] = 1e20;
              }
          }},
-        {"a count as a text", [](Json::Value& d) {
+        {"a count as a text",
+         [](Json::Value& d) {
              for (const char* key : {"EnteredSubtotal", "ExitedSubtotal", "MotoVehicles", "NoMotoVehicles"}) {
                  d["params"]["info"][0u][key] = "3";
              }
@@ -574,7 +579,9 @@ TEST_F(PeriodReportsTest, ValuesOfAnotherTypeOrRangeAreRefused) {
         std::function<bool(const std::string&)> parses;
     } own[] = {
         {"a negative standard time", [](Json::Value& d) { d["period"] = -5; },
-         [&](const std::string& t) { return Avcore::CManNumDetectionReport(&context_).ParseData(t.c_str()); }},
+         [&](const std::string& t) {
+             return Avcore::CManNumDetectionReport(&context_).ParseData(t.c_str());
+         }},
         {"a negative total", [](Json::Value& d) { d["EnteredTotal"] = -1; },
          [&](const std::string& t) { return Avcore::CNumberStatReport(&context_).ParseData(t.c_str()); }},
         {"a total beyond unsigned", [](Json::Value& d) { d["humanTotal"] = 5e9; },

@@ -8,10 +8,10 @@
 #include <dlfcn.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -219,8 +219,8 @@ TEST(TrafficFlowCellTextTest, ValuesBecomeCellTexts) {
         const char* json;
         const char* text;
     } cases[] = {
-        {"12", "12"},   {"-3", "-3"},     {"0", "0"},   {"12.5", "12.50"},
-        {"0.0", "0"},   {"true", "1.00"}, {"false", "0"}, {"\"abc\"", "abc"},
+        {"12", "12"}, {"-3", "-3"},     {"0", "0"},     {"12.5", "12.50"},
+        {"0.0", "0"}, {"true", "1.00"}, {"false", "0"}, {"\"abc\"", "abc"},
     };
     for (const Case& c : cases) {
         Json::Value value;

@@ -207,7 +207,8 @@ TEST_F(TrafficReportsTest, FlowDataOfAnotherTypeOrRangeIsRefused) {
         {"params a text", [](Json::Value& d) { d["params"] = "text"; }},
         {"an entry a number", [](Json::Value& d) { d["params"]["info"][0u] = 5; }},
         {"a negative count", [](Json::Value& d) { d["params"]["info"][0u]["MotoVehicles"] = -1; }},
-        {"a count beyond any integer", [](Json::Value& d) { d["params"]["info"][0u]["NoMotoVehicles"] = 1e300; }},
+        {"a count beyond any integer",
+         [](Json::Value& d) { d["params"]["info"][0u]["NoMotoVehicles"] = 1e300; }},
         {"a count as a text", [](Json::Value& d) { d["params"]["info"][0u]["MotoVehicles"] = "3"; }},
         {"a start time as a number", [](Json::Value& d) { d["params"]["info"][0u]["StartTime"] = 5; }},
         {"more ticks than pixels", [](Json::Value& d) { d["YCount"] = 461; }},
@@ -399,7 +400,8 @@ TEST_F(TrafficReportsTest, ACarReportWithoutRowsHandsTheCellTableToTheWorkbookCa
     for (const char* other : {".csv", ".xls"}) {
         const std::string named = folder_ + "/cars" + other;
         std::ofstream(named) << "old";
-        EXPECT_FALSE(report.MakeReport(0, 0, 1, named.c_str(), other)) << "a workbook is no " << other << " file";
+        EXPECT_FALSE(report.MakeReport(0, 0, 1, named.c_str(), other))
+            << "a workbook is no " << other << " file";
         EXPECT_TRUE(Exists(named)) << "the old file stays";
     }
     EXPECT_TRUE(sheet().calls.empty());
