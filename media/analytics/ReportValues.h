@@ -1,7 +1,7 @@
 #pragma once
-// Reading the values of a page's report data before they are converted: each reader answers false
-// for a value of another type or out of its range, so bad data is refused instead of reaching a
-// converter that throws. None of them throws.
+// Reading the values of a page's report data, or of a device's statistics message, before they are
+// converted: each reader answers false for a value of another type or out of its range, so bad data
+// is refused instead of reaching a converter that throws. None of them throws.
 #include <json/json.h>
 
 namespace Avcore {
