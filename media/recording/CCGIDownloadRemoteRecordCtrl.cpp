@@ -263,10 +263,20 @@ int CCGIDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
         return 0;
     }
     if (complete) {
-        Stop(requestID);
-        return kPermille;
+        return Complete(requestID) ? kPermille : -1;
     }
     return PermilleOf(status.bodyBytes, status.totalBytes);
+}
+
+// The body arrived: the download ends, whole only when its file could be completed.
+bool CCGIDownloadRemoteRecordCtrl::Complete(unsigned int requestID) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return false;
+    }
+    std::unique_ptr<CHttpFileDownloader> download = std::move(found->second);
+    downloads_.erase(found);
+    return download->Finish();
 }
 
 bool CCGIDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
@@ -296,7 +306,9 @@ int CCGIDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
         }
         int permille = 0;
         if (status.bodyBytes == status.totalBytes) {
-            Stop(id);
+            if (!Complete(id)) {
+                continue;  // its file could not be completed: the failure is reported
+            }
             permille = kPermille;
         } else {
             permille = PermilleOf(status.bodyBytes, status.totalBytes);

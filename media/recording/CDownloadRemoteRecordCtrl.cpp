@@ -362,6 +362,10 @@ int CDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
         return lastPermille_;
     }
     const CRecordStreamDownload::Progress progress = found->second->ReadProgress();
+    if (progress.failure == CRecordStreamDownload::kWriteFailed) {
+        FailDownload(requestID, progress.failure);
+        return -1;
+    }
     if (!progress.valid) {
         return 0;
     }
@@ -370,7 +374,9 @@ int CDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
             FailDownload(requestID, progress.failure);
             return -1;
         }
-        Stop(requestID);
+        if (!Complete(requestID)) {
+            return -1;
+        }
         lastPermille_ = 0;
         return kPermille;
     }
@@ -387,6 +393,22 @@ bool CDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
     downloads_.erase(found);
     download->Stop();
     return true;
+}
+
+// The device sent it all: the download ends, and fails when its file could not be completed.
+bool CDownloadRemoteRecordCtrl::Complete(unsigned int requestID) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return false;
+    }
+    std::unique_ptr<CRecordStreamDownload> download = std::move(found->second);
+    downloads_.erase(found);
+    if (download->Stop()) {
+        return true;
+    }
+    failed_.insert(requestID);
+    FireDownloadError(context_, kErrorTransferFailed, CRecordStreamDownload::kWriteFailed, requestID);
+    return false;
 }
 
 void CDownloadRemoteRecordCtrl::FailDownload(unsigned int requestID, int code) {
@@ -414,6 +436,10 @@ int CDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
         CRecordStreamDownload& download = *it->second;
         ++it;  // the entry may go below
         const CRecordStreamDownload::Progress progress = download.ReadProgress();
+        if (progress.failure == CRecordStreamDownload::kWriteFailed) {
+            FailDownload(id, progress.failure);
+            continue;
+        }
         if (!progress.valid || progress.diskFull) {
             continue;
         }
@@ -423,7 +449,9 @@ int CDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
         }
         int permille = 0;
         if (progress.received == progress.total || (progress.received == 0xFFFFFFFFu && clipMode_ == 2)) {
-            Stop(id);
+            if (!Complete(id)) {
+                continue;
+            }
             permille = kPermille;
         } else {
             permille = PermilleOf(progress.received, progress.total);

@@ -20,6 +20,7 @@ class CMultiFormatPackager final : public IRecordPackager {
     bool Close(bool keep) override;
     // 0 for no data; otherwise the play library's last answer (1 accepted) after up to 20 tries.
     int Write(const unsigned char* data, int length) override;
+    bool IsWholeWrite(int answer, int) const override { return answer == 1; }
 
     static bool RegisterNames(RecordPackagerFactory& factory);
 
