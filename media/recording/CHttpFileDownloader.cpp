@@ -194,7 +194,8 @@ int CHttpFileDownloader::OnReply(const char* data, int length) {
         }
         headerLength_ = GetHttpHeaderLength(headerBlock_);
         headerDone_ = true;
-        if (length > headerLength_ && !WriteBody(data + headerLength_, length - static_cast<int>(headerLength_))) {
+        if (length > headerLength_ &&
+            !WriteBody(data + headerLength_, length - static_cast<int>(headerLength_))) {
             return FailWrite();
         }
     } else if (!WriteBody(data, length)) {

@@ -2,7 +2,11 @@
 // the packager and plays back; a device that drops in the middle ends the download as a failure.
 #include <gtest/gtest.h>
 
+#include "framework/tests/FillingFileService.h"
+
 #include <memory>
+
+#include "framework/tests/FillingFileService.h"
 
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/tests/DeviceDownloadHost.h"
@@ -47,6 +51,7 @@ class DeviceDownloadTest : public DownloadTesting::DeviceDownloadHost {
         return progress;
     }
 
+    HostTesting::FillingFileService disk_;  // bound only by the tests of a folder that fills
     std::unique_ptr<Avcore::CDownloadRemoteRecordCtrl> control_;
 };
 
@@ -125,6 +130,35 @@ TEST_F(DeviceDownloadTest, ADroppedDeviceFailsTheDownloadAndTheNextOneWorks) {
     EXPECT_EQ(ProgressUntilDone(next), 1000);
     EXPECT_EQ(FramesOf(folder_ / "after.dav").size(), 100u);
     EXPECT_EQ(Events("DownLoadError").size(), 1u);
+}
+
+// The folder fills after the start, or the finished file fails at its close: "DownLoadError" type -3,
+// a progress of -1 and no file, however far the device got.
+TEST_F(DeviceDownloadTest, AFolderThatFillsFailsTheDownloadAndLeavesNoFile) {
+    disk_.Bind(*Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, ""));
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+    };
+    const Case cases[] = {{"full after a few frames", 20000, false}, {"failed close", INT64_MAX, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Events("DownLoadError").size();
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        const int id = ByFile(kShortRecord, "full");
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(ProgressUntilDone(id), -1);
+        Pump();
+        const auto errors = Events("DownLoadError");
+        ASSERT_EQ(errors.size(), before + 1);
+        EXPECT_EQ(errors.back()["type"], -3);
+        EXPECT_EQ(errors.back()["id"], id);
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "full.dav"));
+        EXPECT_EQ(registry_->GetDownoadProgress(id), -1);
+    }
 }
 
 }  // namespace

@@ -192,7 +192,8 @@ TEST_F(HttpDownloadTest, ADownloadIntoAFolderThatFillsFailsAndLeavesNoFile) {
         int64_t room;
         bool failClose;
     };
-    const Case cases[] = {{"refused block", 0, false}, {"short block", 6, false}, {"failed close", 1 << 20, true}};
+    const Case cases[] = {
+        {"refused block", 0, false}, {"short block", 6, false}, {"failed close", 1 << 20, true}};
     disk_.Bind(*files_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
