@@ -414,4 +414,44 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     ExpectClosedOnce(second);
 }
 
+// A full folder under a link download: a piece written short, or a close that loses the last
+// bytes, ends the request with "downloadLink" false, no file and a progress of -1.
+TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+        bool progressFirst;  // the page asks for the progress before the client reports
+    };
+    const Case cases[] = {{"short piece", 2, false, false},
+                          {"failed close", 1 << 20, true, false},
+                          {"failed close seen by the progress", 1 << 20, true, true}};
+    disk_.Bind(*files_);
+    const std::string target = (folder_ / "l.bin").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        ClearTexts();
+        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", target.c_str());
+        ASSERT_GT(id, 0u);
+        FakeHttpClient* client = clients_.Last();
+        const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");
+        EXPECT_EQ(answer, c.room < 3 ? -1 : 0);
+        if (c.progressFirst) {
+            EXPECT_EQ(Progress(id), -1);
+        } else {
+            client->Report(answer < 0 ? -1 : 100, answer < 0 ? 13 : 0);
+            Pump();
+            EXPECT_EQ(Progress(id), -1);
+        }
+        const auto results = Sent("downloadLink");
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0]["success"], false);
+        EXPECT_FALSE(fs::exists(target));
+        ExpectClosedOnce(client);
+    }
+}
+
 }  // namespace
