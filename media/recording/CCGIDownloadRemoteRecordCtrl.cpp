@@ -10,6 +10,7 @@
 #include "media/ptz/UrlConverter.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
+#include "media/recording/RecordingPaths.h"
 #include "media/recording/UrlConverterTable.h"
 
 namespace Avcore {
@@ -177,6 +178,12 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartVideo(unsigned int deviceID, con
                                                       const char* prefix, const char* format,
                                                       const char* urlPrefix, bool testInUse) {
     const std::string folder = StoragePath("PlaybackRecord");
+    // A file this process is still writing under that name is in use whatever the product.
+    if (prefix != nullptr && format != nullptr && !folder.empty() &&
+        IsWritingPath(JoinRecordingPath(files_, folder, CHttpFileDownloader::FileNameFor(prefix, format)))) {
+        timers_.ReportFileInUse();
+        return 0;
+    }
     if (testInUse && prefix != nullptr && format != nullptr && !folder.empty() && prefix[0] != '\0' &&
         format[0] != '\0' && IsSpaceCheckedProduct(customer_.get())) {
         const std::string path = folder + "/" + prefix + "." + format;

@@ -9,6 +9,7 @@
 #include "media/core/utils/FileUtf8.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
+#include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
 
@@ -320,6 +321,13 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
                                                     const char* endTime, const char* prefix, const char* format) {
     Json::Value parsed;
     if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
+        return 0;
+    }
+    // A clip this process is still writing under that name is in use whatever the product.
+    const std::string clipFolder = FolderFor("", "VideoClips");
+    if (!clipFolder.empty() &&
+        IsWritingPath(JoinRecordingPath(files_, clipFolder, std::string(prefix) + "." + format))) {
+        timers_.ReportFileInUse();
         return 0;
     }
     const bool productAware = IsSpaceCheckedProduct(customer_.get());

@@ -24,9 +24,17 @@ bool CFilePackager::Open(const char* directory, const char* fileName) {
         files_->OpenFile.empty()) {
         return false;
     }
-    path_ = JoinRecordingPath(files_, directory, fileName);
+    const std::string path = JoinRecordingPath(files_, directory, fileName);
+    // A file another writer of this process is filling is not truncated under it.
+    if (!ClaimWritingPath(path)) {
+        return false;
+    }
+    path_ = path;
     file_ = files_->OpenFile(directory, directory, fileName, "wb+");
     written_ = 0;
+    if (file_ == nullptr) {
+        ReleaseWritingPath(path_);
+    }
     return file_ != nullptr;
 }
 
@@ -49,6 +57,7 @@ bool CFilePackager::CloseFile(long& size) {
     size = sized ? files_->GetFileSize(file_) : -1;
     const bool closed = files_->CloseFile.empty() || files_->CloseFile(file_) == 0;
     file_ = nullptr;
+    ReleaseWritingPath(path_);
     return closed && (!sized || size == written_);
 }
 

@@ -65,6 +65,10 @@ std::string CHttpFileDownloader::PackagerNameFor(const std::string& remotePath, 
     return Lower(bare) == Lower(format) ? "none" : format;
 }
 
+std::string CHttpFileDownloader::FileNameFor(const std::string& prefix, const std::string& format) {
+    return prefix + "." + Lower(format);
+}
+
 // --- starting ---
 
 bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char* saveDir, const char* prefix,
@@ -123,7 +127,7 @@ bool CHttpFileDownloader::OpenOutput(const std::string& remotePath, const std::s
     if (!packager_) {
         return false;
     }
-    fileName_ = prefix + "." + Lower(format);
+    fileName_ = FileNameFor(prefix, format);
     if (!packager_->Open(saveDir_.c_str(), fileName_.c_str())) {
         packager_.reset();
         return false;

@@ -57,6 +57,8 @@ class CHttpFileDownloader {
     // The packager that writes a remote file in a format: "none" when the file already is in that
     // format (case and '_' in its extension aside), else the format as given.
     static std::string PackagerNameFor(const std::string& remotePath, const std::string& format);
+    // The name of the file written: prefix.format, the format in lower case.
+    static std::string FileNameFor(const std::string& prefix, const std::string& format);
 
     // The client's callbacks (its threads).
     int RequestLength();

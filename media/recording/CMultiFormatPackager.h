@@ -32,6 +32,7 @@ class CMultiFormatPackager final : public IRecordPackager {
     int port_ = 0;
     int containerCode_ = 0;
     bool running_ = false;
+    bool claimed_ = false;  // path_ is held in the writing registry
     std::string path_;
 };
 

@@ -11,6 +11,7 @@
 #include "interfaces/IAVOperationSet.h"
 #include "media/overlays/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
+#include "media/recording/RecordingPaths.h"
 #include "media/recording/ToolbarButtons.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -207,22 +208,31 @@ int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) 
     if (!customerInfo_ || customerInfo_->MakeChannelFileName.empty()) {
         return -1;
     }
-    const std::string fileName = customerInfo_->MakeChannelFileName(deviceId, playerId, &time, format);
-    if (fileName.empty()) {
+    const std::string madeName = customerInfo_->MakeChannelFileName(deviceId, playerId, &time, format);
+    if (madeName.empty()) {
         return -1;
     }
     StopRecording(playerId);
-    IRecordTranscoder* transcoder = CRecordTranscoderFactory().Create(format, &context_, playerId);
-    if (transcoder == nullptr) {
+    // Two windows on one channel, or a restart within the second, make one name: the later
+    // recording takes the next free one instead of overwriting the earlier.
+    const std::string fileName = FreeRecordingName(files_, directory, madeName);
+    const std::string filePath = JoinRecordingPath(files_, directory, fileName);
+    if (!ClaimWritingPath(filePath)) {
         return -1;
     }
-    Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control)};
+    IRecordTranscoder* transcoder = CRecordTranscoderFactory().Create(format, &context_, playerId);
+    if (transcoder == nullptr) {
+        ReleaseWritingPath(filePath);
+        return -1;
+    }
+    Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control), filePath};
     recordings_[playerId] = recording;
     RequestKeyFrame(playerId);
     const int port = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId) : -1;
     if (!transcoder->Start(port, path, directory.c_str(), fileName.c_str())) {
         recordings_.erase(playerId);
         delete transcoder;
+        ReleaseWritingPath(filePath);
         return -1;
     }
     if (!playerMgr_->ConnectPlayerStatus.empty()) {
@@ -268,6 +278,7 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
         playerMgr_->DisconnectFrameData(playerId, frames);
     }
     Release(recording);
+    ReleaseWritingPath(recording.path);
     return true;
 }
 

@@ -74,6 +74,7 @@ class CRecordVideoCtrl {
     struct Recording {
         IRecordTranscoder* transcoder;
         HolderState holder;
+        std::string path;  // the file written, held in the writing registry until the stop
     };
     struct Button {
         int nodeIndex;

@@ -161,4 +161,28 @@ TEST_F(DeviceDownloadTest, AFolderThatFillsFailsTheDownloadAndLeavesNoFile) {
     }
 }
 
+// Two clips of different lengths to one name: the second is refused while the first is written
+// ("DownLoadError" type -2 shortly after), and the first file stays whole.
+TEST_F(DeviceDownloadTest, AClipToANameStillBeingWrittenIsRefused) {
+    storage_["VideoClips"] = (folder_ / "clips").string();
+    const auto clip = [&](const char* end) {
+        return control_->ClipRemoteVideoFiles(0, R"([{"Channel": 0}])", "2026-12-01 08:00:00", end, "same",
+                                              "dav");
+    };
+    const int first = clip("2026-12-01 08:00:02");
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(clip("2026-12-01 08:00:01"), 0);
+    ASSERT_NE(timers_.Of(30), 0u);
+    timers_.Fire(timers_.Of(30));
+    const auto errors = Events("DownLoadError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["type"], -2);
+    EXPECT_EQ(ProgressUntilDone(first), 1000);
+    EXPECT_EQ(FramesOf(folder_ / "clips" / "same.dav").size(), 100u);
+    const int again = clip("2026-12-01 08:00:01");
+    ASSERT_GT(again, 0) << "written and closed: the name is free again";
+    EXPECT_EQ(ProgressUntilDone(again), 1000);
+    EXPECT_EQ(FramesOf(folder_ / "clips" / "same.dav").size(), 50u);
+}
+
 }  // namespace

@@ -2,7 +2,9 @@
 // ownership and the file that plays back through the play library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -106,25 +108,25 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
         RecordingHost::TearDown();
     }
 
-    // A live player in the selected window with pictures decoded.
-    int ConnectLive() {
+    // A live player of `stream` in window `node` (the selected one by default) with pictures decoded.
+    int ConnectLive(int node = 0, int stream = 0) {
         Json::Value params;
         params["deviceID"] = 1;
-        params["nodeIndex"] = 0;
+        params["nodeIndex"] = node;
         params["viewIndex"] = 0;
         params["channel"] = 0;
-        params["stream"] = 0;
+        params["stream"] = stream;
         params["protocol"] = 0;
         const int playerId = Call("ConnectRealVideo", params).asInt();
         EXPECT_GT(playerId, 0);
-        handle_ = fakes_.nextHandle;
-        EXPECT_TRUE(FeedLive(3));
+        handles_[node] = fakes_.nextHandle;
+        EXPECT_TRUE(FeedLive(3, node));
         return playerId;
     }
-    // Frames from the device until the live port decoded `count` more.
-    bool FeedLive(uint64_t count) {
+    // Frames from the device until the live port of window `node` decoded `count` more.
+    bool FeedLive(uint64_t count, int node = 0) {
         const int port =
-            playerSet_->GetPlayPort(playerSet_->GetActivePlayer(PlayersTesting::FakeWindowId(0, 0)));
+            playerSet_->GetPlayPort(playerSet_->GetActivePlayer(PlayersTesting::FakeWindowId(node, 0)));
         const uint64_t target = PortState(port).framesDecoded + count;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
@@ -136,7 +138,7 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
             Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
             {
                 std::lock_guard<std::mutex> lock(fakes_.mutex);
-                data = fakes_.streams[handle_];
+                data = fakes_.streams[handles_[node]];
             }
             std::thread([&] {
                 data(1, 0, const_cast<unsigned char*>(frame.data()), static_cast<int>(frame.size()));
@@ -165,7 +167,7 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Avcore::CRecordVideoCtrl* recorder_ = nullptr;
     FakeToolbar toolbar_;
-    int handle_ = 0;
+    std::map<int, int> handles_;  // the live stream of each window
     uint32_t sequence_ = 0;
 };
 
@@ -392,6 +394,40 @@ TEST_F(LocalRecordingTest, TheSetSlotRecordsTheWindowGivenByNodeAndView) {
     EXPECT_TRUE(avOperations_->ControlLiveRecord(0, 0, "VideoClips", 1, false));
     EXPECT_FALSE(recorder_->IsRecording(player));
     EXPECT_EQ(Files(folder_ / "clips").size(), 1u);
+}
+
+// Names carry the channel and the picture's second: a restart within that second, and two windows
+// on one channel, make one name twice. The later recording takes the next free name, so every
+// recording keeps a file of its own that plays back.
+TEST_F(LocalRecordingTest, OneNameMadeTwiceGivesTwoFiles) {
+    const int player = ConnectLive();
+    const fs::path restarted = folder_ / "restarted";
+    ASSERT_EQ(recorder_->StartRecording(0, player, restarted.c_str()), 0);
+    ASSERT_TRUE(FeedLive(3));
+    ASSERT_EQ(recorder_->StartRecording(0, player, restarted.c_str()), 0);
+    ASSERT_TRUE(FeedLive(3));
+    recorder_->StopRecording(player);
+
+    const int other = ConnectLive(1, 1);  // one channel shows once per stream
+    ASSERT_NE(other, player);
+    const fs::path shared = folder_ / "shared";
+    ASSERT_EQ(recorder_->StartRecording(0, player, shared.c_str()), 0);
+    ASSERT_EQ(recorder_->StartRecording(0, other, shared.c_str()), 0);
+    ASSERT_TRUE(FeedLive(3, 0));
+    ASSERT_TRUE(FeedLive(3, 1));
+    recorder_->StopRecording(player);
+    recorder_->StopRecording(other);
+
+    for (const fs::path& folder : {restarted, shared}) {
+        SCOPED_TRACE(folder.filename().string());
+        std::vector<fs::path> files = Files(folder);
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[1].stem().string(), files[0].stem().string() + "_1");
+        for (const fs::path& file : files) {
+            EXPECT_GT(PlayBackFrames(file), 0) << file;
+        }
+    }
 }
 
 }  // namespace
