@@ -27,4 +27,9 @@ bool IsWritingPath(const std::string& path);
 std::string FreeRecordingName(const Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet>& files,
                               const std::string& directory, const std::string& fileName);
 
+// Creates the file `path`, or the first of "stem_1.ext", "stem_2.ext", ... that does not exist,
+// exclusively (so two writers cannot take one name) and empty; its path, or "" when none could be
+// created.
+std::string CreateFreeFile(const std::string& path);
+
 }  // namespace Avcore
