@@ -246,6 +246,18 @@ TEST_F(EventParsersTest, ManStandCutsEachListedPersonWithABox) {
     EXPECT_EQ(SizeOf(params["urlManList"][1]), (std::pair<int, int>{160, 180}));
 }
 
+// A scene that ends early is kept as it came but gives no cut-out of a person.
+TEST_F(EventParsersTest, ManStandCutsNothingFromAHalfScene) {
+    Json::Value event = Event("ManStandDetection");
+    event["Data"]["Class"] = "Stereo";
+    event["Data"]["EventID"] = 9;
+    event["Data"]["ManList"].append(Json::Value(Json::objectValue))["BoundingBox"] = Box(0, 0, 4096, 8192);
+    const Json::Value params = Run(event, EventsTesting::HalfJpeg(320, 180));
+    EXPECT_TRUE(params.isMember("url")) << params;
+    EXPECT_FALSE(params.isMember("urlManList")) << params;
+    EXPECT_EQ(FilesIn(pictures_).size(), 1u) << "the scene alone";
+}
+
 TEST_F(EventParsersTest, CityParkingNamesItsFilesWithTheStatus) {
     n_.translations["CityMotorParking"] = "City parking";
     n_.translations["ivs.TrafficOverLeave"] = "Leave";
