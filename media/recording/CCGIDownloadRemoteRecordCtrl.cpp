@@ -45,7 +45,7 @@ CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContex
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0 when refused, the file is in use or the disk is full.
+    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format (a format "mp4", "ps" or "ts" is written by the play library: under its stand-in, in the stand-in's own frame format); the request ID (progress through "GetDownoadProgress", -1 with "DownLoadError" when the file could not be written whole), or 0 when refused, the file is in use or the disk is full.
     add("DownloadOneVideoFileByCGI",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGI, "deviceID", "remotePath", "prefix", "format"));
     // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the "PlaybackSnapshot" folder as prefix.format; the request ID, or 0.

@@ -494,7 +494,7 @@ void CDownloadRemoteRecordCtrl::OnFailureReported(uint64_t serial) {
 void CDownloadRemoteRecordCtrl::OnDiskFull(const char* folder) {
     Json::Value params;
     params["path"] = folder;
-    // Page event "RecordDiskFull" {path}: a download stopped because the disk of its folder is full.
+    // Page event "RecordDiskFull" {path}: a download or a local recording stopped because the disk of its folder is full.
     Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
 }
 

@@ -94,9 +94,7 @@ void CRecordVideoCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format;
-    // true when recording started (not with less than 64 MiB free there; a recording whose disk runs short
-    // stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull").
+    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull").
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
     // Page method "CloseVideoRecording": stops recording the selected window; true when it was recording.
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
@@ -104,8 +102,7 @@ void CRecordVideoCtrl::RegisterMethods() {
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
     add("ControlRecordingVideo",
         MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
-    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into
-    // path (enable), or stops every local recording, shown or not; true.
+    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true.
     add("ControlRecordingOfAllVideo",
         MakeComMethod(this, &C::ControlRecordingOfAllVideo, "enable", "format", "path"));
 }
@@ -360,7 +357,7 @@ int CRecordVideoCtrl::OnDiskWatch(uint64_t) {
     for (const std::string& folder : fullFolders) {
         Json::Value params;
         params["path"] = folder;
-        // Page event "RecordDiskFull" {path}: a local recording stopped because its folder's disk is full.
+        // The page hears of the full folder as a download's is reported.
         Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
     }
     if (recordings_.empty()) {
