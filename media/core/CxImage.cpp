@@ -4,6 +4,8 @@
 #include <stdio.h>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +50,24 @@ uint32_t DetectType(const uint8_t* buffer, uint32_t size) {
 struct JpegError {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    void (*standardEmitMessage)(j_common_ptr, int);
 };
 
 void JpegErrorExit(j_common_ptr info) {
     auto* error = reinterpret_cast<JpegError*>(info->err);
     std::longjmp(error->jump, 1);
+}
+
+// A stream that ends early is only a warning to the library, which fills the rest of the picture
+// with grey: for us it is a picture that cannot be decoded. Other warnings keep their course.
+void JpegWarning(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        JpegErrorExit(info);
+    }
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    if (error->standardEmitMessage != nullptr) {
+        error->standardEmitMessage(info, level);
+    }
 }
 
 }  // namespace
@@ -319,6 +334,8 @@ bool CxImage::DecodeJpeg(const uint8_t* buffer, uint32_t size) {
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = JpegErrorExit;
+    error.standardEmitMessage = error.manager.emit_message;
+    error.manager.emit_message = JpegWarning;
     if (setjmp(error.jump) != 0) {
         jpeg_destroy_decompress(&info);
         width_ = 0;

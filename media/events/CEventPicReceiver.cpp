@@ -539,9 +539,16 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
     if (file == nullptr) {
         return false;
     }
-    const int written = files_->WriteFile(file, data, 1, length);
-    files_->CloseFile(file);
-    return written > 0;
+    // Only a whole picture, closed without failure, is published; a full disk leaves no stub.
+    const bool whole = files_->WriteFile(file, data, 1, length) == length;
+    const bool closed = files_->CloseFile(file) == 0;
+    if (whole && closed) {
+        return true;
+    }
+    if (!files_->DeleteFile.empty()) {
+        files_->DeleteFile(path);
+    }
+    return false;
 }
 
 bool CEventPicReceiver::SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,

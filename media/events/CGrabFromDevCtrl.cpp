@@ -188,14 +188,19 @@ int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, 
         snapDone_.Post();
         return -1;
     }
-    if (picture != nullptr && length > 0 && !files_->WriteFile.empty()) {
-        files_->WriteFile(file, picture, 1, length);
-    }
-    if (!files_->CloseFile.empty()) {
-        files_->CloseFile(file);
+    const bool whole = picture == nullptr || length <= 0 ||
+                       (!files_->WriteFile.empty() && files_->WriteFile(file, picture, 1, length) == length);
+    const bool closed = files_->CloseFile.empty() || files_->CloseFile(file) == 0;
+    const std::string path = folder + root + name;
+    if (!whole || !closed) {
+        // A picture cut short by a full disk ends the request as a file that does not open does.
+        if (!files_->DeleteFile.empty()) {
+            files_->DeleteFile(path.c_str());
+        }
+        snapDone_.Post();
+        return -1;
     }
     const int saved = savedCount_.fetch_add(1) + 1;
-    const std::string path = folder + root + name;
     SendCatchPicture(path);
     if (openViewer_.load()) {
         // The picture viewer gets the path as one argument.

@@ -105,12 +105,12 @@ void CLocalServerCtrl::RegisterMethods() {
                                            "pchUsrPassWord", "nChannel"));
     // Page method "StopRecvFacePic": ends the event subscription of nChannel; true when it existed.
     bindings_.RegisterMethod("StopRecvFacePic", 0, MakeComMethod(this, &C::StopRecvFacePic, "nChannel"));
-    // Page method "RegisterFaceInfo": registers (nOperateType) the face described by JsonConfig as szName in the device's face library; true when the device took it.
+    // Page method "RegisterFaceInfo": queues the face JsonConfig describes (its "tag" names it; szName is its picture in the reception folder) for registration with nOperateType; nothing reaches the device before "SyncFaceRecognitionDB", and "StartRecvFacePic" must have run first (its login and folder); true unless JsonConfig is no JSON (a face without a "tag" is not queued).
     bindings_.RegisterMethod("RegisterFaceInfo", 0,
                              MakeComMethod(this, &C::RegisterFaceInfo, "JsonConfig", "szName", "nOperateType"));
-    // Page method "SyncFaceRecognitionDB": starts copying the device's face library to this computer, progress sent as events; true when started.
+    // Page method "SyncFaceRecognitionDB": registers the queued faces one after another in the face library of the device of "StartRecvFacePic", waiting up to 3 s for each and sending "FaceInfoRegister" per face; answers when the queue is done; true.
     bindings_.RegisterMethod("SyncFaceRecognitionDB", 0, MakeComMethod(this, &C::SyncFaceRecognitionDB));
-    // Page method "StopSyncFaceRecognitionDB": stops the face library copy; true.
+    // Page method "StopSyncFaceRecognitionDB": empties the queue of faces not registered yet; true.
     bindings_.RegisterMethod("StopSyncFaceRecognitionDB", 0, MakeComMethod(this, &C::StopSyncFaceRecognitionDB));
     // Page method "GetCarInfoByIndex": the stored vehicle record szIndex of the traffic events, as JSON text ("" when unknown).
     bindings_.RegisterMethod("GetCarInfoByIndex", 0, MakeComMethod(this, &C::GetCarInfoByIndex, "szIndex"));
@@ -123,7 +123,7 @@ void CLocalServerCtrl::RegisterMethods() {
     // Page method "SaveFailRegisterFile": copies the pictures a batch registration refused into szFilePath; true.
     bindings_.RegisterMethod("SaveFailRegisterFile", 0,
                              MakeComMethod(this, &C::SaveFailRegisterFile, "szFilePath"));
-    // Page method "DeleteOneFaceInfo": deletes the face szTag from the device's face library; true.
+    // Page method "DeleteOneFaceInfo": takes the face szTag out of the queue of faces to register (the device's library is not touched); true.
     bindings_.RegisterMethod("DeleteOneFaceInfo", 0, MakeComMethod(this, &C::DeleteOneFaceInfo, "szTag"));
     // Page method "SetFaceDBToken": the face library token the next calls use; false for 0.
     bindings_.RegisterMethod("SetFaceDBToken", 0, MakeComMethod(this, &C::SetFaceDBToken, "nToken"));

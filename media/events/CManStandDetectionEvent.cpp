@@ -1,10 +1,14 @@
 #include "media/events/CManStandDetectionEvent.h"
 
+#include <algorithm>
+
 namespace Avcore {
 
 namespace {
 
 using Kit = EventParserKit;
+
+constexpr Json::ArrayIndex kMaxPersons = 64;
 
 }  // namespace
 
@@ -29,8 +33,13 @@ bool CManStandDetectionEvent::Handle(const char* eventText, const unsigned char*
     }
     kit_.StoreUrl("url", scene);
     const Json::Value& people = Kit::Member(kit_.Data(), "ManList");
-    if (Kit::Present(kit_.Data(), "Class") && people.isArray() && !people.empty()) {
-        for (Json::ArrayIndex i = 0; i < people.size(); ++i) {
+    CxImage decoded;
+    // The scene is decoded once for all its persons; one that cannot be decoded gives no cut-out.
+    if (Kit::Present(kit_.Data(), "Class") && people.isArray() && !people.empty() &&
+        kit_.DecodeScene(scene, decoded)) {
+        // A device's list has no bound of its own: the converter's room of objects is walked.
+        const Json::ArrayIndex walked = std::min<Json::ArrayIndex>(people.size(), kMaxPersons);
+        for (Json::ArrayIndex i = 0; i < walked; ++i) {
             const Json::Value& box = Kit::Member(people[i], "BoundingBox");
             if (!box.isArray() || box.size() != 4) {
                 continue;
@@ -38,7 +47,7 @@ bool CManStandDetectionEvent::Handle(const char* eventText, const unsigned char*
             const std::string cut = kit_.Path("%s-%s-%d-%d.jpg", kit_.Label("StereoBehavior").c_str(),
                                               kit_.Label("ManStandDetection").c_str(), eventID, static_cast<int>(i));
             // The first cut that cannot be made ends the list.
-            if (!kit_.GridCrop(scene, box, false, cut)) {
+            if (!kit_.GridCropFrom(decoded, box, cut)) {
                 break;
             }
             kit_.StoreUrl("urlManList", cut, true);

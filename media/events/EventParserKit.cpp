@@ -203,8 +203,7 @@ bool EventParserKit::ResolutionCrop(const std::string& scene, const Json::Value&
 
 bool EventParserKit::Crop(const std::string& scene, double left, double top, double right, double bottom,
                           bool useGrid, const std::string& path) const {
-    if (path.empty() || scene.empty() || !images_ || images_->DecodeImageFile.empty() ||
-        images_->EncodeImageFile.empty()) {
+    if (path.empty() || !images_ || images_->EncodeImageFile.empty()) {
         return false;
     }
     double gridWidth = 8192;
@@ -219,21 +218,40 @@ bool EventParserKit::Crop(const std::string& scene, double left, double top, dou
         }
     }
     CxImage image;
-    if (!images_->DecodeImageFile(&image, scene.c_str(), kJpeg)) {
+    if (!DecodeScene(scene, image)) {
         return false;
     }
-    const double width = image.GetWidth();
-    const double height = image.GetHeight();
-    const double round = useGrid ? 0.5 : 0.0;
+    return CutOut(image, {left, top, right, bottom}, gridWidth, gridHeight, useGrid ? 0.5 : 0.0, path);
+}
+
+bool EventParserKit::DecodeScene(const std::string& scene, CxImage& image) const {
+    return !scene.empty() && images_ && !images_->DecodeImageFile.empty() &&
+           images_->DecodeImageFile(&image, scene.c_str(), kJpeg);
+}
+
+bool EventParserKit::GridCropFrom(const CxImage& scene, const Json::Value& box,
+                                  const std::string& path) const {
+    if (path.empty() || !images_ || images_->EncodeImageFile.empty()) {
+        return false;
+    }
+    return CutOut(scene, {BoxEntry(box, 0), BoxEntry(box, 1), BoxEntry(box, 2), BoxEntry(box, 3)}, 8192, 8192,
+                  0.5, path);
+}
+
+bool EventParserKit::CutOut(const CxImage& scene, const std::array<double, 4>& box, double gridWidth,
+                            double gridHeight, double round, const std::string& path) const {
+    const double width = scene.GetWidth();
+    const double height = scene.GetHeight();
     auto edge = [round](double size, double coordinate, double grid) {
         return static_cast<int>(std::min(size * coordinate / grid + round, 2147483647.0));
     };
     // Clipped to the scene; a box that lies outside it cuts nothing.
-    if (!image.Crop(edge(width, left, gridWidth), edge(height, top, gridHeight), edge(width, right, gridWidth),
-                    edge(height, bottom, gridHeight))) {
+    CxImage cut;
+    if (!scene.Crop(edge(width, box[0], gridWidth), edge(height, box[1], gridHeight),
+                    edge(width, box[2], gridWidth), edge(height, box[3], gridHeight), &cut)) {
         return false;
     }
-    return images_->EncodeImageFile(&image, path.c_str(), kJpeg);
+    return images_->EncodeImageFile(&cut, path.c_str(), kJpeg);
 }
 
 bool EventParserKit::StoreUrl(const char* key, const std::string& path, bool append) {

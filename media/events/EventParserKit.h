@@ -7,6 +7,7 @@
 // Device texts in file names (the code, its label, "Data.Name", the stamp) lose "/", "\", ":" and
 // control characters, so every file lies in the picture folder; a path over 259 or a URL over 779
 // characters skips its step. Crop boxes are clipped to the decoded scene; one outside it skips.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,6 +20,7 @@
 #include "interfaces/IHttpSvrSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/ITranslationTableSet.h"
+#include "media/core/CxImage.h"
 #include "media/events/PictureWriter.h"
 
 namespace Avcore {
@@ -65,6 +67,11 @@ class EventParserKit {
     bool GridCrop(const std::string& scene, const Json::Value& box, bool zeroSizeTest, const std::string& path) const;
     // A box in the device's picture grid "Resolution" [w, h]; skipped when w or h is missing or 0.
     bool ResolutionCrop(const std::string& scene, const Json::Value& box, const std::string& path) const;
+    // A saved scene decoded once for many cut-outs; false when it cannot be decoded (a JPEG that
+    // ends early included).
+    bool DecodeScene(const std::string& scene, CxImage& image) const;
+    // GridCrop from a scene decoded already.
+    bool GridCropFrom(const CxImage& scene, const Json::Value& box, const std::string& path) const;
     // The local URL of a saved picture under a key (appended for the list keys); false when too long.
     bool StoreUrl(const char* key, const std::string& path, bool append = false);
 
@@ -81,6 +88,10 @@ class EventParserKit {
   private:
     bool Crop(const std::string& scene, double left, double top, double right, double bottom, bool useGrid,
               const std::string& path) const;
+    // Cuts the box (left, top, right, bottom in a grid of gridWidth x gridHeight) out of the scene
+    // into path; each edge rounded by `round`.
+    bool CutOut(const CxImage& scene, const std::array<double, 4>& box, double gridWidth, double gridHeight,
+                double round, const std::string& path) const;
 
     const ComponentContext* context_;
     std::string folderPrefix_;

@@ -323,8 +323,12 @@ void CConfigExportRequest::KeepBodyText(const char* data, int length) {
 void CConfigExportRequest::Finish(bool complete) {
     finished_ = true;
     bool success = complete && binaryReply_;
-    if (file_ != nullptr && files_ && !files_->CloseFile.empty()) {
-        files_->CloseFile(file_);
+    // A small backup reaches the disk only at the close: one that fails there is no backup, and
+    // the earlier file keeps its place.
+    if (file_ != nullptr && files_ && !files_->CloseFile.empty() && files_->CloseFile(file_) != 0 &&
+        success) {
+        LogRefusal("the configuration file could not be written");
+        success = false;
     }
     file_ = nullptr;
     if (success && std::rename(temporaryName_.c_str(), fileName_.c_str()) != 0) {

@@ -10,6 +10,7 @@
 #include "media/ptz/UrlConverter.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
+#include "media/recording/RecordingPaths.h"
 #include "media/recording/UrlConverterTable.h"
 
 namespace Avcore {
@@ -44,7 +45,7 @@ CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContex
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0 when refused, the file is in use or the disk is full.
+    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format (a format "mp4", "ps" or "ts" is written by the play library: under its stand-in, in the stand-in's own frame format); the request ID (progress through "GetDownoadProgress", -1 with "DownLoadError" when the file could not be written whole), or 0 when refused, the file is in use or the disk is full.
     add("DownloadOneVideoFileByCGI",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGI, "deviceID", "remotePath", "prefix", "format"));
     // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the "PlaybackSnapshot" folder as prefix.format; the request ID, or 0.
@@ -177,6 +178,12 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartVideo(unsigned int deviceID, con
                                                       const char* prefix, const char* format,
                                                       const char* urlPrefix, bool testInUse) {
     const std::string folder = StoragePath("PlaybackRecord");
+    // A file this process is still writing under that name is in use whatever the product.
+    if (prefix != nullptr && format != nullptr && !folder.empty() &&
+        IsWritingPath(JoinRecordingPath(files_, folder, CHttpFileDownloader::FileNameFor(prefix, format)))) {
+        timers_.ReportFileInUse();
+        return 0;
+    }
     if (testInUse && prefix != nullptr && format != nullptr && !folder.empty() && prefix[0] != '\0' &&
         format[0] != '\0' && IsSpaceCheckedProduct(customer_.get())) {
         const std::string path = folder + "/" + prefix + "." + format;
@@ -263,10 +270,20 @@ int CCGIDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
         return 0;
     }
     if (complete) {
-        Stop(requestID);
-        return kPermille;
+        return Complete(requestID) ? kPermille : -1;
     }
     return PermilleOf(status.bodyBytes, status.totalBytes);
+}
+
+// The body arrived: the download ends, whole only when its file could be completed.
+bool CCGIDownloadRemoteRecordCtrl::Complete(unsigned int requestID) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return false;
+    }
+    std::unique_ptr<CHttpFileDownloader> download = std::move(found->second);
+    downloads_.erase(found);
+    return download->Finish();
 }
 
 bool CCGIDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
@@ -296,7 +313,9 @@ int CCGIDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
         }
         int permille = 0;
         if (status.bodyBytes == status.totalBytes) {
-            Stop(id);
+            if (!Complete(id)) {
+                continue;  // its file could not be completed: the failure is reported
+            }
             permille = kPermille;
         } else {
             permille = PermilleOf(status.bodyBytes, status.totalBytes);

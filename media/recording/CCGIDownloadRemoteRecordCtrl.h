@@ -50,6 +50,7 @@ class CCGIDownloadRemoteRecordCtrl {
     // The registry's questions.
     int Progress(unsigned int requestID);
     bool Stop(unsigned int requestID);
+    bool Complete(unsigned int requestID);
 
     // The progress poll.
     int OnPoll(uint64_t timerID);

@@ -15,12 +15,15 @@ IRecordPackager* CreateDavPackager(const ComponentContext* context) {
 }  // namespace
 
 bool CDavRecordPacketager::Close(bool /*keep*/) {
-    const bool wasOpen = file_ != nullptr;
-    const long size = CloseFile();
-    if (wasOpen && size == 0) {
+    if (file_ == nullptr) {
+        return true;
+    }
+    long size = -1;
+    const bool whole = CloseFile(size);
+    if (size == 0) {
         DeleteFile();
     }
-    return true;
+    return whole;
 }
 
 bool CDavRecordPacketager::RegisterNames(RecordPackagerFactory& factory) {

@@ -305,7 +305,7 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     if (!OnComponentThread([&] { file = TargetOf(folder, name, record.format); })) {
         return kQueryFailed;
     }
-    if (IsFileInUse(file.c_str())) {
+    if (IsFileInUse(file.c_str()) || IsWritingPath(file)) {
         return kFileInUse;
     }
     std::string start = record.startTime;

@@ -9,6 +9,7 @@
 #include "media/core/utils/FileUtf8.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
+#include "media/recording/RecordingPaths.h"
 
 namespace Avcore {
 
@@ -322,6 +323,13 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
     if (prefix == nullptr || format == nullptr || !ParseText(fileInfo, parsed)) {
         return 0;
     }
+    // A clip this process is still writing under that name is in use whatever the product.
+    const std::string clipFolder = FolderFor("", "VideoClips");
+    if (!clipFolder.empty() &&
+        IsWritingPath(JoinRecordingPath(files_, clipFolder, std::string(prefix) + "." + format))) {
+        timers_.ReportFileInUse();
+        return 0;
+    }
     const bool productAware = IsSpaceCheckedProduct(customer_.get());
     clipMode_ = 1;
     if (productAware) {
@@ -362,6 +370,10 @@ int CDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
         return lastPermille_;
     }
     const CRecordStreamDownload::Progress progress = found->second->ReadProgress();
+    if (progress.failure == CRecordStreamDownload::kWriteFailed) {
+        FailDownload(requestID, progress.failure);
+        return -1;
+    }
     if (!progress.valid) {
         return 0;
     }
@@ -370,7 +382,9 @@ int CDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
             FailDownload(requestID, progress.failure);
             return -1;
         }
-        Stop(requestID);
+        if (!Complete(requestID)) {
+            return -1;
+        }
         lastPermille_ = 0;
         return kPermille;
     }
@@ -387,6 +401,22 @@ bool CDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
     downloads_.erase(found);
     download->Stop();
     return true;
+}
+
+// The device sent it all: the download ends, and fails when its file could not be completed.
+bool CDownloadRemoteRecordCtrl::Complete(unsigned int requestID) {
+    auto found = downloads_.find(requestID);
+    if (found == downloads_.end()) {
+        return false;
+    }
+    std::unique_ptr<CRecordStreamDownload> download = std::move(found->second);
+    downloads_.erase(found);
+    if (download->Stop()) {
+        return true;
+    }
+    failed_.insert(requestID);
+    FireDownloadError(context_, kErrorTransferFailed, CRecordStreamDownload::kWriteFailed, requestID);
+    return false;
 }
 
 void CDownloadRemoteRecordCtrl::FailDownload(unsigned int requestID, int code) {
@@ -414,6 +444,10 @@ int CDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
         CRecordStreamDownload& download = *it->second;
         ++it;  // the entry may go below
         const CRecordStreamDownload::Progress progress = download.ReadProgress();
+        if (progress.failure == CRecordStreamDownload::kWriteFailed) {
+            FailDownload(id, progress.failure);
+            continue;
+        }
         if (!progress.valid || progress.diskFull) {
             continue;
         }
@@ -423,7 +457,9 @@ int CDownloadRemoteRecordCtrl::OnPoll(uint64_t) {
         }
         int permille = 0;
         if (progress.received == progress.total || (progress.received == 0xFFFFFFFFu && clipMode_ == 2)) {
-            Stop(id);
+            if (!Complete(id)) {
+                continue;
+            }
             permille = kPermille;
         } else {
             permille = PermilleOf(progress.received, progress.total);
@@ -458,7 +494,7 @@ void CDownloadRemoteRecordCtrl::OnFailureReported(uint64_t serial) {
 void CDownloadRemoteRecordCtrl::OnDiskFull(const char* folder) {
     Json::Value params;
     params["path"] = folder;
-    // Page event "RecordDiskFull" {path}: a download stopped because the disk of its folder is full.
+    // Page event "RecordDiskFull" {path}: a download or a local recording stopped because the disk of its folder is full.
     Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
 }
 

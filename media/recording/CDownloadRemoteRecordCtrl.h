@@ -89,6 +89,7 @@ class CDownloadRemoteRecordCtrl {
     unsigned int Register(std::unique_ptr<CRecordStreamDownload> download);
     std::unique_ptr<CRecordStreamDownload> NewDownload();
     // Stops, removes and forgets a failed download; the page hears "DownLoadError" type -3.
+    bool Complete(unsigned int requestID);
     void FailDownload(unsigned int requestID, int code);
     void StopAll();
 

@@ -15,7 +15,8 @@ CFilePackager::CFilePackager(const ComponentContext* context) {
 
 CFilePackager::~CFilePackager() {
     // An owner that forgot to close still gets its file flushed and the handle back.
-    CloseFile();
+    long ignored = -1;
+    CloseFile(ignored);
 }
 
 bool CFilePackager::Open(const char* directory, const char* fileName) {
@@ -23,8 +24,17 @@ bool CFilePackager::Open(const char* directory, const char* fileName) {
         files_->OpenFile.empty()) {
         return false;
     }
-    path_ = JoinRecordingPath(files_, directory, fileName);
+    const std::string path = JoinRecordingPath(files_, directory, fileName);
+    // A file another writer of this process is filling is not truncated under it.
+    if (!ClaimWritingPath(path)) {
+        return false;
+    }
+    path_ = path;
     file_ = files_->OpenFile(directory, directory, fileName, "wb+");
+    written_ = 0;
+    if (file_ == nullptr) {
+        ReleaseWritingPath(path_);
+    }
     return file_ != nullptr;
 }
 
@@ -32,19 +42,23 @@ int CFilePackager::Write(const unsigned char* data, int length) {
     if (file_ == nullptr || data == nullptr || length <= 0 || files_->WriteFile.empty()) {
         return 0;
     }
-    return files_->WriteFile(file_, data, 1, length);
+    const int taken = files_->WriteFile(file_, data, 1, length);
+    written_ += taken > 0 ? taken : 0;
+    return taken;
 }
 
-long CFilePackager::CloseFile() {
+bool CFilePackager::CloseFile(long& size) {
+    size = -1;
     if (file_ == nullptr) {
-        return -1;
+        return false;
     }
-    const long size = files_->GetFileSize.empty() ? -1 : files_->GetFileSize(file_);
-    if (!files_->CloseFile.empty()) {
-        files_->CloseFile(file_);
-    }
+    // Asking the size flushes the buffer: a size short of what was written is a failed flush.
+    const bool sized = !files_->GetFileSize.empty();
+    size = sized ? files_->GetFileSize(file_) : -1;
+    const bool closed = files_->CloseFile.empty() || files_->CloseFile(file_) == 0;
     file_ = nullptr;
-    return size;
+    ReleaseWritingPath(path_);
+    return closed && (!sized || size == written_);
 }
 
 void CFilePackager::DeleteFile() {

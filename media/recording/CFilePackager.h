@@ -21,14 +21,17 @@ class CFilePackager : public IRecordPackager {
     int Write(const unsigned char* data, int length) override;
 
   protected:
-    // Closes an open file; its size before the close, -1 without a file.
-    long CloseFile();
+    // Closes an open file; false when there was none or its bytes did not all reach the disk (a
+    // failed flush or close, or a file shorter than what was written). `size`: its size before the
+    // close, -1 when unknown.
+    bool CloseFile(long& size);
     // Deletes the file of the last Open, when there was one.
     void DeleteFile();
 
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
     FILE* file_ = nullptr;
+    long written_ = 0;  // bytes the file service took since the open
     ComponentContext context_{};
     std::string path_;
 };

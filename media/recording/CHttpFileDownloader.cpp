@@ -65,6 +65,10 @@ std::string CHttpFileDownloader::PackagerNameFor(const std::string& remotePath, 
     return Lower(bare) == Lower(format) ? "none" : format;
 }
 
+std::string CHttpFileDownloader::FileNameFor(const std::string& prefix, const std::string& format) {
+    return prefix + "." + Lower(format);
+}
+
 // --- starting ---
 
 bool CHttpFileDownloader::Start(int deviceID, const char* remotePath, const char* saveDir, const char* prefix,
@@ -123,7 +127,7 @@ bool CHttpFileDownloader::OpenOutput(const std::string& remotePath, const std::s
     if (!packager_) {
         return false;
     }
-    fileName_ = prefix + "." + Lower(format);
+    fileName_ = FileNameFor(prefix, format);
     if (!packager_->Open(saveDir_.c_str(), fileName_.c_str())) {
         packager_.reset();
         return false;
@@ -194,28 +198,41 @@ int CHttpFileDownloader::OnReply(const char* data, int length) {
         }
         headerLength_ = GetHttpHeaderLength(headerBlock_);
         headerDone_ = true;
-        if (length > headerLength_) {
-            WriteBody(data + headerLength_, length - static_cast<int>(headerLength_));
+        if (length > headerLength_ &&
+            !WriteBody(data + headerLength_, length - static_cast<int>(headerLength_))) {
+            return FailWrite();
         }
-    } else {
-        WriteBody(data, length);
+    } else if (!WriteBody(data, length)) {
+        return FailWrite();
     }
     const int64_t body = receivedBytes_ - headerLength_;
     const int64_t remaining = std::min<int64_t>(contentLength_ - body, std::numeric_limits<int>::max());
     DownloadStatus status;
-    status.bodyBytes = static_cast<uint32_t>(body);
+    status.bodyBytes = static_cast<uint32_t>(writtenBytes_);
     status.totalBytes = static_cast<uint32_t>(contentLength_);
     statusRing_.Put(status);
     return remaining < 0 ? -1 : static_cast<int>(remaining);
 }
 
-void CHttpFileDownloader::WriteBody(const char* data, int length) {
+// What the file lacks now it lacks for good: the transfer fails and the client stops.
+int CHttpFileDownloader::FailWrite() {
+    HandOverFailure();
+    return -1;
+}
+
+bool CHttpFileDownloader::WriteBody(const char* data, int length) {
     if (!HasDiskSpace(static_cast<uint64_t>(length)) && spaceChecked_) {
-        return;  // dropped: the status shows the download failed
+        return false;  // dropped for lack of space
     }
-    if (packager_) {
-        packager_->Write(reinterpret_cast<const unsigned char*>(data), length);
+    if (!packager_) {
+        return false;
     }
+    const int answer = packager_->Write(reinterpret_cast<const unsigned char*>(data), length);
+    if (!packager_->IsWholeWrite(answer, length)) {
+        return false;
+    }
+    writtenBytes_ += length;
+    return true;
 }
 
 // The free space of the save folder's own file system.
@@ -238,6 +255,10 @@ void CHttpFileDownloader::OnResult(int, int code, const char*) {
     if (code == kCodeComplete || code == kCodeRedirect) {
         return;
     }
+    HandOverFailure();
+}
+
+void CHttpFileDownloader::HandOverFailure() {
     // The client is not closed inside its own callback: the component thread ends the transfer.
     stopped_ = true;
     if (context_.RunAndReleaseTask.empty()) {
@@ -253,24 +274,28 @@ void CHttpFileDownloader::OnTransferFailed(uint64_t transfer) {
     }
     Reset();  // stopped: what arrived is not kept
     stopped_ = true;
+    FireTransferError();
+}
+
+void CHttpFileDownloader::FireTransferError() {
     Foundation::FirePageEvent(&context_, "DownLoadError", Json::Value());
 }
 
 // --- stopping ---
 
-void CHttpFileDownloader::CloseTransfer() {
+bool CHttpFileDownloader::CloseTransfer() {
     ++transfer_;
     if (client_ != nullptr) {
         // No callback runs once close has returned.
         client_->close();
         client_ = nullptr;
     }
+    bool whole = false;
     if (packager_) {
-        // The header counts apart: only a body of the announced length is a whole file.
-        const bool keep = headerDone_ && contentLength_ >= 0 && headerLength_ >= 0 &&
-                          receivedBytes_ - headerLength_ >= contentLength_ && !stopped_;
-        packager_->Close(keep);
-        if (!keep) {
+        // Only a body of the announced length, every byte of it written, is a whole file.
+        const bool keep = headerDone_ && contentLength_ >= 0 && writtenBytes_ >= contentLength_ && !stopped_;
+        whole = packager_->Close(keep) && keep;
+        if (!whole) {
             // A file that did not arrive whole does not stay to look like one.
             DeleteFileUtf8(OutputPath().c_str());
         }
@@ -281,16 +306,31 @@ void CHttpFileDownloader::CloseTransfer() {
     contentLength_ = -1;
     headerBytes_ = 0;
     receivedBytes_ = 0;
+    writtenBytes_ = 0;
     headerDone_ = false;
     request_.clear();
+    return whole;
 }
 
 bool CHttpFileDownloader::Reset() {
-    CloseTransfer();
+    EndTransfer();
+    return true;
+}
+
+bool CHttpFileDownloader::Finish() {
+    if (EndTransfer()) {
+        return true;
+    }
+    FireTransferError();
+    return false;
+}
+
+bool CHttpFileDownloader::EndTransfer() {
+    const bool whole = CloseTransfer();
     statusRing_.Reset();
     stopped_ = true;
     diskFullPending_ = true;
-    return true;
+    return whole;
 }
 
 std::string CHttpFileDownloader::OutputPath() const {

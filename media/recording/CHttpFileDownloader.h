@@ -47,6 +47,9 @@ class CHttpFileDownloader {
                const char* format, const char* urlPrefix);
     // Stops the transfer; a file that did not arrive whole is removed. Always true.
     bool Reset();
+    // Ends a transfer whose body arrived: false, with the file removed and "DownLoadError" sent,
+    // when the file could not be completed.
+    bool Finish();
     // Component thread only.
     DownloadStatus GetStatus();
     int DeviceID() const { return deviceID_; }
@@ -54,6 +57,8 @@ class CHttpFileDownloader {
     // The packager that writes a remote file in a format: "none" when the file already is in that
     // format (case and '_' in its extension aside), else the format as given.
     static std::string PackagerNameFor(const std::string& remotePath, const std::string& format);
+    // The name of the file written: prefix.format, the format in lower case.
+    static std::string FileNameFor(const std::string& prefix, const std::string& format);
 
     // The client's callbacks (its threads).
     int RequestLength();
@@ -65,8 +70,14 @@ class CHttpFileDownloader {
     bool OpenOutput(const std::string& remotePath, const std::string& saveDir, const std::string& prefix,
                     const std::string& format);
     bool BuildRequest(const std::string& url, const std::string& host, const std::string& user);
-    void CloseTransfer();
-    void WriteBody(const char* data, int length);
+    // Closes the client and the file; true when the file arrived whole and stays.
+    bool CloseTransfer();
+    bool EndTransfer();
+    int FailWrite();
+    // False when the block did not reach the file whole (dropped for lack of space, refused, short).
+    bool WriteBody(const char* data, int length);
+    void HandOverFailure();
+    void FireTransferError();
     bool HasDiskSpace(uint64_t bytes);
     void OnTransferFailed(uint64_t transfer);
     std::string OutputPath() const;
@@ -88,6 +99,7 @@ class CHttpFileDownloader {
     char headerBlock_[kHeaderBlockSize + 1] = {};
     int64_t headerBytes_ = 0;
     int64_t receivedBytes_ = 0;
+    int64_t writtenBytes_ = 0;  // body bytes the packager took whole
     int64_t headerLength_ = -1;
     int64_t contentLength_ = -1;
     bool headerDone_ = false;

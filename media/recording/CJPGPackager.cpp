@@ -15,11 +15,13 @@ IRecordPackager* CreateJpgPackager(const ComponentContext* context) {
 }  // namespace
 
 bool CJPGPackager::Close(bool keep) {
-    CloseFile();
+    const bool wasOpen = file_ != nullptr;
+    long size = -1;
+    const bool whole = CloseFile(size) || !wasOpen;
     if (!keep) {
         DeleteFile();
     }
-    return true;
+    return whole;
 }
 
 bool CJPGPackager::RegisterNames(RecordPackagerFactory& factory) {

@@ -100,6 +100,7 @@ bool CLinkRequest::Start(const char* fileName, const char* link) {
     reported_ = false;
     succeeded_ = false;
     failed_ = false;
+    writeFailed_ = false;
     if (client_ != nullptr) {
         client_->setSendCallback(&lengthCallback_, &sourceCallback_);
         client_->setRecvCallback(&sinkCallback_, &resultCallback_);
@@ -124,10 +125,10 @@ void CLinkRequest::CloseClient() {
 
 bool CLinkRequest::Reset() {
     CloseClient();
+    closeFailed_ = false;
     if (file_ != nullptr) {
-        if (files_ && !files_->CloseFile.empty()) {
-            files_->CloseFile(file_);
-        }
+        // The last buffered bytes reach the disk only here.
+        closeFailed_ = files_ && !files_->CloseFile.empty() && files_->CloseFile(file_) != 0;
         file_ = nullptr;
     }
     std::memset(headerBlock_, 0, sizeof(headerBlock_));
@@ -141,12 +142,25 @@ bool CLinkRequest::Reset() {
     return true;
 }
 
-void CLinkRequest::Abandon() {
+bool CLinkRequest::Abandon() {
     const bool opened = file_ != nullptr;
     Reset();
-    if (opened && !succeeded_ && files_ && !files_->DeleteFile.empty()) {
+    const bool whole = !opened || !succeeded_ || (!closeFailed_ && !writeFailed_);
+    if (opened && (!succeeded_ || !whole) && files_ && !files_->DeleteFile.empty()) {
         files_->DeleteFile(filePath_.c_str());
     }
+    return whole;
+}
+
+bool CLinkRequest::Finish() {
+    if (Abandon()) {
+        return true;
+    }
+    failed_ = true;
+    if (!reported_.exchange(true)) {
+        SendResult(false);
+    }
+    return false;
 }
 
 void CLinkRequest::OnLocalExit() {
@@ -184,11 +198,6 @@ int CLinkRequest::OnReply(const char* data, int length) {
         return 0;
     }
     receivedBytes_ += length;
-    const auto write = [this](const char* bytes, int count) {
-        if (count > 0 && file_ != nullptr && files_ && !files_->WriteFile.empty()) {
-            files_->WriteFile(file_, bytes, 1, count);
-        }
-    };
     if (!headerDone_) {
         if (headerBytes_ == 0) {
             headerBytes_ = std::min<int32_t>(length, kHeaderBlockSize);
@@ -205,11 +214,11 @@ int CLinkRequest::OnReply(const char* data, int length) {
         headerLength_ = GetHttpHeaderLength(headerBlock_);
         headerDone_ = true;
         octetStream_ = std::strstr(headerBlock_, kOctetStream) != nullptr;
-        if (octetStream_) {
-            write(data + headerLength_, length - headerLength_);
+        if (octetStream_ && !WriteBody(data + headerLength_, length - headerLength_)) {
+            return -1;
         }
-    } else if (octetStream_) {
-        write(data, length);
+    } else if (octetStream_ && !WriteBody(data, length)) {
+        return -1;
     }
     const int32_t body = receivedBytes_ - headerLength_;
     const int32_t remaining = contentLength_ - body;
@@ -220,6 +229,20 @@ int CLinkRequest::OnReply(const char* data, int length) {
     // Only a reply of exactly its announced length is a success; more than that fails below.
     succeeded_ = remaining == 0 && octetStream_;
     return remaining < 0 ? -1 : remaining;
+}
+
+// False, and the request failed for good, when the file did not take the piece whole.
+bool CLinkRequest::WriteBody(const char* bytes, int count) {
+    if (count <= 0) {
+        return true;
+    }
+    const bool whole = file_ != nullptr && files_ && !files_->WriteFile.empty() &&
+                       files_->WriteFile(file_, bytes, 1, count) == count;
+    if (!whole) {
+        writeFailed_ = true;
+        succeeded_ = false;
+    }
+    return whole;
 }
 
 void CLinkRequest::OnResult(int progress, int, const char*) {
@@ -237,6 +260,8 @@ void CLinkRequest::OnResult(int progress, int, const char*) {
 
 void CLinkRequest::AfterResult(bool failed) {
     Reset();
+    failed = failed || closeFailed_;
+    failed_ = failed;
     if (failed && files_ && !files_->DeleteFile.empty()) {
         files_->DeleteFile(filePath_.c_str());
     }

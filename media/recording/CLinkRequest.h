@@ -40,11 +40,15 @@ class CLinkRequest {
     // opened, no client can be made or the connection cannot be started.
     bool Start(const char* fileName, const char* link);
     bool Reset();
-    // Resets; a file that did not arrive whole goes too.
-    void Abandon();
+    // Resets; a file that did not arrive whole goes too. False when a file that did arrive whole
+    // could not be completed (its close failed): it goes then as well.
+    bool Abandon();
+    // Ends a request whose body arrived: as Abandon, and a file that could not be completed is
+    // reported ("downloadLink" false) unless the result was already sent.
+    bool Finish();
     LinkStatus GetStatus();
-    // True once the transfer has ended without the whole octet-stream body.
-    bool Failed() const { return failed_; }
+    // True once the transfer has ended without the whole octet-stream body, or a write of it failed.
+    bool Failed() const { return failed_ || writeFailed_; }
     // The file written (after the name was made unique).
     const std::string& FilePath() const { return filePath_; }
 
@@ -60,6 +64,7 @@ class CLinkRequest {
   private:
     void OnLocalExit();
     void CloseClient();
+    bool WriteBody(const char* bytes, int count);
     void AfterResult(bool failed);
     void SendResult(bool success);
 
@@ -82,6 +87,9 @@ class CLinkRequest {
     std::atomic<bool> reported_{false};
     std::atomic<bool> succeeded_{false};
     std::atomic<bool> failed_{false};
+    // A piece of the body the file did not take whole (client threads).
+    std::atomic<bool> writeFailed_{false};
+    bool closeFailed_ = false;  // the last close of the file failed (component thread)
 
     Partsdeck::IHttpClient::PrepareCallback lengthCallback_;
     Partsdeck::IHttpClient::SourceCallback sourceCallback_;

@@ -65,10 +65,20 @@ int CLinkRequestCtrl::Progress(unsigned int requestID) {
         return 0;
     }
     if (status.bodyBytes == status.totalBytes) {
-        Stop(requestID);
-        return 1000;
+        return Complete(requestID) ? 1000 : -1;
     }
     return PermilleOf(status.bodyBytes, status.totalBytes);
+}
+
+// The body arrived: the request ends, whole only when its file could be completed.
+bool CLinkRequestCtrl::Complete(unsigned int requestID) {
+    auto found = requests_.find(requestID);
+    if (found == requests_.end()) {
+        return false;
+    }
+    std::unique_ptr<CLinkRequest> request = std::move(found->second);
+    requests_.erase(found);
+    return request->Finish();
 }
 
 bool CLinkRequestCtrl::Stop(unsigned int requestID) {

@@ -28,6 +28,7 @@ class CLinkRequestCtrl {
     // The registry's questions.
     int Progress(unsigned int requestID);
     bool Stop(unsigned int requestID);
+    bool Complete(unsigned int requestID);
 
   private:
     void OnImplComLoaded();

@@ -49,9 +49,17 @@ bool CMultiFormatPackager::Open(const char* directory, const char* fileName) {
     if (directory == nullptr || fileName == nullptr) {
         return false;
     }
-    path_ = JoinRecordingPath(files_, directory, fileName);
+    const std::string path = JoinRecordingPath(files_, directory, fileName);
+    // A file another writer of this process is filling is not truncated under it.
+    if (!ClaimWritingPath(path)) {
+        return false;
+    }
+    path_ = path;
+    claimed_ = true;
     int port = 0;
     if (Reel::GetFreePort(&context_, &port) != 1) {
+        ReleaseWritingPath(path_);
+        claimed_ = false;
         return false;
     }
     port_ = port;
@@ -97,9 +105,14 @@ bool CMultiFormatPackager::Close(bool keep) {
         port_ = 0;
     }
     running_ = false;
-    if (!keep && !path_.empty() && files_ && !files_->DeleteFile.empty()) {
+    if (!claimed_) {
+        return true;
+    }
+    claimed_ = false;
+    if (!keep && files_ && !files_->DeleteFile.empty()) {
         files_->DeleteFile(path_.c_str());
     }
+    ReleaseWritingPath(path_);
     return true;
 }
 

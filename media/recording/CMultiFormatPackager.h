@@ -20,6 +20,7 @@ class CMultiFormatPackager final : public IRecordPackager {
     bool Close(bool keep) override;
     // 0 for no data; otherwise the play library's last answer (1 accepted) after up to 20 tries.
     int Write(const unsigned char* data, int length) override;
+    bool IsWholeWrite(int answer, int) const override { return answer == 1; }
 
     static bool RegisterNames(RecordPackagerFactory& factory);
 
@@ -31,6 +32,7 @@ class CMultiFormatPackager final : public IRecordPackager {
     int port_ = 0;
     int containerCode_ = 0;
     bool running_ = false;
+    bool claimed_ = false;  // path_ is held in the writing registry
     std::string path_;
 };
 

@@ -49,18 +49,19 @@ bool CRecordStreamDownload::OpenFile(const std::string& folder, const std::strin
     return true;
 }
 
-void CRecordStreamDownload::CloseFile() {
+bool CRecordStreamDownload::CloseFile() {
     if (!packager_) {
-        return;
+        return true;
     }
-    const bool keep = failureValue_ == 0;
-    packager_->Close(keep);
+    const bool keep = failureValue_ == 0 && !writeFailed_;
+    const bool closed = packager_->Close(keep);
     packager_.reset();
     // Some packagers keep what they wrote whatever they are told: a failed download leaves no
     // partial file that looks complete.
-    if (!keep && files_ && !files_->DeleteFile.empty()) {
+    if ((!keep || !closed) && files_ && !files_->DeleteFile.empty()) {
         files_->DeleteFile(FilePath().c_str());
     }
+    return !keep || closed;
 }
 
 bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo, const std::string& folder,
@@ -70,6 +71,7 @@ bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo,
     }
     deviceID_ = device;
     reportFlag_ = 1;
+    writeFailed_ = false;
     spaceChecked_ = IsSpaceCheckedProduct(customer_.get());
     int ignored = 0;
     const std::string text = Foundation::WriteFastJson(fileInfo);
@@ -92,6 +94,7 @@ bool CRecordStreamDownload::StartByTime(int device, const Json::Value& fileInfo,
     }
     deviceID_ = device;
     reportFlag_ = 1;
+    writeFailed_ = false;
     spaceChecked_ = IsSpaceCheckedProduct(customer_.get());
     int ignored = 0;
     const std::string text = Foundation::WriteFastJson(fileInfo);
@@ -115,10 +118,22 @@ bool CRecordStreamDownload::OnData(int, int, unsigned char* buffer, int length) 
         if (reportFlag_.exchange(0) == 1 && !diskFullHandler_.empty()) {
             diskFullHandler_(folder_.c_str());
         }
+        FailWrite();
         return true;
     }
-    packager_->Write(buffer, length);
+    if (writeFailed_) {
+        return true;  // the file already lacks a block: nothing after it counts
+    }
+    if (!packager_->IsWholeWrite(packager_->Write(buffer, length), length)) {
+        FailWrite();
+    }
     return true;
+}
+
+void CRecordStreamDownload::FailWrite() {
+    if (!writeFailed_.exchange(true) && !failureHandler_.empty()) {
+        failureHandler_(this);
+    }
 }
 
 void CRecordStreamDownload::OnPosition(int total, int received, int failure) {
@@ -142,6 +157,9 @@ CRecordStreamDownload::Progress CRecordStreamDownload::ReadProgress() {
         progress = Progress{};
     }
     progress.diskFull = reportFlag_ == 0 && SpaceChecked();
+    if (writeFailed_) {
+        progress.failure = kWriteFailed;
+    }
     failureValue_ = progress.failure;
     return progress;
 }
@@ -156,10 +174,11 @@ bool CRecordStreamDownload::Stop() {
     }
     playHandle_ = 0;
     reportFlag_ = 1;
-    CloseFile();
+    const bool closed = CloseFile();
     failureValue_ = 0;
+    writeFailed_ = false;
     ring_.Reset();
-    return true;
+    return closed;
 }
 
 }  // namespace Avcore

@@ -3,7 +3,8 @@
 // local file, by a found record (by file) or by a time span (by time). The device SDK's threads
 // call the data and position sinks; the newest position goes to the component thread through a
 // latest-value ring. A position report with a failure value marks the download failed: the failure
-// delegate hears of it on the SDK's thread, and a stop then removes the partial file.
+// delegate hears of it on the SDK's thread, and a stop then removes the partial file. So does a
+// block the file did not take whole (dropped for lack of space, refused or written short).
 #include <json/json.h>
 
 #include <atomic>
@@ -51,8 +52,12 @@ class CRecordStreamDownload {
                      const std::string& format);
     // The newest report; sets the failure value from it.
     Progress ReadProgress();
-    // Ends the device stream, then closes the file: kept unless the download failed.
+    // Ends the device stream, then closes the file: kept unless the download failed. False when the
+    // file to keep could not be completed (its close failed): it is removed then.
     bool Stop();
+    // A block that did not reach the file whole fails the download with this value.
+    static constexpr int kWriteFailed = -5;
+    bool WriteFailed() const { return writeFailed_.load(); }
     // A download whose device went: its stop removes the file.
     void MarkFailed(int code) { failureValue_ = code; }
 
@@ -67,7 +72,8 @@ class CRecordStreamDownload {
 
   private:
     bool OpenFile(const std::string& folder, const std::string& savedName, const std::string& format);
-    void CloseFile();
+    bool CloseFile();
+    void FailWrite();
     bool SpaceChecked() const { return spaceChecked_.load(); }
 
     ComponentContext context_{};
@@ -85,6 +91,8 @@ class CRecordStreamDownload {
     Partsdeck::IRemoteFileStreamMgrSet streams_{};
     int failureValue_ = 0;
     std::atomic<uint8_t> reportFlag_{1};
+    // Raised on the SDK's thread by the first block that did not reach the file whole.
+    std::atomic<bool> writeFailed_{false};
     // "Camera" and "ZORA" products test the free space before each block; read once per start,
     // so the SDK's threads do not read the customer facts.
     std::atomic<bool> spaceChecked_{false};

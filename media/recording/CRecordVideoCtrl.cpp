@@ -3,14 +3,19 @@
 #include <json/json.h>
 
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <set>
+#include <vector>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "interfaces/IAVOperationSet.h"
+#include "media/core/utils/FileUtf8.h"
 #include "media/overlays/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
+#include "media/recording/RecordingPaths.h"
 #include "media/recording/ToolbarButtons.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -68,6 +73,8 @@ CRecordVideoCtrl::CRecordVideoCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     click_.bind(this, &CRecordVideoCtrl::OnButtonClick);
+    diskWatch_.bind(this, &CRecordVideoCtrl::OnDiskWatch);
+    freeSpace_ = [](const std::string& folder) { return GetDiskFreeBytes(folder.c_str()); };
     using Handler = fastdelegate::FastDelegate0<>;
     using C = CRecordVideoCtrl;
     bindings_.Connect("localFuncOPExitSignal", Handler(this, &C::OnLocalFuncExit));
@@ -87,7 +94,7 @@ void CRecordVideoCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started.
+    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull").
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
     // Page method "CloseVideoRecording": stops recording the selected window; true when it was recording.
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
@@ -95,7 +102,7 @@ void CRecordVideoCtrl::RegisterMethods() {
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
     add("ControlRecordingVideo",
         MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
-    // Page method "ControlRecordingOfAllVideo": starts (enable) or stops recording every shown window's video in format into path; true.
+    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true.
     add("ControlRecordingOfAllVideo",
         MakeComMethod(this, &C::ControlRecordingOfAllVideo, "enable", "format", "path"));
 }
@@ -115,12 +122,14 @@ void CRecordVideoCtrl::OnImplComLoaded() {
     livePlayers_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
+    timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
     // The signal returns nothing: a handler of another signature would be refused.
     bindings_.Connect("UserCreatingButtonSignal",
                       fastdelegate::FastDelegate2<int, int>(this, &CRecordVideoCtrl::OnUserCreatingButton));
 }
 
 void CRecordVideoCtrl::OnLocalFuncExit() {
+    KillDiskWatch();
     while (!recordings_.empty()) {
         StopRecording(recordings_.begin()->first);
     }
@@ -198,6 +207,9 @@ int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) 
     if (resolved != 0) {
         return resolved;
     }
+    if (!HasRecordingSpace(directory)) {
+        return -1;  // the play library would leave an empty file and say nothing
+    }
     const int deviceId =
         playerMgr_ && !playerMgr_->GetPlayDeviceID.empty() ? playerMgr_->GetPlayDeviceID(playerId) : 0;
     FileNameTime time{};
@@ -207,24 +219,36 @@ int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) 
     if (!customerInfo_ || customerInfo_->MakeChannelFileName.empty()) {
         return -1;
     }
-    const std::string fileName = customerInfo_->MakeChannelFileName(deviceId, playerId, &time, format);
-    if (fileName.empty()) {
+    const std::string madeName = customerInfo_->MakeChannelFileName(deviceId, playerId, &time, format);
+    if (madeName.empty()) {
         return -1;
     }
     StopRecording(playerId);
-    IRecordTranscoder* transcoder = CRecordTranscoderFactory().Create(format, &context_, playerId);
-    if (transcoder == nullptr) {
+    // Two windows on one channel, or a restart within the second, make one name: the later
+    // recording takes the next free one instead of overwriting the earlier.
+    const std::string fileName = FreeRecordingName(files_, directory, madeName);
+    const std::string filePath = JoinRecordingPath(files_, directory, fileName);
+    if (!ClaimWritingPath(filePath)) {
         return -1;
     }
-    Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control)};
+    IRecordTranscoder* transcoder = CRecordTranscoderFactory().Create(format, &context_, playerId);
+    if (transcoder == nullptr) {
+        ReleaseWritingPath(filePath);
+        return -1;
+    }
+    Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control), filePath,
+                        directory};
     recordings_[playerId] = recording;
     RequestKeyFrame(playerId);
     const int port = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId) : -1;
     if (!transcoder->Start(port, path, directory.c_str(), fileName.c_str())) {
         recordings_.erase(playerId);
         delete transcoder;
+        RemoveIfEmpty(filePath);
+        ReleaseWritingPath(filePath);
         return -1;
     }
+    WatchDiskSpace();
     if (!playerMgr_->ConnectPlayerStatus.empty()) {
         playerMgr_->ConnectPlayerStatus(
             playerId, Partsdeck::IPlayerMgrSet::StatusHandler(this, &CRecordVideoCtrl::OnPlayerStatus));
@@ -268,7 +292,79 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
         playerMgr_->DisconnectFrameData(playerId, frames);
     }
     Release(recording);
+    // What was recorded stays; a file that holds nothing does not pose as a recording.
+    RemoveIfEmpty(recording.path);
+    ReleaseWritingPath(recording.path);
     return true;
+}
+
+void CRecordVideoCtrl::RemoveIfEmpty(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) == 0 && !error && files_ && !files_->DeleteFile.empty()) {
+        files_->DeleteFile(path.c_str());
+    }
+}
+
+int CRecordVideoCtrl::StopAndResetButton(int playerId) {
+    // The player manager answers the window that shows the player.
+    const int windowId =
+        playerMgr_ && !playerMgr_->GetNodeOfPlayer.empty() ? playerMgr_->GetNodeOfPlayer(playerId) : -1;
+    StopRecording(playerId);
+    auto window = windowButtons_.find(windowId);
+    auto button = window == windowButtons_.end() ? buttons_.end() : buttons_.find(window->second);
+    if (button != buttons_.end()) {
+        button->second.button->SetState(kNotRecording);
+        return button->second.nodeIndex;
+    }
+    return display_ && !display_->GetNodeIndexOfWindow.empty() ? display_->GetNodeIndexOfWindow(windowId)
+                                                               : -1;
+}
+
+// --- the free space of the folders recorded into ---
+
+bool CRecordVideoCtrl::HasRecordingSpace(const std::string& folder) {
+    return !freeSpace_ || freeSpace_(folder) >= kMinFreeBytes;
+}
+
+void CRecordVideoCtrl::WatchDiskSpace() {
+    if (diskTimer_ != 0 || !timers_ || timers_->AddTimer.empty()) {
+        return;
+    }
+    diskTimer_ = timers_->AddTimer(kDiskWatchMs, &diskWatch_);
+}
+
+void CRecordVideoCtrl::KillDiskWatch() {
+    if (diskTimer_ != 0 && timers_ && !timers_->KillTimer.empty()) {
+        timers_->KillTimer(diskTimer_);
+    }
+    diskTimer_ = 0;
+}
+
+// A recording whose folder ran short stops as a closed player's does, and the page hears once
+// per folder that its disk is full.
+int CRecordVideoCtrl::OnDiskWatch(uint64_t) {
+    std::vector<int> stopping;
+    std::set<std::string> fullFolders;
+    for (const auto& [player, recording] : recordings_) {
+        if (!HasRecordingSpace(recording.folder)) {
+            stopping.push_back(player);
+            fullFolders.insert(recording.folder);
+        }
+    }
+    for (int player : stopping) {
+        FireRecordVideoEvent(StopAndResetButton(player), kNotRecording);
+    }
+    for (const std::string& folder : fullFolders) {
+        Json::Value params;
+        params["path"] = folder;
+        // The page hears of the full folder as a download's is reported.
+        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+    }
+    if (recordings_.empty()) {
+        diskTimer_ = 0;
+        return -1;
+    }
+    return 1;
 }
 
 bool CRecordVideoCtrl::OnPlayerStatus(int windowId, int playerId,
@@ -397,6 +493,13 @@ bool CRecordVideoCtrl::ControlRecordingVideoIn(const char* path, int format, boo
 }
 
 bool CRecordVideoCtrl::ControlRecordingOfAllVideo(bool enable, int format, const char* path) {
+    // Off ends every recording, also of windows no longer shown after a layout change.
+    if (!enable) {
+        while (!recordings_.empty()) {
+            StopAndResetButton(recordings_.begin()->first);
+        }
+        return true;
+    }
     if (!display_ || display_->GetVisibleCount.empty() || display_->IsDisplayReady.empty()) {
         return true;
     }
@@ -408,11 +511,7 @@ bool CRecordVideoCtrl::ControlRecordingOfAllVideo(bool enable, int format, const
             if (player == 0) {
                 continue;
             }
-            if (enable) {
-                StartRecording(format, player, path);
-            } else {
-                StopRecording(player);
-            }
+            StartRecording(format, player, path);
         }
     }
     return true;

@@ -4,6 +4,8 @@
 // records the play port of the window's active player; the player's frame-data signal owns it from
 // the start on.
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "media/core/HostBindings.h"
 #include "media/recording/IRecordTranscoder.h"
@@ -49,7 +52,15 @@ class CRecordVideoCtrl {
     CRecordVideoCtrl& operator=(const CRecordVideoCtrl&) = delete;
     ~CRecordVideoCtrl();
 
-    // 0 started, -1 rejected or failed, -2 the directory could not be made.
+    // A recording starts only with this much free in its folder, and stops when less is left: the
+    // play library writes the file itself and drops what the disk refuses.
+    static constexpr uint64_t kMinFreeBytes = uint64_t{64} << 20;
+    static constexpr uint64_t kDiskWatchMs = 2000;
+    // The free bytes of a folder's file system; a test sets its own.
+    using FreeSpaceProbe = std::function<uint64_t(const std::string&)>;
+    void SetFreeSpaceProbe(FreeSpaceProbe probe) { freeSpace_ = std::move(probe); }
+
+    // 0 started, -1 rejected, failed or too little free space, -2 the directory could not be made.
     int StartRecording(int formatIndex, int playerId, const char* path);
     bool StopRecording(int playerId);
     bool IsRecording(int playerId) const { return recordings_.count(playerId) != 0; }
@@ -74,6 +85,8 @@ class CRecordVideoCtrl {
     struct Recording {
         IRecordTranscoder* transcoder;
         HolderState holder;
+        std::string path;  // the file written, held in the writing registry until the stop
+        std::string folder;
     };
     struct Button {
         int nodeIndex;
@@ -93,6 +106,13 @@ class CRecordVideoCtrl {
     int PlayerOf(int nodeIndex, int viewIndex);
     const char* StoragePath(const char* key);
     static void Release(const Recording& recording);
+    void RemoveIfEmpty(const std::string& path);
+    bool HasRecordingSpace(const std::string& folder);
+    void WatchDiskSpace();
+    int OnDiskWatch(uint64_t timerId);
+    void KillDiskWatch();
+    // Stops a player's recording and sets the record button of its window back; the window's node.
+    int StopAndResetButton(int playerId);
     void FireRecordVideoEvent(int nodeIndex, int buttonStatus);
     const char* ButtonTip();
     bool IsProductField(const char* field);
@@ -105,6 +125,10 @@ class CRecordVideoCtrl {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::IRealtimeStreamPlayerSet> livePlayers_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
+    Foundation::CSharedPtr<Partsdeck::ITimerSet> timers_;
+    Partsdeck::ITimerSet::Handler diskWatch_;
+    uint64_t diskTimer_ = 0;
+    FreeSpaceProbe freeSpace_;
     std::map<int, Recording> recordings_;
     std::map<int, Button> buttons_;
     std::map<int, int> windowButtons_;

@@ -11,6 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/LogWriter.h"
+#include "media/core/utils/FileUtf8.h"
 #include "media/overlays/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
 #include "media/recording/RecordingPaths.h"
@@ -69,7 +70,7 @@ CSerialGrabCtrl::CSerialGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &CSerialGrabCtrl::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal",
                       Handler(this, &CSerialGrabCtrl::OnInterfaceInstantiation));
-    // Page method "CrabTriplePicture": three snapshots in a row of the selected window in format into path (empty: the snapshot folder), opened after when open; the folder sent as "CrabPicture"; false when the window plays nothing.
+    // Page method "CrabTriplePicture": three snapshots in a row of the selected window in format into path (empty: the snapshot folder), opened after when open (a name already taken gets "_1", "_2", ... before its extension); the folder sent as "CrabPicture"; false when the window plays nothing.
     bindings_.RegisterMethod(
         "CrabTriplePicture", 0,
         Foundation::MakeComMethod(this, &CSerialGrabCtrl::CrabTriplePicture, "format", "path", "open"));
@@ -270,23 +271,30 @@ void CSerialGrabCtrl::Write(const Job& job) {
     if (job.yuv.empty()) {
         return;
     }
-    int written = 0;
-    if (IsJpegSnapshotFormat(job.format)) {
-        written = Reel::ConvertToJpegFile(&context_, job.yuv.data(), job.width, job.height,
-                                          ReelcastApi::kPictureI420, JpegSnapshotQuality(job.format),
-                                          job.path.c_str());
-    } else {
-        written = Reel::ConvertToBmpFile(&context_, job.yuv.data(), static_cast<int>(job.yuv.size()),
-                                         job.width, job.height, ReelcastApi::kPictureI420, job.path.c_str());
-    }
-    // Only a picture that was written is announced and shown.
-    if (written == 0) {
+    // Names carry the frame's second: a picture never replaces one taken before under its name,
+    // it takes the next free one.
+    const std::string path = CreateFreeFile(job.path);
+    if (path.empty()) {
         return;
     }
-    pictureSignal_.Emit(job.channel, job.path.c_str(), job.width, job.height);
+    int written = 0;
+    if (IsJpegSnapshotFormat(job.format)) {
+        written =
+            Reel::ConvertToJpegFile(&context_, job.yuv.data(), job.width, job.height,
+                                    ReelcastApi::kPictureI420, JpegSnapshotQuality(job.format), path.c_str());
+    } else {
+        written = Reel::ConvertToBmpFile(&context_, job.yuv.data(), static_cast<int>(job.yuv.size()),
+                                         job.width, job.height, ReelcastApi::kPictureI420, path.c_str());
+    }
+    // Only a picture that was written is announced and shown; a failed one leaves no file.
+    if (written == 0) {
+        DeleteFileUtf8(path.c_str());
+        return;
+    }
+    pictureSignal_.Emit(job.channel, path.c_str(), job.width, job.height);
     if (job.open) {
         // The viewer gets the file as its own argument, never inside a command line.
-        platform::Shell::execute("open", job.path);
+        platform::Shell::execute("open", path);
     }
 }
 

@@ -52,7 +52,7 @@ CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) 
     }
     using C = CVideoFileTransManager;
     using Foundation::MakeComMethod;
-    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height (and FrameRate), re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 1 when started, 2 on failure.
+    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height (and FrameRate), re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 1 when started, 2 on failure. Under the play library stand-in the file holds its own frame format whatever the container name (outside players do not read it); the next start or "StopConvertVideoFile" closes a finished file.
     bindings_.RegisterMethod("StartConvertVideoFile", 0,
                              MakeComMethod(this, &C::StartConvertVideoFile, "srcFileName", "destFileName",
                                            "destType", "width", "height", "forceEncode"));
@@ -119,7 +119,9 @@ int CVideoFileTransManager::StartConvertVideoFile(const char* srcFileName, const
 int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName, const char* destFileName,
                                                         const char* destType, int width, int height,
                                                         bool forceEncode, int frameRate) {
-    if (converting_.load()) {
+    // A finished conversion still holds its port and its output file until stopped: the next start
+    // stops whatever is held, not only a conversion still running.
+    if (port_ != 0) {
         StopConvertVideoFile();
     }
     if (!Given(srcFileName) || !Given(destFileName) || !Given(destType)) {
@@ -146,8 +148,11 @@ int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName,
 }
 
 bool CVideoFileTransManager::StopConvertVideoFile() {
-    if (converting_.exchange(false)) {
+    converting_.store(false);
+    if (recordStarted_) {
+        // Also after 100 %: only the stop closes the output file.
         Reel::StopDataRecord(&context_, port_);
+        recordStarted_ = false;
     }
     if (fileOpen_) {
         Reel::CloseFile(&context_, port_);
@@ -213,7 +218,8 @@ bool CVideoFileTransManager::OpenSource(const std::string& source, bool force, s
 }
 
 bool CVideoFileTransManager::StartRecording(const std::string& destination, int container, int frameRate) {
-    if (Reel::StartDataRecordEx(&context_, port_, destination.c_str(), container, 0, 0) == 0) {
+    recordStarted_ = Reel::StartDataRecordEx(&context_, port_, destination.c_str(), container, 0, 0) != 0;
+    if (!recordStarted_) {
         return false;
     }
     if (frameRate >= 1 &&

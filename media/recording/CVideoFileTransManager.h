@@ -55,6 +55,7 @@ class CVideoFileTransManager {
     int port_ = 0;
     std::atomic<int> lastPercent_{0};
     std::atomic<bool> converting_{false};
+    bool recordStarted_ = false;  // the output file is open in the port
     bool fileOpen_ = false;
     std::mutex destinationMutex_;  // the percent handler reads it on the library's thread
     std::string destination_;

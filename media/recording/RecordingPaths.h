@@ -1,6 +1,8 @@
 #pragma once
 // The full path of a recording or snapshot: directory, the host's separator text (file service
-// slot 1, "/" when the slot is empty) and the file name.
+// slot 1, "/" when the slot is empty) and the file name. Beside it, the paths this process is
+// writing now: a second writer of a path in progress would truncate it or interleave with it, and
+// the operating system does not tell (a file opened for writing opens again).
 #include <string>
 
 #include "framework/SharedPtr.h"
@@ -13,5 +15,21 @@ inline std::string JoinRecordingPath(const Foundation::CSharedPtr<Partsdeck::ILo
     const char* separator = files && !files->GetRootPath.empty() ? files->GetRootPath() : "/";
     return directory + (separator == nullptr ? "/" : separator) + fileName;
 }
+
+// Takes `path` for a writer before it opens the file: false when another writer holds it.
+bool ClaimWritingPath(const std::string& path);
+// Gives the path back once its file is closed.
+void ReleaseWritingPath(const std::string& path);
+bool IsWritingPath(const std::string& path);
+
+// The name itself when directory/fileName neither exists nor is being written, else the first free
+// of "stem_1.ext", "stem_2.ext", ...
+std::string FreeRecordingName(const Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet>& files,
+                              const std::string& directory, const std::string& fileName);
+
+// Creates the file `path`, or the first of "stem_1.ext", "stem_2.ext", ... that does not exist,
+// exclusively (so two writers cannot take one name) and empty; its path, or "" when none could be
+// created.
+std::string CreateFreeFile(const std::string& path);
 
 }  // namespace Avcore

@@ -124,6 +124,26 @@ TEST_F(AlarmHandlersTest, ClassAliasNamesTheFiles) {
     }
 }
 
+// A scene that ends early cannot be decoded: the device's bytes are kept as they came, but nothing
+// is cut from them (no grey plate under "PrewViewUrl" or "PlateUrl").
+TEST_F(AlarmHandlersTest, AHalfSceneGivesNoCutOuts) {
+    auto record = Junction();
+    record->cutOut = 1;
+    record->vehicle.boundingBox[2] = 4096;
+    record->vehicle.boundingBox[3] = 4096;
+    for (int k = 0; k < 4; ++k) {
+        record->plate.boundingBox[k] = 1000 + k * 1000;
+    }
+    Buffer buffer;
+    buffer.Add(record->sceneOffset, record->sceneLength, EventsTesting::HalfJpeg(kSceneWidth, kSceneHeight));
+    Handle(23, *record, buffer);
+    const Json::Value motor = OnlyInfo("TrafficJunction")["MotorInfo"];
+    EXPECT_TRUE(motor.isMember("BGPicUrl")) << motor;
+    EXPECT_FALSE(motor.isMember("PrewViewUrl")) << motor;
+    EXPECT_FALSE(motor.isMember("PlateUrl")) << motor;
+    EXPECT_EQ(FilesIn(pictures_).size(), 1u) << "the scene alone";
+}
+
 TEST_F(AlarmHandlersTest, MotorVehicleCutsAndWords) {
     const fs::path index = folder_ / "carIndex.json";
     std::ofstream(index) << R"({"1232019": {"CarBrand": "Brand", "CarSubBrand": "Series", "CarYearBrand": "2019"}})";

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 
+#include "framework/tests/FillingFileService.h"
 #include "interfaces/types/SnapEventRecords.h"
 #include "media/core/CxImage.h"
 #include "media/events/CEventPicReceiver.h"
@@ -98,6 +99,7 @@ class CEventPicReceiverTest : public EventsHost {
 
     std::unique_ptr<Avcore::CEventPicReceiver> receiver_;
     fs::path pictures_;
+    HostTesting::FillingFileService disk_;  // bound only by the tests of a full disk
 };
 
 // --- copies and dispatch ---
@@ -653,6 +655,34 @@ TEST_F(CEventPicReceiverTest, SlicesPastTheBufferWriteNothing) {
     EXPECT_TRUE(FilesIn(pictures_).empty());
     ASSERT_EQ(Infos("FRPictureUrl").size(), 1u);
     EXPECT_FALSE(Infos("FRPictureUrl")[0]["Candidate"][0].isMember("CandidateUrl"));
+}
+
+// A full disk under an event picture (written short, or lost at its close): no URL of it goes to
+// the page and no empty or cut file stays.
+TEST_F(CEventPicReceiverTest, AnEventPictureTheDiskDoesNotTakeIsNeitherPublishedNorLeft) {
+    disk_.Bind(*Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, ""));
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+    };
+    const Case cases[] = {{"written short", 10, false}, {"lost at the close", 1 << 20, true}};
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        Recognition event;
+        event.Append(event.record->faceImageOffset, event.record->faceImageLength, 64);
+        Deliver(279, event.record.get(), event.buffer);
+        ASSERT_TRUE(WaitHandled());
+        for (const Json::Value& info : Infos("FRPictureUrl")) {
+            EXPECT_FALSE(info.isMember("url")) << info;
+        }
+        EXPECT_TRUE(Infos("FDPictureUrl").empty());
+        EXPECT_TRUE(FilesIn(pictures_).empty());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "framework/tests/FillingFileService.h"
 #include "interfaces/types/SnapEventRecords.h"
 #include "media/events/CGrabFromDevCtrl.h"
 #include "media/events/tests/EventsHost.h"
@@ -40,6 +41,7 @@ class CGrabFromDevCtrlTest : public EventsHost {
     }
 
     Avcore::CGrabFromDevCtrl* grab_ = nullptr;
+    HostTesting::FillingFileService disk_;  // bound only by the tests of a full disk
 };
 
 TEST_F(CGrabFromDevCtrlTest, ThreeSnapshotsOfTheSelectedView) {
@@ -143,6 +145,30 @@ TEST_F(CGrabFromDevCtrlTest, DeviceSnapshotIsFalseWhenRefusedOrNeverDelivered) {
     EXPECT_FALSE(snapshots_->crabPicture(7, 1, 0, "", false));
     EXPECT_EQ(snap_.Calls().back(), "detach 5 0 517");
     EXPECT_FALSE(snapshots_->crabPicture(7, 1, 0, std::string(256, 'a').c_str(), false));
+}
+
+// A full disk: a picture written short, or lost at its close, ends the request as a file that does
+// not open does: the answer -1, no "CatchPicture", no file.
+TEST_F(CGrabFromDevCtrlTest, APictureTheDiskDoesNotTakeEndsTheRequest) {
+    disk_.Bind(*Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, ""));
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+    };
+    const Case cases[] = {{"written short", 100, false}, {"lost at the close", 1 << 20, true}};
+    int second = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        ASSERT_EQ(Request(1, 0, false), true);
+        EXPECT_EQ(Send(++second, Jpeg(640, 480)), -1);
+        Pump();
+        EXPECT_TRUE(Events("CatchPicture").empty());
+        EXPECT_TRUE(FilesIn(folder_ / "snaps").empty());
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // resolution crops, the file names and URLs, and each parser's own steps.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 
 #include "media/core/CxImage.h"
@@ -244,6 +246,39 @@ TEST_F(EventParsersTest, ManStandCutsEachListedPersonWithABox) {
     EXPECT_EQ(FileOf(params["urlManList"][0]).filename().string(), "StereoBehavior-ManStandDetection-9-0.jpg");
     EXPECT_EQ(FileOf(params["urlManList"][1]).filename().string(), "StereoBehavior-ManStandDetection-9-2.jpg");
     EXPECT_EQ(SizeOf(params["urlManList"][1]), (std::pair<int, int>{160, 180}));
+}
+
+// A scene that ends early is kept as it came but gives no cut-out of a person.
+TEST_F(EventParsersTest, ManStandCutsNothingFromAHalfScene) {
+    Json::Value event = Event("ManStandDetection");
+    event["Data"]["Class"] = "Stereo";
+    event["Data"]["EventID"] = 9;
+    event["Data"]["ManList"].append(Json::Value(Json::objectValue))["BoundingBox"] = Box(0, 0, 4096, 8192);
+    const Json::Value params = Run(event, EventsTesting::HalfJpeg(320, 180));
+    EXPECT_TRUE(params.isMember("url")) << params;
+    EXPECT_FALSE(params.isMember("urlManList")) << params;
+    EXPECT_EQ(FilesIn(pictures_).size(), 1u) << "the scene alone";
+}
+
+// A list of 10,000 persons: the scene is decoded once and 64 persons are walked, so the event is
+// over at once and the next one is not held back.
+TEST_F(EventParsersTest, ManStandWalksAtMostSixtyFourPersons) {
+    Json::Value event = Event("ManStandDetection");
+    event["Data"]["Class"] = "Stereo";
+    event["Data"]["EventID"] = 9;
+    Json::Value& people = event["Data"]["ManList"];
+    for (int i = 0; i < 10000; ++i) {
+        people.append(Json::Value(Json::objectValue))["BoundingBox"] = Box(0, 0, 4096, 8192);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const Json::Value params = Run(event, Jpeg(320, 180));
+    EXPECT_EQ(params["urlManList"].size(), 64u);
+    EXPECT_EQ(FilesIn(pictures_).size(), 65u) << "the scene and 64 cut-outs";
+    event["Data"]["EventID"] = 10;
+    people.resize(1);
+    EXPECT_EQ(Run(event, Jpeg(320, 180))["urlManList"].size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
+        << "the next event came late";
 }
 
 TEST_F(EventParsersTest, CityParkingNamesItsFilesWithTheStatus) {

@@ -56,6 +56,18 @@ inline std::vector<uint8_t> Jpeg(int width, int height, Streamformat::Rgb colour
     return Streamformat::JpegCodec::Encode(Streamformat::Picture(width, height, colour), 85);
 }
 
+// The first half of a JPEG of a busy picture: its header whole, its picture data cut off, as a
+// transfer that ended early leaves it.
+inline std::vector<uint8_t> HalfJpeg(int width, int height) {
+    Streamformat::Picture picture(width, height, {0, 0, 0});
+    for (size_t i = 0; i < picture.Pixels().size(); ++i) {
+        picture.Pixels()[i] = static_cast<uint8_t>((i * 37 + i / 7) % 251);
+    }
+    std::vector<uint8_t> jpeg = Streamformat::JpegCodec::Encode(picture, 85);
+    jpeg.resize(jpeg.size() / 2);
+    return jpeg;
+}
+
 inline std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -3,6 +3,7 @@
 // demands Digest credentials.
 #include <gtest/gtest.h>
 
+#include "framework/tests/FillingFileService.h"
 #include "media/ptz/CConfigExportRequest.h"
 #include "media/ptz/CConfigImportRequest.h"
 #include "media/ptz/tests/DeviceWebHost.h"
@@ -82,6 +83,8 @@ class CConfigExportRequestTest : public ConfigFileTest {
         Make<CConfigExportRequest>();
         DropUrlConverterTable();
     }
+
+    HostTesting::FillingFileService disk_;  // bound only by the tests of a full folder
 };
 
 TEST_F(CConfigExportRequestTest, RequestCarriesTheSessionCookie) {
@@ -228,6 +231,34 @@ TEST_F(CConfigExportRequestTest, FailedExportsLeaveTheEarlierFile) {
         const auto events = WaitForEvents("ConfigFileExported", before + 1);
         ASSERT_EQ(events.size(), before + 1);
         EXPECT_EQ(events.back(), c.event);
+        EXPECT_EQ(ReadFile(target_), "earlier");
+        ExpectOnlyTarget();
+    }
+}
+
+// A full folder: the backup written short, or lost at the close (a small one reaches the disk only
+// there). The export fails, the ".part" file goes and the earlier backup stays as it was.
+TEST_F(CConfigExportRequestTest, AnExportIntoAFullFolderFailsAndKeepsTheEarlierBackup) {
+    disk_.Bind(*fileSet_);
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+    };
+    const Case cases[] = {{"written short", 100, false}, {"lost at the close", 1 << 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        WriteFile(target_, "earlier");
+        const size_t before = Events("ConfigFileExported").size();
+        ASSERT_EQ(Export(), true);
+        clients_.back()->Deliver(BinaryReply(Backup(600)));
+        clients_.back()->Report(100, 0, "");
+        const auto events = WaitForEvents("ConfigFileExported", before + 1);
+        ASSERT_EQ(events.size(), before + 1);
+        EXPECT_EQ(events.back(), Event(false, 1, "exception"));
         EXPECT_EQ(ReadFile(target_), "earlier");
         ExpectOnlyTarget();
     }

@@ -185,6 +185,7 @@ class DeviceWebHost : public ::testing::Test {
         remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote_->TransmitInfoOf.bind(this, &DeviceWebHost::Transmit);
         auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
+        fileSet_ = files;
         files->OpenFile.bind(&files_, &Foundation::HostFileService::OpenFileWithRoot);
         files->CloseFile.bind(&files_, &Foundation::HostFileService::CloseFile);
         files->WriteFile.bind(&files_, &Foundation::HostFileService::WriteFile);
@@ -286,6 +287,7 @@ class DeviceWebHost : public ::testing::Test {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> fileSet_;  // the host's file service
     Foundation::CSignal0<> localFuncExit_;
 
   private:

@@ -312,4 +312,26 @@ TEST_F(CVideoFileTransManagerTest, ASecondStartStopsTheFirstBeforeOpeningItsSour
     EXPECT_EQ(PortState(1).exists, 0);
 }
 
+// Three conversions that each ran to 100 %, then one stop: each start let go of the finished one
+// before it, so every output file is whole while the component lives and no port stays held.
+TEST_F(CVideoFileTransManagerTest, ConversionsInARowReleaseEachFinishedOne) {
+    std::vector<std::string> destinations;
+    for (int i = 0; i < 3; ++i) {
+        ClearTexts();
+        const std::string source = WriteVideo("row-" + std::to_string(i) + ".dav", 10, 352, 288);
+        destinations.push_back((folder_ / ("row-" + std::to_string(i) + ".mp4")).string());
+        ASSERT_EQ(Start(Request(source, destinations.back(), "mp4", {704, 576}, false)), 0);
+        const std::vector<Status> statuses = WaitForTheEnd(destinations.back());
+        ASSERT_FALSE(statuses.empty());
+        ASSERT_EQ(statuses.back().process, 100);
+    }
+    EXPECT_TRUE(Call("StopConvertVideoFile", Json::Value()).asBool());
+    ReelcastSim::LibraryState library{};
+    Sim<ReelcastSim::GetLibraryStateFn>("REEL_Sim_GetLibraryState")(&library);
+    EXPECT_EQ(library.portsInUse, 0);
+    for (const std::string& destination : destinations) {
+        EXPECT_GE(FrameSizes(destination).size(), 9u) << destination;
+    }
+}
+
 }  // namespace

@@ -2,7 +2,11 @@
 // the packager and plays back; a device that drops in the middle ends the download as a failure.
 #include <gtest/gtest.h>
 
+#include "framework/tests/FillingFileService.h"
+
 #include <memory>
+
+#include "framework/tests/FillingFileService.h"
 
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/tests/DeviceDownloadHost.h"
@@ -47,6 +51,7 @@ class DeviceDownloadTest : public DownloadTesting::DeviceDownloadHost {
         return progress;
     }
 
+    HostTesting::FillingFileService disk_;  // bound only by the tests of a folder that fills
     std::unique_ptr<Avcore::CDownloadRemoteRecordCtrl> control_;
 };
 
@@ -125,6 +130,59 @@ TEST_F(DeviceDownloadTest, ADroppedDeviceFailsTheDownloadAndTheNextOneWorks) {
     EXPECT_EQ(ProgressUntilDone(next), 1000);
     EXPECT_EQ(FramesOf(folder_ / "after.dav").size(), 100u);
     EXPECT_EQ(Events("DownLoadError").size(), 1u);
+}
+
+// The folder fills after the start, or the finished file fails at its close: "DownLoadError" type -3,
+// a progress of -1 and no file, however far the device got.
+TEST_F(DeviceDownloadTest, AFolderThatFillsFailsTheDownloadAndLeavesNoFile) {
+    disk_.Bind(*Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, ""));
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+    };
+    const Case cases[] = {{"full after a few frames", 20000, false}, {"failed close", INT64_MAX, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = Events("DownLoadError").size();
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        const int id = ByFile(kShortRecord, "full");
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(ProgressUntilDone(id), -1);
+        Pump();
+        const auto errors = Events("DownLoadError");
+        ASSERT_EQ(errors.size(), before + 1);
+        EXPECT_EQ(errors.back()["type"], -3);
+        EXPECT_EQ(errors.back()["id"], id);
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "full.dav"));
+        EXPECT_EQ(registry_->GetDownoadProgress(id), -1);
+    }
+}
+
+// Two clips of different lengths to one name: the second is refused while the first is written
+// ("DownLoadError" type -2 shortly after), and the first file stays whole.
+TEST_F(DeviceDownloadTest, AClipToANameStillBeingWrittenIsRefused) {
+    storage_["VideoClips"] = (folder_ / "clips").string();
+    const auto clip = [&](const char* end) {
+        return control_->ClipRemoteVideoFiles(0, R"([{"Channel": 0}])", "2026-12-01 08:00:00", end, "same",
+                                              "dav");
+    };
+    const int first = clip("2026-12-01 08:00:02");
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(clip("2026-12-01 08:00:01"), 0);
+    ASSERT_NE(timers_.Of(30), 0u);
+    timers_.Fire(timers_.Of(30));
+    const auto errors = Events("DownLoadError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["type"], -2);
+    EXPECT_EQ(ProgressUntilDone(first), 1000);
+    EXPECT_EQ(FramesOf(folder_ / "clips" / "same.dav").size(), 100u);
+    const int again = clip("2026-12-01 08:00:01");
+    ASSERT_GT(again, 0) << "written and closed: the name is free again";
+    EXPECT_EQ(ProgressUntilDone(again), 1000);
+    EXPECT_EQ(FramesOf(folder_ / "clips" / "same.dav").size(), 50u);
 }
 
 }  // namespace

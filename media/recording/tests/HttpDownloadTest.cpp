@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/CSignal.h"
+#include "framework/tests/FillingFileService.h"
 #include "interfaces/IHttpClientFactorySet.h"
 #include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CHttpFileDownloader.h"
@@ -81,6 +82,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     const char* ProductModel() { return productModel_.c_str(); }
 
     DownloadTesting::FakeHttpClients clients_;
+    HostTesting::FillingFileService disk_;
     Foundation::CSignal1<unsigned int> disconnect_;
     std::string user_ = "admin";
     std::string customerInfo_;
@@ -180,6 +182,59 @@ TEST_F(HttpDownloadTest, MoreBodyThanAnnouncedFailsAndLeavesNoFile) {
     ExpectClosedOnce(client);
     EXPECT_TRUE(Call("StopDownloadEx", Params({{"requestID", id}})).asBool());
     EXPECT_EQ(client->closes, 1) << "never closed twice";
+}
+
+// A folder that fills while the body comes, or whose file fails at its close (the last buffered
+// bytes): the download fails as a broken transfer does, and no file is left that looks whole.
+TEST_F(HttpDownloadTest, ADownloadIntoAFolderThatFillsFailsAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+    };
+    const Case cases[] = {
+        {"refused block", 0, false}, {"short block", 6, false}, {"failed close", 1 << 20, true}};
+    disk_.Bind(*files_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        ClearTexts();
+        const unsigned int id = Remote("/mnt/sd/f.dav", "f");
+        ASSERT_GT(id, 0u);
+        FakeHttpClient* client = clients_.Last();
+        const int first = client->Deliver(Head(10) + "0123");
+        if (first > 0) {
+            client->Deliver("456789");
+        }
+        client->Report(c.failClose ? 100 : -1, c.failClose ? 0 : 13);
+        Pump();
+        EXPECT_EQ(Progress(id), -1);
+        EXPECT_EQ(Sent("DownLoadError").size(), 1u);
+        EXPECT_FALSE(fs::exists(folder_ / "f.dav"));
+        ExpectClosedOnce(client);
+    }
+}
+
+// The multi-format packager's refused block (the play library keeps answering failure).
+TEST_F(HttpDownloadTest, ABlockThePackagerRefusesFailsTheDownload) {
+    storage_["PlaybackRecord"] = folder_.string();
+    auto inject = Sim<ReelcastSim::InjectFailureFn>("REEL_Sim_InjectFailure");
+    ASSERT_NE(inject, nullptr);
+    const unsigned int id = cgi_->DownloadOneVideoFileByCGI(kDevice, "/mnt/sd/f.dav", "m", "mp4");
+    ASSERT_GT(id, 0u);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        inject("REEL_InputData", ReelcastApi::kErrorInjected);
+    }
+    const std::vector<uint8_t> frame = RecordingTesting::StreamFrame(1);
+    const std::string body(frame.begin(), frame.end());
+    EXPECT_EQ(clients_.Last()->Deliver(Head(static_cast<int>(body.size())) + body), -1);
+    clients_.Last()->Report(-1, 13);
+    Pump();
+    EXPECT_EQ(Progress(id), -1);
+    EXPECT_EQ(Sent("DownLoadError").size(), 1u);
+    EXPECT_FALSE(fs::exists(folder_ / "m.mp4"));
 }
 
 TEST_F(HttpDownloadTest, AReplyWithoutALengthFails) {
@@ -357,6 +412,46 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     EXPECT_EQ(Progress(longer), -1);
     ExpectClosedOnce(client);
     ExpectClosedOnce(second);
+}
+
+// A full folder under a link download: a piece written short, or a close that loses the last
+// bytes, ends the request with "downloadLink" false, no file and a progress of -1.
+TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
+    struct Case {
+        const char* name;
+        int64_t room;
+        bool failClose;
+        bool progressFirst;  // the page asks for the progress before the client reports
+    };
+    const Case cases[] = {{"short piece", 2, false, false},
+                          {"failed close", 1 << 20, true, false},
+                          {"failed close seen by the progress", 1 << 20, true, true}};
+    disk_.Bind(*files_);
+    const std::string target = (folder_ / "l.bin").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        disk_.Empty();
+        disk_.roomBytes = c.room;
+        disk_.failClose = c.failClose;
+        ClearTexts();
+        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", target.c_str());
+        ASSERT_GT(id, 0u);
+        FakeHttpClient* client = clients_.Last();
+        const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");
+        EXPECT_EQ(answer, c.room < 3 ? -1 : 0);
+        if (c.progressFirst) {
+            EXPECT_EQ(Progress(id), -1);
+        } else {
+            client->Report(answer < 0 ? -1 : 100, answer < 0 ? 13 : 0);
+            Pump();
+            EXPECT_EQ(Progress(id), -1);
+        }
+        const auto results = Sent("downloadLink");
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0]["success"], false);
+        EXPECT_FALSE(fs::exists(target));
+        ExpectClosedOnce(client);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // ownership and the file that plays back through the play library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "media/players/CRealtimeStreamPlayerMgr.h"
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/tests/RecordingHost.h"
+#include "media/recording/tests/TimersFake.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace {
@@ -106,25 +109,26 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
         RecordingHost::TearDown();
     }
 
-    // A live player in the selected window with pictures decoded.
-    int ConnectLive() {
+    // A live player of `stream` of `channel` in window `node` (the selected one by default) with
+    // pictures decoded.
+    int ConnectLive(int node = 0, int stream = 0, int channel = 0) {
         Json::Value params;
         params["deviceID"] = 1;
-        params["nodeIndex"] = 0;
+        params["nodeIndex"] = node;
         params["viewIndex"] = 0;
-        params["channel"] = 0;
-        params["stream"] = 0;
+        params["channel"] = channel;
+        params["stream"] = stream;
         params["protocol"] = 0;
         const int playerId = Call("ConnectRealVideo", params).asInt();
         EXPECT_GT(playerId, 0);
-        handle_ = fakes_.nextHandle;
-        EXPECT_TRUE(FeedLive(3));
+        handles_[node] = fakes_.nextHandle;
+        EXPECT_TRUE(FeedLive(3, node));
         return playerId;
     }
-    // Frames from the device until the live port decoded `count` more.
-    bool FeedLive(uint64_t count) {
+    // Frames from the device until the live port of window `node` decoded `count` more.
+    bool FeedLive(uint64_t count, int node = 0) {
         const int port =
-            playerSet_->GetPlayPort(playerSet_->GetActivePlayer(PlayersTesting::FakeWindowId(0, 0)));
+            playerSet_->GetPlayPort(playerSet_->GetActivePlayer(PlayersTesting::FakeWindowId(node, 0)));
         const uint64_t target = PortState(port).framesDecoded + count;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
@@ -136,7 +140,7 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
             Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler data;
             {
                 std::lock_guard<std::mutex> lock(fakes_.mutex);
-                data = fakes_.streams[handle_];
+                data = fakes_.streams[handles_[node]];
             }
             std::thread([&] {
                 data(1, 0, const_cast<unsigned char*>(frame.data()), static_cast<int>(frame.size()));
@@ -165,7 +169,7 @@ class LocalRecordingTest : public RecordingTesting::RecordingHost {
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Avcore::CRecordVideoCtrl* recorder_ = nullptr;
     FakeToolbar toolbar_;
-    int handle_ = 0;
+    std::map<int, int> handles_;  // the live stream of each window
     uint32_t sequence_ = 0;
 };
 
@@ -210,6 +214,7 @@ TEST_P(LocalRecordingNameTest, TheFileNameFollowsTheProductAndTheInitialisation)
     }
     ConnectLive();
     ASSERT_EQ(Control(c.format, true), Json::Value(true));
+    ASSERT_TRUE(FeedLive(2));  // a recording that holds nothing leaves no file
     Control(c.format, false);
     const std::vector<fs::path> files = Files(folder_ / "live");
     ASSERT_EQ(files.size(), 1u);
@@ -251,6 +256,7 @@ TEST_F(LocalRecordingTest, OpenVideoRecordingTakesTheLiveRecordFolderForAnEmptyP
     empty["path"] = "";
     EXPECT_EQ(Call("OpenVideoRecording", empty), Json::Value(true));
     EXPECT_TRUE(recorder_->IsRecording(player));
+    ASSERT_TRUE(FeedLive(2));
     EXPECT_EQ(Call("CloseVideoRecording", Json::Value(Json::objectValue)), Json::Value(true));
     ASSERT_EQ(Files(folder_ / "live").size(), 1u);
     EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".avi");
@@ -263,6 +269,7 @@ TEST_F(LocalRecordingTest, APagePathWithBackslashesIsAFolderOfThisMachine) {
     params["format"] = 0;
     params["enable"] = true;
     EXPECT_EQ(Call("ControlRecordingVideo", params), Json::Value(true));
+    ASSERT_TRUE(FeedLive(2));
     recorder_->StopRecording(player);
     EXPECT_EQ(Files(folder_ / "clips" / "day").size(), 1u);
 }
@@ -389,9 +396,167 @@ TEST_F(LocalRecordingTest, TheSetSlotRecordsTheWindowGivenByNodeAndView) {
     customer_->SetStoragePath("VideoClips", (folder_ / "clips").c_str());
     EXPECT_TRUE(avOperations_->ControlLiveRecord(0, 0, "VideoClips", 1, true));
     EXPECT_TRUE(recorder_->IsRecording(player));
+    ASSERT_TRUE(FeedLive(2));
     EXPECT_TRUE(avOperations_->ControlLiveRecord(0, 0, "VideoClips", 1, false));
     EXPECT_FALSE(recorder_->IsRecording(player));
     EXPECT_EQ(Files(folder_ / "clips").size(), 1u);
+}
+
+// Names carry the channel and the picture's second: a restart within that second, and two windows
+// on one channel, make one name twice. The later recording takes the next free name, so every
+// recording keeps a file of its own that plays back.
+TEST_F(LocalRecordingTest, OneNameMadeTwiceGivesTwoFiles) {
+    const int player = ConnectLive();
+    const fs::path restarted = folder_ / "restarted";
+    ASSERT_EQ(recorder_->StartRecording(0, player, restarted.c_str()), 0);
+    ASSERT_TRUE(FeedLive(3));
+    ASSERT_EQ(recorder_->StartRecording(0, player, restarted.c_str()), 0);
+    ASSERT_TRUE(FeedLive(3));
+    recorder_->StopRecording(player);
+
+    const int other = ConnectLive(1, 1);  // one channel shows once per stream
+    ASSERT_NE(other, player);
+    const fs::path shared = folder_ / "shared";
+    ASSERT_EQ(recorder_->StartRecording(0, player, shared.c_str()), 0);
+    ASSERT_EQ(recorder_->StartRecording(0, other, shared.c_str()), 0);
+    ASSERT_TRUE(FeedLive(3, 0));
+    ASSERT_TRUE(FeedLive(3, 1));
+    recorder_->StopRecording(player);
+    recorder_->StopRecording(other);
+
+    for (const fs::path& folder : {restarted, shared}) {
+        SCOPED_TRACE(folder.filename().string());
+        std::vector<fs::path> files = Files(folder);
+        std::sort(files.begin(), files.end());
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(files[1].stem().string(), files[0].stem().string() + "_1");
+        for (const fs::path& file : files) {
+            EXPECT_GT(PlayBackFrames(file), 0) << file;
+        }
+    }
+}
+
+// The free space of the folder, as the control's probe sees it: plenty until the test takes it.
+struct FreeSpace {
+    std::atomic<uint64_t> bytes{uint64_t{1} << 40};
+    Avcore::CRecordVideoCtrl::FreeSpaceProbe Probe() {
+        return [this](const std::string&) { return bytes.load(); };
+    }
+};
+
+class LocalRecordingDiskTest : public LocalRecordingTest {
+  protected:
+    void SetUp() override {
+        LocalRecordingTest::SetUp();
+        auto timers = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+        timers->AddTimer.bind(&timers_, &DownloadTesting::TimersFake::AddTimer);
+        timers->KillTimer.bind(&timers_, &DownloadTesting::TimersFake::KillTimer);
+        recorder_->SetFreeSpaceProbe(space_.Probe());
+    }
+    void TearDown() override {
+        // The recorder outlives this fixture's timers: its last kill goes to the host's fake.
+        auto timers = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+        timers->AddTimer.bind(&fakes_, &PlayersTesting::LiveFakes::AddTimer);
+        timers->KillTimer.bind(&fakes_, &PlayersTesting::LiveFakes::KillTimer);
+        LocalRecordingTest::TearDown();
+    }
+    uint64_t Watch() { return timers_.Of(Avcore::CRecordVideoCtrl::kDiskWatchMs); }
+
+  public:
+    int VisibleCount() { return visible_; }
+
+  protected:
+    FreeSpace space_;
+    DownloadTesting::TimersFake timers_;
+    int visible_ = 4;
+};
+
+// Too little free space: no start, no file, for the page's methods and the set slot alike.
+TEST_F(LocalRecordingDiskTest, AFullFolderStartsNoRecording) {
+    const int player = ConnectLive();
+    space_.bytes = Avcore::CRecordVideoCtrl::kMinFreeBytes - 1;
+    EXPECT_EQ(recorder_->StartRecording(0, player, ""), -1);
+    EXPECT_FALSE(Control(0, true).asBool());
+    EXPECT_FALSE(avOperations_->ControlLiveRecord(0, 0, "LiveRecord", 0, true));
+    EXPECT_FALSE(recorder_->IsRecording(player));
+    EXPECT_TRUE(Files(folder_ / "live").empty());
+    EXPECT_EQ(Watch(), 0u);
+}
+
+// The disk fills while the window records: the recording stops as a closed player's does (button
+// back to 2, "RecordVideoEvent" BtStatus 2), "RecordDiskFull" names the folder once, and the file
+// keeps the frames it got.
+TEST_F(LocalRecordingDiskTest, ARecordingWhoseDiskFillsStopsAndKeepsItsFrames) {
+    const int player = ConnectLive();
+    creatingButton_.Emit(0, 0);
+    FakeButton* button = toolbar_.Named("LocalRecord");
+    ASSERT_NE(button, nullptr);
+    button->Click();
+    ASSERT_EQ(button->GetState(), 3);
+    ASSERT_TRUE(FeedLive(5));
+    ASSERT_NE(Watch(), 0u);
+    EXPECT_EQ(timers_.Fire(Watch()), 1) << "room enough: the watch goes on";
+    EXPECT_TRUE(recorder_->IsRecording(player));
+
+    space_.bytes = 1024;
+    EXPECT_EQ(timers_.Fire(Watch()), -1) << "nothing left to watch";
+    EXPECT_FALSE(recorder_->IsRecording(player));
+    EXPECT_EQ(button->GetState(), 2);
+    const auto events = Events("RecordVideoEvent");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["params"]["BtStatus"], 2);
+    EXPECT_EQ(events.back()["params"]["Index"], 0);
+    const auto full = Events("RecordDiskFull");
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0]["params"]["path"].asString(), (folder_ / "live").string());
+    const std::vector<fs::path> files = Files(folder_ / "live");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_GT(PlayBackFrames(files[0]), 0);
+}
+
+// A recording that got no frame (the disk took none) leaves no empty file behind.
+TEST_F(LocalRecordingDiskTest, ARecordingThatHoldsNothingLeavesNoFile) {
+    const int player = ConnectLive();
+    ASSERT_EQ(recorder_->StartRecording(0, player, ""), 0);
+    ASSERT_EQ(Files(folder_ / "live").size(), 1u);
+    ASSERT_EQ(fs::file_size(Files(folder_ / "live")[0]), 0u) << "no frame fed since the start";
+    recorder_->StopRecording(player);
+    EXPECT_TRUE(Files(folder_ / "live").empty());
+}
+
+// Four windows record; the layout then shows one. Off stops all four, whose files stop growing.
+TEST_F(LocalRecordingDiskTest, RecordingOfAllVideoOffStopsWindowsNoLongerShown) {
+    std::vector<int> players;
+    for (int node = 0; node < 4; ++node) {
+        players.push_back(ConnectLive(node, 0, node));
+    }
+    display_->GetVisibleCount.bind(this, &LocalRecordingDiskTest::VisibleCount);
+    display_->IsDisplayReady.bind(+[]() { return 1; });
+    Json::Value params;
+    params["enable"] = true;
+    params["format"] = 0;
+    params["path"] = "";
+    EXPECT_TRUE(Call("ControlRecordingOfAllVideo", params).asBool());
+    for (int node = 0; node < 4; ++node) {
+        EXPECT_TRUE(recorder_->IsRecording(players[node])) << node;
+        ASSERT_TRUE(FeedLive(2, node));
+    }
+    visible_ = 1;
+    params["enable"] = false;
+    EXPECT_TRUE(Call("ControlRecordingOfAllVideo", params).asBool());
+    const std::vector<fs::path> files = Files(folder_ / "live");
+    ASSERT_EQ(files.size(), 4u);
+    std::map<fs::path, uintmax_t> sizes;
+    for (const fs::path& file : files) {
+        sizes[file] = fs::file_size(file);
+    }
+    for (int node = 0; node < 4; ++node) {
+        EXPECT_FALSE(recorder_->IsRecording(players[node])) << node;
+        ASSERT_TRUE(FeedLive(2, node));
+    }
+    for (const fs::path& file : files) {
+        EXPECT_EQ(fs::file_size(file), sizes[file]) << file << " grew after the stop";
+    }
 }
 
 }  // namespace

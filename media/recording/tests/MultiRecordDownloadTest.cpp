@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "framework/tests/FillingFileService.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/tests/DeviceDownloadHost.h"
@@ -62,6 +63,7 @@ class MultiRecordDownloadTest : public DownloadTesting::DeviceDownloadHost {
         return false;
     }
 
+    HostTesting::FillingFileService disk_;  // bound only by the tests of a folder that fills
     std::unique_ptr<Avcore::CDownloadMultiRecordCtrl> control_;
 };
 
@@ -224,6 +226,20 @@ TEST_F(MultiRecordDownloadTest, AFailedTransferIsReportedAsAFailure) {
     EXPECT_EQ(Outcomes()[0]["process"], 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
     DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
+}
+
+// The folder fills while the first of two records comes: each record ends with a failure code, not
+// 1, and neither leaves a file.
+TEST_F(MultiRecordDownloadTest, AFolderThatFillsFailsEveryRecordItCannotHold) {
+    disk_.roomBytes = 20000;
+    disk_.Bind(*Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, ""));
+    ASSERT_GT(Download("[" + Element(0) + "," + Element(10) + "]"), 0);
+    ASSERT_TRUE(TickUntil([&] { return Outcomes().size() == 2; }));
+    for (const Json::Value& outcome : Outcomes()) {
+        EXPECT_EQ(outcome["code"], -3);
+    }
+    EXPECT_GT(Events("DownLoadError").size(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
 }  // namespace

@@ -359,4 +359,53 @@ TEST(CRingQueueTest, GrowingAWrappedRingKeepsTheOrder) {
     EXPECT_FALSE(ring.Pop());
 }
 
+// Names carry the frame's second: two series back to back meet in one second, and a name provider
+// that answers one name for every picture makes all of them meet. No picture replaces another.
+TEST_F(SnapshotTest, SeriesThatMeetInOneNameKeepEveryPicture) {
+    StopFeeding();
+    StartFeeding(40);  // the stream's clock runs at about twice the real one
+    for (int series = 0; series < 2; ++series) {
+        ASSERT_EQ(Call("CrabTriplePicture", Params(1, "", false)), Json::Value(true));
+        WaitIdle();
+    }
+    const auto expectSixPictures = [&](const fs::path& folder) {
+        const std::vector<fs::path> files = Files(folder);
+        ASSERT_EQ(files.size(), 6u);
+        for (const fs::path& file : files) {
+            ExpectDevicePicture(file);
+        }
+    };
+    expectSixPictures(folder_ / "snaps");
+
+    struct OneName {
+        std::string MakeFileName(int, int, const FileNameTime*, const char*) { return "same.jpg"; }
+    } oneName;
+    customer_->MakeFileName.bind(&oneName, &OneName::MakeFileName);
+    const fs::path folder = folder_ / "one-name";
+    for (int series = 0; series < 2; ++series) {
+        ASSERT_TRUE(snapshots_->crabPicture2(kPlayer, 3, 1, folder.c_str(), false));
+        WaitIdle();
+    }
+    expectSixPictures(folder);
+    EXPECT_TRUE(fs::exists(folder / "same_5.jpg"));
+    std::set<std::string> announced;
+    for (const Picture& picture : Pictures()) {
+        announced.insert(picture.path);
+    }
+    EXPECT_EQ(announced.size(), 12u) << "each picture announced under the name it was written to";
+}
+
+// A picture the disk does not take ("CrabOnePicture" into a full folder) leaves no file; the page
+// still hears "CrabPicture" for the frames taken, as before.
+TEST_F(SnapshotTest, ASnapshotThatCannotBeWrittenLeavesNoFile) {
+    const fs::path folder = folder_ / "full";
+    Sim<ReelcastSim::InjectFailureFn>("REEL_Sim_InjectFailure")("REEL_ConvertToJpegFile",
+                                                                ReelcastApi::kErrorFile);
+    EXPECT_EQ(Call("CrabOnePicture", Params(1, folder.string(), false)), Json::Value(true));
+    WaitIdle();
+    EXPECT_TRUE(Files(folder).empty());
+    EXPECT_TRUE(Pictures().empty());
+    EXPECT_EQ(Events("CrabPicture").size(), 1u);
+}
+
 }  // namespace
