@@ -43,6 +43,20 @@ std::vector<std::string> PermittedBases() {
     return bases;
 }
 
+// weakly_canonical resolves the links of the part of a path that exists; a link left in its result
+// points nowhere yet, and a file made through it would land wherever it points.
+bool HoldsLink(const std::filesystem::path& path) {
+    std::filesystem::path prefix;
+    for (const std::filesystem::path& part : path) {
+        prefix /= part;
+        std::error_code error;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(prefix, error))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string CanonicalLocalPath(const std::string& path) {
@@ -52,7 +66,7 @@ std::string CanonicalLocalPath(const std::string& path) {
     std::error_code error;
     const std::filesystem::path canonical =
         std::filesystem::weakly_canonical(Foundation::HostFileService::NormalizePath(path.c_str()), error);
-    if (error) {
+    if (error || HoldsLink(canonical)) {
         return "";
     }
     std::string text = canonical.string();

@@ -14,7 +14,8 @@ inline constexpr const char* kPageFileFoldersSetting = "pageFileFolders";
 // The folder used when the settings list none: made inside the user's data folder for the purpose.
 inline constexpr const char* kDefaultPageFileFolder = "page-files";
 
-// The path from a page ("\" or "/") in its canonical form; "" when it is empty.
+// The path from a page ("\" or "/") in its canonical form; "" when it is empty or holds a link that
+// points nowhere yet.
 std::string CanonicalLocalPath(const std::string& path);
 
 // The folders of the "pageFileFolders" setting (absolute ones only); without the setting the default

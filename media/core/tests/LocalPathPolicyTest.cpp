@@ -48,6 +48,7 @@ class LocalPathPolicyTest : public ::testing::Test {
 TEST_F(LocalPathPolicyTest, InsideTheListedFoldersOnly) {
     MediaTesting::ScopedPageFileFolders folders(At("settings.json"), {At("allowed"), "relative/folder"});
     fs::create_directory_symlink(At("allowed2"), At("allowed/out"));
+    fs::create_symlink(At("allowed2/made.txt"), At("allowed/dangling"));
     struct Case {
         std::string path;
         bool permitted;
@@ -60,6 +61,7 @@ TEST_F(LocalPathPolicyTest, InsideTheListedFoldersOnly) {
         {At("allowed2/x.txt"), false},  // a name that only begins like the folder's
         {At("allowed/../allowed2/x.txt"), false},
         {At("allowed/out/x.txt"), false},  // a link out of the folder
+        {At("allowed/dangling"), false},   // a link to a file not made yet
         {"relative/folder/x.txt", false},
         {"/etc/passwd", false},
         {"", false},
