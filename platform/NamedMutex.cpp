@@ -23,23 +23,6 @@ struct NamedMutex::Block {
 
 namespace {
 
-// The backing file's name keeps letters, digits, '.', '-' and '_' and escapes every other byte.
-std::string encodeName(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '.' || c == '-' || c == '_';
-        if (plain) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        char escaped[4];
-        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-        out += escaped;
-    }
-    return out;
-}
-
 bool isWritableFolder(const char* path) {
     struct stat info;
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) && ::access(path, W_OK) == 0;
@@ -112,6 +95,22 @@ timespec realtimeDeadline(std::uint32_t timeoutMs) {
 
 }  // namespace
 
+std::string NamedMutex::encodedName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           c == '.' || c == '-' || c == '_';
+        if (plain) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        char escaped[4];
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        out += escaped;
+    }
+    return out;
+}
+
 std::string NamedMutex::objectFolder() {
     const char* chosen = std::getenv("PP_NAMED_OBJECTS_DIR");
     if (chosen != nullptr && *chosen != '\0') {
@@ -157,7 +156,7 @@ std::unique_ptr<NamedMutex> NamedMutex::attach(const std::string& name, bool may
     if (name.empty()) {
         return nullptr;
     }
-    const std::string base = objectFolder() + "/pp-mutex-" + encodeName(name);
+    const std::string base = objectFolder() + "/pp-mutex-" + encodedName(name);
     const std::string objectPath = base + ".obj";
     const std::string guardPath = base + ".guard";
     GuardLock guard(guardPath);

@@ -31,6 +31,10 @@ class NamedMutex {
 
     // Folder of the backing files: $PP_NAMED_OBJECTS_DIR, else /dev/shm, else the temporary folder.
     static std::string objectFolder();
+    // A name as it goes into the names of the backing files (and of the shared-memory regions):
+    // letters, digits, '.', '-' and '_' kept, every other byte escaped as "%XX", so two names never
+    // meet in one file.
+    static std::string encodedName(const std::string& name);
 
   private:
     struct Block;

@@ -1,7 +1,7 @@
 // The device's own web interface on the example page, for the device of the latest login: the
 // custom and the time title it burns into its picture ("SetOSDTitle", "SetTimeTitle"), its clock set
 // to this computer's ("SetSystemTime"), and its configuration file saved into a local file or
-// restored from one ("ExportConfigFile", "ImportConfigFile"; the file must lie in a storage folder).
+// restored from one ("ExportConfigFile", "ImportConfigFile"; the file must lie in a page folder of the settings).
 // The outcome of a file transfer comes as "ConfigFileExported" or "ConfigFileImported".
 (function (global) {
   'use strict';

@@ -7,6 +7,7 @@
 #include "framework/CComMethod.h"
 #include "framework/JsonText.h"
 #include "media/analytics/CReportFactory.h"
+#include "media/core/LocalPathPolicy.h"
 #include "media/core/utils/FileUtf8.h"
 #include "media/core/utils/PathParts.h"
 
@@ -17,7 +18,7 @@ CReportMakerCtrl::CReportMakerCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CReportMakerCtrl;
-    // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType, nDirectionStat and nShapeType into the picture pchPicturePath (its folder made); false for bad data or path.
+    // Page method "MakeReport": draws the report of pchData (a JSON text of counts) by nTimeType, nDirectionStat and nShapeType into the picture or table pchPicturePath (its folder made) inside a folder a page may use; false for bad data, a path outside those folders or one that cannot be written.
     bindings_.RegisterMethod("MakeReport", 0,
                              Foundation::MakeComMethod(this, &C::MakeReport, "nTimeType", "nDirectionStat",
                                                        "nShapeType", "pchData", "pchPicturePath"));
@@ -49,7 +50,9 @@ std::string CReportMakerCtrl::ReportTypeOf(const char* data) {
 
 bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
                                   const char* pchPicturePath) {
-    if (pchPicturePath == nullptr || std::strlen(pchPicturePath) > kMaxPathLength) {
+    // Checked before any folder is made for it: a refused path leaves nothing behind.
+    if (pchPicturePath == nullptr || std::strlen(pchPicturePath) > kMaxPathLength ||
+        !IsPermittedLocalPath(pchPicturePath)) {
         return false;
     }
     // The folder of the path, made level by level when missing.

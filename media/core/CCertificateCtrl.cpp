@@ -5,6 +5,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "media/core/LocalPathPolicy.h"
 #include "media/core/utils/Base64.h"
 #include "media/core/utils/FileUtf8.h"
 
@@ -27,6 +28,17 @@ std::size_t ValidBase64Length(const char* text) {
     return n;
 }
 
+// The modes that write or append; a read mode would open the file and write nothing.
+bool IsWriteMode(const char* mode) {
+    static const char* const kWriteModes[] = {"w", "wb", "w+", "wb+", "w+b", "a", "ab", "a+", "ab+", "a+b"};
+    for (const char* known : kWriteModes) {
+        if (std::strcmp(mode, known) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CCertificateCtrl::CCertificateCtrl(const ComponentContext* context) {
@@ -35,14 +47,14 @@ CCertificateCtrl::CCertificateCtrl(const ComponentContext* context) {
     }
     bindings_.Connect("ImplComLoaded",
                       fastdelegate::FastDelegate0<>(this, &CCertificateCtrl::OnImplComLoaded));
-    // Page method "ReadBase64Data": the file path (a certificate) as Base64, when it is no longer than nmaxlen bytes (or the limit set before); "" otherwise.
+    // Page method "ReadBase64Data": the file path (a certificate) as Base64, when it lies inside a folder a page may use and is no longer than nmaxlen bytes (or the limit set before); "" otherwise.
     bindings_.RegisterMethod(
         "ReadBase64Data", 0,
         Foundation::MakeComMethod(this, &CCertificateCtrl::ReadBase64Data, "path", "nmaxlen"));
-    // Page method "ReadBase64DataEx": the whole file path as Base64; "" when it cannot be read.
+    // Page method "ReadBase64DataEx": the whole file path as Base64; "" when it lies outside the folders a page may use or cannot be read.
     bindings_.RegisterMethod("ReadBase64DataEx", 0,
                              Foundation::MakeComMethod(this, &CCertificateCtrl::ReadBase64DataEx, "path"));
-    // Page method "WriteBase64Data": decodes the Base64 text data into the file path (mode as for fopen, "wb" when empty); false for empty or too long values or a file that cannot be opened.
+    // Page method "WriteBase64Data": decodes the Base64 text data into the file path (a write or append mode as for fopen: w, wb, w+, wb+, w+b, a, ab, a+, ab+, a+b; "wb" when empty) inside a folder a page may use; true when every decoded byte was written, false (the file untouched) for empty, too long or undecodable data, another mode, a path outside those folders or a file that cannot be opened.
     bindings_.RegisterMethod(
         "WriteBase64Data", 0,
         Foundation::MakeComMethod(this, &CCertificateCtrl::WriteBase64Data, "path", "data", "mode"));
@@ -72,6 +84,9 @@ const char* CCertificateCtrl::ReadBase64DataEx(const char* path) {
 }
 
 const char* CCertificateCtrl::ReadLimited(const char* path, bool limited) {
+    if (!IsPermittedLocalPath(path)) {
+        return "";
+    }
     FILE* file = OpenFileUtf8("rb", path);
     if (file == nullptr) {
         return "";
@@ -99,18 +114,24 @@ bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const
         std::strlen(data) > kMaxData) {
         return false;
     }
+    const char* openMode = mode == nullptr || mode[0] == '\0' ? "wb" : mode;
+    if (!IsWriteMode(openMode) || !IsPermittedLocalPath(path)) {
+        return false;
+    }
     const std::size_t valid = ValidBase64Length(data);
     std::vector<unsigned char> bytes((valid + 3) / 4 * 3 + 1, 0);
     const int decoded = Base64Decode(data, bytes.data());
-    FILE* file = OpenFileUtf8(mode == nullptr || mode[0] == '\0' ? "wb" : mode, path);
+    // Nothing to write: opening with "w" would only empty the file.
+    if (decoded <= 0) {
+        return false;
+    }
+    FILE* file = OpenFileUtf8(openMode, path);
     if (file == nullptr) {
         return false;
     }
-    if (decoded > 0) {
-        WriteFileBytes(file, bytes.data(), decoded);
-    }
-    std::fclose(file);
-    return true;
+    const int written = WriteFileBytes(file, bytes.data(), decoded);
+    const bool closed = std::fclose(file) == 0;
+    return written == decoded && closed;
 }
 
 }  // namespace Avcore

@@ -12,6 +12,7 @@
 #include "framework/JsonText.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "media/core/FileNameMaker.h"
+#include "media/core/LocalPathPolicy.h"
 #include "media/core/TextHelpers.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "media/core/utils/FileUtf8.h"
@@ -118,7 +119,7 @@ void CCustomerInfor::RegisterMethods() {
     add("SetNetProtocolType", 4, MakeComMethod(this, &C::SetNetProtocolType, "protocol"));
     // Page method "SetProductField": the product field ("Camera", "ZORA", ...) that selects behaviour of plate files and tools; true.
     add("SetProductField", 0, MakeComMethod(this, &C::SetProductField, "field"));
-    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...) or its index; true when taken.
+    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...) or its index, where the system writes its pictures and records; true when taken. It does not widen the folders a page may read or write itself.
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePath, "pathKey", "path"));
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePathByIndex, "type", "path"));
     // Page method "GetStoragePath": the folder of a storage key or its index; "" when none was set.
@@ -138,11 +139,11 @@ void CCustomerInfor::RegisterMethods() {
     // Page method "SelectOneWritableFile": opens the save-file dialog offering suggestedName for accepts and extension; the choice comes as the dialog's events.
     add("SelectOneWritableFile", 0,
         MakeComMethod(this, &C::SelectOneWritableFile, "suggestedName", "accepts", "extension"));
-    // Page method "WriteFile": writes data into fileName (mode as for fopen: "w", "a", ...); the bytes written, 0 on failure.
+    // Page method "WriteFile": writes data into fileName (mode as for fopen: "w", "a", ...) inside a folder a page may use; the bytes written, 0 on failure or for a path outside those folders.
     add("WriteFile", 0, MakeComMethod(this, &C::WriteFile, "fileName", "data", "mode"));
-    // Page method "ReadFile": the text of fileName as UTF-8 (older code pages converted); "" when it cannot be read.
+    // Page method "ReadFile": the text of fileName as UTF-8 (older code pages converted); "" when it lies outside the folders a page may use or cannot be read.
     add("ReadFile", 0, MakeComMethod(this, &C::ReadFile, "fileName"));
-    // Page method "GetFileEncoding": "UTF-8" or "GB2312" for the text in fileName; "" when neither or unreadable.
+    // Page method "GetFileEncoding": "UTF-8" or "GB2312" for the text in fileName; "" when neither, unreadable or outside the folders a page may use.
     add("GetFileEncoding", 0, MakeComMethod(this, &C::GetFileEncoding, "fileName"));
     // Page method "SetAuthorityInfo": the access rights (a JSON list) of the last login, or of deviceID; false for text that is not JSON or when nobody is logged in.
     add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfo, "info"));
@@ -163,11 +164,11 @@ void CCustomerInfor::RegisterMethods() {
     add("OpenProcess", 0, MakeComMethod(this, &C::OpenProcess, "szProcessName", "szParam"));
     // Page method "SetRtspType": the RTSP type and salt of the device's streams; true.
     add("SetRtspType", 0, MakeComMethod(this, &C::SetRtspType, "rtspType", "salt"));
-    // Page method "RemoveFile": deletes fileName; true.
+    // Page method "RemoveFile": deletes fileName; true, also when there was nothing to delete; false for a path outside the folders a page may use (nothing is deleted).
     add("RemoveFile", 0, MakeComMethod(this, &C::RemoveFile, "fileName"));
     // Page method "OpenFolder": opens an existing folder in the desktop's file manager; false when it is not a folder.
     add("OpenFolder", 0, MakeComMethod(this, &C::OpenFolder, "directory"));
-    // Page method "WritePlateLibFile": writes a plate list into fileName (UTF-8 with a byte-order mark, or ANSI when encode is "ANSI"); the bytes written, 0 (-1 for cameras) on failure.
+    // Page method "WritePlateLibFile": writes a plate list into fileName (UTF-8 with a byte-order mark, or ANSI when encode is "ANSI"); the bytes written, 0 (-1 for cameras) on failure or for a path outside the folders a page may use.
     add("WritePlateLibFile", 0,
         MakeComMethod(this, &C::WritePlateLibFile, "fileName", "data", "mode", "encode"));
     // Page method "GetClientNetAdapterInfo": this computer's Ethernet address and MAC, as {"Adapter": {"IP", "MAC"}}.
@@ -550,7 +551,8 @@ std::string CCustomerInfor::MakeChannelFileName(int deviceID, int playerKey, con
 // Files through the host's file service.
 
 int CCustomerInfor::WriteFile(const char* fileName, const char* data, const char* mode) {
-    if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText)) {
+    if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText) ||
+        !IsPermittedLocalPath(fileName)) {
         return 0;
     }
     if (!fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
@@ -572,8 +574,8 @@ int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, co
         return 0;
     }
     const int noFile = productField_ == "Camera" || productField_ == "ZORA" ? -1 : 0;
-    if (!fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
-        fileSystem_->CloseFile.empty()) {
+    if (!IsPermittedLocalPath(fileName) || !fileSystem_ || fileSystem_->OpenFile.empty() ||
+        fileSystem_->WriteFile.empty() || fileSystem_->CloseFile.empty()) {
         return noFile;
     }
     FILE* file = fileSystem_->OpenFile("", "", fileName, mode);
@@ -598,8 +600,8 @@ int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, co
 }
 
 bool CCustomerInfor::ReadWholeFile(const char* fileName, std::string& content) {
-    if (!Within(fileName, kMaxFileName) || !fileSystem_ || fileSystem_->OpenFile.empty() ||
-        fileSystem_->CloseFile.empty()) {
+    if (!Within(fileName, kMaxFileName) || !IsPermittedLocalPath(fileName) || !fileSystem_ ||
+        fileSystem_->OpenFile.empty() || fileSystem_->CloseFile.empty()) {
         return false;
     }
     FILE* file = fileSystem_->OpenFile("", "", fileName, "rb");
@@ -647,10 +649,12 @@ const char* CCustomerInfor::GetFileEncoding(const char* fileName) {
     return fileEncodingText_.c_str();
 }
 
+// True whatever the deletion gave, as pages expect, except for a file outside the folders a page may use.
 bool CCustomerInfor::RemoveFile(const char* fileName) {
-    if (fileName != nullptr) {
-        DeleteFileUtf8(fileName);
+    if (fileName == nullptr || !IsPermittedLocalPath(fileName)) {
+        return false;
     }
+    DeleteFileUtf8(fileName);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "media/core/RectHelpers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Avcore {
@@ -11,6 +12,21 @@ constexpr float kGridScale = 8191.0f;
 
 float Truncated(float value) {
     return std::trunc(value);
+}
+
+// value as an int, truncated; beyond the int range it saturates (a plain conversion is undefined
+// there), and a NaN gives fallback.
+int SaturatedInt(float value, int fallback) {
+    if (std::isnan(value)) {
+        return fallback;
+    }
+    if (value >= 2147483648.0f) {
+        return INT_MAX;
+    }
+    if (value < -2147483648.0f) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
 }
 
 }  // namespace
@@ -186,10 +202,10 @@ bool ScaleSizeBetweenRects(int& width, int& height, const wpRect& fromRect, cons
     const float fromWidth = RectWidth(fromRect);
     const float fromHeight = RectHeight(fromRect);
     if (fromWidth != 0) {
-        width = static_cast<int>(static_cast<float>(width) * (RectWidth(toRect) / fromWidth));
+        width = SaturatedInt(static_cast<float>(width) * (RectWidth(toRect) / fromWidth), width);
     }
     if (fromHeight != 0) {
-        height = static_cast<int>(static_cast<float>(height) * (RectHeight(toRect) / fromHeight));
+        height = SaturatedInt(static_cast<float>(height) * (RectHeight(toRect) / fromHeight), height);
     }
     width = std::max(width, minWidth);
     height = std::max(height, minHeight);

@@ -2,7 +2,6 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "interfaces/ICustomerInfoSet.h"
 #include "media/core/LocalPathPolicy.h"
 #include "media/overlays/CPictureSourceFactory.h"
 
@@ -59,8 +58,7 @@ bool COSDPlusCtrl::SetOSDEnable(bool state) {
 }
 
 bool COSDPlusCtrl::PictureAddOSD(const char* picSrc, const char* osdInfo, const char* picDst) {
-    auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
-    if (picDst == nullptr || !IsPermittedLocalPath(customer.get(), picDst)) {
+    if (picDst == nullptr || !IsPermittedLocalPath(picDst)) {
         return false;
     }
     std::unique_ptr<IPictureSource> source(CPictureSourceFactory().Create("Picture", &context_, SelectedNode(), 0, 0));

@@ -27,7 +27,7 @@ class COSDPlusCtrl {
 
     // Page methods.
     bool SetOSDEnable(bool state);
-    // Writes only inside the storage folders (or to a path a file dialog gave), and answers whether
+    // Writes only inside the folders a page may use (or to a path a file dialog gave), and answers whether
     // the picture was written.
     bool PictureAddOSD(const char* picSrc, const char* osdInfo, const char* picDst);
 

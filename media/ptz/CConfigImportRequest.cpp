@@ -100,8 +100,8 @@ bool CConfigImportRequest::AcceptParameters(const char* sessionId, const char* f
         return false;
     }
     path = Foundation::HostFileService::NormalizePath(fileName);
-    if (!IsPermittedLocalPath(customer_.get(), path)) {
-        LogRefusal("a file outside the storage folders is refused");
+    if (!IsPermittedLocalPath(path)) {
+        LogRefusal("a file outside the folders a page may use is refused");
         return false;
     }
     return true;

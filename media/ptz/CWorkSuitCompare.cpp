@@ -53,7 +53,6 @@ void CWorkSuitCompare::OnImplComLoaded() {
     snapMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISnapManagerSet>(&context_, "");
     remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
-    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     RegisterMethods();
 }
 
@@ -95,7 +94,7 @@ bool CWorkSuitCompare::RegisterOneWorkSuit(const char* fileName) {
         return false;
     }
     const std::string path = Foundation::HostFileService::NormalizePath(fileName);
-    if (!IsPermittedLocalPath(customer_.get(), path)) {
+    if (!IsPermittedLocalPath(path)) {
         return false;
     }
     if (busy_.load()) {
@@ -112,7 +111,7 @@ bool CWorkSuitCompare::GetWorkSuitPicFileNum(const char* folder) {
         return false;
     }
     const std::string path = Foundation::HostFileService::NormalizePath(folder);
-    if (!IsPermittedLocalPath(customer_.get(), path)) {
+    if (!IsPermittedLocalPath(path)) {
         return false;
     }
     if (busy_.load()) {

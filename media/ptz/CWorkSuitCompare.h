@@ -19,7 +19,6 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ISnapManagerSet.h"
@@ -77,7 +76,6 @@ class CWorkSuitCompare {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapMgr_;
-    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     std::mutex mutex_;  // the token, the folder, the picture list and the config
     int token_ = 0;
     std::string folder_;

@@ -67,11 +67,10 @@ ClibrarySamplesMgr::~ClibrarySamplesMgr() {
 void ClibrarySamplesMgr::OnImplComLoaded() {
     remoteDevice_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
-    customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
 }
 
 bool ClibrarySamplesMgr::IsPermittedFolder(const std::string& folder) const {
-    return IsPermittedLocalPath(customer_.get(), folder);
+    return IsPermittedLocalPath(folder);
 }
 
 // Jobs and their threads.

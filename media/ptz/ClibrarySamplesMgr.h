@@ -14,7 +14,6 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
-#include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
@@ -71,7 +70,6 @@ class ClibrarySamplesMgr {
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
-    Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     std::string folder_;
     std::string statisticsServer_;
     std::string uploadFolder_;

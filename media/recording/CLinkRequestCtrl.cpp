@@ -2,6 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "media/core/LocalPathPolicy.h"
 #include "media/recording/Permille.h"
 
 namespace Avcore {
@@ -15,7 +16,7 @@ CLinkRequestCtrl::CLinkRequestCtrl(const ComponentContext* context) {
     stopCallback_.bind(this, &C::Stop);
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "DownloadByLink": downloads the address link into fileName; the request ID (progress in thousandths through "GetDownoadProgress"), or 0 when it cannot start.
+    // Page method "DownloadByLink": downloads the address link into fileName (inside a folder a page may use); the request ID (progress in thousandths through "GetDownoadProgress"), or 0 when it cannot start or the file lies outside those folders.
     bindings_.RegisterMethod("DownloadByLink", 0,
                              MakeComMethod(this, &C::DownloadByLink, "link", "fileName"));
     // Page method "StopDownloadByLink": stops the download requestID; true when it existed.
@@ -33,6 +34,9 @@ void CLinkRequestCtrl::OnImplComLoaded() {
 }
 
 unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const char* fileName) {
+    if (fileName == nullptr || !IsPermittedLocalPath(fileName)) {
+        return 0;
+    }
     auto request = std::make_unique<CLinkRequest>(&context_);
     // A request that does not run gets no ID: the page never waits for an event that cannot come.
     if (!request->Start(fileName, link)) {

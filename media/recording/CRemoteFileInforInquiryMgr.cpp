@@ -3,6 +3,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "interfaces/ICustomerInfoSet.h"
+#include "media/core/LocalPathPolicy.h"
 
 namespace Avcore {
 
@@ -41,9 +42,9 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
     // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true when copied.
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
-    // Page method "UploadFile": sends LocalPath to the last login's device as RemotePath/szRemoteFileName; true when sent.
+    // Page method "UploadFile": sends LocalPath (inside a folder a page may use) to the last login's device as RemotePath/szRemoteFileName; true when sent, false for a path outside those folders.
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
-    // Page method "SubcontractUploadFile": sends LocalPath to the device in pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure.
+    // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure or for a path outside those folders.
     add("SubcontractUploadFile",
         MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
     // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1 when copied, else 0.
@@ -148,6 +149,9 @@ bool CRemoteFileInforInquiryMgr::DownloadFile(const char* remotePath, const char
 
 bool CRemoteFileInforInquiryMgr::UploadFile(const char* localPath, const char* remotePath,
                                             const char* remoteFileName) {
+    if (localPath == nullptr || !IsPermittedLocalPath(localPath)) {
+        return false;
+    }
     const auto* files = Files();
     return files != nullptr && !files->UploadFile.empty() &&
            files->UploadFile(LastLogin(), localPath, remotePath, remoteFileName);
@@ -155,6 +159,9 @@ bool CRemoteFileInforInquiryMgr::UploadFile(const char* localPath, const char* r
 
 int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const char* localPath, const char* remotePath,
                                                       const char* remoteFileName, unsigned int size) {
+    if (localPath == nullptr || !IsPermittedLocalPath(localPath)) {
+        return 0;
+    }
     const auto* files = Files();
     if (files == nullptr || files->SubcontractUploadFile.empty()) {
         return 0;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/NamedMutex.h"
+
 namespace platform {
 
 namespace {
@@ -41,14 +43,23 @@ std::string namespaceTag() {
     return tag;
 }
 
+// shm_open names a file of its folder: the name after the '/' holds at most this many bytes.
+constexpr std::size_t kMaxObjectNameBytes = 255;
+
+// The object's name, or "" (errno ENAMETOOLONG) when it is longer than a file name may be.
+std::string objectNameWithinLimit(const std::string& name) {
+    std::string object = SharedMemory::objectName(name);
+    if (object.size() - 1 > kMaxObjectNameBytes) {
+        errno = ENAMETOOLONG;
+        return "";
+    }
+    return object;
+}
+
 }  // namespace
 
 std::string SharedMemory::objectName(const std::string& name) {
-    std::string object = "/pp-" + namespaceTag();
-    for (char c : name) {
-        object += c == '/' ? '_' : c;
-    }
-    return object;
+    return "/pp-" + namespaceTag() + NamedMutex::encodedName(name);
 }
 
 SharedMemory::SharedMemory(std::string name, std::string object, unsigned char* data, std::size_t size, bool owner)
@@ -70,7 +81,10 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
         errno = EINVAL;
         return nullptr;
     }
-    const std::string object = objectName(name);
+    const std::string object = objectNameWithinLimit(name);
+    if (object.empty()) {
+        return nullptr;
+    }
     int fd = ::shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd < 0 && errno == EEXIST) {
         if (alreadyExisted != nullptr) {
@@ -108,7 +122,10 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name) {
         errno = EINVAL;
         return nullptr;
     }
-    std::string object = objectName(name);
+    const std::string object = objectNameWithinLimit(name);
+    if (object.empty()) {
+        return nullptr;
+    }
     int fd = ::shm_open(object.c_str(), O_RDWR, 0600);
     if (fd < 0) {
         return nullptr;

@@ -28,7 +28,9 @@ class SharedMemory {
     const std::string& name() const { return name_; }
 
     // The object name used with shm_open for a region name: "/pp-", a tag of the named-object folder
-    // when PP_NAMED_OBJECTS_DIR chooses one, and the name with '/' replaced.
+    // when PP_NAMED_OBJECTS_DIR chooses one, and the name escaped as the named mutexes escape theirs
+    // (NamedMutex::encodedName), so two names never share a region. A region whose object name passes
+    // 255 bytes after the '/' is neither made nor opened.
     static std::string objectName(const std::string& name);
 
   private:

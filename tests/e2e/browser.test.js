@@ -11,7 +11,14 @@ async function main() {
   const out = h.requireInstall();
   const chromium = requireChromium();
 
-  await runPageChecks(out, chromium, { query: '&auto=1' }, async ({ page, url, service }) => {
+  // The sample library's pictures lie in a folder the launcher's settings let a page use.
+  const libraryFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-samples-'));
+  const run = {
+    query: '&auto=1',
+    service: { settings: { pageFileFolders: [libraryFolder] } },
+    cleanUp: () => fs.rmSync(libraryFolder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     return [
       ['before it connects, the page offers no call', async () => {
         await page.goto(url.replace('&auto=1', ''));
@@ -149,8 +156,7 @@ async function main() {
       }],
       ['the page uploads a folder of pictures to the device\'s sample library and shows each picture', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
-        const storage = fs.mkdtempSync(path.join(require('os').tmpdir(), 'page-samples-'));
-        const folder = path.join(storage, 'samples');
+        const folder = path.join(libraryFolder, 'samples');
         fs.mkdirSync(folder);
         for (const name of ['a.jpg', 'b.jpg', 'c.jpg']) { fs.writeFileSync(path.join(folder, name), Buffer.alloc(2048, 7)); }
         try {
@@ -160,7 +166,7 @@ async function main() {
           await page.waitForFunction(() => document.getElementById('libState').textContent === 'uploaded 3/3', null, { timeout: 10000 })
             .catch(async () => { throw new Error('the page shows "' + (await page.textContent('#libState')) + '": ' + (await page.textContent('#log'))); });
         } finally {
-          fs.rmSync(storage, { recursive: true, force: true });
+          fs.rmSync(folder, { recursive: true, force: true });
         }
       }],
       ['a refused login is shown as a failure with the component\'s error text', async () => {

@@ -11,7 +11,11 @@ const h = require('./lib/harness');
 let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
+// The scratch folder of the file reads, one the page may read from.
+const SCRATCH = fs.mkdtempSync(path.join(os.tmpdir(), 'conformance-'));
+
 const SETTINGS = {
+  pageFileFolders: [SCRATCH],
   requestHeadTimeoutMs: 1000,
   httpIdleTimeoutSeconds: 1,
   sessionQueueLimitBytes: 65536,
@@ -281,7 +285,7 @@ function rows(port) {
       // more than the kernel's socket buffers hold even once they have grown, so the session's own
       // queue fills whatever size they have (replies go into the socket as soon as they are made).
       const count = 2000;
-      const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'conformance-')), 'reply.bin');
+      const file = path.join(SCRATCH, 'reply.bin');
       fs.writeFileSync(file, Buffer.alloc(12 * 1024, 0x5a));
       const requests = [h.clientFrame(0x1, h.encode(JSON.stringify({ method: 'CreatePluginWindow', params: { browser: 'chrome' }, id: 1 })))];
       for (let id = 2; id <= count; ++id) {
@@ -327,6 +331,7 @@ async function main() {
     ok = await h.runChecks(checks);
   } finally {
     await service.stop();
+    fs.rmSync(SCRATCH, { recursive: true, force: true });
   }
   process.exit(ok ? 0 : 1);
 }

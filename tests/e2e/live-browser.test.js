@@ -15,7 +15,13 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const chromium = requireChromium(['jpeg-js']);
 
-  await runPageChecks(out, chromium, {}, async ({ page, url, service }) => {
+  // The caption's copy goes into a folder the launcher's settings let a page use.
+  const osdFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'osd-page-'));
+  const run = {
+    service: { settings: { pageFileFolders: [osdFolder] } },
+    cleanUp: () => fs.rmSync(osdFolder, { recursive: true, force: true }),
+  };
+  await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => page.textContent('#log');
     const cellState = (node, state) => '.window-cell[data-node="' + node + '"][data-state="' + state + '"]';
     // The overlay row's buttons, pressed through the page itself: a scroll to the row would move the
@@ -88,9 +94,8 @@ async function main() {
           await page.evaluate((name) => document.querySelectorAll('.reply-mark[data-method="' + name + '"]').forEach((e) => e.remove()), method);
         }
       }],
-      ['the on-screen text switch, and a caption written onto a copy of a picture in a storage folder', async () => {
-        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'osd-page-'));
-        const target = path.join(folder, 'captioned.png');
+      ['the on-screen text switch, and a caption written onto a copy of a picture in a page folder', async () => {
+        const target = path.join(osdFolder, 'captioned.png');
         const answered = async (method, act) => {
           await page.evaluate(act[0], act[1]);
           await page.waitForSelector('.reply-mark[data-method="' + method + '"][data-result="true"]', { state: 'attached', timeout: 5000 })
@@ -114,7 +119,7 @@ async function main() {
           }
           await answered('SetOSDEnable', [toggle[0], false]);
         } finally {
-          fs.rmSync(folder, { recursive: true, force: true });
+          fs.rmSync(target, { force: true });
         }
       }],
       ['the window tools: a motion grid over the selected window, then a super region dragged on it', async () => {

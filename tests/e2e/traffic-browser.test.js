@@ -11,10 +11,10 @@ const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so', 'Sheetio.so']);
   const chromium = requireChromium([]);
-  // A folder the service serves pictures from by their absolute path.
+  // A folder the service serves pictures from by their absolute path, and one a page may write into.
   const folder = fs.mkdtempSync(path.join(process.env.TEST_TMPDIR || '/tmp', 'traffic-reports-'));
   const run = {
-    service: { settings: { pictureFolders: [folder] } },
+    service: { settings: { pictureFolders: [folder], pageFileFolders: [folder] } },
     cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
   };
   await runPageChecks(out, chromium, run, async ({ page, url }) => {

@@ -58,7 +58,9 @@ async function main() {
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify(devices));
   const logFile = path.join(folder, 'calls.log');
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile, WIRELINK_CALL_LOG: logFile } });
+  // The reports go into the test's folder, one the launcher's settings let a page use.
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile, WIRELINK_CALL_LOG: logFile },
+                                               settings: { pageFileFolders: [folder] } });
   const opened = [];
   let ok = false;
   try {

@@ -7,10 +7,13 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "media/analytics/CReportFactory.h"
+#include "media/core/tests/ScopedPageFileFolders.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -68,8 +71,14 @@ class ReportMakingTest : public OverlayHost {
         ctrl_ = std::make_unique<Avcore::CReportMakerCtrl>(&context_);
         StartUp();
         folder_ = OverlayTesting::MakeTempFolder("report-making");
+        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+            folder_ + ".settings.json", std::vector<std::string>{folder_});
     }
-    void TearDown() override { ctrl_.reset(); }
+    void TearDown() override {
+        ctrl_.reset();
+        pageFolders_.reset();
+        std::filesystem::remove(folder_ + ".settings.json");
+    }
 
     bool Make(const std::string& data, const std::string& path) {
         Json::Value params;
@@ -83,6 +92,7 @@ class ReportMakingTest : public OverlayHost {
 
     std::unique_ptr<Avcore::CReportMakerCtrl> ctrl_;
     std::string folder_;
+    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST_F(ReportMakingTest, PathsUpTo260CharactersPassAndLongerOnesMakeNothing) {
@@ -104,6 +114,20 @@ TEST_F(ReportMakingTest, PathsUpTo260CharactersPassAndLongerOnesMakeNothing) {
     seen().made.clear();
     EXPECT_FALSE(Make(R"({"reportType":"NumberStat"})", refused));
     EXPECT_FALSE(IsFolder(folder_ + "/long")) << "no folder is made for a refused path";
+    EXPECT_TRUE(seen().made.empty());
+}
+
+// A picture or table outside the folders a page may use is refused before its folders are made.
+TEST_F(ReportMakingTest, APathOutsideThePageFoldersMakesNothing) {
+    const std::string outside = folder_ + "-outside";
+    for (const std::string& path :
+         {outside + "/made/report.bmp", folder_ + "/../" + "made-outside/report.csv",
+          std::string("/etc/report.csv")}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(Make(R"({"reportType":"NumberStat"})", path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder_).parent_path() / "made-outside"));
     EXPECT_TRUE(seen().made.empty());
 }
 

@@ -7,12 +7,14 @@
 
 #include "media/core/CCustomerInfor.h"
 #include "media/core/tests/MediaHost.h"
+#include "media/core/tests/ScopedPageFileFolders.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
 
 namespace {
 
 using MediaTesting::MediaHost;
+using MediaTesting::ScopedPageFileFolders;
 
 class CustomerFactsTest : public MediaHost {
   protected:
@@ -20,6 +22,7 @@ class CustomerFactsTest : public MediaHost {
         MediaHost::SetUp();
         StartUp();
         platform::Shell::reset();
+        PermitTempDir();
     }
 
     static Json::Value Params(std::initializer_list<std::pair<const char*, Json::Value>> members) {
@@ -184,6 +187,59 @@ TEST_F(CustomerFactsTest, FilesThroughTheHostFileService) {
     EXPECT_TRUE(Result("RemoveFile", Params({{"fileName", text}})).asBool());
     struct stat info {};
     EXPECT_NE(::stat(text.c_str(), &info), 0);
+}
+
+// A file outside the folders a page may use is neither read, written nor removed, whichever way the
+// path leads there, and a storage folder the page sets does not widen them.
+TEST_F(CustomerFactsTest, FilesOutsideThePageFoldersAreRefused) {
+    const std::string inside = tempDir_ + "/inside";
+    const std::string outside = tempDir_ + "/outside";
+    ::mkdir(inside.c_str(), 0700);
+    ::mkdir(outside.c_str(), 0700);
+    ScopedPageFileFolders folders(tempDir_ + "/narrow.json", {inside});
+    const std::string target = outside + "/kept.txt";
+    std::ofstream(target) << "kept";
+    ASSERT_EQ(::symlink(outside.c_str(), (inside + "/link").c_str()), 0);
+    Result("SetStoragePath", Params({{"pathKey", "LiveSnapshot"}, {"path", outside}}));
+    Result("SetStoragePath", Params({{"pathKey", "pic"}, {"path", "/"}}));
+    struct Refusal {
+        const char* method;
+        Json::Value result;
+    };
+    const std::vector<Refusal> refusals = {{"WriteFile", 0},
+                                           {"WritePlateLibFile", 0},
+                                           {"ReadFile", ""},
+                                           {"GetFileEncoding", ""},
+                                           {"RemoveFile", false}};
+    for (const std::string& path : {target, inside + "/../outside/kept.txt", inside + "/link/kept.txt"}) {
+        for (const Refusal& refusal : refusals) {
+            SCOPED_TRACE(std::string(refusal.method) + " " + path);
+            Json::Value params = Params({{"fileName", path}});
+            const std::string method = refusal.method;
+            if (method == "WriteFile" || method == "WritePlateLibFile") {
+                params["data"] = "new";
+                params["mode"] = "wb";
+            }
+            if (method == "WritePlateLibFile") {
+                params["encode"] = "";
+            }
+            EXPECT_EQ(Result(refusal.method, params), refusal.result);
+            EXPECT_EQ(ReadAll(target), "kept");
+        }
+    }
+    EXPECT_EQ(Result("ReadFile", Params({{"fileName", "/etc/passwd"}})).asString(), "");
+    // A camera's plate list answers its own failure value.
+    Result("SetProductField", Params({{"field", "Camera"}}));
+    EXPECT_EQ(Result("WritePlateLibFile",
+                     Params({{"fileName", target}, {"data", "new"}, {"mode", "wb"}, {"encode", ""}}))
+                  .asInt(),
+              -1);
+    EXPECT_EQ(ReadAll(target), "kept");
+    // Inside, the same calls work.
+    const std::string own = inside + "/own.txt";
+    EXPECT_EQ(Result("WriteFile", Params({{"fileName", own}, {"data", "mine"}, {"mode", "wb"}})).asInt(), 4);
+    EXPECT_EQ(Result("ReadFile", Params({{"fileName", own}})).asString(), "mine");
+    EXPECT_TRUE(Result("RemoveFile", Params({{"fileName", own}})).asBool());
 }
 
 TEST_F(CustomerFactsTest, OnlyExistingPicturesAndFoldersAreOpened) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -37,6 +39,37 @@ TEST(RectHelpersTest, GridRectToPixels) {
     wpRect corner{0, 0, 8191, 1000};
     ASSERT_TRUE(Avcore::GridRectToPixels(corner, wpRect{0, 0, 8191, 8191}));
     EXPECT_FLOAT_EQ(corner.right, 8190);  // clamped to the last pixel
+}
+
+// A scaled size beyond the int range saturates (a plain conversion is undefined there), a NaN keeps
+// the size given, and the minimum applies last.
+TEST(RectHelpersTest, ScaledSizesSaturateBeforeTheMinimum) {
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        int size;
+        wpRect from;
+        wpRect to;
+        int minimum;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"doubled", 100, {0, 0, 200, 200}, {0, 0, 400, 400}, 0, 200},
+        {"tiny source to a huge target", 100, {0, 0, 0.001f, 0.001f}, {0, 0, 1e9f, 1e9f}, 0, INT_MAX},
+        {"negative beyond the range", -100, {0, 0, 0.001f, 0.001f}, {0, 0, 1e9f, 1e9f}, INT_MIN, INT_MIN},
+        {"then the minimum", -100, {0, 0, 0.001f, 0.001f}, {0, 0, 1e9f, 1e9f}, -5, -5},
+        {"not a number keeps the size", 100, {0, 0, 200, 200}, {0, 0, nan, nan}, 0, 100},
+        {"below the minimum", 1, {0, 0, 1000, 1000}, {0, 0, 1, 1}, 5, 5},
+        {"an empty source keeps the size", 7, {0, 0, 0, 0}, {0, 0, 100, 100}, 0, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int width = c.size;
+        int height = c.size;
+        ASSERT_TRUE(Avcore::ScaleSizeBetweenRects(width, height, c.from, c.to, c.minimum, c.minimum));
+        EXPECT_EQ(width, c.expected);
+        EXPECT_EQ(height, c.expected);
+    }
 }
 
 TEST(RectHelpersTest, ClampOutCodeAndMoves) {

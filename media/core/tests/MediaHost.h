@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteLogOnlineBackUpMgrSet.h"
 #include "media/core/tests/FakeDeviceClient.h"
+#include "media/core/tests/ScopedPageFileFolders.h"
 
 namespace MediaTesting {
 
@@ -80,6 +82,7 @@ class MediaHost : public ::testing::Test {
         registries_.FillContext(context_, &Modules());
         context_.SendPageText.bind(this, &MediaHost::OnPageText);
         context_.RegisterSignal.bind(this, &MediaHost::RecordSignal);
+        context_.RegisterInterface.bind(this, &MediaHost::RecordObject);
         for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
                                      std::pair{"ImplComLoaded", &implComLoaded_},
                                      std::pair{"PluginInitializedSignal", &pluginInitialized_},
@@ -95,6 +98,7 @@ class MediaHost : public ::testing::Test {
     }
 
     void TearDown() override {
+        pageFolders_.reset();
         registries_.ClearMethods();
         registries_.ClearInterfaces();
         std::system(("rm -rf '" + tempDir_ + "'").c_str());
@@ -149,6 +153,18 @@ class MediaHost : public ::testing::Test {
         return Call(method, params)["result"];
     }
 
+    // The test's folder becomes one a page may use, as the settings can make a folder.
+    void PermitTempDir() {
+        pageFolders_ = std::make_unique<ScopedPageFileFolders>(tempDir_ + "/settings.json",
+                                                               std::vector<std::string>{tempDir_});
+    }
+
+    // The component's registrations of its objects, by type name, in the order it made them.
+    bool RecordObject(const char* objectName, const char* typeName, Foundation::Any* object) {
+        registeredObjects_.push_back(typeName == nullptr ? "" : typeName);
+        return registries_.Interfaces().RegisterInterface(objectName, typeName, object);
+    }
+
     // The component's signal registrations, in the order its objects made them.
     bool RecordSignal(const char* name, Foundation::ISignal* signal) {
         registeredSignals_.push_back(name == nullptr ? "" : name);
@@ -185,6 +201,8 @@ class MediaHost : public ::testing::Test {
     HostTesting::PageTexts texts_;
     int nextId_ = 0;
     std::vector<std::string> registeredSignals_;
+    std::vector<std::string> registeredObjects_;
+    std::unique_ptr<ScopedPageFileFolders> pageFolders_;
 };
 
 }  // namespace MediaTesting

@@ -1,5 +1,7 @@
 // Base64 file access of the page, CxImage files through ICXImageSet and JPEG decoding through
 // IJpegDecSet and the Stillpress stand-in.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <random>
 #include <string>
@@ -17,6 +19,7 @@ class PictureServicesTest : public MediaHost {
     void SetUp() override {
         MediaHost::SetUp();
         StartUp();
+        PermitTempDir();
     }
 
     std::string WriteBytes(const std::string& name, const std::string& bytes) {
@@ -97,6 +100,51 @@ TEST_F(PictureServicesTest, AppendModeAndLineBreak) {
     EXPECT_EQ(ReadAll(path), "abcd");
     EXPECT_TRUE(Write(path, "ZWZn\naGlq", "wb").asBool());  // stops at the line break
     EXPECT_EQ(ReadAll(path), "efg");
+}
+
+// A write answers whether the bytes are in the file: a read mode and data with nothing to decode are
+// refused, and the file keeps what it held.
+TEST_F(PictureServicesTest, AWriteThatWouldWriteNothingIsRefused) {
+    const std::string path = WriteBytes("kept.bin", "kept");
+    for (const char* mode : {"r", "rb", "r+", "x"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_FALSE(Write(path, "bmV3", mode).asBool());
+        EXPECT_EQ(ReadAll(path), "kept");
+    }
+    EXPECT_FALSE(Write(path, "!!!!", "wb").asBool());
+    EXPECT_FALSE(Write(path, "!!!!", "").asBool());
+    EXPECT_EQ(ReadAll(path), "kept");
+    for (const char* mode : {"w", "wb", "w+", "wb+", "w+b"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(Write(path, "bmV3", mode).asBool());
+        EXPECT_EQ(ReadAll(path), "new");
+    }
+    for (const char* mode : {"a", "ab", "a+", "ab+", "a+b"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(Write(path, "IQ==", mode).asBool());
+    }
+    EXPECT_EQ(ReadAll(path), "new!!!!!");
+}
+
+// Only files inside the folders a page may use are read or written.
+TEST_F(PictureServicesTest, FilesOutsideThePageFoldersAreRefused) {
+    const std::string inside = tempDir_ + "/inside";
+    ASSERT_EQ(::mkdir(inside.c_str(), 0700), 0);
+    MediaTesting::ScopedPageFileFolders folders(tempDir_ + "/narrow.json", {inside});
+    const std::string outside = WriteBytes("outside.bin", "kept");
+    for (const std::string& path : {outside, inside + "/../outside.bin", std::string("/etc/passwd")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Read(path, 0).asString(), "");
+        Json::Value ex;
+        ex["path"] = path;
+        EXPECT_EQ(Result("ReadBase64DataEx", ex).asString(), "");
+        EXPECT_FALSE(Write(path, "bmV3", "ab").asBool());
+    }
+    EXPECT_EQ(ReadAll(outside), "kept");
+    EXPECT_FALSE(Write(inside + "/../made.bin", "bmV3", "wb").asBool());
+    EXPECT_FALSE(std::ifstream(tempDir_ + "/made.bin").good());
+    EXPECT_TRUE(Write(inside + "/made.bin", "bmV3", "wb").asBool());
+    EXPECT_EQ(Read(inside + "/made.bin", 0).asString(), "bmV3");
 }
 
 TEST_F(PictureServicesTest, PictureFilesThroughTheSet) {

@@ -1,7 +1,7 @@
 // On-screen texts of a window: stream text records and "DavuzAdezado" blocks taken from the
 // player's analysis data, laid out and drawn over every frame by the draw handler and onto the
 // pictures captured from the window ("CatchOnePicture"); the page's switch and the caption written
-// onto a copy of a picture inside the storage folders, through the window library's off-screen images.
+// onto a copy of a picture inside the folders a page may use, through the window library's off-screen images.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,9 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "media/core/tests/ScopedPageFileFolders.h"
 #include "media/overlays/COSDPlusCtrl.h"
 #include "media/overlays/tests/OverlayHost.h"
 #include "media/overlays/tests/TextRecorder.h"
@@ -178,7 +180,7 @@ TEST_F(OSDTextTest, PictureCaptionIsWrittenOnlyInsideTheStorageFolders) {
     EXPECT_TRUE(result.isBool() && !result.asBool());
 }
 
-// Pictures through the window library stand-in: a storage folder of the test's own and the
+// Pictures through the window library stand-in: a folder of the test's own that the page may use, and the
 // "CatchOnePicture" signal that the serial snapshot fires.
 class OSDPictureTest : public OverlayHost {
   protected:
@@ -190,8 +192,8 @@ class OSDPictureTest : public OverlayHost {
         }
         folder_ = OverlayTesting::MakeTempFolder("osd-picture");
         ASSERT_FALSE(folder_.empty());
-        customer_->GetStoragePathKey.bind(this, &OSDPictureTest::StorageKey);
-        customer_->GetStoragePath.bind(this, &OSDPictureTest::StoragePath);
+        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+            folder_ + ".settings.json", std::vector<std::string>{folder_});
         registries_.Signals().RegisterSignal("CatchOnePicture", &catchOnePicture_);
         fakes_.playChannels[7] = 2;
         ctrl_ = new Avcore::COSDPlusCtrl(&context_);
@@ -202,12 +204,12 @@ class OSDPictureTest : public OverlayHost {
         // The overlays let go of the signal before it goes.
         registries_.ClearMethods();
         registries_.ClearInterfaces();
+        pageFolders_.reset();
         if (!folder_.empty()) {
             std::filesystem::remove_all(folder_);
+            std::filesystem::remove(folder_ + ".settings.json");
         }
     }
-    const char* StorageKey(int index) { return index == 0 ? "LiveSnapshot" : ""; }
-    const char* StoragePath(const char*) { return folder_.c_str(); }
 
     std::string WritePicture(const std::string& name, int width, int height, bool jpeg) {
         const std::string path = folder_ + "/" + name;
@@ -274,6 +276,7 @@ class OSDPictureTest : public OverlayHost {
     Avcore::COSDPlusCtrl* ctrl_ = nullptr;
     Foundation::CSignal4<int, const char*, int, int> catchOnePicture_;
     std::string folder_;
+    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST_F(OSDPictureTest, CapturedPictureOfTheWindowGetsItsTextsAndKeepsItsPicture) {
@@ -310,7 +313,7 @@ TEST_F(OSDPictureTest, CapturedPictureOfTheWindowGetsItsTextsAndKeepsItsPicture)
     }
 }
 
-TEST_F(OSDPictureTest, CaptionIsWrittenOntoACopyInAStorageFolder) {
+TEST_F(OSDPictureTest, CaptionIsWrittenOntoACopyInAPageFolder) {
     const std::string source = WritePicture("source.png", 64, 36, false);
     const std::string copy = folder_ + "/captioned.png";
     Json::Value params;

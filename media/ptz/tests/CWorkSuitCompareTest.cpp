@@ -121,7 +121,7 @@ TEST_F(CWorkSuitCompareTest, WithoutTheSnapManagerEveryPictureFails) {
     }
 }
 
-TEST_F(CWorkSuitCompareTest, FoldersAndFilesOnlyFromTheStorageFoldersOrADialog) {
+TEST_F(CWorkSuitCompareTest, FoldersAndFilesOnlyFromThePageFoldersOrADialog) {
     const std::string outside = (fs::path(tempDir_) / "elsewhere").string();
     fs::create_directories(outside);
     std::ofstream(fs::path(outside) / "x.jpg") << "x";

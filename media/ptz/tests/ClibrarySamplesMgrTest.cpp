@@ -30,7 +30,7 @@ TEST_F(ClibrarySamplesMgrTest, UploadRequestsThatAreRefused) {
     EXPECT_FALSE(Upload(folder, 5, "not json"));
     EXPECT_FALSE(samples_->UploadLibrarySamples("lib", nullptr, 5, kConfig));
     EXPECT_FALSE(samples_->StatisticsSampleLibrarySpaceInfo(nullptr, folder.c_str()));
-    // Only the storage folders and what a file dialog returned may be read.
+    // Only the folders a page may use and what a file dialog returned may be read.
     const std::string outside = (fs::path(tempDir_) / "elsewhere").string();
     fs::create_directories(outside);
     EXPECT_FALSE(Upload(outside));

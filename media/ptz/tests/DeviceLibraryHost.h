@@ -1,6 +1,6 @@
 #pragma once
 // The device libraries' host: the device client (Devlink.so) with the simulated device 10.1.0.5
-// logged in, a storage folder of the customer facts, file dialogs reset, page events kept, and a
+// logged in, a folder the page may use, file dialogs reset, page events kept, and a
 // component thread that is the test's own (tasks from the workers wait until the test pumps them).
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 #include "framework/JsonText.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ISnapManagerSet.h"
+#include "media/core/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
 
 namespace LibraryTesting {
@@ -51,11 +52,10 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
         registries_.Signals().RegisterSignal("localFuncOPExitSignal", &localFuncOPExit_);
         context_.SendPageText.bind(this, &DeviceLibraryHost::OnPageText);
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
-        auto customer = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
-        customer->GetStoragePathKey.bind(this, &DeviceLibraryHost::StorageKey);
-        customer->GetStoragePath.bind(this, &DeviceLibraryHost::StoragePath);
         storage_ = (fs::path(tempDir_) / "storage").string();
         fs::create_directories(storage_);
+        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+            (fs::path(tempDir_) / "settings.json").string(), std::vector<std::string>{storage_});
         platform::FileDialogs::reset();
         snapSet_ = RegisterEmpty<Partsdeck::ISnapManagerSet>("");
         LoadObjects();
@@ -69,6 +69,7 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
         ReleaseObjects();
         Pump();
         platform::FileDialogs::reset();
+        pageFolders_.reset();
         DevlinkHost::TearDown();
     }
 
@@ -134,13 +135,10 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
     Foundation::CSignal0<> commonComExit_;
     Foundation::CSignal0<> localFuncOPExit_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
-    std::string storage_;
+    std::string storage_;  // a folder the page may use
+    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
 
   private:
-    const char* StorageKey(int index) { return index == 1 ? "LiveSnapshot" : ""; }
-    const char* StoragePath(const char* key) {
-        return key != nullptr && std::string(key) == "LiveSnapshot" ? storage_.c_str() : "";
-    }
     void OnPageText(const char* text) { texts_.Add(text); }
 
     // Every task waits for Pump, even one handed over on the test's thread.

@@ -2,7 +2,7 @@
 // A host for the device web requests: the framework's registries with the host signals, a component
 // thread that is the test's own (queued tasks wait until the test pumps them), page calls through
 // the dispatcher, page events kept, and the sets the requests use: a device manager with one device,
-// customer facts with a storage folder, the host's file service, a Digest set, a JSON-RPC slot and an
+// customer facts, a folder the page may use, the host's file service, a Digest set, a JSON-RPC slot and an
 // HTTP client factory that hands out either client doubles the test drives or real clients of the
 // web service (port 80 taken to the test server's port).
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
-#include "framework/tests/HostTestKit.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
@@ -26,6 +25,7 @@
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
 #include "framework/SharedPtr.h"
+#include "framework/tests/HostTestKit.h"
 #include "infra/net/CNetThread.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -33,6 +33,7 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/core/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
 #include "webservice/client/CHttpClient.h"
 #include "webservice/client/DigestAuth.h"
@@ -161,6 +162,8 @@ class DeviceWebHost : public ::testing::Test {
         fs::remove_all(folder_);
         storage_ = folder_ / "storage";
         fs::create_directories(storage_);
+        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{storage_.string()});
         platform::FileDialogs::reset();
 
         registries_.Dispatcher().SetSender(fastdelegate::MakeDelegate(this, &DeviceWebHost::OnPageText));
@@ -193,8 +196,6 @@ class DeviceWebHost : public ::testing::Test {
         files->GetFileSize.bind(&files_, &Foundation::HostFileService::GetFileSize);
         files->DeleteFile.bind(&files_, &Foundation::HostFileService::DeleteFile);
         customer_ = RegisterEmpty<Partsdeck::ICustomerInfoSet>();
-        customer_->GetStoragePathKey.bind(this, &DeviceWebHost::StorageKey);
-        customer_->GetStoragePath.bind(this, &DeviceWebHost::StoragePath);
         customer_->GetCustomerInfo.bind(this, &DeviceWebHost::CustomerText);
         customer_->IsSecureStream.bind(this, &DeviceWebHost::SecureStream);
         customer_->GetSecurePort.bind(this, &DeviceWebHost::SecurePort);
@@ -206,6 +207,7 @@ class DeviceWebHost : public ::testing::Test {
         registries_.ClearMethods();
         registries_.ClearInterfaces();
         platform::FileDialogs::reset();
+        pageFolders_.reset();
         std::error_code error;
         fs::remove_all(folder_, error);
     }
@@ -283,7 +285,8 @@ class DeviceWebHost : public ::testing::Test {
     bool transmitResult_ = true;
     std::string digestResponse_;
     fs::path folder_;
-    fs::path storage_;
+    fs::path storage_;  // a folder the page may use
+    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
@@ -329,11 +332,6 @@ class DeviceWebHost : public ::testing::Test {
         std::snprintf(reply, static_cast<size_t>(size), "%s", transmitReply_.c_str());
         return transmitResult_;
     }
-    const char* StorageKey(int index) { return index == 0 ? "ConfigFiles" : ""; }
-    const char* StoragePath(const char* key) {
-        storageText_ = storage_.string();
-        return key != nullptr && std::string(key) == "ConfigFiles" ? storageText_.c_str() : "";
-    }
     const char* CustomerText() { return customerText_.c_str(); }
     bool SecureStream() { return secureStream_; }
     int SecurePort() { return securePort_; }
@@ -349,7 +347,6 @@ class DeviceWebHost : public ::testing::Test {
     HostTesting::TaskQueue tasks_{HostTesting::TaskQueue::Mode::QueueAll};
     HostTesting::PageTexts texts_;
     int callId_ = 0;
-    std::string storageText_;
 };
 
 }  // namespace DeviceWebTesting

@@ -1,11 +1,15 @@
 // The page's record search: which set each method reaches under which protocol, the defaults of
 // empty slots, the cancelling at exit, and the files of the device logged in last.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "media/core/tests/ScopedPageFileFolders.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/tests/PlaybackHost.h"
 
@@ -68,8 +72,19 @@ class CRemoteFileInforInquiryMgrTest : public PlaybackTesting::PlaybackHost {
         files->SubcontractUploadFile.bind(&fake_, &SearchFake::SubcontractUploadFile);
         search_ = std::make_unique<Avcore::CRemoteFileInforInquiryMgr>(&context_);
         StartUp();
+        folder_ = std::filesystem::temp_directory_path() / ("inquiry-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
-    void TearDown() override { search_.reset(); }
+    void TearDown() override {
+        search_.reset();
+        pageFolders_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    // A file the page may send: inside the test's page folder.
+    std::string PageFile(const char* name) const { return (folder_ / name).string(); }
 
     Json::Value Start(unsigned int device) {
         Json::Value params;
@@ -107,6 +122,8 @@ class CRemoteFileInforInquiryMgrTest : public PlaybackTesting::PlaybackHost {
 
     SearchFake fake_;
     std::unique_ptr<Avcore::CRemoteFileInforInquiryMgr> search_;
+    std::filesystem::path folder_;
+    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST_F(CRemoteFileInforInquiryMgrTest, UnderTheDefaultProtocolEveryQueryAnswersItsDefault) {
@@ -170,18 +187,21 @@ TEST_F(CRemoteFileInforInquiryMgrTest, FilesGoToTheDeviceLoggedInLast) {
     EXPECT_TRUE(refused.isIntegral());
     EXPECT_EQ(refused, 0);
     Json::Value upload;
-    upload["LocalPath"] = "/tmp/c";
+    upload["LocalPath"] = PageFile("c");
     upload["RemotePath"] = "/dir";
     upload["RemoteFileName"] = "c.bin";
     upload["size"] = 70000;
     EXPECT_EQ(Call("SubcontractUploadFile", upload), -2);
+    // A file outside the page's folders never reaches the device.
+    upload["LocalPath"] = "/etc/passwd";
+    EXPECT_EQ(Call("SubcontractUploadFile", upload), 0);
     EXPECT_EQ(fake_.log, (std::vector<std::string>{"download 9 /a /tmp/a", "piece 9 /ok", "piece 9 /bad",
                                                    "upload 9 c.bin 70000 no-progress"}));
 }
 
 TEST_F(CRemoteFileInforInquiryMgrTest, EmptyFileSlotsAnswerFalseAndZero) {
     Json::Value upload;
-    upload["LocalPath"] = "/tmp/c";
+    upload["LocalPath"] = PageFile("c");
     upload["RemotePath"] = "/dir";
     upload["szRemoteFileName"] = "c.bin";
     EXPECT_EQ(Call("UploadFile", upload), false);

@@ -10,6 +10,7 @@
 #include "framework/CSignal.h"
 #include "framework/tests/FillingFileService.h"
 #include "interfaces/IHttpClientFactorySet.h"
+#include "media/core/tests/ScopedPageFileFolders.h"
 #include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CHttpFileDownloader.h"
 #include "media/recording/CLinkRequestCtrl.h"
@@ -55,8 +56,12 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         cgi_ = std::make_unique<Avcore::CCGIDownloadRemoteRecordCtrl>(&context_);
         links_ = std::make_unique<Avcore::CLinkRequestCtrl>(&context_);
         StartWithProtocol();
+        // The link downloads write into the test's folder: one the page may use.
+        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
     void TearDown() override {
+        pageFolders_.reset();
         links_.reset();
         cgi_.reset();
         DownloadHost::TearDown();
@@ -89,6 +94,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     std::string productModel_;
     std::unique_ptr<Avcore::CCGIDownloadRemoteRecordCtrl> cgi_;
     std::unique_ptr<Avcore::CLinkRequestCtrl> links_;
+    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 // The cookie form for the device's file service, with the session from the converter table; the
@@ -370,6 +376,17 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     EXPECT_TRUE(clients_.Last()->connects == 1);
     EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
     EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
+}
+
+TEST_F(HttpDownloadTest, ALinkIntoAFileOutsideThePageFoldersGetsNoIdAndAsksNothing) {
+    const fs::path outside = folder_.string() + "-outside";
+    fs::create_directories(outside);
+    for (const std::string& target : {(outside / "x.bin").string(), (folder_ / ".." / "x.bin").string()}) {
+        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", target.c_str()), 0u) << target;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_EQ(clients_.Count(), 0u);
+    fs::remove_all(outside);
 }
 
 TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {

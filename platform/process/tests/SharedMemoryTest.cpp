@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,33 @@ TEST(SharedMemoryTest, NameGoesWithItsCreator) {
     }
     EXPECT_FALSE(platform::SharedMemory::open(name));
     EXPECT_FALSE(platform::SharedMemory::open(""));
+}
+
+// Names that differ only where one has '/' and the other '_' are two regions.
+TEST(SharedMemoryTest, ASlashAndAnUnderscoreNameDifferentRegions) {
+    const std::string slashed = UniqueName("shm/pair");
+    const std::string underscored = UniqueName("shm_pair");
+    auto first = platform::SharedMemory::create(slashed, 64);
+    ASSERT_TRUE(first);
+    bool existed = true;
+    auto second = platform::SharedMemory::create(underscored, 64, &existed);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(existed);
+    first->data()[0] = 1;
+    second->data()[0] = 2;
+    EXPECT_EQ(platform::SharedMemory::open(slashed)->data()[0], 1);
+    EXPECT_EQ(platform::SharedMemory::open(underscored)->data()[0], 2);
+}
+
+// A name whose escaped form passes the limit of a file name is neither made nor opened, though the
+// name itself is short enough.
+TEST(SharedMemoryTest, ANameLongerThanAFileNameOnceEscapedIsRefused) {
+    const std::string name = UniqueName("shm-long") + std::string(100, '/');
+    ASSERT_LT(name.size(), 255u);
+    EXPECT_FALSE(platform::SharedMemory::create(name, 64));
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_FALSE(platform::SharedMemory::open(name));
+    EXPECT_TRUE(platform::SharedMemory::create(UniqueName("shm-short") + std::string(20, '/'), 64));
 }
 
 // Sets PP_NAMED_OBJECTS_DIR for one scope and puts back what was there.

@@ -35,9 +35,10 @@ function bmpPixel(bytes, x, y) {
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Panekit.so']);
-  const service = await h.startPushport(out, {});
-  const opened = [];
+  // The reports go into a folder the launcher's settings let a page use.
   const folder = fs.mkdtempSync(path.join(process.env.TEST_TMPDIR || '/tmp', 'report-e2e-'));
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
+  const opened = [];
   let ok = false;
   try {
     const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 15000 });

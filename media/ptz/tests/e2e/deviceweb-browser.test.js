@@ -1,6 +1,6 @@
 // The example page's row for the device's web interface in headless Chromium: logged in to a
 // simulated device whose web interface (a Node.js server asking for Digest credentials) holds a
-// configuration backup, the page sets the clock, saves the backup into a storage folder and uploads
+// configuration backup, the page sets the clock, saves the backup into a page folder and uploads
 // it back, and shows each outcome; a title it cannot carry is refused.
 'use strict';
 const fs = require('fs');
@@ -23,7 +23,7 @@ async function main() {
   const target = path.join(storage, 'configs', 'device.backup');
   fs.mkdirSync(path.dirname(target));
   const run = {
-    service: { env: { WIRELINK_DEVICES: devicesFile } },
+    service: { env: { WIRELINK_DEVICES: devicesFile }, settings: { pageFileFolders: [path.dirname(target)] } },
     query: '&auto=1&deviceWeb=' + encodeURIComponent('127.0.0.1:' + web.port) + '&configFile=' + encodeURIComponent(target),
     cleanUp: async () => {
       await web.close();

@@ -1,7 +1,7 @@
 // The device's own web interface seen from the page: a Node.js `ws` client logs in to a simulated
 // device whose web interface (a Node.js server asking for Digest credentials) holds a configuration
-// backup; the page saves it into a storage folder, uploads it back, sets the device clock, and a
-// title that would split the request is refused.
+// backup; the page saves it into a folder the settings let it use, uploads it back, sets the device
+// clock, and a title that would split the request is refused.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -19,6 +19,9 @@ async function main() {
   const out = h.requireInstall();
   if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { h.skip('the media component or the device client is not built'); }
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'deviceweb-'));
+  // The folder the launcher's settings let a page use.
+  const allowed = path.join(storage, 'allowed');
+  fs.mkdirSync(allowed);
   const backup = Buffer.alloc(3000);
   for (let i = 0; i < backup.length; ++i) { backup[i] = (i * 13 + 5) & 255; }
   const web = await startDeviceWeb({ user: 'admin', password: 'secret1', backup });
@@ -26,21 +29,23 @@ async function main() {
   const device = { address: '127.0.0.1', port: web.port, channels: 1, user: 'admin', password: 'secret1' };
   const devicesFile = path.join(storage, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [device] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile }, settings: { pageFileFolders: [allowed] } });
   const opened = [];
   let ok = false;
   try {
     ok = await h.runChecks([
-      ['a page saves the device configuration into a storage folder and uploads it back', async () => {
+      ['a page saves the device configuration into a folder it may use and uploads it back', async () => {
         const page = await openPage(service.port, opened);
         assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
         assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
         await page.call('NoticeInitializedSignal', {});
         const login = { ip: '127.0.0.1', svrPort: web.port, userName: 'admin', password: 'secret1', rtspPort: 554, protocol: 'TCP' };
         assert.ok((await page.call('LoginDevice', login)) > 0);
-        const target = path.join(storage, 'saved.backup');
-        assert.strictEqual(await page.call('ExportConfigFile', { sessionID: 'web1', fileName: target }), false, 'outside the storage folders');
+        const target = path.join(allowed, 'saved.backup');
+        const outside = path.join(storage, 'saved.backup');
+        assert.strictEqual(await page.call('ExportConfigFile', { sessionID: 'web1', fileName: outside }), false, 'outside the page folders');
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), true);
+        assert.strictEqual(await page.call('ExportConfigFile', { sessionID: 'web1', fileName: outside }), false, 'a storage folder does not widen them');
         assert.strictEqual(await page.call('ExportConfigFile', { sessionID: 'web;1', fileName: target }), false, 'no cookie value');
         fs.writeFileSync(target, 'earlier');
 
@@ -48,7 +53,8 @@ async function main() {
         const [exported] = await page.waitForEvents('ConfigFileExported', 1);
         assert.deepStrictEqual(exported, { success: true, code: 0, error: 'success' });
         assert.ok(fs.readFileSync(target).equals(backup), 'the file holds the backup');
-        assert.deepStrictEqual(fs.readdirSync(storage).sort(), ['devices.json', 'saved.backup']);
+        assert.deepStrictEqual(fs.readdirSync(allowed).sort(), ['saved.backup']);
+        assert.deepStrictEqual(fs.readdirSync(storage).sort(), ['allowed', 'devices.json']);
         const asked = web.state.requests.filter((r) => r.url === '/Onvif/device_service/ConfigExport');
         assert.strictEqual(asked.length, 2, 'one challenge, then the export');
         assert.strictEqual(asked[1].headers.cookie, 'QWebClientSessionID=web1');

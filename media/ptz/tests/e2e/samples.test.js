@@ -19,8 +19,12 @@ async function main() {
   const out = h.requireInstall();
   if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { h.skip('the media component or the device client is not built'); }
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'samples-'));
-  const folder = path.join(storage, 'helmets');
-  fs.mkdirSync(folder);
+  // The folder the launcher's settings let a page use, and one beside it that they do not.
+  const allowed = path.join(storage, 'allowed');
+  const folder = path.join(allowed, 'helmets');
+  fs.mkdirSync(folder, { recursive: true });
+  const outside = path.join(storage, 'elsewhere');
+  fs.mkdirSync(outside);
   for (const [name, colour] of [['a.jpg', 0xc02020], ['b.jpg', 0x20c020], ['c.JPG', 0x2020c0], ['notes.txt', 0]]) {
     const width = 32;
     const height = 24;
@@ -28,7 +32,7 @@ async function main() {
     for (let i = 0; i < width * height; ++i) { data[i * 4] = colour >> 16; data[i * 4 + 1] = (colour >> 8) & 255; data[i * 4 + 2] = colour & 255; data[i * 4 + 3] = 255; }
     fs.writeFileSync(path.join(folder, name), name.endsWith('.txt') ? 'not a picture' : jpeg.encode({ data, width, height }, 80).data);
   }
-  const service = await h.startPushport(out, {});
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [allowed] } });
   const opened = [];
   let ok = false;
   try {
@@ -40,9 +44,10 @@ async function main() {
         await page.call('NoticeInitializedSignal', {});
         const deviceId = await page.call('LoginDevice', DEVICE);
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        // Outside the storage folders the folder is refused.
-        assert.strictEqual(await page.call('StatisticsSampleLibrarySpaceInfo', { svrName: 'lib', materialDir: folder }), false);
+        // Outside the page folders a folder is refused, also once a storage folder holds it.
+        assert.strictEqual(await page.call('StatisticsSampleLibrarySpaceInfo', { svrName: 'lib', materialDir: outside }), false);
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), true);
+        assert.strictEqual(await page.call('StatisticsSampleLibrarySpaceInfo', { svrName: 'lib', materialDir: outside }), false);
 
         assert.strictEqual(await page.call('StatisticsSampleLibrarySpaceInfo', { svrName: 'lib', materialDir: folder }), true);
         const [before] = await page.waitForEvents('SampleLibSpaceInfo', 1);

@@ -21,8 +21,12 @@ async function main() {
   const out = h.requireInstall();
   if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { h.skip('the media component or the device client is not built'); }
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'worksuits-'));
-  const folder = path.join(storage, 'vests');
-  fs.mkdirSync(folder);
+  // The folder the launcher's settings let a page use, and one beside it that they do not.
+  const allowed = path.join(storage, 'allowed');
+  const folder = path.join(allowed, 'vests');
+  fs.mkdirSync(folder, { recursive: true });
+  const outside = path.join(storage, 'elsewhere');
+  fs.mkdirSync(outside);
   for (const [name, colour] of [['a.jpg', 0xc02020], ['b.jpg', 0x20c020], ['c.JPG', 0x2020c0], ['notes.txt', 0]]) {
     const width = 32;
     const height = 24;
@@ -31,13 +35,14 @@ async function main() {
     fs.writeFileSync(path.join(folder, name), name.endsWith('.txt') ? 'not a picture' : jpeg.encode({ data, width, height }, 80).data);
   }
   const picture = fs.readFileSync(path.join(folder, 'a.jpg'));
+  fs.writeFileSync(path.join(outside, 'a.jpg'), picture);
   // The shipped device with a work-suit library of five places.
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const device = shipped.devices.find((d) => d.address === DEVICE.ip);
   device.workSuitLibrary = { freeCount: 5, freeSize: 64 };
   const devicesFile = path.join(storage, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [device] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile }, settings: { pageFileFolders: [allowed] } });
   const opened = [];
   let ok = false;
   try {
@@ -49,8 +54,9 @@ async function main() {
         await page.call('NoticeInitializedSignal', {});
         const deviceId = await page.call('LoginDevice', DEVICE);
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        assert.strictEqual(await page.call('GetWorkSuitPicFileNum', { szFilePath: folder }), false, 'outside the storage folders');
+        assert.strictEqual(await page.call('GetWorkSuitPicFileNum', { szFilePath: outside }), false, 'outside the page folders');
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), true);
+        assert.strictEqual(await page.call('GetWorkSuitPicFileNum', { szFilePath: outside }), false, 'a storage folder does not widen them');
         assert.strictEqual(await page.call('SetWorkSuitDBToken', { nToken: 0 }), false);
         assert.strictEqual(await page.call('SetWorkSuitDBToken', { nToken: 6 }), true);
 
@@ -88,7 +94,7 @@ async function longBatch(out, storage, device, picture) {
   const roomy = Object.assign({}, device, { workSuitLibrary: { freeCount: 100000, freeSize: 100000 } });
   const devicesFile = path.join(storage, 'roomy.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [roomy] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile }, settings: { pageFileFolders: [storage] } });
   const opened = [];
   try {
     return await h.runChecks([
