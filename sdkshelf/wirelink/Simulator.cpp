@@ -141,6 +141,9 @@ int32_t Simulator::Init(WirelinkApi::ConnectionCallback callback, void* user,
     initialised_ = true;
     connectionCallback_ = callback;
     connectionUser_ = user;
+    if (const char* path = std::getenv("WIRELINK_CONTROL"); path != nullptr && *path != '\0') {
+        control_.Start(path);
+    }
     return 1;
 }
 
@@ -159,6 +162,7 @@ void Simulator::SetReconnectCallback(WirelinkApi::ConnectionCallback callback, v
 }
 
 void Simulator::Cleanup() {
+    control_.Stop();
     EndSessions();
     std::lock_guard<std::mutex> lock(mutex_);
     initialised_ = false;
@@ -1195,6 +1199,27 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         }
     }
     return matched;
+}
+
+void Simulator::OnControlLine(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    std::string ip;
+    std::string rest;
+    int32_t port = 0;
+    words >> verb >> ip;
+    if (!(words >> port)) {
+        port = 0;
+        words.clear();
+    }
+    const bool known = (verb == "drop" || verb == "restore") && !ip.empty() && !(words >> rest);
+    if (!known) {
+        callLog_.Add("control line ignored: " + line);
+        return;
+    }
+    const int32_t matched = DropDevice(ip, port, verb == "drop");
+    callLog_.Add("control " + verb + " ip=" + ip + " port=" + std::to_string(port) +
+                 " devices=" + std::to_string(matched));
 }
 
 int32_t Simulator::StallDevice(const std::string& ip, int32_t port, bool stalled) {

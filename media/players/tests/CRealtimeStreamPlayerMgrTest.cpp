@@ -333,6 +333,27 @@ TEST_F(LiveViewTest, KeyFrameRequestsReuseTheEncoderInstance) {
     EXPECT_EQ(livePlayerSet_->GetRealVideoChannel(FakeWindowId(0, 0)), -1) << "the device's players close";
 }
 
+TEST_F(LiveViewTest, ADroppedDeviceClosesItsPlayersWithoutAskingItsEncoders) {
+    NoticeInitialized("Protocol2");
+    Json::Value params = ConnectParams(0, 1);
+    params["stream"] = 2;
+    ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
+    EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
+    const size_t calls = fakes_.deviceCalls.size();
+    ClearTexts();
+    disconnect_.Emit(1);
+    EXPECT_EQ(fakes_.deviceCalls.size(), calls) << "the device is away: nothing is sent to it";
+    EXPECT_EQ(livePlayerSet_->GetRealVideoChannel(FakeWindowId(0, 0)), -1);
+    std::vector<Json::Value> states;
+    for (const Json::Value& text : Texts()) {
+        if (text["event"] == "RealTimeVideoStateChanged") {
+            states.push_back(text["params"]);
+        }
+    }
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0]["state"], 0) << "the page hears its window closed";
+}
+
 TEST_F(LiveViewTest, DisconnectingAChannelClosesTheFirstKeyOnly) {
     NoticeInitialized("Protocol2");
     Connect(0, 1, 2);
