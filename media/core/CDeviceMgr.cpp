@@ -253,6 +253,10 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
     if (code != 0) {
         return -code;
     }
+    // The record keeps the credentials that work now: a mistyped password of an earlier attempt,
+    // or the one before the device's password changed, would fail every later use of the record.
+    record->password = password;
+    record->rtspPort = rtspPort;
     reconnectSignal_.Emit(static_cast<unsigned int>(deviceID));
     return deviceID;
 }

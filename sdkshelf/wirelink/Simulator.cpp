@@ -237,10 +237,19 @@ void Simulator::StartHttpServices(const std::vector<std::shared_ptr<SimDevice>>&
             continue;
         }
         std::weak_ptr<SimDevice> weak = device;
-        auto service = std::make_unique<HttpFileService>([weak](const std::string& path, std::vector<uint8_t>& bytes) {
-            const auto held = weak.lock();
-            return held != nullptr && RecordFileWithAnalysis(*held, path, bytes);
-        });
+        HttpFileService::PasswordSource passwords;
+        if (device->AsksHttpDigest()) {
+            passwords = [weak](const std::string& user) -> std::optional<std::string> {
+                const auto held = weak.lock();
+                return held == nullptr ? std::nullopt : held->PasswordOf(user);
+            };
+        }
+        auto service = std::make_unique<HttpFileService>(
+            [weak](const std::string& path, std::vector<uint8_t>& bytes) {
+                const auto held = weak.lock();
+                return held != nullptr && RecordFileWithAnalysis(*held, path, bytes);
+            },
+            std::move(passwords));
         if (service->Start(device->Address(), device->Port())) {
             services.push_back(std::move(service));
         } else {

@@ -117,11 +117,11 @@ TEST_F(DeviceLoginTest, SecondLoginLogsOutFirstAndKeepsTheFirstRecord) {
     devices_.goodPassword = "secret2";
     EXPECT_EQ(Login("admin", "secret2").asInt(), id);
     EXPECT_EQ(preLogouts_, std::vector<unsigned int>{static_cast<unsigned int>(id)});
-    // The device client checked the new password; the record keeps the texts of its first login.
+    // The device client checked the new password; the record takes it, as the latest that worked.
     EXPECT_EQ(devices_.calls.back(), "LoginDevice:" + std::to_string(id) + ":-1:10");
-    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2");
     EXPECT_EQ(Login("admin", "wrong").asInt(), -1);
-    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2") << "a failed login changes nothing";
     EXPECT_EQ(deviceManager_->GetDeviceAddress(id), std::string("10.1.0.5"));
     EXPECT_EQ(deviceManager_->GetDevicePort(id), 37777);
     EXPECT_EQ(deviceManager_->GetLastLoginResult(), id);
@@ -144,6 +144,13 @@ TEST_F(DeviceLoginTest, ADroppedDeviceIsAnnouncedAndItsReturnToldToThePage) {
     EXPECT_EQ(changes[0]["connected"], false);
     EXPECT_EQ(changes[1]["deviceID"].asInt(), id);
     EXPECT_EQ(changes[1]["connected"], true);
+}
+
+TEST_F(DeviceLoginTest, AMistypedFirstPasswordIsNotKeptOnceTheRightOneWorks) {
+    EXPECT_EQ(Login("admin", "secret").asInt(), -1);
+    const int id = Login("admin", "secret1").asInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
 }
 
 TEST_F(DeviceLoginTest, DeviceExitLogsEveryDeviceOutWithoutSignals) {
