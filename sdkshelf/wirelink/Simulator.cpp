@@ -1226,9 +1226,9 @@ void Simulator::OnControlLine(const std::string& line) {
         callLog_.Add("control line ignored: " + line);
         return;
     }
-    const int32_t matched = DropDevice(ip, port, verb == "drop");
-    callLog_.Add("control " + verb + " ip=" + ip + " port=" + std::to_string(port) +
-                 " devices=" + std::to_string(matched));
+    // Logged first: what the drop or restore makes the SDK's callers do follows it in the log.
+    callLog_.Add("control " + verb + " ip=" + ip + " port=" + std::to_string(port));
+    DropDevice(ip, port, verb == "drop");
 }
 
 int32_t Simulator::StallDevice(const std::string& ip, int32_t port, bool stalled) {

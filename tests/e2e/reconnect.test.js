@@ -1,8 +1,9 @@
 // A camera that drops off the network and comes back, as a page lives through it: live video in
 // windows 0 and 1 and the event reception of the simulated gate camera run; the device drops (a
-// line in the device library's control file): the page hears "DeviceConnectionChanged" false, both
-// windows report state 0 and "ConnectRealVideo" answers -4; the device comes back: the page hears
-// "DeviceConnectionChanged" true, the events arrive again, each once, and live video plays again.
+// line in the device library's control file) while its camera turns left: the page hears
+// "DeviceConnectionChanged" false, both windows report state 0 and "ConnectRealVideo" answers -4; the
+// device comes back: the page hears "DeviceConnectionChanged" true, the turn's stop is the first PTZ
+// call the device gets, the events arrive again, each once, and live video plays again.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -49,6 +50,7 @@ async function main() {
         await page.until(() => stateOf(page, 0, 1, 0) && stateOf(page, 1, 1, 0), 10000, 'both windows\' first pictures');
         assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
         await page.event('FDPictureUrl', () => true, 10000);
+        assert.strictEqual(await page.call('MoveLeft', { levelSpeed: 4, flag: true }), true, 'the camera of window 0 turns');
       }],
       ['the device drops: the page is told and both windows close', async () => {
         dropAt = page.events.length;
@@ -70,7 +72,10 @@ async function main() {
         assert.strictEqual(facesSince().length, 1, 'each event once: ' + JSON.stringify(facesSince()));
         assert.ok(await page.call('ConnectRealVideo', live(deviceId, 0, 0)) > 0);
         await page.until(() => stateOf(page, 0, 1, back), 10000, 'window 0 plays again');
-        assert.match(fs.readFileSync(callLog, 'utf8'), /control restore ip=192\.168\.1\.108 port=0 devices=1/);
+        const log = fs.readFileSync(callLog, 'utf8');
+        const since = log.slice(log.lastIndexOf('control restore ip=192.168.1.108 port=0'));
+        const firstPtz = since.split('\n').find((line) => line.startsWith('WIRELINK_QVPTZControlEx'));
+        assert.match(firstPtz || '', /channel=0 command=2 .*stop=1$/, 'the first PTZ call after the return: ' + firstPtz);
       }],
       ['lines the device library does not know are logged and ignored', async () => {
         tellDevice('reboot ' + DEVICE.ip);
