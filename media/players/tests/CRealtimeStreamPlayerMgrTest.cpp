@@ -39,6 +39,14 @@ class LiveViewTest : public PlayersTesting::LiveHost {
         return Call("ConnectRealVideo", ConnectParams(node, channel, deviceId)).asInt();
     }
     int LastHandle() { return fakes_.nextHandle; }
+    // Window 0 plays channel 1's extra stream of device 1, whose encoder was asked for a key frame.
+    void PlayWithEncoder() {
+        NoticeInitialized("Protocol2");
+        Json::Value params = ConnectParams(0, 1);
+        params["stream"] = 2;
+        ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
+        EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
+    }
     // Calls of the play library whose names start with one of the prefixes.
     Strings LibraryCallsNamed(std::initializer_list<const char*> names) {
         Strings picked;
@@ -315,11 +323,7 @@ TEST_F(LiveViewTest, CacheLevelsChooseTheLibrarysCacheModes) {
 }
 
 TEST_F(LiveViewTest, KeyFrameRequestsReuseTheEncoderInstance) {
-    NoticeInitialized("Protocol2");
-    Json::Value params = ConnectParams(0, 1);
-    params["stream"] = 2;
-    ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
-    EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
+    ASSERT_NO_FATAL_FAILURE(PlayWithEncoder());
     EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
     ASSERT_EQ(fakes_.deviceCalls.size(), 3u);
     EXPECT_NE(fakes_.deviceCalls[0].find("\"devVideoEncode.factory.instance\""), std::string::npos);
@@ -334,11 +338,7 @@ TEST_F(LiveViewTest, KeyFrameRequestsReuseTheEncoderInstance) {
 }
 
 TEST_F(LiveViewTest, ADroppedDeviceClosesItsPlayersWithoutAskingItsEncoders) {
-    NoticeInitialized("Protocol2");
-    Json::Value params = ConnectParams(0, 1);
-    params["stream"] = 2;
-    ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
-    EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
+    ASSERT_NO_FATAL_FAILURE(PlayWithEncoder());
     const size_t calls = fakes_.deviceCalls.size();
     ClearTexts();
     disconnect_.Emit(1);
