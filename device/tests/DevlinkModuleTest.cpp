@@ -92,7 +92,7 @@ struct PageTexts {
     void Send(const char* text) { texts.emplace_back(text == nullptr ? "" : text); }
 };
 
-TEST_F(DevlinkModuleTest, LostConnectionChangesNothingAndSendsNothing) {
+TEST_F(DevlinkModuleTest, ALostConnectionKeepsTheLoginAndTheDeviceClientSendsNoPageText) {
     PageTexts page;
     context_.SendPageText.bind(&page, &PageTexts::Send);
     ASSERT_TRUE(init_(&context_));
