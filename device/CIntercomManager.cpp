@@ -2,6 +2,7 @@
 
 #include "device/CRemoteDeviceMgr.h"
 #include "device/SdkBinding.h"
+#include "device/SharedCapture.h"
 #include "framework/ComponentHelpers.h"
 
 namespace Devlink {
@@ -65,8 +66,7 @@ bool CIntercomManager::StartTalk(int deviceID, int, int sampleRate, int bitsPerS
     if (talk == 0) {
         return false;
     }
-    auto recordStart = DEVLINK_SDK(context_, RecordStart);
-    if (recordStart != nullptr && recordStart() != 0) {
+    if (SharedCapture::Acquire(context_)) {
         talks_[deviceID] = talk;
         return true;
     }
@@ -81,9 +81,8 @@ bool CIntercomManager::SendTalkData(int, const char*, int) {
 }
 
 void CIntercomManager::StopTalk(int32_t talkHandle) {
-    if (auto recordStop = DEVLINK_SDK(context_, RecordStop)) {
-        recordStop();
-    }
+    // Other talks, of this page or another, may still use the capture.
+    SharedCapture::Release(context_);
     if (auto stopTalk = DEVLINK_SDK(context_, StopTalkEx)) {
         stopTalk(talkHandle);
     }

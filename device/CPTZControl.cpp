@@ -52,6 +52,9 @@ CPTZControl::CPTZControl(const ComponentContext* context) : context_(context) {
 }
 
 CPTZControl::~CPTZControl() {
+    if (deviceMgr_) {
+        deviceMgr_->DisconnectReturnFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceBack));
+    }
     Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
                                      fastdelegate::FastDelegate0<>(this, &CPTZControl::OnPluginInitialized));
     Foundation::DisconnectHostSignal(context_, "ImplComLoaded",
@@ -60,6 +63,9 @@ CPTZControl::~CPTZControl() {
 
 void CPTZControl::OnImplComLoaded() {
     deviceMgr_ = Foundation::QueryInterfaceSetOf<CRemoteDeviceMgr>(context_, "Protocol2");
+    if (deviceMgr_) {
+        deviceMgr_->ConnectReturnFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceBack));
+    }
 }
 
 void CPTZControl::OnPluginInitialized() {
@@ -71,6 +77,7 @@ void CPTZControl::OnPluginInitialized() {
         return;
     }
     set->GetObjectID.bind(this, &CPTZControl::GetObjectID);
+    set->ReleaseDevice.bind(this, &CPTZControl::ReleaseDevice);
     set->PositionByRect.bind(this, &CPTZControl::PositionByRect);
     set->MoveUpperLeft.bind(this, &CPTZControl::MoveUpperLeft);
     set->MoveUpwards.bind(this, &CPTZControl::MoveUpwards);
@@ -135,8 +142,47 @@ bool CPTZControl::Command(int deviceID, unsigned int object, int32_t command, in
     if (login < 0 || channel < 0) {
         return false;
     }
+    const RunningCommand sent{command, param1, param2, param3};
+    if (!Control(login, channel, sent, start)) {
+        return false;
+    }
+    // A positioning ends by itself; every other command runs until its stop.
+    const Key key{static_cast<uint32_t>(deviceID), channel};
+    if (!start) {
+        running_.erase(key);
+    } else if (command != kPositionByRect) {
+        running_[key] = sent;
+    }
+    return true;
+}
+
+bool CPTZControl::Control(int32_t login, int32_t channel, const RunningCommand& command, bool start) {
     auto control = DEVLINK_SDK(context_, QVPTZControlEx);
-    return control != nullptr && control(login, channel, command, param1, param2, param3, start ? 0 : 1) != 0;
+    return control != nullptr && control(login, channel, command.command, command.param1, command.param2,
+                                         command.param3, start ? 0 : 1) != 0;
+}
+
+void CPTZControl::StopRunning(uint32_t deviceID) {
+    const int32_t login = deviceMgr_ ? deviceMgr_->GetLoginHandle(static_cast<int>(deviceID)) : 0;
+    for (auto it = running_.begin(); it != running_.end();) {
+        if (it->first.first != deviceID || !Control(login, it->first.second, it->second, false)) {
+            ++it;
+            continue;
+        }
+        it = running_.erase(it);
+    }
+}
+
+void CPTZControl::OnDeviceBack(unsigned int deviceID) {
+    StopRunning(deviceID);
+}
+
+void CPTZControl::ReleaseDevice(int deviceID) {
+    const auto device = static_cast<uint32_t>(deviceID);
+    StopRunning(device);
+    // A command the device could not be told to stop (it is away) is forgotten with its login.
+    std::erase_if(running_, [device](const auto& entry) { return entry.first.first == device; });
+    std::erase_if(objectIds_, [device](const auto& entry) { return entry.first.first == device; });
 }
 
 CPTZControl::RectMove CPTZControl::RectParameters(const float* first, const float* second,

@@ -28,6 +28,8 @@ class CPTZControl {
 
     // Slots of the set.
     unsigned int GetObjectID(int deviceID, int channel);
+    // Before a logout: stops what still runs on the device's cameras and forgets its object ids.
+    void ReleaseDevice(int deviceID);
     bool PositionByRect(int deviceID, unsigned int object, const float* first, const float* second,
                         const wpRect* window, bool start);
     bool MoveUpperLeft(int deviceID, unsigned int object, int verticalSpeed, int levelSpeed, bool start);
@@ -60,10 +62,22 @@ class CPTZControl {
 
   private:
     using Key = std::pair<uint32_t, int32_t>;  // device ID, channel
+    // A continuous command started and not yet stopped, as the SDK was given it.
+    struct RunningCommand {
+        int32_t command;
+        int32_t param1;
+        int32_t param2;
+        int32_t param3;
+    };
 
     void OnPluginInitialized();
     void OnImplComLoaded();
     int32_t FindChannelKey(uint32_t deviceID, int32_t object) const;
+    // The device's dropped connection came back: what ran at the loss is stopped first of all.
+    void OnDeviceBack(unsigned int deviceID);
+    // Sends the stops of the device's running commands; those the SDK took are forgotten.
+    void StopRunning(uint32_t deviceID);
+    bool Control(int32_t login, int32_t channel, const RunningCommand& command, bool start);
     bool Command(int deviceID, unsigned int object, int32_t command, int32_t param1, int32_t param2,
                  int32_t param3, bool start);
     // Sends a request to the device's PTZ service; false when no reply came or it does not parse.
@@ -73,6 +87,7 @@ class CPTZControl {
 
     int32_t objectIdCounter_ = 0;
     std::map<Key, int32_t> objectIds_;
+    std::map<Key, RunningCommand> running_;
     const ComponentContext* context_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
     char reply_[1024] = {};

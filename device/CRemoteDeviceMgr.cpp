@@ -10,8 +10,10 @@
 
 #include "device/CDeviceDectorMgr.h"
 #include "device/CSdkContext.h"
+#include "device/LiveDeviceClients.h"
 #include "device/ProtocolName.h"
 #include "device/SdkBinding.h"
+#include "framework/CClosureTask.h"
 #include "framework/ComponentHelpers.h"
 
 namespace Devlink {
@@ -95,7 +97,8 @@ WirelinkApi::NetworkParam LoginNetworkParam(int waitSeconds) {
 
 }  // namespace
 
-CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context) : context_(context) {
+CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context)
+    : context_(context), serial_(LiveDeviceClients::Add(this)) {
     Foundation::ConnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -104,6 +107,7 @@ CRemoteDeviceMgr::CRemoteDeviceMgr(const ComponentContext* context) : context_(c
 }
 
 CRemoteDeviceMgr::~CRemoteDeviceMgr() {
+    LiveDeviceClients::Remove(serial_);
     Foundation::DisconnectHostSignal(
         context_, "PluginInitializedSignal",
         fastdelegate::FastDelegate0<>(this, &CRemoteDeviceMgr::OnPluginInitialized));
@@ -157,6 +161,7 @@ void CRemoteDeviceMgr::FillInterfaceSet() {
     set->TransmitInfoExOf.bind(this, &CRemoteDeviceMgr::TransmitInfoExOf);
     set->AttachTransmitInfoOf.bind(this, &CRemoteDeviceMgr::AttachTransmitInfoOf);
     set->DetachTransmitInfoOf.bind(this, &CRemoteDeviceMgr::DetachTransmitInfoOf);
+    set->ConnectLostSignal.bind(this, &CRemoteDeviceMgr::ConnectLostSignal);
     set->ConnectStateSignal.bind(this, &CRemoteDeviceMgr::ConnectStateSignal);
 }
 
@@ -256,6 +261,7 @@ int32_t CRemoteDeviceMgr::Login(DeviceRecord& record, const char* password, int 
                          loginType, nullptr, &record.deviceInfo, &error);
     }
     record.loginHandle = handle;
+    record.connectionLost = false;
     QueryUserInfo(record);
     // Rights count only for a login that succeeded: a failed one leaves none granted.
     record.rightsValid = handle > 0 && error == 0;
@@ -300,6 +306,7 @@ bool CRemoteDeviceMgr::LogoutDevice(int deviceID) {
     if (handle == 0) {
         return true;
     }
+    record->connectionLost = false;
     if (auto logout = DEVLINK_SDK(context_, Logout)) {
         logout(handle);
     }
@@ -364,11 +371,64 @@ bool CRemoteDeviceMgr::HasRight(const DeviceRecord& record, const char* rightNam
     return false;
 }
 
+bool CRemoteDeviceMgr::ConnectLostSignal(const StateHandler* handler) {
+    if (handler != nullptr) {
+        connectLost_.ConnectDelegate(*handler);
+    }
+    return true;
+}
+
 bool CRemoteDeviceMgr::ConnectStateSignal(const StateHandler* handler) {
     if (handler != nullptr) {
         connectState_.ConnectDelegate(*handler);
     }
     return true;
+}
+
+bool CRemoteDeviceMgr::IsConnectionLost(int deviceID) {
+    DeviceRecord* record = FindDevice(deviceID);
+    return record != nullptr && record->connectionLost.load();
+}
+
+void CRemoteDeviceMgr::ReportConnection(int32_t loginHandle, bool lost) {
+    if (loginHandle <= 0) {
+        return;
+    }
+    int deviceID = 0;
+    {
+        std::lock_guard<std::mutex> lock(tablesMutex_);
+        for (const auto& [id, record] : devices_) {
+            if (record->loginHandle.load() == loginHandle) {
+                record->connectionLost = lost;
+                deviceID = static_cast<int>(id);
+                break;
+            }
+        }
+    }
+    // Without a component thread to hand it to, nobody would hear the report.
+    if (deviceID == 0 || context_ == nullptr || context_->RunAndReleaseTask.empty()) {
+        return;
+    }
+    const uint64_t serial = serial_;
+    context_->RunAndReleaseTask(Foundation::MakeClosureTask([serial, deviceID, loginHandle, lost] {
+        if (CRemoteDeviceMgr* client = LiveDeviceClients::Find(serial)) {
+            client->DeliverConnectionReport(deviceID, loginHandle, lost);
+        }
+    }));
+}
+
+void CRemoteDeviceMgr::DeliverConnectionReport(int deviceID, int32_t loginHandle, bool lost) {
+    DeviceRecord* record = FindDevice(deviceID);
+    if (record == nullptr || record->loginHandle.load() != loginHandle) {
+        return;
+    }
+    const auto id = static_cast<unsigned int>(deviceID);
+    if (lost) {
+        connectLost_.Emit(id);
+        return;
+    }
+    connectionBack_.Emit(id);
+    connectState_.Emit(id);
 }
 
 bool CRemoteDeviceMgr::TransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int) {

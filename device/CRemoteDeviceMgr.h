@@ -48,7 +48,16 @@ class CRemoteDeviceMgr {
     bool AttachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize,
                               const NotificationHandler* consumer, int waitMs);
     bool DetachTransmitInfoOf(int deviceID, const char* request, char* reply, int replySize, int waitMs);
+    bool ConnectLostSignal(const StateHandler* handler);
     bool ConnectStateSignal(const StateHandler* handler);
+
+    // The SDK's connection report for a login handle (its event thread, the live list locked): marks
+    // the device lost or back and hands the report to the component thread.
+    void ReportConnection(int32_t loginHandle, bool lost);
+    // Handlers of a return that run before those of the set's state signal (the device client's own).
+    void ConnectReturnFirst(const StateHandler& handler) { connectionBack_.ConnectDelegate(handler); }
+    void DisconnectReturnFirst(const StateHandler& handler) { connectionBack_.DisconnectDelegate(handler); }
+    bool IsConnectionLost(int deviceID);
 
     // Direct operations for the other classes of the device client.
     DeviceRecord* FindDevice(int deviceID);
@@ -70,16 +79,21 @@ class CRemoteDeviceMgr {
     int32_t LoginWithSecurity(DeviceRecord& record, int32_t& error);
     void QueryUserInfo(DeviceRecord& record);
     bool HasRight(const DeviceRecord& record, const char* rightName) const;
+    // On the component thread: a report of a login that has ended or changed since is dropped.
+    void DeliverConnectionReport(int deviceID, int32_t loginHandle, bool lost);
     bool TransmitInfoEx(DeviceRecord& record, const char* request, char* reply, int replySize,
                         const void* attachment, int attachmentLength, TransmitBinary* binary, int waitMs);
 
     const ComponentContext* context_;
+    const uint64_t serial_;  // in the list of live device clients
     // Changed by AddDevice on the component thread and read from SDK threads: lookups are locked.
     mutable std::mutex tablesMutex_;
     std::map<uint32_t, std::unique_ptr<DeviceRecord>> devices_;
     std::map<DeviceKey, uint32_t> keys_;
     uint32_t lastDeviceID_ = 0;
-    Foundation::CSignal1<unsigned int> connectState_;
+    Foundation::CSignal1<unsigned int> connectLost_;     // slot 16
+    Foundation::CSignal1<unsigned int> connectionBack_;  // the device client's own, first on a return
+    Foundation::CSignal1<unsigned int> connectState_;    // slot 18: a dropped connection came back
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
 };
 

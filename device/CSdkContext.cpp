@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "device/CRemoteDeviceMgr.h"
+#include "device/LiveDeviceClients.h"
 #include "device/SdkBinding.h"
 
 namespace Devlink {
@@ -64,6 +66,13 @@ void ClearSdkContext(const ComponentContext* /*context*/) {
     CSdkContext::Instance().CleanupSdk();
 }
 
-void OnSdkConnectionEvent(int32_t /*loginHandle*/, int32_t /*event*/, int32_t /*port*/, intptr_t /*user*/) {}
+void OnSdkConnectionEvent(int32_t loginHandle, int32_t event, int32_t /*port*/, intptr_t /*user*/) {
+    if (event != WirelinkApi::kConnectionLost && event != WirelinkApi::kConnectionRestored) {
+        return;
+    }
+    // The user pointer names no page: every page's device client looks for the login handle.
+    const bool lost = event == WirelinkApi::kConnectionLost;
+    LiveDeviceClients::ForEach([&](CRemoteDeviceMgr& client) { client.ReportConnection(loginHandle, lost); });
+}
 
 }  // namespace Devlink

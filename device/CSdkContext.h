@@ -29,7 +29,8 @@ class CSdkContext {
 void InitSdkContext(const ComponentContext* context);
 // Clear callback: releases the SDK (the given context is not used).
 void ClearSdkContext(const ComponentContext* context);
-// Called by the SDK on a lost connection and on a reconnection; changes nothing.
+// Called by the SDK on its event thread on a lost connection and on a reconnection: the device
+// client holding that login marks it and tells its page on the component thread.
 void OnSdkConnectionEvent(int32_t loginHandle, int32_t event, int32_t port, intptr_t user);
 
 }  // namespace Devlink

@@ -345,23 +345,32 @@ SnapSubscription& CSnapManager::SubscriptionOf(int deviceID) {
 int CSnapManager::AttachSnap(int deviceID, int channel, int procType, int /*reserved*/,
                              const SnapConsumer* consumer) {
     const Json::Value request = FileProcRequest(deviceID, "snapManager.attachFileProc", channel, procType);
+    // The consumer is in place before the attach (a notification may come before it returns) and
+    // stays after a failed one; the subscription counts only once the attach succeeded.
     {
         std::lock_guard<std::mutex> lock(consumerMutex_);
         auto [entry, added] = consumerTable_.try_emplace(procType, ConsumerEntry{SnapConsumer(), 0});
         if (added && consumer != nullptr) {
             entry->second.consumer = *consumer;
         }
-        ++entry->second.subscriptions;
     }
-    if (!deviceSet_ || deviceSet_->AttachTransmitInfoOf.empty()) {
+    const bool attached = deviceSet_ && !deviceSet_->AttachTransmitInfoOf.empty() && [&] {
+        const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler =
+            SubscriptionOf(deviceID).Delegate();
+        char reply[kReplyBufferSize] = {};
+        return deviceSet_->AttachTransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
+                                                kReplySize, &handler, kRequestWaitMs);
+    }();
+    if (!attached) {
         return 0;
     }
-    const Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler = SubscriptionOf(deviceID).Delegate();
-    char reply[kReplyBufferSize] = {};
-    return deviceSet_->AttachTransmitInfoOf(deviceID, Foundation::WriteFastJson(request).c_str(), reply,
-                                            kReplySize, &handler, kRequestWaitMs)
-               ? 1
-               : 0;
+    std::lock_guard<std::mutex> lock(consumerMutex_);
+    auto entry = consumerTable_.try_emplace(procType, ConsumerEntry{SnapConsumer(), 0}).first;
+    if (entry->second.consumer.empty() && consumer != nullptr) {
+        entry->second.consumer = *consumer;
+    }
+    ++entry->second.subscriptions;
+    return 1;
 }
 
 bool CSnapManager::DetachSnap(int deviceID, int channel, int procType) {

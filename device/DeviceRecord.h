@@ -25,6 +25,8 @@ struct DeviceRecord {
     char reserved[kTextSize] = {};
     uint32_t port = 0;
     std::atomic<int32_t> loginHandle{0};  // read by other classes from SDK threads
+    // The SDK reported the login's connection lost and not yet back; written on the SDK's event thread.
+    std::atomic<bool> connectionLost{false};
     Foundation::CSharedPtr<CDeviceDectorMgr> detector;
     WirelinkApi::DeviceInfo deviceInfo = {};
     WirelinkApi::UserRightsBlock rights = {};

@@ -54,11 +54,11 @@ struct IRemoteDeviceMgrSet {
         AttachTransmitInfoOf;
     // 15: (device ID, request, reply, size, wait ms)
     fastdelegate::FastDelegate5<int, const char*, char*, int, int, bool> DetachTransmitInfoOf;
-    // 16: left empty
-    fastdelegate::FastDelegate0<> Slot16;
+    // 16: the handler hears the device ID of each device whose connection dropped
+    fastdelegate::FastDelegate1<const StateHandler*, bool> ConnectLostSignal;
     // 17: left empty
     fastdelegate::FastDelegate0<> Slot17;
-    // 18
+    // 18: the handler hears the device ID of each device whose dropped connection came back
     fastdelegate::FastDelegate1<const StateHandler*, bool> ConnectStateSignal;
     // 19: (device ID, token); left empty by the device client
     fastdelegate::FastDelegate2<int, const char*, bool> SetConnectToken;

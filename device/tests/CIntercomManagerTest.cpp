@@ -76,6 +76,36 @@ TEST_F(CIntercomManagerTest, StartingAgainClosesTheOldTalkAndFailuresLeaveNone) 
     EXPECT_FALSE(intercomSet_->StartTalk(77, 0, 8000, 16, 1, nullptr)) << "login handle 0";
 }
 
+// Two talks with two devices: stopping one leaves the microphone of the other on.
+TEST_F(CIntercomManagerTest, StoppingOneTalkLeavesTheOtherSending) {
+    const int other = deviceSet_->AddDevice("10.1.0.6", 37777, 37777, "admin", "other");
+    ASSERT_EQ(deviceSet_->LoginDevice(other, "other", 0, 10), 0);
+    ASSERT_TRUE(intercomSet_->StartTalk(id_, 0, 8000, 16, 1, nullptr));
+    ASSERT_TRUE(intercomSet_->StartTalk(other, 0, 8000, 16, 1, nullptr));
+    const std::string log = CallLog();
+    EXPECT_EQ(Count(log, "WIRELINK_RecordStart"), 1u) << "one capture for both";
+    const size_t line = log.rfind("WIRELINK_StartTalkEx");
+    const int32_t talk = std::stoi(log.substr(log.find("talk=", line) + 5));
+    auto counters = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_TalkCounters)>("WIRELINK_Sim_TalkCounters");
+    const auto sent = [&] {
+        int64_t toDevice = 0;
+        int64_t decoded = 0;
+        counters(talk, &toDevice, &decoded);
+        return toDevice;
+    };
+    EXPECT_TRUE(intercomSet_->StopTalkOf(id_));
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_RecordStop"), 0u);
+    const int64_t before = sent();
+    bool rising = false;
+    for (int i = 0; i < 200 && !rising; ++i) {
+        std::this_thread::sleep_for(5ms);
+        rising = sent() > before;
+    }
+    EXPECT_TRUE(rising) << "the other talk still sends the microphone's blocks";
+    EXPECT_TRUE(intercomSet_->StopTalkOf(other));
+    EXPECT_EQ(Count(CallLog(), "WIRELINK_RecordStop"), 1u) << "the capture stops with the last talk";
+}
+
 }  // namespace
 
 namespace {

@@ -97,6 +97,43 @@ TEST_F(CPTZControlTest, MotionsMoveTheCamera) {
     EXPECT_EQ(Status(object)["Position"][2].asDouble(), 4.0);
 }
 
+// A continuous move does not outlive the device's connection or its login: its stop, refused while
+// the device is away, goes first when the device is back; before a logout it goes at once.
+TEST_F(CPTZControlTest, AMoveLeftRunningIsStoppedOnTheReturnAndBeforeALogout) {
+    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
+    auto restore = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice");
+    auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
+    unsigned int object = ptzSet_->GetObjectID(id_, 1);
+    ASSERT_TRUE(ptzSet_->MoveLeft(id_, object, 4, true));
+    ASSERT_EQ(drop("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    tasks_.Pump();
+    EXPECT_FALSE(ptzSet_->MoveLeft(id_, object, 4, false)) << "the device is away";
+    ASSERT_EQ(restore("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    ClearLog();
+    // Whoever hears the return after the device client may steer the camera at once.
+    std::string firstHeard;
+    struct Listener {
+        std::function<void()> heard;
+        void Back(unsigned int) { heard(); }
+    } listener{[&] { firstHeard = CallLog(); }};
+    const Partsdeck::IRemoteDeviceMgrSet::StateHandler back(&listener, &Listener::Back);
+    deviceSet_->ConnectStateSignal(&back);
+    tasks_.Pump();
+    EXPECT_NE(firstHeard.find("WIRELINK_QVPTZControlEx"), std::string::npos) << firstHeard;
+    EXPECT_NE(firstHeard.find("channel=1 command=2 p1=0 p2=4 p3=0 stop=1"), std::string::npos) << firstHeard;
+    EXPECT_EQ(Status(object)["MoveStatus"].asString(), "Idle");
+
+    ASSERT_TRUE(ptzSet_->MoveUpwards(id_, object, 3, true));
+    EXPECT_EQ(Status(object)["MoveStatus"].asString(), "Moving");
+    ptzSet_->ReleaseDevice(id_);
+    EXPECT_TRUE(deviceSet_->LogoutDevice(id_));
+    EXPECT_EQ(deviceSet_->LoginDevice(id_, "secret1", 0, 10), 0);
+    object = ptzSet_->GetObjectID(id_, 1);
+    EXPECT_EQ(Status(object)["MoveStatus"].asString(), "Idle");
+}
+
 TEST_F(CPTZControlTest, RefusalsAndSdkFailuresAreFalse) {
     const unsigned int object = ptzSet_->GetObjectID(id_, 0);
     ClearLog();

@@ -92,6 +92,48 @@ TEST_F(CRemoteDeviceMgrTest, LoginAgainLogsTheOldHandleOut) {
     EXPECT_TRUE(deviceSet_->LogoutDevice(1234));
 }
 
+// What the set's connection signals said, in order: "lost <id>" and "back <id>".
+struct ConnectionHeard {
+    std::vector<std::string> lines;
+    void Lost(unsigned int id) { lines.push_back("lost " + std::to_string(id)); }
+    void Back(unsigned int id) { lines.push_back("back " + std::to_string(id)); }
+};
+
+TEST_F(CRemoteDeviceMgrTest, ADroppedDeviceIsReportedLostAndBackOnTheComponentThread) {
+    const int id = LoginFirstDevice();
+    ConnectionHeard heard;
+    const Partsdeck::IRemoteDeviceMgrSet::StateHandler lost(&heard, &ConnectionHeard::Lost);
+    const Partsdeck::IRemoteDeviceMgrSet::StateHandler back(&heard, &ConnectionHeard::Back);
+    ASSERT_FALSE(deviceSet_->ConnectLostSignal.empty());
+    EXPECT_TRUE(deviceSet_->ConnectLostSignal(&lost));
+    EXPECT_TRUE(deviceSet_->ConnectStateSignal(&back));
+    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
+    auto restore = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice");
+    auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
+
+    ASSERT_EQ(drop("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    EXPECT_TRUE(heard.lines.empty()) << "nothing on the SDK's thread";
+    tasks_.Pump();
+    EXPECT_EQ(heard.lines, (std::vector<std::string>{"lost " + std::to_string(id)}));
+    ASSERT_EQ(restore("10.1.0.5", 37777), 1);
+    ASSERT_TRUE(idle(5000));
+    tasks_.Pump();
+    EXPECT_EQ(heard.lines,
+              (std::vector<std::string>{"lost " + std::to_string(id), "back " + std::to_string(id)}));
+
+    // A report whose login has ended by the time the component thread takes it is dropped, and a
+    // device that is not logged in is not reported at all.
+    ASSERT_EQ(drop("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    EXPECT_TRUE(deviceSet_->LogoutDevice(id));
+    tasks_.Pump();
+    ASSERT_EQ(restore("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    EXPECT_EQ(tasks_.Pending(), 0u);
+    EXPECT_EQ(heard.lines.size(), 2u);
+}
+
 TEST_F(CRemoteDeviceMgrTest, JsonRpcRequestReturnsTheSimulatedReply) {
     const int id = LoginFirstDevice();
     char reply[1024];

@@ -114,6 +114,19 @@ TEST_F(CSnapManagerTest, ConsumerStaysUntilTheLastSubscriptionOfItsProcTypeIsDet
     EXPECT_EQ(consumer.deliveries_.size(), 1u);
 }
 
+TEST_F(CSnapManagerTest, AFailedAttachIsNotCountedAsASubscription) {
+    StartUp("Protocol2");
+    Consumer consumer;
+    Attach(consumer, 1, 1);
+    carrier_.failing_ = {"snapManager.attachFileProc"};
+    const auto delegate = consumer.Delegate();
+    EXPECT_EQ(snapSet_->AttachSnap(2, 0, 1, 0, &delegate), 0);
+    carrier_.failing_.clear();
+    EXPECT_TRUE(snapSet_->DetachSnap(1, 0, 1));
+    carrier_.Notify(1, Notification(R"([{"Code": "FogDetection"}])"), picture_);
+    EXPECT_TRUE(consumer.deliveries_.empty()) << "the one subscription made is undone: its consumer goes";
+}
+
 TEST_F(CSnapManagerTest, UnknownCodeIsPassedByAndEveryNotificationIsAcknowledgedOnce) {
     StartUp("Protocol2");
     Consumer events;

@@ -107,6 +107,7 @@ class DevlinkHost : public ::testing::Test {
         ASSERT_EQ(setDevices(DevicesText().c_str()), 1);
 
         registries_.FillContext(context_, &Modules());
+        context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         for (auto& [name, signal] : {std::pair{"InterfaceInstantiationSignal", &interfaceInstantiation_},
                                      std::pair{"ImplComLoaded", &implComLoaded_},
                                      std::pair{"PluginInitializedSignal", &pluginInitialized_},
@@ -140,6 +141,7 @@ class DevlinkHost : public ::testing::Test {
     }
 
     void TearDown() override {
+        tasks_.ReleaseUnrun();
         clear_(&context_);
         registries_.ClearInterfaces();
         Sim<decltype(&WIRELINK_Sim_Reset)>("WIRELINK_Sim_Reset")();
@@ -200,6 +202,8 @@ class DevlinkHost : public ::testing::Test {
 
     Foundation::CHostRegistries registries_;
     Foundation::HostFileService files_;
+    // The component thread: what the device client hands over from SDK threads waits for Pump.
+    HostTesting::TaskQueue tasks_;
     ComponentContext context_{};
     Foundation::CSignal0<> interfaceInstantiation_;
     Foundation::CSignal0<> implComLoaded_;

@@ -56,11 +56,12 @@ TEST_F(DevlinkModuleTest, DeviceBoundSetsFillOnlyForProtocol2) {
     EXPECT_FALSE(deviceSet_->AddDevice.empty());
     EXPECT_FALSE(deviceSet_->HasRightOf.empty());
     EXPECT_FALSE(deviceSet_->ConnectStateSignal.empty());
+    EXPECT_FALSE(deviceSet_->ConnectLostSignal.empty());
     EXPECT_TRUE(deviceSet_->Slot5.empty());
     EXPECT_TRUE(deviceSet_->SetConnectToken.empty());
     EXPECT_FALSE(detectorSet_->StartListen.empty());
     EXPECT_FALSE(ptzSet_->StopTour.empty());
-    EXPECT_TRUE(ptzSet_->ReleaseDevice.empty());
+    EXPECT_FALSE(ptzSet_->ReleaseDevice.empty());
     EXPECT_TRUE(ptzSet_->GetPresetName.empty());
     EXPECT_FALSE(fileSet_->SubcontractUploadFile.empty());
 }
@@ -91,7 +92,7 @@ struct PageTexts {
     void Send(const char* text) { texts.emplace_back(text == nullptr ? "" : text); }
 };
 
-TEST_F(DevlinkModuleTest, LostConnectionChangesNothingAndSendsNothing) {
+TEST_F(DevlinkModuleTest, ALostConnectionKeepsTheLoginAndTheDeviceClientSendsNoPageText) {
     PageTexts page;
     context_.SendPageText.bind(&page, &PageTexts::Send);
     ASSERT_TRUE(init_(&context_));

@@ -2,7 +2,9 @@
 // list of logged-in devices with their channels, and a grid of the display's windows. A click on a
 // channel starts its live video in the selected window; "Close" ends it. The windows' states come
 // from the page events "RealTimeVideoStateChanged" (0 closed, 1 playing, 2 the device stream
-// failed) and "CloseWindow" (the window's own close button).
+// failed) and "CloseWindow" (the window's own close button). A device that drops
+// ("DeviceConnectionChanged" false) closes its windows; when it is back, the windows that lost their
+// video to the drop play it again, and a window the user closed meanwhile stays closed.
 (function (global) {
   'use strict';
 
@@ -19,6 +21,8 @@
       this.page = page;
       this.selected = 0;
       this.players = new Map();  // node index -> player id
+      this.streams = new Map();  // node index -> {deviceId, channel} the window was opened with
+      this.lost = new Map();     // node index -> the stream a device's drop took from it
       this.cells = [];
       this.lastDevice = 0;
       this.windowReady = false;
@@ -33,9 +37,36 @@
       client.on('CloseWindow', (params) => {
         // The close button's event carries the player id it closed.
         for (const [node, player] of this.players) {
-          if (player === params.nodeIndex) { this.players.delete(node); this.showState(node, 0); }
+          if (player === params.nodeIndex) { this.forget(node); this.showState(node, 0); }
         }
       });
+      client.on('DeviceConnectionChanged', (params) => this.onConnectionChanged(params.deviceID, params.connected));
+    }
+
+    // The windows of a dropped device wait for it; once it is back they play again.
+    onConnectionChanged(deviceId, connected) {
+      if (!connected) {
+        for (const [node, stream] of this.streams) {
+          if (stream.deviceId === deviceId) { this.lost.set(node, stream); }
+        }
+        return null;
+      }
+      return this.reopenLost(deviceId);
+    }
+
+    async reopenLost(deviceId) {
+      for (const [node, stream] of [...this.lost]) {
+        if (stream.deviceId !== deviceId) { continue; }
+        this.lost.delete(node);
+        await this.playIn(node, stream.deviceId, stream.channel);
+      }
+    }
+
+    // A window the user closed: nothing brings its video back.
+    forget(node) {
+      this.players.delete(node);
+      this.streams.delete(node);
+      this.lost.delete(node);
     }
 
     // The order the components need: the plugin window (which loads them), the protocol, the
@@ -150,7 +181,16 @@
     // Live video of the channel in the selected window; the window moves on to the next one.
     async openChannel(deviceId, channel) {
       const node = this.selected;
+      const reply = await this.playIn(node, deviceId, channel);
+      if (reply && typeof reply.result === 'number' && reply.result > 0 && this.cells.length > 0) {
+        await this.choose((node + 1) % this.cells.length);
+      }
+      return reply;
+    }
+
+    async playIn(node, deviceId, channel) {
       this.showState(node, 'connecting');
+      this.lost.delete(node);
       const reply = await this.page.call('ConnectRealVideo', {
         deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: channel, stream: 1, protocol: 0,
       });
@@ -159,12 +199,15 @@
         return reply;
       }
       this.players.set(node, reply.result);
-      if (this.cells.length > 0) { await this.choose((node + 1) % this.cells.length); }
+      this.streams.set(node, { deviceId, channel });
       return reply;
     }
 
     async closeWindow(node) {
       const player = this.players.get(node);
+      // The user's close holds through a drop: the window is not reopened when its device is back.
+      this.lost.delete(node);
+      this.streams.delete(node);
       if (player === undefined) { return null; }
       const reply = await this.page.call('ClosePlayer', { playerID: player });
       if (reply && reply.result === true) { this.players.delete(node); }

@@ -146,6 +146,45 @@ void CDeviceMgr::WriteLoginError(const char* text) {
     errorInfo_->SetLastError("LoginDevice", Foundation::WriteStyledJson(record).c_str());
 }
 
+void CDeviceMgr::FollowConnections(Partsdeck::IRemoteDeviceMgrSet* devices) {
+    if (devices == nullptr || !followedSets_.insert(devices).second) {
+        return;
+    }
+    const Partsdeck::IRemoteDeviceMgrSet::StateHandler lost(this, &CDeviceMgr::OnConnectionLost);
+    const Partsdeck::IRemoteDeviceMgrSet::StateHandler back(this, &CDeviceMgr::OnConnectionBack);
+    if (!devices->ConnectLostSignal.empty()) {
+        devices->ConnectLostSignal(&lost);
+    }
+    if (!devices->ConnectStateSignal.empty()) {
+        devices->ConnectStateSignal(&back);
+    }
+}
+
+// The page hears first, so that it still knows which windows showed the device when their players
+// report their close.
+void CDeviceMgr::OnConnectionLost(unsigned int deviceID) {
+    if (Find(static_cast<int>(deviceID)) == nullptr) {
+        return;
+    }
+    FireConnectionChanged(deviceID, false);
+    disconnectSignal_.Emit(deviceID);
+}
+
+void CDeviceMgr::OnConnectionBack(unsigned int deviceID) {
+    if (Find(static_cast<int>(deviceID)) == nullptr) {
+        return;
+    }
+    FireConnectionChanged(deviceID, true);
+}
+
+void CDeviceMgr::FireConnectionChanged(unsigned int deviceID, bool connected) {
+    Json::Value params;
+    params["deviceID"] = deviceID;
+    params["connected"] = connected;
+    // Page event "DeviceConnectionChanged" {deviceID, connected}: the device's connection dropped (false; its live video closes, "ConnectRealVideo" answers -4 until it is back) or came back (true; the event reception resumes by itself, live video is not reopened).
+    Foundation::FirePageEvent(&context_, "DeviceConnectionChanged", params);
+}
+
 LoginRecord* CDeviceMgr::Find(int deviceID) {
     auto found = loginTable_.find(deviceID);
     return found == loginTable_.end() ? nullptr : found->second.get();
@@ -201,6 +240,9 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
     }
     lastLoginResult_ = deviceID;
     LoginRecord* record = Find(deviceID);
+    if (record != nullptr) {
+        FollowConnections(record->remoteDevices);
+    }
     // A device client that cannot log the device in has not logged it in: internal error.
     int code = kInternalErrorCode;
     if (record != nullptr && record->remoteDevices != nullptr &&
@@ -211,6 +253,10 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
     if (code != 0) {
         return -code;
     }
+    // The record keeps the credentials that work now: a mistyped password of an earlier attempt,
+    // or the one before the device's password changed, would fail every later use of the record.
+    record->password = password;
+    record->rtspPort = rtspPort;
     reconnectSignal_.Emit(static_cast<unsigned int>(deviceID));
     return deviceID;
 }

@@ -5,6 +5,7 @@
 // Component thread only.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "framework/CSignal.h"
@@ -72,6 +73,11 @@ class CDeviceMgr {
     void OnRemoteDeviceExit();
     void RegisterMethods();
     void WriteLoginError(const char* text);
+    // Hears the drops and returns of the devices entered through that set (once per set).
+    void FollowConnections(Partsdeck::IRemoteDeviceMgrSet* devices);
+    void OnConnectionLost(unsigned int deviceID);
+    void OnConnectionBack(unsigned int deviceID);
+    void FireConnectionChanged(unsigned int deviceID, bool connected);
     LoginRecord* Find(int deviceID);
 
     ComponentContext context_{};
@@ -85,6 +91,7 @@ class CDeviceMgr {
     Foundation::CSignal1<unsigned int> reconnectSignal_;
     Foundation::CSignal1<unsigned int> preLogoutSignal_;
     std::string pendingToken_;
+    std::set<Partsdeck::IRemoteDeviceMgrSet*> followedSets_;
 };
 
 }  // namespace Avcore

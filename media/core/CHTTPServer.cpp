@@ -12,8 +12,6 @@ CHTTPServer::CHTTPServer(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CHTTPServer::OnInterfaceInstantiation));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CHTTPServer::OnImplComLoaded));
-    bindings_.Connect("RemoteDevicePreLogoutSignal",
-                      fastdelegate::FastDelegate1<unsigned int>(this, &CHTTPServer::OnPreLogout));
     bindings_.Connect("localFuncOPExitSignal",
                       fastdelegate::FastDelegate0<>(this, &CHTTPServer::OnLocalFuncExit));
 }
@@ -31,16 +29,12 @@ void CHTTPServer::OnImplComLoaded() {
         return;
     }
     methodsRegistered_ = true;
-    // Page method "StartHttpServer": starts the loopback web server that serves saved pictures to the page; its port (the running one's again), or 0.
+    // Page method "StartHttpServer": starts the loopback web server that serves saved pictures to the page; its port (the running one's again), or 0. It runs until "StopHttpServer" (a device logout leaves it); "StartRecvFacePic", "StartRecvFacePicEx" and "StartBatchRecvFacePic" start it themselves.
     bindings_.RegisterMethod("StartHttpServer", 0,
                              Foundation::MakeComMethod(this, &CHTTPServer::StartHttpServer));
     // Page method "StopHttpServer": stops the loopback web server; true when it is stopped.
     bindings_.RegisterMethod("StopHttpServer", 0,
                              Foundation::MakeComMethod(this, &CHTTPServer::StopHttpServer));
-}
-
-void CHTTPServer::OnPreLogout(unsigned int /*deviceID*/) {
-    StopHttpServer();
 }
 
 void CHTTPServer::OnLocalFuncExit() {

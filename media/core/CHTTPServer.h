@@ -1,7 +1,8 @@
 #pragma once
 // The component's one loopback picture server of the local web service: started on the page's
-// request, its port kept for the other classes (IHttpSvrSet slot 3), stopped on request, before a
-// device logout and at the host's shut-down. Component thread only.
+// request (or the event reception's), its port kept for the other classes (IHttpSvrSet slot 3),
+// stopped on request and at the host's shut-down only: the links it gave the page outlive a device
+// logout. Component thread only.
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -23,7 +24,6 @@ class CHTTPServer {
   private:
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
-    void OnPreLogout(unsigned int deviceID);
     void OnLocalFuncExit();
 
     ComponentContext context_{};

@@ -205,10 +205,14 @@ void CEventPicReceiver::Reattach(int login) {
     if (!snapManager_ || snapManager_->AttachSnap.empty() || snapManager_->DetachSnap.empty()) {
         return;
     }
-    loginHandle_.store(login);
     const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CEventPicReceiver::OnDeviceEvent);
     std::vector<Subscription> kept;
     for (const Subscription& held : subscriptions_) {
+        // Only the device that came back: another device's subscriptions are still its own.
+        if (held.login != login) {
+            kept.push_back(held);
+            continue;
+        }
         snapManager_->DetachSnap(held.login, held.channel, kEventProc);
         // One retry; the subscription counts once, however many tries it took.
         if (snapManager_->AttachSnap(login, held.channel, kEventProc, 0, &consumer) != 0 ||

@@ -88,8 +88,8 @@ class CEventPicReceiver {
     int Subscriptions(int channel) const;
     // Undoes one subscription of the channel; false when it holds none.
     bool DetachChannel(int channel);
-    // After a reconnection: every subscription is moved to the new login (one retry each); one that
-    // cannot be made again is no longer counted.
+    // After the device's connection came back: each subscription of that device is made again (one
+    // retry each); one that cannot be made again is no longer counted.
     void Reattach(int login);
     // Events that arrived while the queue was full and were dropped, since construction.
     uint64_t DroppedEvents() const { return droppedEvents_.load(); }

@@ -105,7 +105,32 @@ bool CGrabFromDevCtrl::BeginRequest(const std::string& folder, int count, bool o
     savedCount_.store(0);
     wantedCount_.store(count);
     openViewer_.store(open);
+    requestSerial_.fetch_add(1);
     return true;
+}
+
+bool CGrabFromDevCtrl::HoldSubscription(int login, int channel) {
+    if (held_ && held_->login == login && held_->channel == channel) {
+        return true;
+    }
+    ReleaseSubscription();
+    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CGrabFromDevCtrl::OnDevSnapshot);
+    if (snapManager_->AttachSnap(login, channel, kSnapProc, 0, &consumer) == 0) {
+        return false;
+    }
+    held_ = HeldSubscription{login, channel};
+    return true;
+}
+
+void CGrabFromDevCtrl::ReleaseSubscription() {
+    if (!held_) {
+        return;
+    }
+    const HeldSubscription held = *held_;
+    held_.reset();
+    if (snapManager_ && !snapManager_->DetachSnap.empty()) {
+        snapManager_->DetachSnap(held.login, held.channel, kSnapProc);
+    }
 }
 
 bool CGrabFromDevCtrl::CatchPictureFromDev(int num, int nChannel, bool bOpen) {
@@ -117,14 +142,13 @@ bool CGrabFromDevCtrl::CatchPictureFromDev(int num, int nChannel, bool bOpen) {
         return false;
     }
     const int login = LastLogin();
-    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CGrabFromDevCtrl::OnDevSnapshot);
-    snapManager_->AttachSnap(login, nChannel, kSnapProc, 0, &consumer);
+    if (!HoldSubscription(login, nChannel)) {
+        return false;
+    }
     if (snapManager_->Snapshot(login, nChannel, num)) {
         return true;
     }
-    if (!snapManager_->DetachSnap.empty()) {
-        snapManager_->DetachSnap(login, nChannel, kSnapProc);
-    }
+    ReleaseSubscription();
     return false;
 }
 
@@ -146,18 +170,14 @@ bool CGrabFromDevCtrl::SnapFromDevice(int playerId, int count, int /*format*/, c
     }
     const int channel = players_ && !players_->GetPlayChannel.empty() ? players_->GetPlayChannel(playerId) : 0;
     const int login = LastLogin();
-    const Partsdeck::ISnapManagerSet::SnapConsumer consumer(this, &CGrabFromDevCtrl::OnDevSnapshot);
     // A release left over from an earlier request must not end this wait.
     snapDone_.Wait(0);
-    snapManager_->AttachSnap(login, channel, kSnapProc, 0, &consumer);
     // A refusal, or a device that never delivers within the bound, is a failure.
-    bool ok = snapManager_->Snapshot(login, channel, count);
+    bool ok = HoldSubscription(login, channel) && snapManager_->Snapshot(login, channel, count);
     if (ok) {
         ok = snapDone_.Wait(snapWaitMs_) && savedCount_.load() >= wantedCount_.load();
     }
-    if (!snapManager_->DetachSnap.empty()) {
-        snapManager_->DetachSnap(login, channel, kSnapProc);
-    }
+    ReleaseSubscription();
     return ok;
 }
 
@@ -208,6 +228,14 @@ int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, 
     }
     if (saved == wantedCount_.load()) {
         snapDone_.Post();
+        // Not from inside the device client's callback: the component thread undoes the
+        // subscription, unless a later request has taken it over meanwhile.
+        const uint64_t request = requestSerial_.load();
+        PostWhileAlive(context_.RunAndReleaseTask, alive_, [this, request] {
+            if (requestSerial_.load() == request) {
+                ReleaseSubscription();
+            }
+        });
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -59,6 +60,15 @@ class CGrabFromDevCtrl {
     std::string SelectedViewPrefix();
     int LastLogin();
     void SendCatchPicture(const std::string& path);
+    // The one device subscription of the requests: made only when none is held (another device's
+    // or channel's goes first); false when the device refused it.
+    bool HoldSubscription(int login, int channel);
+    void ReleaseSubscription();
+
+    struct HeldSubscription {
+        int login;
+        int channel;
+    };
 
     ComponentContext context_{};
     HostBindings bindings_{context_};
@@ -82,6 +92,9 @@ class CGrabFromDevCtrl {
     std::string lastFirstName_;
     int sameNameCount_ = 0;
     Foundation::CSemaphore snapDone_;
+    std::optional<HeldSubscription> held_;  // component thread only
+    // Raised by every request: a release handed over for a finished request leaves a later one's.
+    std::atomic<uint64_t> requestSerial_{0};
     unsigned snapWaitMs_ = kSnapWaitMs;
 };
 

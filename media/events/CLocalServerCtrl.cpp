@@ -97,9 +97,9 @@ void CLocalServerCtrl::RegisterMethods() {
     bindings_.RegisterMethod("ClipFacePicture", 0,
                              MakeComMethod(this, &C::ClipFacePicture, "nWidth", "nHeight", "left", "top", "right",
                                            "bottom"));
-    // Page method "StartRecvFacePic": subscribes to the events of nChannel of the last login and saves their pictures in the reception folder, each sent to the page with its address; false when the subscription failed or no folder is set.
+    // Page method "StartRecvFacePic": subscribes to the events of nChannel of the last login and saves their pictures in the reception folder, each sent to the page with its address; starts the picture server when none runs; false when the subscription failed, no folder is set or the picture server cannot start.
     bindings_.RegisterMethod("StartRecvFacePic", 0, MakeComMethod(this, &C::StartRecvFacePic, "nChannel"));
-    // Page method "StartRecvFacePicEx": the same as StartRecvFacePic for nChannel (the device is the last login's); false when the subscription failed.
+    // Page method "StartRecvFacePicEx": the same as StartRecvFacePic for nChannel (the device is the last login's); false when the subscription failed or the picture server cannot start.
     bindings_.RegisterMethod("StartRecvFacePicEx", 0,
                              MakeComMethod(this, &C::StartRecvFacePicEx, "pchDeviceIP", "pchUsrName",
                                            "pchUsrPassWord", "nChannel"));
@@ -133,7 +133,7 @@ void CLocalServerCtrl::RegisterMethods() {
     // Page method "SetTrafficStoreFilterType": which traffic events (nType) are saved and sent to the page; true.
     bindings_.RegisterMethod("SetTrafficStoreFilterType", 0,
                              MakeComMethod(this, &C::SetTrafficStoreFilterType, "nType"));
-    // Page method "StartBatchRecvFacePic": subscribes to the events of the channels config lists, saving their pictures; false for an empty or unreadable list.
+    // Page method "StartBatchRecvFacePic": subscribes to the events of the channels config lists, saving their pictures (the picture server is started when none runs); false for an empty or unreadable list or when the picture server cannot start.
     bindings_.RegisterMethod("StartBatchRecvFacePic", 0, MakeComMethod(this, &C::StartBatchRecvFacePic, "config"));
     // Page method "StopBatchRecvFacePic": ends the event subscriptions of the channels config lists; false for an empty or unreadable list.
     bindings_.RegisterMethod("StopBatchRecvFacePic", 0, MakeComMethod(this, &C::StopBatchRecvFacePic, "config"));
@@ -189,9 +189,21 @@ bool CLocalServerCtrl::ClipFacePicture(int nWidth, int nHeight, int left, int to
     return !receiver_ || receiver_->ClipFacePicture(nWidth, nHeight, left, top, right, bottom);
 }
 
+// The events' pictures reach the page through the picture server: one is started when none runs.
+bool CLocalServerCtrl::EnsurePictureServer() {
+    if (httpSvr_ && !httpSvr_->getPort.empty() && httpSvr_->getPort() != 0) {
+        return true;
+    }
+    const auto server = Foundation::QueryInterfaceSetOf<CHTTPServer>(&context_, "");
+    return server && server->StartHttpServer() != 0;
+}
+
 bool CLocalServerCtrl::StartRecvFacePic(int nChannel) {
     if (!receiver_) {
         return true;
+    }
+    if (!EnsurePictureServer()) {
+        return false;
     }
     const auto folder =
         ReceptionFolder(true, true, Separator::RootPath, "Avcore::CLocalServerCtrl::startRecvFacePic");
@@ -216,6 +228,9 @@ bool CLocalServerCtrl::StartRecvFacePicEx(const char* /*pchDeviceIP*/, const cha
                                           const char* /*pchUsrPassWord*/, int nChannel) {
     if (!receiver_) {
         return true;
+    }
+    if (!EnsurePictureServer()) {
+        return false;
     }
     const auto folder =
         ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::startRecvFacePicEx");
@@ -315,7 +330,7 @@ bool CLocalServerCtrl::SetTrafficStoreFilterType(int nType) {
 }
 
 bool CLocalServerCtrl::StartBatchRecvFacePic(const char* config) {
-    if (config == nullptr || config[0] == '\0' || !receiver_) {
+    if (config == nullptr || config[0] == '\0' || !receiver_ || !EnsurePictureServer()) {
         return false;
     }
     const auto folder =
@@ -449,10 +464,10 @@ void CLocalServerCtrl::ConnectStateSignal() {
     remoteDevices_->ConnectStateSignal(&handler);
 }
 
-void CLocalServerCtrl::OnDeviceReconnected(unsigned int login) {
-    // The receiver moves each subscription it holds to the new login, so that each is undone once.
+void CLocalServerCtrl::OnDeviceReconnected(unsigned int deviceID) {
+    // The device's dropped connection ended its subscriptions: the receiver makes them again.
     if (receiver_) {
-        receiver_->Reattach(static_cast<int>(login));
+        receiver_->Reattach(static_cast<int>(deviceID));
     }
 }
 

@@ -22,6 +22,7 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/ITimerSet.h"
+#include "media/core/CHTTPServer.h"
 #include "media/core/HostBindings.h"
 #include "media/events/CEventPicReceiver.h"
 
@@ -74,8 +75,9 @@ class CLocalServerCtrl {
     void OnImplComPreRelease() {}
     void OnLocalFuncExit();
     void OnRemoteDevicePreLogout(unsigned int deviceID);
-    void OnDeviceReconnected(unsigned int login);
+    void OnDeviceReconnected(unsigned int deviceID);
     void RegisterMethods();
+    bool EnsurePictureServer();
 
     std::optional<std::string> ReceptionFolder(bool fillName, bool productClearsName, Separator separator,
                                                const char* function);

@@ -110,6 +110,9 @@ void CRealtimeStreamPlayerMgr::OnImplComLoaded() {
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     bindings_.Connect("RemoteDevicePreLogoutSignal", fastdelegate::FastDelegate1<unsigned int>(
                                                          this, &CRealtimeStreamPlayerMgr::OnDevicePreLogout));
+    bindings_.Connect(
+        "RemoteDeviceDisconnectSignal",
+        fastdelegate::FastDelegate1<unsigned int>(this, &CRealtimeStreamPlayerMgr::OnDeviceDisconnect));
     if (timers_ && !timers_->AddTimer.empty() && fluencyTimer_ == 0) {
         Partsdeck::ITimerSet::Handler handler(this, &CRealtimeStreamPlayerMgr::OnFluencyTimer);
         fluencyTimer_ = timers_->AddTimer(kFluencyIntervalMs, &handler);
@@ -158,6 +161,15 @@ void CRealtimeStreamPlayerMgr::OnDevicePreLogout(unsigned int deviceId) {
         SendDeviceCall(static_cast<int>(deviceId), Foundation::WriteFastJson(call));
         it = encoders_.erase(it);
     }
+    ClosePlayersOf(deviceId);
+}
+
+// The device is away: its encoders cannot be asked for anything, its players close.
+void CRealtimeStreamPlayerMgr::OnDeviceDisconnect(unsigned int deviceId) {
+    ClosePlayersOf(deviceId);
+}
+
+void CRealtimeStreamPlayerMgr::ClosePlayersOf(unsigned int deviceId) {
     for (auto& [windowId, player] : players_) {
         if (player->GetDeviceId() == static_cast<int>(deviceId)) {
             player->Close();

@@ -83,6 +83,8 @@ class CRealtimeStreamPlayerMgr {
     void OnCommonComExit();
     void OnRemoteComExit();
     void OnDevicePreLogout(unsigned int deviceId);
+    void OnDeviceDisconnect(unsigned int deviceId);
+    void ClosePlayersOf(unsigned int deviceId);
     void RegisterMethods();
     void BindStreams(const char* protocolName);
     void OnPlayerClosed(int windowId, int deviceId, int channel, int stream, int protocol);

@@ -2,10 +2,13 @@
 // A device's own HTTP file service: a listener on the device's loopback address and port that
 // answers "GET <path> HTTP/1.x" with the file the device keeps under that path (percent escapes
 // decoded, the "/Onvif/device_service" prefix of the device's web interface taken off), 404 for
-// anything else. One connection at a time, on a thread of its own; the destructor stops it.
+// anything else. With a password source it asks for HTTP Digest credentials (qop "auth", MD5) and
+// answers only a request that proves one of the device's accounts; 401 with a challenge otherwise.
+// One connection at a time, on a thread of its own; the destructor stops it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,7 +20,11 @@ class HttpFileService {
     // (path) -> the file's bytes; false when the device has no such file.
     using FileSource = std::function<bool(const std::string& path, std::vector<uint8_t>& bytes)>;
 
-    explicit HttpFileService(FileSource source) : source_(std::move(source)) {}
+    // (user) -> that account's password; none for an unknown user.
+    using PasswordSource = std::function<std::optional<std::string>(const std::string& user)>;
+
+    explicit HttpFileService(FileSource source, PasswordSource passwords = nullptr)
+        : source_(std::move(source)), passwords_(std::move(passwords)) {}
     HttpFileService(const HttpFileService&) = delete;
     HttpFileService& operator=(const HttpFileService&) = delete;
     ~HttpFileService();
@@ -30,8 +37,11 @@ class HttpFileService {
   private:
     void Run();
     void Serve(int connection);
+    // True when no credentials are asked for, or the head's Digest answer proves an account.
+    bool Authorised(const std::string& head, const std::string& target) const;
 
     FileSource source_;
+    PasswordSource passwords_;
     int listener_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

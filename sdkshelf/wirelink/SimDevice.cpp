@@ -127,6 +127,7 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
     forcedLoginCode_ = entry.get("loginError", 0).asInt();
     uploadRefusal_ = entry.get("uploadRefusal", 0).asInt();
     httpFiles_ = entry.get("httpFiles", false).asBool();
+    httpDigest_ = entry.get("httpDigest", false).asBool();
 
     // The rights table: names, or {"name", "id"} objects; ids run from 1 unless given.
     int32_t nextId = 1;
@@ -230,6 +231,16 @@ bool SimDevice::Load(const Json::Value& entry, std::string& error) {
         presets_.append(presets);
     }
     return true;
+}
+
+std::optional<std::string> SimDevice::PasswordOf(const std::string& user) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto account =
+        std::find_if(users_.begin(), users_.end(), [&](const DeviceUser& u) { return u.name == user; });
+    if (account == users_.end()) {
+        return std::nullopt;
+    }
+    return account->password;
 }
 
 int32_t SimDevice::CheckLogin(const std::string& user, const std::string& password, int32_t loginType,

@@ -146,6 +146,9 @@ class SimDevice {
     bool Stalled() const { return stalled_; }
     // "httpFiles": the device serves its records over HTTP on its own address and port.
     bool ServesHttpFiles() const { return httpFiles_; }
+    // "httpDigest": the HTTP file service asks for Digest credentials of one of the device's users.
+    bool AsksHttpDigest() const { return httpDigest_; }
+    std::optional<std::string> PasswordOf(const std::string& user) const;
     void SetStalled(bool stalled) { stalled_ = stalled; }
     int MaxConnections() const { return maxConnections_; }
 
@@ -181,6 +184,7 @@ class SimDevice {
     int lockAfter_ = 5;
     int forcedLoginCode_ = 0;
     bool httpFiles_ = false;
+    bool httpDigest_ = false;
     int uploadRefusal_ = 0;  // reason the device gives for refusing every upload; 0 accepts
     std::vector<DeviceRight> rights_;
     std::map<std::string, StreamParams> streams_;

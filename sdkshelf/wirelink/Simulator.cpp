@@ -141,6 +141,9 @@ int32_t Simulator::Init(WirelinkApi::ConnectionCallback callback, void* user,
     initialised_ = true;
     connectionCallback_ = callback;
     connectionUser_ = user;
+    if (const char* path = std::getenv("WIRELINK_CONTROL"); path != nullptr && *path != '\0') {
+        control_.Start(path);
+    }
     return 1;
 }
 
@@ -159,6 +162,7 @@ void Simulator::SetReconnectCallback(WirelinkApi::ConnectionCallback callback, v
 }
 
 void Simulator::Cleanup() {
+    control_.Stop();
     EndSessions();
     std::lock_guard<std::mutex> lock(mutex_);
     initialised_ = false;
@@ -233,10 +237,19 @@ void Simulator::StartHttpServices(const std::vector<std::shared_ptr<SimDevice>>&
             continue;
         }
         std::weak_ptr<SimDevice> weak = device;
-        auto service = std::make_unique<HttpFileService>([weak](const std::string& path, std::vector<uint8_t>& bytes) {
-            const auto held = weak.lock();
-            return held != nullptr && RecordFileWithAnalysis(*held, path, bytes);
-        });
+        HttpFileService::PasswordSource passwords;
+        if (device->AsksHttpDigest()) {
+            passwords = [weak](const std::string& user) -> std::optional<std::string> {
+                const auto held = weak.lock();
+                return held == nullptr ? std::nullopt : held->PasswordOf(user);
+            };
+        }
+        auto service = std::make_unique<HttpFileService>(
+            [weak](const std::string& path, std::vector<uint8_t>& bytes) {
+                const auto held = weak.lock();
+                return held != nullptr && RecordFileWithAnalysis(*held, path, bytes);
+            },
+            std::move(passwords));
         if (service->Start(device->Address(), device->Port())) {
             services.push_back(std::move(service));
         } else {
@@ -1195,6 +1208,27 @@ int32_t Simulator::DropDevice(const std::string& ip, int32_t port, bool drop) {
         }
     }
     return matched;
+}
+
+void Simulator::OnControlLine(const std::string& line) {
+    std::istringstream words(line);
+    std::string verb;
+    std::string ip;
+    std::string rest;
+    int32_t port = 0;
+    words >> verb >> ip;
+    if (!(words >> port)) {
+        port = 0;
+        words.clear();
+    }
+    const bool known = (verb == "drop" || verb == "restore") && !ip.empty() && !(words >> rest);
+    if (!known) {
+        callLog_.Add("control line ignored: " + line);
+        return;
+    }
+    // Logged first: what the drop or restore makes the SDK's callers do follows it in the log.
+    callLog_.Add("control " + verb + " ip=" + ip + " port=" + std::to_string(port));
+    DropDevice(ip, port, verb == "drop");
 }
 
 int32_t Simulator::StallDevice(const std::string& ip, int32_t port, bool stalled) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sdkshelf/wirelink/CallLog.h"
+#include "sdkshelf/wirelink/ControlFile.h"
 #include "sdkshelf/wirelink/EventDispatcher.h"
 #include "sdkshelf/wirelink/FaultTable.h"
 #include "sdkshelf/wirelink/HttpFileService.h"
@@ -216,6 +217,8 @@ class Simulator {
     template <typename Table>
     int32_t EraseAndDrain(Table& table, int32_t handle, int64_t dispatchKey);
     void End(const Endings& endings);
+    // One line of the control file: "drop <ip> [port]" or "restore <ip> [port]"; others are logged.
+    void OnControlLine(const std::string& line);
     void DeliverSerial(int32_t channelHandle, const std::vector<uint8_t>& data);
     static int64_t SerialDispatchKey(int32_t handle) { return (int64_t{3} << 32) | uint32_t(handle); }
     void DeliverNotification(int32_t attachHandle, const std::string& text,
@@ -278,6 +281,8 @@ class Simulator {
     std::map<int32_t, int> radarSteps_;  // steps taken of each radar subscription's script; under mutex_
     RepeatingEvents radarTargets_{[this](int32_t subscription) { return StepRadarTargets(subscription); }};
     RepeatingEvents calibrateResults_{[this](int32_t subscription) { return SendCalibrateResult(subscription); }};
+    // The control file of WIRELINK_CONTROL; last, so its thread ends before anything it drives.
+    ControlFile control_{[this](const std::string& line) { OnControlLine(line); }};
 };
 
 template <typename Table>

@@ -506,8 +506,11 @@ int32_t WIRELINK_QVPTZControlEx(int32_t loginHandle, int32_t channel, int32_t co
 
 int32_t WIRELINK_StartTalkEx(int32_t loginHandle, WirelinkApi::TalkCallback callback, void* user) {
     const char* const fn = __func__;
-    Record(fn, "login", loginHandle);
-    return Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().StartTalk(loginHandle, callback, user); });
+    const int32_t talk =
+        Guarded(0, [&] { return Faulted(fn) ? 0 : Sim().StartTalk(loginHandle, callback, user); });
+    // Logged with the talk it opened, so that a test can follow that talk's counters.
+    Record(fn, "login", loginHandle, "talk", talk);
+    return talk;
 }
 
 int32_t WIRELINK_StopTalkEx(int32_t talkHandle) {

@@ -15,6 +15,7 @@ class DeviceLoginTest : public MediaHost {
         StartUp();
         ConnectDeviceSignal("RemoteDeviceReconnectSignal", &DeviceLoginTest::OnReconnect);
         ConnectDeviceSignal("RemoteDevicePreLogoutSignal", &DeviceLoginTest::OnPreLogout);
+        ConnectDeviceSignal("RemoteDeviceDisconnectSignal", &DeviceLoginTest::OnDisconnect);
     }
 
     void ConnectDeviceSignal(const char* name, void (DeviceLoginTest::*handler)(unsigned int)) {
@@ -23,6 +24,7 @@ class DeviceLoginTest : public MediaHost {
     }
     void OnReconnect(unsigned int id) { reconnects_.push_back(id); }
     void OnPreLogout(unsigned int id) { preLogouts_.push_back(id); }
+    void OnDisconnect(unsigned int id) { disconnects_.push_back(id); }
 
     Json::Value Login(const std::string& user, const std::string& password) {
         Json::Value params;
@@ -45,6 +47,7 @@ class DeviceLoginTest : public MediaHost {
 
     std::vector<unsigned int> reconnects_;
     std::vector<unsigned int> preLogouts_;
+    std::vector<unsigned int> disconnects_;
 };
 
 TEST_F(DeviceLoginTest, SuccessGivesIdSignalAndStyledErrorText) {
@@ -114,14 +117,40 @@ TEST_F(DeviceLoginTest, SecondLoginLogsOutFirstAndKeepsTheFirstRecord) {
     devices_.goodPassword = "secret2";
     EXPECT_EQ(Login("admin", "secret2").asInt(), id);
     EXPECT_EQ(preLogouts_, std::vector<unsigned int>{static_cast<unsigned int>(id)});
-    // The device client checked the new password; the record keeps the texts of its first login.
+    // The device client checked the new password; the record takes it, as the latest that worked.
     EXPECT_EQ(devices_.calls.back(), "LoginDevice:" + std::to_string(id) + ":-1:10");
-    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2");
     EXPECT_EQ(Login("admin", "wrong").asInt(), -1);
-    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret2") << "a failed login changes nothing";
     EXPECT_EQ(deviceManager_->GetDeviceAddress(id), std::string("10.1.0.5"));
     EXPECT_EQ(deviceManager_->GetDevicePort(id), 37777);
     EXPECT_EQ(deviceManager_->GetLastLoginResult(), id);
+}
+
+TEST_F(DeviceLoginTest, ADroppedDeviceIsAnnouncedAndItsReturnToldToThePage) {
+    const int id = Login("admin", "secret1").asInt();
+    ASSERT_GT(id, 0);
+    Login("admin", "secret1");
+    EXPECT_EQ(devices_.lostHandlers.size(), 1u) << "followed once per device-client set";
+    devices_.Drop(id);
+    devices_.Drop(99);  // a device this page never logged in
+    EXPECT_EQ(disconnects_, std::vector<unsigned int>{static_cast<unsigned int>(id)});
+    devices_.Restore(id);
+    EXPECT_EQ(disconnects_.size(), 1u);
+    EXPECT_EQ(reconnects_.size(), 2u) << "a return is no login";
+    const std::vector<Json::Value> changes = texts_.EventParams("DeviceConnectionChanged");
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0]["deviceID"].asInt(), id);
+    EXPECT_EQ(changes[0]["connected"], false);
+    EXPECT_EQ(changes[1]["deviceID"].asInt(), id);
+    EXPECT_EQ(changes[1]["connected"], true);
+}
+
+TEST_F(DeviceLoginTest, AMistypedFirstPasswordIsNotKeptOnceTheRightOneWorks) {
+    EXPECT_EQ(Login("admin", "secret").asInt(), -1);
+    const int id = Login("admin", "secret1").asInt();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
 }
 
 TEST_F(DeviceLoginTest, DeviceExitLogsEveryDeviceOutWithoutSignals) {

@@ -24,6 +24,28 @@ class FakeDeviceClient {
         set.GetDeviceByte.bind(this, &FakeDeviceClient::GetDeviceByte);
         set.TransmitInfoOf.bind(this, &FakeDeviceClient::TransmitInfoOf);
         set.HasRightOf.bind(this, &FakeDeviceClient::HasRightOf);
+        set.ConnectLostSignal.bind(this, &FakeDeviceClient::ConnectLostSignal);
+        set.ConnectStateSignal.bind(this, &FakeDeviceClient::ConnectStateSignal);
+    }
+
+    // The connection signals, as the device client fires them on the component thread.
+    bool ConnectLostSignal(const Partsdeck::IRemoteDeviceMgrSet::StateHandler* handler) {
+        lostHandlers.push_back(*handler);
+        return true;
+    }
+    bool ConnectStateSignal(const Partsdeck::IRemoteDeviceMgrSet::StateHandler* handler) {
+        backHandlers.push_back(*handler);
+        return true;
+    }
+    void Drop(int id) {
+        for (const auto& handler : lostHandlers) {
+            handler(static_cast<unsigned int>(id));
+        }
+    }
+    void Restore(int id) {
+        for (const auto& handler : backHandlers) {
+            handler(static_cast<unsigned int>(id));
+        }
     }
 
     int AddDevice(const char* ip, int port, int, const char* user, const char*) {
@@ -75,6 +97,8 @@ class FakeDeviceClient {
     std::vector<std::string> calls;
     std::vector<std::pair<int, std::string>> requests;
     std::deque<std::string> replies;
+    std::vector<Partsdeck::IRemoteDeviceMgrSet::StateHandler> lostHandlers;
+    std::vector<Partsdeck::IRemoteDeviceMgrSet::StateHandler> backHandlers;
 
   private:
     std::map<std::tuple<std::string, int, std::string>, int> ids_;

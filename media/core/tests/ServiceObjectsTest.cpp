@@ -77,10 +77,13 @@ TEST_F(ServiceObjectsTest, StartHttpServerTwiceGivesOnePort) {
     EXPECT_FALSE(Result("StopHttpServer", NoParams()).asBool());
     EXPECT_EQ(httpSvr_->getPort(), port);
     stopAnswer_ = true;
-    // Any device logout stops it; the next start starts a new one.
+    // A device logout leaves it (the links it gave the page still work); a stop ends it and the next
+    // start starts a new one.
     Json::Value logout;
     logout["deviceID"] = 5;
     Result("LogoutDevice", logout);
+    EXPECT_EQ(httpSvr_->getPort(), port);
+    EXPECT_TRUE(Result("StopHttpServer", NoParams()).asBool());
     EXPECT_EQ(httpSvr_->getPort(), 0u);
     EXPECT_TRUE(Result("StopHttpServer", NoParams()).asBool());
     EXPECT_EQ(stops_, (std::vector<int>{8101, 8101}));

@@ -264,24 +264,29 @@ TEST_F(CEventPicReceiverTest, EverySubscriptionIsUndoneOnce) {
     receiver_->StopWorker(-1);
     receiver_->StopWorker(1);
     EXPECT_EQ(snap_.Calls().size(), 6u) << "nothing held, nothing detached";
-    // A failed subscription is not held; a reconnection moves what is held, retrying once.
+    // A failed subscription is not held; a device that comes back has what it held made again,
+    // retrying once; another device's subscription stays as it is.
     snap_.attachAnswer = 0;
     EXPECT_FALSE(receiver_->StartWorker(pictures_.string(), 3));
     EXPECT_EQ(receiver_->Subscriptions(3), 0);
     snap_.attachAnswer = 1;
     Start(4);
     Start(5);
+    n_.login = 9;
+    Start(6);
     snap_.nextAttachAnswers = {0, 1, 0, 0};
-    receiver_->Reattach(9);
+    receiver_->Reattach(5);
     const std::vector<std::string> calls = snap_.Calls();
     EXPECT_EQ(std::vector<std::string>(calls.end() - 6, calls.end()),
-              (std::vector<std::string>{"detach 5 4 1", "attach 9 4 1", "attach 9 4 1", "detach 5 5 1",
-                                        "attach 9 5 1", "attach 9 5 1"}));
+              (std::vector<std::string>{"detach 5 4 1", "attach 5 4 1", "attach 5 4 1", "detach 5 5 1",
+                                        "attach 5 5 1", "attach 5 5 1"}));
     EXPECT_EQ(receiver_->Subscriptions(4), 1) << "made on the retry, counted once";
     EXPECT_EQ(receiver_->Subscriptions(5), 0) << "not made again";
+    EXPECT_EQ(receiver_->Subscriptions(6), 1) << "the other device's";
     receiver_->StopWorker(-1);
-    EXPECT_EQ(snap_.Calls().back(), "detach 9 4 1");
-    EXPECT_EQ(snap_.Calls().size(), calls.size() + 1);
+    const std::vector<std::string> after = snap_.Calls();
+    EXPECT_EQ(std::vector<std::string>(after.begin() + static_cast<long>(calls.size()), after.end()),
+              (std::vector<std::string>{"detach 5 4 1", "detach 9 6 1"}));
 }
 
 TEST_F(CEventPicReceiverTest, EventsArrivingWhileTheWorkerIsStoppedAreDropped) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
 #include "framework/tests/FillingFileService.h"
 #include "interfaces/types/SnapEventRecords.h"
@@ -95,6 +96,50 @@ TEST_F(CGrabFromDevCtrlTest, ViewerOpensEachPictureAsOneArgument) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].verb, "open");
     EXPECT_EQ(requests[0].file, (folder_ / "my snaps" / "192.168.1.108-channel1-20261217-091507.jpg").string());
+}
+
+// Requests one after another share the one subscription: none is made while one is held, and it
+// is undone on the component thread once a request has its pictures.
+TEST_F(CGrabFromDevCtrlTest, ThreeRequestsOfTwoGiveSixPicturesOverAtMostOneSubscription) {
+    const auto held = [this] {
+        int attached = 0;
+        for (const std::string& call : snap_.Calls()) {
+            attached += call.rfind("attach", 0) == 0 ? 1 : call.rfind("detach", 0) == 0 ? -1 : 0;
+        }
+        return attached;
+    };
+    int second = 0;
+    for (int request = 0; request < 3; ++request) {
+        ASSERT_EQ(Request(2, 0, false), true);
+        EXPECT_EQ(held(), 1);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(Send(++second, Jpeg(16 + second * 8, 16)), 0);
+        }
+        EXPECT_EQ(held(), 1) << "not undone from inside the device client's callback";
+        Pump();
+        EXPECT_EQ(held(), 0) << "undone once the pictures are saved";
+    }
+    const std::vector<Json::Value> events = Events("CatchPicture");
+    ASSERT_EQ(events.size(), 6u);
+    std::set<std::string> names;
+    for (const Json::Value& event : events) {
+        names.insert(event["name"].asString());
+    }
+    EXPECT_EQ(names.size(), 6u) << "six different pictures, none twice";
+
+    // A request made while the earlier one still holds the subscription makes no second one, and
+    // the earlier request's release no longer undoes it.
+    ASSERT_EQ(Request(2, 0, false), true);
+    Send(++second, Jpeg(16, 16));
+    Send(++second, Jpeg(24, 16));
+    ASSERT_EQ(Request(1, 0, false), true);
+    EXPECT_EQ(held(), 1);
+    Pump();
+    EXPECT_EQ(held(), 1) << "the later request still waits for its picture";
+    Send(++second, Jpeg(32, 16));
+    Pump();
+    EXPECT_EQ(held(), 0);
+    EXPECT_EQ(Events("CatchPicture").size(), 9u);
 }
 
 TEST_F(CGrabFromDevCtrlTest, RefusedOrFolderlessRequestFails) {

@@ -95,6 +95,55 @@ TEST_F(CLocalServerCtrlTest, NoStoragePathStartsNothing) {
     EXPECT_TRUE(snap_.Calls().empty());
 }
 
+Json::Value ExParams(int channel) {
+    Json::Value p;
+    p["pchDeviceIP"] = "1.2.3.4";
+    p["pchUsrName"] = "u";
+    p["pchUsrPassWord"] = "p";
+    p["nChannel"] = channel;
+    return p;
+}
+
+TEST_F(CLocalServerCtrlTest, WithoutAPictureServerToStartTheReceptionStartsNothing) {
+    n_.port = 0;
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), false);
+    EXPECT_EQ(Call("StartRecvFacePicEx", ExParams(1)), false);
+    EXPECT_EQ(Call("StartBatchRecvFacePic", Channels({1})), false);
+    EXPECT_TRUE(snap_.Calls().empty());
+}
+
+// The component's own picture server over a web service whose start hands out `answer`.
+class PictureServerStartTest : public CLocalServerCtrlTest {
+  protected:
+    void SetUp() override {
+        http_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
+        http_->start.bind(this, &PictureServerStartTest::Start);
+        RegisterObject(new Avcore::CHTTPServer(&context_));
+        CLocalServerCtrlTest::SetUp();
+    }
+    int Start(const char*, int) {
+        ++starts_;
+        return answer_;
+    }
+
+    Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> http_;
+    int answer_ = 8200;
+    int starts_ = 0;
+};
+
+TEST_F(PictureServerStartTest, TheReceptionStartsThePictureServerWhenNoneRunsAndALogoutLeavesIt) {
+    answer_ = 0;
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), false) << "the web service refused";
+    answer_ = 8200;
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true);
+    EXPECT_EQ(http_->getPort(), 8200u);
+    EXPECT_EQ(Call("StartRecvFacePicEx", ExParams(1)), true);
+    EXPECT_EQ(Call("StartBatchRecvFacePic", Channels({1})), true);
+    EXPECT_EQ(starts_, 2) << "one server, started once";
+    preLogout_.Emit(5);
+    EXPECT_EQ(http_->getPort(), 8200u) << "a logout leaves the picture server";
+}
+
 TEST_F(CLocalServerCtrlTest, ChannelStartedTwiceIsKeptTwiceAndStoppedOnce) {
     EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true);
     EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true);
@@ -215,10 +264,13 @@ TEST_F(CLocalServerCtrlTest, FaceTokenZeroIsRefusedButClearsTheDeviceName) {
 TEST_F(CLocalServerCtrlTest, PreLogoutStopsTheReceptionAndReconnectionResubscribes) {
     Call("StartRecvFacePic", Channel(2));
     ASSERT_FALSE(n_.stateHandler.empty());
+    const size_t before = snap_.Calls().size();
     n_.stateHandler(11);
+    EXPECT_EQ(snap_.Calls().size(), before) << "another device came back";
+    n_.stateHandler(5);
     const std::vector<std::string> calls = snap_.Calls();
     EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
-              (std::vector<std::string>{"detach 5 2 1", "attach 11 2 1"}));
+              (std::vector<std::string>{"detach 5 2 1", "attach 5 2 1"}));
     Call("StartBatchRecvFacePic", Channels({4}));
     preLogout_.Emit(5);
     EXPECT_FALSE(control_->Receiver()->WorkerRunning());

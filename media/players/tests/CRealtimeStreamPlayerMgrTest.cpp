@@ -39,6 +39,14 @@ class LiveViewTest : public PlayersTesting::LiveHost {
         return Call("ConnectRealVideo", ConnectParams(node, channel, deviceId)).asInt();
     }
     int LastHandle() { return fakes_.nextHandle; }
+    // Window 0 plays channel 1's extra stream of device 1, whose encoder was asked for a key frame.
+    void PlayWithEncoder() {
+        NoticeInitialized("Protocol2");
+        Json::Value params = ConnectParams(0, 1);
+        params["stream"] = 2;
+        ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
+        EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
+    }
     // Calls of the play library whose names start with one of the prefixes.
     Strings LibraryCallsNamed(std::initializer_list<const char*> names) {
         Strings picked;
@@ -315,11 +323,7 @@ TEST_F(LiveViewTest, CacheLevelsChooseTheLibrarysCacheModes) {
 }
 
 TEST_F(LiveViewTest, KeyFrameRequestsReuseTheEncoderInstance) {
-    NoticeInitialized("Protocol2");
-    Json::Value params = ConnectParams(0, 1);
-    params["stream"] = 2;
-    ASSERT_GT(Call("ConnectRealVideo", params).asInt(), 0);
-    EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
+    ASSERT_NO_FATAL_FAILURE(PlayWithEncoder());
     EXPECT_TRUE(livePlayerSet_->RequestIFrame(FakeWindowId(0, 0)));
     ASSERT_EQ(fakes_.deviceCalls.size(), 3u);
     EXPECT_NE(fakes_.deviceCalls[0].find("\"devVideoEncode.factory.instance\""), std::string::npos);
@@ -331,6 +335,23 @@ TEST_F(LiveViewTest, KeyFrameRequestsReuseTheEncoderInstance) {
     preLogout_.Emit(1);
     EXPECT_NE(fakes_.deviceCalls.back().find("devVideoEncode.destroy"), std::string::npos);
     EXPECT_EQ(livePlayerSet_->GetRealVideoChannel(FakeWindowId(0, 0)), -1) << "the device's players close";
+}
+
+TEST_F(LiveViewTest, ADroppedDeviceClosesItsPlayersWithoutAskingItsEncoders) {
+    ASSERT_NO_FATAL_FAILURE(PlayWithEncoder());
+    const size_t calls = fakes_.deviceCalls.size();
+    ClearTexts();
+    disconnect_.Emit(1);
+    EXPECT_EQ(fakes_.deviceCalls.size(), calls) << "the device is away: nothing is sent to it";
+    EXPECT_EQ(livePlayerSet_->GetRealVideoChannel(FakeWindowId(0, 0)), -1);
+    std::vector<Json::Value> states;
+    for (const Json::Value& text : Texts()) {
+        if (text["event"] == "RealTimeVideoStateChanged") {
+            states.push_back(text["params"]);
+        }
+    }
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0]["state"], 0) << "the page hears its window closed";
 }
 
 TEST_F(LiveViewTest, DisconnectingAChannelClosesTheFirstKeyOnly) {

@@ -225,6 +225,7 @@ class LiveHost : public ::testing::Test {
         registries_.Signals().RegisterSignal("ViewDrawSignal", &viewDraw_);
         registries_.Signals().RegisterSignal("UserCreatingButtonSignal", &creatingButton_);
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
+        registries_.Signals().RegisterSignal("RemoteDeviceDisconnectSignal", &disconnect_);
         RegisterSets();
     }
     ~LiveHost() override { ReleaseObjects(); }
@@ -343,6 +344,7 @@ class LiveHost : public ::testing::Test {
     Foundation::CSignal2<int, HDC, bool> viewDraw_;
     Foundation::CSignal2<int, int> creatingButton_;
     Foundation::CSignal1<unsigned int> preLogout_;
+    Foundation::CSignal1<unsigned int> disconnect_;
     Foundation::CSignal0<> commonComExit_;
     Foundation::CSignal0<> remoteComExit_;
 

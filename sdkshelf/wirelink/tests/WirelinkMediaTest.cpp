@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <atomic>
 #include <chrono>
@@ -527,8 +528,8 @@ int FreeLoopbackPort() {
     return ntohs(where.sin_port);
 }
 
-// The whole reply to one request line.
-std::string HttpGet(int port, const std::string& target) {
+// The whole reply to one request line (and the extra header lines given).
+std::string HttpGet(int port, const std::string& target, const std::string& headers = "") {
     const int connection = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in where{};
     where.sin_family = AF_INET;
@@ -538,7 +539,7 @@ std::string HttpGet(int port, const std::string& target) {
         ::close(connection);
         return "";
     }
-    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string request = "GET " + target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
     ::send(connection, request.data(), request.size(), MSG_NOSIGNAL);
     std::string reply;
     char buffer[4096];
@@ -549,7 +550,80 @@ std::string HttpGet(int port, const std::string& target) {
     return reply;
 }
 
+std::string Md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
+    char hex[3];
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(hex, sizeof(hex), "%02x", digest[i]);
+        out += hex;
+    }
+    return out;
+}
+
+// The quoted field of a challenge line.
+std::string Field(const std::string& text, const std::string& name) {
+    const size_t at = text.find(name + "=\"");
+    if (at == std::string::npos) {
+        return "";
+    }
+    const size_t start = at + name.size() + 2;
+    return text.substr(start, text.find('"', start) - start);
+}
+
+// The Authorization line a client sends for the challenge of `reply`, with these credentials.
+std::string DigestAnswer(const std::string& reply, const std::string& user, const std::string& password,
+                         const std::string& uri) {
+    const std::string realm = Field(reply, "realm");
+    const std::string nonce = Field(reply, "nonce");
+    const std::string ha1 = Md5Hex(user + ":" + realm + ":" + password);
+    const std::string ha2 = Md5Hex("GET:" + uri);
+    const std::string response = Md5Hex(ha1 + ":" + nonce + ":00000001:c0ffee:auth:" + ha2);
+    return "Authorization: Digest username=\"" + user + "\", realm=\"" + realm + "\", nonce=\"" + nonce +
+           "\", uri=\"" + uri + "\", response=\"" + response +
+           "\", qop=auth, nc=00000001, cnonce=\"c0ffee\"\r\n";
+}
+
 }  // namespace
+
+// A device whose entry asks for Digest credentials answers only a request that proves its account:
+// none or a wrong password gets the challenge again, the right one the file.
+TEST(WirelinkHttpFilesTest, ADigestDeviceAsksForItsAccount) {
+    const int port = FreeLoopbackPort();
+    const std::string devices = R"({"devices": [{"address": "127.0.0.1", "port": )" + std::to_string(port) +
+                                R"(, "httpFiles": true, "httpDigest": true, "user": "admin", "password": "p2",
+        "records": [{"channel": 0, "start": "2026-12-01 08:00:00", "end": "2026-12-01 08:00:01",
+                     "file": "/mnt/sd/a.dav"}]}]})";
+    ASSERT_EQ(WIRELINK_Sim_SetDevicesText(devices.c_str()), 1);
+    const std::string target = "/mnt/sd/a.dav";
+    const std::string challenge = HttpGet(port, target);
+    ASSERT_EQ(challenge.rfind("HTTP/1.0 401 Unauthorized\r\n", 0), 0u) << challenge.substr(0, 80);
+    EXPECT_NE(challenge.find("WWW-Authenticate: Digest realm=\""), std::string::npos);
+    EXPECT_NE(challenge.find("qop=\"auth\""), std::string::npos);
+    struct Case {
+        const char* name;
+        std::string user;
+        std::string password;
+        std::string uri;
+        const char* status;
+    };
+    for (const Case& c : {Case{"right", "admin", "p2", "mnt/sd/a.dav", "HTTP/1.0 200 OK"},
+                          Case{"wrong password", "admin", "p1", "mnt/sd/a.dav", "HTTP/1.0 401"},
+                          Case{"unknown user", "guest", "p2", "mnt/sd/a.dav", "HTTP/1.0 401"},
+                          Case{"another file's answer", "admin", "p2", "mnt/sd/b.dav", "HTTP/1.0 401"}}) {
+        const std::string reply = HttpGet(port, target, DigestAnswer(challenge, c.user, c.password, c.uri));
+        EXPECT_EQ(reply.rfind(c.status, 0), 0u) << c.name << ": " << reply.substr(0, 60);
+    }
+    // The web interface's file loader names the same record in its query.
+    const std::string loader = "/Onvif/device_service/LoadFile?filename=/mnt/sd/a.dav";
+    const std::string loaded =
+        HttpGet(port, loader, DigestAnswer(challenge, "admin", "p2", loader.substr(1)));
+    EXPECT_EQ(loaded.rfind("HTTP/1.0 200 OK", 0), 0u) << loaded.substr(0, 60);
+    WIRELINK_Sim_Reset();
+    WIRELINK_Sim_SetDevicesText(WirelinkTesting::kDevices);
+}
 
 // A device with "httpFiles" answers a record's path with its frames, each second's video frame
 // followed by the channel's rule text and targets; other paths are not found.
