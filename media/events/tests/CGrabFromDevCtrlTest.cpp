@@ -113,7 +113,8 @@ TEST_F(CGrabFromDevCtrlTest, ThreeRequestsOfTwoGiveSixPicturesOverAtMostOneSubsc
         ASSERT_EQ(Request(2, 0, false), true);
         EXPECT_EQ(held(), 1);
         for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(Send(++second, Jpeg(16 + second * 8, 16)), 0);
+            ++second;
+            EXPECT_EQ(Send(second, Jpeg(16 + second * 8, 16)), 0);
         }
         EXPECT_EQ(held(), 1) << "not undone from inside the device client's callback";
         Pump();
