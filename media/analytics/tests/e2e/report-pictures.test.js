@@ -145,9 +145,10 @@ function checkLegendEntry(picture, c, what) {
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Panekit.so']);
-  const service = await h.startPushport(out, {});
-  const opened = [];
   const folder = fs.mkdtempSync(path.join(process.env.TEST_TMPDIR || '/tmp', 'report-pictures-'));
+  // The reports are written into the test's own folder, which the settings let pages name.
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
+  const opened = [];
   let ok = false;
   try {
     const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 15000 });
