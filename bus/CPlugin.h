@@ -3,6 +3,7 @@
 // for its components (signals, registries, dispatcher, the context it lends them, its host page
 // methods, the video window over the browser page) and moves every piece of component work to the
 // component thread, the launcher's main thread.
+#include <cstdint>
 #include <json/json.h>
 
 #include <atomic>
@@ -121,6 +122,10 @@ class CPlugin final : public IPlugin {
     bool CreateVideoWindow();
     void PlaceVideoWindowByDoc();
     void MoveVideoWindow(int x, int y, int width, int height);
+    // Keeps a page's rectangle, each value held to what a window system places.
+    void StorePageRect(int left, int top, int width, int height);
+    // Keeps where the window was placed, its right and bottom formed without overflow.
+    void StorePlacement(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
     void FollowBrowserMove();
     void FollowRenderParent();
     void FindCompositorWindow();
