@@ -3,10 +3,10 @@
 // for its components (signals, registries, dispatcher, the context it lends them, its host page
 // methods, the video window over the browser page) and moves every piece of component work to the
 // component thread, the launcher's main thread.
-#include <cstdint>
 #include <json/json.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
