@@ -193,6 +193,9 @@ bool CLocalServerCtrl::StartRecvFacePic(int nChannel) {
     if (!receiver_) {
         return true;
     }
+    if (!IsChannelOfLastLogin(nChannel)) {
+        return false;
+    }
     const auto folder =
         ReceptionFolder(true, true, Separator::RootPath, "Avcore::CLocalServerCtrl::startRecvFacePic");
     if (!folder) {
@@ -216,6 +219,9 @@ bool CLocalServerCtrl::StartRecvFacePicEx(const char* /*pchDeviceIP*/, const cha
                                           const char* /*pchUsrPassWord*/, int nChannel) {
     if (!receiver_) {
         return true;
+    }
+    if (!IsChannelOfLastLogin(nChannel)) {
+        return false;
     }
     const auto folder =
         ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::startRecvFacePicEx");
@@ -323,11 +329,17 @@ bool CLocalServerCtrl::StartBatchRecvFacePic(const char* config) {
     if (!folder) {
         return false;
     }
-    currentFolder_ = *folder;
     Json::Value channels;
     if (!BatchChannelsOf(config, channels)) {
         return false;
     }
+    // One channel the device does not have refuses the whole list, before any subscription.
+    for (const Json::Value& channel : channels) {
+        if (channel.isInt() && !IsChannelOfLastLogin(channel.asInt())) {
+            return false;
+        }
+    }
+    currentFolder_ = *folder;
     for (const Json::Value& channel : channels) {
         if (channel.isInt()) {
             batchChannels_[channel.asInt()] = true;
@@ -491,6 +503,18 @@ void CLocalServerCtrl::HandChannels() {
 
 int CLocalServerCtrl::LastLogin() {
     return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+}
+
+bool CLocalServerCtrl::IsChannelOfLastLogin(int channel) {
+    if (channel < 0) {
+        return false;
+    }
+    if (!remoteDevices_ || remoteDevices_->GetDeviceByte.empty()) {
+        return true;
+    }
+    // A device whose channel count is not known keeps every channel from 0 up.
+    const int count = remoteDevices_->GetDeviceByte(LastLogin());
+    return count <= 0 || channel < count;
 }
 
 bool CLocalServerCtrl::Transmit(int login, const std::string& request, Json::Value& reply) {
