@@ -267,7 +267,8 @@ bool CTilebridge::SnapOnePicture(const char* path, const char* format, bool flag
     params["format"] = kind == "jpg" ? 1 : 0;
     params["path"] = TextOf(path) + "." + kind;
     params["open"] = flag;
-    return CallForBool("CrabOnePictureByName", params);
+    // The current method answers a code, 0 when the picture was written.
+    return ResultIsZero(ReadReplyResult(CallCurrentMethod("CrabOnePictureByName", params)));
 }
 
 // ---- The picture over the video ----

@@ -47,15 +47,15 @@ Foundation::Any ReadReplyResult(const std::string& reply) {
     if (result.isBool()) {
         return Foundation::Any(result.asBool());
     }
+    // isInt() also holds for a real with no fraction: 2.0 stays a real, so its kind is asked first.
+    if (result.type() == Json::realValue) {
+        return Foundation::Any(result.asDouble());
+    }
     if (result.isInt()) {
         return Foundation::Any(result.asInt());
     }
     if (result.isUInt()) {
         return Foundation::Any(result.asUInt());
-    }
-    // isDouble() also holds for integers: the real kind is asked for by its type.
-    if (result.type() == Json::realValue) {
-        return Foundation::Any(result.asDouble());
     }
     // 64-bit integers beyond both 32-bit ranges and every other kind stay JSON values.
     return Foundation::Any(result);
@@ -82,6 +82,16 @@ int ResultAsInt(const Foundation::Any& result) {
         return static_cast<int>(*value);
     }
     return 0;
+}
+
+bool ResultIsZero(const Foundation::Any& result) {
+    if (const int* value = Held<int>(result)) {
+        return *value == 0;
+    }
+    if (const unsigned int* value = Held<unsigned int>(result)) {
+        return *value == 0;
+    }
+    return false;
 }
 
 std::string ResultAsText(const Foundation::Any& result) {

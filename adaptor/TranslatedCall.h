@@ -27,5 +27,7 @@ Foundation::Any ReadReplyResult(const std::string& reply);
 bool ResultAsBool(const Foundation::Any& result);
 int ResultAsInt(const Foundation::Any& result);
 std::string ResultAsText(const Foundation::Any& result);
+// For a current method that answers an integer code: true only for the integer 0 (done).
+bool ResultIsZero(const Foundation::Any& result);
 
 }  // namespace Tilebridge

@@ -56,30 +56,92 @@ class LeanPageClient {
 
     // Sends `text` as one masked frame; false when the socket refuses it.
     bool SendMessage(std::string_view text) {
+        outgoing_.clear();
+        AppendMessage(text, outgoing_);
+        return SendAll(outgoing_.data(), outgoing_.size());
+    }
+
+    // Appends `text` as one masked frame to `out`, for a burst sent in one write (SendBytes).
+    void AppendMessage(std::string_view text, std::vector<uint8_t>& out) {
         const size_t payloadLength = HttpServer::Base64EncodedCapacity(text.size());
-        outgoing_.resize(kMaxHeaderBytes + payloadLength);
-        uint8_t* frame = outgoing_.data();
-        // The service's own header, with the mask bit a client's frames carry.
-        size_t header = HttpServer::WriteFrameHeader(frame, HttpServer::kOpText, payloadLength);
-        frame[1] |= 0x80;
-        const uint32_t maskWord = NextMask();
-        uint8_t mask[4];
-        std::memcpy(mask, &maskWord, sizeof(mask));
-        std::memcpy(frame + header, mask, sizeof(mask));
-        header += sizeof(mask);
-        uint8_t* payload = frame + header;
+        uint8_t* payload = AppendHeader(HttpServer::kOpText, payloadLength, out);
         HttpServer::Base64Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
                                  reinterpret_cast<char*>(payload));
         scrambler_.Scramble(payload, payloadLength);
-        for (size_t i = 0; i < payloadLength; ++i) {
-            payload[i] ^= mask[i & 3];
-        }
-        return SendAll(frame, header + payloadLength);
+        MaskPayload(payload, payloadLength);
     }
+
+    // Sends a ping carrying `payload` (a control frame: at most 125 bytes, neither encoded nor
+    // scrambled).
+    bool SendPing(std::string_view payload) {
+        outgoing_.clear();
+        uint8_t* body = AppendHeader(HttpServer::kOpPing, payload.size(), outgoing_);
+        std::memcpy(body, payload.data(), payload.size());
+        MaskPayload(body, payload.size());
+        return SendAll(outgoing_.data(), outgoing_.size());
+    }
+
+    // Bytes built with AppendMessage, in one write; may be called beside another thread's reading.
+    bool SendBytes(const std::vector<uint8_t>& bytes) { return SendAll(bytes.data(), bytes.size()); }
 
     // The next data frame's message, valid until the next read; false on a close, an error or the
     // time limit.
     bool ReadMessage(std::string_view& message) {
+        uint8_t* payload = nullptr;
+        size_t length = 0;
+        if (!NextFrame(HttpServer::kOpText, payload, length)) {
+            return false;
+        }
+        scrambler_.Scramble(payload, length);
+        decoded_.resize(HttpServer::Base64DecodedCapacity(length));
+        const size_t used =
+            HttpServer::Base64DecodeTo({reinterpret_cast<const char*>(payload), length}, decoded_.data());
+        message = {decoded_.data(), used};
+        return true;
+    }
+
+    // The next pong's payload, valid until the next read; data frames before it are dropped.
+    bool ReadPong(std::string_view& payload) {
+        uint8_t* body = nullptr;
+        size_t length = 0;
+        if (!NextFrame(HttpServer::kOpPong, body, length)) {
+            return false;
+        }
+        payload = {reinterpret_cast<const char*>(body), length};
+        return true;
+    }
+
+  private:
+    static constexpr size_t kReceiveBytes = 1 << 18;
+    static constexpr size_t kMaxHeaderBytes = HttpServer::kMaxFrameHeaderBytes + 4;  // and the mask
+
+    bool SendAll(const uint8_t* data, size_t size) { return Bench::SendAll(fd_, data, size); }
+
+    // Appends a masked frame's header (the service's own, with the mask bit a client's frames
+    // carry) and room for its payload; returns where the payload goes.
+    uint8_t* AppendHeader(uint8_t opcode, size_t payloadLength, std::vector<uint8_t>& out) {
+        const size_t at = out.size();
+        out.resize(at + kMaxHeaderBytes + payloadLength);
+        uint8_t* frame = out.data() + at;
+        size_t header = HttpServer::WriteFrameHeader(frame, opcode, payloadLength);
+        frame[1] |= 0x80;
+        const uint32_t maskWord = NextMask();
+        std::memcpy(frame + header, &maskWord, sizeof(maskWord));
+        std::memcpy(mask_, &maskWord, sizeof(mask_));
+        header += sizeof(maskWord);
+        out.resize(at + header + payloadLength);
+        return out.data() + at + header;
+    }
+
+    // Masks a payload with the mask of the header appended last.
+    void MaskPayload(uint8_t* payload, size_t length) const {
+        for (size_t i = 0; i < length; ++i) {
+            payload[i] ^= mask_[i & 3];
+        }
+    }
+
+    // The payload of the next frame of `opcode`; frames of other kinds before it are dropped.
+    bool NextFrame(uint8_t opcode, uint8_t*& payload, size_t& length) {
         for (;;) {
             const uint8_t* data = received_.data() + begin_;
             const size_t have = end_ - begin_;
@@ -89,30 +151,21 @@ class LeanPageClient {
             }
             if (header.status == HttpServer::WebSocketFrameHeader::Status::Complete &&
                 have >= header.headerLength + header.payloadLength) {
-                uint8_t* payload = received_.data() + begin_ + header.headerLength;
-                const size_t length = static_cast<size_t>(header.payloadLength);
+                payload = received_.data() + begin_ + header.headerLength;
+                length = static_cast<size_t>(header.payloadLength);
                 begin_ += header.headerLength + length;
-                if (header.opcode != HttpServer::kOpText && header.opcode != HttpServer::kOpBinary) {
-                    continue;
+                const bool isData =
+                    header.opcode == HttpServer::kOpText || header.opcode == HttpServer::kOpBinary;
+                if (header.opcode == opcode || (isData && opcode == HttpServer::kOpText)) {
+                    return true;
                 }
-                scrambler_.Scramble(payload, length);
-                decoded_.resize(HttpServer::Base64DecodedCapacity(length));
-                const size_t used =
-                    HttpServer::Base64DecodeTo({reinterpret_cast<const char*>(payload), length}, decoded_.data());
-                message = {decoded_.data(), used};
-                return true;
+                continue;
             }
             if (!Receive()) {
                 return false;
             }
         }
     }
-
-  private:
-    static constexpr size_t kReceiveBytes = 1 << 18;
-    static constexpr size_t kMaxHeaderBytes = HttpServer::kMaxFrameHeaderBytes + 4;  // and the mask
-
-    bool SendAll(const uint8_t* data, size_t size) { return Bench::SendAll(fd_, data, size); }
 
     // One blocking receive behind what is kept; the kept bytes move to the front first when the
     // space behind them runs short.
@@ -159,6 +212,7 @@ class LeanPageClient {
     int fd_ = -1;
     bool connected_ = false;
     uint32_t maskState_ = 0x9E3779B9u;
+    uint8_t mask_[4] = {};
     std::vector<uint8_t> outgoing_;
     std::vector<uint8_t> received_;
     size_t begin_ = 0;

@@ -6,9 +6,11 @@
 // The page's side is a client as lean as the echo's: one send and one blocking receive per call
 // into reused buffers. `--client test` times the tests' client instead, which waits with `poll`
 // before each receive and builds each frame anew. Beside the twenty sessions' figure stands the CPU
-// the clients took per call (their threads' own time), the project's and the echo's.
+// the clients took per call (their threads' own time), the project's and the echo's. On the quiet
+// machine a fairness line follows: one page's slowest single call and ping while another page floods
+// the service with pipelined calls, beside the same with no flood.
 //
-//   WebSocketRoundTripBench [--calls N] [--seconds S] [--load THREADS] [--client lean|test]
+//   WebSocketRoundTripBench [--calls N] [--seconds S] [--load THREADS] [--client lean|test] [--fairness 0|1]
 //   (20000 calls, 3 s, twice the processors this process may run on; --load 0: quiet figures only)
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -463,6 +466,117 @@ bool MeasureAll(pid_t launcher, int port, int echoPort, size_t requestBytes, siz
     return true;
 }
 
+// The slowest single call and ping of one page, made in turn kFairnessGapMs apart.
+struct Slowest {
+    double callMs = 0;
+    double pingMs = 0;
+    int calls = 0;
+    int pings = 0;
+};
+
+constexpr int kFloodCalls = 20000;
+constexpr int kFloodRounds = 5;
+constexpr int kFairnessGapMs = 5;
+constexpr int kFairnessAtLeast = 100;
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// One page's flood: kFloodRounds times kFloodCalls pipelined calls in one write, each round's
+// replies read before the next; false when a reply is missing.
+bool Flood(LeanPageClient& page) {
+    std::vector<uint8_t> burst;
+    long id = 1'000'000;
+    for (int i = 0; i < kFloodCalls; ++i) {
+        page.AppendMessage(Call(++id), burst);
+    }
+    for (int round = 0; round < kFloodRounds; ++round) {
+        // Written beside the reading: the service stops reading a page whose replies are not read.
+        bool sent = false;
+        std::thread writer([&] { sent = page.SendBytes(burst); });
+        int replies = 0;
+        std::string_view reply;
+        while (replies < kFloodCalls && page.ReadMessage(reply)) {
+            ++replies;
+        }
+        writer.join();
+        if (!sent || replies < kFloodCalls) {
+            std::fprintf(stderr, "the flooding page got %d of %d replies\n", replies, kFloodCalls);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Another page's calls and pings in turn, at least kFairnessAtLeast of each and on until `until`
+// says stop; false when one was lost.
+bool CallAndPing(LeanPageClient& page, const std::function<bool()>& until, Slowest& slowest) {
+    char call[kCallHead.size() + 32];
+    char needle[kReplyIdHead.size() + 32];
+    long id = 0;
+    while (slowest.calls < kFairnessAtLeast || slowest.pings < kFairnessAtLeast || !until()) {
+        const bool pingNow = slowest.pings < slowest.calls;
+        const auto start = Clock::now();
+        std::string_view answer;
+        if (pingNow) {
+            const std::string payload = "ping " + std::to_string(++id);
+            if (!page.SendPing(payload) || !page.ReadPong(answer) || answer != payload) {
+                std::fprintf(stderr, "ping %ld: no pong\n", id);
+                return false;
+            }
+            slowest.pingMs = std::max(slowest.pingMs, MillisecondsSince(start));
+            ++slowest.pings;
+        } else {
+            const size_t callLength = WithId(call, kCallHead, ++id, '}');
+            const size_t needleLength = WithId(needle, kReplyIdHead, id, ',');
+            if (!page.SendMessage({call, callLength}) || !page.ReadMessage(answer) ||
+                answer.find({needle, needleLength}) == std::string_view::npos) {
+                std::fprintf(stderr, "call %ld: no reply\n", id);
+                return false;
+            }
+            slowest.callMs = std::max(slowest.callMs, MillisecondsSince(start));
+            ++slowest.calls;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFairnessGapMs));
+    }
+    return true;
+}
+
+// The other page's slowest call and ping beside a flooding page, or with none.
+bool MeasureBeside(int port, bool withFlood, Slowest& slowest) {
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    LeanPageClient page(port, 5000);
+    LeanPageClient flooding(port, 10000);
+    if (!page.Open(host, kGreeting) || (withFlood && !flooding.Open(host, kGreeting))) {
+        std::fprintf(stderr, "a page did not open\n");
+        return false;
+    }
+    std::atomic<bool> floodDone{!withFlood};
+    bool flooded = true;
+    std::thread flood;
+    if (withFlood) {
+        flood = std::thread([&] {
+            flooded = Flood(flooding);
+            floodDone.store(true);
+        });
+    }
+    const auto floodEnded = [&] { return floodDone.load(); };
+    const bool measured = CallAndPing(page, floodEnded, slowest);
+    if (flood.joinable()) {
+        flood.join();
+    }
+    return measured && flooded;
+}
+
+void PrintFairness(const Slowest& flooded, const Slowest& alone) {
+    std::printf(
+        "fairness: beside a page flooding %d x %d pipelined calls, another page's slowest call %.1f ms, "
+        "slowest ping %.1f ms (%d calls, %d pings, %d ms apart); with no flood %.1f ms and %.1f ms\n",
+        kFloodRounds, kFloodCalls, flooded.callMs, flooded.pingMs, flooded.calls, flooded.pings,
+        kFairnessGapMs, alone.callMs, alone.pingMs);
+}
+
 void Print(const char* label, const Figures& f) {
     std::printf("%s: WebSocket round trip p50: project %.1f us, reference %.1f us (loopback TCP echo), ratio %.2f\n",
                 label, f.project.p50, f.reference.p50, f.project.p50 / f.reference.p50);
@@ -496,6 +610,7 @@ int main(int argc, char** argv) {
     double seconds = 3;
     int load = BusyLoad::DefaultThreads();
     bool testClient = false;
+    bool fairness = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--calls") == 0) {
             calls = std::atoi(argv[i + 1]);
@@ -505,6 +620,8 @@ int main(int argc, char** argv) {
             load = std::max(0, std::atoi(argv[i + 1]));
         } else if (std::strcmp(argv[i], "--client") == 0) {
             testClient = std::strcmp(argv[i + 1], "test") == 0;
+        } else if (std::strcmp(argv[i], "--fairness") == 0) {
+            fairness = std::strcmp(argv[i + 1], "0") != 0;
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
@@ -531,6 +648,17 @@ int main(int argc, char** argv) {
     }
     Print("quiet", quiet);
     std::fflush(stdout);
+    if (fairness) {
+        Slowest alone;
+        Slowest flooded;
+        if (!MeasureBeside(launcher.Port(), false, alone) || !MeasureBeside(launcher.Port(), true, flooded)) {
+            return 1;
+        }
+        PrintFairness(flooded, alone);
+        std::fflush(stdout);
+        // The closed pages give their slots back once the launcher has seen the close.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     long lost = quiet.many.lost;
     if (load > 0) {
         Figures loaded;

@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include <mutex>
+
 #include "cardreader/CreatorRegistry.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
@@ -31,6 +33,8 @@ Badgereader::Badgereader(const ComponentContext* context) {
 }
 
 Badgereader::~Badgereader() {
+    reading_.reset();
+    stopping_.clear();
     Foundation::DisconnectHostSignal(&context_, "ImplComLoaded",
                                      SignalHandler(this, &Badgereader::OnImplComLoaded));
     Foundation::DisconnectHostSignal(&context_, "commonComExitSignal",
@@ -93,10 +97,28 @@ bool Badgereader::CloseCardIssuer() {
     KillIfRunning(settleTimer_);
     opening_ = false;
     opened_ = false;
-    if (operator_ != nullptr) {
+    StopReading(true);
+    return true;
+}
+
+void Badgereader::StopReading(bool closeReader) {
+    if (reading_) {
+        stopping_.push_back(std::move(reading_));
+    }
+    bool handedOver = false;
+    for (auto stopped = stopping_.rbegin(); stopped != stopping_.rend(); ++stopped) {
+        handedOver = (*stopped)->Stop(closeReader) || handedOver;
+    }
+    if (closeReader && !handedOver && operator_ != nullptr) {
+        std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
         operator_->Close();
     }
-    return true;
+    ForgetFinishedReads();
+}
+
+void Badgereader::ForgetFinishedReads() {
+    std::erase_if(stopping_,
+                  [](const std::unique_ptr<CCardReadThread>& stopped) { return stopped->Finished(); });
 }
 
 bool Badgereader::AsynchronousReadCardNumber() {
@@ -104,15 +126,19 @@ bool Badgereader::AsynchronousReadCardNumber() {
         return false;
     }
     KillIfRunning(readTimer_);
-    lastReported_.clear();
+    StopReading(false);
     readTimer_ = AddTimer(kReadIntervalMs, &Badgereader::OnReadTimer);
+    // Without a timer service nothing would take what the polls read: then there are none.
+    if (readTimer_ != 0 && operator_ != nullptr) {
+        reading_ = std::make_unique<CCardReadThread>(*operator_, std::chrono::milliseconds(kReadIntervalMs));
+    }
     return true;
 }
 
 bool Badgereader::StopReadCardNumber() {
     KillTimer(readTimer_);
     readTimer_ = 0;
-    lastReported_.clear();
+    StopReading(false);
     return true;
 }
 
@@ -142,12 +168,15 @@ int Badgereader::OnOpenTimer(std::uint64_t timerId) {
         FireDetect(kDetectNotFound);
         return 1;
     }
+    std::unique_lock<std::mutex> hold(CCardReadThread::ReaderLock());
     if (!operator_->Open()) {
+        hold.unlock();
         CloseCardIssuer();
         FireDetect(kDetectOpenFailed);
         return -1;
     }
     operator_->Signal();
+    hold.unlock();
     // The reader settles for a second after its beep; the settle timer starts reading then.
     settleTimer_ = AddTimer(kSettleMs, &Badgereader::OnSettleTimer);
     return -1;
@@ -157,29 +186,35 @@ int Badgereader::OnSettleTimer(std::uint64_t timerId) {
     if (timerId != settleTimer_ || operator_ == nullptr) {
         return -1;
     }
-    operator_->StartRead();
+    {
+        std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
+        operator_->StartRead();
+    }
     opened_ = true;
     FireDetect(kDetectOpened);
     return 0;
 }
 
 int Badgereader::OnReadTimer(std::uint64_t /*timerId*/) {
-    std::string number;
-    if (operator_ != nullptr && operator_->ReadNumber(&number) && operator_->IsIdle()) {
-        if (!number.empty() && number != lastReported_) {
-            operator_->Signal();
-            Json::Value params;
-            params["code"] = kNumberRead;
-            params["number"] = number;
-            // Page event "ReadCardNumber" {code, number}: a new card number read (code 6).
-            Foundation::FirePageEvent(&context_, "ReadCardNumber", params);
-        }
-        lastReported_ = number;
+    ForgetFinishedReads();
+    if (!reading_) {
+        return 1;
+    }
+    for (const std::string& number : reading_->TakeNumbers()) {
+        Json::Value params;
+        params["code"] = kNumberRead;
+        params["number"] = number;
+        // Page event "ReadCardNumber" {code, number}: a new card number read (code 6).
+        Foundation::FirePageEvent(&context_, "ReadCardNumber", params);
     }
     return 1;
 }
 
 bool Badgereader::TryOpenReader() {
+    // A stopped poll still waiting on the reader ends before the reader is opened anew.
+    reading_.reset();
+    stopping_.clear();
+    std::lock_guard<std::mutex> hold(CCardReadThread::ReaderLock());
     if (operator_ != nullptr) {
         operator_->Close();
         operator_ = nullptr;

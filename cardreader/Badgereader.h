@@ -2,13 +2,17 @@
 // The card reader component: the page opens a reader of a card type, polls it and hears each new
 // card number. An open timer of the timer service tries to open the reader every second until it
 // is found; once it is open, a one-shot timer lets the reader settle for a second after its beep
-// before reading starts (the component thread stays free meanwhile); a read timer then polls it
-// every 120 ms and announces each new number once. Everything runs on the component thread.
+// before reading starts (the component thread stays free meanwhile); while reading, a thread of the
+// reader's own polls it every 120 ms (its report waits never hold the component thread), and a read
+// timer of the same interval announces each new number it found once. Everything else runs on the
+// component thread.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "cardreader/CCardReadThread.h"
 #include "cardreader/ICardReaderFinder.h"
 #include "cardreader/ICardReaderOP.h"
 #include "framework/ComponentContext.h"
@@ -51,6 +55,9 @@ class Badgereader {
     std::uint64_t AddTimer(std::uint64_t intervalMs, int (Badgereader::*handler)(std::uint64_t));
     void KillTimer(std::uint64_t timerId);
     void KillIfRunning(std::uint64_t& timerId);
+    // Ends the polls (after the one in progress); with closeReader the reader closes after them.
+    void StopReading(bool closeReader);
+    void ForgetFinishedReads();
     void FireDetect(int code);
     void RegisterMethods();
 
@@ -66,7 +73,9 @@ class Badgereader {
     std::uint64_t readTimer_ = 0;
     bool opening_ = false;
     bool opened_ = false;
-    std::string lastReported_;
+    std::unique_ptr<CCardReadThread> reading_;
+    // Stopped polls that may still be finishing one; waited for before the reader is opened again.
+    std::vector<std::unique_ptr<CCardReadThread>> stopping_;
 };
 
 }  // namespace CardIssuer

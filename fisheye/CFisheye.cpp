@@ -78,6 +78,7 @@ void CFisheye::OnImplComLoaded() {
 // information callbacks of the ports this component knows are taken back, so none comes later.
 void CFisheye::OnLocalFuncExit() {
     windowOps_.clear();
+    RestoreSnapshots();
     const ReelFisheye reel(context_);
     for (int port : infoPorts_) {
         reel.SetFishEyeInfoCallBack(port, nullptr, nullptr);
@@ -144,29 +145,65 @@ bool CFisheye::ControlFe(bool enable) {
 }
 
 bool CFisheye::ControlFeOn(int node, bool enable) {
-    const int player = ActivePlayer(node);
-    if (!playerSet_ || player <= 0) {
+    if (!playerSet_) {
         return false;
     }
-    auto info = nodeInfo_.find(node);
-    if (info == nodeInfo_.end()) {
-        const int port = !playerSet_->GetPlayPort.empty() ? playerSet_->GetPlayPort(player) : -1;
-        const int channel = !playerSet_->GetPlayChannel.empty() ? playerSet_->GetPlayChannel(player) : 0;
-        info = nodeInfo_.emplace(node, NodePlayInfo{node, port, channel}).first;
+    return enable ? StartDewarping(node) : StopDewarping(node);
+}
+
+NodePlayInfo CFisheye::PlayInfoOf(int node, int player) const {
+    const int port = !playerSet_->GetPlayPort.empty() ? playerSet_->GetPlayPort(player) : -1;
+    const int channel = !playerSet_->GetPlayChannel.empty() ? playerSet_->GetPlayChannel(player) : 0;
+    return NodePlayInfo{node, port, channel};
+}
+
+// The node's player is asked again at every start: the window's video may have been closed and
+// opened again on another port since the last one.
+bool CFisheye::StartDewarping(int node) {
+    const int player = ActivePlayer(node);
+    if (player <= 0) {
+        return false;
     }
+    const NodePlayInfo info = PlayInfoOf(node, player);
+    nodeInfo_[node] = info;
     CFisheyeOpt& window = WindowOf(node);
-    window.SetPort(info->second.port);
-    window.SetChannel(info->second.channel);
+    window.SetPort(info.port);
+    window.SetChannel(info.channel);
     // Lens data that came before the window knew its port.
-    const auto lens = lastInfo_.find(info->second.port);
+    const auto lens = lastInfo_.find(info.port);
     if (lens != lastInfo_.end() && window.ReportedInstallKind() < 0) {
         ApplyInfo(window, lens->second);
     }
-    if (!enable && !OriginalShown(node)) {
+    return window.ControlFe(true);
+}
+
+// Dewarping stops on the port it was started on, which by now may play another window's video;
+// the node's entry goes with it. A window never started stops on its player's port.
+bool CFisheye::StopDewarping(int node) {
+    const auto started = nodeInfo_.find(node);
+    CFisheyeOpt* window = nullptr;
+    if (started != nodeInfo_.end()) {
+        window = &WindowOf(node);
+        window->SetPort(started->second.port);
+        nodeInfo_.erase(started);
+    } else {
+        const int player = ActivePlayer(node);
+        if (player <= 0) {
+            return false;
+        }
+        window = &WindowOf(node);
+        const NodePlayInfo info = PlayInfoOf(node, player);
+        window->SetPort(info.port);
+        window->SetChannel(info.channel);
+    }
+    if (!OriginalShown(node)) {
         FireStatus(node, false);
         SetOriginalShown(node, true);
     }
-    return window.ControlFe(enable);
+    const bool stopped = window->ControlFe(false);
+    // Until the next start the window plays through no port of its own.
+    window->SetPort(-1);
+    return stopped;
 }
 
 bool CFisheye::SetFeInstallMode(int mode) {
@@ -230,6 +267,53 @@ bool CFisheye::SetFisheyeParams(const char* name, int index, int nX, int nY, int
         }
     }
     return window.SetFisheyeParams(mode, index, nX, nY, hAngle, vAngle);
+}
+
+void CFisheye::RouteSnapshots() {
+    if (crabSet_) {
+        return;
+    }
+    crabSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISerialCrabPicSet>(&context_, "");
+    if (!crabSet_) {
+        return;
+    }
+    savedCrab_[0] = crabSet_->crabPicture;
+    savedCrab_[1] = crabSet_->crabPicture2;
+    crabSet_->crabPicture.bind(this, &CFisheye::CatchPicturesOfSlot0);
+    crabSet_->crabPicture2.bind(this, &CFisheye::CatchPicturesOfSlot1);
+}
+
+void CFisheye::RestoreSnapshots() {
+    if (!crabSet_) {
+        return;
+    }
+    crabSet_->crabPicture = savedCrab_[0];
+    crabSet_->crabPicture2 = savedCrab_[1];
+    crabSet_.reset();
+}
+
+bool CFisheye::CatchPicturesOfSlot0(int player, int count, int format, const char* path, bool open) {
+    return CatchPicturesOf(0, player, count, format, path, open);
+}
+
+bool CFisheye::CatchPicturesOfSlot1(int player, int count, int format, const char* path, bool open) {
+    return CatchPicturesOf(1, player, count, format, path, open);
+}
+
+// The fisheye window whose node plays the player takes the request; any other player's goes to
+// the media component's function of the same slot.
+bool CFisheye::CatchPicturesOf(int slot, int player, int count, int format, const char* path, bool open) {
+    for (const auto& [node, window] : windowOps_) {
+        if (window->TakesSnapshots() && player > 0 && ActivePlayer(node) == player) {
+            return window->CatchPictures(slot, player, count, format, path, open);
+        }
+    }
+    return CallSavedSnapshot(slot, player, count, format, path, open);
+}
+
+bool CFisheye::CallSavedSnapshot(int slot, int player, int count, int format, const char* path, bool open) {
+    const CrabPicture& saved = savedCrab_[slot == 1 ? 1 : 0];
+    return !saved.empty() && saved(player, count, format, path, open);
 }
 
 void CFisheye::FireStatus(int node, bool active) {

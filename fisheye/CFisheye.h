@@ -17,6 +17,7 @@
 #include "framework/TypeName.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/ISerialCrabPicSet.h"
 
 namespace Fisheye {
 
@@ -63,6 +64,10 @@ class CFisheye {
     CFisheyeOpt& WindowOf(int node);
     bool HasWindow(int node) const { return windowOps_.count(node) != 0; }
     bool OriginalShown(int node) const;
+    // Binds the serial snapshot slots to the component (once), keeping the media component's.
+    void RouteSnapshots();
+    // The media component's own serial snapshot of slot 0 or 1.
+    bool CallSavedSnapshot(int slot, int player, int count, int format, const char* path, bool open);
 
   private:
     void OnImplComLoaded();
@@ -70,6 +75,13 @@ class CFisheye {
     bool OnPlayerStatus(int node, int player, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                         Partsdeck::IPlayerMgrSet::PlayingSubState subState);
     bool ControlFeOn(int node, bool enable);
+    bool CatchPicturesOfSlot0(int player, int count, int format, const char* path, bool open);
+    bool CatchPicturesOfSlot1(int player, int count, int format, const char* path, bool open);
+    bool CatchPicturesOf(int slot, int player, int count, int format, const char* path, bool open);
+    void RestoreSnapshots();
+    bool StartDewarping(int node);
+    bool StopDewarping(int node);
+    NodePlayInfo PlayInfoOf(int node, int player) const;
     int SelectedNode() const;
     int ActivePlayer(int node) const;
     void SetOriginalShown(int node, bool shown);
@@ -80,6 +92,10 @@ class CFisheye {
     Foundation::CSignal3<char*, int, bool, void> statusSignal_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> displaySet_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> playerSet_;
+    // The serial snapshot slots while the component holds them, and what they held before.
+    using CrabPicture = decltype(Partsdeck::ISerialCrabPicSet::crabPicture);
+    Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> crabSet_;
+    CrabPicture savedCrab_[2];
     std::map<int, std::unique_ptr<CFisheyeOpt>> windowOps_;
     std::map<int, NodePlayInfo> nodeInfo_;
     int lastInfoFlag_ = 0;

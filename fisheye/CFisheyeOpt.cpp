@@ -43,7 +43,6 @@ CFisheyeOpt::CFisheyeOpt(CFisheye* owner, int nodeIndex)
     : owner_(owner), context_(owner->Context()), reel_(owner->Context()), nodeIndex_(nodeIndex) {
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
-    crabSet_ = Foundation::QueryInterfaceSetOf<Partsdeck::ISerialCrabPicSet>(&context_, "");
     regions_ = std::make_unique<OutputRegion[]>(kOutputRegionCount);
     std::memset(regions_.get(), 0, kOutputRegionBytes);
     displaySize_ = std::make_unique<DisplaySize>();
@@ -51,10 +50,6 @@ CFisheyeOpt::CFisheyeOpt(CFisheye* owner, int nodeIndex)
     displaySize_->regions = regions_.get();
     UseScreenSize();
     params_.displaySize = displaySize_.get();
-    if (crabSet_) {
-        savedCrab0_ = crabSet_->crabPicture;
-        savedCrab1_ = crabSet_->crabPicture2;
-    }
 }
 
 CFisheyeOpt::~CFisheyeOpt() {
@@ -174,18 +169,12 @@ void CFisheyeOpt::SaveCurrentLayout() {
     mode_->SaveLayout(saved);
 }
 
+// The component holds the snapshot slots and hands this window its player's requests while it
+// takes them; every other window's go to the media component's own functions.
 void CFisheyeOpt::RedirectSnapshots(bool redirect) {
-    if (!crabSet_) {
-        return;
-    }
+    takesSnapshots_ = redirect;
     if (redirect) {
-        crabSet_->crabPicture.bind(this, &CFisheyeOpt::CatchPictures);
-        crabSet_->crabPicture2.bind(this, &CFisheyeOpt::CatchPictures);
-        redirected_ = true;
-    } else if (redirected_) {
-        crabSet_->crabPicture = savedCrab0_;
-        crabSet_->crabPicture2 = savedCrab1_;
-        redirected_ = false;
+        owner_->RouteSnapshots();
     }
 }
 
@@ -329,7 +318,7 @@ void CFisheyeOpt::SetSnapshotMode(SnapshotRequest& request) {
     request.height = outputHeight_;
 }
 
-bool CFisheyeOpt::CatchPictures(int player, int count, int format, const char* path, bool open) {
+bool CFisheyeOpt::CatchPictures(int slot, int player, int count, int format, const char* path, bool open) {
     SnapshotRequest request;
     request.enable = true;
     SetSnapshotMode(request);
@@ -357,9 +346,7 @@ bool CFisheyeOpt::CatchPictures(int player, int count, int format, const char* p
     }
     const CatchHandler handler(this, &CFisheyeOpt::OnCatchOnePicture);
     Foundation::ConnectHostSignal(&context_, "CatchOnePicture", handler);
-    if (!savedCrab0_.empty()) {
-        savedCrab0_(player, count, format, path, open);
-    }
+    owner_->CallSavedSnapshot(slot, player, count, format, path, open);
     for (int i = 0; i < count; ++i) {
         pictureDone_.wait(kPictureWaitMs);
     }

@@ -16,7 +16,6 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
-#include "interfaces/ISerialCrabPicSet.h"
 #include "platform/Semaphore.h"
 
 namespace Fisheye {
@@ -26,7 +25,6 @@ class CFisheyeMode;
 
 class CFisheyeOpt {
   public:
-    using CrabPicture = decltype(Partsdeck::ISerialCrabPicSet::crabPicture);
     struct SnapshotRequest {
         bool enable = false;
         bool result = false;
@@ -45,8 +43,11 @@ class CFisheyeOpt {
     bool SetFeShowMode(CFisheyeMode* mode, DewarpParams params, bool secondRegion);
     bool SetFisheyeParams(CFisheyeMode* mode, int index, int nX, int nY, int hAngle, int vAngle);
     void SetSnapshotMode(SnapshotRequest& request);
-    // In place of the media component's serial snapshot while a layout-keeping mode is current.
-    bool CatchPictures(int player, int count, int format, const char* path, bool open);
+    // In place of the media component's serial snapshot of slot `slot` (0 or 1) while a
+    // layout-keeping mode is current; the component routes the window's player here.
+    bool CatchPictures(int slot, int player, int count, int format, const char* path, bool open);
+    // The window's current mode keeps its layout: its player's serial snapshots come here.
+    bool TakesSnapshots() const { return takesSnapshots_; }
     void OnCatchOnePicture(int player, const char* path, int a, int b);
     static void DrawSecondRegion(int port, void* dc, void* reserved, void* user);
 
@@ -89,10 +90,7 @@ class CFisheyeOpt {
     int outputHeight_ = 0;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
-    Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> crabSet_;
-    CrabPicture savedCrab0_;
-    CrabPicture savedCrab1_;
-    bool redirected_ = false;
+    bool takesSnapshots_ = false;
     platform::Semaphore pictureDone_{0, 3};
     std::unique_ptr<DisplaySize> displaySize_;
     std::unique_ptr<OutputRegion[]> regions_;

@@ -123,7 +123,7 @@ class CComMethod<Class, MemberFunction, ParamTuple<T...>, Ret> final : public IC
             }
             return true;
         } catch (...) {
-            // A failing method must not unwind into the host's library.
+            // A failing method must not unwind into the host's library; the host answers the page.
             return false;
         }
     }

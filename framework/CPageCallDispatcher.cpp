@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/JsonText.h"
+#include "framework/LogWriter.h"
 
 namespace Foundation {
 
@@ -120,6 +121,23 @@ const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads,
     return nullptr;
 }
 
+// Runs the chosen overload; false when it failed while it ran (a method object answers false for a
+// method that threw, and one that throws itself is caught here), which is logged with its name.
+bool InvokeChosen(const MethodOverload& chosen, std::string_view name, int id, const Json::Value& params,
+                  RequestText& text, ResultSink* sink) {
+    bool invoked = false;
+    try {
+        invoked = chosen.method->InvokeParsed(id, params, text, sink);
+    } catch (...) {
+        invoked = false;
+    }
+    if (!invoked) {
+        WriteLogLevel3("Foundation", "the page method " + std::string(name) + " failed while it ran",
+                       __FILE__, __LINE__, "Foundation::CPageCallDispatcher");
+    }
+    return invoked;
+}
+
 }  // namespace
 
 bool CPageCallDispatcher::RegisterMethod(const char* name, int level, IComInterface* method) {
@@ -163,7 +181,11 @@ bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
         if (!(options_.idInParamsForLevel5 && chosen->level == kIdInParamsLevel)) {
             sink = send_;
         }
-        chosen->method->InvokeParsed(request.id, *request.params, text, &sink);
+        // A method that failed while it ran still answers a call that wanted a reply.
+        if (!InvokeChosen(*chosen, request.method, request.id, *request.params, text, &sink) &&
+            !sink.empty()) {
+            SendExceptionReply(request.id);
+        }
         return true;
     } catch (...) {
         // Nothing the page sends may end the component thread.
@@ -200,7 +222,10 @@ const char* CPageCallDispatcher::CallMethodSync(const char* requestText) {
             return syncReply_.c_str();
         }
         ResultSink sink(this, &CPageCallDispatcher::StoreSyncReply);
-        chosen->method->InvokeParsed(0, *request.params, text, &sink);
+        // A method that failed while it ran answers "", as an unknown one does.
+        if (!InvokeChosen(*chosen, request.method, 0, *request.params, text, &sink)) {
+            syncReply_.clear();
+        }
     } catch (...) {
         syncReply_.clear();
     }

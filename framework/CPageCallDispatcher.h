@@ -39,11 +39,13 @@ class CPageCallDispatcher {
 
     // Body of ComponentContext::RegisterMethod: false only for a null method.
     bool RegisterMethod(const char* name, int level, IComInterface* method);
-    // One request text; true when an overload was invoked.
+    // One request text; true when an overload was invoked. An overload that fails while it runs is
+    // answered with the error reply when a reply was wanted, and logged by name.
     bool DispatchRequest(const std::string& request);
     // Sends {"ExceptionCode": 1, "id": id}.
     void SendExceptionReply(int id);
-    // Body of ComponentContext::CallMethodSync: the styled reply, or "" when nothing was invoked.
+    // Body of ComponentContext::CallMethodSync: the styled reply, or "" when nothing was invoked or
+    // the method failed while it ran.
     // The text stays valid until the next synchronous call.
     const char* CallMethodSync(const char* request);
 

@@ -33,6 +33,7 @@ public:
     virtual const char* GetParamDescription() = 0;
     virtual bool CheckParams(char* nameBuffer, int count) = 0;
     virtual bool MatchParams(int count, const char* request) = 0;
+    // False when the text does not parse or the method failed while it ran (nothing was answered).
     virtual bool Invoke(int id, const char* request, ResultSink* sink) = 0;
 
     // After the five slots above: the same two steps on the request's parsed "params", so a call is

@@ -1,6 +1,7 @@
 #include "sheets/CXLSOperator.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/sheets/OdbcInstaller.h"
 #include "platform/sheets/OdbcRecordset.h"
@@ -10,12 +11,7 @@ namespace Sheetio {
 
 namespace {
 
-constexpr const char* kSeparator = ",;.?";
 constexpr std::size_t kDriverListBytes = 2000;
-
-std::string Quoted(const std::string& value) {
-    return "\"" + value + "\"";
-}
 
 }  // namespace
 
@@ -71,14 +67,14 @@ bool CXLSOperator::ReadSheet() {
             headerNames_.push_back(records.FieldName(i));
         }
         columnCount_ = headerNames_.size();
-        rows_.push_back(RowText(headerNames_));
+        rows_.push_back(headerNames_);
         hasHeader_ = true;
         for (; !records.IsEOF(); records.MoveNext()) {
             std::vector<std::string> values(static_cast<std::size_t>(records.FieldCount()));
             for (int i = 0; i < records.FieldCount(); ++i) {
                 records.GetFieldValue(i, values[static_cast<std::size_t>(i)]);
             }
-            rows_.push_back(RowText(values));
+            rows_.push_back(std::move(values));
         }
     }
     records.Close();
@@ -99,53 +95,6 @@ void CXLSOperator::MakeBackup() {
     hasHeader_ = true;
 }
 
-std::string CXLSOperator::RowText(const std::vector<std::string>& values) const {
-    std::string text;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i > 0) {
-            text += kSeparator;
-        }
-        text += Quoted(values[i]);
-    }
-    return text;
-}
-
-std::vector<std::string> CXLSOperator::SplitRow(const std::string& row) {
-    const std::string quotedSeparator = std::string("\"") + kSeparator + "\"";
-    std::vector<std::string> values;
-    if (row.find(quotedSeparator) != std::string::npos) {
-        std::size_t start = 0;
-        std::size_t at = 0;
-        while ((at = row.find(quotedSeparator, start)) != std::string::npos) {
-            values.push_back(row.substr(start, at - start));
-            start = at + quotedSeparator.size();
-        }
-        values.push_back(row.substr(start));
-        if (!values.front().empty() && values.front().front() == '"') {
-            values.front().erase(0, 1);
-        }
-        if (!values.back().empty() && values.back().back() == '"') {
-            values.back().pop_back();
-        }
-        return values;
-    }
-    if (row.find(kSeparator) != std::string::npos) {
-        std::size_t start = 0;
-        std::size_t at = 0;
-        while ((at = row.find(kSeparator, start)) != std::string::npos) {
-            values.push_back(row.substr(start, at - start));
-            start = at + std::char_traits<char>::length(kSeparator);
-        }
-        values.push_back(row.substr(start));
-        return values;
-    }
-    std::string value = row;
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        value = value.substr(1, value.size() - 2);
-    }
-    return {value};
-}
-
 bool CXLSOperator::StoreHeaderRow(const std::vector<std::string>& names) {
     std::vector<std::string> sorted = names;
     std::sort(sorted.begin(), sorted.end());
@@ -161,9 +110,9 @@ bool CXLSOperator::StoreHeaderRow(const std::vector<std::string>& names) {
     columnCount_ = names.size();
     headerNames_ = names;
     if (rows_.empty()) {
-        rows_.push_back(RowText(names));
+        rows_.push_back(names);
     } else {
-        rows_.front() = RowText(names);
+        rows_.front() = names;
     }
     return true;
 }
@@ -180,7 +129,7 @@ bool CXLSOperator::AddHeaders(const std::vector<std::string>& names) {
         rows_.resize(1);
         return true;
     }
-    std::vector<std::string> all = SplitRow(rows_.front());
+    std::vector<std::string> all = rows_.front();
     for (const std::string& name : names) {
         if (std::find(all.begin(), all.end(), name) != all.end()) {
             return false;
@@ -199,7 +148,7 @@ bool CXLSOperator::AddRow(const std::vector<std::string>& values) {
     if (!usable_ || columnCount_ == 0 || values.size() > headerNames_.size()) {
         return false;
     }
-    rows_.push_back(RowText(values));
+    rows_.push_back(values);
     return holdBack_ || Commit();
 }
 
@@ -231,7 +180,7 @@ bool CXLSOperator::RunCommit(platform::sheets::OdbcDatabase& database) {
     }
     int n = 1;
     for (std::size_t r = 1; r < rows_.size(); ++r) {
-        const std::vector<std::string> values = SplitRow(rows_[r]);
+        const std::vector<std::string>& values = rows_[r];
         std::string columns;
         std::string marks;
         for (std::size_t i = 0; i < values.size() && i < headerNames_.size(); ++i) {

@@ -36,15 +36,11 @@ class CXLSOperator {
     std::size_t RowCount() const { return rows_.size(); }
     const std::string& ConnectionString() const { return connect_; }
 
-    // A stored row split back into its values.
-    static std::vector<std::string> SplitRow(const std::string& row);
-
   private:
     static std::string FindDriver();
     bool ReadSheet();
     void MakeBackup();
     bool StoreHeaderRow(const std::vector<std::string>& names);
-    std::string RowText(const std::vector<std::string>& values) const;
     std::string ColumnList() const;
     bool RunCommit(platform::sheets::OdbcDatabase& database);
 
@@ -58,7 +54,8 @@ class CXLSOperator {
     bool backup_ = false;
     std::vector<std::string> headerNames_;
     std::size_t columnCount_ = 0;
-    std::vector<std::string> rows_;
+    // Row 0 is the header row; each row keeps its values as they came, whatever text they hold.
+    std::vector<std::vector<std::string>> rows_;
     std::unique_ptr<platform::sheets::OdbcDatabase> database_;
 };
 

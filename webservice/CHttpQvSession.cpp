@@ -87,9 +87,15 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream, std::string
         readPaused_ = !protocol_->WantsInput();
         const int mask = (readPaused_ ? 0 : static_cast<int>(General::NetFramework::Read)) |
                          (heldWriteWish_ ? static_cast<int>(General::NetFramework::Write) : 0);
+        // Asked before the registration: from then on a reactor event may read beside this.
+        const bool page = isPageConnection();
         if (mask != 0 && RegisterSock(stream_->getSock(), mask, 0) != 0) {
             leave(false);
             return -1;
+        }
+        // A socket registered only later asks for the main thread's reading then (followInputWish).
+        if (mask != 0 && page) {
+            preferIdleReading();
         }
     }
     leave(false);
@@ -105,18 +111,27 @@ bool CHttpQvSession::serveWaitingBytes(const std::string& firstBytes) {
         protocol_->Received(firstBytes.data(), firstBytes.size(), NowMs());
     }
     const bool open = readAvailable() && writeQueued();
-    noticePageConnection();
     leave(false);
     return open;
 }
 
+bool CHttpQvSession::isPageConnection() const {
+    return plainSocket_ && protocol_->phase() == CSessionProtocol::Phase::WebSocket;
+}
+
 void CHttpQvSession::noticePageConnection() {
-    if (pageConnection_ || !plainSocket_ || protocol_->phase() != CSessionProtocol::Phase::WebSocket) {
+    if (pageConnection_.load(std::memory_order_relaxed) || !isPageConnection()) {
         return;
     }
+    preferIdleReading();
+}
+
+void CHttpQvSession::preferIdleReading() {
     // A page's calls are answered on the main thread: it may read them itself while it is idle.
-    pageConnection_ = true;
-    PreferIdleReader(stream_->getSock());
+    // Asked once, after the socket's registration: a new registration starts unmarked.
+    if (!pageConnection_.exchange(true)) {
+        PreferIdleReader(stream_->getSock());
+    }
 }
 
 void CHttpQvSession::armWrite(bool wanted) {
@@ -202,7 +217,9 @@ void CHttpQvSession::followInputWish() {
     }
     readPaused_ = !wanted;
     if (wanted) {
-        RegisterSock(stream_->getSock(), General::NetFramework::Read, 0);
+        if (RegisterSock(stream_->getSock(), General::NetFramework::Read, 0) == 0) {
+            noticePageConnection();
+        }
     } else {
         UnregisterSock(stream_->getSock(), General::NetFramework::Read);
     }

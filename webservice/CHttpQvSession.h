@@ -61,8 +61,11 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     // must end.
     bool serveWaitingBytes(const std::string& firstBytes);
     void followInputWish();
-    // Once the connection is a page's WebSocket: its socket may be read by the main thread.
+    // Once the connection is a page's WebSocket and its socket is registered: the socket may be
+    // read by the main thread.
     void noticePageConnection();
+    bool isPageConnection() const;
+    void preferIdleReading();
     void armWrite(bool wanted);
 
     static constexpr int kStateOpen = 1;
@@ -81,7 +84,7 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     bool heldWriteWish_ = false;
     bool lingering_ = false;    // the last unit went out and the sending side is shut down
     bool plainSocket_ = false;  // a plain TCP stream in non-blocking mode (no TLS)
-    bool pageConnection_ = false;  // reactor event threads only
+    std::atomic<bool> pageConnection_{false};  // asked for the main thread's reading
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;
     int managerId_;

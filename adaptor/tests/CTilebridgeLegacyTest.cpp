@@ -307,7 +307,8 @@ TEST_F(CTilebridgeLegacyTest, PlayedTimeAndConfigPathReturnTheCurrentTexts) {
 }
 
 TEST_F(CTilebridgeLegacyTest, SnapshotByNameTakesJpgOnlyInSmallLetters) {
-    host_.AddCurrentMethod("CrabOnePictureByName", {{"format", 'i'}, {"path", 's'}, {"open", 'b'}}, 1);
+    // The current method answers 0 when the picture was written.
+    host_.AddCurrentMethod("CrabOnePictureByName", {{"format", 'i'}, {"path", 's'}, {"open", 'b'}}, 0);
     EXPECT_EQ(
         host_.Call("SnapOnePicture", Parse(R"({"path":"/snap/a","format":"jpg","flag":true})"))["result"],
         true);

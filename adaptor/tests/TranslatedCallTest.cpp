@@ -40,6 +40,7 @@ TEST(TranslatedCallTest, ResultIsTakenAsTheTypeTheOlderMethodExpects) {
         {R"({"id":0,"result":4294967295})", true, -1, ""},
         {R"({"id":0,"result":"yes"})", false, 0, "yes"},
         {R"({"id":0,"result":1.5})", false, 0, ""},
+        {R"({"id":0,"result":2.0})", false, 0, ""},
         {R"({"id":0,"result":null})", false, 0, ""},
         {R"({"id":0,"result":[1]})", false, 0, ""},
         {R"({"id":0})", false, 0, ""},
@@ -54,9 +55,25 @@ TEST(TranslatedCallTest, ResultIsTakenAsTheTypeTheOlderMethodExpects) {
     }
 }
 
+TEST(TranslatedCallTest, OnlyTheIntegerZeroIsADoneCode) {
+    const std::pair<const char*, bool> cases[] = {
+        {R"({"result":0})", true},      {R"({"result":1})", false},
+        {R"({"result":-3})", false},    {R"({"result":0.0})", false},
+        {R"({"result":false})", false}, {R"({"result":"0"})", false},
+        {R"({"id":0})", false},         {"", false},
+    };
+    for (const auto& [reply, done] : cases) {
+        EXPECT_EQ(Tilebridge::ResultIsZero(Tilebridge::ReadReplyResult(reply)), done) << reply;
+    }
+}
+
 TEST(TranslatedCallTest, ResultKeepsItsJsonKind) {
     EXPECT_TRUE(Tilebridge::ReadReplyResult("").empty());
     EXPECT_EQ(Tilebridge::ReadReplyResult(R"({"result":1.5})").type(), typeid(double));
+    const Foundation::Any whole = Tilebridge::ReadReplyResult(R"({"result": 2.0})");
+    ASSERT_EQ(whole.type(), typeid(double));
+    EXPECT_EQ(*Foundation::any_cast<double>(&whole), 2.0);
+    EXPECT_EQ(Tilebridge::ReadReplyResult(R"({"result": 2})").type(), typeid(int));
     EXPECT_EQ(Tilebridge::ReadReplyResult(R"({"result":3000000000})").type(), typeid(unsigned int));
     EXPECT_EQ(Tilebridge::ReadReplyResult(R"({"result":{"a":1}})").type(), typeid(Json::Value));
     EXPECT_EQ(Tilebridge::ReadReplyResult(R"({"id":0})").type(), typeid(Json::Value));

@@ -97,6 +97,17 @@ class BadgereaderFlowTest : public ::testing::Test {
         return host_.SentAt(id);
     }
 
+    static bool WaitUntilClosed(Clock::duration timeout = kEventWait) {
+        const auto deadline = Clock::now() + timeout;
+        while (SimulatedBus::Instance().IsOpenForReadWrite(kReaderPath)) {
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
     std::vector<Json::Value> Numbers() {
         std::vector<Json::Value> numbers;
         for (const PageLog::Entry& entry : host_.Log().Events("ReadCardNumber")) {
@@ -217,7 +228,8 @@ TEST_F(BadgereaderFlowTest, NumbersAreAnnouncedOnceUntilTheCardOrTheReadingChang
     EXPECT_EQ(host_.Call("InitCardIssuer", OpenParams(1)), true);
     EXPECT_TRUE(host_.Timers().WasKilled(readTimer));
     EXPECT_TRUE(host_.Timers().WasKilled(openTimer));
-    EXPECT_FALSE(SimulatedBus::Instance().IsOpenForReadWrite(kReaderPath));
+    // A poll in progress closes the reader once it is done.
+    EXPECT_TRUE(WaitUntilClosed());
     EXPECT_EQ(host_.Call("AsynchronousReadCardNumber"), false);
     EXPECT_EQ(host_.Log().Events("DetectCardIssuer").size(), 1u);
 }
@@ -231,11 +243,7 @@ TEST_F(BadgereaderFlowTest, AReaderUnpluggedWhileReadingSendsNoMoreEvents) {
 
     reader_.unplugged = true;
     file_.Write({reader_});
-    const auto deadline = Clock::now() + kEventWait;
-    while (SimulatedBus::Instance().IsOpenForReadWrite(kReaderPath) && Clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_FALSE(SimulatedBus::Instance().IsOpenForReadWrite(kReaderPath)) << "the operator closed itself";
+    ASSERT_TRUE(WaitUntilClosed()) << "the operator closed itself";
     // Plugged in again with another card: the closed operator reads nothing; the page hears nothing
     // in the next polls (five poll intervals).
     reader_.unplugged = false;
@@ -282,6 +290,33 @@ TEST_F(BadgereaderFlowTest, ASilentReaderHoldsPageCallsOnlyForItsReportWaits) {
     EXPECT_GE(requests[0].atMs - Seen("beep")[0].atMs, kSecondMs + 490)
         << "the beep's write, then the settle time";
     EXPECT_GE(SteadyMs(opened.at) - requests[0].atMs, 490u) << "the request's write";
+}
+
+// Each poll of a reader that never answers waits for its report and its read request; the page's
+// calls meanwhile are answered at once, and the calls that end reading too.
+TEST_F(BadgereaderFlowTest, PageCallsWhileASilentReaderIsReadAreAnsweredAtOnce) {
+    UseReader([](CardReaderTesting::HidDevice& device) { device.silent = true; });
+    OpenAndWaitUntilOpened();
+    const std::size_t requests = Seen("read request").size();
+    EXPECT_EQ(host_.Call("AsynchronousReadCardNumber"), true);
+    ASSERT_TRUE(WaitUntilSeen("read request", requests + 2)) << "the polls go on";
+    const auto answeredAtOnce = [&](const char* method) {
+        const int id = host_.Send(method, Json::Value(Json::objectValue));
+        const PageLog::Entry reply = host_.Reply(id);
+        EXPECT_EQ(reply.message["result"], true) << method;
+        EXPECT_LT(reply.at - host_.SentAt(id), 100ms) << method;
+    };
+    const auto until = Clock::now() + 1500ms;
+    while (Clock::now() < until) {
+        answeredAtOnce("ClearCardNumber");
+        std::this_thread::sleep_for(50ms);
+    }
+    answeredAtOnce("StopReadCardNumber");
+    EXPECT_EQ(host_.Call("AsynchronousReadCardNumber"), true);
+    std::this_thread::sleep_for(300ms);
+    answeredAtOnce("CloseCardIssuer");
+    EXPECT_TRUE(WaitUntilClosed());
+    EXPECT_TRUE(Numbers().empty());
 }
 
 }  // namespace

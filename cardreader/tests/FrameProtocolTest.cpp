@@ -22,6 +22,9 @@ using CardIssuer::CHIDCardReaderMgr;
 using platform::hid::SimulatedBus;
 
 constexpr const char* kRawPath = "/dev/hid/raw-reader";
+// The operator lives for the whole process and keeps its echo byte across opens: a test that looks
+// at it starts from this one, which a reply without a number leaves as it is.
+constexpr std::uint8_t kEchoBefore = 0x33;
 
 // A frame of the reader with its sum appended.
 Bytes Frame(Bytes body) {
@@ -88,6 +91,11 @@ class OperatorTest : public ::testing::Test {
         return last;
     }
 
+    void PrimeEchoByte() {
+        ASSERT_EQ(ReadAll({Frame({0x48, 0x01, 0x00, 0x09, 0x81, kEchoBefore, 0x01, 0x99})}), "99");
+        ASSERT_EQ(operator_->EchoByte(), kEchoBefore);
+    }
+
     void Retune(void (*change)(CardReaderTesting::HidDevice&)) {
         change(device_);
         file_.Write({device_});
@@ -106,9 +114,10 @@ TEST_F(OperatorTest, SignalWritesTheBeepFrameIntoReportBytesOneToSeven) {
 }
 
 TEST_F(OperatorTest, StartReadSendsTheReadRequestWithTheEchoByte) {
+    PrimeEchoByte();
     ASSERT_TRUE(operator_->StartRead());
     EXPECT_EQ(Bus().OutputReports(kRawPath).back(),
-              (Bytes{0x00, 0x48, 0x01, 0x00, 0x07, 0x01, 0x00, 0x51, 0x00}));
+              (Bytes{0x00, 0x48, 0x01, 0x00, 0x07, 0x01, kEchoBefore, 0x84, 0x00}));
     ReadAll({{0x48, 0x01, 0x00, 0x0B, 0x81, 0x07, 0x03, 0x12, 0xAB, 0x0F, 0xAB}});
     // The next request carries the echo byte of the card.
     EXPECT_EQ(Bus().OutputReports(kRawPath).back(),
@@ -141,9 +150,9 @@ std::vector<FrameCase> FrameCases() {
         {"WrongLastByteIsDropped",
          {{0x48, 0x01, 0x00, 0x0B, 0x81, 0x07, 0x03, 0x12, 0xAB, 0x0F, 0xAC}},
          "",
-         0x00},
+         kEchoBefore},
         {"LengthByteTwelveGivesSixteenDigits", {Frame(twelve)}, "1122334455667788", 0x05},
-        {"LengthByteZeroGivesNoNumber", {Frame({0x48, 0x01, 0x00, 0x08, 0x81, 0x05, 0x00})}, "", 0x00},
+        {"LengthByteZeroGivesNoNumber", {Frame({0x48, 0x01, 0x00, 0x08, 0x81, 0x05, 0x00})}, "", kEchoBefore},
         {"LengthFieldZeroIsDroppedAndTheNextFrameRead",
          {{0x48, 0x01, 0x00, 0x00, 0x81, 0x07, 0x03, 0x12}, good},
          "12AB0F",
@@ -159,12 +168,13 @@ std::vector<FrameCase> FrameCases() {
         {"OtherStatusCarriesNoNumber",
          {Frame({0x48, 0x01, 0x00, 0x0A, 0x82, 0x07, 0x02, 0x12, 0xAB})},
          "",
-         0x00},
+         kEchoBefore},
     };
 }
 
 TEST_P(FrameTableTest, RepliesGiveTheirNumberAndEchoByte) {
     const FrameCase& c = GetParam();
+    PrimeEchoByte();
     EXPECT_EQ(ReadAll(c.frames), c.number);
     EXPECT_EQ(operator_->EchoByte(), c.echo);
     EXPECT_TRUE(operator_->IsIdle());

@@ -2,6 +2,8 @@
 // layouts kept across switches and dewarped serial snapshots.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "fisheye/CFisheye.h"
 #include "fisheye/CFisheyeMode.h"
 #include "fisheye/CFisheyeOpt.h"
@@ -129,6 +131,68 @@ TEST_F(FisheyeWindow, ASnapshotWithoutAPictureSizeIsRefused) {
     host.pictureWidth = 0;
     EXPECT_FALSE(host.crab->crabPicture(7, 3, 0, "x", false));
     EXPECT_EQ(host.snapshotCalls.load(), 0);
+}
+
+// Window 0 keeps its layout; window 1 plays player 8 on port 6 without dewarping.
+TEST_F(FisheyeWindow, AnotherWindowsSnapshotGoesStraightToTheMediaComponent) {
+    host.AddPlayer(1, 8, 6, 1);
+    host.pictureWidth = 704;  // no dewarped size: a detour through window 0 would wait for it
+    host.pictureHeight = 576;
+    const auto plainRoad = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(host.crab->crabPicture(8, 3, 0, "x", false));
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto withoutFisheye = plainRoad();
+    ASSERT_TRUE(ShowMode("BkOnePano"));
+    host.ClearCallLog();
+    host.snapshotCalls = 0;
+    host.pictureSizeCalls = 0;
+    const auto withFisheye = plainRoad();
+    EXPECT_EQ(host.snapshotCalls.load(), 1);
+    EXPECT_EQ(host.pictureSizeCalls.load(), 0) << "no wait for window 0's picture size";
+    const std::string log = host.CallLog();
+    EXPECT_EQ(log.find("REEL_StopFisheye(5)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("REEL_StartFisheyeEx(5"), std::string::npos) << log;
+    // A hang guard more than a timing: the detour waited 3 s for the size.
+    EXPECT_LT(withFisheye, withoutFisheye + std::chrono::seconds(1));
+}
+
+// Two windows keep their layouts: each one's player takes its own dewarped road, slot 0 to the
+// media component's slot 0 and slot 1 to its slot 1, and stays so once the other window stops.
+TEST_F(FisheyeWindow, TwoLayoutWindowsTakeTheirOwnSnapshots) {
+    host.AddPlayer(1, 8, 6, 1);
+    ASSERT_TRUE(ShowMode("BkOnePano"));
+    host.selected = 1;
+    Json::Value enable;
+    enable["enable"] = true;
+    ASSERT_TRUE(host.Call("ControlFe", enable).asBool());
+    ASSERT_TRUE(ShowMode("BkOnePano"));
+    host.pictureWidth = 4000;  // the dewarped picture at the source size
+    host.pictureHeight = 3000;
+    const auto road = [&](bool localGrab, int player) {
+        host.ClearCallLog();
+        const int local = host.localSnapshotCalls.load();
+        auto& slot = localGrab ? host.crab->crabPicture2 : host.crab->crabPicture;
+        EXPECT_TRUE(slot(player, 3, 0, "x", false));
+        EXPECT_EQ(host.localSnapshotCalls.load() - local, localGrab ? 1 : 0);
+        return host.CallLog();
+    };
+    std::string log = road(false, 7);
+    EXPECT_NE(log.find("REEL_StartFisheyeEx(5,0,2,0)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("REEL_StopFisheye(6)"), std::string::npos) << log;
+    log = road(true, 8);
+    EXPECT_NE(log.find("REEL_StartFisheyeEx(6,0,2,0)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("REEL_StopFisheye(5)"), std::string::npos) << log;
+
+    host.selected = 0;
+    Json::Value disable;
+    disable["enable"] = false;
+    ASSERT_TRUE(host.Call("ControlFe", disable).asBool());
+    log = road(false, 8);
+    EXPECT_NE(log.find("REEL_StartFisheyeEx(6,0,2,0)"), std::string::npos) << log;
+    log = road(false, 7);
+    EXPECT_EQ(log.find("Fisheye"), std::string::npos) << "window 0 plays plainly again: " << log;
 }
 
 }  // namespace

@@ -174,4 +174,36 @@ TEST_F(FisheyeComponent, ControlFeFalseEndsTheModeAndReportsTheOriginalPicture) 
     EXPECT_FALSE(std::get<2>(host.Statuses()[1]));
 }
 
+// Window 0's video closed and opened again on another port, window 1 opened first on its old one:
+// dewarping starts, switches and stops on the port window 0 plays now.
+TEST_F(FisheyeComponent, DewarpingFollowsThePortTheWindowPlaysNow) {
+    host.AddPlayer(0, 7, 5);
+    ASSERT_TRUE(ControlFe(true));
+    host.ReportStatus(0, 7, Status::PlayerClosed);
+    host.AddPlayer(1, 8, 5, 1);
+    host.AddPlayer(0, 9, 6);
+    host.ClearCallLog();
+    ASSERT_TRUE(ControlFe(true));
+    ASSERT_TRUE(ShowMode("BkOnePano"));
+    ASSERT_TRUE(ControlFe(false));
+    const std::string log = host.CallLog();
+    EXPECT_NE(log.find("REEL_StartFisheyeEx(6,"), std::string::npos) << log;
+    EXPECT_NE(log.find("REEL_OptFisheyeParams(6,0,"), std::string::npos) << log;
+    EXPECT_NE(log.find("REEL_StopFisheye(6)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("(5,"), std::string::npos) << "window 1's port: " << log;
+    EXPECT_EQ(log.find("(5)"), std::string::npos) << "window 1's port: " << log;
+}
+
+// A window whose dewarping stopped has no port until it starts again.
+TEST_F(FisheyeComponent, AfterAStopAModeWaitsForTheNextStart) {
+    host.AddPlayer(0, 7, 5);
+    ASSERT_TRUE(ControlFe(true));
+    ASSERT_TRUE(ControlFe(false));
+    host.AddPlayer(0, 9, 6);
+    EXPECT_FALSE(ShowMode("BkOnePano"));
+    ASSERT_TRUE(ControlFe(true));
+    EXPECT_TRUE(ShowMode("BkOnePano"));
+    EXPECT_EQ(fisheye->WindowOf(0).Port(), 6);
+}
+
 }  // namespace

@@ -98,7 +98,12 @@ FisheyeHost::FisheyeHost() : registries(Foundation::CPageCallDispatcher::TextSin
     devices->GetLastLoginResult.bind(this, &FisheyeHost::LastLogin);
     crab = HostTesting::RegisterEmptySet<Partsdeck::ISerialCrabPicSet>(registries);
     crab->crabPicture.bind(this, &FisheyeHost::MediaSnapshot);
-    crab->crabPicture2.bind(this, &FisheyeHost::MediaSnapshot);
+    crab->crabPicture2.bind(this, &FisheyeHost::MediaLocalSnapshot);
+}
+
+bool FisheyeHost::MediaLocalSnapshot(int player, int count, int format, const char* path, bool open) {
+    ++localSnapshotCalls;
+    return MediaSnapshot(player, count, format, path, open);
 }
 
 bool FisheyeHost::MediaSnapshot(int player, int count, int, const char*, bool) {
@@ -354,8 +359,9 @@ bool FisheyeHost::PlayersDisconnectDraw(int player, Partsdeck::IPlayerMgrSet::Dr
 
 // players slot GetPictureSize
 int FisheyeHost::PlayersGetPictureSize(int, int* width, int* height) {
-        if (pictureWidth <= 0) {
-            return 0;
+    ++pictureSizeCalls;
+    if (pictureWidth <= 0) {
+        return 0;
         }
         *width = pictureWidth;
         *height = pictureHeight;

@@ -138,6 +138,10 @@ class FisheyeHost {
     bool MediaSnapshot(int player, int count, int format, const char* path, bool open);
     std::atomic<int> snapshotCalls{0};
     std::atomic<int> picturesWritten{0};
+    // Slot 1's own function (the local grab): counted here, then as slot 0's.
+    bool MediaLocalSnapshot(int player, int count, int format, const char* path, bool open);
+    std::atomic<int> localSnapshotCalls{0};
+    std::atomic<int> pictureSizeCalls{0};
 
   private:
     void* Resolve(const char* module, const char* function);

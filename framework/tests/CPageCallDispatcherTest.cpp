@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/CComMethod.h"
 #include "framework/JsonText.h"
+#include "framework/LogWriter.h"
 
 namespace {
 
@@ -318,6 +320,82 @@ TEST_F(CPageCallDispatcherTest, MethodMayCallMethodSyncWhileInvoked) {
     EXPECT_EQ(reentrant.inner, Styled(R"({"id":0,"result":2})"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], Styled(R"({"id":3,"result":true})"));
+}
+
+// Methods that fail while they run: one throws a library's error, one an object of no known type
+// after it called back into the dispatcher.
+struct Failing {
+    Foundation::CPageCallDispatcher* dispatcher = nullptr;
+    bool Convert(const char* text) {
+        Json::Value value(text);
+        return value.asBool();  // jsoncpp throws: a text is no boolean
+    }
+    bool ConvertWithId(const char* text, int) { return Convert(text); }
+    bool AfterSyncCall() {
+        dispatcher->CallMethodSync(R"({"method":"Add","params":{"a":1,"b":1}})");
+        throw 7;
+    }
+};
+
+// A method object of the host's own library that throws out of Invoke.
+class ThrowingMethod : public Foundation::IComInterface {
+  public:
+    int GetParamCount() override { return 0; }
+    const char* GetParamDescription() override { return ""; }
+    bool CheckParams(char*, int count) override { return count == 0; }
+    bool MatchParams(int count, const char*) override { return count == 0; }
+    bool Invoke(int, const char*, Foundation::ResultSink*) override { throw std::runtime_error("broken"); }
+};
+
+struct HostDispatch {
+    const char* name;
+    Foundation::CPageCallDispatcher::Options options;
+};
+
+class FailingMethodTest : public CPageCallDispatcherTest,
+                          public ::testing::WithParamInterface<HostDispatch> {};
+
+TEST_P(FailingMethodTest, AnswersTheErrorReplyAndTheHostKeepsAnswering) {
+    dispatcher.SetOptions(GetParam().options);
+    Failing failing{&dispatcher};
+    Register("Convert", 0, Foundation::MakeComMethod(&failing, &Failing::Convert, "text"));
+    Register("AfterSyncCall", 0, Foundation::MakeComMethod(&failing, &Failing::AfterSyncCall));
+    Register("Throwing", 0, new ThrowingMethod);
+    Register("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "b"));
+    const unsigned long logged = Foundation::FormattedLogLineCount();
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Convert","params":{"text":"yes"},"id":7})"));
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"AfterSyncCall","params":{},"id":8})"));
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Throwing","params":{},"id":9})"));
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Add","params":{"a":2,"b":3},"id":10})"));
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        Styled(R"({"ExceptionCode":1,"id":7})"), Styled(R"({"ExceptionCode":1,"id":8})"),
+                        Styled(R"({"ExceptionCode":1,"id":9})"), Styled(R"({"id":10,"result":5})")}));
+    EXPECT_EQ(Foundation::FormattedLogLineCount(), logged + 3) << "each failure is logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothHosts, FailingMethodTest,
+                         ::testing::Values(HostDispatch{"Bus", {false, true}},
+                                           HostDispatch{"PageHost", {true, false}}),
+                         [](const ::testing::TestParamInfo<HostDispatch>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(CPageCallDispatcherTest, AFailingMethodWithoutAWantedReplySendsNothing) {
+    Failing failing{&dispatcher};
+    Register("Convert", 5, Foundation::MakeComMethod(&failing, &Failing::ConvertWithId, "text", "id"));
+    EXPECT_TRUE(dispatcher.DispatchRequest(R"({"method":"Convert","params":{"text":"yes"},"id":7})"));
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(CPageCallDispatcherTest, AFailingMethodCalledSynchronouslyGivesEmptyText) {
+    Failing failing{&dispatcher};
+    Register("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "b"));
+    Register("AfterSyncCall", 0, Foundation::MakeComMethod(&failing, &Failing::AfterSyncCall));
+    Register("Throwing", 0, new ThrowingMethod);
+    EXPECT_STREQ(dispatcher.CallMethodSync(R"({"method":"AfterSyncCall","params":{}})"), "")
+        << "not the reply of the call it made before it failed";
+    EXPECT_STREQ(dispatcher.CallMethodSync(R"({"method":"Throwing","params":{}})"), "");
+    EXPECT_TRUE(sent.empty());
 }
 
 TEST_F(CPageCallDispatcherTest, HostileTextsSurvive) {

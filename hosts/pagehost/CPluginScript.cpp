@@ -70,8 +70,8 @@ void CPlugin::CallByName(const std::string& name, com::DispParams& params, com::
         return;
     }
     Foundation::ResultSink sink(this, &CPlugin::SendReply);
-    best->method->Invoke(0, bestText.c_str(), &sink);
-    if (result == nullptr) {
+    // A method that failed while it ran gives the script no value, not the reply of an earlier call.
+    if (!best->method->Invoke(0, bestText.c_str(), &sink) || result == nullptr) {
         return;
     }
     Json::Value reply;

@@ -45,8 +45,12 @@ TimeChangeRegistry& timeChangeRegistry() {
     return *registry;
 }
 
-bool isJanuaryOrFebruaryOfLeapYear(int year, int month) {
-    return month <= 2 && CTime::isLeapYear(year);
+// Days from 1970-01-01 to the date, with every leap-year rule (2100 is no leap year).
+int64_t daysSince1970(const CTime& t) {
+    const int64_t y = t.year;
+    const int leapDayPassed = t.month > 2 && CTime::isLeapYear(t.year) ? 1 : 0;
+    return (y - 1970) * 365 + (y - 1969) / 4 - (y - 1901) / 100 + (y - 1601) / 400 +
+           kDaysBeforeMonth[t.month - 1] + leapDayPassed + t.day - 1;
 }
 
 void clampDate(CTime& t) {
@@ -92,11 +96,8 @@ void clampTime(CTime& t) {
 }
 
 int dayOfWeekOf(const CTime& t) {
-    int value = kDaysBeforeMonth[t.month - 1] + (t.year - 1968) / 4 + t.year + t.day - 1967;
-    if (isJanuaryOrFebruaryOfLeapYear(t.year, t.month)) {
-        value -= 1;
-    }
-    return value % 7;
+    // 1970-01-01 was a Thursday.
+    return static_cast<int>((daysSince1970(t) + 4) % 7);
 }
 
 SystemTime toSystemTime(const CTime& t, int millisecond) {
@@ -214,11 +215,7 @@ int64_t CTime::toSeconds() const {
     CTime t = *this;
     clampDate(t);
     clampTime(t);
-    int64_t days = static_cast<int64_t>(t.year) * 365 + kDaysBeforeMonth[t.month - 1] + (t.year - 1968) / 4 +
-                   t.day - 719051;
-    if (isJanuaryOrFebruaryOfLeapYear(t.year, t.month)) {
-        days -= 1;
-    }
+    const int64_t days = daysSince1970(t);
     return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
 }
 

@@ -4,6 +4,9 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "infra/base/CThread.h"
 #include "infra/base/CTime.h"
@@ -73,6 +76,44 @@ class WaiterHold {
     std::atomic<int>& m_count;
 };
 
+int systemResolve(const char* name, const addrinfo* hints, addrinfo** answers) {
+    return getaddrinfo(name, nullptr, hints, answers);
+}
+
+void systemRelease(addrinfo* answers) {
+    freeaddrinfo(answers);
+}
+
+struct ResolverSetting {
+    std::mutex mutex;
+    CGetHostByName::Resolver resolver{&systemResolve, &systemRelease};
+};
+
+ResolverSetting& resolverSetting() {
+    static auto* setting = new ResolverSetting();
+    return *setting;
+}
+
+CGetHostByName::Resolver currentResolver() {
+    ResolverSetting& setting = resolverSetting();
+    std::lock_guard<std::mutex> lock(setting.mutex);
+    return setting.resolver;
+}
+
+// Lookups that outlive their waiters, across instances: their jobs end on their own.
+std::atomic<int> g_stuckLookups{0};
+
+// Counts one more stuck lookup; false when kMaxStuck are counted already.
+bool countStuckLookup() {
+    int stuck = g_stuckLookups.load();
+    while (stuck < CGetHostByName::kMaxStuck) {
+        if (g_stuckLookups.compare_exchange_weak(stuck, stuck + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 CGetHostByName* CGetHostByName::instance() {
@@ -111,15 +152,57 @@ void CGetHostByName::destroy() {
     delete pointer;
 }
 
+// One lookup, shared by its slot and its job: the job keeps it however long the resolver takes.
+struct CGetHostByName::LookupRecord {
+    // Fixed when made.
+    std::string name;
+    int family = 0;
+    int sockKind = 0;
+    Resolver resolver{};
+    uint64_t start = 0;
+    uint64_t limit = 0;
+    bool withCallback = false;
+    // Under the mutex.
+    std::mutex mutex;
+    Result result{};
+    sockaddr_storage address{};
+    int addressLength = 0;
+    bool done = false;
+    bool succeeded = false;
+    bool waiterGone = false;    // the waiter took its answer or gave up; a callback has run
+    bool countedStuck = false;  // given up while in the resolver, counted in g_stuckLookups
+    Callback callback;
+    // Held while a callback runs, so a teardown returns only once none runs.
+    std::mutex reporting;
+};
+
+void CGetHostByName::SetResolver(const Resolver& resolver) {
+    ResolverSetting& setting = resolverSetting();
+    std::lock_guard<std::mutex> lock(setting.mutex);
+    const bool complete = resolver.resolve != nullptr && resolver.release != nullptr;
+    setting.resolver = complete ? resolver : Resolver{&systemResolve, &systemRelease};
+}
+
+int CGetHostByName::StuckLookups() {
+    return g_stuckLookups.load();
+}
+
 CGetHostByName::~CGetHostByName() {
-    // Waiting callers give up at their next poll; running lookups are waited for.
+    // Waiting callers give up at their next poll; lookups still in the resolver end on their own
+    // and drop their answers. A callback running now is waited for; none runs after this.
     m_closing = true;
     while (m_waiters.load() > 0) {
         Infra::CThread::sleep(10);
     }
     for (Slot& slot : m_slots) {
         slot.limitTimer.stopAndWait();
-        slot.lookupTimer.stopAndWait();
+        if (!slot.lookup) {
+            continue;
+        }
+        std::lock_guard<std::mutex> reporting(slot.lookup->reporting);
+        std::lock_guard<std::mutex> lock(slot.lookup->mutex);
+        slot.lookup->waiterGone = true;
+        slot.lookup->callback = Callback();
     }
 }
 
@@ -143,31 +226,43 @@ bool CGetHostByName::getAddrInfo(const Request& request, void* buffer, int buffe
         if (limitMs > 0 && Infra::CTime::getCurrentMilliSecond() - start >= static_cast<uint64_t>(limitMs)) {
             break;
         }
-        if (getAddr(slot, buffer, bufferLength)) {
-            return true;
+        const Answer answer = takeAnswer(slot, buffer, bufferLength);
+        if (answer != Answer::Pending) {
+            // A failed lookup is reported when it fails (the resolver logged why).
+            return answer == Answer::Found;
         }
         Infra::CThread::sleep(10);
     }
     NET_LOG(3, "GetHostByName failed, request timeout!\n");
-    m_mutex.enter();
-    freeSlotNoLock(slot);
-    m_mutex.leave();
+    giveUp(slot);
     return false;
 }
 
-void CGetHostByName::freeSlotNoLock(int slotIndex) {
-    m_slots[slotIndex].busy = false;
-    m_slots[slotIndex].callback = Callback();
+bool CGetHostByName::isFreeNoLock(int slotIndex) {
+    const std::shared_ptr<LookupRecord>& lookup = m_slots[slotIndex].lookup;
+    if (!lookup) {
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    return lookup->waiterGone && (lookup->done || lookup->countedStuck);
 }
 
 bool CGetHostByName::addRequest(int& slotIndex, const Request& request, const Callback& callback,
                                 bool withCallback, int limitMs) {
+    auto lookup = std::make_shared<LookupRecord>();
+    lookup->name = request.name;
+    lookup->family = request.family;
+    lookup->sockKind = request.sockKind;
+    lookup->resolver = currentResolver();
+    lookup->start = Infra::CTime::getCurrentMilliSecond();
+    lookup->limit = limitMs > 0 ? static_cast<uint64_t>(limitMs) : 0;
+    lookup->withCallback = withCallback;
+    lookup->callback = withCallback ? callback : Callback();
     m_mutex.enter();
     int found = -1;
-    for (int i = 0; i < kSlots; ++i) {
-        if (!m_slots[i].busy && !m_slots[i].lookupTimer.isRunning()) {
+    for (int i = 0; i < kSlots && found < 0; ++i) {
+        if (isFreeNoLock(i)) {
             found = i;
-            break;
         }
     }
     if (found < 0) {
@@ -176,20 +271,17 @@ bool CGetHostByName::addRequest(int& slotIndex, const Request& request, const Ca
         return false;
     }
     Slot& slot = m_slots[found];
-    slot.start = Infra::CTime::getCurrentMilliSecond();
-    slot.limit = limitMs > 0 ? static_cast<uint64_t>(limitMs) : 0;
-    slot.busy = true;
-    slot.done = false;
-    slot.succeeded = false;
-    slot.finished = false;
-    slot.withCallback = withCallback;
-    slot.sockKind = request.sockKind;
-    slot.name = request.name;
-    slot.family = request.family;
-    slot.callback = withCallback ? callback : Callback();
+    slot.lookup = lookup;
     slotIndex = found;
-    slot.lookupTimer.start(Infra::CTimer::TimerProc(this, &CGetHostByName::lookupProc), 0, 0, found, 0);
+    try {
+        std::thread([lookup] { runLookup(lookup); }).detach();
+    } catch (const std::system_error&) {
+        // No thread for the job: the lookup fails as the resolver's refusal would.
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->done = true;
+    }
     if (withCallback) {
+        slot.limitTimer.stop();
         slot.limitTimer.start(Infra::CTimer::TimerProc(this, &CGetHostByName::timeoutProc), limitMs, 0, found,
                               0);
     }
@@ -197,93 +289,132 @@ bool CGetHostByName::addRequest(int& slotIndex, const Request& request, const Ca
     return true;
 }
 
-void CGetHostByName::lookupProc(int slotIndex) {
-    m_mutex.enter();
-    Slot& slot = m_slots[slotIndex];
-    std::string name = slot.name;
-    int family = slot.family;
-    int sockKind = slot.sockKind;
-    m_mutex.leave();
-
+void CGetHostByName::runLookup(const std::shared_ptr<LookupRecord>& lookup) {
     Result result{};
     sockaddr_storage address{};
     int addressLength = 0;
-    bool succeeded = convert(name.c_str(), family, sockKind, result, address, addressLength);
-
-    m_mutex.enter();
-    slot.result = result;
-    slot.address = address;
-    slot.addressLength = addressLength;
-    slot.succeeded = succeeded;
-    slot.done = true;
-    bool withCallback = slot.withCallback && slot.busy && !slot.finished;
-    bool inTime = Infra::CTime::getCurrentMilliSecond() - slot.start < slot.limit || slot.limit == 0;
-    Callback callback = slot.callback;
-    if (withCallback && succeeded && inTime) {
-        slot.finished = true;
-        freeSlotNoLock(slotIndex);
-    } else {
-        withCallback = false;
-    }
-    m_mutex.leave();
-    // Without a callback the slot stays taken until its waiter has copied the result (getAddr).
-    if (withCallback) {
-        slot.limitTimer.stop();
-        if (!callback.empty()) {
-            callback(&result, true);
+    const bool succeeded = convertWith(lookup->resolver, lookup->name.c_str(), lookup->family,
+                                       lookup->sockKind, result, address, addressLength);
+    std::lock_guard<std::mutex> reporting(lookup->reporting);
+    Callback callback;
+    {
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->result = result;
+        lookup->address = address;
+        lookup->addressLength = addressLength;
+        lookup->succeeded = succeeded;
+        lookup->done = true;
+        if (lookup->countedStuck) {
+            lookup->countedStuck = false;
+            g_stuckLookups.fetch_sub(1);
         }
+        // With a callback a failure is reported now and a success within the limit; a success
+        // past it is the limit timer's failure. A waiter without one reads the answer by its slot.
+        const bool inTime =
+            lookup->limit == 0 || Infra::CTime::getCurrentMilliSecond() - lookup->start < lookup->limit;
+        if (!lookup->withCallback || lookup->waiterGone || (succeeded && !inTime)) {
+            return;
+        }
+        lookup->waiterGone = true;
+        callback = lookup->callback;
+    }
+    if (!callback.empty()) {
+        callback(&result, succeeded);
     }
 }
 
 void CGetHostByName::timeoutProc(int slotIndex) {
-    m_mutex.enter();
-    Slot& slot = m_slots[slotIndex];
-    if (!slot.withCallback || slot.finished || !slot.busy) {
-        m_mutex.leave();
+    if (slotIndex < 0 || slotIndex >= kSlots) {
         return;
     }
-    slot.finished = true;
-    Result result = slot.result;
-    Callback callback = slot.callback;
-    freeSlotNoLock(slotIndex);
+    m_mutex.enter();
+    std::shared_ptr<LookupRecord> lookup = m_slots[slotIndex].lookup;
     m_mutex.leave();
+    if (!lookup) {
+        return;
+    }
+    std::lock_guard<std::mutex> reporting(lookup->reporting);
+    Result result{};
+    Callback callback;
+    {
+        std::lock_guard<std::mutex> lock(lookup->mutex);
+        const bool limitPassed = Infra::CTime::getCurrentMilliSecond() - lookup->start >= lookup->limit;
+        if (!lookup->withCallback || lookup->waiterGone || !limitPassed) {
+            return;
+        }
+        lookup->waiterGone = true;
+        lookup->countedStuck = !lookup->done && countStuckLookup();
+        result = lookup->result;
+        callback = lookup->callback;
+    }
     NET_LOG(3, "GetHostByName failed, request timeout!\n");
-    slot.lookupTimer.stop();
     if (!callback.empty()) {
         callback(&result, false);
     }
 }
 
-bool CGetHostByName::getAddr(int slotIndex, void* buffer, int bufferLength) {
+CGetHostByName::Answer CGetHostByName::takeAnswer(int slotIndex, void* buffer, int bufferLength) {
     if (slotIndex < 0 || slotIndex >= kSlots || buffer == nullptr) {
-        return false;
+        return Answer::Failed;
     }
     m_mutex.enter();
-    Slot& slot = m_slots[slotIndex];
-    if (!slot.busy || !slot.done || !slot.succeeded) {
-        m_mutex.leave();
-        return false;
-    }
-    if (slot.addressLength > bufferLength) {
-        m_mutex.leave();
-        NET_LOG(2, "GetHostByName failed, the buffer too short to save the address!\n");
-        return false;
-    }
-    std::memcpy(buffer, &slot.address, static_cast<size_t>(slot.addressLength));
-    if (!slot.withCallback) {
-        freeSlotNoLock(slotIndex);
-    }
+    std::shared_ptr<LookupRecord> lookup = m_slots[slotIndex].lookup;
     m_mutex.leave();
-    return true;
+    if (!lookup) {
+        return Answer::Failed;
+    }
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done) {
+        return Answer::Pending;
+    }
+    if (!lookup->succeeded) {
+        lookup->waiterGone = !lookup->withCallback;
+        return Answer::Failed;
+    }
+    if (lookup->addressLength > bufferLength) {
+        lock.unlock();
+        NET_LOG(2, "GetHostByName failed, the buffer too short to save the address!\n");
+        return Answer::Pending;  // the caller polls on until its limit
+    }
+    std::memcpy(buffer, &lookup->address, static_cast<size_t>(lookup->addressLength));
+    if (!lookup->withCallback) {
+        lookup->waiterGone = true;
+    }
+    return Answer::Found;
+}
+
+bool CGetHostByName::getAddr(int slotIndex, void* buffer, int bufferLength) {
+    return takeAnswer(slotIndex, buffer, bufferLength) == Answer::Found;
+}
+
+void CGetHostByName::giveUp(int slotIndex) {
+    m_mutex.enter();
+    std::shared_ptr<LookupRecord> lookup = m_slots[slotIndex].lookup;
+    m_mutex.leave();
+    if (!lookup) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->waiterGone = true;
+    // Counted, the slot is free at once and the late answer is dropped; past the count the
+    // lookup keeps its slot until the resolver lets it go.
+    if (!lookup->done && !lookup->countedStuck) {
+        lookup->countedStuck = countStuckLookup();
+    }
 }
 
 bool CGetHostByName::convert(const char* name, int family, int sockKind, Result& result,
                              sockaddr_storage& address, int& addressLength) {
+    return convertWith(currentResolver(), name, family, sockKind, result, address, addressLength);
+}
+
+bool CGetHostByName::convertWith(const Resolver& resolver, const char* name, int family, int sockKind,
+                                 Result& result, sockaddr_storage& address, int& addressLength) {
     addrinfo hints{};
     hints.ai_socktype = toSocketType(sockKind);
     hints.ai_family = toHintFamily(family);
     addrinfo* answers = nullptr;
-    int error = getaddrinfo(name, nullptr, &hints, &answers);
+    int error = resolver.resolve(name, &hints, &answers);
     if (error != 0) {
         NET_LOG(3, "%s : getaddrinfo failed, errno:%d, %s!\n", NET_FN, error, gai_strerror(error));
         return false;
@@ -307,7 +438,7 @@ bool CGetHostByName::convert(const char* name, int family, int sockKind, Result&
         ok = true;
         break;
     }
-    freeaddrinfo(answers);
+    resolver.release(answers);
     return ok;
 }
 

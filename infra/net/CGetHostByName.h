@@ -1,10 +1,13 @@
 #pragma once
-// Host names to socket addresses within a time limit. Each lookup runs on a pooled timer thread, so
-// a caller waits at most its limit however long the system resolver takes.
+// Host names to socket addresses within a time limit. Each lookup runs on a job of its own that
+// holds its own record, so a caller waits at most its limit however long the system resolver
+// takes, and tearing the resolver down never waits for a lookup the system resolver holds.
+#include <netdb.h>
 #include <netinet/in.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "infra/base/CMutex.h"
@@ -17,6 +20,9 @@ namespace NetFramework {
 class CGetHostByName {
   public:
     static constexpr int kSlots = 10;
+    // Lookups still in the system resolver whose waiters gave up, that no longer hold a slot.
+    // Beyond them a given-up lookup keeps its slot until the resolver lets it go.
+    static constexpr int kMaxStuck = 10;
 
     struct Request {
         const char* name;
@@ -29,12 +35,24 @@ class CGetHostByName {
         int family;
     };
 
+    // The system resolver's pair of calls (getaddrinfo with no service, freeaddrinfo), or a
+    // stand-in with the same contract.
+    struct Resolver {
+        int (*resolve)(const char* name, const addrinfo* hints, addrinfo** answers);
+        void (*release)(addrinfo* answers);
+    };
+
     using Callback = Infra::TDelegate<void(const Result*, bool)>;
 
     static CGetHostByName* instance();
     static void destroy();
     // lookup on the current instance, kept alive for the call even when destroy runs meanwhile.
     static bool Lookup(const Request& request, void* buffer, int bufferLength, int limitMs);
+    // The resolver of the lookups that start from now on; the system's by default and again when
+    // either call is null.
+    static void SetResolver(const Resolver& resolver);
+    // Lookups in the resolver now whose waiters gave up (those that hold no slot).
+    static int StuckLookups();
 
     // The blocking lookup of the address classes: getAddrInfo without a callback.
     bool lookup(const Request& request, void* buffer, int bufferLength, int limitMs);
@@ -49,29 +67,24 @@ class CGetHostByName {
     static bool addrTostr(int family, const sockaddr* address, char* text);
 
   private:
+    struct LookupRecord;
+    enum class Answer { Pending, Found, Failed };
+
     struct Slot {
-        std::string name;
-        int family = 0;
-        int sockKind = 0;
-        uint64_t start = 0;
-        uint64_t limit = 0;
-        Result result{};
-        sockaddr_storage address{};
-        int addressLength = 0;
-        Infra::CTimer lookupTimer{"GetHostByName"};
+        std::shared_ptr<LookupRecord> lookup;  // null until first used
         Infra::CTimer limitTimer{"GetHostByName_Proc"};
-        Callback callback;
-        bool busy = false;
-        bool done = false;
-        bool succeeded = false;
-        bool finished = false;
-        bool withCallback = false;
     };
 
     CGetHostByName() = default;
     ~CGetHostByName();
-    void lookupProc(int slotIndex);
-    void freeSlotNoLock(int slotIndex);
+    static void runLookup(const std::shared_ptr<LookupRecord>& lookup);
+    static bool convertWith(const Resolver& resolver, const char* name, int family, int sockKind,
+                            Result& result, sockaddr_storage& address, int& addressLength);
+    // Copies a successful answer; a waiter that took an answer, or heard of a failure, is done.
+    Answer takeAnswer(int slotIndex, void* buffer, int bufferLength);
+    // The waiter gives up: its slot is free for a new lookup while the old one ends on its own.
+    void giveUp(int slotIndex);
+    bool isFreeNoLock(int slotIndex);
 
     Slot m_slots[kSlots];
     Infra::CMutex m_mutex;

@@ -301,6 +301,12 @@ void CMultiplexer::PreferIdleReader(int fd) {
     entry->idleReader.store(true, std::memory_order_relaxed);
 }
 
+void CMultiplexer::ClearIdleReader(int fd) {
+    if (Entry* entry = m_entries.find(fd)) {
+        entry->idleReader.store(false, std::memory_order_relaxed);
+    }
+}
+
 void CMultiplexer::StopIdleReader() {
     std::lock_guard<std::mutex> lock(m_idleMutex);
     if (!m_idleOpen.load(std::memory_order_relaxed)) {
@@ -369,6 +375,7 @@ bool CMultiplexer::IdleReader::Wait(int wakeFd, int timeoutMs) {
     const int64_t now = NowNs();
     owner.m_idleSeenNs.store(now, std::memory_order_relaxed);
     set.busySince.store(now, std::memory_order_seq_cst);
+    owner.askForIdleSetWatch();
     // Every write of the queue's wake-up is reported (edge-triggered), here or, given back, as
     // the set's own wake-up: when neither came, the queue need not empty its wake-up.
     bool queueWoke = ready < 0;
@@ -408,7 +415,7 @@ void CMultiplexer::IdleReader::Interrupt() {
     [[maybe_unused]] const ssize_t written = ::write(m_owner.m_waitSets[kIdleSet].wakeFd, &one, sizeof(one));
 }
 
-void CMultiplexer::Wake() {
+bool CMultiplexer::wakeOneWaiting() {
     const int count = m_waitSetCount.load(std::memory_order_acquire);
     const unsigned start = m_nextWake.fetch_add(1, std::memory_order_relaxed);
     const uint64_t one = 1;
@@ -417,10 +424,19 @@ void CMultiplexer::Wake() {
         WaitSet& set = m_waitSets[(start + static_cast<unsigned>(i)) % static_cast<unsigned>(count)];
         if (set.waiting.exchange(false, std::memory_order_seq_cst)) {
             [[maybe_unused]] const ssize_t written = ::write(set.wakeFd, &one, sizeof(one));
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+void CMultiplexer::Wake() {
+    if (wakeOneWaiting()) {
+        return;
+    }
     // Nobody waits: the wake-up waits in every set, for whichever thread waits next.
+    const int count = m_waitSetCount.load(std::memory_order_acquire);
+    const uint64_t one = 1;
     for (int i = 0; i < count; ++i) {
         [[maybe_unused]] const ssize_t written = ::write(m_waitSets[i].wakeFd, &one, sizeof(one));
     }
@@ -538,8 +554,8 @@ SEvent* CMultiplexer::takeFromBusySet(const WaitSet& own, bool& othersBusy) {
             }
         }
     }
-    // The main thread's connections, while it has been working for a while. It does not count
-    // as a busy worker: its set is looked at whenever a worker is about to wait.
+    // The main thread's connections, while it has been working for a while; one worker watches
+    // them meanwhile (claimIdleSetWatch).
     if (m_idleOpen.load(std::memory_order_acquire)) {
         const int64_t since = m_waitSets[kIdleSet].busySince.load(std::memory_order_relaxed);
         if (since != 0 && now - since >= kBusyNs) {
@@ -559,11 +575,33 @@ SEvent* CMultiplexer::Wait(int timeoutMs) {
     if (SEvent* taken = takeFromBusySet(own, othersBusy)) {
         return taken;
     }
-    // While another worker is busy, this one looks again after kBusyMs.
-    if (othersBusy && (timeoutMs < 0 || timeoutMs > kBusyMs)) {
+    // While another worker or the main thread is busy, this one looks again after kBusyMs.
+    const bool watchesIdleSet = claimIdleSetWatch();
+    if ((othersBusy || watchesIdleSet) && (timeoutMs < 0 || timeoutMs > kBusyMs)) {
         timeoutMs = kBusyMs;
     }
-    return waitOn(own, timeoutMs);
+    SEvent* ready = waitOn(own, timeoutMs);
+    if (watchesIdleSet) {
+        m_idleWatched.store(false, std::memory_order_seq_cst);
+    }
+    return ready;
+}
+
+bool CMultiplexer::claimIdleSetWatch() {
+    if (!m_idleOpen.load(std::memory_order_acquire) ||
+        m_waitSets[kIdleSet].busySince.load(std::memory_order_seq_cst) == 0) {
+        return false;
+    }
+    return !m_idleWatched.exchange(true, std::memory_order_seq_cst);
+}
+
+void CMultiplexer::askForIdleSetWatch() {
+    // Pairs with claimIdleSetWatch and BeginWait: a worker that gave the watch back or is about
+    // to wait sees the main thread working, or is woken here. The woken worker finds the main
+    // thread working and takes the watch.
+    if (!m_idleWatched.load(std::memory_order_seq_cst)) {
+        wakeOneWaiting();
+    }
 }
 
 }  // namespace NetFramework

@@ -14,7 +14,9 @@
 // next message and has waited so lately (PreferIdleReader): its wait set holds the connections
 // beside the queue's wake-up, and the main thread reads the ready ones itself, so a page's call
 // wakes the thread that answers it and no other. While the main thread works, workers take from
-// that set as from a busy worker's; a connection that has bytes to write waits in a worker's set.
+// that set as from a busy worker's: leaving its wait, the main thread wakes a waiting worker unless
+// one watches the set already, and that worker looks at the set every kBusyMs until the main thread
+// waits again. A connection that has bytes to write waits in a worker's set.
 //
 // A descriptor's sets change only under its registration record's lock, which every caller holds
 // (registering, removing, dispatching and reporting all lock the record), so a descriptor's entry
@@ -71,6 +73,9 @@ class CMultiplexer {
     // The descriptor is a page connection: the main thread may watch it (from its next arming
     // on). The first call opens the main thread's wait set and installs its idle wait.
     void PreferIdleReader(int fd);
+    // The descriptor is no page connection (yet): a new registration starts so, since its number
+    // may have been a page connection's that ended before it was registered.
+    void ClearIdleReader(int fd);
     // Takes the main thread's idle wait away again; returns once the main thread is out of it.
     void StopIdleReader();
     // Whether the main thread watches page connections now.
@@ -153,6 +158,13 @@ class CMultiplexer {
     // One ready socket from the set of a worker busy for kBusyMs, or null; `othersBusy` tells
     // whether any other worker is busy at all.
     SEvent* takeFromBusySet(const WaitSet& own, bool& othersBusy);
+    // Whether the calling worker now watches the main thread's set while the main thread works
+    // (one worker at a time); it gives the watch back after its wait.
+    bool claimIdleSetWatch();
+    // The main thread leaves its wait: a worker watches its set meanwhile.
+    void askForIdleSetWatch();
+    // Ends the wait of one waiting worker; false when none waits.
+    bool wakeOneWaiting();
     SEvent* waitOn(WaitSet& set, int timeoutMs);
 
     int m_pool;
@@ -165,6 +177,7 @@ class CMultiplexer {
     bool m_idleRefused = false;               // another pool's idle wait is installed
     std::atomic<int> m_idleWakeFd{-1};        // the main thread's queue wake-up, in the idle set
     std::atomic<int64_t> m_idleSeenNs{0};     // when the main thread last left its idle wait
+    std::atomic<bool> m_idleWatched{false};   // a worker watches the main thread's set while it works
     std::atomic<int> m_waitSetCount{0};
     std::atomic<unsigned> m_nextWake{0};
 };

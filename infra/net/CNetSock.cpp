@@ -128,6 +128,9 @@ int CNetSock::RegisterSock(CNetHandler* handler, CSock* sock, int mask, int time
     if (timeoutMs > 0) {
         CSockTimer::Add(record, timeoutMs);
     }
+    // A page connection asks for the main thread's reading once registered; a mark left on this
+    // number by a socket that ended unregistered is not this socket's.
+    pool->GetMultiplexer().ClearIdleReader(fd);
     pool->GetMultiplexer().Add(record);
     handler->IncSockCount();
     record->lock.leave();

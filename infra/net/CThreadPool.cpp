@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kDaemonWatchdogMs = 60000;
 constexpr int kConsoleAttempts = 5;
-constexpr int kIdleHeartbeatMs = 100;
+constexpr int kDaemonWaitMs = 5000;
 
 // The processors the process may run on: more workers than those only take turns on them.
 unsigned systemProcessorCount() {
@@ -361,9 +361,9 @@ void CThreadPool::DaemonThreadProc(Infra::CThreadLite* thread) {
             break;
         }
         Infra::CThread::sleep(200);
-        // While the main thread may hold page connections in its wait, a heartbeat wakes a
-        // worker often enough to take them should the main thread stay away from that wait.
-        m_daemonSemaphore.pend(m_multiplexer.IdleReaderOpen() ? kIdleHeartbeatMs : 5000);
+        // Page connections the main thread watches need no heartbeat: while it works, a worker
+        // watches them (CMultiplexer::Wait).
+        m_daemonSemaphore.pend(kDaemonWaitMs);
     }
 }
 

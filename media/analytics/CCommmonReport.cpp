@@ -7,6 +7,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "media/analytics/ReportValues.h"
 #include "media/analytics/SheetExport.h"
 
 namespace Avcore {
@@ -42,26 +43,39 @@ bool CCommmonReport::ParseData(const char* data) {
     }
     const Json::Value& header = root["RowHeader"];
     const Json::Value& colours = root["RgbColor"];
-    if (!root["nMaxData"].isNumeric() || !root["YCount"].isNumeric() || !header.isArray() ||
-        !root["RowInformation"].isArray() || !colours.isArray() || !root["title"].isString()) {
+    int maxData = 0;
+    int count = 0;
+    // No ticks at all is a picture of the frame alone; a negative count is no count of ticks.
+    if (!ReadInteger(root["nMaxData"], maxData) || !ReadTickCount(root["YCount"], 0, count) ||
+        !header.isArray() || !root["RowInformation"].isArray() || !colours.isArray() ||
+        !root["ShowNumber"].isBool() || !root["title"].isString()) {
         return false;
     }
-    maxData_ = static_cast<double>(root["nMaxData"].asInt());
-    // A negative count is no count of ticks.
-    const int count = root["YCount"].asInt();
-    if (count < 0) {
-        return false;
-    }
+    maxData_ = static_cast<double>(maxData);
     yCount_ = static_cast<unsigned>(count);
     columns_.clear();
     for (const Json::Value& name : header) {
+        if (!name.isString()) {
+            return false;
+        }
         columns_.push_back(name.asString());
     }
     rows_ = root["RowInformation"];
+    if (!RowsReadable()) {
+        return false;
+    }
     colours_.clear();
     for (const Json::Value& c : colours) {
-        colours_.push_back(Panekit::wpColor{static_cast<float>(c["red"].asInt()), static_cast<float>(c["green"].asInt()),
-                                            static_cast<float>(c["blue"].asInt()), static_cast<float>(c["alpha"].asInt())});
+        int channels[4] = {0, 0, 0, 0};
+        const char* names[4] = {"red", "green", "blue", "alpha"};
+        for (int i = 0; i < 4; ++i) {
+            if (!ReadInteger(MemberOf(c, names[i]), channels[i])) {
+                return false;
+            }
+        }
+        colours_.push_back(Panekit::wpColor{static_cast<float>(channels[0]), static_cast<float>(channels[1]),
+                                            static_cast<float>(channels[2]),
+                                            static_cast<float>(channels[3])});
     }
     showNumber_ = root["ShowNumber"].asBool();
     title_ = root["title"].asString();
@@ -75,6 +89,20 @@ bool CCommmonReport::ParseData(const char* data) {
         }
     }
     return colours_.size() >= series;
+}
+
+// The rows' category texts and "ShowTittle" flags are read as a text and a boolean when drawn.
+bool CCommmonReport::RowsReadable() const {
+    const std::string first = columns_.empty() ? std::string() : columns_[0];
+    for (const Json::Value& row : rows_) {
+        const Json::Value& category = MemberOf(row, first.c_str());
+        bool shown = true;
+        if (!(category.isNull() || category.isString() || category.isNumeric()) ||
+            !ReadFlag(MemberOf(row, "ShowTittle"), shown)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CCommmonReport::MakeReport(int, int, int nShapeType, const char* path, const char* extension) {
@@ -238,7 +266,7 @@ void CCommmonReport::DrawSeries() {
             const double value = IsNumber(row[column]) ? row[column].asDouble() : 0;
             char text[64];
             std::snprintf(text, sizeof text, "%.0f", value);
-            DrawLabelInRect(text, pen, valueLabels_[s][t]);
+            DrawValueLabel(text, pen, valueLabels_[s][t]);
         }
     }
 }

@@ -31,6 +31,7 @@ class CCommmonReport : public IReport, public CReportBkDrawer {
     std::string BuildSheetJson() const;
 
   private:
+    bool RowsReadable() const;
     bool ExportSheet(const char* path);
     void PrepareAxes();
     bool MakePicture(const char* path);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <bitset>
+#include <climits>
 #include <cstdio>
 #include <new>
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "media/analytics/ReportValues.h"
 #include "media/analytics/SheetExport.h"
 
 namespace Avcore {
@@ -14,15 +16,14 @@ namespace {
 
 constexpr wpRect kNoReference{0, 0, 0, 0};
 constexpr std::size_t kTitleLimit = 1023;
+// A legend entry's row, and the room left of its text that its swatch takes.
+constexpr float kLegendRowHeight = 30;
+constexpr float kLegendSwatchRoom = 20;
 
 std::string Format(const char* format, const std::string& a, int number, const std::string& b) {
     char text[128];
     std::snprintf(text, sizeof text, format, a.c_str(), number, b.c_str());
     return text;
-}
-
-double Count(const Json::Value& value) {
-    return value.isNumeric() ? static_cast<double>(value.asUInt64()) : 0;
 }
 
 }  // namespace
@@ -92,9 +93,14 @@ bool CPeriodReport::ParseData(const char* data) {
         return false;
     }
     if (kind_ == Kind::ManNum) {
-        const int period = root["period"].isNumeric() ? static_cast<int>(root["period"].asUInt()) : 0;
-        legend_[0] = Format("%s < %d %s", Translate("ivs.StandedTime"), period, Translate("com.Second"));
-        legend_[1] = Format("%s >= %d %s", Translate("ivs.StandedTime"), period, Translate("com.Second"));
+        unsigned period = 0;
+        if (!ReadTotal(root["period"], period) || period > static_cast<unsigned>(INT_MAX)) {
+            return false;
+        }
+        legend_[0] = Format("%s < %d %s", Translate("ivs.StandedTime"), static_cast<int>(period),
+                            Translate("com.Second"));
+        legend_[1] = Format("%s >= %d %s", Translate("ivs.StandedTime"), static_cast<int>(period),
+                            Translate("com.Second"));
     } else if (kind_ == Kind::NumberStat) {
         legend_[0] = Translate("w_Enter");
         legend_[1] = Translate("w_Leave");
@@ -103,58 +109,36 @@ bool CPeriodReport::ParseData(const char* data) {
         legend_[1] = Translate("ivs_NoMotorVehicle");
         legend_[2] = Translate("com.People");
     }
-    if (root["MaxData"].isNull() || root["YCount"].isNull() || !root["MaxData"].isNumeric() ||
-        !root["YCount"].isNumeric()) {
+    if (!root["MaxData"].isNumeric() || root["MaxData"].isBool() || !root["YCount"].isNumeric()) {
         return false;
     }
     double maxData = root["MaxData"].asDouble();
-    if (kind_ != Kind::ObjectDetect) {
-        maxData = static_cast<double>(static_cast<long long>(maxData));
+    if (kind_ != Kind::ObjectDetect && !ReadCount(root["MaxData"], maxData)) {
+        return false;  // taken as a whole number, so one of no whole number's range is refused
     }
-    const int yCount = root["YCount"].asInt();
-    if (yCount > 0) {
-        const double step = maxData / yCount;
-        for (int k = 1; k <= yCount; ++k) {
-            yValues_.push_back(k * step);
-        }
-    }
-    showNumber_ = root["ShowNumber"].isBool() && root["ShowNumber"].asBool();
-    const char* totalKeys[3] = {nullptr, nullptr, nullptr};
-    if (kind_ == Kind::NumberStat) {
-        totalKeys[0] = "EnteredTotal";
-        totalKeys[1] = "ExitedTotal";
-    } else if (kind_ == Kind::ObjectDetect) {
-        totalKeys[0] = "motorTotal";
-        totalKeys[1] = "nomotorTotal";
-        totalKeys[2] = "humanTotal";
-    }
-    for (int s = 0; s < 3; ++s) {
-        if (totalKeys[s] != nullptr && root[totalKeys[s]].isNumeric()) {
-            totals_[s] = root[totalKeys[s]].asUInt();
-            totalsGiven_[s] = true;
-        }
-    }
-    // A negative count of ticks is refused by all three.
-    if (kind_ == Kind::ObjectDetect ? (yCount <= 0 || maxData <= 0) : (yCount < 1 || maxData < 1)) {
+    // A count of ticks below 1, or more ticks than the plot has pixels, is refused by all three.
+    int yCount = 0;
+    if (!ReadTickCount(root["YCount"], 1, yCount)) {
         return false;
     }
-    const Json::Value& info = root["params"]["info"];
-    if (!root["params"].isObject() || !info.isArray() || info.empty()) {
+    const double step = maxData / yCount;
+    for (int k = 1; k <= yCount; ++k) {
+        yValues_.push_back(k * step);
+    }
+    if (!ReadFlag(root["ShowNumber"], showNumber_) || !ReadTotals(root)) {
+        return false;
+    }
+    if (kind_ == Kind::ObjectDetect ? !(maxData > 0) : maxData < 1) {
+        return false;
+    }
+    const Json::Value& info = MemberOf(root["params"], "info");
+    if (!info.isArray() || info.empty()) {
         return false;
     }
     for (const Json::Value& element : info) {
         Period period;
-        period.startTime = element["StartTime"].isString() ? element["StartTime"].asString() : "";
-        if (kind_ == Kind::ManNum) {
-            period.counts[0] = Count(element["ExitedSubtotal"]);
-            period.counts[1] = Count(element["EnteredSubtotal"]);
-        } else if (kind_ == Kind::NumberStat) {
-            period.counts[0] = Count(element["EnteredSubtotal"]);
-            period.counts[1] = Count(element["ExitedSubtotal"]);
-        } else {
-            period.counts[0] = Count(element["MotoVehicles"]);
-            period.counts[1] = Count(element["NoMotoVehicles"]);
-            period.counts[2] = Count(element["VehicleTypeFlow"]["PasserbyVehicles"]);
+        if (!ReadPeriod(element, period)) {
+            return false;
         }
         periods_.push_back(period);
     }
@@ -167,6 +151,59 @@ bool CPeriodReport::ParseData(const char* data) {
         }
     }
     return true;
+}
+
+bool CPeriodReport::ReadTotals(const Json::Value& root) {
+    const char* totalKeys[3] = {nullptr, nullptr, nullptr};
+    if (kind_ == Kind::NumberStat) {
+        totalKeys[0] = "EnteredTotal";
+        totalKeys[1] = "ExitedTotal";
+    } else if (kind_ == Kind::ObjectDetect) {
+        totalKeys[0] = "motorTotal";
+        totalKeys[1] = "nomotorTotal";
+        totalKeys[2] = "humanTotal";
+    }
+    for (int s = 0; s < 3; ++s) {
+        if (totalKeys[s] == nullptr || root[totalKeys[s]].isNull()) {
+            continue;
+        }
+        if (!ReadTotal(root[totalKeys[s]], totals_[s])) {
+            return false;
+        }
+        totalsGiven_[s] = true;
+    }
+    return true;
+}
+
+// One period of "info": its start time and the counts the report reads, each checked.
+bool CPeriodReport::ReadPeriod(const Json::Value& element, Period& period) const {
+    if (!element.isObject()) {
+        return false;
+    }
+    const Json::Value& time = element["StartTime"];
+    if (!time.isNull() && !time.isString()) {
+        return false;
+    }
+    period.startTime = time.isString() ? time.asString() : "";
+    const char* keys[3] = {"ExitedSubtotal", "EnteredSubtotal", nullptr};
+    if (kind_ == Kind::NumberStat) {
+        keys[0] = "EnteredSubtotal";
+        keys[1] = "ExitedSubtotal";
+    } else if (kind_ == Kind::ObjectDetect) {
+        keys[0] = "MotoVehicles";
+        keys[1] = "NoMotoVehicles";
+    }
+    for (int s = 0; s < 2; ++s) {
+        if (!ReadCount(element[keys[s]], period.counts[s])) {
+            return false;
+        }
+    }
+    if (kind_ != Kind::ObjectDetect) {
+        return true;
+    }
+    const Json::Value& flow = element["VehicleTypeFlow"];
+    return (flow.isNull() || flow.isObject()) &&
+           ReadCount(MemberOf(flow, "PasserbyVehicles"), period.counts[2]);
 }
 
 bool CPeriodReport::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,
@@ -300,7 +337,11 @@ void CPeriodReport::LayOutSeries() {
     const float measureSize = kind_ == Kind::ObjectDetect ? 16 : 12;
     const float swatchTop = kind_ == Kind::ManNum ? 2 : 7;
     const ReportBox& plot = plotRect();
+    // The object-detection legend's longer texts are packed without the gap of a text's width, and an
+    // entry that would reach left of the canvas starts a row below: every entry stays inside.
+    const bool packed = kind_ == Kind::ObjectDetect;
     float right = plot.right;
+    float top = plot.top;
     for (int s = count - 1; s >= 0; --s) {
         if (kind_ != Kind::ManNum && showNumber_ && SeriesOn(s)) {
             char text[1024];
@@ -312,11 +353,16 @@ void CPeriodReport::LayOutSeries() {
         const Panekit::wpPen pen = Pen(measureSize);
         painter()->MeasureText(dc(), &kNoReference, &pen, legend_[s].c_str(), &width, &height);
         const float w = static_cast<float>(static_cast<int>(width + 3));
-        const ReportBox text{right - 2 * w, plot.top, right - w, plot.top + 30};
-        const ReportBox swatch{text.left - 20, plot.top + swatchTop, text.left - 10, plot.top + swatchTop + 10};
+        const float gap = packed ? 0 : w;
+        if (packed && right != plot.right && right - w - kLegendSwatchRoom < 0) {
+            right = plot.right;
+            top += kLegendRowHeight;
+        }
+        const ReportBox text{right - gap - w, top, right - gap, top + kLegendRowHeight};
+        const ReportBox swatch{text.left - 20, top + swatchTop, text.left - 10, top + swatchTop + 10};
         legendTexts_[static_cast<std::size_t>(s)] = text;
         legendSwatches_[static_cast<std::size_t>(s)] = swatch;
-        right = swatch.left;
+        right = packed ? swatch.left - 10 : swatch.left;
     }
 
     bars_.assign(static_cast<std::size_t>(count), {});
@@ -393,9 +439,7 @@ void CPeriodReport::DrawSeries() {
             }
             char text[64];
             std::snprintf(text, sizeof text, "%.0f", value);
-            const ReportBox& box = valueLabels_[at][t];
-            painter()->DrawTextInBox(dc(), &kNoReference, Panekit::wpPoint{box.left, box.top},
-                                     Panekit::wpPoint{box.right, box.bottom}, &pen, text, object ? 1 : 3, 0, 1);
+            DrawValueLabel(text, pen, valueLabels_[at][t]);
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
@@ -41,6 +43,9 @@ class CPeriodReport : public IReport, public CReportBkDrawer {
     const std::string& legendText(int series) const { return legend_[static_cast<std::size_t>(series)]; }
 
   private:
+    // The legend totals the report reads; false for one that is no total.
+    bool ReadTotals(const Json::Value& root);
+    bool ReadPeriod(const Json::Value& element, Period& period) const;
     int SeriesCount() const { return kind_ == Kind::ObjectDetect ? 3 : 2; }
     bool SeriesOn(int series) const;
     std::string Translate(const char* key) const;

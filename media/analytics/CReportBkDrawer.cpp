@@ -118,8 +118,10 @@ bool CReportBkDrawer::LayOutFrame() {
         if (box.left < 0) {
             box.left = 20;
         }
-        if (box.bottom > kHeight) {
-            box.bottom = 684;
+        // A slanted label rises from the box's bottom left, so its lowest pixel is that corner: a box
+        // reaching below the canvas ends on its last row, which keeps the whole text below the axis.
+        if (box.bottom > kHeight - 1) {
+            box.bottom = kHeight - 1;
         }
         xLabelBoxes_.push_back(box);
     }
@@ -343,6 +345,15 @@ void CReportBkDrawer::DrawLabelInRect(const std::string& text, const Panekit::wp
     }
     painter_->DrawTextInBox(dc_, &kNoReference, Point(box.left, box.top), Point(box.right, box.bottom), &pen,
                             text.c_str(), 1, 0, 1);
+}
+
+void CReportBkDrawer::DrawValueLabel(const std::string& text, const Panekit::wpPen& pen,
+                                     const ReportBox& box) {
+    if (painter_ == nullptr) {
+        return;
+    }
+    painter_->DrawTextInBox(dc_, &kNoReference, Point(box.left, box.top), Point(box.right, box.bottom), &pen,
+                            text.c_str(), 3, 0, 1);
 }
 
 bool CReportBkDrawer::SaveTo(const char* path) {

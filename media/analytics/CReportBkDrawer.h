@@ -38,6 +38,8 @@ class CReportBkDrawer {
   public:
     static constexpr int kHeight = kReportCanvasHeight;
     static constexpr int kMargin = 80;
+    // The y ticks' share of the plot, in pixels: more ticks than this would not be a pixel apart.
+    static constexpr int kMaxYCount = kHeight - 3 * kMargin;
     // The BMP writer keeps picture paths of at most this many characters.
     static constexpr std::size_t kMaxPicturePath = 127;
 
@@ -72,6 +74,8 @@ class CReportBkDrawer {
     void DrawMarkedLine(float width, const std::vector<ReportPoint>& points, const Panekit::wpColor& colour);
     void DrawAxisLabel(const std::string& text, bool slanted, const ReportBox& box);
     void DrawLabelInRect(const std::string& text, const Panekit::wpPen& pen, const ReportBox& box);
+    // A value over its bar or point, centred in its label box so that it stands above what it labels.
+    void DrawValueLabel(const std::string& text, const Panekit::wpPen& pen, const ReportBox& box);
 
     // Writes the canvas to `path` and releases it; false when the path is longer than the writer
     // keeps or the file could not be written.

@@ -68,13 +68,19 @@ bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeT
     // A "reportType" that is not a string counts as absent.
     const std::string name = ReportTypeOf(pchData);
     std::unique_ptr<IReport> report(CReportFactory::Instance().Create(name, &context_));
-    if (!report || !report->ParseData(pchData)) {
+    if (!report) {
         return false;
     }
     std::vector<char> path(pchPicturePath, pchPicturePath + std::strlen(pchPicturePath) + 1);
     const char* extension = GetFileExtensionPart(path.data());
-    return report->MakeReport(nTimeType, nDirectionStat, nShapeType, pchPicturePath,
-                              extension == nullptr ? "" : extension);
+    // Every failure of a report, also one its parser did not foresee, is the answer false.
+    try {
+        return report->ParseData(pchData) &&
+               report->MakeReport(nTimeType, nDirectionStat, nShapeType, pchPicturePath,
+                                  extension == nullptr ? "" : extension);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace Avcore

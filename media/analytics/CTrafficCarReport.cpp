@@ -7,6 +7,11 @@
 #include "media/core/utils/FileUtf8.h"
 
 namespace Avcore {
+namespace {
+
+constexpr const char* kWorkbookExtension = ".xlsx";
+
+}  // namespace
 
 IReport* CTrafficCarReport::Create(const ComponentContext* context) {
     return new (std::nothrow) CTrafficCarReport(context);
@@ -39,6 +44,11 @@ bool CTrafficCarReport::MakeReport(int /*nTimeType*/, int /*nDirectionStat*/, in
                                    const char* path, const char* extension) {
     const std::string kind = extension == nullptr ? "" : extension;
     if (path == nullptr || (kind.find("xls") == std::string::npos && kind.find("csv") == std::string::npos)) {
+        return false;
+    }
+    // A cell table goes through the workbook calls, which write an Open XML workbook: a path that
+    // names another format (".csv", ".xls") would hold a file its readers cannot read.
+    if (mode_ == 2 && kind != kWorkbookExtension) {
         return false;
     }
     if (FileExists(path) && IsFileInUse(path)) {

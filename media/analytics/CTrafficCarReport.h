@@ -16,8 +16,9 @@ class CTrafficCarReport : public IReport {
     static IReport* Create(const ComponentContext* context);
 
     bool ParseData(const char* data) override;
-    // False for an extension that names no table, a file in use, or when the export fails. The old
-    // file goes (nShapeType not 0) only once the path was found writable.
+    // False for an extension that names no table, a cell table for any path but a ".xlsx" one, a
+    // file in use, or when the export fails. The old file goes (nShapeType not 0) only once the path
+    // was found writable.
     bool MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,
                     const char* extension) override;
 

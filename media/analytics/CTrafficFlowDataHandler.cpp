@@ -1,5 +1,6 @@
 #include "media/analytics/CTrafficFlowDataHandler.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "media/analytics/ReportValues.h"
 
 namespace Avcore {
 namespace {
@@ -33,7 +35,10 @@ Json::Value& Cell(Json::Value& table, Json::ArrayIndex row, int column) {
 }
 
 std::string UtcText(const Json::Value& value) {
-    const std::time_t seconds = static_cast<std::time_t>(value.isNumeric() ? value.asLargestInt() : 0);
+    if (!value.isInt64()) {
+        return "";
+    }
+    const std::time_t seconds = static_cast<std::time_t>(value.asInt64());
     std::tm parts{};
     if (gmtime_r(&seconds, &parts) == nullptr) {
         return "";
@@ -54,6 +59,36 @@ bool TitleColumns(const std::string& title, int index, Json::Value& element) {
     return element.isObject() && !element["Content"].isNull() && !element["rawContent"].isNull();
 }
 
+// Whether every element the instant conversion walks has its type: objects in "info", an array of
+// objects as "FlowPackets", an object as "InstantFlowInfo".
+bool InstantShapeReadable(const Json::Value& info) {
+    for (const Json::Value& element : info) {
+        const Json::Value& packets = MemberOf(element, "FlowPackets");
+        const Json::Value& flow = MemberOf(element, "InstantFlowInfo");
+        if (!element.isObject() || !(packets.isNull() || packets.isArray()) ||
+            !(flow.isNull() || flow.isObject())) {
+            return false;
+        }
+        for (const Json::Value& packet : packets) {
+            if (!packet.isObject()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Whether every state is an object whose "DetailInfo", when given, is one too.
+bool PeriodicShapeReadable(const Json::Value& states) {
+    for (const Json::Value& state : states) {
+        const Json::Value& detail = MemberOf(state, "DetailInfo");
+        if (!state.isObject() || !(detail.isNull() || detail.isObject())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Starts the rows: the header row when the file is still to be named. Answers the first data row.
 Json::ArrayIndex StartRows(Json::Value& table, const Json::Value& columns, bool newFile) {
     table["RowHeader"] = columns["Content"];
@@ -65,9 +100,23 @@ Json::ArrayIndex StartRows(Json::Value& table, const Json::Value& columns, bool 
 }
 
 void AppendInt(std::string& path, const Json::Value& info, const char* key) {
-    if (info.isMember(key) && info[key].isNumeric()) {
-        path += std::to_string(info[key].asInt());
+    int number = 0;
+    if (ReadInteger(MemberOf(info, key), number)) {
+        path += std::to_string(number);
     }
+}
+
+// A text as the cell shows it: a string as it is, any other value as the one-line JSON writer writes
+// it, without the writer's line end.
+std::string TextOf(const Json::Value& value) {
+    if (value.isString()) {
+        return value.asString();
+    }
+    std::string text = Foundation::WriteFastJson(value);
+    if (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
 }
 
 }  // namespace
@@ -77,11 +126,11 @@ CTrafficFlowDataHandler::CTrafficFlowDataHandler(const ComponentContext* context
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CTrafficFlowDataHandler;
-    // Page method "StartAttachTrafficFlow": writes the traffic-flow statistics of the selected device's channel into two workbooks (instant flow and periodic statistics) in folder filePath, titled title; false when the device refuses.
+    // Page method "StartAttachTrafficFlow": writes the traffic-flow statistics of the selected device's channel into two workbooks (instant flow and periodic statistics) in folder filePath, titled title, once a provider of the device's traffic-flow stream is installed beside the system; none comes with it, so today it answers false.
     bindings_.RegisterMethod(
         "StartAttachTrafficFlow", 0,
         Foundation::MakeComMethod(this, &C::StartAttachTrafficFlow, "channel", "filePath", "title"));
-    // Page method "StopAttachTrafficFlow": stops the traffic-flow statistics and closes the workbooks; false when the device refuses the detach.
+    // Page method "StopAttachTrafficFlow": stops the traffic-flow statistics and closes the workbooks; answers the provider's unsubscription, so today, with no provider of the traffic-flow stream installed, false.
     bindings_.RegisterMethod("StopAttachTrafficFlow", 0,
                              Foundation::MakeComMethod(this, &C::StopAttachTrafficFlow));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -182,8 +231,9 @@ std::string CTrafficFlowDataHandler::CellText(const Json::Value& value) {
     if (value.isString()) {
         return value.asString();
     }
+    // The value's own text, without the JSON writer's line end: a count reads as the number it is.
     if (value.type() == Json::intValue) {
-        return std::to_string(value.asLargestInt()) + "\n";
+        return std::to_string(value.asLargestInt());
     }
     const double number = value.isBool()      ? (value.asBool() ? 1.0 : 0.0)
                           : value.isNumeric() ? value.asDouble()
@@ -199,7 +249,7 @@ std::string CTrafficFlowDataHandler::CellText(const Json::Value& value) {
 std::string CTrafficFlowDataHandler::RowState(const Json::Value& value) const {
     const char* translated = texts_ && !texts_->Translate.empty() ? texts_->Translate("ivs.Rstate") : nullptr;
     const std::string states = translated == nullptr ? "" : translated;
-    const long long wanted = value.isNumeric() ? value.asLargestInt() : -1;
+    const long long wanted = value.isInt64() ? value.asInt64() : -1;
     std::size_t begin = 0;
     for (long long index = 0; wanted >= 0; ++index) {
         const std::size_t end = states.find('|', begin);
@@ -218,15 +268,15 @@ std::string CTrafficFlowDataHandler::RowState(const Json::Value& value) const {
 
 std::string CTrafficFlowDataHandler::ConvertInstant(const Json::Value& root, const Snapshot& state,
                                                     Json::Value& table) const {
-    const Json::Value& info = root["params"]["info"];
+    const Json::Value& info = MemberOf(MemberOf(root, "params"), "info");
     Json::Value columns;
-    if (!root["params"].isObject() || !info.isArray() || !TitleColumns(state.title, 0, columns)) {
+    if (!info.isArray() || !InstantShapeReadable(info) || !TitleColumns(state.title, 0, columns)) {
         return state.path;
     }
     const Json::Value& raw = columns["rawContent"];
     const Json::ArrayIndex start = StartRows(table, columns, state.path.empty());
     for (const Json::Value& element : info) {
-        const Json::Value& packets = element["FlowPackets"];
+        const Json::Value& packets = MemberOf(element, "FlowPackets");
         for (Json::ArrayIndex j = 0; packets.isArray() && j < packets.size(); ++j) {
             const Json::Value& packet = packets[j];
             for (const std::string& name :
@@ -259,12 +309,12 @@ std::string CTrafficFlowDataHandler::ConvertInstant(const Json::Value& root, con
         }
     }
     const Json::Value& flow =
-        info.isValidIndex(0) ? info[0u]["InstantFlowInfo"] : Json::Value::nullSingleton();
+        info.isValidIndex(0) ? MemberOf(info[0u], "InstantFlowInfo") : Json::Value::nullSingleton();
     if (!state.path.empty() || !flow.isObject()) {
         return state.path;
     }
     std::string path = state.folder + "/InstantFlowInfo_";
-    if (flow.isMember("PTS") && flow["PTS"].isNumeric()) {
+    if (flow["PTS"].isNumeric() && std::isfinite(flow["PTS"].asDouble())) {
         char pts[64];
         std::snprintf(pts, sizeof pts, "%.0f", flow["PTS"].asDouble());
         path += pts;
@@ -277,11 +327,10 @@ std::string CTrafficFlowDataHandler::ConvertInstant(const Json::Value& root, con
 
 std::string CTrafficFlowDataHandler::ConvertPeriodic(const Json::Value& root, const Snapshot& state,
                                                      Json::Value& table) const {
-    const Json::Value& data = root["params"]["info"]["TrafficFlowStatData"];
-    const Json::Value& states = data["FlowStates"];
+    const Json::Value& data = MemberOf(MemberOf(MemberOf(root, "params"), "info"), "TrafficFlowStatData");
+    const Json::Value& states = MemberOf(data, "FlowStates");
     Json::Value columns;
-    if (!root["params"]["info"].isObject() || !data.isObject() || !states.isArray() ||
-        !TitleColumns(state.title, 1, columns)) {
+    if (!states.isArray() || !PeriodicShapeReadable(states) || !TitleColumns(state.title, 1, columns)) {
         return state.path;
     }
     const Json::Value& raw = columns["rawContent"];
@@ -300,11 +349,8 @@ std::string CTrafficFlowDataHandler::ConvertPeriodic(const Json::Value& root, co
                 if (column < 0) {
                     continue;
                 }
-                const Json::Value& many = detail["VehiclesMulti"];
                 Cell(table, i + start, column) =
-                    name == "Flow" && multi
-                        ? (many.isString() ? many.asString() : Foundation::WriteFastJson(many))
-                        : CellText(value);
+                    name == "Flow" && multi ? TextOf(MemberOf(detail, "VehiclesMulti")) : CellText(value);
             } else if (value.isObject()) {
                 for (const std::string& member : value.getMemberNames()) {
                     const int column = ColumnOf(raw, member);
@@ -327,6 +373,16 @@ std::string CTrafficFlowDataHandler::ConvertPeriodic(const Json::Value& root, co
 }
 
 void CTrafficFlowDataHandler::OnTrafficFlow(const char* json, int /*unused1*/, int /*unused2*/) {
+    // The provider's library calls in: nothing may unwind into it, and a message that could not be
+    // turned into rows gives none.
+    try {
+        QueueMessage(json);
+    } catch (...) {
+        return;
+    }
+}
+
+void CTrafficFlowDataHandler::QueueMessage(const char* json) {
     Json::Value root;
     if (json == nullptr || !Foundation::ParseJson(json, root) || !root.isObject() ||
         !root["method"].isString()) {

@@ -38,7 +38,7 @@ class CTrafficFlowDataHandler {
     // Page method "StopAttachTrafficFlow": stops writing; the unsubscription's answer.
     bool StopAttachTrafficFlow();
 
-    // The stream callback, on the provider's thread.
+    // The stream callback, on the provider's thread; never throws.
     void OnTrafficFlow(const char* json, int unused1, int unused2);
 
     std::string instantFile() const;
@@ -46,8 +46,8 @@ class CTrafficFlowDataHandler {
     bool attached() const { return attached_; }
     bool writing() const { return writerThread_.IsRunning(); }
 
-    // The text of one cell: strings as they are, integers as the JSON writer writes them (with a line
-    // feed), other numbers and booleans "%.2f", a value equal to 0 "0".
+    // The text of one cell: strings as they are, integers as the JSON writer writes them (without its
+    // line end), other numbers and booleans "%.2f", a value equal to 0 "0".
     static std::string CellText(const Json::Value& value);
 
   private:
@@ -63,6 +63,8 @@ class CTrafficFlowDataHandler {
     int LoginHandle() const;
     void StopWriter();
     void WriteLoop();
+    // Converts one message and queues its rows; a message of another shape gives none.
+    void QueueMessage(const char* json);
     std::string RowState(const Json::Value& value) const;
     // Each fills `table` and answers the file path the rows go to ("" drops them).
     std::string ConvertInstant(const Json::Value& root, const Snapshot& state, Json::Value& table) const;

@@ -50,12 +50,17 @@ bool CTrafficFlowLaneReport::ParseData(const char* data) {
             return false;
         }
     }
-    const Json::Value& info = root["params"]["info"];
-    if (!root["params"].isObject() || !info.isArray() || info.empty()) {
+    const Json::Value& info = Entries(root);
+    if (!info.isArray() || info.empty()) {
         return false;
     }
     for (const Json::Value& entry : info) {
-        const std::string time = entry["StartTime"].isString() ? entry["StartTime"].asString() : "";
+        std::string time;
+        double motor = 0;
+        double nonMotor = 0;
+        if (!ReadCounts(entry, motor, nonMotor) || !ReadStartTime(entry, time)) {
+            return false;
+        }
         const int lane = entry["Lane"].isInt() ? entry["Lane"].asInt() : 0;
         if (lane < 1 || lane > kMaxLanes) {
             return false;
@@ -72,7 +77,7 @@ bool CTrafficFlowLaneReport::ParseData(const char* data) {
             period = &periods_.back();
             period->startTime = time;
         }
-        period->lanes[lane - 1] = {Count(entry["MotoVehicles"]), Count(entry["NoMotoVehicles"])};
+        period->lanes[lane - 1] = {motor, nonMotor};
     }
     if (root["title"].isString()) {
         title_ = root["title"].asString();

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "framework/JsonText.h"
+#include "media/analytics/ReportValues.h"
 
 namespace Avcore {
 namespace {
@@ -29,19 +30,25 @@ bool CTrafficFlowReport::ParseData(const char* data) {
     if (data == nullptr || !Foundation::ParseJson(data, root) || !root.isObject()) {
         return false;
     }
-    const bool range = ParseRange(root);
+    if (!ParseRange(root)) {
+        return false;
+    }
     const char* totalKeys[2] = {"motorTotal", "nomotorTotal"};
     for (int s = 0; s < 2; ++s) {
-        totals_[s] = static_cast<unsigned>(Count(root[totalKeys[s]]));
+        if (!ReadTotal(root[totalKeys[s]], totals_[s])) {
+            return false;
+        }
     }
-    const Json::Value& info = root["params"]["info"];
-    if (!range || !root["params"].isObject() || !info.isArray() || info.empty()) {
+    const Json::Value& info = Entries(root);
+    if (!info.isArray() || info.empty()) {
         return false;
     }
     for (const Json::Value& entry : info) {
-        periods_.push_back(
-            TrafficFlowPeriod{Count(entry["MotoVehicles"]), Count(entry["NoMotoVehicles"]),
-                              entry["StartTime"].isString() ? entry["StartTime"].asString() : ""});
+        TrafficFlowPeriod period;
+        if (!ReadCounts(entry, period.motor, period.nonMotor) || !ReadStartTime(entry, period.startTime)) {
+            return false;
+        }
+        periods_.push_back(period);
     }
     if (root["title"].isString()) {
         title_ = root["title"].asString();

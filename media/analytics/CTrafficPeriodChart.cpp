@@ -5,6 +5,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "media/analytics/ReportValues.h"
 #include "media/analytics/SheetExport.h"
 
 namespace Avcore {
@@ -19,12 +20,18 @@ CTrafficPeriodChart::CTrafficPeriodChart(const ComponentContext* context) : cont
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(context_, "");
 }
 
-double CTrafficPeriodChart::Count(const Json::Value& value) {
-    if (!value.isNumeric() || value.asDouble() < 0) {
-        return 0;
+bool CTrafficPeriodChart::ReadCounts(const Json::Value& entry, double& motor, double& nonMotor) {
+    return entry.isObject() && ReadCount(entry["MotoVehicles"], motor) &&
+           ReadCount(entry["NoMotoVehicles"], nonMotor);
+}
+
+bool CTrafficPeriodChart::ReadStartTime(const Json::Value& entry, std::string& time) {
+    const Json::Value& text = entry["StartTime"];
+    if (!text.isNull() && !text.isString()) {
+        return false;
     }
-    return value.isUInt64() ? static_cast<double>(value.asUInt64())
-                            : static_cast<double>(static_cast<long long>(value.asDouble()));
+    time = text.isString() ? text.asString() : "";
+    return true;
 }
 
 std::string CTrafficPeriodChart::Whole(double value) {
@@ -53,16 +60,22 @@ float CTrafficPeriodChart::MeasureWidth(const std::string& text, float size) con
 }
 
 bool CTrafficPeriodChart::ParseRange(const Json::Value& root) {
-    if (!root["MaxData"].isNumeric() || !root["YCount"].isNumeric()) {
+    if (!root["MaxData"].isNumeric() || root["MaxData"].isBool()) {
         return false;
     }
     const double maxData = root["MaxData"].asDouble();
-    const int yCount = root["YCount"].isInt() ? root["YCount"].asInt() : 0;
+    int yCount = 0;
+    if (!ReadTickCount(root["YCount"], 1, yCount) || !ReadFlag(root["ShowNumber"], showNumber_)) {
+        return false;
+    }
     for (int k = 1; k <= yCount; ++k) {
         yValues_.push_back(k * (maxData / yCount));
     }
-    showNumber_ = root["ShowNumber"].isBool() && root["ShowNumber"].asBool();
-    return yCount > 0 && maxData > 0;
+    return maxData > 0;
+}
+
+const Json::Value& CTrafficPeriodChart::Entries(const Json::Value& root) {
+    return MemberOf(MemberOf(root, "params"), "info");
 }
 
 bool CTrafficPeriodChart::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* path,
@@ -139,7 +152,7 @@ void CTrafficPeriodChart::DrawValueLabels(const std::vector<ReportBox>& boxes,
         if (values[t] == 0) {
             continue;
         }
-        DrawLabelInRect(Whole(values[t]), pen, boxes[t]);
+        DrawValueLabel(Whole(values[t]), pen, boxes[t]);
     }
 }
 

@@ -30,13 +30,19 @@ class CTrafficPeriodChart : public IReport, public CReportBkDrawer {
     bool showNumber() const { return showNumber_; }
     virtual std::string BuildSheetJson() const = 0;
 
-    // A count of the page's data: a number not below 0, else 0.
-    static double Count(const Json::Value& value);
+    // An entry's "MotoVehicles" and "NoMotoVehicles"; false for an entry that is no object or a count
+    // that is none.
+    static bool ReadCounts(const Json::Value& entry, double& motor, double& nonMotor);
+    // An object entry's "StartTime": a text, or empty when absent; false for another type.
+    static bool ReadStartTime(const Json::Value& entry, std::string& time);
     static std::string Whole(double value);
 
   protected:
-    // "MaxData", "YCount" and "ShowNumber": the y values; false for a missing or empty range.
+    // "MaxData", "YCount" and "ShowNumber": the y values; false for a missing or empty range, more
+    // ticks than the plot has pixels, or a "ShowNumber" that is no boolean.
     bool ParseRange(const Json::Value& root);
+    // "params"."info"; null when either is missing or of another type.
+    static const Json::Value& Entries(const Json::Value& root);
     std::string Translate(const char* key) const;
     float MeasureWidth(const std::string& text, float size) const;
     virtual std::vector<std::string*> StartTimes() = 0;

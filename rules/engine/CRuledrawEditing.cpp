@@ -176,9 +176,10 @@ void CRuledraw::DeleteObjectSizeRect(int32_t index, const std::string& name) {
     const int32_t shape = IndexOfNamed(*container, kRectShape, name);
     if (shape >= 0) {
         container->RemoveShape(kRectShape, shape);
+        objectSizeRectCount_ = std::max(objectSizeRectCount_ - 1, 0);
     }
-    if (--objectSizeRectCount_ <= 0) {
-        objectSizeRectCount_ = 0;
+    // The count is reset by every load, so only the rectangles left say whether the pair is gone.
+    if (container->CountShapes(kRectShape) == 0) {
         resources_.DeleteContainer(index);
     }
 }
@@ -291,6 +292,13 @@ void CRuledraw::RenameCurrent(const std::string& name) {
         return;
     }
     if (!NamesEveryShape(container->Type())) {
+        return;
+    }
+    // The object-size pair's two rectangles keep their own names: only the one being drawn takes it.
+    if (container->Type() == kObjectSizeContainer) {
+        if (CShapeBase* current = container->GetCurrentShape()) {
+            current->SetName(name);
+        }
         return;
     }
     for (int32_t kind = kLineShape; kind <= kScaleRect; ++kind) {

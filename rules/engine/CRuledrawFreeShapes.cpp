@@ -219,22 +219,16 @@ void CRuledraw::LoadObjectSize(const char* json) {
 }
 
 int32_t CRuledraw::AddObjectSizeRect(const std::string& name) {
-    if (objectSizeRectCount_ > 0) {
-        int32_t index = resources_.FindContainer(name, -1, 0);
-        if (index < 0) {
-            return 0;
-        }
-        if (CShapeContainer* container = resources_.ContainerAt(index);
-            container != nullptr && container->FindShapeByName(name.c_str()) >= 0) {
-            DeleteShape(name.c_str(), 0);
-            // The pair's container may have gone with its last rectangle.
-            index = resources_.FindContainer(name, -1, 0);
-        }
-        if (index >= 0) {
-            resources_.AddEmptyShape(index, kDoubleRect, nullptr, name, 0);
-        } else {
-            resources_.BuildContainer(kObjectSizeContainer, nullptr, name, 0, true);
-        }
+    // The pair's container is found by the rectangles it holds: the count starts again at every load.
+    int32_t index = resources_.FindContainer(name, -1, 0);
+    CShapeContainer* container = resources_.ContainerAt(index);
+    if (container != nullptr && container->FindShapeByName(name.c_str()) >= 0) {
+        DeleteShape(name.c_str(), 0);
+        // The pair's container may have gone with its last rectangle.
+        index = resources_.FindContainer(name, -1, 0);
+    }
+    if (index >= 0) {
+        resources_.AddEmptyShape(index, kDoubleRect, nullptr, name, 0);
     } else {
         resources_.BuildContainer(kObjectSizeContainer, nullptr, name, 0, true);
     }

@@ -33,6 +33,13 @@ float TextLeft(int alignment, int flag, float left, float right, float width) {
     return left;
 }
 
+// The library's angle unit: 346, its slanted labels' angle, is a twelfth of a turn (30 degrees).
+float TurnDegrees(int angle) {
+    constexpr float kSlantAngle = 346;
+    constexpr float kSlantDegrees = 30;
+    return static_cast<float>(angle) * kSlantDegrees / kSlantAngle;
+}
+
 }  // namespace
 
 platform::ColorRef PaneRender::ColorOf(const wpColor& color) {
@@ -141,8 +148,13 @@ void PaneRender::DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const cha
     if (text == nullptr) {
         return;
     }
+    // Level texts hang from the point; turned ones rise from it, as slanted axis labels do.
     With(dc, nullptr, [&](PaneCanvas& canvas) {
-        PaneText::Draw(canvas, topLeft.x, topLeft.y, pen, text, static_cast<float>(angle));
+        if (angle == 0) {
+            PaneText::Draw(canvas, topLeft.x, topLeft.y, pen, text);
+            return;
+        }
+        PaneText::DrawTurned(canvas, topLeft.x, topLeft.y, pen, text, TurnDegrees(angle));
     });
 }
 

@@ -53,7 +53,21 @@ void PaneText::Measure(const wpPen* pen, const char* text, float* width, float* 
     }
 }
 
-void PaneText::Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text, float degrees) {
+void PaneText::Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text) {
+    DrawFromTopLeft(canvas, x, y, pen, text, 0);
+}
+
+void PaneText::DrawTurned(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text,
+                          float degrees) {
+    // The top left lies the text's height above the bottom left, along the turned text's upward side.
+    const double radians = degrees * kPi / 180.0;
+    const double height = CellHeight(Scale(pen));
+    DrawFromTopLeft(canvas, static_cast<float>(x - height * std::sin(radians)),
+                    static_cast<float>(y - height * std::cos(radians)), pen, text, degrees);
+}
+
+void PaneText::DrawFromTopLeft(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text,
+                               float degrees) {
     const std::u32string characters = Characters(text);
     if (characters.empty()) {
         return;

@@ -15,12 +15,19 @@ class PaneText {
     static float Scale(const wpPen* pen);
     // Width and height of the unturned text.
     static void Measure(const wpPen* pen, const char* text, float* width, float* height);
-    // The text with its top left at (x, y), turned about that point by `degrees` counter-clockwise
-    // on screen (346 slants it down to the right), in the pen's colour and alpha.
-    static void Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text,
-                     float degrees = 0);
+    // The text with its top left at (x, y), in the pen's colour and alpha.
+    static void Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text);
+    // The text with its bottom left at (x, y), turned about that point by `degrees` counter-clockwise
+    // on screen (30 makes it rise to the right), in the pen's colour and alpha.
+    static void DrawTurned(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text,
+                           float degrees);
     // Characters of a UTF-8 text; each one takes a cell (those outside ASCII show as '?').
     static std::u32string Characters(const char* text);
+
+  private:
+    // The text with its top left at (x, y), turned about that point by `degrees` counter-clockwise.
+    static void DrawFromTopLeft(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text,
+                                float degrees);
 };
 
 }  // namespace Panekit

@@ -292,8 +292,9 @@ class IWindowRender {
     // centred where it is 0. Single line, centred vertically.
     virtual void DrawTextInBox(HDC dc, const wpRect* clip, wpPoint corner, wpPoint opposite, const wpPen* pen,
                                const char* text, int alignment, int reserved, int flag) = 0;
-    // 10: turned about its top left by `angle` degrees, counter-clockwise on screen (346 slants
-    // it down to the right).
+    // 10: angle 0 hangs the text from the point (its top left); any other angle makes the point its
+    // bottom left and turns the text about it counter-clockwise on screen, 346 being a 30-degree
+    // rise to the right.
     virtual void DrawTextAt(HDC dc, wpPoint topLeft, const wpPen* pen, const char* text, int angle,
                             int flag) = 0;
     // 11

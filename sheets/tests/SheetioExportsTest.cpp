@@ -163,6 +163,19 @@ TEST_F(SheetioExportsTest, AWorkbookSheetThroughTheExportsReadsBack) {
     EXPECT_EQ(book["sheets"][1]["name"], "CSpreadSheetBackup");
 }
 
+TEST_F(SheetioExportsTest, AValueHoldingTheRowSeparatorReadsBackCellForCell) {
+    const std::string path = folder_.File("cars.xls");
+    ASSERT_TRUE(WriteTable(path, "Cars", R"({"RowHeader": ["A", "B", "C"],
+        "RowInfomation": [{"A": "a\",;.?\"b", "B": "x,;.?y", "C": "plain"}]})"));
+    Json::Value book;
+    READ_OR_SKIP(path, book);
+    Json::Value row(Json::arrayValue);
+    for (const char* value : {"a\",;.?\"b", "x,;.?y", "plain"}) {
+        row.append(value);
+    }
+    EXPECT_EQ(book["sheets"][0]["rows"][1], row) << book.toStyledString();
+}
+
 TEST_F(SheetioExportsTest, TheTableOfOpenWorkbooks) {
     const std::string path = folder_.File("r.xlsx");
     EXPECT_FALSE(Two("FileOperation_WriteExcel", path, "{}")) << "never opened";

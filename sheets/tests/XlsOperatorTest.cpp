@@ -95,6 +95,7 @@ TEST_F(XlsOperatorTest, ValuesAreStoredAsTheyAre) {
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1][0], "O'Brien");
     EXPECT_EQ(rows[2][0], "x'); DROP TABLE [S$A1:IV65536]; --");
+    EXPECT_EQ(rows[3][0], "\"q\",;.?\"r\"");
     EXPECT_EQ(rows[4][0], "日本");
 }
 
@@ -158,11 +159,19 @@ TEST_F(XlsOperatorTest, NewHeadersAreAppendedToAnExistingSheet) {
     EXPECT_FALSE(xls.AddHeaders({"x]"}));
 }
 
-TEST_F(XlsOperatorTest, StoredRowsSplitBackIntoTheirValues) {
-    using Sheetio::CXLSOperator;
-    EXPECT_EQ(CXLSOperator::SplitRow("\"a\",;.?\"b\",;.?\"\""), (std::vector<std::string>{"a", "b", ""}));
-    EXPECT_EQ(CXLSOperator::SplitRow("a,;.?b"), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(CXLSOperator::SplitRow("\"only\""), (std::vector<std::string>{"only"}));
+TEST_F(XlsOperatorTest, ValuesHoldingQuotesAndSeparatorsStayWholeAcrossWrites) {
+    const std::string path = folder_.File("r.xls");
+    const char* table = R"({"RowHeader": ["A", "B", "C"],
+        "RowInfomation": [{"A": "a\",;.?\"b", "B": "x,;.?y", "C": "plain"}, {"A": "\"", "B": ",;.?", "C": "\"\""}]})";
+    ASSERT_TRUE(Sheetio::WriteXls(path, "S", table));
+    const Rows written{{"A", "B", "C"}, {"a\",;.?\"b", "x,;.?y", "plain"}, {"\"", ",;.?", "\"\""}};
+    EXPECT_EQ(SheetRows(path, "S"), written);
+    // The second write reads the sheet back and writes it again with its own rows after.
+    ASSERT_TRUE(Sheetio::WriteXls(path, "S", table));
+    Rows twice = written;
+    twice.insert(twice.end(), written.begin() + 1, written.end());
+    EXPECT_EQ(SheetRows(path, "S"), twice);
+    EXPECT_EQ(SheetRows(path, Sheetio::CXLSOperator::kBackupSheet), written);
 }
 
 TEST_F(XlsOperatorTest, RowTablesAreWrittenFromSeveralThreadsAtOnce) {

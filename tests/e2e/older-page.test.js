@@ -59,6 +59,19 @@ async function main() {
         // The same stream on the same window again is the one already shown.
         assert.strictEqual(await page.call('ConnectRealVideo', { channel: 0, stream: 0 }), true);
       }],
+      ['the older named snapshot answers true only when the picture was written', async () => {
+        const named = path.join(folder, 'named', 'one');
+        assert.strictEqual(await page.call('SnapOnePicture', { path: named, format: 'jpg', flag: false }), true);
+        assert.ok(fs.statSync(named + '.jpg').size > 0, 'no picture at ' + named + '.jpg');
+        // A name without a folder writes nothing.
+        assert.strictEqual(await page.call('SnapOnePicture', { path: 'nofolder', format: 'jpg', flag: false }), false);
+        // No folder can be made under a plain file.
+        const plain = path.join(folder, 'plain');
+        fs.writeFileSync(plain, 'x');
+        const unwritable = path.join(plain, 'inside', 'two');
+        assert.strictEqual(await page.call('SnapOnePicture', { path: unwritable, format: 'jpg', flag: false }), false);
+        assert.ok(!fs.existsSync(unwritable + '.jpg'));
+      }],
       ['the older snapshot command writes a picture into the live snapshot folder', async () => {
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: snapshots }), true);
         assert.strictEqual(await page.call('SubVideoWndCtrl', { style: 2, state: 1 }), true);

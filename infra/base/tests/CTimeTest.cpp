@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "infra/base/LastError.h"
@@ -112,6 +113,42 @@ TEST(CTimeTest, SecondsSince1970AndOrder) {
     b.isdst = 7;
     EXPECT_FALSE(a < b);
     EXPECT_FALSE(b < a);
+}
+
+// The days around 2100, which is no leap year, and on to the last day the clamp keeps.
+TEST(CTimeTest, DatesFrom2099To2106) {
+    struct Case {
+        int year, month, day;
+        int dayOfWeek;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {2099, 12, 31, 4, 4102358400}, {2100, 1, 1, 5, 4102444800},   {2100, 2, 28, 0, 4107456000},
+        {2100, 3, 1, 1, 4107542400},   {2100, 12, 31, 5, 4133894400}, {2101, 1, 1, 6, 4133980800},
+        {2103, 7, 4, 3, 4212950400},   {2104, 2, 29, 5, 4233686400},  {2104, 3, 1, 6, 4233772800},
+        {2105, 9, 30, 3, 4283712000},  {2106, 2, 7, 0, 4294944000},   {2106, 12, 31, 5, 4323196800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+        EXPECT_EQ(normalized(c.year, c.month, c.day).dayOfWeek, c.dayOfWeek);
+        EXPECT_EQ(CTime(c.year, c.month, c.day, 0, 0, 0).toSeconds(), c.seconds);
+    }
+    // Every day in between is one day and one weekday after the one before it.
+    const int daysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    CTime previous = normalized(2099, 12, 31);
+    for (int year = 2100; year <= 2106; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            const int last = daysInMonth[month - 1] + (month == 2 && CTime::isLeapYear(year) ? 1 : 0);
+            for (int day = 1; day <= last; ++day) {
+                const CTime today = normalized(year, month, day);
+                ASSERT_EQ(today.toSeconds() - previous.toSeconds(), 86400)
+                    << year << "-" << month << "-" << day;
+                ASSERT_EQ(today.dayOfWeek, (previous.dayOfWeek + 1) % 7)
+                    << year << "-" << month << "-" << day;
+                previous = today;
+            }
+        }
+    }
 }
 
 TEST(CTimeTest, LeapYears) {

@@ -1,7 +1,11 @@
 #include <arpa/inet.h>
+#include <netdb.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "infra/base/PrintLog.h"
 #include "infra/net/CGetHostByName.h"
 #include "infra/net/CSockAddrIPv4.h"
+#include "infra/net/CSockAddrIPv6.h"
 #include "infra/net/WinsockCompat.h"
 
 namespace {
@@ -61,13 +66,9 @@ TEST_F(CGetHostByNameTest, BlockingLookupAndItsLimits) {
     CGetHostByName::Request noName{nullptr, NET_AF_INET, 0};
     EXPECT_FALSE(resolver->getAddrInfo(noName, &four, sizeof(four), 100));
 
-    // A failing lookup is reported only when the limit has passed.
-    auto start = std::chrono::steady_clock::now();
+    // A name the system resolver does not know fails, when it fails or at the latest at the limit.
     CGetHostByName::Request unknown{"no-such-host.invalid", NET_AF_INET, 0};
     EXPECT_FALSE(resolver->getAddrInfo(unknown, &four, sizeof(four), 300));
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    // The limit is counted on the library clock in whole milliseconds.
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 295);
 
     // An IPv6 answer does not fit into 16 bytes: the caller polls until the limit.
     char small[16];
@@ -160,4 +161,145 @@ TEST_F(CGetHostByNameTest, AddressClassesResolveHostNames) {
     address.GetAddr(&raw);
     EXPECT_EQ(ntohl(raw.sin_addr.s_addr) >> 24, 127u);
     EXPECT_EQ(address.GetPort(), 80);
+}
+
+namespace {
+
+// A resolver standing in for the system's: names of its table answer with their numeric address,
+// the held name is kept until released (as a resolver whose server never answers), and any other
+// name is refused at once.
+class ResolverDouble {
+  public:
+    static constexpr const char* kHeld = "never.answers.test";
+
+    static void Install(std::map<std::string, std::string> table) {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        state().table = std::move(table);
+        state().released = false;
+        CGetHostByName::SetResolver({&resolve, &release});
+    }
+    // Lets every held lookup go and waits until their jobs are done with them.
+    static bool Uninstall() {
+        {
+            std::lock_guard<std::mutex> lock(state().mutex);
+            state().released = true;
+        }
+        state().changed.notify_all();
+        CGetHostByName::SetResolver({nullptr, nullptr});
+        return NetTest::waitFor([] { return Held() == 0 && CGetHostByName::StuckLookups() == 0; });
+    }
+    static int Held() {
+        std::lock_guard<std::mutex> lock(state().mutex);
+        return state().held;
+    }
+
+  private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::map<std::string, std::string> table;
+        bool released = false;
+        int held = 0;
+    };
+    static State& state() {
+        static auto* kept = new State();  // jobs may still leave it while the process ends
+        return *kept;
+    }
+    static int resolve(const char* name, const addrinfo* hints, addrinfo** answers) {
+        std::unique_lock<std::mutex> lock(state().mutex);
+        if (std::string(name) == kHeld) {
+            ++state().held;
+            state().changed.wait(lock, [] { return state().released; });
+            --state().held;
+            return EAI_AGAIN;
+        }
+        const auto entry = state().table.find(name);
+        if (entry == state().table.end()) {
+            return EAI_NONAME;
+        }
+        addrinfo numeric = *hints;
+        numeric.ai_flags |= AI_NUMERICHOST;
+        return getaddrinfo(entry->second.c_str(), nullptr, &numeric, answers);
+    }
+    static void release(addrinfo* answers) { freeaddrinfo(answers); }
+};
+
+class CGetHostByNameDoubleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        General::Infra::setPrintLogLevel(0);
+        ResolverDouble::Install({{"localhost", "127.0.0.1"}, {"four.only.test", "127.0.0.7"}});
+    }
+    void TearDown() override {
+        EXPECT_TRUE(ResolverDouble::Uninstall());
+        CGetHostByName::destroy();
+    }
+};
+
+int64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+bool LookUp(const char* name, int limitMs) {
+    CGetHostByName::Request request{name, NET_AF_INET, 0};
+    sockaddr_in found{};
+    return CGetHostByName::Lookup(request, &found, sizeof(found), limitMs);
+}
+
+// `count` lookups of the held name at once, each giving up after `limitMs`; how many answered.
+int LookUpHeldAtOnce(int count, int limitMs) {
+    std::atomic<int> answered{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < count; ++i) {
+        waiters.emplace_back([&] { answered.fetch_add(LookUp(ResolverDouble::kHeld, limitMs) ? 1 : 0); });
+    }
+    for (std::thread& waiter : waiters) {
+        waiter.join();
+    }
+    return answered.load();
+}
+
+}  // namespace
+
+TEST_F(CGetHostByNameDoubleTest, LookupsTheResolverNeverAnswersGiveTheirSlotsBackUpToTen) {
+    ASSERT_EQ(LookUpHeldAtOnce(CGetHostByName::kSlots, 100), 0);
+    EXPECT_EQ(CGetHostByName::StuckLookups(), CGetHostByName::kMaxStuck);
+    EXPECT_TRUE(LookUp("localhost", 3000));
+    // Past ten stuck lookups the next ones keep their slots until the resolver lets them go: with
+    // every slot so held a lookup fails at once.
+    ASSERT_EQ(LookUpHeldAtOnce(CGetHostByName::kSlots, 100), 0);
+    EXPECT_EQ(CGetHostByName::StuckLookups(), CGetHostByName::kMaxStuck);
+    EXPECT_EQ(ResolverDouble::Held(), CGetHostByName::kSlots + CGetHostByName::kMaxStuck);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LookUp("localhost", 3000));
+    EXPECT_LT(MillisecondsSince(start), 50);
+}
+
+TEST_F(CGetHostByNameDoubleTest, TearingDownNeverWaitsForLookupsTheResolverHolds) {
+    std::thread waiters([] { EXPECT_EQ(LookUpHeldAtOnce(CGetHostByName::kSlots, 3000), 0); });
+    ASSERT_TRUE(NetTest::waitFor([] { return ResolverDouble::Held() == CGetHostByName::kSlots; }));
+    const auto start = std::chrono::steady_clock::now();
+    CGetHostByName::destroy();
+    EXPECT_LT(MillisecondsSince(start), 100);
+    waiters.join();
+    EXPECT_EQ(ResolverDouble::Held(), CGetHostByName::kSlots);
+    EXPECT_TRUE(LookUp("localhost", 3000));
+}
+
+TEST_F(CGetHostByNameDoubleTest, ARefusedNameIsReportedWhenItIsRefused) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(LookUp("refused.test", 3000));
+    EXPECT_LT(MillisecondsSince(start), 50);
+
+    // The address classes ask for IPv6 first: a name with an IPv4 address only costs no limit.
+    start = std::chrono::steady_clock::now();
+    CSockAddrIPv6 address;
+    ASSERT_EQ(address.SetIp("four.only.test"), 0);
+    EXPECT_LT(MillisecondsSince(start), 50);
+    sockaddr_in6 raw{};
+    address.GetAddr(&raw);
+    char text[64];
+    inet_ntop(AF_INET6, &raw.sin6_addr, text, sizeof(text));
+    EXPECT_STREQ(text, "::ffff:127.0.0.7");
 }

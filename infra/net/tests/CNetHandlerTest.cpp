@@ -2,6 +2,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -681,8 +682,8 @@ TEST_F(ReactorTest, APageConnectionIsReadByTheWaitingMainThreadAndByAWorkerOther
     ::setsockopt(pair.client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     std::atomic<int> closes{0};
     auto* echo = new EchoHandler(closes, pair.server);
-    echo->PreferIdleReader(pair.server);
     ASSERT_EQ(echo->RegisterSock(pair.server, Read, 0), 0);
+    echo->PreferIdleReader(pair.server);
     CMultiplexer& multiplexer = CNetThread::GetPool(0)->GetMultiplexer();
     const int mainThread = General::Infra::CThread::currentThreadId();
     const auto roundTrip = [&](char tag) {
@@ -720,6 +721,181 @@ TEST_F(ReactorTest, APageConnectionIsReadByTheWaitingMainThreadAndByAWorkerOther
 
     ::close(pair.client);
     pair.client = -1;
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
+    delete echo;
+}
+
+namespace {
+
+constexpr std::uint32_t kPeerDone = 0x8000 + 93;
+
+// Runs the main thread's message loop (its idle wait among it) until `peer` has run on a thread of
+// its own; the peer's result.
+bool RunBesideMainLoop(const std::function<bool()>& peer) {
+    std::atomic<bool> ok{false};
+    std::thread thread([&] {
+        ok.store(peer());
+        platform::ThreadMessages::post(platform::ThreadMessages::mainThreadId(), kPeerDone, 0, 0);
+    });
+    platform::Message message;
+    while (platform::ThreadMessages::get(message) && message.number != kPeerDone) {
+    }
+    thread.join();
+    return ok.load();
+}
+
+bool EchoRoundTrip(int client, char tag) {
+    char back = 0;
+    return ::send(client, &tag, 1, 0) == 1 && NetTest::readExactly(client, &back, 1) && back == tag;
+}
+
+// Echoes as EchoHandler does; asked to, its next reading on the main thread then holds the main
+// thread inside this handler until released (or 5 s pass).
+class HoldingEchoHandler : public EchoHandler {
+  public:
+    HoldingEchoHandler(std::atomic<int>& closes, CSockStream* stream, int mainThread)
+        : EchoHandler(closes, stream), m_mainThread(mainThread) {}
+    int handle_input(int fd) override {
+        const int result = EchoHandler::handle_input(fd);
+        if (General::Infra::CThread::currentThreadId() == m_mainThread && m_holdNext.exchange(false)) {
+            m_holding.store(true);
+            waitFor([&] { return m_released.load(); });
+            m_holding.store(false);
+        }
+        return result;
+    }
+
+    int m_mainThread;
+    std::atomic<bool> m_holdNext{false};
+    std::atomic<bool> m_holding{false};
+    std::atomic<bool> m_released{false};
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kRoundTripLimitMs = 50;
+#else
+constexpr double kRoundTripLimitMs = 20;
+#endif
+
+}  // namespace
+
+// The main thread busy inside one page connection's handler: another page connection that it
+// watched is read by a worker within a few milliseconds, not at the pool's heartbeat.
+TEST_F(ReactorTest, APageConnectionIsReadSoonWhileTheMainThreadIsBusyInAHandler) {
+    LoopbackPair busyPair;
+    LoopbackPair otherPair;
+    std::atomic<int> closes{0};
+    const int mainThread = General::Infra::CThread::currentThreadId();
+    auto* busy = new HoldingEchoHandler(closes, busyPair.server, mainThread);
+    auto* other = new EchoHandler(closes, otherPair.server);
+    ASSERT_EQ(busy->RegisterSock(busyPair.server, Read, 0), 0);
+    ASSERT_EQ(other->RegisterSock(otherPair.server, Read, 0), 0);
+    busy->PreferIdleReader(busyPair.server);
+    other->PreferIdleReader(otherPair.server);
+    CMultiplexer& multiplexer = CNetThread::GetPool(0)->GetMultiplexer();
+
+    bool otherOnWorker = true;
+    double slowestMs = 0;
+    const bool peerOk = RunBesideMainLoop([&] {
+        // Both connections wait in the main thread's set: each was last read there.
+        bool ok = waitFor([&] { return multiplexer.IdleReaderLive(); });
+        bool bothOnMain = false;
+        for (int round = 0; ok && round < 200 && !bothOnMain; ++round) {
+            platform::SetMachineFoundBusy(false);
+            ok = EchoRoundTrip(busyPair.client, 'a') && EchoRoundTrip(otherPair.client, 'b');
+            bothOnMain =
+                busy->m_inputThread.load() == mainThread && other->m_inputThread.load() == mainThread;
+        }
+        if (!ok || !bothOnMain) {
+            return false;
+        }
+        // The main thread reads the busy connection and stays inside its handler.
+        bool holding = false;
+        for (int attempt = 0; attempt < 20 && !holding; ++attempt) {
+            platform::SetMachineFoundBusy(false);
+            busy->m_holdNext.store(true);
+            if (!EchoRoundTrip(busyPair.client, 'h')) {
+                return false;
+            }
+            holding = waitFor([&] { return busy->m_holding.load(); }, 100);
+        }
+        if (!holding) {
+            return false;
+        }
+        for (int i = 0; i < 5 && ok; ++i) {
+            platform::SetMachineFoundBusy(false);
+            const auto start = std::chrono::steady_clock::now();
+            ok = EchoRoundTrip(otherPair.client, static_cast<char>('0' + i));
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            slowestMs = std::max(slowestMs, took.count());
+            otherOnWorker = otherOnWorker && other->m_inputThread.load() != mainThread;
+        }
+        busy->m_released.store(true);
+        return ok;
+    });
+    ASSERT_TRUE(peerOk);
+    EXPECT_TRUE(otherOnWorker);
+    EXPECT_LT(slowestMs, kRoundTripLimitMs);
+
+    ::close(busyPair.client);
+    busyPair.client = -1;
+    ::close(otherPair.client);
+    otherPair.client = -1;
+    ASSERT_TRUE(waitFor([&] { return closes.load() == 2; }));
+    delete busy;
+    delete other;
+}
+
+// A page connection that ended before it was registered leaves no mark on its descriptor number:
+// the next socket with that number is read by a worker, also while the main thread waits.
+TEST_F(ReactorTest, ASocketReusingAnUnregisteredPageConnectionsNumberIsReadByAWorker) {
+    std::atomic<int> closes{0};
+    auto* echo = new EchoHandler(closes, nullptr);
+    CSockAcceptor listener;
+    CSockAddrIPv4 local("127.0.0.1", 0);
+    ASSERT_EQ(listener.Open(&local), 0);
+    CSockAddrIPv4 bound;
+    listener.GetLocalAddr(&bound);
+    listener.SetBlockOpt(true);
+    int client = -1;
+    // The fresh socket is accepted into the number the marked one gave back: the lowest free one,
+    // unless another thread took it meanwhile (then again).
+    for (int attempt = 0; attempt < 5 && echo->m_stream == nullptr; ++attempt) {
+        LoopbackPair ended;
+        client = NetTest::connectLoopback(bound.GetPort());
+        ASSERT_GE(client, 0);
+        const int stale = ended.server->GetHandle();
+        echo->PreferIdleReader(ended.server);
+        delete ended.server;
+        auto* fresh = new CSockStream();
+        ASSERT_EQ(listener.Accept(fresh), 0);
+        if (fresh->GetHandle() == stale) {
+            echo->m_stream = fresh;
+            break;
+        }
+        delete fresh;
+        ::close(client);
+        client = -1;
+    }
+    ASSERT_NE(echo->m_stream, nullptr);
+    ASSERT_EQ(echo->RegisterSock(echo->m_stream, Read, 0), 0);
+    CMultiplexer& multiplexer = CNetThread::GetPool(0)->GetMultiplexer();
+    const int mainThread = General::Infra::CThread::currentThreadId();
+
+    bool readOnMain = false;
+    const bool peerOk = RunBesideMainLoop([&] {
+        bool ok = waitFor([&] { return multiplexer.IdleReaderLive(); });
+        for (int round = 0; ok && round < 20; ++round) {
+            platform::SetMachineFoundBusy(false);
+            ok = EchoRoundTrip(client, static_cast<char>('a' + round));
+            readOnMain = readOnMain || echo->m_inputThread.load() == mainThread;
+        }
+        return ok;
+    });
+    ASSERT_TRUE(peerOk);
+    EXPECT_FALSE(readOnMain);
+
+    ::close(client);
     ASSERT_TRUE(waitFor([&] { return closes.load() == 1; }));
     delete echo;
 }

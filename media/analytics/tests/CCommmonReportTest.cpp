@@ -189,6 +189,41 @@ TEST_F(CommonReportTest, EveryKeyIsNeededAndEverySeriesItsColour) {
     EXPECT_FALSE(report.ParseData("{"));
 }
 
+// Values of another type or beyond their range are refused, never thrown on.
+TEST_F(CommonReportTest, ValuesOfAnotherTypeOrRangeAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(Json::Value&)> change;
+    } cases[] = {
+        {"a negative tick count", [](Json::Value& d) { d["YCount"] = -1; }},
+        {"a tick count beyond int", [](Json::Value& d) { d["YCount"] = 3e9; }},
+        {"more ticks than the plot has pixels", [](Json::Value& d) { d["YCount"] = 461; }},
+        {"a range beyond int", [](Json::Value& d) { d["nMaxData"] = 3e9; }},
+        {"a range as a text", [](Json::Value& d) { d["nMaxData"] = "20"; }},
+        {"a colour channel as a text", [](Json::Value& d) { d["RgbColor"][0u]["red"] = "255"; }},
+        {"a colour as a text", [](Json::Value& d) { d["RgbColor"][1u] = "blue"; }},
+        {"ShowNumber as a text", [](Json::Value& d) { d["ShowNumber"] = "yes"; }},
+        {"a column name as an object",
+         [](Json::Value& d) { d["RowHeader"][1u] = Json::Value(Json::objectValue); }},
+        {"a column name as a number", [](Json::Value& d) { d["RowHeader"][2u] = 5; }},
+        {"a category as an array",
+         [](Json::Value& d) { d["RowInformation"][0u]["Day"] = Json::Value(Json::arrayValue); }},
+        {"ShowTittle as a text", [](Json::Value& d) { d["RowInformation"][1u]["ShowTittle"] = "no"; }},
+    };
+    for (const Case& c : cases) {
+        Json::Value data = Data();
+        c.change(data);
+        Avcore::CCommmonReport report(&context_);
+        EXPECT_FALSE(report.ParseData(Text(data).c_str())) << c.what;
+    }
+    for (int ticks : {0, 460}) {
+        Json::Value data = Data();
+        data["YCount"] = ticks;
+        Avcore::CCommmonReport report(&context_);
+        EXPECT_TRUE(report.ParseData(Text(data).c_str())) << ticks << " ticks";
+    }
+}
+
 TEST_F(CommonReportTest, DatesAreDrawnWithBackslashesWhileTheTableKeepsItsDashes) {
     Avcore::CCommmonReport picture(&context_);
     ASSERT_TRUE(picture.ParseData(Text(Data()).c_str()));
@@ -495,6 +530,73 @@ TEST_F(PeriodReportsTest, TimesAreShortenedByTheTimeType) {
     EXPECT_EQ(label(1), "2023\\05\\01");
     EXPECT_EQ(label(2), "2023\\05");
     EXPECT_EQ(label(3), "");
+}
+
+// Values of another type or beyond their range are refused by each of the three, never thrown on.
+TEST_F(PeriodReportsTest, ValuesOfAnotherTypeOrRangeAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(Json::Value&)> change;
+    } cases[] = {
+        {"more ticks than the plot has pixels", [](Json::Value& d) { d["YCount"] = 461; }},
+        {"a tick count beyond int", [](Json::Value& d) { d["YCount"] = 3e9; }},
+        {"a negative tick count", [](Json::Value& d) { d["YCount"] = -2; }},
+        {"a range as a text", [](Json::Value& d) { d["MaxData"] = "10"; }},
+        {"ShowNumber as a text", [](Json::Value& d) { d["ShowNumber"] = "yes"; }},
+        {"params as a text", [](Json::Value& d) { d["params"] = "text"; }},
+        {"a period as a number", [](Json::Value& d) { d["params"]["info"][0u] = 5; }},
+        {"a start time as a number", [](Json::Value& d) { d["params"]["info"][0u]["StartTime"] = 5; }},
+        {"a negative count",
+         [](Json::Value& d) {
+             for (const char* key : {"EnteredSubtotal", "ExitedSubtotal", "MotoVehicles", "NoMotoVehicles"}) {
+                 d["params"]["info"][0u][key] = -1;
+             }
+         }},
+        {"a count beyond any integer",
+         [](Json::Value& d) {
+             for (const char* key : {"EnteredSubtotal", "ExitedSubtotal", "MotoVehicles", "NoMotoVehicles"}) {
+                 d["params"]["info"][0u][key] = 1e20;
+             }
+         }},
+        {"a count as a text",
+         [](Json::Value& d) {
+             for (const char* key : {"EnteredSubtotal", "ExitedSubtotal", "MotoVehicles", "NoMotoVehicles"}) {
+                 d["params"]["info"][0u][key] = "3";
+             }
+         }},
+    };
+    const Json::Value good = Periods({"2023-05-01 10:37:00"}, 10, 2, [](Json::Value&) {});
+    for (const Case& c : cases) {
+        Json::Value data = good;
+        c.change(data);
+        EXPECT_FALSE(Avcore::CManNumDetectionReport(&context_).ParseData(Text(data).c_str())) << c.what;
+        EXPECT_FALSE(Avcore::CNumberStatReport(&context_).ParseData(Text(data).c_str())) << c.what;
+        EXPECT_FALSE(Avcore::CObjectDetectReport(&context_).ParseData(Text(data).c_str())) << c.what;
+    }
+    const struct Own {
+        const char* what;
+        std::function<void(Json::Value&)> change;
+        std::function<bool(const std::string&)> parses;
+    } own[] = {
+        {"a negative standard time", [](Json::Value& d) { d["period"] = -5; },
+         [&](const std::string& t) {
+             return Avcore::CManNumDetectionReport(&context_).ParseData(t.c_str());
+         }},
+        {"a negative total", [](Json::Value& d) { d["EnteredTotal"] = -1; },
+         [&](const std::string& t) { return Avcore::CNumberStatReport(&context_).ParseData(t.c_str()); }},
+        {"a total beyond unsigned", [](Json::Value& d) { d["humanTotal"] = 5e9; },
+         [&](const std::string& t) { return Avcore::CObjectDetectReport(&context_).ParseData(t.c_str()); }},
+        {"people flow as a number", [](Json::Value& d) { d["params"]["info"][0u]["VehicleTypeFlow"] = 4; },
+         [&](const std::string& t) { return Avcore::CObjectDetectReport(&context_).ParseData(t.c_str()); }},
+    };
+    for (const Own& o : own) {
+        Json::Value data = good;
+        o.change(data);
+        EXPECT_FALSE(o.parses(Text(data))) << o.what;
+    }
+    Json::Value most = good;
+    most["YCount"] = 460;
+    EXPECT_TRUE(Avcore::CObjectDetectReport(&context_).ParseData(Text(most).c_str())) << "one tick per pixel";
 }
 
 TEST_F(PeriodReportsTest, TheRangeAndThePeriodsAreNeeded) {

@@ -160,6 +160,9 @@ TEST_F(ReportCanvasTest, AFirstLabelWiderThanACategorySlantsEveryLabelAndBoxesSt
     EXPECT_TRUE(slanted.slantedLabels());
     ASSERT_EQ(slanted.xLabelBoxes().size(), 2u);
     EXPECT_EQ(slanted.xLabelBoxes()[0].left, 20) << "a box that would start left of the canvas starts at 20";
+    EXPECT_EQ(slanted.xLabelBoxes()[0].bottom, 699)
+        << "a box reaching below the canvas ends on its last row, where the "
+           "slanted text's bottom left stands";
     clearLog_();
     slanted.DrawFrame();
     const std::vector<std::string> drawn = Logged("DrawTextAt");

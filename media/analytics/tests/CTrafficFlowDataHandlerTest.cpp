@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,9 +78,15 @@ bool Write(const char* path, const char* sheet, const char*) {
     log().sheetWrites.push_back(std::string(path) + " " + sheet);
     return true;
 }
+// The installed spreadsheet library, once a test loads it; else the test exports above.
+void* g_installedSheets = nullptr;
+
 void* Resolve(const char* module, const char* name) {
     if (std::strcmp(module, Avcore::kSheetModule) != 0) {
         return nullptr;
+    }
+    if (g_installedSheets != nullptr) {
+        return dlsym(g_installedSheets, name);
     }
     if (std::strcmp(name, "FileOperation_Check_Write") == 0) {
         return reinterpret_cast<void*>(&CheckWrite);
@@ -209,8 +219,8 @@ TEST(TrafficFlowCellTextTest, ValuesBecomeCellTexts) {
         const char* json;
         const char* text;
     } cases[] = {
-        {"12", "12\n"}, {"-3", "-3\n"},   {"0", "0\n"},   {"12.5", "12.50"},
-        {"0.0", "0"},   {"true", "1.00"}, {"false", "0"}, {"\"abc\"", "abc"},
+        {"12", "12"}, {"-3", "-3"},     {"0", "0"},     {"12.5", "12.50"},
+        {"0.0", "0"}, {"true", "1.00"}, {"false", "0"}, {"\"abc\"", "abc"},
     };
     for (const Case& c : cases) {
         Json::Value value;
@@ -233,12 +243,12 @@ TEST_F(TrafficFlowDataTest, TheFirstInstantMessageNamesTheWorkbookAndLaterOnesAp
     EXPECT_EQ(first.table["CellFormat"]["Height"], 22);
     ASSERT_EQ(first.table["Data"].size(), 3u) << "the header row, then one row per packet";
     EXPECT_EQ(first.table["Data"][0u]["Content"], first.table["RowHeader"]);
-    EXPECT_EQ(first.table["Data"][1u]["Content"][0u], "1\n");
+    EXPECT_EQ(first.table["Data"][1u]["Content"][0u], "1");
     EXPECT_EQ(first.table["Data"][1u]["Content"][3u], "12.50");
     EXPECT_EQ(first.table["Data"][2u]["Content"][3u], "0");
     EXPECT_EQ(second.path, first.path);
     ASSERT_EQ(second.table["Data"].size(), 1u) << "no second header row";
-    EXPECT_EQ(second.table["Data"][0u]["Content"][0u], "3\n");
+    EXPECT_EQ(second.table["Data"][0u]["Content"][0u], "3");
     std::lock_guard<std::mutex> guard(log().lock);
     ASSERT_EQ(log().sheetWrites.size(), 2u);
     EXPECT_EQ(log().sheetWrites[0], "out/InstantFlowInfo_1000357.xls InstantInfo");
@@ -253,7 +263,7 @@ TEST_F(TrafficFlowDataTest, StatesAndOccupancyTakeTheirOwnTexts) {
     const Json::Value& data = written.table["Data"];
     EXPECT_EQ(data[1u]["Content"][1u], "c");
     EXPECT_EQ(data[1u]["Content"][2u], "0.50|0.25");
-    EXPECT_EQ(data[1u]["Content"][3u], "2\n") << "another member keeps the later value alone";
+    EXPECT_EQ(data[1u]["Content"][3u], "2") << "another member keeps the later value alone";
     EXPECT_EQ(data[2u]["Content"][1u], "") << "beyond the last segment";
 }
 
@@ -267,7 +277,7 @@ TEST_F(TrafficFlowDataTest, PeriodicStatesNameTheirWorkbookAndAnEmptyListNamesNo
     EXPECT_EQ(written.path, "out/PeriodicFlowInfo_41002.xls") << "the empty list queued nothing";
     EXPECT_EQ(written.table["sheetName"], "PeriodicInfo");
     const Json::Value& data = written.table["Data"];
-    EXPECT_EQ(data[1u]["Content"][1u], "7\n");
+    EXPECT_EQ(data[1u]["Content"][1u], "7");
     EXPECT_EQ(data[1u]["Content"][2u], "1970-01-01 00:00:00");
     EXPECT_EQ(data[2u]["Content"][1u], "2;1");
     std::lock_guard<std::mutex> guard(log().lock);
@@ -283,9 +293,94 @@ TEST_F(TrafficFlowDataTest, AMessageThatCannotBeReadOrIsNotNamedIsDropped) {
     EXPECT_EQ(handler_->instantFile(), "") << "instant rows wait for a message that names their file";
     provider_.Deliver(Instant(Packet(R"([{"Lane": 4}])")));
     const Written written = Table(0);
-    EXPECT_EQ(written.table["Data"][1u]["Content"][0u], "4\n");
+    EXPECT_EQ(written.table["Data"][1u]["Content"][0u], "4");
     std::lock_guard<std::mutex> guard(log().lock);
     EXPECT_EQ(log().tables.size(), 1u);
+}
+
+// Messages of the right names whose members have other types: none throws on the provider's thread
+// (which would end the process), none gives a row, before or after their kind's file is named.
+TEST_F(TrafficFlowDataTest, MessagesWhoseMembersHaveOtherTypesGiveNoRows) {
+    ASSERT_TRUE(Start());
+    const std::vector<std::string> malformed = {
+        R"({"method": "trafficFlow.InstantFlow", "params": "text"})",
+        R"({"method": "trafficFlow.InstantFlow", "params": {"info": [5, "x", [1]]}})",
+        R"({"method": "trafficFlow.InstantFlow", "params": {"info": [{"FlowPackets": [3, {"Lane": 1}]}]}})",
+        R"({"method": "trafficFlow.InstantFlow", "params": {"info": [{"FlowPackets": 3, "InstantFlowInfo": 1}]}})",
+        R"({"method": "trafficFlow.InstantFlow", "params": {"info": [{"FlowPackets": [{"Lane": 1}],
+            "InstantFlowInfo": {"PTS": 1e300, "Sequence": 1e300, "UTC": -1e300, "UTCMS": "7"}}, 4]}})",
+        R"({"method": "trafficFlow.FlowStatInfo", "params": "text"})",
+        R"({"method": "trafficFlow.FlowStatInfo", "params": {"info": 5}})",
+        R"({"method": "trafficFlow.FlowStatInfo", "params": {"info": {"TrafficFlowStatData": 3}}})",
+        R"({"method": "trafficFlow.FlowStatInfo", "params": {"info": {"TrafficFlowStatData": {"FlowStates": 4}}}})",
+        R"({"method": "trafficFlow.FlowStatInfo", "params": {"info": {"TrafficFlowStatData":
+            {"FlowStates": [{"Lane": 1, "Flow": 7, "DetailInfo": 5}]}}}})",
+        R"({"method": "trafficFlow.FlowStatInfo", "params": {"info": {"TrafficFlowStatData":
+            {"FlowStates": [7, {"Lane": 1}]}}}})",
+    };
+    const auto deliverAll = [&] {
+        for (const std::string& text : malformed) {
+            std::thread([this, &text] { provider_.handler(text.c_str(), 0, 0); }).join();
+        }
+    };
+    deliverAll();
+    EXPECT_EQ(handler_->instantFile(), "");
+    EXPECT_EQ(handler_->periodicFile(), "");
+    provider_.Deliver(Instant(Packet(R"([{"Lane": 8}])")));
+    provider_.Deliver(Periodic(Packet(R"([{"Lane": 9}])")));
+    ASSERT_TRUE(log().WaitFor(2));
+    deliverAll();
+    provider_.Deliver(Instant(Packet(R"([{"Lane": 3}])"), false));
+    // Messages that lack a member may still queue an entry without rows; the last good one follows.
+    bool converted = false;
+    for (std::size_t index = 2; !converted && index < 2 + malformed.size() + 1; ++index) {
+        converted = Table(index).table["Data"][0u]["Content"][0u] == "3";
+    }
+    EXPECT_TRUE(converted) << "the handler still converts";
+    std::lock_guard<std::mutex> guard(log().lock);
+    for (const Written& written : log().tables) {
+        for (const Json::Value& row : written.table["Data"]) {
+            EXPECT_NE(row["Content"][0u].asString(), "1") << "only the good messages gave rows";
+        }
+    }
+}
+
+// The workbook as an independent reader sees it: each count is the number's own text.
+TEST_F(TrafficFlowDataTest, AWorkbookReadBackHoldsEachCountAsItsTextAlone) {
+    if (std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "no workbook reader (python3-xlrd)";
+    }
+    g_installedSheets = dlopen(SHEETIO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (g_installedSheets == nullptr) {
+        GTEST_SKIP() << "the spreadsheet library is not built";
+    }
+    const std::string folder = OverlayTesting::MakeTempFolder("flow-workbook");
+    Json::Value params;
+    params["channel"] = 2;
+    params["filePath"] = folder;
+    params["title"] = Title();
+    ASSERT_TRUE(Call("StartAttachTrafficFlow", params).asBool());
+    provider_.Deliver(Instant(Packet(R"([{"Lane": 1, "Speed": 12.5}, {"Lane": 2}])")));
+    const Written written = Table(0);
+    g_installedSheets = nullptr;
+    const std::string command = std::string("/usr/bin/python3 ") + READ_WORKBOOK + " " + written.path;
+    std::string text;
+    if (FILE* reader = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, reader)) > 0;) {
+            text.append(buffer, got);
+        }
+        pclose(reader);
+    }
+    Json::Value book;
+    ASSERT_TRUE(Foundation::ParseJson(text.c_str(), book)) << command << ": " << text;
+    const Json::Value& rows = book["sheets"][0u]["rows"];
+    ASSERT_EQ(rows.size(), 3u) << text;
+    EXPECT_EQ(rows[0u][0u], "cLane");
+    EXPECT_EQ(rows[1u][0u], "1") << text;
+    EXPECT_EQ(rows[1u][3u], "12.50");
+    EXPECT_EQ(rows[2u][0u], "2");
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TrafficFlowDataTest, ARefusedSubscriptionChangesNothing) {

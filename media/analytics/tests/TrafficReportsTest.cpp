@@ -198,6 +198,44 @@ TEST_F(TrafficReportsTest, LaneDataOutsideTheFourLanesIsRefused) {
     EXPECT_FALSE(report.ParseData("{"));
 }
 
+// Values of another type or beyond their range are refused by both flow reports, never thrown on.
+TEST_F(TrafficReportsTest, FlowDataOfAnotherTypeOrRangeIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(Json::Value&)> change;
+    } cases[] = {
+        {"params a text", [](Json::Value& d) { d["params"] = "text"; }},
+        {"an entry a number", [](Json::Value& d) { d["params"]["info"][0u] = 5; }},
+        {"a negative count", [](Json::Value& d) { d["params"]["info"][0u]["MotoVehicles"] = -1; }},
+        {"a count beyond any integer",
+         [](Json::Value& d) { d["params"]["info"][0u]["NoMotoVehicles"] = 1e300; }},
+        {"a count as a text", [](Json::Value& d) { d["params"]["info"][0u]["MotoVehicles"] = "3"; }},
+        {"a start time as a number", [](Json::Value& d) { d["params"]["info"][0u]["StartTime"] = 5; }},
+        {"more ticks than pixels", [](Json::Value& d) { d["YCount"] = 461; }},
+        {"ticks beyond int", [](Json::Value& d) { d["YCount"] = 3e9; }},
+        {"ShowNumber a text", [](Json::Value& d) { d["ShowNumber"] = "yes"; }},
+        {"a negative total", [](Json::Value& d) { d["motorTotal"] = -1; }},
+        {"a total beyond unsigned", [](Json::Value& d) { d["nomotorTotal"] = 5e9; }},
+    };
+    const auto lanes = [](const std::function<void(Json::Value&)>& change) {
+        Json::Value data = Lanes({{"2023-05-01 10:00:00", 1, 5, 1}}, [](Json::Value& d) { d["LaneID"] = 1; });
+        change(data);
+        return data;
+    };
+    for (const Case& c : cases) {
+        Avcore::CTrafficFlowReport flow(&context_);
+        EXPECT_FALSE(flow.ParseData(Text(lanes(c.change)).c_str())) << c.what;
+        if (std::strstr(c.what, "total") != nullptr) {
+            continue;  // the lane report reads no totals
+        }
+        Avcore::CTrafficFlowLaneReport lane(&context_);
+        EXPECT_FALSE(lane.ParseData(Text(lanes(c.change)).c_str())) << c.what;
+    }
+    Avcore::CTrafficFlowReport most(&context_);
+    EXPECT_TRUE(most.ParseData(Text(lanes([](Json::Value& d) { d["YCount"] = 460; })).c_str()))
+        << "one tick per pixel of the plot";
+}
+
 TEST_F(TrafficReportsTest, ASingleLaneIsLegendedByItsNumberAndTabledAsTheFirst) {
     const Json::Value data = Lanes({{"2023-05-01 10:00:00", 3, 9, 4}, {"2023-05-01 11:00:00", 3, 6, 0}},
                                    [](Json::Value& d) { d["LaneID"] = 3; });
@@ -353,14 +391,22 @@ TEST_F(TrafficReportsTest, TheCarReportChecksItsPathBeforeItDeletesTheOldFile) {
     EXPECT_FALSE(report.MakeReport(0, 0, 0, table.c_str(), ".csv")) << "the write's answer";
 }
 
-TEST_F(TrafficReportsTest, ACarReportWithoutRowsHandsTheCellTableToTheWorkbookCalls) {
+TEST_F(TrafficReportsTest, ACarReportWithoutRowsHandsTheCellTableToTheWorkbookCallsForAWorkbookPathOnly) {
     Avcore::CTrafficCarReport report(&context_);
     const char* cells = R"({"CellFormat": {"Width": 20}, "Data": [{"RowIndex": 0, "Content": ["A1"]}]})";
     ASSERT_TRUE(report.ParseData(cells));
     EXPECT_EQ(report.sheetName(), "Default");
     EXPECT_EQ(report.mode(), 2);
-    const std::string path = folder_ + "/cars.xls";
-    EXPECT_TRUE(report.MakeReport(0, 0, 0, path.c_str(), ".xls"));
+    for (const char* other : {".csv", ".xls"}) {
+        const std::string named = folder_ + "/cars" + other;
+        std::ofstream(named) << "old";
+        EXPECT_FALSE(report.MakeReport(0, 0, 1, named.c_str(), other))
+            << "a workbook is no " << other << " file";
+        EXPECT_TRUE(Exists(named)) << "the old file stays";
+    }
+    EXPECT_TRUE(sheet().calls.empty());
+    const std::string path = folder_ + "/cars.xlsx";
+    EXPECT_TRUE(report.MakeReport(0, 0, 0, path.c_str(), ".xlsx"));
     ASSERT_EQ(sheet().calls.size(), 4u);
     EXPECT_EQ(sheet().calls[0], "two " + path + " Default");
     EXPECT_EQ(sheet().calls[1], "two " + path + " " + cells);

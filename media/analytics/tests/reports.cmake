@@ -22,3 +22,6 @@ pp_test(SheetioLibraryTest
 add_dependencies(SheetioLibraryTest SheetioTestLibrary)
 target_compile_definitions(SheetioLibraryTest PRIVATE
   SHEETIO_TEST_LIBRARY="${CMAKE_BINARY_DIR}/testmods/analytics/Sheetio.so")
+if(TARGET Avcore)
+  pp_e2e_test(analytics_report_pictures ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/report-pictures.test.js)
+endif()

@@ -3,6 +3,9 @@
 pp_test(TrafficFlowDataTest
   SOURCES tests/CTrafficFlowDataHandlerTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)
+# One test reads a workbook written by the installed spreadsheet library back with an outside reader.
+target_compile_definitions(TrafficFlowDataTest PRIVATE SHEETIO_LIBRARY="${CMAKE_BINARY_DIR}/out/Sheetio.so"
+  READ_WORKBOOK="${CMAKE_SOURCE_DIR}/sheets/tests/read_workbook.py")
 pp_test(TrafficReportsTest
   SOURCES tests/TrafficReportsTest.cpp
   LIBS media_analytics media_overlays panekit_api platform)

@@ -90,6 +90,34 @@ TEST_F(FreeShapesTest, TheObjectSizeContainerGoesWithItsLastRectangle) {
     EXPECT_EQ(engine->ObjectSizeRectCount(), 0);
 }
 
+// A load of another kind starts the rectangle count again while the pair stays drawn.
+TEST_F(FreeShapesTest, DeletingOneRectangleOfAPairKeptByALoadKeepsItsPartner) {
+    engine->SetObjectConfig(R"({"MaxRect": [1000, 800], "MinRect": [100, 100]})");
+    engine->SetRulesetup("{}", 3);
+    ASSERT_EQ(engine->ObjectSizeRectCount(), 0);
+    EXPECT_TRUE(engine->DeleteShape("MaxRect", 0));
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(engine->ObjectSizeRectCount(), 0);
+    EXPECT_TRUE(PointsOf("MaxRect").empty());
+    const std::vector<Point> minRect = PointsOf("MinRect");
+    EXPECT_FALSE(minRect.empty());
+    EXPECT_TRUE(engine->SetCurShape("MinRect"));
+    engine->SetDrawFlag(1);
+    RecordingDrawContext frame;
+    engine->OnDraw(3, &frame);
+    EXPECT_GT(std::count_if(frame.calls.begin(), frame.calls.end(),
+                            [](const DrawCall& call) { return call.op == "DrawRect"; }),
+              0);
+    EXPECT_EQ(engine->OutputObjectRect("MinRect"), 1);
+    EXPECT_EQ(texts, (Texts{{"OutPutObjectRect", R"({"MinRect":[100,100]})"}}));
+
+    EXPECT_TRUE(engine->AddShape(5, "", "MaxRect", 0, 0));
+    ASSERT_EQ(Containers(), 1);
+    EXPECT_EQ(At(0)->Type(), 35);
+    EXPECT_EQ(At(0)->CountShapes(kRectShape), 2);
+    EXPECT_EQ(PointsOf("MinRect"), minRect) << "the partner keeps its name and its corners";
+}
+
 TEST_F(FreeShapesTest, AnObjectSizeRectangleAddedIsArmedAndReplacesOneOfItsName) {
     EXPECT_EQ(engine->AddShape(5, "", "MaxRect", 0, 0), true);
     ASSERT_EQ(Containers(), 1);

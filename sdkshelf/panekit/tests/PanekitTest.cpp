@@ -674,8 +674,8 @@ TEST_F(PanekitTest, PictureFilesAreScaledIntoTheirRectangleAndReadAgainWhenRewri
     rmdir(folder);
 }
 
-// Texts are the bitmap font at the pen's size; what op 8 measures is what op 10 covers, and 346
-// degrees slant a text down to the right.
+// Texts are the bitmap font at the pen's size; what op 8 measures is what op 10 covers, and the
+// angle 346 makes the point a text's bottom left and turns it into a 30-degree rise.
 TEST_F(PanekitTest, TextsAreMeasuredAsTheyAreDrawnAtThePenSizeAndSlanted) {
     Panekit::IView* view = AttachedView("videoview", 6);
     view->Place(0, 0, 320, 180);
@@ -719,10 +719,17 @@ TEST_F(PanekitTest, TextsAreMeasuredAsTheyAreDrawnAtThePenSizeAndSlanted) {
         EXPECT_GE(e.right, 40 + width - 2 * scale) << size;
         EXPECT_LT(e.bottom, 50 + height) << size;
     }
-    const Extent flat = drawn(0, 16);
+    // Slanted, the point (40, 50) is the text's bottom left and the 48 by 16 pixels rise by 30
+    // degrees: the baseline ends 41.6 right and 24 up, the top edge 13.9 higher and 8 further left.
     const Extent slanted = drawn(346, 16);
-    EXPECT_GT(slanted.bottom, flat.bottom + 8) << "48 pixels of text drop by about 12 at 14 degrees";
-    EXPECT_LT(slanted.left, flat.left) << "its lower rows lean left";
+    EXPECT_LT(slanted.bottom, 50) << "nothing hangs below the point";
+    EXPECT_GE(slanted.bottom, 46) << "the first letter stands on it";
+    EXPECT_GE(slanted.left, 40 - 8 - 1);
+    EXPECT_LT(slanted.left, 40) << "the upper rows lean left";
+    EXPECT_LE(slanted.right, 40 + 42);
+    EXPECT_GE(slanted.right, 40 + 42 - 8) << "the whole text is drawn";
+    EXPECT_GE(slanted.top, 50 - 24 - 14 - 1);
+    EXPECT_LE(slanted.top, 50 - 24 - 14 + 4) << "it rises to the right";
 }
 
 // Off-screen images take bitmaps, legend boxes and lines and are saved as 24-bit bitmap files;

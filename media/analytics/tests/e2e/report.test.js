@@ -92,6 +92,20 @@ async function main() {
         const rows = JSON.parse(read.stdout).sheets[0].rows.map((row) => row.map(String));
         assert.deepStrictEqual(rows, [['Day', 'In', 'Out'], ['2023-05-01', '10', '5'], ['2023-05-02', '4', '8'], ['2023-05-03', '15', '12']]);
       }],
+      ['a traffic-car report to .xls keeps a value holding the row separator whole, read back cell for cell', async () => {
+        if (!fs.existsSync(path.join(out, 'Sheetio.so'))) { return; }
+        const target = path.join(folder, 'tables', 'cars.xls');
+        const row = ['a",;.?"b', 'x,;.?y', 'plain'];
+        const data = { reportType: 'TrafficCar', Title: 'Cars', RowHeader: ['A', 'B', 'C'],
+                       RowInformation: [{ A: row[0], B: row[1], C: row[2] }] };
+        assert.strictEqual(await page.call('MakeReport', { nTimeType: 0, nDirectionStat: 0, nShapeType: 0,
+                                                           pchData: JSON.stringify(data), pchPicturePath: target }), true);
+        const reader = path.join(__dirname, '..', '..', '..', '..', 'sheets', 'tests', 'read_workbook.py');
+        const read = childProcess.spawnSync('/usr/bin/python3', [reader, target], { encoding: 'utf8' });
+        if (read.error || read.status === 77) { console.log('     SKIPPED: no workbook reader (python3-xlrd)'); return; }
+        assert.strictEqual(read.status, 0, read.stdout + read.stderr);
+        assert.deepStrictEqual(JSON.parse(read.stdout).sheets[0].rows, [['A', 'B', 'C'], row]);
+      }],
     ]);
   } finally {
     for (const socket of opened) { socket.terminate(); }
