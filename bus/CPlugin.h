@@ -46,6 +46,7 @@ class CPlugin final : public IPlugin {
     ~CPlugin() override;
 
     int PostMessage(int isBinary, const char* text, int* length) override;
+    void SetCallBudget(std::shared_ptr<PageCallBudget> budget) override;
 
     // Context slots the plugin serves itself (8, 10, 11).
     int RunTask(Foundation::ITask* task);
