@@ -15,6 +15,8 @@ class CPageCallRounds::Page {
 
     const Dispatch dispatch;
     std::deque<std::string> waiting;
+    std::size_t waitingBytes = 0;  // of the calls in `waiting`
+    std::shared_ptr<PageCallBudget> budget;
     bool ready = false;    // in the ready list
     bool running = false;  // its calls of this round run now
     bool gone = false;
@@ -61,8 +63,17 @@ std::shared_ptr<CPageCallRounds::Page> CPageCallRounds::AddPage(Dispatch dispatc
     return std::make_shared<Page>(std::move(dispatch));
 }
 
-bool CPageCallRounds::Queue(const std::shared_ptr<Page>& page, std::string call, bool onComponentThread) {
+void CPageCallRounds::SetBudget(const std::shared_ptr<Page>& page, std::shared_ptr<PageCallBudget> budget) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    page->budget = std::move(budget);
+}
+
+bool CPageCallRounds::Queue(const std::shared_ptr<Page>& page, std::string call, bool onComponentThread,
+                            bool* above) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (above != nullptr) {
+        *above = false;
+    }
     if (page->gone) {
         return false;
     }
@@ -78,7 +89,14 @@ bool CPageCallRounds::Queue(const std::shared_ptr<Page>& page, std::string call,
         }
         // Calls came from other threads meanwhile: they wait for their turn.
     } else {
+        page->waitingBytes += call.size();
         page->waiting.push_back(std::move(call));
+        if (page->budget && page->waitingBytes > page->budget->budgetBytes) {
+            page->budget->above.store(true);
+        }
+        if (above != nullptr) {
+            *above = page->budget && page->budget->above.load();
+        }
         if (page->ready || page->running) {
             return true;  // its turn comes anyway
         }
@@ -94,6 +112,7 @@ bool CPageCallRounds::Queue(const std::shared_ptr<Page>& page, std::string call,
     std::erase(ready_, page);
     page->ready = false;
     page->waiting.clear();
+    page->waitingBytes = 0;
     return false;
 }
 
@@ -101,6 +120,15 @@ void CPageCallRounds::Forget(const std::shared_ptr<Page>& page) {
     std::lock_guard<std::mutex> lock(mutex_);
     page->gone = true;
     page->waiting.clear();
+    page->waitingBytes = 0;
+}
+
+std::shared_ptr<PageCallBudget> CPageCallRounds::DrainedBudget(Page& page) {
+    if (!page.budget || !page.budget->above.load() || page.waitingBytes > page.budget->budgetBytes / 2) {
+        return nullptr;
+    }
+    page.budget->above.store(false);
+    return page.budget;
 }
 
 bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page, bool morePagesInRound) {
@@ -111,6 +139,7 @@ bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page, bool moreP
     for (std::size_t run = 0; run < kCallsPerRound && !page->gone && !page->waiting.empty(); ++run) {
         std::string call = std::move(page->waiting.front());
         page->waiting.pop_front();
+        page->waitingBytes -= call.size();
         lock.unlock();
         page->dispatch(call);
         lock.lock();
@@ -118,14 +147,18 @@ bool CPageCallRounds::RunPagesPart(const std::shared_ptr<Page>& page, bool moreP
     page->running = false;
     // With calls of any page waiting, the sends of this part need not hold them up.
     sends.SetOthersWaiting(morePagesInRound || !ready_.empty() || !page->waiting.empty());
-    if (page->gone || page->waiting.empty()) {
-        return false;
-    }
-    if (!page->ready) {
+    const std::shared_ptr<PageCallBudget> drained = DrainedBudget(*page);
+    bool more = !page->gone && !page->waiting.empty();
+    if (more && !page->ready) {
         page->ready = true;
         ready_.push_back(page);
     }
-    return true;
+    lock.unlock();
+    // The session reads the page again: outside the lock, since it may take its own.
+    if (drained && drained->resume) {
+        drained->resume();
+    }
+    return more;
 }
 
 void CPageCallRounds::RunRounds() {
@@ -171,6 +204,7 @@ void CPageCallRounds::PostOrDrop() {
         for (const auto& page : dropped) {
             page->ready = false;
             page->waiting.clear();
+            page->waitingBytes = 0;
         }
     }
 }

@@ -10,12 +10,16 @@
 // from empty to waiting, and calls that come while rounds run join them without another posting.
 // Rounds go on until no page has calls left, or until other messages wait for the component
 // thread (its timers, windows and tasks), which then come first: another task goes behind them.
+// A page may be given a budget for the bytes of its waiting calls (PageCallBudget): the queue says
+// when they pass it, and tells the page's session when they have drained to half.
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "bus/PageCallBudget.h"
 
 class CPageCallRounds {
   public:
@@ -38,9 +42,14 @@ class CPageCallRounds {
     CPageCallRounds& operator=(const CPageCallRounds&) = delete;
 
     std::shared_ptr<Page> AddPage(Dispatch dispatch);
+    // The page's budget for the bytes of its waiting calls; without one the page is never paused.
+    void SetBudget(const std::shared_ptr<Page>& page, std::shared_ptr<PageCallBudget> budget);
     // Queues one call of the page; on the component thread a call with none before it runs at once.
-    // False when the page was forgotten or the component thread cannot be reached.
-    bool Queue(const std::shared_ptr<Page>& page, std::string call, bool onComponentThread);
+    // False when the page was forgotten or the component thread cannot be reached. `above`, when
+    // given, tells whether the page's waiting calls are above its budget now (a call larger than
+    // the budget is still taken whole).
+    bool Queue(const std::shared_ptr<Page>& page, std::string call, bool onComponentThread,
+               bool* above = nullptr);
     // Drops the page's waiting calls and takes no more; its dispatch is never called again once
     // this returns on the component thread.
     void Forget(const std::shared_ptr<Page>& page);
@@ -51,6 +60,9 @@ class CPageCallRounds {
   private:
     // Runs up to kCallsPerRound calls of the page; true when it has more waiting.
     bool RunPagesPart(const std::shared_ptr<Page>& page, bool morePagesInRound);
+    // Under the lock: the budget to resume when the page's waiting calls have drained to half of
+    // it after passing it; null otherwise.
+    static std::shared_ptr<PageCallBudget> DrainedBudget(Page& page);
     void PostOrDrop();
 
     PostRounds post_;

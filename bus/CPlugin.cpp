@@ -123,7 +123,7 @@ bool CPlugin::IsComponentThread() {
     return platform::ThreadMessages::currentThreadId() == platform::ThreadMessages::mainThreadId();
 }
 
-int CPlugin::PostMessage(int isBinary, const char* text, int* /*length*/) {
+int CPlugin::PostMessage(int isBinary, const char* text, int* length) {
     if (isBinary != 0 || text == nullptr || uninitialized_.load()) {
         return 0;
     }
@@ -133,10 +133,19 @@ int CPlugin::PostMessage(int isBinary, const char* text, int* /*length*/) {
         // A call read by the component thread itself, while it waited, waits for its loop too:
         // it runs outside the reading, as a call read by a reactor worker does.
         const bool runNow = IsComponentThread() && !platform::MainThreadIdleWait::ServingNow();
-        return CPageCallRounds::Shared().Queue(calls_, std::string(text), runNow) ? 1 : 0;
+        bool above = false;
+        const bool queued = CPageCallRounds::Shared().Queue(calls_, std::string(text), runNow, &above);
+        if (length != nullptr) {
+            *length = above ? 1 : 0;
+        }
+        return queued ? 1 : 0;
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+void CPlugin::SetCallBudget(std::shared_ptr<PageCallBudget> budget) {
+    CPageCallRounds::Shared().SetBudget(calls_, std::move(budget));
 }
 
 bool CPlugin::PostToComponentThread(Foundation::ITask* task) {

@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,7 @@ class CPlugin final : public IPlugin {
     ~CPlugin() override;
 
     int PostMessage(int isBinary, const char* text, int* length) override;
+    void SetCallBudget(std::shared_ptr<PageCallBudget> budget) override;
 
     // Context slots the plugin serves itself (8, 10, 11).
     int RunTask(Foundation::ITask* task);
@@ -121,6 +123,10 @@ class CPlugin final : public IPlugin {
     bool CreateVideoWindow();
     void PlaceVideoWindowByDoc();
     void MoveVideoWindow(int x, int y, int width, int height);
+    // Keeps a page's rectangle, each value held to what a window system places.
+    void StorePageRect(int left, int top, int width, int height);
+    // Keeps where the window was placed, its right and bottom formed without overflow.
+    void StorePlacement(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height);
     void FollowBrowserMove();
     void FollowRenderParent();
     void FindCompositorWindow();

@@ -1,5 +1,8 @@
 // The video window over the browser page: the browser search, the window, its placement from the
 // page rectangle, and the following of the browser through a window-event hook. Component thread.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -13,6 +16,14 @@
 #include "platform/Windows.h"
 
 namespace {
+
+// What a page's position and size are held to before the window is placed.
+constexpr int kLowestPageValue = -32768;
+constexpr int kHighestPageValue = 32767;
+
+int ToInt(std::int64_t value) {
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+}
 
 using platform::Point;
 using platform::Rect;
@@ -306,31 +317,39 @@ void CPlugin::MoveVideoWindow(int x, int y, int width, int height) {
 }
 
 bool CPlugin::ResizeVideo(int left, int top, int width, int height) {
-    pageRect_[0] = left;
-    pageRect_[1] = top;
-    pageRect_[2] = width;
-    pageRect_[3] = height;
-    int x = left < 1 ? 0 : left;
-    int y = top < 1 ? 0 : top;
-    int w = width < 1 ? 1 : width;
-    int h = height < 1 ? 1 : height;
+    StorePageRect(left, top, width, height);
+    int x = pageRect_[0] < 1 ? 0 : pageRect_[0];
+    int y = pageRect_[1] < 1 ? 0 : pageRect_[1];
+    int w = pageRect_[2] < 1 ? 1 : pageRect_[2];
+    int h = pageRect_[3] < 1 ? 1 : pageRect_[3];
     MoveVideoWindow(x, y, w, h);
+    StorePlacement(x, y, w, h);
+    return true;
+}
+
+void CPlugin::StorePageRect(int left, int top, int width, int height) {
+    // A page's numbers are held to what a window system places, so no sum below can overflow.
+    const auto held = [](int value) { return std::clamp(value, kLowestPageValue, kHighestPageValue); };
+    pageRect_[0] = held(left);
+    pageRect_[1] = held(top);
+    pageRect_[2] = held(width);
+    pageRect_[3] = held(height);
+}
+
+void CPlugin::StorePlacement(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) {
     placement_[0] = static_cast<float>(x);
     placement_[1] = static_cast<float>(y);
-    placement_[2] = static_cast<float>(x + w);
-    placement_[3] = static_cast<float>(y + h);
-    return true;
+    placement_[2] = static_cast<float>(x + width);
+    placement_[3] = static_cast<float>(y + height);
 }
 
 bool CPlugin::ResizeVideoByDoc(int left, int top, int width, int height) {
     char line[128];
     std::snprintf(line, sizeof(line), "CPlugin::ResizeVideoByDoc:(%d, %d, %d, %d)", left, top, width, height);
     DebugLog(line);
-    pageRect_[0] = left;
-    pageRect_[1] = top;
-    pageRect_[2] = width;
-    pageRect_[3] = height;
-    if (left > 0 && top > 0 && width > 0 && height > 0) {
+    StorePageRect(left, top, width, height);
+    // A page whose video area lies at its left or top edge has x or y 0: any area with a size shows.
+    if (width > 0 && height > 0) {
         ShowWindow(true);
     }
     if (chromeMode_ && left == 0 && top == -10000 && width == 0 && height == 0) {
@@ -341,8 +360,8 @@ bool CPlugin::ResizeVideoByDoc(int left, int top, int width, int height) {
 }
 
 void CPlugin::PlaceVideoWindowByDoc() {
-    int x = pageRect_[0] > 0 ? pageRect_[0] : 0;
-    int y = pageRect_[1] > 0 ? pageRect_[1] : 0;
+    std::int64_t x = pageRect_[0] > 0 ? pageRect_[0] : 0;
+    std::int64_t y = pageRect_[1] > 0 ? pageRect_[1] : 0;
     int w = pageRect_[2] > 1 ? pageRect_[2] : 1;
     int h = pageRect_[3] > 1 ? pageRect_[3] : 1;
     if (renderWindow_ != nullptr) {
@@ -379,15 +398,12 @@ void CPlugin::PlaceVideoWindowByDoc() {
                 renderOffset_[1] = static_cast<float>(nextScreen.y);
             }
             // A disabled browser (a modal dialog of its own) is not measured: the last offset holds.
-            x += static_cast<int>(renderOffset_[0]);
-            y += static_cast<int>(renderOffset_[1]);
+            x += static_cast<std::int64_t>(renderOffset_[0]);
+            y += static_cast<std::int64_t>(renderOffset_[1]);
         }
     }
-    MoveVideoWindow(x, y, w, h);
-    placement_[0] = static_cast<float>(x);
-    placement_[1] = static_cast<float>(y);
-    placement_[2] = static_cast<float>(x + w);
-    placement_[3] = static_cast<float>(y + h);
+    MoveVideoWindow(ToInt(x), ToInt(y), w, h);
+    StorePlacement(x, y, w, h);
 }
 
 bool CPlugin::ShowWindow(bool show) {

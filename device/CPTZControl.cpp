@@ -1,8 +1,10 @@
 #include "device/CPTZControl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "device/CRemoteDeviceMgr.h"
 #include "device/JsonRead.h"
@@ -17,6 +19,8 @@ namespace Devlink {
 namespace {
 
 constexpr int kReplySize = 1023;
+// The longest reply a listing (the presets) is read into.
+constexpr std::size_t kLongestListing = 1024 * 1024;
 constexpr int kCarrierWait = 20000;
 const char kEmptyText[] = "";
 
@@ -270,6 +274,28 @@ bool CPTZControl::Send(int deviceID, const Json::Value& request, Json::Value& re
            ParseJsonText(reply_, reply);
 }
 
+bool CPTZControl::SendForListing(int deviceID, const Json::Value& request, Json::Value& reply) {
+    if (!deviceMgr_) {
+        return false;
+    }
+    const std::string text = Foundation::WriteStyledJson(request);
+    std::vector<char> buffer(sizeof(reply_));
+    while (true) {
+        std::fill(buffer.begin(), buffer.end(), '\0');
+        // One byte stays 0, so the reply is always a terminated text.
+        if (deviceMgr_->TransmitInfoOf(deviceID, text.c_str(), buffer.data(),
+                                       static_cast<int>(buffer.size() - 1), kCarrierWait)) {
+            return ParseJsonText(buffer.data(), reply);
+        }
+        const bool tooSmall =
+            static_cast<uint32_t>(GetSdkLastError(context_)) == WirelinkApi::kErrorBufferTooSmall;
+        if (!tooSmall || buffer.size() >= kLongestListing) {
+            return false;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
 bool CPTZControl::SendForResult(int deviceID, unsigned int object, const char* method,
                                 const Json::Value& params) {
     Json::Value request = Request(object, method);
@@ -286,7 +312,7 @@ const char* CPTZControl::GetPresets(int deviceID, unsigned int object) {
     Json::Value request = Request(object, "ptz.getPresets");
     request["params"] = Json::Value();
     Json::Value reply;
-    if (!Send(deviceID, request, reply) || !JsonMember(reply, "result").isBool()) {
+    if (!SendForListing(deviceID, request, reply) || !JsonMember(reply, "result").isBool()) {
         return kEmptyText;
     }
     const Json::Value& params = JsonMember(reply, "params");

@@ -82,6 +82,10 @@ class CPTZControl {
                  int32_t param3, bool start);
     // Sends a request to the device's PTZ service; false when no reply came or it does not parse.
     bool Send(int deviceID, const Json::Value& request, Json::Value& reply);
+    // The same for a listing, whose reply can outgrow the fixed buffer: while the library answers
+    // that the buffer is too small, asks again with twice the room, up to kLongestListing. Only for
+    // reads, which the device may answer twice without harm.
+    bool SendForListing(int deviceID, const Json::Value& request, Json::Value& reply);
     bool SendForResult(int deviceID, unsigned int object, const char* method, const Json::Value& params);
     static Json::Value Request(unsigned int object, const char* method);
 

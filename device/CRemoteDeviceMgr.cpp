@@ -1,6 +1,7 @@
 #include "device/CRemoteDeviceMgr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <list>
 #include <string>
@@ -91,7 +92,9 @@ uint32_t SubscriptionKey(const Json::Value& request) {
 }
 
 WirelinkApi::NetworkParam LoginNetworkParam(int waitSeconds) {
-    const int32_t wait = waitSeconds * 1000;
+    // Formed in 64 bits and held to what the library's milliseconds can carry.
+    const auto milliseconds = static_cast<int64_t>(waitSeconds) * 1000;
+    const int32_t wait = static_cast<int32_t>(std::clamp<int64_t>(milliseconds, 0, INT32_MAX));
     return {{wait, wait, 2, 5000, 30000, 0, 60000, 60000, 0, 0, 5242880, 0}};
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace Foundation {
 
@@ -19,7 +20,9 @@ struct JsonList {
 
 namespace Detail {
 
-// Integer-like parameters accept integer, unsigned and real values; a real is cut toward zero.
+// Integer-like parameters accept integer, unsigned and real values; a real is cut toward zero. A
+// value beyond the type's range, whole or not, is held at the nearest end of it (a negative one
+// gives 0 for an unsigned type), so that a number never wraps into another meaning.
 template <class T>
 struct IntegerParam {
     static bool Accepts(const Json::Value& value) {
@@ -27,10 +30,10 @@ struct IntegerParam {
     }
     static T Read(const Json::Value& value) {
         if (value.isInt64()) {
-            return static_cast<T>(value.asInt64());
+            return Clamp(value.asInt64());
         }
         if (value.isUInt64()) {
-            return static_cast<T>(value.asUInt64());
+            return ClampUnsigned(value.asUInt64());
         }
         if (value.isDouble()) {
             return Truncate(value.asDouble());
@@ -40,6 +43,21 @@ struct IntegerParam {
     static Json::Value Default() { return Json::Value(0); }
 
   private:
+    static T Clamp(std::int64_t whole) {
+        if (std::cmp_less(whole, std::numeric_limits<T>::min())) {
+            return std::numeric_limits<T>::min();
+        }
+        if (std::cmp_greater(whole, std::numeric_limits<T>::max())) {
+            return std::numeric_limits<T>::max();
+        }
+        return static_cast<T>(whole);
+    }
+    static T ClampUnsigned(std::uint64_t whole) {
+        if (std::cmp_greater(whole, std::numeric_limits<T>::max())) {
+            return std::numeric_limits<T>::max();
+        }
+        return static_cast<T>(whole);
+    }
     // Cut toward zero, held inside the type's range (a real outside it has no value of T).
     static T Truncate(double real) {
         if (!(real == real)) {

@@ -112,7 +112,7 @@ bool Windows::setPosition(HWND window, HWND insertAfter, int x, int y, int width
     }
     if (sized) {
         std::lock_guard<std::recursive_mutex> guard(target->rasterMutex);
-        target->raster.resize(now.width(), now.height());
+        target->sizeRaster(now.width(), now.height());
     }
     if (!(moved || sized || reordered || shown || hidden)) {
         return true;

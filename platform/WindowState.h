@@ -2,6 +2,7 @@
 
 // Shared state of the window system, for its own source files only.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -15,6 +16,12 @@
 
 namespace platform {
 namespace detail {
+
+// The root window's size, and the most pixels a window's raster holds per side: a window larger
+// than the screen can show no more than the screen, and a huge size cannot ask for gigabytes.
+// Drawing beyond the raster is dropped.
+constexpr int kRootWidth = 1920;
+constexpr int kRootHeight = 1080;
 
 struct WindowData {
     HWND handle = nullptr;
@@ -35,6 +42,11 @@ struct WindowData {
     bool invalid = false;
     std::recursive_mutex rasterMutex;
     Raster raster;
+
+    // Sizes the raster for a window of this size, held to the root window's size per side.
+    void sizeRaster(int width, int height) {
+        raster.resize(std::min(width, kRootWidth), std::min(height, kRootHeight));
+    }
 };
 
 struct Hook {
@@ -71,7 +83,7 @@ struct Desktop {
         root->handle = newHandle();
         root->className = "#32769";
         root->style = WS_VISIBLE;
-        root->rect = Rect{0, 0, 1920, 1080};
+        root->rect = Rect{0, 0, kRootWidth, kRootHeight};
         desktop = root->handle;
         windows[key(desktop)] = root;
     }

@@ -62,7 +62,7 @@ HWND Windows::create(const WindowSpec& spec) {
         window->process = ThreadMessages::currentProcessId();
         window->rect =
             Rect{spec.x, spec.y, spec.x + std::max(spec.width, 0), spec.y + std::max(spec.height, 0)};
-        window->raster.resize(window->rect.width(), window->rect.height());
+        window->sizeRaster(window->rect.width(), window->rect.height());
         container->children.insert(container->children.begin(), window->handle);
         d.windows[Desktop::key(window->handle)] = window;
         handle = window->handle;

@@ -61,6 +61,13 @@ int CHttpQvSession::start(Foundation::CSharedPtr<IHttpSteam> stream, std::string
     protocol_ = std::make_unique<CSessionProtocol>(config, servicePort_, rootFolder_, CurrentPluginBinder());
     protocol_->SetSessionSlots(slots_);
     protocol_->Outbound().SetWriteWakeup([this](bool wanted) { armWrite(wanted); });
+    resumeTarget_->session = this;
+    protocol_->CallBudget()->resume = [target = resumeTarget_] {
+        std::lock_guard<std::mutex> lock(target->mutex);
+        if (target->session != nullptr) {
+            target->session->resumeInput();
+        }
+    };
     plainSocket_ = WritesWithoutBlocking(*stream_);
     if (plainSocket_) {
         // A reply queued while nothing waits goes out from the thread that made it, without a
@@ -182,6 +189,9 @@ bool CHttpQvSession::readAvailable() {
         }
         total += static_cast<size_t>(got);
         protocol_->Received(chunk.data(), static_cast<size_t>(got), NowMs());
+        if (!protocol_->WantsInput()) {
+            break;  // the rest waits in the socket until the connection wants it
+        }
         if (plainSocket_ && static_cast<size_t>(got) < chunk.size()) {
             // A plain socket that gave less than asked is empty now; what comes later makes it
             // ready again, and the reactor reports it when it re-arms the socket. (A TLS stream
@@ -211,6 +221,12 @@ bool CHttpQvSession::writeQueued() {
 }
 
 void CHttpQvSession::followInputWish() {
+    // The wish is read again under the lock that guards the registration, so a resume that comes
+    // between a pause's reading of the wish and its unregistering is not lost.
+    std::lock_guard<std::mutex> lock(startMutex_);
+    if (starting_) {
+        return;  // start reads the wish itself once it registers the socket
+    }
     const bool wanted = protocol_->WantsInput();
     if (wanted == !readPaused_) {
         return;
@@ -222,7 +238,17 @@ void CHttpQvSession::followInputWish() {
         }
     } else {
         UnregisterSock(stream_->getSock(), General::NetFramework::Read);
+        // A new registration starts unmarked: the next one asks for the main thread's reading again.
+        pageConnection_.store(false);
     }
+}
+
+void CHttpQvSession::resumeInput() {
+    if (!enter()) {
+        return;
+    }
+    followInputWish();
+    leave(false);
 }
 
 int CHttpQvSession::handle_input(int fd) {
@@ -260,6 +286,11 @@ int64_t CHttpQvSession::handle_timer(int timerId) {
 }
 
 void CHttpQvSession::closeSession() {
+    {
+        // A resume under way finishes first; none reaches this session afterwards.
+        std::lock_guard<std::mutex> resumeLock(resumeTarget_->mutex);
+        resumeTarget_->session = nullptr;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     if (state_ == kStateClosed) {
         // Another thread is closing: let it finish unbinding, so that a server stop returns only

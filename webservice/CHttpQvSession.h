@@ -60,7 +60,11 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     // Reads and answers what waits before the socket is registered; false when the connection
     // must end.
     bool serveWaitingBytes(const std::string& firstBytes);
+    // Reads the protocol's wish again and watches the socket for input or not, as it says; under
+    // startMutex_, from a reactor event or from the component thread's resume.
     void followInputWish();
+    // The page's waiting calls have drained to half their budget: read the page again.
+    void resumeInput();
     // Once the connection is a page's WebSocket and its socket is registered: the socket may be
     // read by the main thread.
     void noticePageConnection();
@@ -77,9 +81,10 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     int state_ = kStateOpen;
     int inUse_ = 0;             // reactor events in progress; closing waits for 0
     bool handlerGone_ = false;  // set once the closing thread has deleted the handler
-    bool readPaused_ = false;   // reactor event threads only
     // Until the socket is first registered, write wake-ups are only noted (the last one counts).
+    // The input wish and the Read registration change under it too.
     std::mutex startMutex_;
+    bool readPaused_ = false;
     bool starting_ = true;
     bool heldWriteWish_ = false;
     bool lingering_ = false;    // the last unit went out and the sending side is shut down
@@ -87,6 +92,12 @@ class CHttpQvSession final : public General::NetFramework::CNetHandler {
     std::atomic<bool> pageConnection_{false};  // asked for the main thread's reading
     Foundation::CSharedPtr<IHttpSteam> stream_;
     std::unique_ptr<CSessionProtocol> protocol_;
+    // What the bus's resume reaches: this session until it closes, then nothing.
+    struct ResumeTarget {
+        std::mutex mutex;
+        CHttpQvSession* session = nullptr;
+    };
+    std::shared_ptr<ResumeTarget> resumeTarget_ = std::make_shared<ResumeTarget>();
     int managerId_;
     std::shared_ptr<CSessionSlots> slots_;
     std::string rootFolder_;

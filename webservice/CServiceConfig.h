@@ -4,7 +4,10 @@
 //   "webSocketScrambleKey"      text of exactly 32 ASCII letters and digits, shared with the page
 //   "webSocketMaxFrameBytes"    largest payload of one received frame
 //   "webSocketMaxMessageBytes"  largest accumulated message (all fragments together)
-//   "sessionQueueLimitBytes"    bytes a connection may have waiting to go out; a page past it is closed
+//   "sessionQueueLimitBytes"    bytes a connection may have waiting to go out; a page past it is closed.
+//                               Also the bytes a page's calls may hold while they wait for the
+//                               component thread: past it the page's socket is not read until they
+//                               have drained to half
 //   "requestHeadTimeoutMs"      time for a whole request head (the opening handshake included): from
 //                               the accept for a connection's first request, from its first byte after
 //   "pendingConnectionLimit"    connections that have not sent a whole first request head yet; when

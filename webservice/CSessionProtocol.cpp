@@ -30,7 +30,10 @@ CSessionProtocol::CSessionProtocol(const CServiceConfig& config, int servicePort
       servicePort_(servicePort),
       rootFolder_(std::move(rootFolder)),
       binder_(binder),
-      outbound_(config.sessionQueueLimitBytes) {}
+      outbound_(config.sessionQueueLimitBytes),
+      callBudget_(std::make_shared<PageCallBudget>()) {
+    callBudget_->budgetBytes = config.sessionQueueLimitBytes;
+}
 
 CSessionProtocol::~CSessionProtocol() {
     DropHandler();
@@ -171,7 +174,7 @@ void CSessionProtocol::startWebSocket(std::string_view head, const std::string& 
         }
         slotHeld_.store(true);
     }
-    auto socket = std::make_unique<CWebSocketRequestHandler>(outbound_, config_, binder_);
+    auto socket = std::make_unique<CWebSocketRequestHandler>(outbound_, config_, binder_, callBudget_);
     socket->handshake(key.c_str());
     int greetingLength = static_cast<int>(sizeof(kGreeting) - 1);
     socket->sendMsg(0, kGreeting, &greetingLength);

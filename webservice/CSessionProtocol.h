@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "bus/PageCallBudget.h"
 #include "webservice/COutboundQueue.h"
 #include "webservice/CServiceConfig.h"
 #include "webservice/CSessionSlots.h"
@@ -38,8 +39,11 @@ class CSessionProtocol {
     // Writes what the stream takes now; HTTP requests held back behind a reply go on once it is
     // out. Finished: the last unit went out and the connection may be shut down.
     COutboundQueue::FlushResult Send(IHttpSteam& stream, int64_t nowMs);
-    // False while HTTP requests wait behind a reply and the buffer is full: stop reading.
-    bool WantsInput() const { return wantsInput_.load(); }
+    // False while HTTP requests wait behind a reply and the buffer is full, or while a page's calls
+    // waiting for the component thread are above their budget: stop reading.
+    bool WantsInput() const { return wantsInput_.load() && !callBudget_->above.load(); }
+    // The budget a WebSocket page's waiting calls are held to; its resume is the session's to set.
+    const std::shared_ptr<PageCallBudget>& CallBudget() const { return callBudget_; }
     // True once a time limit has passed: no whole head in time, an idle HTTP connection, or a
     // closing connection that did not finish. Safe from any thread.
     bool Expired(int64_t nowMs);
@@ -74,6 +78,7 @@ class CSessionProtocol {
     std::string input_;
     std::atomic<Phase> phase_{Phase::FirstRequest};
     std::atomic<bool> wantsInput_{true};
+    std::shared_ptr<PageCallBudget> callBudget_;
     // Monotonic times in ms; -1 when not running.
     std::atomic<int64_t> headStartedMs_{-1};
     std::atomic<int64_t> lastActivityMs_{-1};

@@ -17,7 +17,8 @@ std::string AsText(const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 CWebSocketRequestHandler::CWebSocketRequestHandler(COutboundQueue& outbound, const CServiceConfig& config,
-                                                   IPluginBinder& binder)
+                                                   IPluginBinder& binder,
+                                                   std::shared_ptr<PageCallBudget> callBudget)
     : outbound_(outbound),
       binder_(binder),
       scrambler_(config.scrambleKey),
@@ -26,6 +27,9 @@ CWebSocketRequestHandler::CWebSocketRequestHandler(COutboundQueue& outbound, con
     callbacks.send = fastdelegate::MakeDelegate(this, &CWebSocketRequestHandler::pluginSend);
     plugin_ = binder_.bind(callbacks);
     reader_.SetDeliver(plugin_ != nullptr);
+    if (plugin_ != nullptr && callBudget) {
+        plugin_->SetCallBudget(std::move(callBudget));
+    }
 }
 
 CWebSocketRequestHandler::~CWebSocketRequestHandler() {
@@ -80,6 +84,8 @@ void CWebSocketRequestHandler::OnMessage(bool isBinary, const uint8_t* payload, 
         return;
     }
     std::string decoded = scrambler_.Decode(payload, length);
+    // The plugin's answer in the length (its waiting calls above their budget) needs nothing here:
+    // the session reads the shared budget when it decides whether to read on.
     int decodedLength = static_cast<int>(decoded.size());
     plugin_->PostMessage(isBinary ? 1 : 0, decoded.c_str(), &decodedLength);
 }

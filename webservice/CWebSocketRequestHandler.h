@@ -4,6 +4,7 @@
 // into one frame. Payloads in both directions are scrambled base64 (CPayloadScrambler). Nothing is
 // written here: every frame goes into the connection's outbound queue, which the reactor writes.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,11 @@ struct CServiceConfig;
 
 class CWebSocketRequestHandler final : public IRequestHandler, private CWebSocketReader::ISink {
   public:
-    // Binds the plugin at once, so CreatePlugin has run before the handshake reply goes out.
+    // Binds the plugin at once, so CreatePlugin has run before the handshake reply goes out, and
+    // gives it the budget of the page's waiting calls when there is one.
     CWebSocketRequestHandler(COutboundQueue& outbound, const CServiceConfig& config,
-                             IPluginBinder& binder = HublineBinder());
+                             IPluginBinder& binder = HublineBinder(),
+                             std::shared_ptr<PageCallBudget> callBudget = nullptr);
     // Unbinds the plugin (DestroyPlugin returns once the bus is done with this handler).
     ~CWebSocketRequestHandler() override;
 

@@ -91,6 +91,28 @@ TEST_F(BusTextsTest, DebugLogUsesTheConfiguredPath) {
     EXPECT_NE(ReadAll(log).find("[info] hello\n"), std::string::npos);
 }
 
+TEST_F(BusTextsTest, DebugLogKeepsToItsCapWithOneOlderCopy) {
+    std::filesystem::path log = folder_ / "capped.log";
+    std::filesystem::path older = folder_ / "capped.log.1";
+    // Texts that end in a line feed, as some callers' do: each entry stays one line.
+    const std::string text = std::string(8 * 1024, 'y') + "\n";
+    std::size_t written = 0;
+    while (written < 9u * 1024u * 1024u) {
+        DebugLogTo(log.string(), text.c_str());
+        written += text.size();
+    }
+    ASSERT_TRUE(std::filesystem::exists(older));
+    EXPECT_LE(std::filesystem::file_size(log), kDebugLogCapBytes);
+    EXPECT_LE(std::filesystem::file_size(older), kDebugLogCapBytes);
+    EXPECT_GT(std::filesystem::file_size(older), kDebugLogCapBytes - 16u * 1024u);
+    for (const auto& path : {log, older}) {
+        const std::string all = ReadAll(path);
+        EXPECT_EQ(all.find("\n\n"), std::string::npos) << path;
+        EXPECT_EQ(all.back(), '\n') << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "capped.log.1.1"));
+}
+
 TEST_F(BusTextsTest, UnwritableDebugLogIsSilent) {
     DebugLogTo("/proc/no-such-folder/x.log", "text");
     SUCCEED();

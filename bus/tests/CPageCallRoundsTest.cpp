@@ -104,4 +104,46 @@ TEST_F(CPageCallRoundsTest, WithoutAComponentThreadTheCallIsRefusedAndLaterOnesA
     EXPECT_EQ(ran_, std::vector<std::string>{"a2"});
 }
 
+// A page's waiting calls are held to a budget of bytes: the queue says when they pass it, and tells
+// the page's session once, when they have drained to half of it or below.
+TEST_F(CPageCallRoundsTest, WaitingCallsPastTheirBudgetAreToldAndResumedAtHalf) {
+    auto page = Page("a");
+    auto budget = std::make_shared<PageCallBudget>();
+    budget->budgetBytes = 40;
+    int resumes = 0;
+    bool aboveWhenResumed = true;
+    budget->resume = [&] {
+        ++resumes;
+        aboveWhenResumed = budget->above.load();
+    };
+    rounds_.SetBudget(page, budget);
+    std::vector<bool> told;
+    std::thread([&] {
+        for (int call = 0; call < 12; ++call) {
+            bool above = false;
+            EXPECT_TRUE(rounds_.Queue(page, std::string(5, 'x'), false, &above));  // 5 bytes a call
+            told.push_back(above);
+        }
+    }).join();
+    // Above from the ninth call on: 45 bytes of a budget of 40.
+    EXPECT_EQ(told, (std::vector<bool>{false, false, false, false, false, false, false, false, true, true, true,
+                                       true}));
+    EXPECT_TRUE(budget->above.load());
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_.size(), 12u);
+    EXPECT_EQ(resumes, 1) << "once, when the 60 bytes had drained to 20";
+    EXPECT_FALSE(aboveWhenResumed) << "the mark is cleared before the session is told";
+    // A single call larger than the whole budget is still taken.
+    bool above = false;
+    EXPECT_TRUE(rounds_.Queue(page, std::string(100, 'y'), false, &above));
+    EXPECT_TRUE(above);
+    rounds_.RunRounds();
+    EXPECT_EQ(ran_.size(), 13u);
+    EXPECT_EQ(resumes, 2);
+    // A forgotten page keeps no count.
+    rounds_.Forget(page);
+    EXPECT_FALSE(rounds_.Queue(page, std::string(100, 'z'), false, &above));
+    EXPECT_FALSE(above);
+}
+
 }  // namespace

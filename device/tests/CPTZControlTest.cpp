@@ -207,4 +207,17 @@ TEST_F(CPTZControlTest, PresetsAndToursRoundTrip) {
     EXPECT_FALSE(ptzSet_->SetPreset(77, object, 2, "x"));
 }
 
+// A camera with many presets answers a listing longer than the fixed reply buffer: it is read whole.
+TEST_F(CPTZControlTest, ALongPresetListingIsReadWhole) {
+    const unsigned int object = ptzSet_->GetObjectID(id_, 0);
+    for (int index = 2; index <= 30; ++index) {
+        ASSERT_TRUE(
+            ptzSet_->SetPreset(id_, object, index, ("Preset number " + std::to_string(index)).c_str()));
+    }
+    Json::Value presets;
+    ASSERT_TRUE(Foundation::ParseJson(ptzSet_->GetPresets(id_, object), presets));
+    ASSERT_EQ(presets.size(), 30u);
+    EXPECT_EQ(presets[29]["Name"].asString(), "Preset number 30");
+}
+
 }  // namespace

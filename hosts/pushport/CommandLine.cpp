@@ -62,11 +62,21 @@ std::string Trimmed(const std::string& text) {
 PortRequest PortFromCommandLine(const std::string& commandLine) {
     static const std::string kSchemeSeparator = "://";
     std::size_t separator = commandLine.find(kSchemeSeparator);
-    std::string number = Trimmed(separator == std::string::npos
-                                     ? commandLine
-                                     : commandLine.substr(separator + kSchemeSeparator.size()));
-    if (!number.empty() && number.back() == '/') {
-        number = Trimmed(number.substr(0, number.size() - 1));
+    // What a refusal quotes: the whole text after the scheme, so a person sees what was sent.
+    std::string given;
+    std::string number;
+    if (separator == std::string::npos) {
+        given = Trimmed(commandLine);
+        if (!given.empty() && given.back() == '/') {
+            given = Trimmed(given.substr(0, given.size() - 1));
+        }
+        number = given;
+    } else {
+        // A launch link may carry a path or a query after its port: the port ends at the first
+        // "/" or "?".
+        std::string afterScheme = commandLine.substr(separator + kSchemeSeparator.size());
+        given = Trimmed(afterScheme);
+        number = Trimmed(afterScheme.substr(0, afterScheme.find_first_of("/?")));
     }
     PortRequest request;
     if (number.empty()) {
@@ -76,7 +86,7 @@ PortRequest PortFromCommandLine(const std::string& commandLine) {
     const bool decimal = number.size() > digits &&
                          number.find_first_not_of("0123456789", digits) == std::string::npos;
     if (!decimal) {
-        request.refusal = "\"" + number + "\" is not a port number (" + std::to_string(kLowestPort) + " to " +
+        request.refusal = "\"" + given + "\" is not a port number (" + std::to_string(kLowestPort) + " to " +
                           std::to_string(kHighestPort) + ")";
         return request;
     }

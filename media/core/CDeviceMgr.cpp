@@ -38,6 +38,14 @@ bool UsableLoginText(const char* text) {
     return text != nullptr && std::strlen(text) <= CDeviceMgr::kMaxLoginText;
 }
 
+// Values a device could be asked to log in with; anything else is the page's parameter error.
+bool UsableLoginValues(const char* ip, int port, const char* user, const char* password, int rtspPort,
+                       int timeout) {
+    return UsableLoginText(ip) && UsableLoginText(user) && UsableLoginText(password) && port >= 1 &&
+           port <= 65535 && rtspPort >= 0 && rtspPort <= 65535 && timeout >= 1 &&
+           timeout <= CDeviceMgr::kLongestLoginTimeout;
+}
+
 }  // namespace
 
 CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
@@ -192,7 +200,8 @@ LoginRecord* CDeviceMgr::Find(int deviceID) {
 
 int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* password, int rtspPort,
                       int specCap, int timeout) {
-    if (!UsableLoginText(ip) || !UsableLoginText(user) || !UsableLoginText(password)) {
+    // Checked before anything else, so a refused repeat leaves the earlier login as it was.
+    if (!UsableLoginValues(ip, port, user, password, rtspPort, timeout)) {
         WriteLoginError(LoginResultText(14));
         return -14;
     }
@@ -405,7 +414,8 @@ bool CDeviceMgr::SetExtraDeviceInfo(unsigned int deviceID, const char* info) {
         }
         const Json::Value& channel = element["Channel"];
         const Json::Value& ip = element["IP"];
-        if (!channel.isIntegral() || !ip.isString()) {
+        // A channel beyond int is skipped like any other bad element.
+        if (!channel.isInt() || !ip.isString()) {
             continue;
         }
         record->extraInfo[channel.asInt()] = ip.asString();

@@ -23,7 +23,11 @@ namespace Avcore {
 class CDeviceMgr {
   public:
     static constexpr int kDefaultTimeoutSeconds = 10;
-    static constexpr size_t kMaxLoginText = 128;
+    // The longest address, user name or password in bytes: what the device client's fields hold
+    // with their terminating zero.
+    static constexpr size_t kMaxLoginText = 127;
+    // The login time-out a page may ask for, in seconds.
+    static constexpr int kLongestLoginTimeout = 3600;
 
     explicit CDeviceMgr(const ComponentContext* context);
     CDeviceMgr(const CDeviceMgr&) = delete;

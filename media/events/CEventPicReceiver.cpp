@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -286,15 +287,22 @@ void CEventPicReceiver::DropQueued() {
     }
 }
 
+// Told on standard error whatever the log levels say: events a page never saw are worth a line. At
+// most one line a second while drops go on; a later line counts what the held-back ones would have.
 void CEventPicReceiver::LogDroppedEvents() {
     const uint64_t dropped = droppedEvents_.load();
     if (dropped == droppedLogged_) {
         return;
     }
-    Foundation::WriteLogLevel2("Avcore",
-                               "the device event queue was full: " + std::to_string(dropped - droppedLogged_) +
-                                   " oldest events dropped (" + std::to_string(dropped) + " in all)",
-                               __FILE__, __LINE__, "Avcore::CEventPicReceiver::WorkerLoop");
+    const auto now = std::chrono::steady_clock::now();
+    if (droppedLineAt_.has_value() && now - *droppedLineAt_ < std::chrono::seconds(1)) {
+        return;
+    }
+    const std::string line = "the device event queue was full: " + std::to_string(dropped - droppedLogged_) +
+                             " oldest events dropped (" + std::to_string(dropped) + " in all)";
+    Foundation::WriteLogLevel2("Avcore", line, __FILE__, __LINE__, "Avcore::CEventPicReceiver::WorkerLoop");
+    std::fprintf(stderr, "Avcore: %s\n", line.c_str());
+    droppedLineAt_ = now;
     droppedLogged_ = dropped;
 }
 

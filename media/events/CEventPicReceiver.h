@@ -10,11 +10,13 @@
 // snapshot per message; page events of the worker reach the page on the component thread.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +269,7 @@ class CEventPicReceiver {
     std::deque<std::unique_ptr<DeviceEventMessage>> messages_;
     std::atomic<uint64_t> droppedEvents_{0};
     uint64_t droppedLogged_ = 0;  // worker thread only
+    std::optional<std::chrono::steady_clock::time_point> droppedLineAt_;  // worker thread only
     // Successful subscriptions, in the order they were made (component thread only).
     std::vector<Subscription> subscriptions_;
 

@@ -202,7 +202,7 @@ bool CLocalServerCtrl::StartRecvFacePic(int nChannel) {
     if (!receiver_) {
         return true;
     }
-    if (!EnsurePictureServer()) {
+    if (!IsChannelOfLastLogin(nChannel) || !EnsurePictureServer()) {
         return false;
     }
     const auto folder =
@@ -229,7 +229,7 @@ bool CLocalServerCtrl::StartRecvFacePicEx(const char* /*pchDeviceIP*/, const cha
     if (!receiver_) {
         return true;
     }
-    if (!EnsurePictureServer()) {
+    if (!IsChannelOfLastLogin(nChannel) || !EnsurePictureServer()) {
         return false;
     }
     const auto folder =
@@ -338,11 +338,17 @@ bool CLocalServerCtrl::StartBatchRecvFacePic(const char* config) {
     if (!folder) {
         return false;
     }
-    currentFolder_ = *folder;
     Json::Value channels;
     if (!BatchChannelsOf(config, channels)) {
         return false;
     }
+    // One channel the device does not have refuses the whole list, before any subscription.
+    for (const Json::Value& channel : channels) {
+        if (channel.isInt() && !IsChannelOfLastLogin(channel.asInt())) {
+            return false;
+        }
+    }
+    currentFolder_ = *folder;
     for (const Json::Value& channel : channels) {
         if (channel.isInt()) {
             batchChannels_[channel.asInt()] = true;
@@ -506,6 +512,18 @@ void CLocalServerCtrl::HandChannels() {
 
 int CLocalServerCtrl::LastLogin() {
     return deviceManager_ && !deviceManager_->GetLastLoginResult.empty() ? deviceManager_->GetLastLoginResult() : 0;
+}
+
+bool CLocalServerCtrl::IsChannelOfLastLogin(int channel) {
+    if (channel < 0) {
+        return false;
+    }
+    if (!remoteDevices_ || remoteDevices_->GetDeviceByte.empty()) {
+        return true;
+    }
+    // A device whose channel count is not known keeps every channel from 0 up.
+    const int count = remoteDevices_->GetDeviceByte(LastLogin());
+    return count <= 0 || channel < count;
 }
 
 bool CLocalServerCtrl::Transmit(int login, const std::string& request, Json::Value& reply) {

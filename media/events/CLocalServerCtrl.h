@@ -92,6 +92,9 @@ class CLocalServerCtrl {
 
     uint32_t GetConfigObjectID();
     int LastLogin();
+    // Whether the last login's device has the channel: never below 0, and below its channel count
+    // when the device client knows one.
+    bool IsChannelOfLastLogin(int channel);
     bool Transmit(int login, const std::string& request, Json::Value& reply);
 
     ComponentContext context_{};

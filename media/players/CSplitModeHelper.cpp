@@ -272,12 +272,12 @@ void CSplitModeHelper::OnPictureSizeChanged() {
 // ---- Targets ----
 
 // The list keeps the 21 newest pairs: the oldest goes first, so later targets are still followed.
-void CSplitModeHelper::OnAlarmInfo(int objectId, int subId) {
+void CSplitModeHelper::OnAlarmInfo(int classIndex, int objectId) {
     std::lock_guard<std::mutex> lock(alarmLock_);
     if (recentAlarms_.size() >= kRecentAlarms) {
         recentAlarms_.erase(recentAlarms_.begin());
     }
-    recentAlarms_.emplace_back(objectId, subId);
+    recentAlarms_.emplace_back(classIndex, objectId);
 }
 
 void CSplitModeHelper::OnTarget(int objectId, int subId, int eventKind, int objectClass,
@@ -287,7 +287,9 @@ void CSplitModeHelper::OnTarget(int objectId, int subId, int eventKind, int obje
         std::lock_guard<std::mutex> lock(alarmLock_);
         alarms = recentAlarms_;
     }
-    const bool alarmed = std::find(alarms.begin(), alarms.end(), std::pair{objectId, subId}) != alarms.end();
+    // An alarm names its target by object ID; the class index says what kind of rule it broke.
+    const bool alarmed = std::any_of(alarms.begin(), alarms.end(),
+                                     [objectId](const std::pair<int, int>& alarm) { return alarm.second == objectId; });
     std::lock_guard<std::mutex> lock(dataLock_);
     if (!alarmed && FindTrack(objectId, subId) == nullptr) {
         return;

@@ -101,7 +101,8 @@ class CSplitModeHelper : public Foundation::IWinEventHandler {
     // Where the drawer's per-target callback and the other outside calls land.
     void OnTarget(int objectId, int subId, int eventKind, int objectClass, const SketchlayApi::TrackBox* box,
                   bool boxValid);
-    void OnAlarmInfo(int objectId, int subId);
+    // "AlarmInfo" carries (class index, object ID) as the frame analysis sends it.
+    void OnAlarmInfo(int classIndex, int objectId);
     bool OnDecodedFrame(int playerId, char* data, long type, long length, long realLength, void* user);
     void OnPictureSizeChanged();
     // One run of the worker: time limits, then the regions.
@@ -175,7 +176,7 @@ class CSplitModeHelper : public Foundation::IWinEventHandler {
     std::atomic<bool> operationEnabled_{true};
     std::atomic<int> pictureWidth_{0};
     std::atomic<int> pictureHeight_{0};
-    std::vector<std::pair<int, int>> recentAlarms_;
+    std::vector<std::pair<int, int>> recentAlarms_;  // (class index, object ID)
     Clock clock_;
 };
 

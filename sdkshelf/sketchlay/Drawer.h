@@ -97,6 +97,9 @@ class Drawer {
         std::vector<DrawnRule> rules;
         std::map<std::string, Clock::time_point> alarmedUntil;
         std::vector<SketchlayApi::TrackObject> tracks;
+        // The targets last handed to the per-target callback, and whether track data came since.
+        std::vector<SketchlayApi::TrackObject> tracksReported;
+        bool tracksFresh = false;
         int trackRange = 0;
         int alarmBatches = 0;
         int alarms = 0;
@@ -117,6 +120,9 @@ class Drawer {
     int NextPort();
     static void Queue(Port& port, const TargetScript& script, Clock::time_point start);
     void Report(int port, const TargetStep& step);
+    // What the per-target callback hears of the newest track data: a new target appears, a known
+    // one moves, one no longer listed disappears. Takes the port's fresh flag; under the lock.
+    static std::vector<TargetStep> TrackSteps(Port& port);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -217,8 +217,43 @@ bool Drawer::InputTracks(int port, int type, const char* buffer, int length) {
     std::lock_guard<std::mutex> lock(mutex_);
     Port& record = PortOf(port);
     record.tracks = tracks;
+    record.tracksFresh = true;
     record.trackRange = type == 6 ? 1023 : 8191;
     return true;
+}
+
+std::vector<TargetStep> Drawer::TrackSteps(Port& port) {
+    std::vector<TargetStep> steps;
+    if (!port.tracksFresh) {
+        return steps;
+    }
+    port.tracksFresh = false;
+    const auto listed = [](const std::vector<SketchlayApi::TrackObject>& tracks, int32_t objectId) {
+        return std::any_of(tracks.begin(), tracks.end(),
+                           [objectId](const SketchlayApi::TrackObject& track) { return track.objectId == objectId; });
+    };
+    for (const SketchlayApi::TrackObject& track : port.tracks) {
+        TargetStep step;
+        step.event = listed(port.tracksReported, track.objectId) ? SketchlayApi::kTargetMove
+                                                                  : SketchlayApi::kTargetAppear;
+        step.objectId = track.objectId;
+        step.objectClass = track.objectClass;
+        step.hasBox = true;
+        step.box = track.box;
+        step.boxValid = true;
+        steps.push_back(step);
+    }
+    for (const SketchlayApi::TrackObject& gone : port.tracksReported) {
+        if (!listed(port.tracks, gone.objectId)) {
+            TargetStep step;
+            step.event = SketchlayApi::kTargetDisappear;
+            step.objectId = gone.objectId;
+            step.objectClass = gone.objectClass;
+            steps.push_back(step);
+        }
+    }
+    port.tracksReported = port.tracks;
+    return steps;
 }
 
 bool Drawer::InputJson(int port) {
@@ -244,6 +279,7 @@ bool Drawer::Draw(int port, void* dc) {
     int trackPen = 0xFF0000;
     std::vector<char> objects;
     std::deque<std::pair<int, std::vector<char>>> queued;
+    std::vector<TargetStep> trackSteps;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Port& record = PortOf(port);
@@ -266,6 +302,7 @@ bool Drawer::Draw(int port, void* dc) {
         rulePen = record.pens.count(1) != 0 ? record.pens[1] : rulePen;
         trackPen = record.pens.count(3) != 0 ? record.pens[3] : trackPen;
         queued.swap(record.extraBuffers);
+        trackSteps = TrackSteps(record);
     }
     int width = 0;
     int height = 0;
@@ -274,6 +311,10 @@ bool Drawer::Draw(int port, void* dc) {
         width = context.width();
         height = context.height();
         Paint(context, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks, range, rulePen, trackPen);
+    }
+    // The targets of the track data reach the per-target callback, as a played script's do.
+    for (const TargetStep& step : trackSteps) {
+        Report(port, step);
     }
     objects = ObjectBuffer(tracks, range, width, height);
     if (translate != nullptr) {

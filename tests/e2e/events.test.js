@@ -52,6 +52,13 @@ async function main() {
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
         assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 0 }), true);
       }],
+      ['a channel the camera does not have is refused, and so is a batch naming 5,000 channels, at once', async () => {
+        assert.strictEqual(await page.call('StartRecvFacePic', { nChannel: 4 }), false, 'the camera has channels 0-3');
+        const channels = Array.from({ length: 5000 }, (_, channel) => channel);
+        const started = Date.now();
+        assert.strictEqual(await page.call('StartBatchRecvFacePic', { config: JSON.stringify({ Channels: channels }) }), false);
+        assert.ok(Date.now() - started < 1000, 'the batch was refused in ' + (Date.now() - started) + ' ms');
+      }],
       ['a face detection arrives with the device\'s face picture', async () => {
         const event = await page.until(() => page.firstEvent('FDPictureUrl'), 10000, '"FDPictureUrl"');
         const info = JSON.parse(event.params.info);

@@ -27,11 +27,17 @@ async function result(client, method, params, id) {
   return reply.result;
 }
 
+// The launcher's resident memory in bytes, from the kernel's view of the process.
+function residentBytes(pid) {
+  const status = require('fs').readFileSync('/proc/' + pid + '/status', 'utf8');
+  return Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]) * 1024;
+}
+
 async function withLauncher(out, options, checks) {
   const service = await h.startPushport(out, options);
   try {
     return await h.runChecks(checks.map(([name, check]) => [name, async () => {
-      try { await check(service.port); } finally { await closeOpened(); }
+      try { await check(service.port, service); } finally { await closeOpened(); }
     }]));
   } finally {
     await service.stop();
@@ -76,6 +82,43 @@ async function main() {
       assert.strictEqual(await result(client, 'ShowWindow', { show: false }, 3), true);
       const hidden = await h.waitForScreen(port, (s) => h.nearColour(s.pixel(...inside), BROWSER_PAGE));
       assert.ok(!hidden.error, hidden.error + ': ' + hidden.pixel(...inside));
+    }],
+    ['in the pop-up mode a video area at the page\'s left or top edge shows again after the hide rectangle', async (port) => {
+      const client = await h.openPageClient(WebSocket, port, opened);
+      assert.strictEqual(await result(client, 'CreatePluginWindow', { browser: 'chrome' }, 1), true);
+      let id = 2;
+      for (const [left, top] of [[0, 0], [0, 5], [5, 0]]) {
+        assert.strictEqual(await result(client, 'ResizeVideoByDoc', { left: 0, top: -10000, width: 0, height: 0 }, id++), true);
+        const inside = [left + 150, PAGE_TOP + top + 100];
+        const hidden = await h.waitForScreen(port, (s) => h.nearColour(s.pixel(...inside), BROWSER_PAGE));
+        assert.ok(!hidden.error, 'hidden before (' + left + ', ' + top + '): ' + hidden.error);
+        assert.strictEqual(await result(client, 'ResizeVideoByDoc', { left, top, width: 300, height: 200 }, id++), true);
+        const shown = await h.waitForScreen(port, (s) => !h.nearColour(s.pixel(...inside), BROWSER_PAGE));
+        assert.ok(!shown.error, 'shown at (' + left + ', ' + top + '): ' + shown.error + ': ' + shown.pixel(...inside));
+      }
+    }],
+    ['a page rectangle of 2e9 answers, costs no memory, and the next one places the window exactly', async (port, service) => {
+      const client = await h.openPageClient(WebSocket, port, opened);
+      assert.strictEqual(await result(client, 'CreatePluginWindow', { browser: 'chrome' }, 1), true);
+      const huge = { left: 2e9, top: 2e9, width: 2e9, height: 2e9 };
+      let id = 2;
+      let afterSecond = 0;
+      for (let call = 1; call <= 10; ++call) {
+        const method = call % 2 === 0 ? 'ResizeVideo' : 'ResizeVideoByDoc';
+        assert.strictEqual(await result(client, method, huge, id++), true, method + ' of 2e9');
+        if (call === 2) { afterSecond = residentBytes(service.pid); }
+      }
+      const grown = residentBytes(service.pid) - afterSecond;
+      assert.ok(grown < 8 * 1024 * 1024, 'the launcher grew by ' + grown + ' bytes over eight huge rectangles');
+      assert.strictEqual(await result(client, 'ResizeVideoByDoc', { left: 10, top: 20, width: 300, height: 200 }, id++), true);
+      // Exactly (10, 100) - (310, 300) on the screen: the pixels just inside differ from the page,
+      // those just outside are the page's.
+      const placed = (s) => !h.nearColour(s.pixel(11, PAGE_TOP + 21), BROWSER_PAGE) &&
+        !h.nearColour(s.pixel(308, PAGE_TOP + 218), BROWSER_PAGE) &&
+        h.nearColour(s.pixel(8, PAGE_TOP + 21), BROWSER_PAGE) && h.nearColour(s.pixel(11, PAGE_TOP + 18), BROWSER_PAGE) &&
+        h.nearColour(s.pixel(312, PAGE_TOP + 218), BROWSER_PAGE) && h.nearColour(s.pixel(308, PAGE_TOP + 222), BROWSER_PAGE);
+      const screen = await h.waitForScreen(port, placed);
+      assert.ok(!screen.error, 'placed exactly: ' + screen.error);
     }],
   ]);
 

@@ -106,12 +106,16 @@ class TestClient {
     }
 
     // A masked client frame carrying the scrambled base64 of a text.
-    void SendMessage(const std::string& text) {
+    void SendMessage(const std::string& text) { Send(MessageFrame(text)); }
+    // The bytes SendMessage sends, for a caller that sends many at once.
+    std::string MessageFrame(const std::string& text) {
         std::vector<uint8_t> payload =
             scrambler_.Encode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        SendFrame(kOpText, payload);
+        const std::vector<uint8_t> frame = MaskedFrame(kOpText, payload);
+        return std::string(frame.begin(), frame.end());
     }
-    void SendFrame(uint8_t opcode, const std::vector<uint8_t>& payload) {
+    void SendFrame(uint8_t opcode, const std::vector<uint8_t>& payload) { Send(MaskedFrame(opcode, payload)); }
+    static std::vector<uint8_t> MaskedFrame(uint8_t opcode, const std::vector<uint8_t>& payload) {
         std::vector<uint8_t> frame;
         AppendFrameHeader(frame, opcode, payload.size());
         frame[1] |= 0x80;
@@ -120,7 +124,7 @@ class TestClient {
         for (size_t i = 0; i < payload.size(); ++i) {
             frame.push_back(payload[i] ^ mask[i % 4]);
         }
-        Send(frame);
+        return frame;
     }
 
     // True when the server closes the connection within the time; `received` gets what came before.

@@ -13,6 +13,9 @@ TEST(CommandLineTest, PortFromCommandLine) {
     };
     const Case cases[] = {
         {"pushport://23500/", 23500},
+        {"pushport://41234/?from=page", 41234},
+        {"pushport://41234/start", 41234},
+        {"pushport://41234?from=page", 41234},
         {"x://23500", 23500},
         {"23500", 23500},
         {"  +23501 ", 23501},

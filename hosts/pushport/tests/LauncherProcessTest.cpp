@@ -337,6 +337,24 @@ TEST_F(LauncherProcessTest, RefusedPortsEndWithTwoAndStartNothing) {
     EXPECT_FALSE(fs::exists(folder_ / "objects" / "Pushport.port"));
 }
 
+// A launch link that carries a path or a query after its port serves on that port.
+TEST_F(LauncherProcessTest, ALaunchLinkWithAPathOrAQueryServesOnItsPort) {
+    PlaceServerLibrary("Portico");
+    int first = 0;
+    std::vector<PortHolder> probe = HoldPortRun(first, 2);
+    ASSERT_NE(first, 0);
+    probe.clear();
+    // Each link on a port of its own, so that one start's lines are not taken for the other's.
+    int port = first;
+    for (const char* tail : {"/?from=page", "/start"}) {
+        pid_t child = Launch("pushport://" + std::to_string(port) + tail);
+        ASSERT_TRUE(WaitToSay(Served(port))) << tail;
+        EXPECT_TRUE(Connects(port)) << tail;
+        EXPECT_EQ(Stop(child), 0) << tail;
+        ++port;
+    }
+}
+
 // A copy that ends takes its port note away, so a later second copy does not name a stale port.
 TEST_F(LauncherProcessTest, ThePortNoteLivesAsLongAsTheServingCopy) {
     PlaceServerLibrary("Portico");

@@ -204,6 +204,12 @@ TEST_F(DeviceLoginTest, ExtraInfoAndAddressLookup) {
     EXPECT_TRUE(Result("SetExtraDeviceInfo", params).asBool());
     EXPECT_STREQ(deviceManager_->GetExtraInfo(id, 1), "b");
     EXPECT_STREQ(deviceManager_->GetExtraInfo(id, 2), "");
+    // Channels beyond int are skipped like other bad elements; the rest are kept.
+    params["info"] = R"({"ChannelsInfo": [{"Channel": 3e9, "IP": "c"}, {"Channel": -3e9, "IP": "d"},
+                                          {"Channel": 1e10, "IP": "e"}, {"Channel": 2, "IP": "f"}]})";
+    EXPECT_TRUE(Result("SetExtraDeviceInfo", params).asBool());
+    EXPECT_STREQ(deviceManager_->GetExtraInfo(id, 2), "f");
+    EXPECT_STREQ(deviceManager_->GetExtraInfo(id, 1), "b");
     params["info"] = R"({"ChannelsInfo": 3})";
     EXPECT_FALSE(Result("SetExtraDeviceInfo", params).asBool());
     params["info"] = "not json";
@@ -213,6 +219,54 @@ TEST_F(DeviceLoginTest, ExtraInfoAndAddressLookup) {
     devices_.grantedRight = "Monitor_01";
     EXPECT_TRUE(deviceManager_->HasDeviceRight(id, "Monitor_01"));
     EXPECT_FALSE(deviceManager_->HasDeviceRight(id, "Replay_01"));
+}
+
+// Values no device could be asked to log in with are the page's parameter error: no device call, and
+// a refused repeat leaves the earlier login as it was.
+TEST_F(DeviceLoginTest, OutOfRangeLoginValuesAreParameterErrors) {
+    const auto full = [](const std::string& ip, int port, const std::string& user, int rtspPort, int timeout) {
+        Json::Value params;
+        params["ip"] = ip;
+        params["svrPort"] = port;
+        params["userName"] = user;
+        params["password"] = "secret1";
+        params["rtspPort"] = rtspPort;
+        params["specCap"] = 0;
+        params["timeout"] = timeout;
+        return params;
+    };
+    const int first = Login("admin", "secret1").asInt();
+    ASSERT_GT(first, 0);
+    preLogouts_.clear();
+    const std::string ip = "10.1.0.5";
+    struct Case {
+        const char* name;
+        Json::Value params;
+    };
+    const std::vector<Case> cases = {
+        {"port 0", full(ip, 0, "admin", 554, 10)},
+        {"port 65536", full(ip, 65536, "admin", 554, 10)},
+        {"port 103313", full(ip, 103313, "admin", 554, 10)},
+        {"RTSP port 70000", full(ip, 37777, "admin", 70000, 10)},
+        {"RTSP port -1", full(ip, 37777, "admin", -1, 10)},
+        {"time-out -5", full(ip, 37777, "admin", 554, -5)},
+        {"time-out 0", full(ip, 37777, "admin", 554, 0)},
+        {"time-out 2147484", full(ip, 37777, "admin", 554, 2147484)},
+        {"address of 128 bytes", full(std::string(128, '1'), 37777, "admin", 554, 10)},
+        {"user of 128 bytes", full(ip, 37777, std::string(128, 'u'), 554, 10)},
+        {"user of 129 bytes", full(ip, 37777, std::string(129, 'u'), 554, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t callsBefore = devices_.calls.size();
+        EXPECT_EQ(Result("LoginDevice", c.params).asInt(), -14);
+        EXPECT_EQ(LastLoginError()["error"].asString(), "parameter error");
+        EXPECT_EQ(devices_.calls.size(), callsBefore) << "no device call";
+    }
+    EXPECT_TRUE(preLogouts_.empty()) << "the first login stays";
+    EXPECT_EQ(deviceManager_->GetLastLoginResult(), first);
+    const Json::Value longest = Result("LoginDevice", full(ip, 37777, std::string(127, 'u'), 554, 3600));
+    EXPECT_GT(longest.asInt(), 0) << "127 bytes and an hour are allowed";
 }
 
 }  // namespace

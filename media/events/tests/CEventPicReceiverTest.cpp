@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <memory>
+#include <sstream>
 
 #include "framework/tests/FillingFileService.h"
 #include "interfaces/types/SnapEventRecords.h"
@@ -357,6 +358,36 @@ TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
     ASSERT_TRUE(WaitHandled());
     n_.onGetPort = nullptr;
     EXPECT_EQ(Events().size(), Avcore::CEventPicReceiver::kQueueBound + 1);
+}
+
+// Events a page never saw are told on standard error, once, with the count since the last line and in all.
+TEST_F(CEventPicReceiverTest, DroppedEventsAreToldOnStandardError) {
+    PortGate gate;
+    gate.SetOpen(false);
+    n_.onGetPort = [&gate] { gate.Pass(); };
+    Start();
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    Deliver(26, record.get(), Jpeg(8, 8));
+    ASSERT_TRUE(gate.WaitForCallers(1, std::chrono::seconds(10))) << "the worker holds the first event";
+    for (size_t i = 0; i < 1500; ++i) {
+        Deliver(26, record.get(), Jpeg(8, 8));
+    }
+    ::testing::internal::CaptureStderr();
+    gate.SetOpen(true);
+    const bool handled = WaitHandled();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    n_.onGetPort = nullptr;
+    ASSERT_TRUE(handled);
+    std::vector<std::string> lines;
+    std::istringstream text(said);
+    for (std::string line; std::getline(text, line);) {
+        if (line.find("dropped") != std::string::npos) {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_EQ(lines.size(), 1u) << said;
+    EXPECT_EQ(lines[0], "Avcore: the device event queue was full: 500 oldest events dropped (500 in all)");
 }
 
 TEST_F(CEventPicReceiverTest, AWorkerKeptAfterTheStopWaitNeverRunsBesideItsSuccessor) {

@@ -144,6 +144,28 @@ TEST_F(PictureServerStartTest, TheReceptionStartsThePictureServerWhenNoneRunsAnd
     EXPECT_EQ(http_->getPort(), 8200u) << "a logout leaves the picture server";
 }
 
+// A channel the device does not have subscribes to nothing; with no known count every channel from
+// 0 up is tried, as before.
+TEST_F(CLocalServerCtrlTest, AChannelTheDeviceDoesNotHaveIsRefused) {
+    n_.channelCount = 4;
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(4)), false);
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(-1)), false);
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(2000000000)), false);
+    Json::Value many(Json::arrayValue);
+    for (int channel = 0; channel < 5000; ++channel) {
+        many.append(channel);
+    }
+    Json::Value config;
+    config["Channels"] = many;
+    Json::Value params;
+    params["config"] = Foundation::WriteStyledJson(config);
+    EXPECT_EQ(Call("StartBatchRecvFacePic", params), false) << "the whole list is refused";
+    EXPECT_TRUE(snap_.Calls().empty()) << "no subscription";
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(3)), true);
+    n_.channelCount = 0;
+    EXPECT_EQ(Call("StartRecvFacePic", Channel(7)), true);
+}
+
 TEST_F(CLocalServerCtrlTest, ChannelStartedTwiceIsKeptTwiceAndStoppedOnce) {
     EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true);
     EXPECT_EQ(Call("StartRecvFacePic", Channel(1)), true);

@@ -98,6 +98,7 @@ struct Neighbours {
     Partsdeck::IRemoteDeviceMgrSet::StateHandler stateHandler;
     std::map<std::string, std::string> translations;
     std::string address = "192.168.1.108";
+    int channelCount = 0;  // what the device client knows of the login's channels: 0, none
 
     const char* GetStoragePath(const char* key) {
         auto found = storage.find(key == nullptr ? "" : key);
@@ -131,6 +132,7 @@ struct Neighbours {
         std::strncpy(reply, found->second.c_str(), static_cast<size_t>(size) - 1);
         return true;
     }
+    int GetDeviceByte(int device) { return device == login ? channelCount : -1; }
     bool ConnectStateSignal(const Partsdeck::IRemoteDeviceMgrSet::StateHandler* handler) {
         stateHandler = *handler;
         return true;
@@ -326,6 +328,7 @@ class EventsHost : public ::testing::Test {
         auto remote = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
         remote->TransmitInfoOf.bind(&n_, &Neighbours::TransmitInfoOf);
         remote->ConnectStateSignal.bind(&n_, &Neighbours::ConnectStateSignal);
+        remote->GetDeviceByte.bind(&n_, &Neighbours::GetDeviceByte);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>();
         timers->AddTimer.bind(&timers_, &FakeTimers::AddTimer);
         timers->KillTimer.bind(&timers_, &FakeTimers::KillTimer);

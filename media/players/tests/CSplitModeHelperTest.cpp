@@ -54,6 +54,8 @@ class CSplitModeHelperTest : public SplitTesting::SplitHost {
 };
 
 // Two sub-views centred at 1499.5 and 2500.5 (grid), a target at about 2000: whole distances 500 both.
+// The class index an alarm carries before the target's object ID: any, since targets match by ID.
+constexpr int kAlarmClass = 7;
 constexpr const char* kTwoSides = "[[999,1500,2000,2500],[2000,1500,3001,2500],[4000,4000,5000,5000]]";
 
 struct ChoiceCase {
@@ -74,7 +76,7 @@ TEST_F(CSplitModeHelperTest, ANewAlarmedTargetTakesTheNearestFixedSubViewTheLowe
         SCOPED_TRACE(c.what);
         CSplitModeHelper& helper = Start("OnePlusThree", kTwoSides);
         if (c.alarmed) {
-            alarmInfo_.Emit(9, 0);
+            alarmInfo_.Emit(kAlarmClass, 9);
         }
         Targets({Step(1, 9, c.boxX, 4000, 40, 60)});
         const std::vector<CSplitModeHelper::Track> tracks = helper.Tracks();
@@ -97,7 +99,7 @@ TEST_F(CSplitModeHelperTest, ANewAlarmedTargetTakesTheNearestFixedSubViewTheLowe
 // The decisive size above 130 pixels zooms less.
 TEST_F(CSplitModeHelperTest, ABigTargetIsShownWithLessZoom) {
     CSplitModeHelper& helper = Start("OnePlusThree", kTwoSides);
-    alarmInfo_.Emit(3, 0);
+    alarmInfo_.Emit(kAlarmClass, 3);
     Targets({Step(1, 3, 4000, 4000, 400, 2400)});  // half height 140 pixels
     ASSERT_EQ(helper.Tracks().size(), 1u);
     EXPECT_FLOAT_EQ(helper.Tracks()[0].zoom, 1.5f);
@@ -111,7 +113,7 @@ TEST_F(CSplitModeHelperTest, ASubViewFollowsAnAlarmedTargetInSmallStepsAndReturn
     helper.SetTrackTime(0, 10);
     // Sub-view 0 shows picture x 156..312, centre 234; the target is at 312, then at 468.
     const Avcore::SplitRegion fixedRegion = helper.Regions()[0];
-    alarmInfo_.Emit(5, 0);
+    alarmInfo_.Emit(kAlarmClass, 5);
     std::vector<std::string> steps{Step(1, 5, 4000, 4000, 200, 200)};
     for (int i = 0; i < 15; ++i) {
         steps.push_back(Step(2, 5, 4000, 4000, 200, 200));
@@ -161,7 +163,7 @@ TEST_F(CSplitModeHelperTest, ASubViewFollowsAnAlarmedTargetInSmallStepsAndReturn
 // A target that stays within half the view's half-diagonal of its centre never moves the view.
 TEST_F(CSplitModeHelperTest, ATargetWellInsideTheViewLeavesItWhereItIs) {
     CSplitModeHelper& helper = Start("OnePlusThree", kTwoSides);
-    alarmInfo_.Emit(5, 0);
+    alarmInfo_.Emit(kAlarmClass, 5);
     // Sub-view 0 shows picture x 156..312, y 175..293: centre (234, 234).
     std::vector<std::string> steps{Step(1, 5, 2995, 3994, 20, 20)};
     for (int i = 0; i < 40; ++i) {
@@ -174,7 +176,7 @@ TEST_F(CSplitModeHelperTest, ATargetWellInsideTheViewLeavesItWhereItIs) {
 
 TEST_F(CSplitModeHelperTest, ADisappearingTargetFreesItsSubView) {
     CSplitModeHelper& helper = Start("OnePlusThree", kTwoSides);
-    alarmInfo_.Emit(5, 0);
+    alarmInfo_.Emit(kAlarmClass, 5);
     Targets({Step(1, 5, 4000, 4000, 200, 200), Step(3, 5, 0, 0, 0, 0)});
     EXPECT_TRUE(helper.Tracks().empty());
     EXPECT_TRUE(helper.SubViews()[0].fixed);
@@ -187,12 +189,12 @@ TEST_F(CSplitModeHelperTest, ADisappearingTargetFreesItsSubView) {
 TEST_F(CSplitModeHelperTest, RecentAlarmsDropTheOldestPair) {
     CSplitModeHelper& helper = Start("OnePlusThree", kTwoSides);
     for (int id = 1; id <= 25; ++id) {
-        alarmInfo_.Emit(id, 0);
+        alarmInfo_.Emit(kAlarmClass, id);
     }
     const auto alarms = helper.RecentAlarms();
     ASSERT_EQ(alarms.size(), 21u);
-    EXPECT_EQ(alarms.front().first, 5);
-    EXPECT_EQ(alarms.back().first, 25);
+    EXPECT_EQ(alarms.front().second, 5);
+    EXPECT_EQ(alarms.back().second, 25);
     Targets({Step(1, 25, 4000, 4000, 40, 40), Step(1, 2, 4000, 4000, 40, 40)});
     ASSERT_EQ(helper.Tracks().size(), 1u);
     EXPECT_EQ(helper.Tracks()[0].objectId, 25);

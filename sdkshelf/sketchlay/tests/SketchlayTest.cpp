@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -161,6 +162,42 @@ TEST_F(SketchlayTest, AClearedCallbackHearsNothingMore) {
     ASSERT_EQ(Play(6, R"([{"object": 2, "box": [1, 1, 1, 1]}])"), 1);
     ASSERT_TRUE(Wait(6));
     EXPECT_EQ(Seen().size(), 1u);
+}
+
+// Track data fed to an open overlay reaches the per-target callback at the next paint: a new target
+// appears, a listed one moves, one no longer listed disappears; a paint with no new data tells nothing.
+TEST_F(SketchlayTest, TrackDataReachesThePerTargetCallbackAtTheNextDraw) {
+    const int port = 9;
+    ListenOn(port);
+    ASSERT_EQ(Get<SketchlayApi::Fn::Open>("SKETCH_Open")(port), 1);
+    const auto feed = [&](std::vector<SketchlayApi::TrackObject> tracks) {
+        std::vector<char> buffer(4 + tracks.size() * sizeof(SketchlayApi::TrackObject));
+        const int32_t count = static_cast<int32_t>(tracks.size());
+        std::memcpy(buffer.data(), &count, 4);
+        std::memcpy(buffer.data() + 4, tracks.data(), tracks.size() * sizeof(SketchlayApi::TrackObject));
+        ASSERT_EQ(Get<SketchlayApi::Fn::InputTrackDataEx2>("SKETCH_InputTrackDataEx2")(
+                      port, 7, buffer.data(), static_cast<int>(buffer.size()), 0),
+                  1);
+    };
+    const auto draw = [&] { ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(port, nullptr, nullptr, 0), 1); };
+    feed({{11, 3, {100, 200, 10, 20}}, {12, 4, {300, 300, 5, 5}}});
+    draw();
+    feed({{11, 3, {120, 210, 10, 20}}});
+    draw();
+    draw();
+    const std::vector<Reported> seen = Seen();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].event, SketchlayApi::kTargetAppear);
+    EXPECT_EQ(seen[0].objectId, 11);
+    EXPECT_EQ(seen[0].objectClass, 3);
+    EXPECT_EQ(seen[1].event, SketchlayApi::kTargetAppear);
+    EXPECT_EQ(seen[1].objectId, 12);
+    EXPECT_EQ(seen[2].event, SketchlayApi::kTargetMove);
+    EXPECT_EQ(seen[2].box.x, 120);
+    EXPECT_EQ(seen[2].boxValid, 1);
+    EXPECT_EQ(seen[3].event, SketchlayApi::kTargetDisappear);
+    EXPECT_EQ(seen[3].objectId, 12);
+    EXPECT_FALSE(seen[3].hasBox);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ async function startPushport(out, options = {}) {
   const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !exited) {
     if (served !== 0 && await tryGreeting(served) === GREETING) {
-      return { port: served, stop };
+      return { port: served, pid: child.pid, stop };
     }
     await sleep(served === 0 ? 20 : 100);
   }
