@@ -57,6 +57,8 @@ async function main() {
         await page.call('NoticeInitializedSignal', {});
         assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
         await loginDevice(page);
+        // The views are empty: the run opens the dome's player before the scene's, so the players'
+        // IDs are in the other order than the windows (the run must go by the windows).
         assert.strictEqual(await page.call('EnableManualCalibration', { enable: true }), true);
       }],
       ['"BeginAutoCalibration" pairs the two live pictures through the master-slave library', async () => {
