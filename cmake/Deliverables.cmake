@@ -46,13 +46,18 @@ endif()
 # and the deliverables it links keep theirs.
 set(PP_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
 
+# A test started by hand, without CTest's PP_OUT_DIR, takes this build's install folder.
+add_library(pp_test_install_folder OBJECT ${CMAKE_SOURCE_DIR}/tests/support/DefaultInstallFolder.cpp)
+target_compile_definitions(pp_test_install_folder PRIVATE PP_DEFAULT_OUT_DIR="${PP_OUT_DIR}")
+
 # pp_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [LOCK <resource>]): a GoogleTest binary
 # registered with CTest.
 function(pp_test name)
   cmake_parse_arguments(ARG "" "LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PP_TEST_COMPILE_OPTIONS})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} pp_test_install_folder GTest::gtest GTest::gmock GTest::gtest_main
+    Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # The discovered tests' properties pass through a generated script as a flat list, where a list
   # value would swallow the properties after it: each test carries one label, its folder's or "unit",

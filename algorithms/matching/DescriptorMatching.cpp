@@ -18,8 +18,8 @@ struct Neighbours {
 };
 
 // The two nearest rows of the first set for every row of the second. The search is exact
-// (unlimited checks): the trees are built from the library's own entropy, and an exact search
-// makes the result independent of their shape, so equal input gives equal matches.
+// (unlimited checks): the tree is built from the library's own entropy, and an exact search
+// makes the result independent of its shape, so equal input gives equal matches.
 Neighbours NearestTwo(std::vector<std::int32_t>& train, std::size_t trainRows, std::vector<std::int32_t>& query,
                       std::size_t queryRows) {
     Neighbours result;

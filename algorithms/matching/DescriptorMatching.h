@@ -1,6 +1,6 @@
 #pragma once
 // Pairs of points between two pictures: the 2 nearest neighbours of each descriptor of the second
-// picture among the first's (FLANN, randomized k-d trees), a ratio test, and the homography
+// picture among the first's (FLANN, one k-d tree searched exactly), a ratio test, and the homography
 // consensus whose inliers are the verified pairs.
 #include <cstdint>
 #include <vector>
@@ -13,7 +13,9 @@ namespace Matching {
 constexpr double kMatchThreshold = 3.0;
 constexpr double kMatchConfidence = 0.995;
 constexpr int kMatchIterations = 20000;
-constexpr int kFlannTrees = 4;
+// The search is exact, and an exact search walks one tree only (more just cost their building and a
+// warning on every query).
+constexpr int kFlannTrees = 1;
 
 // Each descriptor value times 2^20 in float, truncated toward zero.
 std::vector<std::int32_t> IntegerDescriptors(const FeatureImage& features);

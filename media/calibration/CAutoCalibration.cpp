@@ -9,6 +9,8 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "media/calibration/MasterSlaveModel.h"
+#include "media/calibration/ViewWindowPort.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {
@@ -24,6 +26,8 @@ CAutoCalibration::CAutoCalibration(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CAutoCalibration::OnImplComLoaded));
+    bindings_.Connect("PluginInitializedSignal",
+                      fastdelegate::FastDelegate0<>(this, &CAutoCalibration::RegisterUnlessMasterSlaveModel));
 }
 
 CAutoCalibration::~CAutoCalibration() {
@@ -46,13 +50,19 @@ void CAutoCalibration::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     localFiles_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
-    const char* model = customer_ && !customer_->GetProductModel.empty() ? customer_->GetProductModel() : nullptr;
-    if (registered_ || (model != nullptr && std::strcmp(model, kMasterSlaveModel) == 0)) {
+    RegisterUnlessMasterSlaveModel();
+}
+
+// Registering again replaces the earlier method of the same parameters, this class's own or the
+// master-slave calibration's, so the class that fits the latest model serves the page.
+void CAutoCalibration::RegisterUnlessMasterSlaveModel() {
+    if (IsMasterSlaveModel(customer_.get())) {
         return;
     }
-    // Page method "BeginAutoCalibration": starts the automatic point matching over the positions data lists (the device turns to each, the matching program pairs the pictures), the result sent as "AutoCalibrationData"; false while one runs.
-    registered_ = bindings_.RegisterMethod(
-        "BeginAutoCalibration", 0, Foundation::MakeComMethod(this, &CAutoCalibration::beginAutoCalibration, "data"));
+    // Page method "BeginAutoCalibration": starts the automatic point matching over the positions data lists (the device turns to each, the matching program pairs the pictures), the result sent as "AutoCalibrationData"; false while one runs. On the product model "QX7R" the master-slave library pairs the pictures instead and the event also carries "pointPairEx" (set the model with "SetProductModel", then call "NoticeInitializedSignal").
+    bindings_.RegisterMethod(
+        "BeginAutoCalibration", 0,
+        Foundation::MakeComMethod(this, &CAutoCalibration::beginAutoCalibration, "data"));
 }
 
 CAutoCalibration::PositionTable CAutoCalibration::Positions() {
@@ -173,16 +183,6 @@ bool CAutoCalibration::rotatePTZ(int device, int arg1, int arg2, int arg3) {
            reply["result"].isBool() && reply["result"].asBool();
 }
 
-int CAutoCalibration::WindowPort(int window) {
-    if (!display_ || display_->GetWindowId.empty() || !players_ || players_->GetActivePlayer.empty() ||
-        players_->GetPlayPort.empty()) {
-        return 0;
-    }
-    const int node = display_->GetWindowId(window, 0);
-    const int player = players_->GetActivePlayer(node);
-    return player != 0 ? players_->GetPlayPort(player) : 0;
-}
-
 void CAutoCalibration::getAutoPoint() {
     PositionTable table;
     std::vector<PointPair> pairs;
@@ -219,8 +219,8 @@ void CAutoCalibration::getAutoPoint() {
                 streams_->ConnectRealVideo(device, 1, 0, infoCount, 0, 0);
             }
         }
-        domePort = WindowPort(1);
-        panoPort = WindowPort(0);
+        domePort = ViewWindowPort(display_.get(), players_.get(), 1);
+        panoPort = ViewWindowPort(display_.get(), players_.get(), 0);
     });
     if (!opened) {
         return;

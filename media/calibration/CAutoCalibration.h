@@ -4,7 +4,8 @@
 // panorama's live videos, writes the dome's luma and the panorama strip of the position's sensor
 // group with a request file and runs the point-matching program over its channel; the program's
 // result file reaches the page as "AutoCalibrationData". Serves "BeginAutoCalibration" on every
-// product model but the one the master-slave library serves.
+// product model but the one the master-slave library serves, as the model stands at load and at
+// each "PluginInitializedSignal".
 #include <json/json.h>
 
 #include <atomic>
@@ -32,7 +33,6 @@ namespace Avcore {
 
 class CAutoCalibration {
   public:
-    static constexpr const char* kMasterSlaveModel = "QX7R";
     static constexpr const char* kProgram = "Pairfinder";
     static constexpr int kReplySize = 1024;
     static constexpr int kDeviceWaitMs = 20000;
@@ -71,11 +71,11 @@ class CAutoCalibration {
 
   private:
     void OnImplComLoaded();
+    void RegisterUnlessMasterSlaveModel();
     void getAutoPoint();
     bool rotatePTZ(int device, int arg1, int arg2, int arg3);
     int getObjectID(int device);
     bool Send(int device, const Json::Value& request, Json::Value& reply, const char* sendFailure);
-    int WindowPort(int window);
     bool writeYUVBufferFile(const void* dome, const void* pano, int strip, const std::string& domeName,
                             const std::string& stripName, const std::string& folder);
     bool writeFile(const unsigned char* bytes, size_t length, const std::string& folder, const std::string& name);
@@ -103,7 +103,6 @@ class CAutoCalibration {
     std::vector<PointPair> pairs_;
     std::atomic<int> settleMs_{2000};
     std::string channelName_ = kProgram;
-    bool registered_ = false;
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };

@@ -2,12 +2,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <thread>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "media/calibration/MasterSlaveModel.h"
+#include "media/calibration/ViewWindowPort.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {
@@ -16,6 +20,7 @@ namespace {
 
 constexpr double kFirstPan = 2.288126649364498;
 constexpr double kFirstTilt = 0.11519173063162232;
+constexpr const char* kLogSource = "Avcore";
 
 void DecodedFrameThunk(int port, const char* data, int size, const ReelcastApi::FrameInfo* info, void* user, int) {
     if (user != nullptr) {
@@ -56,6 +61,8 @@ CQXRAutoCalibration::CQXRAutoCalibration(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CQXRAutoCalibration::OnImplComLoaded));
+    bindings_.Connect("PluginInitializedSignal",
+                      fastdelegate::FastDelegate0<>(this, &CQXRAutoCalibration::RegisterOnMasterSlaveModel));
 }
 
 CQXRAutoCalibration::~CQXRAutoCalibration() {
@@ -70,12 +77,19 @@ void CQXRAutoCalibration::OnImplComLoaded() {
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     streams_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
-    const char* model = customer_ && !customer_->GetProductModel.empty() ? customer_->GetProductModel() : nullptr;
-    if (registered_ || model == nullptr || std::strcmp(model, kModel) != 0) {
+    display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
+    RegisterOnMasterSlaveModel();
+}
+
+// Registering again replaces the earlier method of the same parameters, this class's own or the
+// point-matching calibration's, so the class that fits the latest model serves the page.
+void CQXRAutoCalibration::RegisterOnMasterSlaveModel() {
+    if (!IsMasterSlaveModel(customer_.get())) {
         return;
     }
-    registered_ = bindings_.RegisterMethod(
-        "BeginAutoCalibration", 0, Foundation::MakeComMethod(this, &CQXRAutoCalibration::beginAutoCalibration, "data"));
+    bindings_.RegisterMethod(
+        "BeginAutoCalibration", 0,
+        Foundation::MakeComMethod(this, &CQXRAutoCalibration::beginAutoCalibration, "data"));
 }
 
 void CQXRAutoCalibration::SetWaits(int sceneMs, int moveMs, int frameMs) {
@@ -108,6 +122,10 @@ bool CQXRAutoCalibration::beginAutoCalibration(const Json::Value& data) {
     }
     sceneCount_ = static_cast<int>(info.size());
     positionCount_ = first["sensor"].isArray() ? static_cast<int>(first["sensor"].size()) : 0;
+    if (positionCount_ == 0) {
+        // Each scene's channel is kept with its positions: a scene without one has nowhere to go.
+        return false;
+    }
     scenes_.assign(static_cast<size_t>(sceneCount_) * positionCount_, ScenePosition{});
     auto intOf = [](const Json::Value& value) { return value.isInt() ? value.asInt() : 0; };
     for (int i = 0; i < sceneCount_; ++i) {
@@ -299,97 +317,78 @@ bool CQXRAutoCalibration::rotatePTZ(int arg1, int arg2, int arg3) {
 }
 
 void CQXRAutoCalibration::RunLinkageCalibration() {
-    ReadImageAdjustments();
-    // The players live on the component thread: their ports and the videos they open come from there.
+    try {
+        CalibrateScenes();
+    } catch (const std::exception& error) {
+        AbandonRun(error.what());
+    } catch (...) {
+        AbandonRun("unknown exception");
+    }
+}
+
+void CQXRAutoCalibration::AbandonRun(const char* reason) {
+    Foundation::WriteLogLevel3(kLogSource, std::string("QXRAutoCalibration: run abandoned: ") + reason,
+                               __FILE__, __LINE__, __func__);
+    SetCallbacks(false);
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        std::vector<unsigned char>().swap(master_);
+        std::vector<unsigned char>().swap(slave_);
+    }
+    std::memset(&input_, 0, sizeof(input_));
+    std::vector<ScenePosition>().swap(scenes_);
+    std::lock_guard<std::mutex> lock(adjustMutex_);
+    adjustments_.clear();
+}
+
+bool CQXRAutoCalibration::CreateLinkageHandle() {
+    auto create = reinterpret_cast<MasterSlaveCreateHandleFunction>(
+        Resolve(Lockstep::kModuleName, Lockstep::kCreateHandleName));
+    return create == nullptr ||
+           create(1, 16, 0, 1000.0, kModelWidth, kModelHeight, 1700.0, kModelWidth, kModelHeight, 1, 20) == 0;
+}
+
+// Component thread only: the live videos belong to it.
+void CQXRAutoCalibration::OpenVideo(int window, int channel) {
+    if (streams_ && !streams_->ConnectRealVideo.empty()) {
+        streams_->ConnectRealVideo(deviceID_, window, 0, channel, 0, 0);
+    }
+}
+
+void CQXRAutoCalibration::OpenScene(int channel) {
     int masterPort = 0;
     int slavePort = 0;
     RunOnComponentThreadAndWait(context_, alive_, [&] {
-        masterPort = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(1) : 0;
-        slavePort = players_ && !players_->GetPlayPort.empty() ? players_->GetPlayPort(2) : 0;
+        OpenVideo(0, channel);
+        masterPort = ViewWindowPort(display_.get(), players_.get(), 0);
+        slavePort = ViewWindowPort(display_.get(), players_.get(), 1);
     });
-    {
-        std::lock_guard<std::mutex> lock(frameMutex_);
-        masterPort_ = masterPort;
-        slavePort_ = slavePort;
-    }
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    masterPort_ = masterPort;
+    slavePort_ = slavePort;
+}
+
+void CQXRAutoCalibration::CalibrateScenes() {
+    ReadImageAdjustments();
     std::memset(&input_, 0, sizeof(input_));
     input_.pan = kFirstPan;
     input_.tilt = kFirstTilt;
-    bool result = true;
+    bool result = CreateLinkageHandle();
     Json::Value params(Json::objectValue);
-    if (auto create = reinterpret_cast<MasterSlaveCreateHandleFunction>(Resolve(Lockstep::kModuleName, Lockstep::kCreateHandleName))) {
-        if (create(1, 16, 0, 1000.0, kModelWidth, kModelHeight, 1700.0, kModelWidth, kModelHeight, 1, 20) != 0) {
-            result = false;
-        }
-    }
-    auto connect = [this](int window, int channel) {
-        RunOnComponentThreadAndWait(context_, alive_, [this, window, channel] {
-            if (streams_ && !streams_->ConnectRealVideo.empty()) {
-                streams_->ConnectRealVideo(deviceID_, window, 0, channel, 0, 0);
-            }
-        });
-    };
-    connect(1, 0);
+    RunOnComponentThreadAndWait(context_, alive_, [this] { OpenVideo(1, 0); });
     for (int i = 0; i < sceneCount_; ++i) {
         const int sceneChannel = scenes_[static_cast<size_t>(i) * positionCount_].channel;
-        connect(0, sceneChannel);
+        OpenScene(sceneChannel);
         std::this_thread::sleep_for(std::chrono::milliseconds(sceneMs_.load()));
         for (int j = 0; j < positionCount_; ++j) {
             const ScenePosition& position = scenes_[static_cast<size_t>(i) * positionCount_ + j];
             rotatePTZ(position.arg1, position.arg2, position.arg3);
             std::this_thread::sleep_for(std::chrono::milliseconds(moveMs_.load()));
-            SetCallbacks(true);
-            bool captured = false;
-            {
-                std::unique_lock<std::mutex> lock(frameMutex_);
-                captured = framesReady_.wait_for(lock, std::chrono::milliseconds(frameMs_.load()),
-                                                 [this] { return !master_.empty() && !slave_.empty(); });
-            }
-            SetCallbacks(false);
-            if (!captured) {
-                // Bounded: a video that sends no picture fails this position only.
-                Foundation::WriteLogLevel3("Avcore", "QXRAutoCalibration: no decoded pictures", __FILE__, __LINE__, __func__);
+            if (!MatchPosition(i, j, sceneChannel, params)) {
                 result = false;
-            } else {
-                std::vector<unsigned char> master;
-                std::vector<unsigned char> slave;
-                {
-                    std::lock_guard<std::mutex> lock(frameMutex_);
-                    master.swap(master_);
-                    slave.swap(slave_);
-                }
-                int mw = masterWidth_, mh = masterHeight_, sw = slaveWidth_, sh = slaveHeight_;
-                TransformPlane(sceneChannel, master, mw, mh);
-                TransformPlane(0, slave, sw, sh);
-                input_.masterImage = master.data();
-                input_.slaveImage = slave.data();
-                input_.masterWidth = mw;
-                input_.masterHeight = mh;
-                input_.slaveWidth = sw;
-                input_.slaveHeight = sh;
-                auto inputData = reinterpret_cast<MasterSlaveInputDataFunction>(Resolve(Lockstep::kModuleName, Lockstep::kInputDataName));
-                if (inputData != nullptr && inputData(&input_) != 0) {
-                    result = false;
-                } else {
-                    for (int k = 0; k < kMaxPairs && input_.masterX[k] != 0; ++k) {
-                        int mx = input_.masterX[k], my = input_.masterY[k];
-                        int sx = input_.slaveX[k], sy = input_.slaveY[k];
-                        TransformPoint(sceneChannel, mx, my, kModelWidth, kModelHeight);
-                        TransformPoint(0, sx, sy, kModelWidth, kModelHeight);
-                        Json::Value pair;
-                        pair["masterPoint"].append(mx);
-                        pair["masterPoint"].append(my);
-                        pair["slavePoint"].append(sx);
-                        pair["slavePoint"].append(sy);
-                        params["info"][i]["autopointPairEx"][j]["point"][k] = pair;
-                    }
-                }
             }
             params["info"][i]["pointPairEx"][j]["caliSceneID"] = j;
-            std::memset(&input_, 0, sizeof(input_));
-            std::lock_guard<std::mutex> lock(frameMutex_);
-            master_.clear();
-            slave_.clear();
+            ClearPosition();
         }
     }
     params["result"] = result;
@@ -400,6 +399,69 @@ void CQXRAutoCalibration::RunLinkageCalibration() {
     scenes_.clear();
     std::lock_guard<std::mutex> lock(adjustMutex_);
     adjustments_.clear();
+}
+
+bool CQXRAutoCalibration::CapturePictures() {
+    SetCallbacks(true);
+    bool captured = false;
+    {
+        std::unique_lock<std::mutex> lock(frameMutex_);
+        captured = framesReady_.wait_for(lock, std::chrono::milliseconds(frameMs_.load()),
+                                         [this] { return !master_.empty() && !slave_.empty(); });
+    }
+    SetCallbacks(false);
+    return captured;
+}
+
+bool CQXRAutoCalibration::MatchPosition(int scene, int position, int sceneChannel, Json::Value& params) {
+    if (!CapturePictures()) {
+        // Bounded: a video that sends no picture fails this position only.
+        Foundation::WriteLogLevel3(kLogSource, "QXRAutoCalibration: no decoded pictures", __FILE__, __LINE__,
+                                   __func__);
+        return false;
+    }
+    std::vector<unsigned char> master;
+    std::vector<unsigned char> slave;
+    int mw = 0, mh = 0, sw = 0, sh = 0;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        master.swap(master_);
+        slave.swap(slave_);
+        mw = masterWidth_, mh = masterHeight_, sw = slaveWidth_, sh = slaveHeight_;
+    }
+    TransformPlane(sceneChannel, master, mw, mh);
+    TransformPlane(0, slave, sw, sh);
+    input_.masterImage = master.data();
+    input_.slaveImage = slave.data();
+    input_.masterWidth = mw;
+    input_.masterHeight = mh;
+    input_.slaveWidth = sw;
+    input_.slaveHeight = sh;
+    auto inputData = reinterpret_cast<MasterSlaveInputDataFunction>(
+        Resolve(Lockstep::kModuleName, Lockstep::kInputDataName));
+    if (inputData != nullptr && inputData(&input_) != 0) {
+        return false;
+    }
+    for (int k = 0; k < kMaxPairs && input_.masterX[k] != 0; ++k) {
+        int mx = input_.masterX[k], my = input_.masterY[k];
+        int sx = input_.slaveX[k], sy = input_.slaveY[k];
+        TransformPoint(sceneChannel, mx, my, kModelWidth, kModelHeight);
+        TransformPoint(0, sx, sy, kModelWidth, kModelHeight);
+        Json::Value pair;
+        pair["masterPoint"].append(mx);
+        pair["masterPoint"].append(my);
+        pair["slavePoint"].append(sx);
+        pair["slavePoint"].append(sy);
+        params["info"][scene]["autopointPairEx"][position]["point"][k] = pair;
+    }
+    return true;
+}
+
+void CQXRAutoCalibration::ClearPosition() {
+    std::memset(&input_, 0, sizeof(input_));
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    master_.clear();
+    slave_.clear();
 }
 
 }  // namespace Avcore

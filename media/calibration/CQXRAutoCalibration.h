@@ -3,7 +3,8 @@
 // each scene the worker shows the fixed channel and the dome, drives the dome to each position,
 // captures one decoded picture of each, undoes the device's flip, mirror and rotation and lets the
 // master-slave library match them. The pairs reach the page as "AutoCalibrationData" in the layout
-// the point-matching program gives. Registers "BeginAutoCalibration" on that model only.
+// the point-matching program gives. Registers "BeginAutoCalibration" on that model only, as the
+// model stands at load and at each "PluginInitializedSignal".
 #include <json/json.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
@@ -30,7 +32,6 @@ namespace Avcore {
 
 class CQXRAutoCalibration {
   public:
-    static constexpr const char* kModel = "QX7R";
     static constexpr int kReplySize = 1024;
     static constexpr int kDeviceWaitMs = 20000;
     static constexpr int kModelWidth = 1920;
@@ -66,7 +67,19 @@ class CQXRAutoCalibration {
 
   private:
     void OnImplComLoaded();
+    void RegisterOnMasterSlaveModel();
+    // The worker body: any exception ends the run without an event, leaving nothing behind.
     void RunLinkageCalibration();
+    void CalibrateScenes();
+    void AbandonRun(const char* reason);
+    bool CreateLinkageHandle();
+    void OpenVideo(int window, int channel);
+    // Opens the scene's channel in view window 0 and takes the two windows' ports anew.
+    void OpenScene(int channel);
+    // The two pictures of one position through the library; false when the library failed.
+    bool MatchPosition(int scene, int position, int sceneChannel, Json::Value& params);
+    bool CapturePictures();
+    void ClearPosition();
     bool rotatePTZ(int arg1, int arg2, int arg3);
     int getObjectID();
     bool Send(const Json::Value& request, Json::Value& reply);
@@ -87,6 +100,7 @@ class CQXRAutoCalibration {
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     Foundation::CSharedPtr<Partsdeck::IRealtimeStreamPlayerSet> streams_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
+    Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     std::mutex adjustMutex_;
     std::map<int, int> adjustments_;
     MasterSlaveInput input_{};
@@ -102,7 +116,6 @@ class CQXRAutoCalibration {
     std::atomic<int> sceneMs_{2000};
     std::atomic<int> moveMs_{3000};
     std::atomic<int> frameMs_{10000};
-    bool registered_ = false;
     LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };

@@ -111,7 +111,7 @@ void CCustomerInfor::RegisterMethods() {
     add("GetUserDirectory", 0, MakeComMethod(this, &C::GetUserDirectory));
     // Page method "SetProductType": the device product type the components adapt to (tool bars, features); true.
     add("SetProductType", 4, MakeComMethod(this, &C::SetProductType, "type"));
-    // Page method "SetProductModel": the device model the components adapt to; true.
+    // Page method "SetProductModel": the device model the components adapt to; true. Set it before "NoticeInitializedSignal" (and call that again after a change): the components that choose by the model, such as "BeginAutoCalibration" (the master-slave library on "QX7R", the point-matching program on any other), choose then.
     add("SetProductModel", 4, MakeComMethod(this, &C::SetProductModel, "model"));
     // Page method "SetOEM": the maker name shown and used in file names; true.
     add("SetOEM", 4, MakeComMethod(this, &C::SetOEM, "oem"));

@@ -129,6 +129,19 @@ TEST_F(PairfinderProgramTest, FailingThenMatchingEntryGivesNullThenTheSecondScen
     }
 }
 
+// The exact nearest-neighbour search is asked once per descriptor; the program's error stream
+// (the test's own, which the program inherits) carries no warning for any of them.
+TEST_F(PairfinderProgramTest, AMatchingRunWarnsOfNoTrees) {
+    Json::Value params(Json::arrayValue);
+    params.append(Entry("sensor.raw"));
+    ::testing::internal::CaptureStderr();
+    const Json::Value reply = Run(Foundation::WriteStyledJson(Request(params)));
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reply, Expected(true));
+    EXPECT_GE(ResultFile()["info"][0]["autopointPairEx"][0]["point"].size(), 4u);
+    EXPECT_EQ(errors.find("tree"), std::string::npos) << errors.substr(0, 200);
+}
+
 TEST_F(PairfinderProgramTest, PointsOfTheLastSensorStayOnTheGrid) {
     Json::Value params(Json::arrayValue);
     params.append(Entry("sensor.raw"));

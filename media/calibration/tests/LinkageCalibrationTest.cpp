@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "media/calibration/CAutoCalibration.h"
 #include "media/calibration/CQXRAutoCalibration.h"
 #include "media/calibration/tests/DeviceSimulation.h"
 #include "media/players/tests/WindowsHost.h"
@@ -22,8 +25,14 @@ namespace {
 using Avcore::CQXRAutoCalibration;
 using namespace CalibrationTesting;
 
-constexpr int kMasterPort = 31;
-constexpr int kSlavePort = 32;
+// A view window's play port: a new one each time a channel opens in the window; the master's
+// (window 0) end in 1, the slave's (window 1) in 2.
+constexpr int PlayPort(int window, int opened) {
+    return 30 + 10 * opened + window + 1;
+}
+constexpr bool IsMasterPort(int port) {
+    return port % 10 == 1;
+}
 
 // What the scripted library keeps and answers.
 struct Library {
@@ -35,6 +44,9 @@ struct Library {
     std::atomic<int> inputs{0};
     int masterWidth = 0;
     unsigned char firstMasterPixel = 0;
+    bool throwOnInput = false;
+    std::set<int> callbackPorts;      // the ports a decode callback was set on
+    std::set<int> portsWithCallback;  // those whose callback is still set
 };
 Library* gLibrary = nullptr;
 std::vector<unsigned char> gFrame(64 * 36, 0);
@@ -46,6 +58,9 @@ int32_t ScriptedCreate(int32_t a, int32_t b, int32_t c, double d, int32_t e, int
     return gLibrary->createResult;
 }
 int32_t ScriptedInput(MasterSlaveInput* input) {
+    if (gLibrary->throwOnInput) {
+        throw std::runtime_error("scripted failure");
+    }
     if (gLibrary->inputs++ == 0) {
         gLibrary->masterWidth = input->masterWidth;
         gLibrary->firstMasterPixel = input->masterImage[0];
@@ -75,10 +90,16 @@ std::vector<unsigned char> SceneView(int firstColumn) {
 
 // The players deliver a decoded picture as soon as a callback is set.
 int ScriptedSetCallback(int port, ReelcastApi::VisibleDecCallback callback, void* user) {
-    if (callback != nullptr && gLibrary != nullptr && gLibrary->built) {
+    if (callback != nullptr) {
+        gLibrary->callbackPorts.insert(port);
+        gLibrary->portsWithCallback.insert(port);
+    } else {
+        gLibrary->portsWithCallback.erase(port);
+    }
+    if (callback != nullptr && gLibrary->built) {
         static const std::vector<unsigned char> master = SceneView(0);
         static const std::vector<unsigned char> slave = SceneView(kSceneShift);
-        const std::vector<unsigned char>& view = port == kMasterPort ? master : slave;
+        const std::vector<unsigned char>& view = IsMasterPort(port) ? master : slave;
         ReelcastApi::FrameInfo info{};
         info.width = 960;
         info.height = 540;
@@ -94,11 +115,24 @@ int ScriptedSetCallback(int port, ReelcastApi::VisibleDecCallback callback, void
     return 1;
 }
 
+// The two view windows (nodes 100 and 101): opening a channel in one gives it a new active player
+// (window * 100 + opens + 1000) and that player a new play port.
 struct Players {
     std::string model = "QX7R";
+    int opened[2] = {0, 0};
     const char* Model() { return model.c_str(); }
-    int Port(int player) { return player == 1 ? kMasterPort : player == 2 ? kSlavePort : 0; }
-    int Connect(int, int, int, int, int, int) { return 1; }
+    int Window(int index, int) { return 100 + index; }
+    int ActivePlayer(int node) {
+        const int window = node - 100;
+        return window < 0 || window > 1 || opened[window] == 0 ? 0 : 1000 + window * 100 + opened[window];
+    }
+    int Port(int player) { return PlayPort((player - 1000) / 100, (player - 1000) % 100); }
+    int Connect(int, int window, int, int, int, int) {
+        if (window == 0 || window == 1) {
+            ++opened[window];
+        }
+        return 1;
+    }
 };
 
 class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
@@ -107,6 +141,8 @@ class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
         WindowsHost::SetUp();
         gLibrary = &library_;
         customer_->GetProductModel.bind(&players_fake_, &Players::Model);
+        display_->GetWindowId.bind(&players_fake_, &Players::Window);
+        players_->GetActivePlayer.bind(&players_fake_, &Players::ActivePlayer);
         players_->GetPlayPort.bind(&players_fake_, &Players::Port);
         RegisterEmpty<Partsdeck::IRealtimeStreamPlayerSet>()->ConnectRealVideo.bind(&players_fake_, &Players::Connect);
         RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
@@ -129,6 +165,9 @@ class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
     void TearDown() override {
         if (calibration_ != nullptr) {
             calibration_->WaitForRun();
+        }
+        if (matching_ != nullptr) {
+            matching_->WaitForRun();
         }
         WindowsHost::TearDown();
         gLibrary = nullptr;
@@ -179,6 +218,7 @@ class LinkageCalibrationTest : public WindowsTesting::WindowsHost {
     Players players_fake_;
     SimulatedDevice device_;
     CQXRAutoCalibration* calibration_ = nullptr;
+    Avcore::CAutoCalibration* matching_ = nullptr;  // the point-matching calibration, where a test loads it
 };
 
 TEST_F(LinkageCalibrationTest, OtherModelsLeaveTheMethodToPointMatching) {
@@ -236,6 +276,10 @@ TEST_F(LinkageCalibrationTest, TwoScenesOfThreePositionsGiveSceneIdsAndPairs) {
     EXPECT_EQ(event["info"][1]["autopointPairEx"][0]["point"][0]["masterPoint"][0].asInt(), 100);
     EXPECT_TRUE(event["result"].asBool());
     EXPECT_EQ(library_.inputs.load(), 6);
+    // The pictures came from the ports the two windows had once each scene was open: the dome's
+    // from its one opening, each scene's from its own; no callback is left behind.
+    EXPECT_EQ(library_.callbackPorts, (std::set<int>{PlayPort(0, 1), PlayPort(1, 1), PlayPort(0, 2)}));
+    EXPECT_TRUE(library_.portsWithCallback.empty());
     // The master picture of channel 2 was turned and mirrored: 540 wide after the 960 x 540
     // reduction, its first pixel from the last row's last column of the frame.
     EXPECT_EQ(library_.masterWidth, 540);
@@ -291,15 +335,88 @@ TEST_F(LinkageCalibrationTest, TheBuiltLibraryPairsTwoViewsOfOneSceneAndTheEvent
     }
 }
 
-TEST_F(LinkageCalibrationTest, ASceneWithoutChannelIsRefused) {
+TEST_F(LinkageCalibrationTest, AFirstSceneWithoutChannelOrPositionsIsRefused) {
     Begin();
-    Json::Value data = Scenes({2}, 2);
-    data["info"][0].removeMember("channel");
-    Json::Value params;
-    params["data"] = data;
-    EXPECT_FALSE(Call("BeginAutoCalibration", params).asBool());
-    calibration_->WaitForRun();
+    Json::Value noChannel = Scenes({2}, 2);
+    noChannel["info"][0].removeMember("channel");
+    Json::Value noPositions = Scenes({2}, 2);
+    noPositions["info"][0]["sensor"] = Json::Value(Json::arrayValue);
+    Json::Value positionsNotAList = Scenes({2}, 2);
+    positionsNotAList["info"][0]["sensor"] = 4;
+    for (const Json::Value& data : {noChannel, noPositions, positionsNotAList}) {
+        Json::Value params;
+        params["data"] = data;
+        EXPECT_FALSE(Call("BeginAutoCalibration", params).asBool()) << data;
+        calibration_->WaitForRun();
+    }
     EXPECT_EQ(library_.inputs.load(), 0);
+}
+
+// A page sets the model after the components have loaded; "PluginInitializedSignal" (the page's
+// "NoticeInitializedSignal") brings the method to the class the model calls for.
+TEST_F(LinkageCalibrationTest, AModelSetAfterLoadingTakesTheMethodAtTheNextInitializedSignal) {
+    players_fake_.model = "";
+    Begin();
+    players_fake_.model = "QX7R";
+    signals_.pluginInitialized.Emit();
+    const Json::Value event = Run(Scenes({3}, 2));
+    EXPECT_EQ(event["info"][0]["pointPairEx"].size(), 2u);
+    EXPECT_EQ(library_.inputs.load(), 2);
+}
+
+// Both calibrations loaded, as in the component: after each signal exactly one method exists, and
+// it is the one the model at that signal calls for.
+TEST_F(LinkageCalibrationTest, TheModelAtTheLatestInitializedSignalChoosesTheOneCalibration) {
+    players_fake_.model = "";
+    matching_ = Load<Avcore::CAutoCalibration>();
+    Begin();
+    struct Step {
+        const char* model;
+        bool linkage;
+    };
+    const Step steps[] = {{"", false}, {"QX7R", true}, {"PX2", false}, {"QX7R", true}, {"QX7", false}};
+    int channel = 10;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.model);
+        players_fake_.model = step.model;
+        signals_.pluginInitialized.Emit();
+        const Foundation::MethodRegistry::Overloads* overloads =
+            registries_.Dispatcher().Methods().Find("BeginAutoCalibration");
+        ASSERT_NE(overloads, nullptr);
+        EXPECT_EQ(overloads->size(), 1u);
+        const int inputsBefore = library_.inputs.load();
+        Json::Value params;
+        params["data"] = Scenes({++channel}, 2);
+        EXPECT_TRUE(Call("BeginAutoCalibration", params).asBool());
+        calibration_->WaitForRun();
+        matching_->WaitForRun();
+        EXPECT_EQ(library_.inputs.load() - inputsBefore, step.linkage ? 2 : 0);
+        // The point-matching class keeps the positions of the request it took.
+        const Avcore::CAutoCalibration::PositionTable table = matching_->Positions();
+        const bool matchingTookIt = !table.empty() && table.at(0).at(0).front().channel == channel;
+        EXPECT_EQ(matchingTookIt, !step.linkage);
+    }
+}
+
+// An exception inside the run ends it without an event and leaves no callback set; the host goes
+// on answering, and the next request runs in full.
+TEST_F(LinkageCalibrationTest, AnExceptionEndsTheRunQuietlyAndTheNextRunGoesAhead) {
+    Begin();
+    library_.throwOnInput = true;
+    ClearTexts();
+    Json::Value params;
+    params["data"] = Scenes({3}, 2);
+    EXPECT_TRUE(Call("BeginAutoCalibration", params).asBool());
+    calibration_->WaitForRun();
+    EXPECT_TRUE(Events("AutoCalibrationData").empty());
+    EXPECT_TRUE(library_.portsWithCallback.empty());
+    EXPECT_TRUE(calibration_->Adjustments().empty());
+
+    library_.throwOnInput = false;
+    const Json::Value event = Run(Scenes({3}, 2));
+    EXPECT_TRUE(event["result"].asBool());
+    EXPECT_EQ(event["info"][0]["autopointPairEx"].size(), 2u);
+    EXPECT_EQ(library_.inputs.load(), 2);
 }
 
 }  // namespace
