@@ -6,6 +6,7 @@
 
 #include "codecs/quillsound/FixedPointPcm.h"
 #include "codecs/quillsound/Quillsound.h"
+#include "codecs/quillsound/SetupHeaderCheck.h"
 
 namespace {
 
@@ -284,6 +285,9 @@ int32_t QuillsoundDecoder::LaterHeaders(AudioBuf& out) {
 
 bool QuillsoundDecoder::AcceptHeader(AudioBuf& out) {
     Quill::QuillsoundState& s = *state_;
+    if (s.headers == 2 && !Quill::SetupCodebooksAreSound(s.packet)) {
+        return false;
+    }
     if (vorbis_synthesis_headerin(&s.info, &s.comment, &s.packet) < 0) {
         return false;
     }

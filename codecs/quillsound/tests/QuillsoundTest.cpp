@@ -296,6 +296,15 @@ TEST_F(QuillsoundTest, BadHeadersAnswerTheirResults) {
         return stream;
     };
     const Bytes garbage(40, 0x5A);
+    // The first codebook's first code one bit shorter: the code lengths overfill the code space, a
+    // code Tremor would take and then divide by zero on.
+    Bytes overfull = packets[2];
+    ASSERT_GT(overfull.size(), 17u);
+    auto bit = [&overfull](size_t at) { return (overfull[at / 8] >> (at % 8)) & 1; };
+    ASSERT_EQ(bit(128) | bit(129), 0) << "the first codebook's lengths are neither ordered nor sparse";
+    const int length = ((overfull[16] >> 2) & 0x1F) + 1;
+    ASSERT_GT(length, 1);
+    overfull[16] = static_cast<uint8_t>((overfull[16] & ~0x7C) | ((length - 2) << 2));
     struct Case {
         const char* name;
         std::vector<Bytes> packets;
@@ -305,6 +314,9 @@ TEST_F(QuillsoundTest, BadHeadersAnswerTheirResults) {
         {"no identification header", {garbage, packets[1], packets[2]}, kQuillsoundNotVorbis},
         {"a damaged comment header", {packets[0], garbage, packets[2]}, kQuillsoundBadHeader},
         {"a damaged setup header", {packets[0], packets[1], garbage}, kQuillsoundBadHeader},
+        {"an overfull codebook",
+         {packets[0], packets[1], overfull, packets[3], packets[4]},
+         kQuillsoundBadHeader},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(lib_.Reset(decoder_), 0);
