@@ -102,7 +102,7 @@ class SoundkitRun {
         cfg.offset = 4;
         cfg.buf_mode = bufMode;
         cfg.inLen = 4096;
-        cfg.lib_path = PP_FUZZ_OUT_DIR "/";
+        cfg.lib_path = PP_FUZZ_CODEC_DIR "/";
         configured_ = Soundkit_Config(&handle_, &cfg) == 0;
         outLen_ = cfg.outLen;
         buffer_ = static_cast<uint8_t*>(cfg.pOutData);
