@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -41,8 +42,17 @@ class ReplyingDevice {
     HttpClientTesting::LoopbackHttpServer server_;
 };
 
+void StopReactor() {
+    General::NetFramework::CNetThread::DestroyThreadPool();
+}
+
 void RunClient(const std::string& reply) {
-    static const int pool = General::NetFramework::CNetThread::CreateThreadPool(2, false);
+    // The reactor ends before the objects its threads use are destroyed at exit.
+    static const int pool = [] {
+        const int started = General::NetFramework::CNetThread::CreateThreadPool(2, false);
+        std::atexit(StopReactor);
+        return started;
+    }();
     static ReplyingDevice* device = new ReplyingDevice;
     (void)pool;
     device->Set(reply);
