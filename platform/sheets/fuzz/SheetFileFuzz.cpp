@@ -4,7 +4,8 @@
 //   1  an ".xlsx" file, read;
 //   2  an ".xls" file, read: left out for now, FreeXL 1.0.6 reads far past a stack buffer of its own
 //      (in its character set conversion while opening) on some damaged files, which nothing that
-//      calls it can prevent; such a file goes on as a ".xlsx" read;
+//      calls it can prevent (unmended/ keeps one such input, not replayed); such a file goes on as
+//      a ".xlsx" read;
 //   3  a picture whose size is asked;
 //   4, 5  lines of cell texts, written as an ".xlsx" (4) or ".xls" (5) file and read back, which
 //      must succeed and give a sheet back. Texts reach the workbooks as UTF-8 (page texts are
