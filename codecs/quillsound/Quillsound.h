@@ -16,8 +16,10 @@ int32_t Quillsound_Reset(QuillsoundDecoder* decoder);
 int32_t Quillsound_GetSize(QuillsoundDecoder** decoder, int32_t inputBytes, int32_t* size);
 // Decodes what the input completes. The output takes at most `want_len` bytes when that is given,
 // else Quillsound_GetSize of the input; PCM beyond it is kept and delivered first by the next call.
-// A call of length 0 ends the input: it hands on the bytes still staged and delivers kept PCM
-// (-3 when there is neither).
+// Output that comes back full (less than one sample frame of the room left) may leave PCM kept: call
+// again with length 0 while it does, so that output keeps up with the input. A call of length 0
+// delivers kept PCM when there is some, and input may follow it; when nothing is kept it ends the
+// input, handing on the bytes still staged (-3 when there are none).
 int32_t Quillsound(QuillsoundDecoder* decoder, const uint8_t* data, int32_t length, AudioBuf* out);
 int32_t Quillsound_Frame(QuillsoundDecoder* decoder, const uint8_t* data, int32_t length, AudioBuf* frame);
 int32_t Quillsound_flush(QuillsoundDecoder* decoder);

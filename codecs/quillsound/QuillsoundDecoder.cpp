@@ -6,6 +6,7 @@
 
 #include "codecs/quillsound/FixedPointPcm.h"
 #include "codecs/quillsound/Quillsound.h"
+#include "codecs/quillsound/SetupHeaderCheck.h"
 
 namespace {
 
@@ -175,23 +176,19 @@ int32_t QuillsoundDecoder::HandOn(int32_t bytes, Sink& sink, AudioBuf& out) {
 }
 
 int32_t QuillsoundDecoder::Finish(Sink& sink, AudioBuf& out) {
-    if (staged_ == 0 && !holding_) {
+    if (holding_) {
+        // Output held for lack of room comes out first; the input has not ended, more may follow.
+        return DecodeAudio(sink, out);
+    }
+    if (staged_ == 0) {
         return -3;
     }
-    if (!DrainReady(sink, out)) {
-        return 0;
+    if (framing_ == kUnknown) {
+        framing_ = staged_ >= 4 && std::memcmp(staging_, "OggS", 4) == 0 ? kOgg : kRaw;
     }
-    int32_t result = 0;
-    if (staged_ > 0) {
-        if (framing_ == kUnknown) {
-            framing_ = staged_ >= 4 && std::memcmp(staging_, "OggS", 4) == 0 ? kOgg : kRaw;
-        }
-        const int32_t bytes = staged_;
-        staged_ = 0;
-        result = HandOn(bytes, sink, out);
-    } else {
-        result = DecodePiece(sink, out);
-    }
+    const int32_t bytes = staged_;
+    staged_ = 0;
+    int32_t result = HandOn(bytes, sink, out);
     // The end of input: headers completed by the last bytes are followed by their audio at once.
     for (int headers = -1; result == 0 && headers != state_->headers && !holding_;) {
         headers = state_->headers;
@@ -288,6 +285,9 @@ int32_t QuillsoundDecoder::LaterHeaders(AudioBuf& out) {
 
 bool QuillsoundDecoder::AcceptHeader(AudioBuf& out) {
     Quill::QuillsoundState& s = *state_;
+    if (s.headers == 2 && !Quill::SetupCodebooksAreSound(s.packet)) {
+        return false;
+    }
     if (vorbis_synthesis_headerin(&s.info, &s.comment, &s.packet) < 0) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "codecs/soundkit/Accumulator.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Soundkit {
@@ -21,21 +22,16 @@ void Accumulator::Append(const uint8_t* data, int32_t length) {
     held_ += static_cast<size_t>(length);
 }
 
-bool Accumulator::Deliver(int32_t limit, AudioBuf& out) {
+bool Accumulator::Deliver(int32_t room, AudioBuf& out) {
     out.datalen = 0;
-    if (held_ == 0 || limit < 0) {
-        out.want_len = limit;
+    if (held_ == 0 || room <= 0) {
         return held_ > 0;
     }
-    size_t give = held_;
-    if (limit > 0 && static_cast<size_t>(limit) < held_) {
-        give = static_cast<size_t>(limit);
-    }
+    const size_t give = std::min(held_, static_cast<size_t>(room));
     std::memcpy(out.pData, bytes_.data(), give);
     out.datalen = static_cast<int32_t>(give);
     std::memmove(bytes_.data(), bytes_.data() + give, held_ - give);
     held_ -= give;
-    out.want_len = limit;
     return held_ > 0;
 }
 

@@ -13,9 +13,9 @@ class Accumulator {
   public:
     void Reset(size_t capacity);
     void Append(const uint8_t* data, int32_t length);
-    // Copies at most `limit` bytes (all for 0, none for a negative limit) into out's data and sets
-    // its length; true when bytes are left over.
-    bool Deliver(int32_t limit, AudioBuf& out);
+    // Copies at most `room` bytes (none when it is not positive) into out's data and sets its
+    // length; true when bytes are left over.
+    bool Deliver(int32_t room, AudioBuf& out);
     void Drop() { held_ = 0; }
     int32_t held() const { return static_cast<int32_t>(held_); }
 

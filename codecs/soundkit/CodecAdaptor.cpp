@@ -85,7 +85,12 @@ int32_t Configure(void** instance, AUDIO_CODEC_Config* config) {
         return -2;
     }
     if (config->buf_mode == 3 && c->configured == 1) {
-        return OutputSize(*c, config->inLen, config->outLen);
+        // Only the front asks, for the buffer it owns from now on: the cap of every delivery follows.
+        const int32_t r = OutputSize(*c, config->inLen, config->outLen);
+        if (r == 0 && c->buf_mode == 1) {
+            c->limit = config->outLen;
+        }
+        return r;
     }
     return ConfigureCodec(*c, *config);
 }
@@ -122,6 +127,7 @@ int32_t Flush(void** instance) {
         return r;
     }
     c->acc.Drop();
+    c->vorbis_full = false;
     return 0;
 }
 

@@ -141,6 +141,28 @@ int32_t Limit(const CodecInstance& c, const AudioBuf& out) {
     return c.buf_mode == 0 ? out.want_len : 0;
 }
 
+// The most one call may write: the caller's limit, or the configured outLen when it sets none; nothing
+// for a negative limit.
+int32_t Room(const CodecInstance& c, int32_t limit) {
+    if (limit != 0) {
+        return std::max(limit, 0);
+    }
+    return std::max(c.room, 0);
+}
+
+// What a library that writes into a record up to its want_len is given: a room of one byte takes the
+// input and writes nothing, since 0 would mean no bound at all.
+int32_t LibraryRoom(int32_t room) {
+    return std::max(room, 1);
+}
+
+// Gathered output handed to the caller within its room; true when some is left for the next call.
+bool DeliverWithin(CodecInstance& c, int32_t limit, AudioBuf& out) {
+    const bool left = c.acc.Deliver(Room(c, limit), out);
+    out.want_len = limit;
+    return left;
+}
+
 void SetFormat(AudioBuf& buf, int32_t frequency, int32_t channels) {
     buf.frequency = frequency;
     buf.channels = channels;
@@ -355,7 +377,7 @@ int32_t EncodeGathering(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
         done += piece;
     }
     restore();
-    const bool left = c.acc.Deliver(limit, out);
+    const bool left = DeliverWithin(c, limit, out);
     CountEncoded(c, in, out, counts);
     return left ? 1 : 0;
 }
@@ -396,19 +418,25 @@ int32_t EncodeG729(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
         }
         ++frames;
     }
-    const bool left = c.acc.Deliver(limit, out);
+    const bool left = DeliverWithin(c, limit, out);
     out.frames = frames;
     out.samples = frames * 80;
     out.left_len = 0;
     return left ? 1 : 0;
 }
 
-// Speex: frames coded straight into the caller's buffer, no limit applies.
+// Speex: one library call per frame, its output gathered like the others' so that a call never writes
+// past the caller's room. The record keeps the caller's want_len.
 int32_t EncodeSpeex(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
     auto code = c.Entry<int32_t (*)(void**, AudioBuf*, uint8_t*, int32_t*)>(kCode);
+    const int32_t wanted = out.want_len;
+    const int32_t limit = Limit(c, out);
     uint8_t* inData = in.pData;
     const int32_t inLen = in.datalen;
-    int32_t written = 0;
+    auto restore = [&] {
+        in.pData = inData;
+        in.datalen = inLen;
+    };
     int32_t frames = 0;
     int32_t samples = 0;
     std::memset(out.frame_len, 0, sizeof out.frame_len);
@@ -418,11 +446,14 @@ int32_t EncodeSpeex(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
         in.datalen = piece;
         int32_t produced = 0;
         int32_t r =
-            Judge(c, code(c.HandleAddress(), &in, out.pData + written, &produced), Of(kHandleAndLength));
+            Judge(c, code(c.HandleAddress(), &in, c.frame_buf.data(), &produced), Of(kHandleAndLength));
         if (r != 0) {
-            in.pData = inData;
-            in.datalen = inLen;
+            restore();
             return r;
+        }
+        if (produced < 0 || static_cast<size_t>(produced) > c.frame_buf.size()) {
+            restore();
+            return -3;  // the library reported more than it was given room for
         }
         if (produced > 0) {
             if (frames < kAudioFrameEntries) {
@@ -430,18 +461,18 @@ int32_t EncodeSpeex(CodecInstance& c, AudioBuf& in, AudioBuf& out) {
             }
             ++frames;
             samples += piece / 2;
-            written += produced;
+            c.acc.Append(c.frame_buf.data(), produced);
         }
         done += piece;
     }
-    in.pData = inData;
-    in.datalen = inLen;
-    out.datalen = written;
+    restore();
+    const bool left = DeliverWithin(c, limit, out);
+    out.want_len = wanted;
     out.samples = samples;
     out.frames = frames;
     out.left_len = 0;
     CopyFormat(out, in);
-    return 0;
+    return left ? 1 : 0;
 }
 
 // ---- decoders -----------------------------------------------------------------------------------
@@ -459,7 +490,6 @@ DecodeShape ShapeOf(int32_t type) {
         case 61:
         case 63:
         case 65:
-        case 67:
             return DecodeShape::CallerRecord;
         default:
             return DecodeShape::PrivateRecord;
@@ -591,20 +621,6 @@ void KeepReportedFormat(CodecInstance& c, const AudioBuf& rec) {
     c.offset = rec.offset;
 }
 
-// Quillsound ends a stream on a call of length 0: what it still holds is gathered too.
-int32_t FinishVorbis(CodecInstance& c, const uint8_t* data, AudioBuf& rec) {
-    auto decode = c.Entry<int32_t (*)(void*, const uint8_t*, int32_t, AudioBuf*)>(kCode);
-    for (;;) {
-        rec.datalen = 0;
-        const int32_t r = decode(c.Handle(), data, 0, &rec);
-        if (r != 0 || rec.datalen <= 0 || static_cast<size_t>(rec.datalen) > c.frame_buf.size()) {
-            return 0;
-        }
-        KeepReportedFormat(c, rec);
-        c.acc.Append(c.frame_buf.data(), rec.datalen);
-    }
-}
-
 int32_t DecodeGathering(CodecInstance& c, const uint8_t* data, int32_t length, AudioBuf& out) {
     const DecodeShape shape = ShapeOf(c.type());
     const int32_t limit = Limit(c, out);
@@ -657,13 +673,85 @@ int32_t DecodeGathering(CodecInstance& c, const uint8_t* data, int32_t length, A
         }
         c.acc.Append(c.frame_buf.data(), produced);
     }
-    if (c.type() == 67 && length == 0) {
-        FinishVorbis(c, data, rec);
-    }
     restore();
-    const bool left = c.acc.Deliver(limit, out);
+    const bool left = DeliverWithin(c, limit, out);
     CountDecoded(c, out);
     return left ? 1 : 0;
+}
+
+// One Quillsound call that may write only what is still free of the room (at most frame_buf). Its
+// output is full when less than one sample frame of what it was given is left: it may then hold
+// more PCM. False when it reported more than it was given room for.
+bool CallQuillsound(CodecInstance& c, const uint8_t* data, int32_t length, AudioBuf& rec, int32_t room,
+                    int32_t& result) {
+    auto decode = c.Entry<int32_t (*)(void*, const uint8_t*, int32_t, AudioBuf*)>(kCode);
+    const int32_t free = std::max(room - c.acc.held(), 0);
+    const int32_t ask = std::min(LibraryRoom(free), static_cast<int32_t>(c.frame_buf.size()));
+    rec.pData = c.frame_buf.data();
+    rec.want_len = ask;
+    rec.datalen = 0;
+    result = decode(c.Handle(), data, length, &rec);
+    const int32_t produced = rec.datalen;
+    if (produced < 0 || produced > ask) {
+        return false;
+    }
+    if (produced > 0) {
+        KeepReportedFormat(c, rec);
+        c.acc.Append(c.frame_buf.data(), produced);
+    }
+    c.vorbis_full = ask - produced < 2 * std::max(c.channels, 1);
+    return true;
+}
+
+// Calls of length 0 take what Quillsound holds while it comes back full and the room has space.
+bool DrainQuillsound(CodecInstance& c, const uint8_t* data, AudioBuf& rec, int32_t room) {
+    while (c.vorbis_full && c.acc.held() < room) {
+        const int32_t before = c.acc.held();
+        int32_t ignored = 0;
+        if (!CallQuillsound(c, data, 0, rec, room, ignored)) {
+            return false;
+        }
+        if (c.acc.held() == before) {
+            break;
+        }
+    }
+    return true;
+}
+
+// Vorbis through Quillsound: Quillsound is asked only for what fits the caller's room, and what it
+// still holds is announced (answer 1) rather than gathered here. A call of length 0 takes held output,
+// or, when nothing is held, ends the input; its answers from Quillsound (nothing to end) are no failure.
+int32_t DecodeVorbis(CodecInstance& c, const uint8_t* data, int32_t length, AudioBuf& out) {
+    const int32_t limit = Limit(c, out);
+    const int32_t room = Room(c, limit);
+    uint8_t* callerData = out.pData;
+    auto finish = [&](int32_t answer) {
+        out.pData = callerData;
+        out.want_len = limit;
+        return answer;
+    };
+    int32_t result = 0;
+    if (length == 0 && !CallQuillsound(c, data, 0, out, room, result)) {
+        return finish(-3);
+    }
+    for (int32_t done = 0; done < length;) {
+        const int32_t piece = std::min(c.chunk, length - done);
+        if (!CallQuillsound(c, data + done, piece, out, room, result)) {
+            return finish(-3);  // the library reported more than it was given room for
+        }
+        const int32_t r = JudgeDecoded(c, result);
+        if (r != 0) {
+            return finish(r);
+        }
+        done += piece;
+    }
+    if (!DrainQuillsound(c, data, out, room)) {
+        return finish(-3);
+    }
+    finish(0);
+    const bool left = DeliverWithin(c, limit, out);
+    CountDecoded(c, out);
+    return left || c.vorbis_full ? 1 : 0;
 }
 
 // Speex and Opus decoders: no gathering; a frame call or a plain call into the caller's buffer.
@@ -678,14 +766,23 @@ int32_t DecodeFrames(CodecInstance& c, const uint8_t* data, int32_t length, Audi
         in.frames = 1;
         in.in_frame_len[0] = length;
         auto frame = c.Entry<int32_t (*)(void**, AudioBuf*, AudioBuf*)>(kFrame);
-        return Judge(c, frame(c.HandleAddress(), &in, &out), Of(kHandleAndLength));
+        // The library writes up to the record's want_len: the front's buffer, for this call.
+        const int32_t wanted = out.want_len;
+        out.want_len = LibraryRoom(c.limit);
+        const int32_t r = Judge(c, frame(c.HandleAddress(), &in, &out), Of(kHandleAndLength));
+        out.want_len = wanted;
+        return r;
     }
     if (c.buf_mode != 0) {
         return 0;
     }
     auto decode = c.Entry<int32_t (*)(void**, const uint8_t*, int32_t, AudioBuf*)>(kCode);
     out.datalen = 0;
+    // The library writes up to want_len and keeps the rest: the caller's room, for this call.
+    const int32_t wanted = out.want_len;
+    out.want_len = LibraryRoom(Room(c, wanted));
     int32_t r = Judge(c, decode(c.HandleAddress(), data, length, &out), Of(kHandleAndLength));
+    out.want_len = wanted;
     if (r != 0) {
         return r;
     }
@@ -719,6 +816,8 @@ int32_t DecodeCodec(CodecInstance& c, const uint8_t* data, int32_t length, Audio
         case 57:
         case 69:
             return DecodeFrames(c, data, length, out);
+        case 67:
+            return DecodeVorbis(c, data, length, out);
         default:
             return DecodeGathering(c, data, length, out);
     }

@@ -29,6 +29,8 @@ struct CodecInstance {
     int32_t chunk = 0;
     int32_t buf_mode = 0;
     int32_t limit = 0;
+    int32_t room = 0;          // the configured outLen: what a call may write when the caller sets no limit
+    bool vorbis_full = false;  // Quillsound's last output filled what it was given: it may hold more
     // The format last reported with decoded output, or the configured one.
     int32_t frequency = 0;
     int32_t channels = 0;

@@ -15,6 +15,7 @@ namespace Soundkit {
 namespace {
 
 constexpr int32_t kSecondAacBuffer = 241664;
+constexpr int32_t kSpeexCodedFrameRoom = 4096;
 
 struct Buffers {
     int32_t frameBuf;
@@ -311,7 +312,8 @@ int32_t SetUp(CodecInstance& c, AUDIO_CODEC_Config& cfg, Buffers& b) {
                 return HandleNull(c, -2);
             }
             c.speex_frame = cfg.frequency * cfg.channels * 40 / 1000;
-            b = {0, 0, c.speex_frame};
+            // A scratch buffer for one coded frame, a few hundred bytes at the highest bit rate.
+            b = {kSpeexCodedFrameRoom, 0, c.speex_frame};
             return 0;
         }
         case 57:
@@ -605,6 +607,8 @@ int32_t ConfigureCodec(CodecInstance& c, AUDIO_CODEC_Config& cfg) {
     }
     c.buf_mode = cfg.buf_mode;
     c.limit = cfg.buf_mode == 1 ? cfg.outLen : 0;
+    c.room = cfg.outLen;
+    c.vorbis_full = false;
     c.configured = 1;
     return checked == kCheckResample ? kCheckResample : 0;
 }

@@ -55,6 +55,63 @@ bool IsAccepted(int32_t direction, int32_t r) {
     return direction == kEncoderDirection && r == -14;
 }
 
+// The adaptor's output size for `inLen` of input; in buf_mode 1 its delivery cap follows.
+int32_t QueryOutputSize(Audio_Handle& handle, CodecNode& node, int32_t inLen, int32_t& outLen) {
+    AUDIO_CODEC_Config query{};
+    query.type = handle.type;
+    query.buf_mode = 3;
+    query.inLen = inLen;
+    const int32_t r = node.Audio_Codec_Config(&handle.inner, &query);
+    outLen = query.outLen;
+    return r;
+}
+
+// The front-owned buffer and the sizes it was made for.
+struct OwnedOutput {
+    uint8_t* outbuf;
+    int32_t out_len;
+    int32_t max_in_len;
+    void* in_data;
+};
+
+OwnedOutput OwnedOutputOf(const Audio_Handle& handle) {
+    return {handle.outbuf, handle.out_len, handle.max_in_len, handle.in_data};
+}
+
+// The front-owned buffer grown for a larger input; the old one stays allocated until the call has
+// succeeded and the caller is told of the new one. When memory is missing, nothing changes.
+int32_t GrowOutput(Audio_Handle& handle, CodecNode& node, const AudioBuf& in) {
+    int32_t outLen = 0;
+    const int32_t r = QueryOutputSize(handle, node, in.datalen, outLen);
+    if (r != 0) {
+        std::fprintf(stderr, "[Soundkit_Main]:The Audio_Codec_Config is error:%d!!!\n", r);
+        return -4;
+    }
+    auto* grown = static_cast<uint8_t*>(std::calloc(1, static_cast<size_t>(outLen > 0 ? outLen : 1)));
+    if (grown == nullptr) {
+        int32_t kept = 0;
+        QueryOutputSize(handle, node, handle.max_in_len, kept);
+        std::fputs("[Soundkit_Main]:The phandle->outbuf is NULL!!!\n", stderr);
+        return 1;
+    }
+    handle.outbuf = grown;
+    handle.out_len = outLen;
+    handle.max_in_len = in.datalen;
+    handle.in_data = in.pData;
+    return 0;
+}
+
+// A call that failed after growing goes back to the buffer the caller still holds.
+void KeepOldOutput(Audio_Handle& handle, CodecNode& node, const OwnedOutput& old) {
+    std::free(handle.outbuf);
+    handle.outbuf = old.outbuf;
+    handle.out_len = old.out_len;
+    handle.max_in_len = old.max_in_len;
+    handle.in_data = old.in_data;
+    int32_t kept = 0;
+    QueryOutputSize(handle, node, old.max_in_len, kept);
+}
+
 }  // namespace
 
 SOUNDKIT_EXPORT const char* Soundkit_GetVersion() {
@@ -228,29 +285,21 @@ SOUNDKIT_EXPORT int32_t Soundkit_Main(Audio_Handle** h, AudioBuf* in, AudioBuf* 
         return -12;
     }
     bool reallocated = false;
+    const OwnedOutput before = OwnedOutputOf(handle);
     if (handle.buf_mode == 1 &&
         static_cast<uint32_t>(in->datalen) > static_cast<uint32_t>(handle.max_in_len)) {
-        AUDIO_CODEC_Config query{};
-        query.type = handle.type;
-        query.buf_mode = 3;
-        query.inLen = in->datalen;
-        const int32_t r = node->Audio_Codec_Config(&handle.inner, &query);
+        const int32_t r = GrowOutput(handle, *node, *in);
         if (r != 0) {
-            std::fprintf(stderr, "[Soundkit_Main]:The Audio_Codec_Config is error:%d!!!\n", r);
-            return -4;
+            return r;
         }
-        handle.out_len = query.outLen;
-        std::free(handle.outbuf);
-        handle.max_in_len = in->datalen;
-        handle.in_data = in->pData;
-        handle.outbuf = static_cast<uint8_t*>(
-            std::calloc(1, static_cast<size_t>(handle.out_len > 0 ? handle.out_len : 1)));
+        reallocated = true;
+    }
+    if (handle.buf_mode == 1) {
         if (handle.outbuf == nullptr) {
             std::fputs("[Soundkit_Main]:The phandle->outbuf is NULL!!!\n", stderr);
-            return 1;
+            return 1;  // its configuration found no memory for it
         }
-        out->pData = handle.outbuf;
-        reallocated = true;
+        out->pData = handle.outbuf;  // only ever the buffer the front owns now
     }
     int32_t r = 0;
     if (handle.direction == kEncoderDirection) {
@@ -262,13 +311,21 @@ SOUNDKIT_EXPORT int32_t Soundkit_Main(Audio_Handle** h, AudioBuf* in, AudioBuf* 
     // Besides negative answers, the IMA ADPCM encoder reports its failures as 4 and 5: only 0 and 1
     // (output left for the next call) are success.
     if (r < 0 || r > 1) {
+        if (reallocated) {
+            KeepOldOutput(handle, *node, before);
+            out->pData = handle.outbuf;
+        }
         std::fprintf(stderr, "[Soundkit_Main]:The Audio_Codec_Main is error:%d!!!\n", r);
         return -4;
     }
-    if (r == 1) {
-        return 3;
+    if (reallocated) {
+        std::free(before.outbuf);
     }
-    return reallocated ? 2 : 0;
+    // A new buffer is told first: output held back comes at the head of the next call.
+    if (reallocated) {
+        return 2;
+    }
+    return r == 1 ? 3 : 0;
 }
 
 SOUNDKIT_EXPORT int32_t Soundkit_Flush(Audio_Handle** h) {

@@ -78,10 +78,12 @@ void CEventQueue::wakeWaiters(int records) {
     if (m_wakeup == nullptr) {
         return;
     }
-    // Pairs with the waiter's count before its last look at the queue: either it sees the record
-    // or this sees it waiting.
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    const int waiting = m_waitingElsewhere.load(std::memory_order_relaxed);
+    // The record is in; now the count is read. A waiter counts itself (a seq_cst add) and then looks
+    // at the queue: both are read-modify-writes of the one count, so one comes first. When the
+    // waiter's comes first this read sees it waiting; when this one comes first the waiter's add
+    // reads from it, so the waiter's look sees the record. (A fence with a plain load would order
+    // the same, but the thread checker does not model fences.)
+    const int waiting = m_waitingElsewhere.fetch_add(0, std::memory_order_seq_cst);
     for (int i = 0; i < records && i < waiting; ++i) {
         m_wakeup(m_wakeupContext);
     }

@@ -126,9 +126,14 @@ bool PaneBitmap::Decode(const std::uint8_t* data, std::size_t size, platform::Ra
             return false;
         }
         layout.width = static_cast<std::int32_t>(Read32(info + 4));
-        const std::int32_t height = static_cast<std::int32_t>(Read32(info + 8));
+        const std::int64_t height = static_cast<std::int32_t>(Read32(info + 8));
         layout.topDown = height < 0;
-        layout.height = height < 0 ? -height : height;
+        // Negated wide: the most negative height has no positive int.
+        const std::int64_t rows = height < 0 ? -height : height;
+        if (rows > kMaxSide) {
+            return false;
+        }
+        layout.height = static_cast<std::int32_t>(rows);
         layout.bits = Read16(info + 14);
         compression = Read32(info + 16);
         colours = Read32(info + 32);

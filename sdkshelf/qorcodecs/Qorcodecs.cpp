@@ -153,7 +153,7 @@ uint8_t UlawFromLinear(int16_t pcm) {
     int value = pcm;
     int sign = 0;
     if (value < 0) {
-        value = -value;
+        value = ~value;  // the ones' complement, as G.711 takes it: -1 - value
         sign = 0x80;
     }
     value = std::min(value, kClip) + kBias;

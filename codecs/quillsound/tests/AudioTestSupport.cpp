@@ -127,6 +127,36 @@ Bytes PageIntoOgg(const std::vector<Bytes>& packets, int firstPagePackets, int s
     return ogg;
 }
 
+std::vector<OggPageEnd> OggPageEnds(const Bytes& ogg) {
+    std::vector<OggPageEnd> pages;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(ogg.size()));
+    std::memcpy(buffer, ogg.data(), ogg.size());
+    ogg_sync_wrote(&sync, static_cast<long>(ogg.size()));
+    ogg_page page;
+    size_t end = 0;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+        end += static_cast<size_t>(page.header_len + page.body_len);
+        pages.push_back({end, ogg_page_granulepos(&page)});
+    }
+    ogg_sync_clear(&sync);
+    return pages;
+}
+
+size_t PcmBeforeLastPage(const std::vector<OggPageEnd>& pages, size_t fed, int channels) {
+    int64_t granule = 0;
+    int64_t previous = 0;
+    for (const OggPageEnd& page : pages) {
+        if (page.end > fed) {
+            break;
+        }
+        previous = granule;
+        granule = page.granule >= 0 ? page.granule : granule;
+    }
+    return static_cast<size_t>(previous) * static_cast<size_t>(channels) * 2;
+}
+
 QuillsoundLibrary::QuillsoundLibrary() {
     handle_ = dlopen((OutDir() + "Quillsound.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ == nullptr) {

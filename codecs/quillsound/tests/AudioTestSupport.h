@@ -26,6 +26,17 @@ Bytes TremorDecode(const Bytes& ogg);
 std::vector<Bytes> SplitRawPackets(const Bytes& raw);
 Bytes PageIntoOgg(const std::vector<Bytes>& packets, int firstPagePackets, int serial);
 
+// Where each page of an Ogg stream ends, and the granule position it carries (-1 for none).
+struct OggPageEnd {
+    size_t end;
+    int64_t granule;
+};
+std::vector<OggPageEnd> OggPageEnds(const Bytes& ogg);
+
+// The PCM bytes that Tremor's reader gives for the first `fed` bytes of the stream, less the last
+// page they complete: what the granule position of the page before that one promises.
+size_t PcmBeforeLastPage(const std::vector<OggPageEnd>& pages, size_t fed, int channels);
+
 // The exports of Quillsound.so.
 class QuillsoundLibrary {
   public:

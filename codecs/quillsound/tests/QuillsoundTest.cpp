@@ -229,6 +229,58 @@ TEST_F(QuillsoundTest, OutputBeyondTheRoomIsKeptForTheNextCalls) {
     EXPECT_EQ(lib_.DecodeAll(raw, 4096, 1000), lib_.DecodeAll(raw, 4096));
 }
 
+// Digital silence compresses far more than 60:1: the output of an input call comes back full, and the
+// calls of length 0 that follow take what the decoder keeps, so that after each round the PCM so far
+// is what Tremor's reader gives for the bytes fed so far, less at most the last page.
+TEST_F(QuillsoundTest, OutputKeepsUpWithTheInputWhenTheCallerCallsAgainWhileItComesBackFull) {
+    const Bytes ogg = AudioTest::Sample("silence60tone60.ogg");
+    const Bytes reference = AudioTest::TremorDecode(ogg);
+    ASSERT_EQ(reference.size(), 10584000u * 2) << "120 s of 44.1 kHz stereo";
+    const std::vector<AudioTest::OggPageEnd> pages = AudioTest::OggPageEnds(ogg);
+    ASSERT_GT(pages.size(), 8u);
+    for (size_t page : {pages.size() / 4, pages.size() / 2, pages.size() - 2}) {
+        const Bytes prefix(ogg.begin(), ogg.begin() + static_cast<std::ptrdiff_t>(pages[page].end));
+        ASSERT_EQ(AudioTest::TremorDecode(prefix).size(),
+                  AudioTest::PcmBeforeLastPage(pages, pages[page + 1].end, 2))
+            << "the granule positions measure Tremor's reader, page " << page;
+    }
+    Bytes pcm;
+    // One call into a buffer of what Quillsound_GetSize gives; true when the output came back full.
+    auto call = [&](const uint8_t* data, int32_t length, int32_t& result) {
+        int32_t room = 0;
+        lib_.GetSize(&decoder_, std::max(length, 1), &room);
+        Bytes out(static_cast<size_t>(room));
+        AudioBuf buf{};
+        buf.pData = out.data();
+        buf.want_len = room;
+        result = lib_.Decode(decoder_, data, length, &buf);
+        EXPECT_LE(buf.datalen, room);
+        pcm.insert(pcm.end(), out.begin(), out.begin() + std::max(buf.datalen, 0));
+        return buf.datalen > room - 4;
+    };
+    const uint8_t end = 0;
+    int32_t result = 0;
+    for (size_t at = 0; at < ogg.size(); at += 4096) {
+        const int32_t length = static_cast<int32_t>(std::min<size_t>(4096, ogg.size() - at));
+        for (bool full = call(ogg.data() + at, length, result); full;) {
+            full = call(&end, 0, result);
+        }
+        const size_t fed = at + static_cast<size_t>(length);
+        ASSERT_LE(pcm.size(), reference.size());
+        ASSERT_TRUE(std::equal(pcm.begin(), pcm.end(), reference.begin())) << "after " << fed << " bytes";
+        ASSERT_GE(pcm.size(), AudioTest::PcmBeforeLastPage(pages, fed, 2)) << "after " << fed << " bytes";
+    }
+    for (int calls = 0; calls < 1000; ++calls) {
+        const size_t before = pcm.size();
+        call(&end, 0, result);
+        if (result == -3 && pcm.size() == before) {
+            break;
+        }
+    }
+    EXPECT_EQ(pcm.size(), reference.size());
+    EXPECT_TRUE(pcm == reference);
+}
+
 // Raw packets whose first is no identification header, or whose later header is damaged.
 TEST_F(QuillsoundTest, BadHeadersAnswerTheirResults) {
     const std::vector<Bytes> packets = AudioTest::SplitRawPackets(AudioTest::Sample("mono2s.raw"));
@@ -244,6 +296,15 @@ TEST_F(QuillsoundTest, BadHeadersAnswerTheirResults) {
         return stream;
     };
     const Bytes garbage(40, 0x5A);
+    // The first codebook's first code one bit shorter: the code lengths overfill the code space, a
+    // code Tremor would take and then divide by zero on.
+    Bytes overfull = packets[2];
+    ASSERT_GT(overfull.size(), 17u);
+    auto bit = [&overfull](size_t at) { return (overfull[at / 8] >> (at % 8)) & 1; };
+    ASSERT_EQ(bit(128) | bit(129), 0) << "the first codebook's lengths are neither ordered nor sparse";
+    const int length = ((overfull[16] >> 2) & 0x1F) + 1;
+    ASSERT_GT(length, 1);
+    overfull[16] = static_cast<uint8_t>((overfull[16] & ~0x7C) | ((length - 2) << 2));
     struct Case {
         const char* name;
         std::vector<Bytes> packets;
@@ -253,6 +314,9 @@ TEST_F(QuillsoundTest, BadHeadersAnswerTheirResults) {
         {"no identification header", {garbage, packets[1], packets[2]}, kQuillsoundNotVorbis},
         {"a damaged comment header", {packets[0], garbage, packets[2]}, kQuillsoundBadHeader},
         {"a damaged setup header", {packets[0], packets[1], garbage}, kQuillsoundBadHeader},
+        {"an overfull codebook",
+         {packets[0], packets[1], overfull, packets[3], packets[4]},
+         kQuillsoundBadHeader},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(lib_.Reset(decoder_), 0);

@@ -1,9 +1,10 @@
-// Test tool: writes a Vorbis stream of a computed signal (a 440 Hz plus a 1000 Hz sine, with
-// xorshift32 noise 30 dB below) as an Ogg file and, beside it, the same packets as raw packets with
-// 16-bit little-endian length prefixes. Fixed input, settings and stream serial give the same files
-// on every run.
+// Test tool: writes a Vorbis stream of a computed signal as an Ogg file and, beside it, the same
+// packets as raw packets with 16-bit little-endian length prefixes. The signal is "music" (the
+// default: a 440 Hz plus a 1000 Hz sine, with xorshift32 noise 30 dB below), "silence" (digital
+// silence, all zero) or "silence-then-tone" (silence for the first half, a 440 Hz sine for the
+// second). Fixed input, settings and stream serial give the same files on every run.
 //
-//   VorbisSampleWriter <out.ogg> <out.raw> <seconds> <channels> <rate> <quality> <serial>
+//   VorbisSampleWriter <out.ogg> <out.raw> <seconds> <channels> <rate> <quality> <serial> [<signal>]
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,11 +55,48 @@ class Noise {
     uint32_t state_ = 1;
 };
 
+enum class Signal { Music, Silence, SilenceThenTone };
+
+bool ParseSignal(const char* text, Signal& signal) {
+    const std::string name = text;
+    if (name == "music") {
+        signal = Signal::Music;
+    } else if (name == "silence") {
+        signal = Signal::Silence;
+    } else if (name == "silence-then-tone") {
+        signal = Signal::SilenceThenTone;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The sample at frame `at` of `total`; music adds the noise source's next value.
+float SampleAt(Signal signal, long at, long total, long rate, float noise) {
+    const double t = static_cast<double>(at) / static_cast<double>(rate);
+    const double twoPi = 2.0 * M_PI;
+    switch (signal) {
+        case Signal::Silence:
+            return 0.0f;
+        case Signal::SilenceThenTone:
+            return at < total / 2 ? 0.0f : static_cast<float>(0.5 * std::sin(twoPi * 440.0 * t));
+        case Signal::Music:
+        default:
+            return static_cast<float>(0.35 * std::sin(twoPi * 440.0 * t) +
+                                      0.35 * std::sin(twoPi * 1000.0 * t)) +
+                   noise;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 8) {
-        std::fprintf(stderr, "usage: %s out.ogg out.raw seconds channels rate quality serial\n", argv[0]);
+    Signal signal = Signal::Music;
+    if ((argc != 8 && argc != 9) || (argc == 9 && !ParseSignal(argv[8], signal))) {
+        std::fprintf(stderr,
+                     "usage: %s out.ogg out.raw seconds channels rate quality serial "
+                     "[music|silence|silence-then-tone]\n",
+                     argv[0]);
         return 2;
     }
     const long seconds = std::strtol(argv[3], nullptr, 10);
@@ -99,7 +138,6 @@ int main(int argc, char** argv) {
     }
 
     // Sines at 0.35 of full scale each; noise 30 dB below their sum's level.
-    const double twoPi = 2.0 * M_PI;
     const float noiseLevel = static_cast<float>(0.5 * std::pow(10.0, -30.0 / 20.0));
     Noise noise;
     const long total = seconds * rate;
@@ -111,11 +149,9 @@ int main(int argc, char** argv) {
         if (frames > 0) {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(frames));
             for (long j = 0; j < frames; ++j) {
-                const double t = static_cast<double>(done + j) / static_cast<double>(rate);
-                const float tone = static_cast<float>(0.35 * std::sin(twoPi * 440.0 * t) +
-                                                      0.35 * std::sin(twoPi * 1000.0 * t));
                 for (int c = 0; c < channels; ++c) {
-                    buffer[c][j] = tone + noiseLevel * noise.Next();
+                    const float hiss = signal == Signal::Music ? noiseLevel * noise.Next() : 0.0f;
+                    buffer[c][j] = SampleAt(signal, done + j, total, rate, hiss);
                 }
             }
             done += frames;

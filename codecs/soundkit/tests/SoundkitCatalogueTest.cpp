@@ -2,6 +2,7 @@
 // the codec library stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -172,6 +173,43 @@ TEST_F(SoundkitCatalogueTest, G711CodesForReal) {
             std::memcpy(&a, pcm.data() + 2 * i, 2);
             std::memcpy(&b, decoded.bytes.data() + 2 * i, 2);
             ASSERT_LE(std::abs(a - b), 16 + std::abs(a) / 16) << encoder << " at " << i;
+        }
+    }
+}
+
+// ITU-T G.711 mu-law as its reference code computes it: a negative input takes the ones' complement.
+uint8_t StandardUlaw(int16_t sample) {
+    int magnitude = sample < 0 ? (~sample) >> 2 : sample >> 2;
+    magnitude = std::min(magnitude + 33, 0x1FFF);
+    int segment = 1;
+    for (int rest = magnitude >> 6; rest != 0; rest >>= 1) {
+        ++segment;
+    }
+    const int code = ((8 - segment) << 4) | (0x0F - ((magnitude >> segment) & 0x0F));
+    return static_cast<uint8_t>(sample >= 0 ? code | 0x80 : code);
+}
+
+TEST_F(SoundkitCatalogueTest, MuLawEncoderEqualsTheStandardOnEveryInput) {
+    Bytes pcm(65536 * 2);
+    for (int32_t i = 0; i < 65536; ++i) {
+        const int16_t sample = static_cast<int16_t>(i - 32768);
+        std::memcpy(pcm.data() + 2 * i, &sample, 2);
+    }
+    Handle h;
+    AUDIO_CODEC_Config cfg = MakeConfig(2, 8000, 1, 64000);
+    cfg.inLen = static_cast<int32_t>(pcm.size());
+    ASSERT_EQ(sk.Config(h.get(), &cfg), 0);
+    Coded coded = Code(h.get(), pcm, cfg.outLen);
+    ASSERT_EQ(coded.result, 0);
+    ASSERT_EQ(coded.bytes.size(), 65536u);
+    int32_t differences = 0;
+    for (int32_t i = 0; i < 65536; ++i) {
+        const int16_t sample = static_cast<int16_t>(i - 32768);
+        if (coded.bytes[static_cast<size_t>(i)] != StandardUlaw(sample)) {
+            ADD_FAILURE_AT(__FILE__, __LINE__) << "input " << sample;
+            if (++differences == 5) {
+                break;
+            }
         }
     }
 }

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <chrono>
+#include <semaphore>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -68,4 +71,42 @@ TEST(SEventPoolTest, RecyclesAndTrimsPastTenThousand) {
     for (size_t i = 1002; i < records.size(); ++i) {
         pool.Put(records[i]);
     }
+}
+
+// A thread that waits elsewhere between its looks at the queue, one record at a time: every push
+// after its count either lands in its look or wakes it. A lost wake-up would leave a record in the
+// queue and the waiter asleep until its hang guard.
+TEST(CEventQueueTest, AThreadWaitingElsewhereMissesNoRecord) {
+    constexpr int kRounds = 5000;
+    CEventQueue queue;
+    std::counting_semaphore<> wakeups(0);
+    queue.SetWakeup([](void* context) { static_cast<std::counting_semaphore<>*>(context)->release(); },
+                    &wakeups);
+    std::atomic<int> taken{0};
+    int lost = 0;
+    std::thread waiter([&] {
+        while (taken.load() < kRounds) {
+            queue.BeginWaitElsewhere();
+            SEvent* record = queue.TryPop();
+            if (record == nullptr && !wakeups.try_acquire_for(std::chrono::seconds(2))) {
+                ++lost;
+            }
+            queue.EndWaitElsewhere();
+            if (record != nullptr) {
+                SEventPool::instance().Put(record);
+                taken.fetch_add(1);
+            }
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        while (taken.load() < round) {
+            std::this_thread::yield();
+        }
+        SEvent* record = SEventPool::instance().Get();
+        record->key = -50;
+        queue.Push(record);
+    }
+    waiter.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(taken.load(), kRounds);
 }
