@@ -82,8 +82,12 @@ class FakeParser : public Avcore::IEvent {
     std::string folder_;
 };
 
+struct PortGate;
+
 class CEventPicReceiverTest : public EventsHost {
   protected:
+    // The worker takes a first face event and is held on it at the gate while `more` arrive.
+    void HoldTheWorkerThenDeliver(PortGate& gate, size_t more);
     void SetUp() override {
         StartUp();
         receiver_ = std::make_unique<Avcore::CEventPicReceiver>(&context_);
@@ -340,8 +344,7 @@ struct PortGate {
     }
 };
 
-TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
-    PortGate gate;
+void CEventPicReceiverTest::HoldTheWorkerThenDeliver(PortGate& gate, size_t more) {
     gate.SetOpen(false);
     n_.onGetPort = [&gate] { gate.Pass(); };
     Start();
@@ -349,9 +352,14 @@ TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
     record->pictureType = 2;
     Deliver(26, record.get(), Jpeg(8, 8));
     ASSERT_TRUE(gate.WaitForCallers(1, std::chrono::seconds(10))) << "the worker holds the first event";
-    for (size_t i = 0; i < Avcore::CEventPicReceiver::kQueueBound + 5; ++i) {
+    for (size_t i = 0; i < more; ++i) {
         Deliver(26, record.get(), Jpeg(8, 8));
     }
+}
+
+TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
+    PortGate gate;
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, Avcore::CEventPicReceiver::kQueueBound + 5));
     EXPECT_EQ(receiver_->QueuedEvents(), Avcore::CEventPicReceiver::kQueueBound);
     EXPECT_EQ(receiver_->DroppedEvents(), 5u) << "the oldest went first";
     gate.SetOpen(true);
@@ -363,16 +371,7 @@ TEST_F(CEventPicReceiverTest, TheQueueKeepsTheNewestThousandEvents) {
 // Events a page never saw are told on standard error, once, with the count since the last line and in all.
 TEST_F(CEventPicReceiverTest, DroppedEventsAreToldOnStandardError) {
     PortGate gate;
-    gate.SetOpen(false);
-    n_.onGetPort = [&gate] { gate.Pass(); };
-    Start();
-    auto record = std::make_unique<SnapFaceDetectionRecord>();
-    record->pictureType = 2;
-    Deliver(26, record.get(), Jpeg(8, 8));
-    ASSERT_TRUE(gate.WaitForCallers(1, std::chrono::seconds(10))) << "the worker holds the first event";
-    for (size_t i = 0; i < 1500; ++i) {
-        Deliver(26, record.get(), Jpeg(8, 8));
-    }
+    ASSERT_NO_FATAL_FAILURE(HoldTheWorkerThenDeliver(gate, 1500));
     ::testing::internal::CaptureStderr();
     gate.SetOpen(true);
     const bool handled = WaitHandled();
