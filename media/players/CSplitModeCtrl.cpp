@@ -31,7 +31,7 @@ CSplitModeCtrl::CSplitModeCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SetShowMultiScreenMode": splits the selected window's video into the named split mode (with param, a JSON list, its layout); false for an unknown mode or when the window plays nothing.
+    // Page method "SetShowMultiScreenMode": splits the selected window's video into the named split mode (with param, a JSON list, its layout); false for an unknown mode or when the window plays nothing. The mode ends with the window's video; the window it leaves shows its whole picture again.
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenModeWithParam, "mode", "param"));
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenMode, "mode"));
     // Page method "SetRuleTrackAlarm": the alarm of rule shown on the tracks of the selected window (or winID) on or off; false for an empty rule.
