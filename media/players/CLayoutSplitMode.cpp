@@ -84,8 +84,10 @@ bool CLayoutSplitMode::Start(const std::vector<std::pair<wpRect, wpRect>>& subVi
 }
 
 // While the draw publisher holds the handler, it deletes the mode once it lets go; otherwise the
-// mode goes at once.
+// mode goes at once. The helper stops at once either way: no region reaches the play library after
+// the mode was given up, though a draw in progress may keep the mode a moment longer.
 void CLayoutSplitMode::Release() {
+    helper_.Stop();
     if (drawOwner_ && playerMgr_ && !playerMgr_->DisconnectDraw.empty()) {
         playerMgr_->DisconnectDraw(playerId_, Handler());
         return;
@@ -126,7 +128,7 @@ void CLayoutSplitMode::Frame(Panekit::IWindowRender& renderer, HDC dc, const wpR
 }
 
 void CLayoutSplitMode::SendRecord(const int* record) {
-    Reel::SplitProcUpdate(&context_, Port(), record);
+    Reel::SplitProcUpdate(&context_, helper_.Port(), record);
 }
 
 }  // namespace Avcore

@@ -227,7 +227,7 @@ void CMultiVideoDisplay::RegisterMethods() {
         MakeComMethod(this, &C::SetDisplayRadioOfVideo, "nodeIndex", "mode", "width", "height"));
     // Page method "SetVisibilityOfAllButtons": shows or hides the image buttons of every window; true.
     add("SetVisibilityOfAllButtons", MakeComMethod(this, &C::SetVisibilityOfAllButtons, "visible"));
-    // Page method "SetVideoWindowText": the text the window of nodeIndex shows in its title strip; true when it exists.
+    // Page method "SetVideoWindowText": the text the window of nodeIndex shows over its video; it stays until changed or the video closes; true when it exists.
     add("SetVideoWindowText", MakeComMethod(this, &C::SetVideoWindowText, "nodeIndex", "text"));
     // Page method "ShowOneButton": shows or hides one image button (buttonIndex) of the window of nodeIndex; true when both exist.
     add("ShowOneButton", MakeComMethod(this, &C::ShowOneButton, "nodeIndex", "buttonIndex", "bShow"));
@@ -235,7 +235,7 @@ void CMultiVideoDisplay::RegisterMethods() {
     add("SetShowButton", MakeComMethod(this, &C::SetShowButton, "bShow"));
     // Page method "SetWebBrowserPixelRatio": the page's device pixel ratio, which page rectangles are scaled by; true.
     add("SetWebBrowserPixelRatio", MakeComMethod(this, &C::SetWebBrowserPixelRatio, "ratio"));
-    // Page method "ProhibitPublicSelView": while enabled, a click no longer moves the selection; true.
+    // Page method "ProhibitPublicSelView": while enabled, a click still selects a window but the page hears no "SelectedView" or "ViewSelected"; true.
     add("ProhibitPublicSelView", MakeComMethod(this, &C::ProhibitPublicSelView, "bEnable"));
     // Page method "EnableDoubleClickFullScreen": whether a double click takes a window to full screen and back; true.
     add("EnableDoubleClickFullScreen", MakeComMethod(this, &C::EnableDoubleClickFullScreen, "enable"));

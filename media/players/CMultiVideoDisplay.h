@@ -220,6 +220,7 @@ class CMultiVideoDisplay : public Foundation::IWinEventHandler {
     void ShowButtonTask(int nodeIndex, int buttonIndex, bool show);
     void SetButtonVisibleTask(Panekit::IButton* button, bool visible);
     bool ErrorPromptTask(int windowId, int code);
+    void ClearOwnPrompt(DisplayWindow& window);
     bool ClearPromptTask(int windowId);
     bool PictureTask(int windowId, bool show);
     static void SetText(Panekit::IElement* element, const char* text, int placement, int flag);

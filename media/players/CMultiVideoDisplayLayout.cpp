@@ -2,6 +2,7 @@
 // tool-bar strips, video areas and picture-in-picture squares lie.
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/JsonText.h"
@@ -240,14 +241,16 @@ void CMultiVideoDisplay::PlaceInCell(DisplayWindow& window, const wpRect& cell) 
     }
     const int wv = static_cast<int>(Width(video));
     const int hv = static_cast<int>(Height(video));
-    if (rw != 0 && rh != 0 && wv != 0 && hv != 0) {
+    // A width or height of a page's ratio below 1 is no ratio. The inset is kept within the area
+    // before it becomes whole pixels: an extreme ratio gives a thin picture, never one outside.
+    if (rw > 0 && rh > 0 && wv > 0 && hv > 0) {
         const double q = static_cast<double>(rw) / rh;
         if (static_cast<double>(wv) / hv > q) {
-            const int d = static_cast<int>((wv - q * hv) / 2);
+            const int d = static_cast<int>(std::clamp((wv - q * hv) / 2, 0.0, wv / 2.0));
             video.left += static_cast<float>(d);
             video.right -= static_cast<float>(d);
         } else {
-            const int d = static_cast<int>((hv - wv / q) / 2);
+            const int d = static_cast<int>(std::clamp((hv - wv / q) / 2, 0.0, hv / 2.0));
             video.top += static_cast<float>(d);
             video.bottom -= static_cast<float>(d);
         }

@@ -39,7 +39,7 @@ bool CMultiVideoDisplay::ShowStreamInfoNow(int windowId, const char* name, int c
         char text[256];
         std::snprintf(text, sizeof(text), "%s_%d_%dkbps_%s  %d * %d", name == nullptr ? "" : name,
                       channel + 1, kbps, streamType != 0 ? "S" : "M", width, height);
-        SetText(window->centreText, "", kPlacementCentre, 0);
+        ClearOwnPrompt(*window);
         if (window->leftText != nullptr) {
             window->leftText->SetTextStyle(4);
         }
@@ -60,7 +60,7 @@ bool CMultiVideoDisplay::ShowStreamInfoNow(int windowId, const char* name, int c
     } else {
         std::snprintf(left, sizeof(left), "%dkbps", kbps);
     }
-    SetText(window->centreText, "", kPlacementCentre, 0);
+    ClearOwnPrompt(*window);
     SetText(window->leftText, left, kPlacementLeft, 1);
     SetText(window->rightText, right, kPlacementRight, 1);
     Redraw(window->toolbarView);
@@ -81,6 +81,15 @@ const char* CMultiVideoDisplay::TranslateText(const char* key) {
     return text == nullptr ? "" : text;
 }
 
+// A page's text over the window stays until the page changes it or the video closes.
+void CMultiVideoDisplay::ClearOwnPrompt(DisplayWindow& window) {
+    if (!window.centreTextIsPrompt) {
+        return;
+    }
+    SetText(window.centreText, "", kPlacementCentre, 0);
+    window.centreTextIsPrompt = false;
+}
+
 bool CMultiVideoDisplay::ErrorPromptTask(int windowId, int code) {
     DisplayWindow* window = WindowOfIdentifier(windowId);
     if (window == nullptr || (windowId != window->windowId && windowId != window->pipWindowId)) {
@@ -88,9 +97,11 @@ bool CMultiVideoDisplay::ErrorPromptTask(int windowId, int code) {
     }
     if (code == Partsdeck::IPromptDisplaySet::NoPlayRight) {
         SetText(window->centreText, TranslateText("No Play right!"), kPlacementCentre, 0);
+        window->centreTextIsPrompt = true;
     } else if (code == Partsdeck::IPromptDisplaySet::ResourcesLimited) {
         SetText(window->centreText, TranslateText("resource is limited, open video failed!"),
                 kPlacementCentre, 0);
+        window->centreTextIsPrompt = true;
     }
     Redraw(window->videoView);
     return true;
@@ -107,6 +118,7 @@ bool CMultiVideoDisplay::ClearPromptTask(int windowId) {
         return false;
     }
     SetText(window->centreText, "", kPlacementCentre, 0);
+    window->centreTextIsPrompt = false;
     SetText(window->leftText, "", kPlacementLeft, 1);
     SetText(window->rightText, "", kPlacementLeft, 1);
     Redraw(window->toolbarView);
@@ -169,6 +181,7 @@ bool CMultiVideoDisplay::SetVideoWindowText(int nodeIndex, const char* text) {
         return false;
     }
     SetText(window->centreText, text == nullptr ? "" : text, kPlacementCentre, 0);
+    window->centreTextIsPrompt = false;
     Redraw(window->videoView);
     return true;
 }

@@ -76,6 +76,7 @@ bool CMultiVideoDisplay::SetModuleMode(int mode) {
     moduleMode_ = mode;
     for (DisplayWindow& window : windows_) {
         SetText(window.centreText, "", 0, 1);
+        window.centreTextIsPrompt = false;
         SetText(window.leftText, "", 0, 1);
         SetText(window.rightText, "", 0, 1);
         Redraw(window.videoView);

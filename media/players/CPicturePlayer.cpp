@@ -48,11 +48,15 @@ wpRect CPicturePlayer::ClientRect() const {
     return display_->GetWindowClientRect(windowId_);
 }
 
+std::string CPicturePlayer::ToAnsi(const std::string& path) {
+    CCodeConverter converter;
+    const char* ansi = converter.Utf8ToAnsi(path.c_str());
+    return ansi == nullptr ? path : ansi;
+}
+
 std::string CPicturePlayer::AnsiPath() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    CCodeConverter converter;
-    const char* ansi = converter.Utf8ToAnsi(path_.c_str());
-    return ansi == nullptr ? path_ : ansi;
+    return ToAnsi(path_);
 }
 
 bool CPicturePlayer::Show(const char* path) {

@@ -37,6 +37,8 @@ class CPicturePlayer {
 
     // The view's draw handler: (view identifier, device context).
     bool OnDraw(int viewId, HDC dc);
+    // A path as the view and the drawing object take it: in the ANSI code page.
+    static std::string ToAnsi(const std::string& path);
 
   private:
     wpRect ClientRect() const;

@@ -2,6 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
 
@@ -14,7 +15,8 @@ CPicturePlayerCtrl::CPicturePlayerCtrl(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "ShowPictureOnWnd": shows the picture file path in window node instead of its video, placed by mode; 1 when shown, else 0.
+    // Page method "ShowPictureOnWnd": shows the picture file path in window node instead of its video, placed
+    // by mode; 1 when shown, else 0 (a file that cannot be read leaves the window as it was).
     bindings_.RegisterMethod("ShowPictureOnWnd", 0,
                              MakeComMethod(this, &C::ShowPictureOnWnd, "node", "mode", "path"));
     // Page method "UnShowPictureOnWnd": takes the picture off window node, its video shows again; 1, or 0 for a negative node.
@@ -50,11 +52,16 @@ CPicturePlayer* CPicturePlayerCtrl::MakePlayer(int windowId) {
     return player.get();
 }
 
+// A picture that cannot be read leaves the window as it is, its player and its placement alike.
 int CPicturePlayerCtrl::ShowPictureOnWnd(int node, int mode, const char* path) {
     if (node < 0 || path == nullptr || (*path == '\0' && mode != 0)) {
         return 0;
     }
-    OpenPictureWindow(WindowOfNode(node), mode);
+    const int windowId = WindowOfNode(node);
+    if (!IsReadablePicture(windowId, path)) {
+        return 0;
+    }
+    OpenPictureWindow(windowId, mode);
     return ShowPicture(node, path) ? 1 : 0;
 }
 
@@ -79,6 +86,10 @@ bool CPicturePlayerCtrl::ShowPicture(int nodeIndex, const char* path) {
     if (windowId < 0) {
         return false;
     }
+    // The window is taken over only for a picture that can be shown.
+    if (!IsReadablePicture(windowId, path)) {
+        return false;
+    }
     CPicturePlayer* own = PlayerOf(windowId);
     const int active =
         playerMgr_ && !playerMgr_->GetActivePlayer.empty() ? playerMgr_->GetActivePlayer(windowId) : 0;
@@ -86,6 +97,19 @@ bool CPicturePlayerCtrl::ShowPicture(int nodeIndex, const char* path) {
         playerMgr_->ClosePlayer(active);
     }
     return MakePlayer(windowId)->Show(path);
+}
+
+bool CPicturePlayerCtrl::IsReadablePicture(int windowId, const char* path) {
+    Panekit::IWindowRender* renderer = windowId >= 0 && display_ && !display_->GetWindowRenderer.empty()
+                                           ? display_->GetWindowRenderer(windowId, nullptr)
+                                           : nullptr;
+    if (renderer == nullptr || path == nullptr) {
+        return false;
+    }
+    int width = 0;
+    int height = 0;
+    return renderer->GetImageSize(CPicturePlayer::ToAnsi(path).c_str(), &width, &height) && width > 0 &&
+           height > 0;
 }
 
 bool CPicturePlayerCtrl::HidePicture(int nodeIndex) {

@@ -37,6 +37,8 @@ class CPicturePlayerCtrl {
     void OnImplComLoaded();
     void OnInterfaceInstantiation() {}
     int WindowOfNode(int nodeIndex);
+    // Whether the window library can read the picture: it tells a size for it.
+    bool IsReadablePicture(int windowId, const char* path);
     CPicturePlayer* MakePlayer(int windowId);
 
     ComponentContext context_{};

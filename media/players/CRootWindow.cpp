@@ -65,7 +65,7 @@ void CRootWindow::RegisterMethods() {
     bindings_.RegisterMethod("GetSelectedWinID", 0, MakeComMethod(this, &C::GetSelectedWinID));
     // Page method "GetWinID": the window ID of nodeIndex and viewIndex; -1 before a display exists.
     bindings_.RegisterMethod("GetWinID", 0, MakeComMethod(this, &C::GetWinID, "nodeIndex", "viewIndex"));
-    // Page method "SelectWindow": selects the window of nodeIndex and viewIndex; true when it exists.
+    // Page method "SelectWindow": always false and selects nothing: no part of the display offers it (use SelectVideoWindow).
     bindings_.RegisterMethod("SelectWindow", 0,
                              MakeComMethod(this, &C::SelectWindow, "nodeIndex", "viewIndex"));
     // Page method "CreateUserDisplay": makes the display the product needs, with info as its layout, once; false when a display exists.

@@ -31,7 +31,7 @@ CSplitModeCtrl::CSplitModeCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SetShowMultiScreenMode": splits the selected window's video into the named split mode (with param, a JSON list, its layout); false for an unknown mode or when the window plays nothing.
+    // Page method "SetShowMultiScreenMode": splits the selected window's video into the named split mode (with param, a JSON list, its layout); false for an unknown mode or when the window plays nothing. The mode ends with the window's video; the window it leaves shows its whole picture again.
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenModeWithParam, "mode", "param"));
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenMode, "mode"));
     // Page method "SetRuleTrackAlarm": the alarm of rule shown on the tracks of the selected window (or winID) on or off; false for an empty rule.
@@ -74,17 +74,62 @@ wpRect CSplitModeCtrl::WindowRect(int windowId) const {
                                                                : wpRect{0, 0, 0, 0};
 }
 
-void CSplitModeCtrl::ReleaseMode() {
+Partsdeck::IPlayerMgrSet::StatusHandler CSplitModeCtrl::StatusHandler() {
+    return Partsdeck::IPlayerMgrSet::StatusHandler(this, &CSplitModeCtrl::OnPlayerStatus);
+}
+
+ISplitMode* CSplitModeCtrl::TakeMode() {
     ISplitMode* mode = mode_;
     mode_ = nullptr;
-    if (mode != nullptr) {
-        mode->Release();
+    if (mode != nullptr && playerMgr_ && !playerMgr_->DisconnectPlayerStatus.empty()) {
+        playerMgr_->DisconnectPlayerStatus(mode->PlayerId(), StatusHandler());
     }
+    return mode;
+}
+
+// The mode goes first, so no region of its own follows the whole picture.
+void CSplitModeCtrl::ReleaseMode() {
+    ISplitMode* mode = TakeMode();
+    if (mode == nullptr) {
+        return;
+    }
+    const int windowId = mode->WindowId();
+    const int playerId = mode->PlayerId();
+    mode->Release();
+    if (ActivePlayer(windowId) == playerId) {
+        MakeWhole(windowId, playerId);
+    }
+}
+
+void CSplitModeCtrl::MakeWhole(int windowId, int playerId) {
+    ISplitMode* original = CSplitModeFactory().Create("Original", &context_, windowId, playerId);
+    if (original == nullptr) {
+        return;
+    }
+    original->Apply();
+    original->Release();
+}
+
+// The player's port is still open while its end is told, but it is closing: the mode goes without
+// a word to it.
+bool CSplitModeCtrl::OnPlayerStatus(int /*windowId*/, int playerId,
+                                    Partsdeck::IPlayerMgrSet::PlayerStatus status,
+                                    Partsdeck::IPlayerMgrSet::PlayingSubState /*subState*/) {
+    if (status != Partsdeck::IPlayerMgrSet::PlayerClosed || mode_ == nullptr ||
+        mode_->PlayerId() != playerId) {
+        return true;
+    }
+    TakeMode()->Release();
+    return true;
 }
 
 ISplitMode* CSplitModeCtrl::Replace(const char* mode, int windowId, int playerId) {
     ReleaseMode();
-    return CSplitModeFactory().Create(mode, &context_, windowId, playerId);
+    ISplitMode* made = CSplitModeFactory().Create(mode, &context_, windowId, playerId);
+    if (made != nullptr && playerMgr_ && !playerMgr_->ConnectPlayerStatus.empty()) {
+        playerMgr_->ConnectPlayerStatus(playerId, StatusHandler());
+    }
+    return made;
 }
 
 bool CSplitModeCtrl::SetShowMultiScreenMode(const char* mode) {
@@ -124,7 +169,8 @@ bool CSplitModeCtrl::SetShowMultiScreenModeWithParam(const char* mode, const cha
     }
     Json::Value layout;
     if (!Foundation::ParseJson(param, layout) || !layout.isArray()) {
-        ReleaseMode();
+        // Never applied, so the picture is as the previous mode's release left it.
+        TakeMode()->Release();
         return SetShowMultiScreenMode(mode);
     }
     std::string name(mode);

@@ -48,9 +48,18 @@ class CSplitModeCtrl {
     int ActivePlayer(int windowId) const;
     int PortOf(int playerId) const;
     wpRect WindowRect(int windowId) const;
-    // Releases the current mode; then the new one by name, or null.
+    // Releases the current mode; then the new one by name, or null, watching its player.
     ISplitMode* Replace(const char* mode, int windowId, int playerId);
+    // Gives the current mode up; its window's picture is whole again when its player plays on.
     void ReleaseMode();
+    // The current mode, forgotten and its player no longer watched; null when none.
+    ISplitMode* TakeMode();
+    // What "Original" does for the window: the whole picture, the overlay drawer over the whole window.
+    void MakeWhole(int windowId, int playerId);
+    // A mode belongs to its player: when that player ends, the mode goes with it.
+    bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
+                        Partsdeck::IPlayerMgrSet::PlayingSubState subState);
+    Partsdeck::IPlayerMgrSet::StatusHandler StatusHandler();
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;

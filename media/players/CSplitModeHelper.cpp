@@ -113,8 +113,10 @@ CSplitModeHelper::~CSplitModeHelper() {
     Stop();
 }
 
+// The port is the one the player plays on when the helper starts: the next video of the same player
+// id comes on a port of its own, which this helper must leave alone.
 int CSplitModeHelper::Port() const {
-    return playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId_) : -1;
+    return port_;
 }
 
 uint64_t CSplitModeHelper::NowUs() const {
@@ -133,6 +135,7 @@ bool CSplitModeHelper::Start(int splitMode) {
         playerMgr_->ConnectDecodedFrame(
             playerId_, Partsdeck::IPlayerMgrSet::DecodedFrameHandler(this, &CSplitModeHelper::OnDecodedFrame));
     }
+    port_ = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId_) : -1;
     const int port = Port();
     if (Reel::SplitProc(&context_, port, splitMode) == 0) {
         return false;
@@ -156,8 +159,11 @@ bool CSplitModeHelper::Start(int splitMode) {
 }
 
 // The size-change callback is cleared as well: the play library would otherwise call a helper that
-// is gone.
+// is gone. A helper stops once; the owners that stop it again on their way out reach no port.
 void CSplitModeHelper::Stop() {
+    if (stopped_.exchange(true)) {
+        return;
+    }
     if (playerMgr_ && !playerMgr_->DisconnectDecodedFrame.empty()) {
         playerMgr_->DisconnectDecodedFrame(
             playerId_, Partsdeck::IPlayerMgrSet::DecodedFrameHandler(this, &CSplitModeHelper::OnDecodedFrame));

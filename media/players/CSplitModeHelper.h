@@ -120,9 +120,10 @@ class CSplitModeHelper : public Foundation::IWinEventHandler {
     // A paused worker skips its runs; the test runs them with RunWorkerStep.
     void PauseWorkerForTests(bool paused) { workerPaused_ = paused; }
     bool WorkerRunning() const { return running_; }
+    // The play port the helper started on, -1 before.
+    int Port() const;
 
   private:
-    int Port() const;
     uint64_t NowUs() const;
     void WorkerLoop();
     void StartWorker();
@@ -152,6 +153,8 @@ class CSplitModeHelper : public Foundation::IWinEventHandler {
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     int windowId_;
     int playerId_;
+    std::atomic<int> port_{-1};
+    std::atomic<bool> stopped_{false};
     int count_;
     std::atomic<int> trackMode_{0};
     std::vector<SubView> subViews_;

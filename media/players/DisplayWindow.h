@@ -23,6 +23,9 @@ struct DisplayWindow {
     int transViewId = 0;
     Panekit::IElement* picture = nullptr;
     Panekit::IElement* centreText = nullptr;
+    // The centre text is a prompt of the display's own, which the stream information clears; a
+    // page's text stays.
+    bool centreTextIsPrompt = false;
     Panekit::IView* pipView = nullptr;
     int pipWindowId = 0;
     Panekit::IElement* pipFill = nullptr;

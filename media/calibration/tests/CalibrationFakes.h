@@ -85,10 +85,17 @@ class RecordingRender : public Panekit::IWindowRender {
                           int) override {}
     void DrawArrow(HDC, Panekit::wpPoint, Panekit::wpPoint, float, Panekit::wpColor) override {}
     bool DrawImageFile(HDC, const char*, float, float, float, float, float, float) override { return false; }
-    bool GetImageSize(const char*, int*, int*) override { return false; }
+    // Every named picture reads as one of the set size; none with a width of 0.
+    bool GetImageSize(const char* path, int* width, int* height) override {
+        *width = pictureWidth;
+        *height = pictureHeight;
+        return path != nullptr && *path != '\0' && pictureWidth > 0;
+    }
     bool CreateVirtualImage(std::shared_ptr<Panekit::IVirtualImage>*, int, int) override { return false; }
 
     std::mutex mutex;
+    int pictureWidth = 640;
+    int pictureHeight = 480;
     std::vector<Line> lines;
     std::vector<Text> texts;
     std::vector<wpRect> fills;

@@ -195,10 +195,20 @@ TEST_F(CMultiVideoDisplayTest, TheSourceRatioIsKeptInTheVideoArea) {
         int height;
         wpRect expected;
     };
+    // A width or height below 1 is no ratio: the video fills its area as in mode 0. Extreme
+    // ratios give a thin picture inside the area.
     const Case cases[] = {{0, 0, 0, {0, 16, 640, 496}},
                           {2, 4, 3, {0, 16, 640, 496}},
                           {2, 1, 1, {80, 16, 560, 496}},
                           {2, 0, 9, {0, 16, 640, 496}},
+                          {2, -16, 9, {0, 16, 640, 496}},
+                          {2, 16, -9, {0, 16, 640, 496}},
+                          {2, -16, -9, {0, 16, 640, 496}},
+                          {2, 2147483647, -1, {0, 16, 640, 496}},
+                          {2, 1, 100000, {319, 16, 321, 496}},
+                          {2, 100000, 1, {0, 255, 640, 257}},
+                          {2, 2147483647, 1, {0, 255, 640, 257}},
+                          {2, 1, 2147483647, {319, 16, 321, 496}},
                           {1, 0, 0, {0, 76, 640, 436}}};
     for (const Case& c : cases) {
         Json::Value params;
@@ -207,8 +217,12 @@ TEST_F(CMultiVideoDisplayTest, TheSourceRatioIsKeptInTheVideoArea) {
         params["width"] = c.width;
         params["height"] = c.height;
         EXPECT_EQ(Call("SetDisplayRadioOfVideo", params), true);
-        ExpectRect(RectOf(Window(0).videoView), c.expected.left, c.expected.top, c.expected.right,
-                   c.expected.bottom, "mode " + std::to_string(c.mode));
+        const std::string what =
+            "mode " + std::to_string(c.mode) + " " + std::to_string(c.width) + ":" + std::to_string(c.height);
+        const wpRect video = RectOf(Window(0).videoView);
+        ExpectRect(video, c.expected.left, c.expected.top, c.expected.right, c.expected.bottom, what);
+        EXPECT_TRUE(video.left >= 0 && video.top >= 16 && video.right <= 640 && video.bottom <= 496) << what;
+        EXPECT_TRUE(video.right - video.left >= 0 && video.bottom - video.top >= 0) << what;
     }
 }
 
@@ -614,6 +628,31 @@ TEST_F(CMultiVideoDisplayTest, ErrorPromptsAreTranslatedAndCleared) {
     EXPECT_EQ(TextOf(Window(1).centreText), "");
     EXPECT_EQ(TextOf(Window(1).leftText), "");
     EXPECT_TRUE(prompts_->ClearPrompt(4242));
+}
+
+// The stream information of every tick clears a prompt of the display's own but leaves a page's
+// text, which goes when the page changes it or the video closes; a prompt replaces it.
+TEST_F(CMultiVideoDisplayTest, StreamInformationClearsTheDisplaysPromptsAndKeepsAPagesText) {
+    CreateDisplay(1);
+    const int id = Window(0).windowId;
+    Json::Value text;
+    text["nodeIndex"] = 0;
+    text["text"] = "HELLO-TEXT";
+    ASSERT_EQ(Call("SetVideoWindowText", text), true);
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_TRUE(prompts_->ShowStreamInfo(id, "a", 0, 0, 1, 2, 3));
+    }
+    EXPECT_EQ(TextOf(Window(0).centreText), "HELLO-TEXT");
+    EXPECT_TRUE(prompts_->ShowErrorPrompt(0, 0, id, Partsdeck::IPromptDisplaySet::NoPlayRight));
+    EXPECT_EQ(TextOf(Window(0).centreText), "No Play right!");
+    EXPECT_TRUE(prompts_->ShowStreamInfo(id, "a", 0, 0, 1, 2, 3));
+    EXPECT_EQ(TextOf(Window(0).centreText), "") << "the display's prompt goes with the stream";
+    ASSERT_EQ(Call("SetVideoWindowText", text), true);
+    EXPECT_TRUE(prompts_->ClearPrompt(id));
+    EXPECT_EQ(TextOf(Window(0).centreText), "") << "the video closed";
+    ASSERT_EQ(Call("SetVideoWindowText", text), true);
+    EXPECT_TRUE(prompts_->ShowStreamInfo(id, "a", 0, 0, 1, 2, 3));
+    EXPECT_EQ(TextOf(Window(0).centreText), "HELLO-TEXT") << "after a close the page's text is its own again";
 }
 
 TEST_F(CMultiVideoDisplayTest, TheBackgroundPictureHidesOnlyWhileAPlayerIsActive) {

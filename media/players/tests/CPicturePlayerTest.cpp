@@ -157,6 +157,43 @@ TEST_F(PicturePlayerTest, ThePictureTakesTheWindowFromItsVideoAndLeavesItEmpty) 
     EXPECT_EQ(players_->GetActivePlayer(id), 0);
 }
 
+// A picture that cannot be read answers 0 and leaves the window's video playing, and a picture
+// shown before keeps its place.
+TEST_F(PicturePlayerTest, APictureThatCannotBeReadLeavesTheWindowsVideo) {
+    CreateDisplay(1);
+    const int id = Window(0).windowId;
+    struct Video {
+        int closes = 0;
+        bool Close() {
+            ++closes;
+            return true;
+        }
+    } video;
+    const int live = players_->AllocatePlayerID(id, "realVideo");
+    Partsdeck::IPlayerMgrSet::CloseHandler close(&video, &Video::Close);
+    players_->SetPlayerCloseHandler(live, &close);
+    players_->SetActivePlayer(id, live);
+    const std::string notAPicture = TempPath("not-a-picture.jpg");
+    std::ofstream(notAPicture) << "no picture in here";
+    struct Case {
+        int mode;
+        std::string path;
+    };
+    const Case cases[] = {
+        {1, TempPath("missing.png")}, {0, ""}, {2, notAPicture}, {3, TempPath("missing.jpg")}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Show(0, c.mode, c.path), 0) << c.mode << " " << c.path;
+        EXPECT_FALSE(pictures_->ShowPicture(0, c.path.c_str())) << c.path;
+        EXPECT_EQ(video.closes, 0) << c.path;
+        EXPECT_EQ(players_->GetActivePlayer(id), live) << c.path;
+    }
+    std::remove(notAPicture.c_str());
+    ASSERT_EQ(Show(0, 2, picture_), 1);
+    EXPECT_EQ(Show(0, 3, TempPath("missing.png")), 0);
+    EXPECT_EQ(pictures_->PlayerOf(id)->GetPlacement(), 2);
+    EXPECT_TRUE(pictures_->PlayerOf(id)->IsShown());
+}
+
 TEST_F(PicturePlayerTest, BadNodesAndPathsAnswerZero) {
     CreateDisplay(1);
     EXPECT_EQ(Show(-1, 1, picture_), 0);

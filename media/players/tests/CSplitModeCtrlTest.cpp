@@ -1,5 +1,9 @@
 // The page's split-mode methods over the split modes and the stand-ins.
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "media/players/CSplitModeCtrl.h"
 #include "media/players/CSubViewSplitMode.h"
@@ -145,6 +149,79 @@ TEST_F(CSplitModeCtrlTest, RegionChangesOfTheWindowReachTheMode) {
     RunTasks();
     EXPECT_EQ(ctrl_->CurrentMode(), nullptr);
     EXPECT_TRUE(ctrl_->RuleAlarms().empty());
+}
+
+// A mode given up while its player plays on leaves the picture whole: split mode 0, no track
+// boxes, the overlay drawer over the whole window, all after the mode's own last word.
+TEST_F(CSplitModeCtrlTest, AModeGivenUpWhileItsPlayerPlaysLeavesTheWindowWhole) {
+    const std::string port = std::to_string(players_.port);
+    struct Case {
+        const char* what;
+        std::function<void()> giveUp;
+    };
+    const Case cases[] = {
+        {"replaced", [this] { ASSERT_EQ(Show("OnePlusFive"), true); }},
+        {"replaced by an unknown mode", [this] { ASSERT_EQ(Show("OnePlusTwelve"), false); }},
+        {"released at the exit", [this] { signals_.localFuncOPExit.Emit(); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Show("OnePlusThree"), true) << c.what;
+        RunTasks();
+        ClearPlayLibraryLog();
+        ClearDrawerLog();
+        c.giveUp();
+        RunTasks();
+        // Up to the next mode's split, nothing of the old mode follows the whole picture.
+        const std::string reel = PlayLibraryLog();
+        const size_t whole = reel.find("REEL_SplitProc(" + port + ",0)");
+        ASSERT_NE(whole, std::string::npos) << c.what << ": " << reel;
+        const size_t next = reel.find("REEL_SplitProc(" + port + ",", whole + 1);
+        EXPECT_EQ(reel.substr(whole, next - whole).find("REEL_SplitProcUpdate"), std::string::npos)
+            << c.what << ": " << reel;
+        const std::string drawer = DrawerLog();
+        const size_t region = drawer.find("SKETCH_SetShowTrackType(" + port +
+                                          ",0)\nESKETCH_SetIVSDisplayRegion(" + port + ",{0,0,640,480},1)");
+        EXPECT_NE(region, std::string::npos) << c.what << ": " << drawer;
+        EXPECT_LT(drawer.find("SKETCH_SetDrawOneTrackCallback(" + port + ",null,null)"), region)
+            << c.what << ": the old mode's track boxes went first: " << drawer;
+        Show("Original");
+    }
+}
+
+TEST_F(CSplitModeCtrlTest, AModeWhosePlayerIsNoLongerActiveIsGivenUpWithoutAWordToItsPort) {
+    ASSERT_EQ(Show("OnePlusThree"), true);
+    players_.activePlayer = kPlayer + 1;
+    ClearPlayLibraryLog();
+    signals_.localFuncOPExit.Emit();
+    RunTasks();
+    EXPECT_EQ(PlayLibraryLog().find("REEL_SplitProc("), std::string::npos) << PlayLibraryLog();
+}
+
+// The end of the mode's player (status 4) takes the mode with it at once: its draw handler, its
+// worker and its player watch go, and nothing more reaches the port.
+TEST_F(CSplitModeCtrlTest, AModeEndsWithItsPlayer) {
+    using Set = Partsdeck::IPlayerMgrSet;
+    for (const char* name : {"OnePlusThree", "OnePlusOne", "OnePlusSix", "Pano", "Original"}) {
+        ASSERT_EQ(Show(name), true) << name;
+        players_.status.Emit(kWindow, kPlayer, Set::PlayerPlaying, Set::SubStateNone);
+        players_.status.Emit(kWindow, kPlayer + 1, Set::PlayerClosed, Set::SubStateNone);
+        ASSERT_NE(ctrl_->CurrentMode(), nullptr) << name << ": another status or another player";
+        ClearPlayLibraryLog();
+        players_.status.Emit(kWindow, kPlayer, Set::PlayerClosed, Set::SubStateNone);
+        RunTasks();
+        EXPECT_EQ(ctrl_->CurrentMode(), nullptr) << name;
+        EXPECT_EQ(players_.draw.SlotCount(), 0u) << name;
+        EXPECT_EQ(players_.status.SlotCount(), 0u) << name;
+        EXPECT_TRUE(winEvents_.handlers.empty()) << name;
+        // Five periods of the worker.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::string reel = PlayLibraryLog();
+        EXPECT_EQ(reel.find("REEL_SplitProc"), std::string::npos) << name << ": " << reel;
+        Json::Value times;
+        times["minTime"] = 1;
+        times["maxTime"] = 5;
+        EXPECT_EQ(Call("SetTrackTime", times), false) << name;
+    }
 }
 
 }  // namespace

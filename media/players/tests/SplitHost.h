@@ -122,8 +122,11 @@ struct FakePlayers {
     int activePlayer = kPlayer;
     using DrawSignal = Foundation::CSignal<bool(int, long, HDC)>;
     using DecodedSignal = Foundation::CSignal<bool(int, char*, long, long, long, void*)>;
+    using StatusSignal = Foundation::CSignal<bool(int, int, Partsdeck::IPlayerMgrSet::PlayerStatus,
+                                                  Partsdeck::IPlayerMgrSet::PlayingSubState)>;
     DrawSignal draw;
     DecodedSignal decoded;
+    StatusSignal status;  // of the one player
 
     int GetPlayPort(int player) { return player == kPlayer ? port : -1; }
     int GetPictureSize(int player, int* w, int* h) {
@@ -142,6 +145,12 @@ struct FakePlayers {
     }
     bool DisconnectDecoded(int, Partsdeck::IPlayerMgrSet::DecodedFrameHandler handler) {
         return decoded.DisconnectDelegate(handler);
+    }
+    bool ConnectStatus(int player, Partsdeck::IPlayerMgrSet::StatusHandler handler) {
+        return player == kPlayer && status.ConnectDelegate(handler);
+    }
+    bool DisconnectStatus(int player, Partsdeck::IPlayerMgrSet::StatusHandler handler) {
+        return player == kPlayer && status.DisconnectDelegate(handler);
     }
 };
 
@@ -211,6 +220,8 @@ class SplitHost : public ::testing::Test {
         players->DisconnectDraw.bind(&players_, &FakePlayers::DisconnectDraw);
         players->ConnectDecodedFrame.bind(&players_, &FakePlayers::ConnectDecoded);
         players->DisconnectDecodedFrame.bind(&players_, &FakePlayers::DisconnectDecoded);
+        players->ConnectPlayerStatus.bind(&players_, &FakePlayers::ConnectStatus);
+        players->DisconnectPlayerStatus.bind(&players_, &FakePlayers::DisconnectStatus);
         auto winEvents = Register<Partsdeck::IWinEventManagerSet>();
         winEvents->RegisterWinEventHandler.bind(&winEvents_, &FakeWinEvents::Register);
         winEvents->UnregisterWinEventHandler.bind(&winEvents_, &FakeWinEvents::Unregister);
@@ -250,6 +261,15 @@ class SplitHost : public ::testing::Test {
                                                                         "SKETCH_Sim_GetCallLog")(
             text.data(), static_cast<int>(text.size()))));
         return text;
+    }
+    std::string PlayLibraryLog() {
+        std::string text(1 << 16, '\0');
+        text.resize(static_cast<size_t>(Sim<ReelcastSim::GetCallLogFn>(
+            Avcore::kPlayLibraryModule, "REEL_Sim_GetCallLog")(text.data(), static_cast<int>(text.size()))));
+        return text;
+    }
+    void ClearPlayLibraryLog() {
+        Sim<ReelcastSim::ClearCallLogFn>(Avcore::kPlayLibraryModule, "REEL_Sim_ClearCallLog")();
     }
     void ClearDrawerLog() { Sim<SketchlaySim::ClearCallLogFn>(Avcore::kOverlayDrawerModule, "SKETCH_Sim_ClearCallLog")(); }
     // Plays the script on the player's port and waits until the drawer reported every step.

@@ -221,23 +221,24 @@ TEST_F(SplitModesTest, OnePlusFiveDrawsItsLinesAndTheSubViewFrames) {
     RunTasks();
 }
 
-// A draw in progress holds the mode: the release deletes it once that draw is over, on the
-// component thread.
+// A draw in progress holds the mode: the release stops its sub-views at once and deletes it once
+// that draw is over, on the component thread.
 TEST_F(SplitModesTest, ReleasingADrawnModeDeletesItOnlyAfterItsDrawHandlerIsDisconnected) {
     auto* mode = Make("OnePlusThree");
     ASSERT_TRUE(mode->Apply());
     display_.renderer.HoldLines(true);
     std::thread drawing([&] { players_.draw.Emit(kWindow, players_.port, nullptr); });
     display_.renderer.WaitInLine();
+    display_.renderer.Take();
     mode->Release();
     RunTasks();
-    EXPECT_EQ(Drawer().trackCallbackSet, 1) << "the mode is still there while its draw runs";
+    EXPECT_EQ(Drawer().trackCallbackSet, 0) << "the sub-views stop with the release";
+    EXPECT_EQ(PendingTasks(), 0u) << "the mode is still there while its draw runs";
     display_.renderer.HoldLines(false);
     drawing.join();
+    EXPECT_EQ(display_.renderer.Take().size(), 2u) << "the draw in progress finished its lines";
     EXPECT_EQ(PendingTasks(), 1u) << "the drawing thread hands the deletion over";
-    EXPECT_EQ(Drawer().trackCallbackSet, 1);
     RunTasks();
-    EXPECT_EQ(Drawer().trackCallbackSet, 0);
     EXPECT_EQ(players_.draw.SlotCount(), 0u);
 }
 

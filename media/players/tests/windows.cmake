@@ -16,4 +16,5 @@ endif()
 # End to end: the launcher on a free port, a Node.js `ws` client as the page, the screen picture.
 if(TARGET Avcore AND TARGET Panekit)
   pp_e2e_test(players_display ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/display.test.js)
+  pp_e2e_test(players_whole ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/whole.test.js)
 endif()
