@@ -79,6 +79,8 @@
                     () => this.page.call('DisableResolutionFraud', { channel: Number(fraudChannel.value) })));
       const gpsChannel = this.input('calib-gps-channel', '1', 2);
       const gpsType = this.input('calib-gps-type', '0', 2);
+      this.checkMapNote = document.createElement('span');
+      this.checkMapNote.id = 'calib-check-map-note';
       const gps = document.createElement('p');
       gps.append('GPS points: ', this.toggle('GPS calibration', 'calib-gps', 'EnableGPSvCameraCalibration', 'bFlag'),
         ' channel ', gpsChannel,
@@ -88,8 +90,8 @@
         this.button('AddOneGpsvCamCalibrationPt', 'calib-gps-add', () => this.page.call('AddOneGpsvCamCalibrationPt', {
           channel: Number(gpsChannel.value), id: Number(id.value), nType: Number(gpsType.value), x: Number(x.value), y: Number(y.value) })),
         this.button('CrabCalibrationPic', 'calib-gps-crab', () => this.page.call('CrabCalibrationPic', {})),
-        this.button('CreateCalibrateCheckMap', 'calib-check-map',
-                    () => this.page.call('CreateCalibrateCheckMap', { channel: Number(channel.value) })));
+        this.button('CreateCalibrateCheckMap', 'calib-check-map', () => this.checkMap(Number(channel.value))),
+        this.checkMapNote);
       const mapPath = this.input('calib-map-path', '', 30);
       const thermalPath = this.input('calib-thermal-path', '/tmp/thermal', 20);
       const frames = this.input('calib-thermal-frames', '5', 3);
@@ -151,6 +153,31 @@
       });
       show(b);
       return b;
+    }
+
+    // The check map's URL is the picture server's, which serves the event-picture reception's folder:
+    // both are started first (the reception once), and what is missing is said beside the button.
+    async checkMap(channel) {
+      this.checkMapNote.textContent = '';
+      const server = await this.page.call('StartHttpServer', {});
+      if (!server || !(server.result > 0)) {
+        this.checkMapNote.textContent = 'no picture server';
+        return server;
+      }
+      const folder = await this.page.call('GetStoragePath', { pathKey: 'LiveSnapshot' });
+      if (!folder || !folder.result) {
+        this.checkMapNote.textContent = 'no snapshot folder: set one (the event pictures\' folder) first';
+        return folder;
+      }
+      if (!this.receptionStarted) {
+        const reception = await this.page.call('StartRecvFacePic', { nChannel: channel });
+        if (!reception || reception.result !== true) {
+          this.checkMapNote.textContent = 'no event-picture reception: log in to the device first';
+          return reception;
+        }
+        this.receptionStarted = true;
+      }
+      return this.page.call('CreateCalibrateCheckMap', { channel });
     }
 
     // "eventname" carries a JSON text: the four maps' URLs and the valid rectangle.
