@@ -18,6 +18,8 @@
                   'CalibrateCheck', 'TIFFCalibrationData', 'binocularHeatmap', 'eventname', 'JpegVideoJoinInfo',
                   'PicturesResult', 'AutoCalibrationData'];
   const SPLICE_MAPS = ['MapLeft', 'MapRight', 'MapInfoLeft', 'MapInfoRight'];
+  // Longer than a splice takes: two pictures and the parameters from the camera, then the blending.
+  const SPLICE_WAIT_MS = 30000;
 
   class CalibrationPanel {
     // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
@@ -25,6 +27,7 @@
       this.element = element;
       this.page = page;
       this.switches = {};
+      this.spliceWaitMs = SPLICE_WAIT_MS;
       this.build();
     }
 
@@ -113,7 +116,9 @@
         this.button('StartVideoConcat', 'calib-splice-start', async () => {
           await this.page.call('StartHttpServer', {});
           this.spliceMaps.textContent = 'splicing...';
-          return this.page.call('StartVideoConcat', { nChannel: Number(spliceChannel.value) });
+          const reply = await this.page.call('StartVideoConcat', { nChannel: Number(spliceChannel.value) });
+          this.awaitSplice();
+          return reply;
         }),
         this.button('UpLoadSpliceFile', 'calib-splice-upload',
                     () => this.page.call('UpLoadSpliceFile', { nChannel: Number(spliceChannel.value) })),
@@ -180,8 +185,20 @@
       return this.page.call('CreateCalibrateCheckMap', { channel });
     }
 
+    // A splice that cannot start (no work folder: the user folder's "dat") answers true and sends
+    // nothing: after a bound wait without maps the row says so.
+    awaitSplice() {
+      clearTimeout(this.spliceTimer);
+      this.spliceTimer = setTimeout(() => {
+        if (this.spliceMaps.textContent === 'splicing...') {
+          this.spliceMaps.textContent = 'no maps after ' + this.spliceWaitMs / 1000 + ' s: no work folder, or the splice failed';
+        }
+      }, this.spliceWaitMs);
+    }
+
     // "eventname" carries a JSON text: the four maps' URLs and the valid rectangle.
     showSplice(text) {
+      clearTimeout(this.spliceTimer);
       let param = null;
       try { param = JSON.parse(text).param; } catch (error) { param = null; }
       this.spliceMaps.textContent = '';
