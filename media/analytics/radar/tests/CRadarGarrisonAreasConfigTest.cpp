@@ -76,6 +76,14 @@ struct AreaFakes {
     }
     int WindowId(int node, int) { return window + node; }
     int NodeIndexOfWindow(int windowId) { return windowId - window; }
+    int selectedWindow = 40;
+    std::vector<int> selections;
+    int SelectedWindow() { return selectedWindow; }
+    bool Select(int node) {
+        selections.push_back(node);
+        selectedWindow = window + node;
+        return true;
+    }
     wpRect Rect(int) { return wpRect{0, 0, 640, 360}; }
 };
 
@@ -93,6 +101,8 @@ class RadarGarrisonTest : public ::testing::Test {
         display->GetWindowId.bind(&fakes_, &AreaFakes::WindowId);
         display->GetWindowClientRect.bind(&fakes_, &AreaFakes::Rect);
         display->GetNodeIndexOfWindow.bind(&fakes_, &AreaFakes::NodeIndexOfWindow);
+        display->GetSelectedWindowId.bind(&fakes_, &AreaFakes::SelectedWindow);
+        display->SelectVideoWindow.bind(&fakes_, &AreaFakes::Select);
         HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
         HostTesting::RegisterShared(registries_, new Avcore::CRadarDataManager(&context_));
         areas_ = HostTesting::RegisterShared(registries_, new CRadarGarrisonAreasConfig(&context_));
@@ -137,6 +147,19 @@ TEST_F(RadarGarrisonTest, TheShapesLiveInTheWindowNotInItsNodeIndex) {
             << node;
         fakes_.shapeWindows.clear();
     }
+}
+
+TEST_F(RadarGarrisonTest, DrawingANewAreaSelectsItsWindowSoTheFirstCornerReachesIt) {
+    // The display spends a press on a window that is not selected on selecting it.
+    ASSERT_TRUE(areas_->CreateOneGarrisonArea(5, 255, 0, 0));
+    EXPECT_TRUE(fakes_.selections.empty()) << "window 0 is selected already";
+    ASSERT_TRUE(areas_->ActiveRadarGarrisonAreasConfig(1, 3, "/radar/map.jpg"));
+    ASSERT_TRUE(Add(R"({"RegionNumber": 4, "Polygon": [[0, 0], [960, 0], [960, 540]]})"));
+    EXPECT_TRUE(fakes_.selections.empty()) << "a stored area needs no click";
+    ASSERT_TRUE(areas_->CreateOneGarrisonArea(5, 255, 0, 0));
+    EXPECT_EQ(fakes_.selections, std::vector<int>{1});
+    ASSERT_TRUE(areas_->CreateOneGarrisonArea(6, 255, 0, 0));
+    EXPECT_EQ(fakes_.selections, std::vector<int>{1}) << "selected once";
 }
 
 TEST_F(RadarGarrisonTest, TheTypeChoosesTheColour) {
