@@ -104,9 +104,10 @@ struct ObjectParam {
     static Json::Value Default() { return Json::Value(Json::objectValue); }
 };
 
-// A JSON parameter whose method checks its shape itself: an array, an object or null gets through.
+// A JSON parameter whose method checks its shape itself: any value gets through, so a wrong one
+// gets the method's own answer rather than no form of the method.
 struct JsonListParam {
-    static bool Accepts(const Json::Value& value) { return value.isArray() || value.isObject() || value.isNull(); }
+    static bool Accepts(const Json::Value&) { return true; }
     static JsonList Read(const Json::Value& value) { return JsonList{&value}; }
     static Json::Value Default() { return Json::Value(Json::arrayValue); }
 };

@@ -47,6 +47,7 @@
 #include "interfaces/IRemoteTrafficFlowStreamSet.h"
 #include "interfaces/IRulepenFactorySet.h"
 #include "interfaces/ISerialCrabPicSet.h"
+#include "interfaces/IServedFolderSet.h"
 #include "interfaces/IShapeEleDrawSet.h"
 #include "interfaces/ISnapManagerSet.h"
 #include "interfaces/ISusWindowCtrlSet.h"

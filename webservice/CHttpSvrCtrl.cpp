@@ -1,9 +1,14 @@
 #include "webservice/CHttpSvrCtrl.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "framework/ComponentHelpers.h"
 #include "framework/ImplObjectLoader.h"
 #include "framework/ModuleRegistrar.h"
 #include "infra/net/CNetThread.h"
+#include "webservice/CServedFolders.h"
 #include "webservice/ServerControl.h"
 
 namespace HttpServer {
@@ -36,9 +41,18 @@ CHttpSvrCtrl::~CHttpSvrCtrl() {
         set_->stop.clear();
         set_->setRootPath.clear();
     }
+    if (folders_) {
+        folders_->ServeFolder.clear();
+        folders_->WithdrawFolder.clear();
+    }
 }
 
 void CHttpSvrCtrl::OnInterfaceInstantiation() {
+    folders_ = Foundation::QueryInterfaceSetOf<Partsdeck::IServedFolderSet>(&context_, "");
+    if (folders_) {
+        folders_->ServeFolder = fastdelegate::MakeDelegate(this, &CHttpSvrCtrl::ServeFolder);
+        folders_->WithdrawFolder = fastdelegate::MakeDelegate(this, &CHttpSvrCtrl::WithdrawFolder);
+    }
     set_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
     if (!set_) {
         return;
@@ -58,6 +72,30 @@ bool CHttpSvrCtrl::stop(int port) {
 
 int CHttpSvrCtrl::setRootPath(int port, const char* folder) {
     return SetServerRootPath(port, folder);
+}
+
+bool CHttpSvrCtrl::ServeFolder(const char* folder, const char* names) {
+    if (folder == nullptr || *folder == '\0') {
+        return false;
+    }
+    std::vector<std::string> bareNames;
+    const std::string list = names == nullptr ? "" : names;
+    for (size_t start = 0; start < list.size();) {
+        const size_t end = std::min(list.find('|', start), list.size());
+        if (end > start) {
+            bareNames.push_back(list.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    CServedFolders::Instance().Serve(folder, std::move(bareNames));
+    return true;
+}
+
+bool CHttpSvrCtrl::WithdrawFolder(const char* folder) {
+    if (folder != nullptr) {
+        CServedFolders::Instance().Withdraw(folder);
+    }
+    return true;
 }
 
 }  // namespace HttpServer

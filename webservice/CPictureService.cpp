@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/HexDigit.h"
+#include "webservice/CServedFolders.h"
 
 namespace HttpServer {
 namespace {
@@ -222,7 +224,7 @@ std::optional<std::string> CPictureService::ResolveCanonical(const RequestPath& 
     if (rootCanonical && IsInside(*file, *rootCanonical)) {
         return file;
     }
-    for (const std::string& folder : pictureFolders_) {
+    for (const std::string& folder : PictureFolders()) {
         auto folderCanonical = Canonical(folder);
         if (folderCanonical && IsInside(*file, *folderCanonical)) {
             return file;
@@ -242,6 +244,7 @@ std::optional<std::string> CPictureService::ResolveCanonical(const RequestPath& 
 // file) goes to the canonical-form check, so the answer is always that check's.
 int CPictureService::OpenBelowAFolder(const RequestPath& request) const {
     std::string whole;
+    const std::vector<std::string> folders = PictureFolders();
     std::vector<std::pair<const std::string*, std::string>> below;  // {folder, the rest below it}
     if (!request.absolute) {
         // The root folder followed directly by the path: below the root when it starts with "/".
@@ -255,7 +258,7 @@ int CPictureService::OpenBelowAFolder(const RequestPath& request) const {
         if (auto rest = RestBelow(whole, root_)) {
             below.emplace_back(&root_, std::move(*rest));
         }
-        for (const std::string& folder : pictureFolders_) {
+        for (const std::string& folder : folders) {
             if (auto rest = RestBelow(whole, folder)) {
                 below.emplace_back(&folder, std::move(*rest));
             }
@@ -299,6 +302,35 @@ int CPictureService::OpenPicture(const std::string& decodedPath) const {
         return -1;
     }
     return ::open(filePath->c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+std::vector<std::string> CPictureService::PictureFolders() const {
+    std::vector<std::string> folders = pictureFolders_;
+    for (const CServedFolders::Folder& served : CServedFolders::Instance().Folders()) {
+        folders.push_back(served.path);
+    }
+    return folders;
+}
+
+bool CPictureService::IsServedBareName(const std::string& decodedPath) const {
+    const auto request = NormalizeRequestPath(decodedPath);
+    if (!request || !request->absolute) {
+        return false;
+    }
+    const size_t slash = request->path.find_last_of('/');
+    const std::string name = request->path.substr(slash + 1);
+    const auto folder = Canonical(request->path.substr(0, slash + 1));
+    if (name.empty() || name.find('.') != std::string::npos || !folder) {
+        return false;
+    }
+    for (const CServedFolders::Folder& served : CServedFolders::Instance().Folders()) {
+        const auto servedCanonical = Canonical(served.path);
+        if (servedCanonical && *servedCanonical == *folder &&
+            std::find(served.bareNames.begin(), served.bareNames.end(), name) != served.bareNames.end()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string CPictureService::ErrorReply(const std::string& status, const std::string& date) {
@@ -345,7 +377,11 @@ CPictureService::Reply CPictureService::Prepare(std::string_view request, std::t
     const size_t lastSeparator = path.find_last_of("/\\");
     const std::string fileName = lastSeparator == std::string::npos ? path : path.substr(lastSeparator + 1);
     const size_t dot = fileName.rfind('.');
-    const auto contentType = dot == std::string::npos ? std::nullopt : ContentType(fileName.substr(dot + 1));
+    auto contentType = dot == std::string::npos ? std::nullopt : ContentType(fileName.substr(dot + 1));
+    // A splice's maps have no extension: served as bytes from its work folder, and only there.
+    if (!contentType && dot == std::string::npos && IsServedBareName(path)) {
+        contentType = "application/octet-stream";
+    }
     if (!contentType) {
         return {ErrorReply("501 Not Surport This Type", date), CFileBody()};
     }

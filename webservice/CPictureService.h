@@ -46,6 +46,10 @@ class CPictureService {
     // The file a decoded URL path names, canonical, or nothing when it is refused or missing.
     std::optional<std::string> ResolvePath(const std::string& decodedPath) const;
 
+    // Whether a decoded URL path names, by its absolute path, a file directly in a folder served
+    // for a while that lists its name among those served without an extension.
+    bool IsServedBareName(const std::string& decodedPath) const;
+
   private:
     // A decoded URL path with its separators and forms settled: a path below the root folder
     // (the root followed directly by it), or an absolute path.
@@ -63,6 +67,8 @@ class CPictureService {
     int OpenPicture(const std::string& decodedPath) const;
 
     static std::string ErrorReply(const std::string& status, const std::string& date);
+    // The folders of the setting and those served for a while.
+    std::vector<std::string> PictureFolders() const;
 
     std::string root_;
     std::vector<std::string> pictureFolders_;

@@ -18,6 +18,8 @@
                   'CalibrateCheck', 'TIFFCalibrationData', 'binocularHeatmap', 'eventname', 'JpegVideoJoinInfo',
                   'PicturesResult', 'AutoCalibrationData'];
   const SPLICE_MAPS = ['MapLeft', 'MapRight', 'MapInfoLeft', 'MapInfoRight'];
+  // Longer than a splice takes: two pictures and the parameters from the camera, then the blending.
+  const SPLICE_WAIT_MS = 30000;
 
   class CalibrationPanel {
     // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
@@ -25,6 +27,7 @@
       this.element = element;
       this.page = page;
       this.switches = {};
+      this.spliceWaitMs = SPLICE_WAIT_MS;
       this.build();
     }
 
@@ -79,6 +82,8 @@
                     () => this.page.call('DisableResolutionFraud', { channel: Number(fraudChannel.value) })));
       const gpsChannel = this.input('calib-gps-channel', '1', 2);
       const gpsType = this.input('calib-gps-type', '0', 2);
+      this.checkMapNote = document.createElement('span');
+      this.checkMapNote.id = 'calib-check-map-note';
       const gps = document.createElement('p');
       gps.append('GPS points: ', this.toggle('GPS calibration', 'calib-gps', 'EnableGPSvCameraCalibration', 'bFlag'),
         ' channel ', gpsChannel,
@@ -88,8 +93,8 @@
         this.button('AddOneGpsvCamCalibrationPt', 'calib-gps-add', () => this.page.call('AddOneGpsvCamCalibrationPt', {
           channel: Number(gpsChannel.value), id: Number(id.value), nType: Number(gpsType.value), x: Number(x.value), y: Number(y.value) })),
         this.button('CrabCalibrationPic', 'calib-gps-crab', () => this.page.call('CrabCalibrationPic', {})),
-        this.button('CreateCalibrateCheckMap', 'calib-check-map',
-                    () => this.page.call('CreateCalibrateCheckMap', { channel: Number(channel.value) })));
+        this.button('CreateCalibrateCheckMap', 'calib-check-map', () => this.checkMap(Number(channel.value))),
+        this.checkMapNote);
       const mapPath = this.input('calib-map-path', '', 30);
       const thermalPath = this.input('calib-thermal-path', '/tmp/thermal', 20);
       const frames = this.input('calib-thermal-frames', '5', 3);
@@ -111,7 +116,9 @@
         this.button('StartVideoConcat', 'calib-splice-start', async () => {
           await this.page.call('StartHttpServer', {});
           this.spliceMaps.textContent = 'splicing...';
-          return this.page.call('StartVideoConcat', { nChannel: Number(spliceChannel.value) });
+          const reply = await this.page.call('StartVideoConcat', { nChannel: Number(spliceChannel.value) });
+          this.awaitSplice();
+          return reply;
         }),
         this.button('UpLoadSpliceFile', 'calib-splice-upload',
                     () => this.page.call('UpLoadSpliceFile', { nChannel: Number(spliceChannel.value) })),
@@ -153,8 +160,45 @@
       return b;
     }
 
+    // The check map's URL is the picture server's, which serves the event-picture reception's folder:
+    // both are started first (the reception once), and what is missing is said beside the button.
+    async checkMap(channel) {
+      this.checkMapNote.textContent = '';
+      const server = await this.page.call('StartHttpServer', {});
+      if (!server || !(server.result > 0)) {
+        this.checkMapNote.textContent = 'no picture server';
+        return server;
+      }
+      const folder = await this.page.call('GetStoragePath', { pathKey: 'LiveSnapshot' });
+      if (!folder || !folder.result) {
+        this.checkMapNote.textContent = 'no snapshot folder: set one (the event pictures\' folder) first';
+        return folder;
+      }
+      if (!this.receptionStarted) {
+        const reception = await this.page.call('StartRecvFacePic', { nChannel: channel });
+        if (!reception || reception.result !== true) {
+          this.checkMapNote.textContent = 'no event-picture reception: log in to the device first';
+          return reception;
+        }
+        this.receptionStarted = true;
+      }
+      return this.page.call('CreateCalibrateCheckMap', { channel });
+    }
+
+    // A splice that cannot start (no work folder: the user folder's "dat") answers true and sends
+    // nothing: after a bound wait without maps the row says so.
+    awaitSplice() {
+      clearTimeout(this.spliceTimer);
+      this.spliceTimer = setTimeout(() => {
+        if (this.spliceMaps.textContent === 'splicing...') {
+          this.spliceMaps.textContent = 'no maps after ' + this.spliceWaitMs / 1000 + ' s: no work folder, or the splice failed';
+        }
+      }, this.spliceWaitMs);
+    }
+
     // "eventname" carries a JSON text: the four maps' URLs and the valid rectangle.
     showSplice(text) {
+      clearTimeout(this.spliceTimer);
       let param = null;
       try { param = JSON.parse(text).param; } catch (error) { param = null; }
       this.spliceMaps.textContent = '';

@@ -296,7 +296,8 @@ TEST_F(EptzLayouts, PanoramaFourWindowsMoveOnTheReferenceOfTheMount) {
         mode->SetMountFlag(mount);
         Frame();
         const double f = mode->Fraction();
-        const auto position = mode->GetEptzRect(1);
+        // Where window 1 sits on the panorama, as its outline was drawn.
+        const auto position = mode->Window(1)->position;
         const int x = static_cast<int>(position[0] * static_cast<int>(W * f) / 8191);
         const int y = static_cast<int>(position[1] * H / 8191.0);
         ASSERT_TRUE(CBkEptzLayout::PointInOutline(*mode->Window(1), x, y));
@@ -323,13 +324,14 @@ TEST_F(EptzLayouts, PanoramaEightWindowsTurnsTheCentreByVerticalDragsOnly) {
         int dy, dx;
         int command;  // 0: nothing
     };
+    // High in the centre cell, above the windows' markers on the panorama.
     for (const Case& c : {Case{-10, 0, 3}, Case{10, 0, 4}, Case{0, 30, 0}}) {
-        host.Press(0, 220, 150);
+        host.Press(0, 220, 110);
         ASSERT_EQ(mode->DragState(), 3);
         host.ClearCallLog();
         Step();
-        host.Move(0, 220 + c.dx, 150 + c.dy);
-        host.Release(0, 220 + c.dx, 150 + c.dy);
+        host.Move(0, 220 + c.dx, 110 + c.dy);
+        host.Release(0, 220 + c.dx, 110 + c.dy);
         const auto records = host.EptzRecords();
         if (c.command == 0) {
             EXPECT_TRUE(records.empty());
@@ -344,10 +346,10 @@ TEST_F(EptzLayouts, PanoramaEightWindowsTurnsTheCentreByVerticalDragsOnly) {
 TEST_F(EptzLayouts, PanoramaUnderWindowsTurnsByHorizontalDrags) {
     struct Case {
         const char* mode;
-        int x, y;  // on the panorama
+        int x, y;  // on the panorama, near its bottom row and between the windows' bearings
         int panorama;
     };
-    for (const Case& c : {Case{"BkPanoPlusOneEptz", 100, 250, 1}, Case{"BkPanoPlusSixEptz", 20, 280, 6}}) {
+    for (const Case& c : {Case{"BkPanoPlusOneEptz", 400, 283, 1}, Case{"BkPanoPlusSixEptz", 93, 285, 6}}) {
         for (int dx : {-15, 15}) {
             CBkEptzLayout* mode = Show(c.mode);
             host.Press(0, c.x, c.y);

@@ -2,6 +2,7 @@
 // bearing order, and an e-PTZ window aimed at a sector shows that sector's colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -381,6 +382,123 @@ TEST_F(FisheyeDewarp, LensDataIsNewOnceAndAgainWhenItChanges) {
     EXPECT_TRUE(Dewarp::TakeLensData(kPort, lens, true)) << "a newly set callback hears it once";
     lens.installKind = 2;
     EXPECT_TRUE(Dewarp::TakeLensData(kPort, lens, false));
+}
+
+// The panorama references (1 and 2): e-PTZ commands in the coordinates of the panorama drawn.
+class FisheyeDewarpPanorama : public FisheyeDewarp {
+  protected:
+    Fisheye::EptzRecord Get(int window, int arg8, int second = 0) {
+        Fisheye::EptzRecord record = Record(Fisheye::kEptzGet);
+        record.window = window;
+        record.arg8 = arg8;
+        record.result = Dewarp::Update(kPort, record, 0, 0, second);
+        return record;
+    }
+    // A window's place read with `reference`, moved by (dx, dy) and set back, as a marker's drag does.
+    void Nudge(int window, int reference, int dx, int dy) {
+        Fisheye::EptzRecord record = Get(window, reference);
+        ASSERT_EQ(record.result, 1);
+        record.command = Fisheye::kEptzSet;
+        record.position[0] += dx;
+        record.position[1] += dy;
+        record.outline = nullptr;
+        ASSERT_EQ(Dewarp::Update(kPort, record, 0, 0), 1);
+    }
+    static constexpr double kGrid = 8191;
+};
+
+TEST_F(FisheyeDewarpPanorama, EachWindowSitsOnItsOwnBearingsColumnOfThePanorama) {
+    struct Layout {
+        int code;
+        std::vector<int> windows;
+    };
+    const Layout layouts[] = {
+        {14, {0, 1, 2, 3, 5, 6, 7, 8}}, {11, {1, 2, 3, 4}}, {8, {1, 2, 3}}, {12, {0, 1, 2, 3, 4, 5}}};
+    for (const Layout& layout : layouts) {
+        Start(layout.code);
+        for (size_t k = 0; k < layout.windows.size(); ++k) {
+            const int window = layout.windows[k];
+            // The windows start spread round the circle, 22.5 degrees into the k-th share.
+            const double bearing =
+                22.5 + 360.0 * static_cast<double>(k) / static_cast<double>(layout.windows.size());
+            for (const int reference : {1, 2}) {
+                const Fisheye::EptzRecord got = Get(window, reference);
+                ASSERT_EQ(got.result, 1);
+                EXPECT_NEAR(got.position[0], bearing / 360.0 * kGrid, 2)
+                    << layout.code << " window " << window;
+                EXPECT_NEAR(got.position[1], (90.0 - 50.0) / 80.0 * kGrid, 2)
+                    << layout.code << " window " << window;
+                int left = 8191;
+                int right = 0;
+                for (int i = 0; i < Fisheye::kOutlinePoints; ++i) {
+                    left = std::min<int>(left, got.outline[i].x);
+                    right = std::max<int>(right, got.outline[i].x);
+                }
+                EXPECT_LT(left, got.position[0]) << layout.code << " window " << window;
+                EXPECT_GT(right, got.position[0]) << layout.code << " window " << window;
+                EXPECT_LT(right - left, 8191 / 3)
+                    << "a box on the strip: " << layout.code << " window " << window;
+            }
+        }
+        const Fisheye::EptzRecord circle = Get(layout.windows[0], 0);
+        EXPECT_NE(circle.position[1], Get(layout.windows[0], 1).position[1])
+            << "reference 0 stays on the circle";
+    }
+}
+
+TEST_F(FisheyeDewarpPanorama, AStraightDownDragKeepsTheWindowsBearing) {
+    Start(14);
+    const Fisheye::EptzRecord before = Get(0, 1);
+    Nudge(0, 1, 0, 2000);
+    const Fisheye::EptzRecord after = Get(0, 1);
+    EXPECT_NEAR(after.position[0], before.position[0], 2);
+    EXPECT_NEAR(after.position[1], before.position[1] + 2000, 2);
+    EXPECT_NEAR(after.value, before.value, 8) << "the window's bearing, to a step of the grid";
+}
+
+TEST_F(FisheyeDewarpPanorama, ThePanoramasOwnPanShiftsWhereTheWindowsSitOnIt) {
+    Start(11);
+    const Fisheye::EptzRecord before = Get(2, 1);
+    const Fisheye::EptzRecord onCircle = Get(2, 0);
+    Fisheye::EptzRecord pan = Record(Fisheye::kEptzLeft);
+    pan.window = 0;  // the panorama's index
+    pan.arg8 = 45 * 128;
+    ASSERT_EQ(Dewarp::Update(kPort, pan, 0, 0), 1);
+    EXPECT_NEAR(Get(2, 1).position[0], before.position[0] - kGrid / 8, 2);
+    EXPECT_EQ(Get(2, 0).position[0], onCircle.position[0]) << "the window itself did not turn";
+}
+
+TEST_F(FisheyeDewarpPanorama, ThePointTestOfAPanoramaLayoutIsAskedOnThePanorama) {
+    Start(12);
+    const Fisheye::EptzRecord centre = Get(2, 1);
+    Fisheye::EptzRecord test = Record(Fisheye::kEptzPointTest);
+    test.window = 2;
+    test.arg8 = centre.position[0];
+    test.position[0] = centre.position[1];
+    ASSERT_EQ(Dewarp::Update(kPort, test, 0, 0), 1);
+    EXPECT_EQ(test.position[1], 1);
+    test.arg8 = (centre.position[0] + 4096) % 8191;
+    ASSERT_EQ(Dewarp::Update(kPort, test, 0, 0), 1);
+    EXPECT_EQ(test.position[1], 0) << "the opposite bearing";
+}
+
+TEST_F(FisheyeDewarpPanorama, APanoramaValueOnARegionWithoutAPanoramaTurnsNoWindow) {
+    Start(21);
+    Fisheye::DewarpParams second{};
+    second.displayCode = 3;
+    Dewarp::SetSecondRegion(kPort, &second, true);
+    const Fisheye::EptzRecord before = Get(0, 0);
+    // The floating panorama's value, copied into the main region as the mode does after a pan.
+    Fisheye::EptzRecord copy = Record(Fisheye::kEptzSet);
+    copy.arg8 = 5;
+    copy.value = 200 * 128;
+    ASSERT_EQ(Dewarp::Update(kPort, copy, 0, 0), 1);
+    const Fisheye::EptzRecord after = Get(0, 0);
+    EXPECT_EQ(after.position[0], before.position[0]);
+    EXPECT_EQ(after.position[1], before.position[1]);
+    EXPECT_EQ(Get(0, 5).value, 200 * 128) << "kept as the region's value";
+    // The windows are placed on the floating panorama with the panorama references.
+    EXPECT_NEAR(Get(0, 1).position[0], 22.5 / 360.0 * kGrid, 2);
 }
 
 TEST(FisheyeLensData, RoundTripsAndRefusesShortOrEmptyData) {

@@ -25,6 +25,7 @@ constexpr ModuleRegistrar::Loader kLoaders[] = {
     &RegisterEmptyInterfaceSet<IEventConcurrencyMgrSet, ObjectNames::Plain>,
     &RegisterEmptyInterfaceSet<IHttpClientFactorySet, ObjectNames::Plain>,
     &RegisterEmptyInterfaceSet<IHttpSvrSet, ObjectNames::Plain>,
+    &RegisterEmptyInterfaceSet<IServedFolderSet, ObjectNames::Plain>,
     &RegisterEmptyInterfaceSet<IImageOperationSet, ObjectNames::Plain>,
     &RegisterEmptyInterfaceSet<IImageOverlapSet, ObjectNames::Plain>,
     &RegisterEmptyInterfaceSet<IIntercomConnectionMgrSet, ObjectNames::Protocols>,
@@ -65,7 +66,7 @@ constexpr ModuleRegistrar::Loader kLoaders[] = {
     &RegisterEmptyInterfaceSet<IVoiceIntercomCtrlSet, ObjectNames::Plain>,
     &RegisterEmptyInterfaceSet<IWinEventManagerSet, ObjectNames::Plain>,
 };
-static_assert(sizeof(kLoaders) / sizeof(kLoaders[0]) == 55);
+static_assert(sizeof(kLoaders) / sizeof(kLoaders[0]) == 56);
 
 bool AddLoaders() {
     for (ModuleRegistrar::Loader loader : kLoaders) {

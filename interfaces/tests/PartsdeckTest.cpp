@@ -103,6 +103,7 @@ const std::vector<SetRow>& SetTable() {
         SET_ROW(IEventConcurrencyMgrSet, 3, {""}),
         SET_ROW(IHttpClientFactorySet, 1, {""}),
         SET_ROW(IHttpSvrSet, 4, {""}),
+        SET_ROW(IServedFolderSet, 2, {""}),
         SET_ROW(IImageOperationSet, 7, {""}),
         SET_ROW(IImageOverlapSet, 3, {""}),
         SET_ROW(IIntercomConnectionMgrSet, 5, {"Protocol2", "Protocol3"}),
@@ -187,7 +188,7 @@ class PartsdeckTest : public ::testing::Test {
 };
 
 TEST(PartsdeckSetTable, EverySetHasItsSlotCountAndKey) {
-    ASSERT_EQ(SetTable().size(), 55u);
+    ASSERT_EQ(SetTable().size(), 56u);
     std::set<std::string> keys;
     std::size_t slots = 0;
     for (const SetRow& row : SetTable()) {
@@ -196,15 +197,15 @@ TEST(PartsdeckSetTable, EverySetHasItsSlotCountAndKey) {
         keys.insert(row.key);
         slots += row.slots;
     }
-    EXPECT_EQ(keys.size(), 55u);
-    EXPECT_EQ(slots, 389u);
+    EXPECT_EQ(keys.size(), 56u);
+    EXPECT_EQ(slots, 391u);
 }
 
-TEST_F(PartsdeckTest, RegistersSeventyEmptyInstances) {
+TEST_F(PartsdeckTest, RegistersSeventyOneEmptyInstances) {
     ASSERT_TRUE(load_(&context_, ""));
 
-    EXPECT_EQ(registry_.size(), 70u);
-    EXPECT_EQ(registry_.calls(), 70);
+    EXPECT_EQ(registry_.size(), 71u);
+    EXPECT_EQ(registry_.calls(), 71);
     std::map<std::vector<std::string>, int> byNames;
     for (const SetRow& row : SetTable()) {
         ++byNames[row.objectNames];
@@ -221,7 +222,7 @@ TEST_F(PartsdeckTest, RegistersSeventyEmptyInstances) {
         EXPECT_EQ(blocks.size(), row.objectNames.size()) << row.key << ": copies share an instance";
     }
     using Names = std::vector<std::string>;
-    EXPECT_EQ(byNames[(Names{""})], 44);
+    EXPECT_EQ(byNames[(Names{""})], 45);
     EXPECT_EQ(byNames[(Names{"", "Protocol2", "Protocol3"})], 6);
     EXPECT_EQ(byNames[(Names{"Protocol2", "Protocol3"})], 2);
     EXPECT_EQ(byNames[(Names{"", "Protocol2"})], 1);
@@ -299,7 +300,7 @@ TEST(PartsdeckHostRegistry, ConsumersFetchTheSetsThroughTheContext) {
     context.HasInterface.bind(&registry, &Foundation::InterfaceRegistry::HasInterface);
 
     ASSERT_TRUE(load(&context, ""));
-    EXPECT_EQ(registry.Size(), 70u);
+    EXPECT_EQ(registry.Size(), 71u);
     EXPECT_TRUE(context.HasInterface("", "struct Partsdeck::ILocalFileSystemSet"));
     EXPECT_FALSE(context.HasInterface("Protocol2", "struct Partsdeck::ILocalFileSystemSet"));
 
@@ -314,7 +315,7 @@ TEST(PartsdeckHostRegistry, ConsumersFetchTheSetsThroughTheContext) {
 
     // A second load into the same registry replaces every instance with a fresh one.
     ASSERT_TRUE(load(&context, ""));
-    EXPECT_EQ(registry.Size(), 70u);
+    EXPECT_EQ(registry.Size(), 71u);
     auto again = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context, "");
     EXPECT_NE(again.get(), files.get());
     EXPECT_EQ(files.use_count(), 1);

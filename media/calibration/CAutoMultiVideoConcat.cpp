@@ -59,6 +59,9 @@ CAutoMultiVideoConcat::~CAutoMultiVideoConcat() {
     bindings_.Release();
     // The worker uses this object; its device waits are bounded.
     worker_.Join();
+    if (!servedFolder_.empty() && servedFolders_ && !servedFolders_->WithdrawFolder.empty()) {
+        servedFolders_->WithdrawFolder(servedFolder_.c_str());
+    }
 }
 
 void CAutoMultiVideoConcat::OnImplComLoaded() {
@@ -69,6 +72,7 @@ void CAutoMultiVideoConcat::OnImplComLoaded() {
     localFiles_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     httpServer_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
     jpegDecoder_ = Foundation::QueryInterfaceSetOf<Partsdeck::IJpegDecSet>(&context_, "");
+    servedFolders_ = Foundation::QueryInterfaceSetOf<Partsdeck::IServedFolderSet>(&context_, "");
     if (!registered_) {
         registered_ = true;
         using C = CAutoMultiVideoConcat;
@@ -117,9 +121,29 @@ bool CAutoMultiVideoConcat::StartVideoConcat(int channel) {
     }
     // The last splice has ended: joining only collects its thread.
     worker_.Join();
+    ServeWorkFolder();
     channel_ = channel;
     worker_.Start(CDelegateThread::Body(this, &CAutoMultiVideoConcat::Splice));
     return true;
+}
+
+// The maps' URLs name files of the work folder by their whole path: from the first splice on, the
+// picture server serves that folder and, in it, the maps without an extension.
+void CAutoMultiVideoConcat::ServeWorkFolder() {
+    if (servedFolder_ == workFolder_ || workFolder_.empty() || !servedFolders_ ||
+        servedFolders_->ServeFolder.empty()) {
+        return;
+    }
+    if (!servedFolder_.empty() && !servedFolders_->WithdrawFolder.empty()) {
+        servedFolders_->WithdrawFolder(servedFolder_.c_str());
+    }
+    std::string names;
+    for (const std::string& name : MapNames(kMapWidth, kSplicedMapHeight)) {
+        names += (names.empty() ? "" : "|") + name;
+    }
+    if (servedFolders_->ServeFolder(workFolder_.c_str(), names.c_str())) {
+        servedFolder_ = workFolder_;
+    }
 }
 
 bool CAutoMultiVideoConcat::UpLoadSpliceFile(int channel) {

@@ -21,6 +21,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/IServedFolderSet.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
@@ -84,6 +85,7 @@ class CAutoMultiVideoConcat {
     void Publish(const Eyeweld::SpliceResult& result);
     bool UploadOne(int device, int channel, const std::string& name, const char* format);
     void Log(int level, const std::string& text);
+    void ServeWorkFolder();
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
@@ -93,6 +95,8 @@ class CAutoMultiVideoConcat {
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> localFiles_;
     Foundation::CSharedPtr<Partsdeck::IHttpSvrSet> httpServer_;
     Foundation::CSharedPtr<Partsdeck::IJpegDecSet> jpegDecoder_;
+    Foundation::CSharedPtr<Partsdeck::IServedFolderSet> servedFolders_;
+    std::string servedFolder_;  // the work folder as the picture server was given it; "" before
     int sensorCount_ = 0;
     CDelegateThread worker_;
     int channel_ = 2;

@@ -59,7 +59,7 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
     registered_ = true;
     using C = CAutoMultiVideoJoin;
     using Foundation::MakeComMethod;
-    // Page method "StartVideoJoin": downloads the pictures of channel's sensors (startIndex, num of them; of deviceID or the last login) and joins them into one panorama with the joining program, the outcome sent as "JpegVideoJoinInfo"; true.
+    // Page method "StartVideoJoin": downloads the pictures of channel's sensors (startIndex, num of them; of deviceID or the last login) and joins them into one panorama with the joining program, the outcome sent as "JpegVideoJoinInfo" (a failure for no pictures or more than 64); true.
     bindings_.RegisterMethod("StartVideoJoin", 0, MakeComMethod(this, &C::StartVideoJoin, "channel"));
     bindings_.RegisterMethod("StartVideoJoin", 0,
                              MakeComMethod(this, &C::StartVideoJoinRange, "channel", "startIndex", "num"));

@@ -41,18 +41,6 @@ int IntMember(const Json::Value& params, const char* name) {
 
 }  // namespace
 
-std::string FolderSafeIdentity(const std::string& identity) {
-    std::string safe = identity;
-    for (char& c : safe) {
-        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '-';
-        if (!kept) {
-            c = '_';
-        }
-    }
-    return safe;
-}
-
 bool ReadCheckMapPicture(std::vector<uint8_t> bytes, CheckMapPicture& picture) {
     if (bytes.size() < kBmpHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') {
         return false;
@@ -130,7 +118,8 @@ int CCalibrateCheckMapCtrl::LastLogin() const {
 
 bool CCalibrateCheckMapCtrl::CreateCalibrateCheckMap(int channel) {
     fileName_.clear();
-    deviceIdentity_ = localServer_ ? FolderSafeIdentity(localServer_->GetDeviceNameAndSerial()) : "";
+    // The picture goes into the event-picture reception's folder, the one the picture server serves.
+    deviceIdentity_ = localServer_ ? localServer_->ReceptionName() : "";
     node_ = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
     std::vector<uint8_t> map;
     CheckMapPicture picture;

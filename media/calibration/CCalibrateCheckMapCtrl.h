@@ -38,8 +38,6 @@ struct CheckMapPicture {
 bool TintCalibratedCells(CheckMapPicture& picture, const std::vector<uint8_t>& map, int mapWidth, int mapHeight);
 // Reads the header of a 24-bit BMP; false when it is not one or its rows do not fit the bytes.
 bool ReadCheckMapPicture(std::vector<uint8_t> bytes, CheckMapPicture& picture);
-// The device identity as one folder level: every character outside [A-Za-z0-9_-] becomes '_'.
-std::string FolderSafeIdentity(const std::string& identity);
 
 class CCalibrateCheckMapCtrl {
   public:

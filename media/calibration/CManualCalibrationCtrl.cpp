@@ -38,11 +38,11 @@ CManualCalibrationCtrl::CManualCalibrationCtrl(const ComponentContext* context)
     // Page method "SwitchCalibrationSensor": points now belong to sensor sensorIndex of the camera: the points are cleared and the location mark moves to that sensor's half of view 0; true.
     add("SwitchCalibrationSensor",
         MakeComMethod(this, &C::SwitchCalibrationSensor, "sensorIndex", "left", "top", "right", "bottom"));
-    // Page method "AddOneCalibrationPt": shows point id at x, y on the 0..8191 grid of the view of channel; false when the id is taken.
+    // Page method "AddOneCalibrationPt": shows point id at x, y on the 0..8191 grid of the view of channel (a point of that id is replaced); false only when the view holds 20 points already.
     add("AddOneCalibrationPt", MakeComMethod(this, &C::AddOneCalibrationPt, "channel", "id", "x", "y"));
-    // Page method "DetermineOneCalibrationPt": fixes point id of channel's view where it stands; false for an unknown point.
+    // Page method "DetermineOneCalibrationPt": fixes point id of channel's view where it stands; true, also for an unknown id.
     add("DetermineOneCalibrationPt", MakeComMethod(this, &C::DetermineOneCalibrationPt, "channel", "id"));
-    // Page method "DeleteOneCalibrationPt": removes point id from channel's view; false for an unknown point.
+    // Page method "DeleteOneCalibrationPt": removes point id from channel's view; true, also for an unknown id.
     add("DeleteOneCalibrationPt", MakeComMethod(this, &C::DeleteOneCalibrationPt, "channel", "id"));
     // Page method "DeleteAllCalibrationPts": removes every point from channel's view; true when done.
     add("DeleteAllCalibrationPts", MakeComMethod(this, &C::DeleteAllCalibrationPts, "channel"));

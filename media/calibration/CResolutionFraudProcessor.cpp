@@ -26,7 +26,7 @@ CResolutionFraudProcessor::CResolutionFraudProcessor(const ComponentContext* con
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CResolutionFraudProcessor;
-    // Page method "EnableResolutionFraud": the sizes channel's pictures are reported at, from a list of {"OWidth", "OHeight", "DWidth", "DHeight"} (the first entry of a size stays); false for a config that is not a list.
+    // Page method "EnableResolutionFraud": the sizes channel's pictures are reported at, from a list of {"OWidth", "OHeight", "DWidth", "DHeight"} (the first entry of a size stays); false for a config that is not a list (a text, a number or an object included).
     bindings_.RegisterMethod("EnableResolutionFraud", 0,
                              Foundation::MakeComMethod(this, &C::EnableResolutionFraud, "channel", "config"));
     // Page method "DisableResolutionFraud": channel's pictures are reported at their own size again; true.

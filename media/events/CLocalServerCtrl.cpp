@@ -143,8 +143,8 @@ void CLocalServerCtrl::RegisterMethods() {
 
 std::optional<std::string> CLocalServerCtrl::ReceptionFolder(bool fillName, bool productClearsName,
                                                              Separator separator, const char* function) {
-    if (fillName && deviceName_.empty()) {
-        deviceName_ = GetDeviceNameAndSerial();
+    if (fillName) {
+        ReceptionName();
     }
     if (productClearsName && customerInfo_ && !customerInfo_->GetProductField.empty() &&
         IsTrafficProduct(customerInfo_->GetProductField())) {
@@ -172,6 +172,13 @@ std::optional<std::string> CLocalServerCtrl::ReceptionFolder(bool fillName, bool
         httpSvr_->setRootPath(static_cast<int>(port), folder.c_str());
     }
     return folder;
+}
+
+std::string CLocalServerCtrl::ReceptionName() {
+    if (deviceName_.empty()) {
+        deviceName_ = GetDeviceNameAndSerial();
+    }
+    return deviceName_;
 }
 
 // --- page methods ---

@@ -67,6 +67,9 @@ class CLocalServerCtrl {
 
     // The device's machine name and serial number joined by "_", as one folder level.
     std::string GetDeviceNameAndSerial();
+    // The reception folder's name below the snapshot storage: the one in use, else the one the next
+    // reception takes. Whatever is saved there is served by the picture server once a reception runs.
+    std::string ReceptionName();
 
   private:
     enum class Separator { Backslash, RootPath };

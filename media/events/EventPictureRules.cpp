@@ -73,17 +73,17 @@ bool SliceInside(int64_t offset, int64_t length, int64_t total) {
 
 std::string SafeFolderPart(const std::string& text) {
     std::string safe = text;
-    bool onlyDots = true;
     for (char& c : safe) {
         const auto byte = static_cast<unsigned char>(c);
         if (c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F) {
             c = '_';
         }
-        if (c != '.') {
-            onlyDots = false;
-        }
     }
-    return onlyDots ? "" : safe;
+    // Neither "." nor ".." nor a hidden name: the folder stays one visible level.
+    if (!safe.empty() && safe[0] == '.') {
+        safe[0] = '_';
+    }
+    return safe;
 }
 
 }  // namespace Avcore

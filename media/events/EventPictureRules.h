@@ -27,8 +27,8 @@ std::string RootPictureUrl(unsigned int port, const std::string& name);
 // True when [offset, offset + length) lies inside a buffer of `total` bytes and is not empty.
 bool SliceInside(int64_t offset, int64_t length, int64_t total);
 
-// A device text as one folder level: "/", "\", ":" and control characters become "_"; a text that
-// is empty or only dots gives "".
+// A device text as one folder level: "/", "\", ":", control characters and a leading "." become
+// "_"; any other text, spaces included, stays as it is.
 std::string SafeFolderPart(const std::string& text);
 
 }  // namespace Avcore

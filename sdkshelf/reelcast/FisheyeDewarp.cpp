@@ -38,6 +38,7 @@ struct PortState {
     int sourceHeight = 0;
     std::array<View, kWindows> views{};
     double rotation = 0.0;  // the original picture's turn, radians
+    double panoramaValue = 0.0;  // a panorama value set on a region that shows no panorama, radians
     std::array<Fisheye::OutlinePoint, Fisheye::kOutlinePoints> outline{};
     int pictureWidth = 0;  // of the last decoded picture
     int pictureHeight = 0;
@@ -285,6 +286,30 @@ Fisheye::OutlinePoint GridPoint(int srcWidth, int srcHeight, double theta, doubl
     return Fisheye::OutlinePoint{scale(x, srcWidth), scale(y, srcHeight)};
 }
 
+// Point i of a picture's border w x h, 40 points a side, as an offset from its centre.
+void BorderOffset(int i, int w, int h, double& dx, double& dy) {
+    const int side = i / 40;
+    const double t = (i % 40) / 40.0;
+    switch (side) {
+        case 0:
+            dx = -w / 2.0 + t * w;
+            dy = -h / 2.0;
+            break;
+        case 1:
+            dx = w / 2.0;
+            dy = -h / 2.0 + t * h;
+            break;
+        case 2:
+            dx = w / 2.0 - t * w;
+            dy = h / 2.0;
+            break;
+        default:
+            dx = -w / 2.0;
+            dy = h / 2.0 - t * h;
+            break;
+    }
+}
+
 // The footprint of an e-PTZ window on the circle as shown, turned by `rotation`: its picture's
 // border, 40 points a side.
 void Footprint(const View& view, double rotation, int srcWidth, int srcHeight, Fisheye::OutlinePoint* points) {
@@ -292,16 +317,9 @@ void Footprint(const View& view, double rotation, int srcWidth, int srcHeight, F
     const int h = 300;
     const double focal = Focal(view, w);
     for (int i = 0; i < Fisheye::kOutlinePoints; ++i) {
-        const int side = i / 40;
-        const double t = (i % 40) / 40.0;
         double dx = 0;
         double dy = 0;
-        switch (side) {
-            case 0: dx = -w / 2.0 + t * w; dy = -h / 2.0; break;
-            case 1: dx = w / 2.0; dy = -h / 2.0 + t * h; break;
-            case 2: dx = w / 2.0 - t * w; dy = h / 2.0; break;
-            default: dx = -w / 2.0; dy = h / 2.0 - t * h; break;
-        }
+        BorderOffset(i, w, h, dx, dy);
         double theta = 0;
         double phi = 0;
         EptzRay(view, focal, dx, dy, theta, phi);
@@ -351,12 +369,101 @@ void ApplySpeed(PortState& state) {
     }
 }
 
+// The view whose bearing and tilt turn the main region's panorama: its panorama cell's view in a
+// layout, window 0's in the panorama codes; -1 when the main region shows no panorama.
+int PanoramaViewOf(int code) {
+    if (code == 3 || code == 5) {
+        return 0;
+    }
+    std::vector<LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    if (!LayoutOf(code, cells, w, h)) {
+        return -1;
+    }
+    for (const LayoutCell& cell : cells) {
+        if (cell.kind == 1) {
+            return cell.view;
+        }
+    }
+    return -1;
+}
+
+// The panorama the windows of a region are placed on: the main region's own, else the floating
+// panorama of the second region; null when neither shows one.
+const View* PanoramaShown(const PortState& state, bool second) {
+    if (second) {
+        return state.second.code == 3 ? &state.second.view : nullptr;
+    }
+    const int view = PanoramaViewOf(state.displayCode);
+    if (view >= 0) {
+        return &state.views[static_cast<size_t>(view)];
+    }
+    return state.second.on && state.second.code == 3 ? &state.second.view : nullptr;
+}
+
+// A panorama value (kinds 4 and 5): the bearing of the region's panorama, or the region's kept
+// value when it shows none, so that it turns no e-PTZ window.
+double& PanoramaValueOf(PortState& state, bool second) {
+    if (second) {
+        return state.second.view.bearing;
+    }
+    const int view = PanoramaViewOf(state.displayCode);
+    return view >= 0 ? state.views[static_cast<size_t>(view)].bearing : state.panoramaValue;
+}
+
+// A direction on the 0..8191 grid of a panorama as drawn: x the bearing from its left edge over the
+// full turn, y the elevation in the direction of its rows (the rim at the top).
+Fisheye::OutlinePoint PanoramaGridPoint(const View& panorama, double theta, double phi, double nearX) {
+    double x = Wrap(phi - panorama.bearing) / (2 * kPi) * kGrid;
+    // A box that crosses the seam stays whole on the side of its centre.
+    if (nearX >= 0 && x - nearX > kGrid / 2.0) {
+        x -= kGrid;
+    } else if (nearX >= 0 && nearX - x > kGrid / 2.0) {
+        x += kGrid;
+    }
+    const double y = (90.0 - panorama.tilt - theta / kDegree) / kPanoramaSpan * kGrid;
+    const auto clamped = [](double value) {
+        return static_cast<int16_t>(std::clamp(value, 0.0, static_cast<double>(kGrid)));
+    };
+    return Fisheye::OutlinePoint{clamped(x), clamped(y)};
+}
+
+// A window's centre placed at a point of the panorama's grid.
+void AimOnPanorama(View& view, const View& panorama, int gridX, int gridY) {
+    view.bearing = Wrap(panorama.bearing + gridX * 2 * kPi / kGrid);
+    const double elevation = 90.0 - panorama.tilt - gridY * kPanoramaSpan / kGrid;
+    view.theta = std::clamp(elevation * kDegree, 0.0, kHalfPi);
+}
+
+// The footprint of an e-PTZ window on the panorama: its picture's border, 40 points a side.
+void PanoramaFootprint(const View& view, const View& panorama, Fisheye::OutlinePoint* points) {
+    const int w = 400;
+    const int h = 300;
+    const double focal = Focal(view, w);
+    const double centreX = PanoramaGridPoint(panorama, view.theta, view.bearing, -1).x;
+    for (int i = 0; i < Fisheye::kOutlinePoints; ++i) {
+        double dx = 0;
+        double dy = 0;
+        BorderOffset(i, w, h, dx, dy);
+        double theta = 0;
+        double phi = 0;
+        EptzRay(view, focal, dx, dy, theta, phi);
+        points[i] = PanoramaGridPoint(panorama, theta, phi, centreX);
+    }
+}
+
+bool IsPanoramaReference(int reference) {
+    // 2, the panorama of a camera mounted with flag 1, is drawn as 1 is.
+    return reference == 1 || reference == 2;
+}
+
 }  // namespace
 
 namespace {
 // A layout's windows start spread round the circle, the k-th of n at bearing 22.5 + k * 360 / n
 // degrees (the middle of a sector of the test scene for 1, 2, 4 and 8 windows), so that each shows
-// its own part of the picture until the user moves it.
+// its own part of the picture until the user moves it. The layout's panorama starts unturned.
 void SpreadWindows(PortState& state, int code) {
     std::vector<LayoutCell> cells;
     double w = 0;
@@ -368,6 +475,9 @@ void SpreadWindows(PortState& state, int code) {
     for (const LayoutCell& cell : cells) {
         if (cell.kind == 2) {
             windows.push_back(cell.view);
+        }
+        if (cell.kind == 1) {
+            state.views[static_cast<size_t>(cell.view) % state.views.size()] = View{};
         }
     }
     for (size_t k = 0; k < windows.size(); ++k) {
@@ -508,10 +618,10 @@ bool SetParams(int port, const Fisheye::DewarpParams& params, int pictureWidth, 
     int srcHeight = 0;
     SourceSize(state, pictureWidth, pictureHeight, srcWidth, srcHeight);
     // The main picture's value first: a window position the caller marked as valid wins over the
-    // panorama's turn, which shares window 0's view.
+    // panorama's turn, which shares window 0's view in the panorama codes.
     if (params.eptz.values.valid == 1) {
         state.rotation = FromAmount(params.eptz.values.originalValue);
-        state.views[0].bearing = Wrap(FromAmount(params.eptz.values.panoramaValue));
+        PanoramaValueOf(state, false) = Wrap(FromAmount(params.eptz.values.panoramaValue));
     }
     for (int i = 0; i < kWindows; ++i) {
         const Fisheye::EptzTableEntry& entry = params.eptz.windows[i];
@@ -549,6 +659,51 @@ bool GetParams(int port, Fisheye::DewarpParams& params, int pictureWidth, int pi
     return true;
 }
 
+namespace {
+// Whether a display code's main picture holds the circle as it is.
+bool ShowsCircle(int code) {
+    std::vector<LayoutCell> cells;
+    double w = 0;
+    double h = 0;
+    if (!LayoutOf(code, cells, w, h)) {
+        return !Dewarps(code);
+    }
+    return std::any_of(cells.begin(), cells.end(), [](const LayoutCell& cell) { return cell.kind == 0; });
+}
+
+// Command 33: where a window looks and its footprint, on the circle as shown (reference 0) or on
+// the panorama (references 1 and 2), and the value of kind 3, 4 or 5.
+int GetWindow(PortState& state, const View& view, double rotation, bool second, int srcWidth, int srcHeight,
+              Fisheye::EptzRecord& record) {
+    const View* panorama = PanoramaShown(state, second);
+    const bool onPanorama = IsPanoramaReference(record.arg8) && panorama != nullptr;
+    if (!onPanorama && (srcWidth <= 0 || srcHeight <= 0)) {
+        return 0;
+    }
+    const Fisheye::OutlinePoint centre =
+        onPanorama ? PanoramaGridPoint(*panorama, view.theta, view.bearing, -1)
+                   : GridPoint(srcWidth, srcHeight, view.theta, view.bearing + rotation);
+    record.position[0] = centre.x;
+    record.position[1] = centre.y;
+    record.position[2] = ToValue(view.fov);
+    record.position[3] = 0;
+    if (record.arg8 == 3) {
+        record.value = ToValue(rotation);
+    } else if (record.arg8 == 4 || record.arg8 == 5) {
+        record.value = ToValue(PanoramaValueOf(state, second));
+    } else {
+        record.value = ToValue(view.bearing);
+    }
+    if (onPanorama) {
+        PanoramaFootprint(view, *panorama, state.outline.data());
+    } else {
+        Footprint(view, rotation, srcWidth, srcHeight, state.outline.data());
+    }
+    record.outline = state.outline.data();
+    return 1;
+}
+}  // namespace
+
 int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureHeight, int secondRegion) {
     std::lock_guard<std::mutex> guard(g_lock);
     PortState& state = g_ports[port];
@@ -565,6 +720,7 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
     }
     View& view = second ? state.second.view : state.views[record.window];
     double& rotation = second ? state.second.rotation : state.rotation;
+    const View* panorama = PanoramaShown(state, second);
     switch (record.command) {
         case Fisheye::kEptzZoomIn:
         case Fisheye::kEptzZoomOut: {
@@ -603,7 +759,11 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
                 return 1;
             }
             if (record.arg8 == 4 || record.arg8 == 5) {
-                view.bearing = Wrap(FromAmount(record.value));
+                PanoramaValueOf(state, second) = Wrap(FromAmount(record.value));
+                return 1;
+            }
+            if (IsPanoramaReference(record.arg8) && panorama != nullptr) {
+                AimOnPanorama(view, *panorama, record.position[0], record.position[1]);
                 return 1;
             }
             if (srcWidth <= 0 || srcHeight <= 0) {
@@ -611,26 +771,21 @@ int Update(int port, Fisheye::EptzRecord& record, int pictureWidth, int pictureH
             }
             AimAt(view, rotation, srcWidth, srcHeight, record.position[0], record.position[1]);
             return 1;
-        case Fisheye::kEptzGet: {
-            if (srcWidth <= 0 || srcHeight <= 0) {
-                return 0;
-            }
-            const Fisheye::OutlinePoint centre = GridPoint(srcWidth, srcHeight, view.theta, view.bearing + rotation);
-            record.position[0] = centre.x;
-            record.position[1] = centre.y;
-            record.position[2] = ToValue(view.fov);
-            record.position[3] = 0;
-            record.value = record.arg8 == 3 ? ToValue(rotation) : ToValue(view.bearing);
-            Footprint(view, rotation, srcWidth, srcHeight, state.outline.data());
-            record.outline = state.outline.data();
-            return 1;
-        }
+        case Fisheye::kEptzGet:
+            return GetWindow(state, view, rotation, second, srcWidth, srcHeight, record);
         case Fisheye::kEptzPointTest: {
-            if (srcWidth <= 0 || srcHeight <= 0) {
+            // The point test carries no reference: it is asked over the main picture, a panorama
+            // when the region shows one and no circle.
+            const bool onPanorama = panorama != nullptr && !ShowsCircle(state.displayCode);
+            if (!onPanorama && (srcWidth <= 0 || srcHeight <= 0)) {
                 return 0;
             }
             Fisheye::OutlinePoint points[Fisheye::kOutlinePoints];
-            Footprint(view, rotation, srcWidth, srcHeight, points);
+            if (onPanorama) {
+                PanoramaFootprint(view, *panorama, points);
+            } else {
+                Footprint(view, rotation, srcWidth, srcHeight, points);
+            }
             record.position[1] = InsideOutline(points, record.arg8, record.position[0]) ? 1 : 0;
             return 1;
         }

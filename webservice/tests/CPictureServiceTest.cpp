@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "webservice/CPictureService.h"
+#include "webservice/CServedFolders.h"
 
 namespace HttpServer {
 namespace {
@@ -170,6 +171,30 @@ TEST_F(CPictureServiceTest, WithoutRootOnlyPictureFoldersServe) {
     EXPECT_EQ(
         StatusLine(bare.Serve("GET /" + (base_ / "pics" / "p.gif").string() + " HTTP/1.1\r\n\r\n", kNow)),
         "HTTP/1.0 200 OK");
+}
+
+TEST_F(CPictureServiceTest, AFolderServedForAWhileServesItsListedMapsWithoutAnExtension) {
+    fs::create_directories(base_ / "work");
+    Write(base_ / "work" / "MapLeft-2688x1520", "MAPBYTES");
+    Write(base_ / "work" / "Other", "OTHER");
+    Write(base_ / "work" / "out.bmp", "BMPBYTES");
+    Write(base_ / "root" / "MapLeft-2688x1520", "ROOTMAP");
+    const std::string work = "/" + (base_ / "work").string() + "/";
+    EXPECT_EQ(StatusLine(Get(work + "out.bmp")), "HTTP/1.1 404 Resource Not Found") << "not served yet";
+    CServedFolders::Instance().Serve((base_ / "work").string() + "/", {"MapLeft-2688x1520"});
+    const std::string map = Get("/%2F" + (base_ / "work").string().substr(1) + "%2F%2FMapLeft-2688x1520");
+    EXPECT_EQ(StatusLine(map), "HTTP/1.0 200 OK");
+    EXPECT_NE(map.find("Content-Type: application/octet-stream\r\n"), std::string::npos);
+    EXPECT_EQ(map.substr(map.size() - 8), "MAPBYTES");
+    EXPECT_EQ(StatusLine(Get(work + "out.bmp")), "HTTP/1.0 200 OK");
+    // Only the listed names, only in that folder: every other file without an extension keeps the 501.
+    EXPECT_EQ(StatusLine(Get(work + "Other")), "HTTP/1.1 501 Not Surport This Type");
+    EXPECT_EQ(StatusLine(Get("/MapLeft-2688x1520")), "HTTP/1.1 501 Not Surport This Type");
+    EXPECT_EQ(StatusLine(Get("/" + (base_ / "root").string() + "/MapLeft-2688x1520")),
+              "HTTP/1.1 501 Not Surport This Type");
+    CServedFolders::Instance().Withdraw((base_ / "work").string() + "/");
+    EXPECT_EQ(StatusLine(Get(work + "MapLeft-2688x1520")), "HTTP/1.1 501 Not Surport This Type");
+    EXPECT_EQ(StatusLine(Get(work + "out.bmp")), "HTTP/1.1 404 Resource Not Found");
 }
 
 // Symbolic links are followed to where they lead, every request anew: a link re-pointed takes

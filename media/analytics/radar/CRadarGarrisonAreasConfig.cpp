@@ -176,7 +176,7 @@ bool CRadarGarrisonAreasConfig::ActiveRadarGarrisonAreasConfig(int nodeIndex, un
         if (layer_->Window() != window_ && layer_->Window() != -1) {
             layer_->RemoveAllPolygons();
         }
-        layer_->SetWindow(window_, WinEventKeyOf(display_.get(), window_));
+        layer_->SetWindow(window_);
     }
     RedrawNode(nodeIndex_);
     return true;
@@ -215,7 +215,22 @@ bool CRadarGarrisonAreasConfig::AddOneGarrisonArea(const char* data) {
 }
 
 bool CRadarGarrisonAreasConfig::CreateOneGarrisonArea(int index, int red, int green, int blue) {
-    return layer_ && layer_->AddPolygon(index, red, green, blue, "", &regionDelegate_);
+    if (!layer_ || !layer_->AddPolygon(index, red, green, blue, "", &regionDelegate_)) {
+        return false;
+    }
+    SelectEditedWindow();
+    return true;
+}
+
+void CRadarGarrisonAreasConfig::SelectEditedWindow() {
+    // The display spends the first press on a window that is not selected on selecting it: without
+    // this, the first corner clicked on another window would never reach the new area.
+    if (!display_ || display_->GetSelectedWindowId.empty() || display_->SelectVideoWindow.empty()) {
+        return;
+    }
+    if (display_->GetSelectedWindowId() != window_) {
+        display_->SelectVideoWindow(nodeIndex_);
+    }
 }
 
 bool CRadarGarrisonAreasConfig::ResetOneGarrisonArea(int index) {
@@ -249,7 +264,7 @@ bool CRadarGarrisonAreasConfig::QuitRadarGarrisonAreasConfig() {
     }
     if (layer_) {
         layer_->RemoveAllPolygons();
-        layer_->SetWindow(-1, -1);
+        layer_->SetWindow(-1);
     }
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
         display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), window_), this);

@@ -68,6 +68,7 @@ class CRadarGarrisonAreasConfig : public Foundation::IWinEventHandler {
     bool OnShapeEvent(Rulepen::IRulepen* shape, int flag, const Rulepen::wpPoint* points, int* count);
     void SetSector(const RadarMapView& view);
     void RedrawNode(int node);
+    void SelectEditedWindow();
     std::string UserMapFile() const;
     Partsdeck::IPlayerMgrSet::DrawHandler DrawHandler();
 

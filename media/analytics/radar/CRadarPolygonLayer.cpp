@@ -23,7 +23,7 @@ bool CRadarPolygonLayer::AddPolygon(int id, int red, int green, int blue, const 
     if (!factory_ || factory_->CreateShape.empty()) {
         return false;
     }
-    Rulepen::IRulepen* shape = factory_->CreateShape("Polygon", key_, player, &context_);
+    Rulepen::IRulepen* shape = factory_->CreateShape("Polygon", window_, player, &context_);
     if (shape == nullptr) {
         return false;
     }

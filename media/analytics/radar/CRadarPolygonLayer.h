@@ -26,10 +26,7 @@ class CRadarPolygonLayer {
     int FindPolygonId(const Rulepen::IRulepen* shape) const;
     Rulepen::IRulepen* ShapeOf(int id) const;
 
-    void SetWindow(int window, int key) {
-        window_ = window;
-        key_ = key;
-    }
+    void SetWindow(int window) { window_ = window; }
     int Window() const { return window_; }
     void SetCurrentId(int id) { currentId_ = id; }
     int CurrentId() const { return currentId_; }
@@ -41,7 +38,6 @@ class CRadarPolygonLayer {
     Foundation::CSharedPtr<Partsdeck::IRulepenFactorySet> factory_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     int window_ = -1;
-    int key_ = -1;  // the window's node index, as the shape factory knows it
     int currentId_ = -1;
 };
 

@@ -246,10 +246,4 @@ TEST_F(CalibrateCheckMapTest, OddWidthsKeepTheirPaddedRows) {
     }
 }
 
-TEST(CalibrateCheckMapNamesTest, TheDeviceIdentityBecomesOneSafeFolderLevel) {
-    EXPECT_EQ(Avcore::FolderSafeIdentity("Cam-01_AB12"), "Cam-01_AB12");
-    EXPECT_EQ(Avcore::FolderSafeIdentity("../..\\x y_Z"), "______x_y_Z");
-    EXPECT_EQ(Avcore::FolderSafeIdentity(""), "");
-}
-
 }  // namespace

@@ -51,6 +51,9 @@ TEST_F(ResolutionFraudTest, AConfigThatIsNoArrayIsFalseAndChangesNothing) {
     const Case cases[] = {
         {R"({"OWidth": 1920})", false},
         {"null", false},
+        {R"("[]")", false},  // a text, not the list it spells
+        {"7", false},
+        {"true", false},
         {"[]", true},
         {R"([{"OWidth": 640}])", true},  // missing members read as 0
     };
@@ -59,12 +62,12 @@ TEST_F(ResolutionFraudTest, AConfigThatIsNoArrayIsFalseAndChangesNothing) {
     }
     EXPECT_EQ(fraud_->Table().size(), 1u);
     EXPECT_EQ(Shown(3, 640, 0), std::make_pair(0, 0));
-    // Other JSON types fail the parameter check itself: the method is not called.
+    // Every JSON type reaches the method, so the page hears false rather than waiting for a reply.
     Json::Value params;
     params["channel"] = 3;
     params["config"] = 5;
     HostTesting::DispatchCall(registries_, ++nextId_, "EnableResolutionFraud", params);
-    EXPECT_FALSE(texts_.Reply(nextId_).isMember("result"));
+    EXPECT_EQ(texts_.Reply(nextId_)["result"], false);
     EXPECT_EQ(fraud_->Table().size(), 1u);
 }
 

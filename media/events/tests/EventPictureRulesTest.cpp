@@ -31,9 +31,12 @@ TEST(EventPictureRulesTest, SliceMustLieInsideTheBuffer) {
 TEST(EventPictureRulesTest, DeviceTextsBecomeOneSafeFolderLevel) {
     EXPECT_EQ(SafeFolderPart("Gate camera_SIM0000108"), "Gate camera_SIM0000108");
     EXPECT_EQ(SafeFolderPart("a/b\\c:d\te"), "a_b_c_d_e");
-    EXPECT_EQ(SafeFolderPart(".."), "");
+    EXPECT_EQ(SafeFolderPart(".."), "_.");
+    EXPECT_EQ(SafeFolderPart("."), "_");
+    EXPECT_EQ(SafeFolderPart(".hidden"), "_hidden");
     EXPECT_EQ(SafeFolderPart(""), "");
-    EXPECT_EQ(SafeFolderPart("../x"), ".._x");
+    EXPECT_EQ(SafeFolderPart("../x"), "_._x");
+    EXPECT_EQ(SafeFolderPart("a.b c"), "a.b c");
 }
 
 TEST(EventPictureRulesTest, PictureTypesAndPathParts) {

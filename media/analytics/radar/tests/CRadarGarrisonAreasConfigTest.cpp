@@ -68,11 +68,22 @@ class RecordingShape final : public Rulepen::IRulepen {
 struct AreaFakes {
     std::vector<std::unique_ptr<RecordingShape>> shapes;
     int window = 40;
-    Rulepen::IRulepen* CreateShape(const char*, int, int, const ComponentContext*) {
+    std::vector<int> shapeWindows;
+    Rulepen::IRulepen* CreateShape(const char*, int shapeWindow, int, const ComponentContext*) {
+        shapeWindows.push_back(shapeWindow);
         shapes.push_back(std::make_unique<RecordingShape>());
         return shapes.back().get();
     }
     int WindowId(int node, int) { return window + node; }
+    int NodeIndexOfWindow(int windowId) { return windowId - window; }
+    int selectedWindow = 40;
+    std::vector<int> selections;
+    int SelectedWindow() { return selectedWindow; }
+    bool Select(int node) {
+        selections.push_back(node);
+        selectedWindow = window + node;
+        return true;
+    }
     wpRect Rect(int) { return wpRect{0, 0, 640, 360}; }
 };
 
@@ -89,6 +100,9 @@ class RadarGarrisonTest : public ::testing::Test {
         auto display = HostTesting::RegisterEmptySet<Partsdeck::IMultiNodeDisplayMgrSet>(registries_);
         display->GetWindowId.bind(&fakes_, &AreaFakes::WindowId);
         display->GetWindowClientRect.bind(&fakes_, &AreaFakes::Rect);
+        display->GetNodeIndexOfWindow.bind(&fakes_, &AreaFakes::NodeIndexOfWindow);
+        display->GetSelectedWindowId.bind(&fakes_, &AreaFakes::SelectedWindow);
+        display->SelectVideoWindow.bind(&fakes_, &AreaFakes::Select);
         HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
         HostTesting::RegisterShared(registries_, new Avcore::CRadarDataManager(&context_));
         areas_ = HostTesting::RegisterShared(registries_, new CRadarGarrisonAreasConfig(&context_));
@@ -121,6 +135,31 @@ TEST_F(RadarGarrisonTest, StoredAreasGoToTheShapesOnTheGrid) {
     EXPECT_EQ(shape.calls, (std::vector<std::string>{"SetColor 1 0 0 255", "Init RadarPylogon", "Enable 1",
                                                      "SetEventCallback", "SetColor 0 255 255 0"}));
     EXPECT_EQ(areas_->Layer()->CurrentId(), 2);
+}
+
+TEST_F(RadarGarrisonTest, TheShapesLiveInTheWindowNotInItsNodeIndex) {
+    // The shapes find their painter and size by window id; the node index names another window.
+    for (const int node : {0, 1}) {
+        ASSERT_TRUE(areas_->ActiveRadarGarrisonAreasConfig(node, 3, "/radar/map.jpg"));
+        ASSERT_TRUE(Add(R"({"RegionNumber": 4, "Polygon": [[0, 0], [960, 0], [960, 540]]})"));
+        ASSERT_TRUE(areas_->CreateOneGarrisonArea(5, 255, 0, 0));
+        EXPECT_EQ(fakes_.shapeWindows, (std::vector<int>{fakes_.window + node, fakes_.window + node}))
+            << node;
+        fakes_.shapeWindows.clear();
+    }
+}
+
+TEST_F(RadarGarrisonTest, DrawingANewAreaSelectsItsWindowSoTheFirstCornerReachesIt) {
+    // The display spends a press on a window that is not selected on selecting it.
+    ASSERT_TRUE(areas_->CreateOneGarrisonArea(5, 255, 0, 0));
+    EXPECT_TRUE(fakes_.selections.empty()) << "window 0 is selected already";
+    ASSERT_TRUE(areas_->ActiveRadarGarrisonAreasConfig(1, 3, "/radar/map.jpg"));
+    ASSERT_TRUE(Add(R"({"RegionNumber": 4, "Polygon": [[0, 0], [960, 0], [960, 540]]})"));
+    EXPECT_TRUE(fakes_.selections.empty()) << "a stored area needs no click";
+    ASSERT_TRUE(areas_->CreateOneGarrisonArea(5, 255, 0, 0));
+    EXPECT_EQ(fakes_.selections, std::vector<int>{1});
+    ASSERT_TRUE(areas_->CreateOneGarrisonArea(6, 255, 0, 0));
+    EXPECT_EQ(fakes_.selections, std::vector<int>{1}) << "selected once";
 }
 
 TEST_F(RadarGarrisonTest, TheTypeChoosesTheColour) {

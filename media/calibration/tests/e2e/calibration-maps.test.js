@@ -26,10 +26,9 @@ function pixelOf(bmp, x, y) {
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'calibration-maps-'));
-  // The shipped thermal camera, named so that its folder name needs no change.
+  // The shipped thermal camera as it is: its reception folder "Gate camera_SIM0000108" holds a space.
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const device = shipped.devices.find((d) => d.address === DEVICE.ip);
-  device.config.General.MachineName = 'Gate-camera';
   const devicesFile = path.join(storage, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [device] }));
   const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });

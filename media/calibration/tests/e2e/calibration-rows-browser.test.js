@@ -49,10 +49,9 @@ async function main() {
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'calibration-rows-'));
-  // The shipped thermal camera, named so that its folder name needs no change.
+  // The shipped thermal camera as it is: its reception folder "Gate camera_SIM0000108" holds a space.
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const device = shipped.devices.find((d) => d.address === DEVICE.ip);
-  device.config.General.MachineName = 'Gate-camera';
   const devicesFile = path.join(storage, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [device] }));
   const picture = path.join(storage, 'site.bmp');
@@ -86,27 +85,39 @@ async function main() {
       return { left: Math.round(r.left), top: Math.round(r.top) + PAGE_TOP, width: Math.floor(r.width / 2), height: Math.round(r.height) };
     };
     return [
-      ['the page logs the device in, points the picture server at the device folder and plays channel 1', async () => {
+      ['the page logs the device in and plays channel 1', async () => {
         await connectDevice(page, url, DEVICE, { ready: 'calibrationCalls', fields: { windowCount: '4' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
-        await page.fill('#liveFolder', storage);
-        await press('startEvents');
-        await replied('StartRecvFacePic', true);
         await page.evaluate(() => document.querySelector('.device .channel[data-channel="0"]').click());
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(explain);
         // The page moves on to the next window; the check map is of the selected one, window 0.
         await page.evaluate(() => document.querySelector('.window-cell[data-node="0"]').click());
         await page.waitForSelector('.reply-mark[data-method="SelectVideoWindow"]', { state: 'attached', timeout: 5000 }).catch(explain);
       }],
-      ['"CreateCalibrateCheckMap" lists a URL the picture server answers with the tinted BMP', async () => {
+      ['on a fresh page the check-map button says that no snapshot folder is set, and asks for no map', async () => {
         await set('calib-channel', '0');
         await press('calib-check-map');
-        await replied('CreateCalibrateCheckMap', true);
+        await page.waitForFunction(() => document.getElementById('calib-check-map-note').textContent !== '', null, { timeout: 5000 })
+          .catch(explain);
+        assert.match(await page.$eval('#calib-check-map-note', (e) => e.textContent), /^no snapshot folder/);
+        assert.strictEqual(await page.$$eval('.reply-mark[data-method="CreateCalibrateCheckMap"]', (list) => list.length), 0);
+      }],
+      ['with a snapshot folder the button starts the reception itself: the URL answers 200 with the tinted BMP', async () => {
+        // Only the folder is given (through the page's own call row): the button starts the rest.
+        await page.fill('#method', 'SetStoragePath');
+        await page.fill('#params', JSON.stringify({ pathKey: 'LiveSnapshot', path: storage }));
+        await press('call');
+        await replied('SetStoragePath', true);
+        const before = await page.$$eval('#calib-events li[data-event="CalibrateCheck"]', (list) => list.length);
+        await press('calib-check-map');
+        await page.waitForFunction((count) => document.querySelectorAll('#calib-events li[data-event="CalibrateCheck"]').length > count,
+                                   before, { timeout: 10000 }).catch(explain);
         const event = await listed('CalibrateCheck');
         const match = /^http:\/\/127\.0\.0\.1:(\d+)\/\/(CalibrateCheck_\d{14}\.bmp)$/.exec(event.Url);
         assert.ok(match, 'the URL ' + event.Url);
         const reply = await h.httpRequest(Number(match[1]), { path: '//' + match[2] });
         assert.strictEqual(reply.status, 200, 'the picture server on ' + event.Url);
+        assert.ok(fs.existsSync(path.join(storage, 'Gate camera_SIM0000108', match[2])), 'the picture in the reception folder');
         const bmp = reply.body;
         assert.strictEqual(bmp.toString('latin1', 0, 2), 'BM');
         // The lower row of the device's 4 x 2 cells is calibrated: tinted orange.

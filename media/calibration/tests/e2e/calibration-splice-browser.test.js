@@ -61,6 +61,19 @@ async function main() {
         await press('calib-splice-upload');
         await replied('UpLoadSpliceFile', true);
       }],
+      ['without the work folder the splice row says so after its wait, instead of splicing for ever', async () => {
+        fs.rmSync(work, { recursive: true, force: true });
+        await page.evaluate(() => { calibrationPanel.spliceWaitMs = 3000; });
+        const started = page.$$('.reply-mark[data-method="StartVideoConcat"]');
+        const before = (await started).length;
+        await press('calib-splice-start');
+        await page.waitForFunction((count) => document.querySelectorAll('.reply-mark[data-method="StartVideoConcat"]').length > count,
+                                   before, { timeout: 5000 }).catch(explain);
+        assert.strictEqual(await page.textContent('#calib-splice-maps'), 'splicing...');
+        await page.waitForFunction(() => /no work folder/.test(document.getElementById('calib-splice-maps').textContent),
+                                   null, { timeout: 10000 }).catch(explain);
+        fs.mkdirSync(work, { recursive: true });
+      }],
       ['the panorama row joins the two sensors\' pictures and lists "JpegVideoJoinInfo"', async () => {
         await press('calib-join-lens-set');
         await replied('SetLensInfo', true);

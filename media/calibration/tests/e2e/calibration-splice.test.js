@@ -15,6 +15,7 @@ let WebSocket;
 try { WebSocket = require('ws'); } catch (error) { h.skip('the ws package is not installed (npm ci)'); }
 
 const SENSOR = { width: 600, height: 240, overlap: 200 };
+const SPLICE_CAMERA = Object.assign({}, DEVICE, { ip: '192.168.1.120' });
 const MAPS = ['MapLeft', 'MapRight', 'MapInfoLeft', 'MapInfoRight'];
 
 // The simulated camera's scene value at (x, y) (sdkshelf/wirelink/SpliceSensors.cpp).
@@ -45,19 +46,18 @@ function greenOf(bmp, x, y) {
 }
 
 async function main() {
-  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Eyeweld.so', 'Sdkshelf/Wirelink.so', 'Panekit.so']);
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Eyeweld.so', 'Sdkshelf/Wirelink.so', 'Panekit.so', 'Sdkshelf/devices.json']);
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'calibration-splice-'));
   // The launcher's own home: the splice's work folder is its "dat" folder, which the page's
   // installer would have made.
   const home = path.join(storage, 'home');
   const work = path.join(home, 'dat');
   fs.mkdirSync(work, { recursive: true });
+  // The shipped two-sensor camera, as it is.
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
-  const device = shipped.devices.find((d) => d.address === DEVICE.ip);
-  device.splice = Object.assign({ channel: 0 }, SENSOR);
-  const devicesFile = path.join(storage, 'devices.json');
-  fs.writeFileSync(devicesFile, JSON.stringify({ devices: [device] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile, HOME: home } });
+  const camera = shipped.devices.find((d) => d.address === SPLICE_CAMERA.ip);
+  assert.deepStrictEqual(camera && camera.splice, Object.assign({ channel: 0 }, SENSOR), 'the shipped splice camera');
+  const service = await h.startPushport(out, { env: { HOME: home } });
   const opened = [];
   let ok = false;
   try {
@@ -70,7 +70,7 @@ async function main() {
         await page.call('NoticeInitializedSignal', {});
         pictureServer = await page.call('StartHttpServer', {});
         assert.ok(pictureServer > 0, 'StartHttpServer answered ' + pictureServer);
-        await loginDevice(page);
+        await loginDevice(page, SPLICE_CAMERA);
       }],
       ['"StartVideoConcat" brings "eventname" with a JSON text of the four map URLs', async () => {
         assert.strictEqual(await page.call('StartVideoConcat', { nChannel: 0 }), true);
@@ -85,6 +85,11 @@ async function main() {
           // The URL names the file the splice wrote, by its whole local path.
           assert.strictEqual(decodeURIComponent(url.slice(prefix.length)), path.join(work, name));
           assert.ok(fs.statSync(path.join(work, name)).size > 0, name + ' written');
+          // The picture server serves the map from the work folder, its bytes as they are.
+          const reply = await h.httpRequest(pictureServer, { path: url.slice(prefix.length - 1) });
+          assert.strictEqual(reply.status, 200, stem + ' from ' + url);
+          assert.strictEqual(reply.headers['content-type'], 'application/octet-stream');
+          assert.ok(reply.body.equals(fs.readFileSync(path.join(work, name))), stem + ' byte for byte');
         }
         assert.strictEqual(event.MC_STITCH_MOD, 1);
         assert.strictEqual(event.Rect_width, 2 * SENSOR.width - SENSOR.overlap);
