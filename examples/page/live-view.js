@@ -2,7 +2,8 @@
 // list of logged-in devices with their channels, and a grid of the display's windows. A click on a
 // channel starts its live video in the selected window; "Close" ends it. The windows' states come
 // from the page events "RealTimeVideoStateChanged" (0 closed, 1 playing, 2 the device stream
-// failed) and "CloseWindow" (the window's own close button).
+// failed, with the channel that plays) and "CloseWindow" (the window's own close button). A channel
+// opened in a second window leaves the first one: that window says where the channel went.
 (function (global) {
   'use strict';
 
@@ -19,6 +20,8 @@
       this.page = page;
       this.selected = 0;
       this.players = new Map();  // node index -> player id
+      this.channels = new Map();  // node index -> {deviceId, channel} of the live video it plays
+      this.moved = new Set();  // windows shown as left by their channel before their closing event came
       this.cells = [];
       this.lastDevice = 0;
       this.windowReady = false;
@@ -27,7 +30,7 @@
 
     // Listens to the events of a newly connected client.
     attach(client) {
-      client.on('RealTimeVideoStateChanged', (params) => this.showState(params.nodeIndex, params.state));
+      client.on('RealTimeVideoStateChanged', (params) => this.showLiveState(params));
       // A click on the video selects its window too: follow the display's selection.
       client.on('SelectedView', (params) => this.select(params.nodeIndex));
       client.on('CloseWindow', (params) => {
@@ -95,7 +98,7 @@
     // The grid of `count` windows; the states of the windows that stay are kept.
     buildGrid(count) {
       const grid = this.elements.windows;
-      const states = this.cells.map(({ cell }) => cell.dataset.state);
+      const states = this.cells.map(({ cell }) => ({ state: cell.dataset.state, text: cell.dataset.text, channel: cell.dataset.channel }));
       grid.textContent = '';
       this.cells = [];
       for (let node = 0; node < count; ++node) {
@@ -112,7 +115,8 @@
         cell.onclick = () => this.choose(node);
         grid.appendChild(cell);
         this.cells.push({ cell, label });
-        this.showState(node, states[node] === undefined ? 0 : states[node]);
+        const kept = states[node] || { state: 0 };
+        this.showState(node, kept.state, kept.text, kept.channel === undefined ? undefined : Number(kept.channel));
       }
       this.select(0);
     }
@@ -122,10 +126,12 @@
       this.cells.forEach(({ cell }, index) => cell.classList.toggle('selected', index === node));
     }
 
-    // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it.
-    choose(node) {
-      this.select(node);
-      return this.page.call('SelectVideoWindow', { nodeIndex: node });
+    // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it;
+    // a window the display does not show (one window shown) stays unselected.
+    async choose(node) {
+      const reply = await this.page.call('SelectVideoWindow', { nodeIndex: node });
+      if (reply && reply.result === true) { this.select(node); }
+      return reply;
     }
 
     addDevice(deviceId, address, channels) {
@@ -150,15 +156,25 @@
     // Live video of the channel in the selected window; the window moves on to the next one.
     async openChannel(deviceId, channel) {
       const node = this.selected;
+      const others = [...this.channels].filter(([other, playing]) => other !== node && playing.deviceId === deviceId &&
+                                                playing.channel === channel).map(([other]) => other);
+      this.opening = { node, others };
       this.showState(node, 'connecting');
       const reply = await this.page.call('ConnectRealVideo', {
         deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: channel, stream: 1, protocol: 0,
       });
+      this.opening = null;
       if (!reply || typeof reply.result !== 'number' || reply.result <= 0) {
         this.showState(node, reply && reply.result === -4 ? 2 : 0);
         return reply;
       }
       this.players.set(node, reply.result);
+      this.channels.set(node, { deviceId, channel });
+      // The display has closed the channel's first window; its closing event may come later.
+      for (const other of others.filter((o) => this.channels.has(o))) {
+        this.showMoved(other, channel, node);
+        this.moved.add(other);
+      }
       if (this.cells.length > 0) { await this.choose((node + 1) % this.cells.length); }
       return reply;
     }
@@ -171,11 +187,44 @@
       return reply;
     }
 
-    showState(node, state) {
+    // A live window's new state; a window that closes while its channel opens in another one
+    // (the display plays a channel in one window only) says where the channel went.
+    showLiveState({ nodeIndex: node, state, channel }) {
+      const opening = this.opening;
+      if (state === 0 && this.moved.delete(node)) { return; }
+      if (state === 0 && opening && opening.others.includes(node) && this.channels.has(node)) {
+        this.showMoved(node, channel, opening.node);
+        return;
+      }
+      this.moved.delete(node);
+      if (state === 1) {
+        const known = this.channels.get(node);
+        this.channels.set(node, { deviceId: known ? known.deviceId : this.lastDevice, channel });
+        this.showState(node, 1, 'CH' + (channel + 1) + ' playing', channel);
+        return;
+      }
+      if (state === 0) { this.forget(node); }
+      this.showState(node, state);
+    }
+
+    showMoved(node, channel, to) {
+      this.forget(node);
+      this.showState(node, 0, 'closed: CH' + (channel + 1) + ' moved to window ' + (to + 1));
+    }
+
+    forget(node) {
+      this.players.delete(node);
+      this.channels.delete(node);
+    }
+
+    // text: what the window shows when not its state's own text; channel: the live channel it plays.
+    showState(node, state, text, channel) {
       const entry = this.cells[node];
       if (!entry) { return; }
       entry.cell.dataset.state = String(state);
-      entry.label.textContent = 'Window ' + (node + 1) + ': ' + (STATE_TEXT[state] || 'state ' + state);
+      if (text) { entry.cell.dataset.text = text; } else { delete entry.cell.dataset.text; }
+      if (channel !== undefined && Number(state) === 1) { entry.cell.dataset.channel = String(channel); } else { delete entry.cell.dataset.channel; }
+      entry.label.textContent = 'Window ' + (node + 1) + ': ' + (text || STATE_TEXT[state] || 'state ' + state);
     }
   }
 

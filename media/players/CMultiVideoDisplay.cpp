@@ -214,7 +214,7 @@ void CMultiVideoDisplay::RegisterMethods() {
     // Page method "ActiveNextVideoWindow": selects the next window (without parameters) or the window of nodeIndex and viewIndex; true when one was selected.
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindow));
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindowOf, "nodeIndex", "viewIndex"));
-    // Page method "SelectVideoWindow": selects the window of nodeIndex, the one window calls (PTZ, snapshots, tools) act on; true when it exists.
+    // Page method "SelectVideoWindow": selects the window of nodeIndex, the one window calls (PTZ, snapshots, tools) act on; true when it exists, false (the selection kept) for a window that one-window mode does not show.
     add("SelectVideoWindow", MakeComMethod(this, &C::SelectVideoWindow, "nodeIndex"));
     // Page method "SetAllVideoDisplayRadio": the picture shape of every window: mode 0 fills the window, others keep width:height; true.
     add("SetAllVideoDisplayRadio",

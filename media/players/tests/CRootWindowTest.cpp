@@ -59,6 +59,33 @@ TEST_F(CRootWindowTest, TheWindowCountSwitchShowsThatManyWindows) {
     EXPECT_EQ(display_->GetVisibleCount(), 1);
 }
 
+// One window shown: selecting a window without a cell keeps the shown one selected and laid out,
+// through the next resize of the page's video element.
+TEST_F(CRootWindowTest, OneWindowModeKeepsItsWindowWhenAHiddenOneIsSelected) {
+    CreateDisplay(16);
+    Json::Value count;
+    count["num"] = 1;
+    ASSERT_EQ(Call("SwicthMultiWndNum", count), true);
+    PumpMessages();
+    Json::Value select;
+    select["nodeIndex"] = 2;
+    EXPECT_EQ(Call("SelectVideoWindow", select), false);
+    EXPECT_EQ(Call("GetSelectedNodeIndex", Json::Value()), 0);
+    signals_.pluginViewResize.Emit(0, 0, 320, 200);
+    EXPECT_EQ(RectOf(Window(0).bottomView).right, 320);
+    EXPECT_EQ(RectOf(Window(0).bottomView).bottom, 200);
+    EXPECT_EQ(RectOf(Window(2).bottomView).right, 0);
+    select["nodeIndex"] = 0;
+    EXPECT_EQ(Call("SelectVideoWindow", select), true);
+    // Four windows again: any of them may be selected.
+    count["num"] = 4;
+    ASSERT_EQ(Call("SwicthMultiWndNum", count), true);
+    PumpMessages();
+    select["nodeIndex"] = 2;
+    EXPECT_EQ(Call("SelectVideoWindow", select), true);
+    EXPECT_EQ(Call("GetSelectedNodeIndex", Json::Value()), 2);
+}
+
 TEST_F(CRootWindowTest, MainViewFollowsThePageAndFullScreenSendsOneEventEachWay) {
     CreateDisplay(1);
     EXPECT_NE(display_->GetMainView(), nullptr);

@@ -1,0 +1,119 @@
+// The example page as a new user meets it, in headless Chromium with the shipped devices file: the
+// calibration views opened and calibration left again keep the chosen four windows laid out, each
+// showing the channel the grid names for it; a window the display does not show cannot be
+// selected; and a channel opened in a second window says, in the first one, where it went.
+'use strict';
+const h = require('./lib/harness');
+const { DEVICE, CHANNEL_COLOURS } = require('./lib/live');
+const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
+
+const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
+const GREY = [127, 127, 127];  // the display's own background, where no window is laid out
+
+// The share of sample points of window `node` of a `side` x `side` grid over `area` (screen
+// pixels) whose colour passes `test`.
+function shareOf(screen, area, side, node, test) {
+  const cellWidth = area.width / side;
+  const cellHeight = area.height / side;
+  const left = area.left + (node % side) * cellWidth;
+  const top = area.top + Math.floor(node / side) * cellHeight;
+  let near = 0;
+  let all = 0;
+  for (let fy = 0.35; fy < 0.95; fy += 0.1) {
+    for (let fx = 0.1; fx < 0.95; fx += 0.1) {
+      ++all;
+      if (test(screen.pixel(Math.round(left + fx * cellWidth), Math.round(top + fy * cellHeight)))) { ++near; }
+    }
+  }
+  return near / all;
+}
+
+async function main() {
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so',
+                                'Sdkshelf/devices.json']);
+  const chromium = requireChromium(['jpeg-js']);
+  await runPageChecks(out, chromium, {}, async ({ page, url, service }) => {
+    const log = async () => (await page.textContent('#log')).slice(-600);
+    const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
+    // Pressed through the page itself: a scroll to the control would move the video area.
+    const press = (id) => page.evaluate((name) => document.getElementById(name).click(), id);
+    const marks = (method, result) => page.$$eval('.reply-mark[data-method="' + method + '"]' + (result ? '[data-result="' + result + '"]' : ''),
+                                                  (found) => found.length);
+    const afterMore = async (method, before, result) => page.waitForFunction(([m, n, r]) => document.querySelectorAll(
+      '.reply-mark[data-method="' + m + '"]' + (r ? '[data-result="' + r + '"]' : '')).length > n, [method, before, result], { timeout: 10000 }).catch(explain);
+    const area = async () => {
+      const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+      return { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width), height: Math.round(box.height) };
+    };
+    // What the grid says of each window: its state, its text and the channel it names.
+    const grid = () => page.$$eval('.window-cell', (cells) => cells.map((c) => ({ state: c.dataset.state, channel: c.dataset.channel,
+                                                                                   text: c.querySelector('span').textContent })));
+    const clickCell = (node) => page.evaluate((n) => document.querySelector('.window-cell[data-node="' + n + '"]').click(), node);
+    const playChannel = async (channel, node) => {
+      await page.waitForFunction((n) => document.querySelector('.window-cell[data-node="' + n + '"]').classList.contains('selected'), node,
+                                 { timeout: 5000 }).catch(explain);
+      await page.evaluate((c) => document.querySelector('.device .channel[data-channel="' + c + '"]').click(), channel);
+      await page.waitForSelector('.window-cell[data-node="' + node + '"][data-state="1"][data-channel="' + channel + '"]', { timeout: 10000 }).catch(explain);
+    };
+    return [
+      ['the page logs in to the shipped camera with four windows', async () => {
+        await connectDevice(page, url, DEVICE);
+        await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(explain);
+        if ((await page.$$('.window-cell')).length !== 4) { throw new Error('the grid has no four windows'); }
+      }],
+      ['calibration on, its views opened and calibration off leave four windows, each showing the channel the grid names', async () => {
+        await press('calib-enable');
+        await page.waitForFunction(() => document.getElementById('calib-enable').textContent.endsWith(': on'), null, { timeout: 5000 }).catch(explain);
+        await press('calib-open');
+        await page.waitForSelector('.window-cell[data-node="0"][data-channel="1"]', { timeout: 10000 }).catch(explain);
+        await page.waitForSelector('.window-cell[data-node="1"][data-channel="2"]', { timeout: 10000 }).catch(explain);
+        const switches = await marks('SwicthMultiWndNum', 'true');
+        await press('calib-enable');
+        await afterMore('SwicthMultiWndNum', switches, 'true');
+        // The page scrolls and places its video window again, as it does on every scroll.
+        await page.evaluate(() => window.dispatchEvent(new Event('scroll')));
+        const video = await area();
+        const cells = await grid();
+        if (cells.length !== 4) { throw new Error('the grid has ' + cells.length + ' windows'); }
+        const named = cells.map((c, node) => ({ node, channel: c.channel === undefined ? -1 : Number(c.channel) })).filter((c) => c.channel >= 0);
+        if (named.length < 2) { throw new Error('the grid names no two channels: ' + JSON.stringify(cells)); }
+        const shares = (s) => named.map(({ node, channel }) => shareOf(s, video, 2, node, (p) => h.nearColour(p, CHANNEL_COLOURS[channel], 30)));
+        const screen = await h.waitForScreen(service.port, (s) => shares(s).every((share) => share > 0.4), 10000);
+        if (screen.error) { throw new Error(screen.error + ': shares of the named channels ' + JSON.stringify(named) + ' ' + shares(screen).map((v) => v.toFixed(2))); }
+        // The display's grey (the main view's background) lies in no window: all four are laid out.
+        const greyShares = [0, 1, 2, 3].map((node) => shareOf(screen, video, 2, node, (p) => h.nearColour(p, GREY, 8)));
+        if (!greyShares.every((share) => share < 0.5)) { throw new Error('windows with no layout: grey shares ' + greyShares.map((v) => v.toFixed(2))); }
+      }],
+      ['one window shown: a click on a window it does not show is refused and the shown one stays', async () => {
+        await page.evaluate(() => { const s = document.getElementById('layout'); s.value = '1'; s.dispatchEvent(new Event('change')); });
+        await page.waitForFunction(() => document.querySelectorAll('.window-cell').length === 1, null, { timeout: 5000 }).catch(explain);
+        const refused = await marks('SelectVideoWindow', 'false');
+        // The grid has one window now; the page's call for another one, as an older grid would send.
+        await page.evaluate(() => liveView.choose(2));
+        await afterMore('SelectVideoWindow', refused, 'false');
+        await page.evaluate(() => window.dispatchEvent(new Event('scroll')));
+        const video = await area();
+        const channel = Number((await grid())[0].channel);
+        const screen = await h.waitForScreen(service.port, (s) => shareOf(s, video, 1, 0, (p) => h.nearColour(p, CHANNEL_COLOURS[channel], 30)) > 0.4, 10000);
+        if (screen.error) { throw new Error(screen.error + ': window 1 does not show CH' + (channel + 1)); }
+        if ((await page.evaluate(() => liveView.selected)) !== 0) { throw new Error('the page selected a window the display does not show'); }
+      }],
+      ['CH1 opened in window 5 closes window 1, and the grid says it moved there', async () => {
+        await page.evaluate(() => { const s = document.getElementById('layout'); s.value = '9'; s.dispatchEvent(new Event('change')); });
+        await page.waitForFunction(() => document.querySelectorAll('.window-cell').length === 9, null, { timeout: 5000 }).catch(explain);
+        await clickCell(0);
+        await playChannel(0, 0);
+        await clickCell(4);
+        await playChannel(0, 4);
+        await page.waitForFunction(() => document.querySelector('.window-cell[data-node="0"] span').textContent ===
+                                   'Window 1: closed: CH1 moved to window 5', null, { timeout: 5000 }).catch(async (error) => {
+          throw new Error(error.message.split('\n')[0] + '; the grid says ' + JSON.stringify(await grid()));
+        });
+        const first = (await grid())[0];
+        if (first.state !== '0' || first.channel !== undefined) { throw new Error('window 1 is ' + JSON.stringify(first)); }
+      }],
+    ];
+  });
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });
