@@ -65,9 +65,11 @@
       return this.login();
     }
 
-    // The number of windows the form asks for, within what the display has.
+    // The number of windows the form asks for (4 when it names no number); the display refuses one
+    // it does not have, and the page says why.
     shownCount() {
-      return Math.min(MAX_WINDOWS, Math.max(1, Number(this.elements.windowCount.value) || 4));
+      const text = this.elements.windowCount.value.trim();
+      return text && Number.isFinite(Number(text)) ? Number(text) : 4;
     }
 
     // Shows `count` windows of the display and as many cells in the page's grid.

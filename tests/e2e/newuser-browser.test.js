@@ -98,6 +98,15 @@ async function main() {
         if (screen.error) { throw new Error(screen.error + ': window 1 does not show CH' + (channel + 1)); }
         if ((await page.evaluate(() => liveView.selected)) !== 0) { throw new Error('the page selected a window the display does not show'); }
       }],
+      ['window counts the display does not have are refused with its range', async () => {
+        for (const num of [1000000, -3, 25]) {
+          await page.evaluate((n) => call('SwicthMultiWndNum', { num: n }), num);
+          const said = await page.$$eval('#log .error', (lines) => lines[lines.length - 1].textContent);
+          if (said !== 'SwicthMultiWndNum failed: false (the display shows 1 to 16 of its windows, not ' + num + ')') {
+            throw new Error('the page says ' + JSON.stringify(said));
+          }
+        }
+      }],
       ['CH1 opened in window 5 closes window 1, and the grid says it moved there', async () => {
         await page.evaluate(() => { const s = document.getElementById('layout'); s.value = '9'; s.dispatchEvent(new Event('change')); });
         await page.waitForFunction(() => document.querySelectorAll('.window-cell').length === 9, null, { timeout: 5000 }).catch(explain);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "media/players/tests/DisplayHost.h"
 
 namespace {
@@ -35,6 +37,24 @@ TEST_F(CRootWindowTest, OnlyTheFirstDisplayRequestIsAccepted) {
     EXPECT_EQ(Call("CreateUserDisplay", user), false);
     EXPECT_TRUE(display_->IsDisplayCreated());
     EXPECT_EQ(Display().GetNodeCount(), 2);
+}
+
+// A count of windows the display is not built with is refused at once, and a later good one is
+// accepted: the refusal made no display.
+TEST_F(CRootWindowTest, WindowCountsOutsideTheDisplaysRangeAreRefusedAtOnce) {
+    hostWindow_ = CreateVideoWindow(640, 480);
+    signals_.pluginViewCreate.Emit(hostWindow_);
+    Json::Value params;
+    for (int refused : {1000000, Avcore::CRootWindow::kMostWindows + 1, 0, -3}) {
+        params["num"] = refused;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Call("CreateMultiNodeDisplay", params), false) << refused;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << refused;
+    }
+    EXPECT_FALSE(display_->IsDisplayCreated());
+    params["num"] = Avcore::CRootWindow::kMostWindows;
+    EXPECT_EQ(Call("CreateMultiNodeDisplay", params), true);
+    EXPECT_EQ(Display().GetNodeCount(), Avcore::CRootWindow::kMostWindows);
 }
 
 // The window count a page asks for is the count the display shows; one it cannot show is false.
