@@ -1,8 +1,13 @@
 // The example page as a new user meets it, in headless Chromium with the shipped devices file: the
 // calibration views opened and calibration left again keep the chosen four windows laid out, each
 // showing the channel the grid names for it; a window the display does not show cannot be
-// selected; and a channel opened in a second window says, in the first one, where it went.
+// selected; window counts it does not have are refused with its range; a channel opened in a
+// second window says, in the first one, where it went; and the heat-map panel's defaults are the
+// shipped camera's statistics, an empty answer being shown as a failure with the panel's reasons.
 'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, CHANNEL_COLOURS } = require('./lib/live');
 const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
@@ -32,7 +37,10 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so',
                                 'Sdkshelf/devices.json']);
   const chromium = requireChromium(['jpeg-js']);
-  await runPageChecks(out, chromium, {}, async ({ page, url, service }) => {
+  // The folder a new user names on the login row for the files the system writes.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'newuser-browser-'));
+  const run = { cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => (await page.textContent('#log')).slice(-600);
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
     // Pressed through the page itself: a scroll to the control would move the video area.
@@ -57,7 +65,7 @@ async function main() {
     };
     return [
       ['the page logs in to the shipped camera with four windows', async () => {
-        await connectDevice(page, url, DEVICE);
+        await connectDevice(page, url, DEVICE, { fields: { storageFolder: folder } });
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(explain);
         if ((await page.$$('.window-cell')).length !== 4) { throw new Error('the grid has no four windows'); }
       }],
@@ -120,6 +128,27 @@ async function main() {
         });
         const first = (await grid())[0];
         if (first.state !== '0' || first.channel !== undefined) { throw new Error('window 1 is ' + JSON.stringify(first)); }
+      }],
+      ['the heat-map panel with its defaults makes the shipped camera\'s heat map over the selected window', async () => {
+        await clickCell(4);
+        await page.waitForFunction(() => liveView.selected === 4, null, { timeout: 5000 }).catch(explain);
+        const created = await marks('CreateHeatMap');
+        await press('heat-create');
+        await afterMore('CreateHeatMap', created);
+        const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
+        if (status.kind !== 'reply' || status.text !== 'CreateHeatMap -> "20230501100000~20230501110000.bmp"') { throw new Error('the status line shows ' + JSON.stringify(status)); }
+      }],
+      ['a span without statistics is a failure with the panel\'s reasons', async () => {
+        await page.fill('#heat-begin', '2023-05-02 10:00:00');
+        await page.fill('#heat-end', '2023-05-02 11:00:00');
+        await page.evaluate(() => window.scrollTo(0, 0));
+        const failed = await marks('CreateHeatMap');
+        await press('heat-create');
+        await afterMore('CreateHeatMap', failed);
+        const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
+        if (status.kind !== 'failed' || !status.text.startsWith('CreateHeatMap failed: "" (no heat map: the device has no statistics for channel 2 from 2023-05-02 10:00:00')) {
+          throw new Error('the status line shows ' + JSON.stringify(status));
+        }
       }],
     ];
   });
