@@ -131,8 +131,10 @@
     // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it;
     // a window the display does not show (one window shown) stays unselected.
     async choose(node) {
+      const previous = this.selected;
+      this.select(node);
       const reply = await this.page.call('SelectVideoWindow', { nodeIndex: node });
-      if (reply && reply.result === true) { this.select(node); }
+      if (reply && reply.result === false) { this.select(previous); }
       return reply;
     }
 

@@ -129,6 +129,36 @@ async function main() {
         const first = (await grid())[0];
         if (first.state !== '0' || first.channel !== undefined) { throw new Error('window 1 is ' + JSON.stringify(first)); }
       }],
+      ['the snapshot and record buttons beside the video write files whose names the page shows', async () => {
+        await clickCell(4);
+        await page.waitForFunction(() => liveView.selected === 4, null, { timeout: 5000 }).catch(explain);
+        // Beside the video, within its height: no scroll takes the video away to reach them.
+        const beside = await page.evaluate(() => {
+          const video = document.getElementById('video').getBoundingClientRect();
+          return ['videoSnapshot', 'videoRecord', 'videoSplit', 'videoRules', 'ptz'].map((id) => {
+            const r = document.getElementById(id).getBoundingClientRect();
+            const side = r.left >= video.right || r.right <= video.left;
+            return { id, ok: side && r.top >= video.top - 20 && r.bottom <= video.bottom + 2, top: r.top, bottom: r.bottom, videoBottom: video.bottom };
+          });
+        });
+        if (!beside.every(({ ok }) => ok)) { throw new Error('the video controls beside the video: ' + JSON.stringify(beside)); }
+        await press('videoSnapshot');
+        await page.waitForFunction(() => document.getElementById('videoSnapshotFile').dataset.file, null, { timeout: 5000 }).catch(explain);
+        const picture = await page.$eval('#videoSnapshotFile', (e) => e.dataset.file);
+        if (!picture.endsWith('/' + (await page.$eval('#videoSnapshotFile', (e) => e.textContent)))) { throw new Error('the page shows another name than ' + picture); }
+        if (!picture.startsWith(path.join(folder, 'LiveSnapshot') + '/') || !fs.existsSync(picture) || fs.statSync(picture).size === 0) {
+          throw new Error('the page shows the snapshot ' + JSON.stringify(picture));
+        }
+        await press('videoRecord');
+        await page.waitForFunction(() => document.getElementById('videoRecord').textContent === 'Record: on', null, { timeout: 5000 }).catch(explain);
+        await h.sleep(1500);
+        await press('videoRecord');
+        await page.waitForFunction(() => document.getElementById('videoRecordFile').dataset.file, null, { timeout: 5000 }).catch(explain);
+        const record = await page.$eval('#videoRecordFile', (e) => e.dataset.file);
+        if (!record.startsWith(path.join(folder, 'LiveRecord') + '/') || !fs.existsSync(record) || fs.statSync(record).size === 0) {
+          throw new Error('the page shows the record ' + JSON.stringify(record) + ': ' + (await page.$eval('#videoRecordFile', (e) => e.textContent)));
+        }
+      }],
       ['the heat-map panel with its defaults makes the shipped camera\'s heat map over the selected window', async () => {
         await clickCell(4);
         await page.waitForFunction(() => liveView.selected === 4, null, { timeout: 5000 }).catch(explain);
