@@ -69,6 +69,32 @@ async function main() {
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(explain);
         if ((await page.$$('.window-cell')).length !== 4) { throw new Error('the grid has no four windows'); }
       }],
+      ['three downloads and the status lines of the grid and the chooser leave the video area where it is', async () => {
+        const place = () => page.evaluate(() => {
+          const r = document.getElementById('video').getBoundingClientRect();
+          return { left: r.left + window.scrollX, top: r.top + window.scrollY, width: r.width, chooser: document.getElementById('layoutCalls').getBoundingClientRect().width };
+        });
+        const before = await place();
+        await press('search');
+        await page.waitForFunction(() => Number(document.getElementById('records').dataset.count) > 0, null, { timeout: 10000 }).catch(explain);
+        for (let n = 1; n <= 3; ++n) {
+          await press('downloadFile');
+          await page.waitForFunction((count) => document.querySelectorAll('.download-row').length === count, n, { timeout: 10000 }).catch(explain);
+        }
+        await clickCell(1);
+        await page.evaluate(() => { const s = document.getElementById('layout'); s.value = '4'; s.dispatchEvent(new Event('change', { bubbles: true })); });
+        await afterMore('SwicthMultiWndNum', 0, 'true');
+        const lines = await page.evaluate(() => ({
+          grid: document.getElementById('windows').nextElementSibling.textContent,
+          chooser: document.querySelector('#layoutCalls .status-line').textContent,
+        }));
+        if (!lines.grid.startsWith('SelectVideoWindow') || !lines.chooser.startsWith('SwicthMultiWndNum')) {
+          throw new Error('the status lines say ' + JSON.stringify(lines));
+        }
+        const after = await place();
+        if (JSON.stringify(after) !== JSON.stringify(before)) { throw new Error('the video area moved from ' + JSON.stringify(before) + ' to ' + JSON.stringify(after)); }
+        await clickCell(0);
+      }],
       ['calibration on, its views opened and calibration off leave four windows, each showing the channel the grid names', async () => {
         await press('calib-enable');
         await page.waitForFunction(() => document.getElementById('calib-enable').textContent.endsWith(': on'), null, { timeout: 5000 }).catch(explain);
@@ -165,6 +191,9 @@ async function main() {
         const created = await marks('CreateHeatMap');
         await press('heat-create');
         await afterMore('CreateHeatMap', created);
+        // The status line comes after the reply's mark (a failure asks for the component's error text first).
+        await page.waitForFunction(() => document.getElementById('heat-create').closest('p').nextElementSibling.textContent.startsWith('CreateHeatMap'),
+                                   null, { timeout: 5000 }).catch(explain);
         const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
         if (status.kind !== 'reply' || status.text !== 'CreateHeatMap -> "20230501100000~20230501110000.bmp"') { throw new Error('the status line shows ' + JSON.stringify(status)); }
       }],
@@ -175,6 +204,9 @@ async function main() {
         const failed = await marks('CreateHeatMap');
         await press('heat-create');
         await afterMore('CreateHeatMap', failed);
+        // The status line comes after the reply's mark (a failure asks for the component's error text first).
+        await page.waitForFunction(() => document.getElementById('heat-create').closest('p').nextElementSibling.textContent.startsWith('CreateHeatMap'),
+                                   null, { timeout: 5000 }).catch(explain);
         const status = await page.evaluate(() => { const line = document.getElementById('heat-create').closest('p').nextElementSibling; return { kind: line.dataset.kind, text: line.textContent }; });
         if (status.kind !== 'failed' || !status.text.startsWith('CreateHeatMap failed: "" (no heat map: the device has no statistics for channel 2 from 2023-05-02 10:00:00')) {
           throw new Error('the status line shows ' + JSON.stringify(status));
