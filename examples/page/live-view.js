@@ -9,7 +9,7 @@
 
   // The most windows the display has: the layout chooser offers 1, 4, 9 and 16 of them.
   const MAX_WINDOWS = 16;
-  const STATE_TEXT = { 0: 'closed', 1: 'playing', 2: 'device stream failed', connecting: 'connecting' };
+  const STATE_TEXT = { 0: 'closed', 1: 'playing', 2: 'device stream failed', connecting: 'connecting', playback: 'playing back' };
 
   class LiveView {
     // elements: {devices, windows, windowCount, layout, ip, svrPort, userName, password, channels};
@@ -196,6 +196,8 @@
     showLiveState({ nodeIndex: node, state, channel }) {
       const opening = this.opening;
       if (state === 0 && this.moved.delete(node)) { return; }
+      // A playback took the window: the live video it ended is not news.
+      if (state === 0 && this.cells[node] && this.cells[node].cell.dataset.state === 'playback') { return; }
       if (state === 0 && opening && opening.others.includes(node) && this.channels.has(node)) {
         this.showMoved(node, channel, opening.node);
         return;
@@ -209,6 +211,18 @@
       }
       if (state === 0) { this.forget(node); }
       this.showState(node, state);
+    }
+
+    // A record played back in a window, with its time; ended, the window is closed.
+    showPlayback(node, record) {
+      this.forget(node);
+      this.playbackNode = node;
+      this.showState(node, 'playback', 'playing back ' + record.StartTime + ' to ' + String(record.EndTime).slice(11));
+    }
+    endPlayback() {
+      if (this.playbackNode === undefined) { return; }
+      this.showState(this.playbackNode, 0);
+      this.playbackNode = undefined;
     }
 
     showMoved(node, channel, to) {

@@ -95,6 +95,26 @@ async function main() {
         if (JSON.stringify(after) !== JSON.stringify(before)) { throw new Error('the video area moved from ' + JSON.stringify(before) + ' to ' + JSON.stringify(after)); }
         await clickCell(0);
       }],
+      ['a playback shows in the grid as "playing back" with the record\'s time, and its stop closes the window', async () => {
+        const record = await page.evaluate(() => {
+          const list = document.getElementById('records');
+          list.selectedIndex = [...list.options].findIndex((o) => JSON.parse(o.value).StartTime.endsWith('20:00:00'));
+          document.getElementById('node').value = '3';
+          return JSON.parse(list.value);
+        });
+        await press('play');
+        const wanted = 'Window 4: playing back ' + record.StartTime + ' to ' + record.EndTime.slice(11);
+        await page.waitForFunction((text) => document.querySelector('.window-cell[data-node="3"] span').textContent === text, wanted,
+                                   { timeout: 10000 }).catch(async (error) => {
+          throw new Error(error.message.split('\n')[0] + '; the grid says ' + JSON.stringify(await grid()));
+        });
+        await h.sleep(300);
+        if ((await grid())[3].text !== wanted) { throw new Error('the grid says ' + (await grid())[3].text); }
+        await clickCell(3);
+        await press('stop');
+        await page.waitForSelector('.window-cell[data-node="3"][data-state="0"]', { timeout: 5000 }).catch(explain);
+        await clickCell(0);
+      }],
       ['calibration on, its views opened and calibration off leave four windows, each showing the channel the grid names', async () => {
         await press('calib-enable');
         await page.waitForFunction(() => document.getElementById('calib-enable').textContent.endsWith(': on'), null, { timeout: 5000 }).catch(explain);
