@@ -68,6 +68,8 @@ async function main() {
         await connectDevice(page, url, DEVICE, { fields: { storageFolder: folder } });
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(explain);
         if ((await page.$$('.window-cell')).length !== 4) { throw new Error('the grid has no four windows'); }
+        // The windows' texts went over before the display was made: no text key is drawn as it stands.
+        if ((await marks('SetTranslationTable', 'true')) !== 1) { throw new Error('the page handed over no texts: ' + (await log())); }
       }],
       ['three downloads and the status lines of the grid and the chooser leave the video area where it is', async () => {
         const place = () => page.evaluate(() => {
