@@ -13,6 +13,11 @@ function(pp_module name)
     LIBRARY_OUTPUT_DIRECTORY ${dir})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  # A library built with the module entry is a component the hosts' module scan loads: the
+  # install's list of them lets a host name one that is missing.
+  if("${ARG_SOURCES};${ARG_LIBS}" MATCHES "foundation_module_entry")
+    set_property(GLOBAL APPEND PROPERTY PP_COMPONENT_LIBRARIES ${name})
+  endif()
 endfunction()
 
 # pp_program(<Name> SOURCES ... [LIBS ...]): a program in the install folder.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/LibraryLoadFlags.h"
 
@@ -123,6 +125,10 @@ bool ModuleManager::ScanModules() {
         hostFolder_ = folder;
     }
     const std::vector<std::string> names = ListLibraries(folder);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        loadFailures_.clear();
+    }
     if (names.empty()) {
         return false;
     }
@@ -136,6 +142,9 @@ bool ModuleManager::ScanModules() {
         // Loaded without the lock: the library's initialisers may resolve functions.
         void* handle = ::dlopen((folder + "/" + name).c_str(), platform::LibraryLoadFlags());
         if (handle == nullptr) {
+            const char* error = ::dlerror();
+            std::lock_guard<std::recursive_mutex> lock(mutex_);
+            loadFailures_.push_back(LoadFailure{name, error != nullptr ? error : "unknown error"});
             continue;
         }
         auto check = reinterpret_cast<CheckModuleFn>(::dlsym(handle, "CheckModule"));
@@ -150,6 +159,23 @@ bool ModuleManager::ScanModules() {
         }
     }
     return true;
+}
+
+std::vector<ModuleManager::LoadFailure> ModuleManager::LoadFailures() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return loadFailures_;
+}
+
+std::vector<std::string> ModuleManager::MissingComponents() const {
+    const std::string folder = CurrentFolder();
+    std::ifstream list(folder + "/components.list");
+    std::vector<std::string> missing;
+    for (std::string name; std::getline(list, name);) {
+        if (!name.empty() && !std::filesystem::exists(folder + "/" + name)) {
+            missing.push_back(name);
+        }
+    }
+    return missing;
 }
 
 std::vector<ModuleManager::Export> ModuleManager::CollectExports(const char* name) const {

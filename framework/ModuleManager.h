@@ -30,8 +30,19 @@ class ModuleManager {
     // The folder of the last scan ("./" before the first).
     std::string CurrentFolder() const;
 
+    // A library of the folder that the last scan could not load, with the loader's words.
+    struct LoadFailure {
+        std::string file;
+        std::string error;
+    };
+
     // Loads the new "*.so" files of the folder that export CheckModule; false when none was found.
     bool ScanModules();
+    // The libraries the last scan could not load.
+    std::vector<LoadFailure> LoadFailures() const;
+    // The components the install's list ("components.list" in the folder of the last scan) names
+    // that the folder does not hold; none when there is no list.
+    std::vector<std::string> MissingComponents() const;
     // Raises every entry's init count; InitModule runs for an entry whose count becomes 1.
     bool InitModules(const ComponentContext* context);
     bool LoadImplObjects(const ComponentContext* context);
@@ -67,6 +78,7 @@ class ModuleManager {
 
     mutable std::recursive_mutex mutex_;
     std::map<std::string, Module> modules_;
+    std::vector<LoadFailure> loadFailures_;
     std::string hostFolder_ = "./";
     std::string fixedFolder_;
     mutable std::string codeFolder_;  // the folder of this code, once resolved

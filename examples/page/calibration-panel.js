@@ -22,7 +22,8 @@
   const SPLICE_WAIT_MS = 30000;
 
   class CalibrationPanel {
-    // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
+    // element: the panel's container; page: {call, restoreLayout}, the page's own call (shows and
+    // marks the reply) and its window chooser's count shown again (calibration off shows one window).
     constructor(element, page) {
       this.element = element;
       this.page = page;
@@ -45,7 +46,9 @@
       const sensor = this.input('calib-sensor', '0', 2);
       const point = () => ({ channel: Number(channel.value), id: Number(id.value) });
       const calibration = document.createElement('p');
-      calibration.append('Manual calibration: ', this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable'),
+      const calibrationOff = (on) => (!on && this.page.restoreLayout ? this.page.restoreLayout() : null);
+      calibration.append('Manual calibration: ',
+        this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable', false, {}, calibrationOff),
         ' camera channel ', ipc, ' PTZ channel ', ptz,
         this.button('OpenCalibrationVideo', 'calib-open',
                     () => this.page.call('OpenCalibrationVideo', { ipcChannel: Number(ipc.value), ptzChannel: Number(ptz.value) })),
@@ -145,8 +148,9 @@
       e.append(legend, calibration, points, tools, fraud, gps, maps, splice, join, automatic, this.events);
     }
 
-    // A button that switches a method's flag on and off and shows the state it is in.
-    toggle(label, id, method, flag, initial = false, extra = {}) {
+    // A button that switches a method's flag on and off and shows the state it is in; switched(on)
+    // follows a switch the component took.
+    toggle(label, id, method, flag, initial = false, extra = {}, switched = null) {
       this.switches[id] = initial;
       const show = (b) => { b.textContent = label + ': ' + (this.switches[id] ? 'on' : 'off'); };
       const b = this.button(label, id, async () => {
@@ -154,6 +158,7 @@
         const reply = await this.page.call(method, { ...extra, [flag]: wanted });
         if (reply && reply.result === true) { this.switches[id] = wanted; }
         show(b);
+        if (reply && reply.result === true && switched) { await switched(wanted); }
         return reply;
       });
       show(b);

@@ -21,14 +21,25 @@
       legend.textContent = 'Heat maps';
       const begin = this.input('heat-begin', '2023-05-01 10:00:00', 18);
       const end = this.input('heat-end', '2023-05-01 11:00:00', 18);
-      const channel = this.input('heat-channel', '1', 2);
+      // The channel and span the shipped camera keeps statistics for.
+      const channel = this.input('heat-channel', '2', 2);
       const type = this.input('heat-type', '0', 2);
       const path = this.input('heat-path', '/tmp/heatmap.bmp', 22);
       const span = () => ({ beginTime: begin.value, endTime: end.value, channel: Number(channel.value) });
+      // A map's picture path, or "" for none: then the reasons this panel can tell.
+      const picture = (what) => ({
+        failed: (result) => result === '',
+        refusal: 'no ' + what + ': the device has no statistics for channel ' + channel.value + ' from ' + begin.value + ' to ' +
+                 end.value + ', the selected window shows no live video, or no storage folder is set',
+      });
       const device = document.createElement('p');
       device.append('Span ', begin, ' to ', end, ' channel ', channel, ' plan ', type,
         this.button('CreateHeatMap', 'heat-create',
-                    () => this.page.call('CreateHeatMap', { ...span(), type: Number(type.value) })),
+                    async () => {
+          // The map shows in the picture element over the selected window: switched on first.
+          await this.page.call('EnableHeatMap', { bEnable: true });
+          return this.page.call('CreateHeatMap', { ...span(), type: Number(type.value) }, picture('heat map'));
+        }),
         ' path ', path,
         this.button('SaveHeatMap', 'heat-save', () => this.page.call('SaveHeatMap', { filePath: path.value })));
       const kind = document.createElement('select');
@@ -52,7 +63,7 @@
         this.button('off', 'heat-activity-off', () => this.page.call('EnableActiveLevelMap', { bEnable: false })),
         ' groups ', groups,
         this.button('CreateActiveLevelMap', 'heat-activity-create', () => this.page.call('CreateActiveLevelMap', {
-          ...span(), groupcnt: Number(groups.value), type: Number(type.value) })),
+          ...span(), groupcnt: Number(groups.value), type: Number(type.value) }, picture('activity map'))),
         this.button('SaveActiveLevelMap', 'heat-activity-save',
                     () => this.page.call('SaveActiveLevelMap', { filePath: path.value })));
       const crowdWindow = this.input('heat-crowd-window', '0', 2);

@@ -2,15 +2,16 @@
 // list of logged-in devices with their channels, and a grid of the display's windows. A click on a
 // channel starts its live video in the selected window; "Close" ends it. The windows' states come
 // from the page events "RealTimeVideoStateChanged" (0 closed, 1 playing, 2 the device stream
-// failed) and "CloseWindow" (the window's own close button). A device that drops
-// ("DeviceConnectionChanged" false) closes its windows; when it is back, the windows that lost their
-// video to the drop play it again, and a window the user closed meanwhile stays closed.
+// failed, with the channel that plays) and "CloseWindow" (the window's own close button). A channel
+// opened in a second window leaves the first one: that window says where the channel went. A device
+// that drops ("DeviceConnectionChanged" false) closes its windows; when it is back, the windows that
+// lost their video to the drop play it again, and a window the user closed meanwhile stays closed.
 (function (global) {
   'use strict';
 
   // The most windows the display has: the layout chooser offers 1, 4, 9 and 16 of them.
   const MAX_WINDOWS = 16;
-  const STATE_TEXT = { 0: 'closed', 1: 'playing', 2: 'device stream failed', connecting: 'connecting' };
+  const STATE_TEXT = { 0: 'closed', 1: 'playing', 2: 'device stream failed', connecting: 'connecting', playback: 'playing back' };
 
   class LiveView {
     // elements: {devices, windows, windowCount, layout, ip, svrPort, userName, password, channels};
@@ -21,8 +22,9 @@
       this.page = page;
       this.selected = 0;
       this.players = new Map();  // node index -> player id
-      this.streams = new Map();  // node index -> {deviceId, channel} the window was opened with
-      this.lost = new Map();     // node index -> the stream a device's drop took from it
+      this.channels = new Map();  // node index -> {deviceId, channel} of the live video it plays
+      this.moved = new Set();  // windows shown as left by their channel before their closing event came
+      this.lost = new Map();  // node index -> the {deviceId, channel} a device's drop took from it
       this.cells = [];
       this.lastDevice = 0;
       this.windowReady = false;
@@ -31,13 +33,13 @@
 
     // Listens to the events of a newly connected client.
     attach(client) {
-      client.on('RealTimeVideoStateChanged', (params) => this.showState(params.nodeIndex, params.state));
+      client.on('RealTimeVideoStateChanged', (params) => this.showLiveState(params));
       // A click on the video selects its window too: follow the display's selection.
       client.on('SelectedView', (params) => this.select(params.nodeIndex));
       client.on('CloseWindow', (params) => {
         // The close button's event carries the player id it closed.
         for (const [node, player] of this.players) {
-          if (player === params.nodeIndex) { this.forget(node); this.showState(node, 0); }
+          if (player === params.nodeIndex) { this.closedByTheUser(node); this.showState(node, 0); }
         }
       });
       client.on('DeviceConnectionChanged', (params) => this.onConnectionChanged(params.deviceID, params.connected));
@@ -46,8 +48,8 @@
     // The windows of a dropped device wait for it; once it is back they play again.
     onConnectionChanged(deviceId, connected) {
       if (!connected) {
-        for (const [node, stream] of this.streams) {
-          if (stream.deviceId === deviceId) { this.lost.set(node, stream); }
+        for (const [node, playing] of this.channels) {
+          if (playing.deviceId === deviceId) { this.lost.set(node, playing); }
         }
         return null;
       }
@@ -62,10 +64,9 @@
       }
     }
 
-    // A window the user closed: nothing brings its video back.
-    forget(node) {
-      this.players.delete(node);
-      this.streams.delete(node);
+    // A window the user closed: nothing brings its video back, not even its device's return.
+    closedByTheUser(node) {
+      this.forget(node);
       this.lost.delete(node);
     }
 
@@ -93,9 +94,11 @@
       return this.login();
     }
 
-    // The number of windows the form asks for, within what the display has.
+    // The number of windows the form asks for (4 when it names no number); the display refuses one
+    // it does not have, and the page says why.
     shownCount() {
-      return Math.min(MAX_WINDOWS, Math.max(1, Number(this.elements.windowCount.value) || 4));
+      const text = this.elements.windowCount.value.trim();
+      return text && Number.isFinite(Number(text)) ? Number(text) : 4;
     }
 
     // Shows `count` windows of the display and as many cells in the page's grid.
@@ -126,7 +129,7 @@
     // The grid of `count` windows; the states of the windows that stay are kept.
     buildGrid(count) {
       const grid = this.elements.windows;
-      const states = this.cells.map(({ cell }) => cell.dataset.state);
+      const states = this.cells.map(({ cell }) => ({ state: cell.dataset.state, text: cell.dataset.text, channel: cell.dataset.channel }));
       grid.textContent = '';
       this.cells = [];
       for (let node = 0; node < count; ++node) {
@@ -143,7 +146,8 @@
         cell.onclick = () => this.choose(node);
         grid.appendChild(cell);
         this.cells.push({ cell, label });
-        this.showState(node, states[node] === undefined ? 0 : states[node]);
+        const kept = states[node] || { state: 0 };
+        this.showState(node, kept.state, kept.text, kept.channel === undefined ? undefined : Number(kept.channel));
       }
       this.select(0);
     }
@@ -153,10 +157,14 @@
       this.cells.forEach(({ cell }, index) => cell.classList.toggle('selected', index === node));
     }
 
-    // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it.
-    choose(node) {
+    // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it;
+    // a window the display does not show (one window shown) stays unselected.
+    async choose(node) {
+      const previous = this.selected;
       this.select(node);
-      return this.page.call('SelectVideoWindow', { nodeIndex: node });
+      const reply = await this.page.call('SelectVideoWindow', { nodeIndex: node });
+      if (reply && reply.result === false) { this.select(previous); }
+      return reply;
     }
 
     addDevice(deviceId, address, channels) {
@@ -189,36 +197,89 @@
     }
 
     async playIn(node, deviceId, channel) {
+      const others = [...this.channels].filter(([other, playing]) => other !== node && playing.deviceId === deviceId &&
+                                                playing.channel === channel).map(([other]) => other);
+      this.opening = { node, others };
       this.showState(node, 'connecting');
       this.lost.delete(node);
       const reply = await this.page.call('ConnectRealVideo', {
         deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: channel, stream: 1, protocol: 0,
       });
+      this.opening = null;
       if (!reply || typeof reply.result !== 'number' || reply.result <= 0) {
         this.showState(node, reply && reply.result === -4 ? 2 : 0);
         return reply;
       }
       this.players.set(node, reply.result);
-      this.streams.set(node, { deviceId, channel });
+      this.channels.set(node, { deviceId, channel });
+      // The display has closed the channel's first window; its closing event may come later.
+      for (const other of others.filter((o) => this.channels.has(o))) {
+        this.showMoved(other, channel, node);
+        this.moved.add(other);
+      }
       return reply;
     }
 
     async closeWindow(node) {
       const player = this.players.get(node);
-      // The user's close holds through a drop: the window is not reopened when its device is back.
-      this.lost.delete(node);
-      this.streams.delete(node);
       if (player === undefined) { return null; }
       const reply = await this.page.call('ClosePlayer', { playerID: player });
-      if (reply && reply.result === true) { this.players.delete(node); }
+      if (reply && reply.result === true) { this.closedByTheUser(node); }
       return reply;
     }
 
-    showState(node, state) {
+    // A live window's new state; a window that closes while its channel opens in another one
+    // (the display plays a channel in one window only) says where the channel went.
+    showLiveState({ nodeIndex: node, state, channel }) {
+      const opening = this.opening;
+      if (state === 0 && this.moved.delete(node)) { return; }
+      // A playback took the window: the live video it ended is not news.
+      if (state === 0 && this.cells[node] && this.cells[node].cell.dataset.state === 'playback') { return; }
+      if (state === 0 && opening && opening.others.includes(node) && this.channels.has(node)) {
+        this.showMoved(node, channel, opening.node);
+        return;
+      }
+      this.moved.delete(node);
+      if (state === 1) {
+        const known = this.channels.get(node);
+        this.channels.set(node, { deviceId: known ? known.deviceId : this.lastDevice, channel });
+        this.showState(node, 1, 'CH' + (channel + 1) + ' playing', channel);
+        return;
+      }
+      if (state === 0) { this.forget(node); }
+      this.showState(node, state);
+    }
+
+    // A record played back in a window, with its time; ended, the window is closed.
+    showPlayback(node, record) {
+      this.forget(node);
+      this.playbackNode = node;
+      this.showState(node, 'playback', 'playing back ' + record.StartTime + ' to ' + String(record.EndTime).slice(11));
+    }
+    endPlayback() {
+      if (this.playbackNode === undefined) { return; }
+      this.showState(this.playbackNode, 0);
+      this.playbackNode = undefined;
+    }
+
+    showMoved(node, channel, to) {
+      this.forget(node);
+      this.showState(node, 0, 'closed: CH' + (channel + 1) + ' moved to window ' + (to + 1));
+    }
+
+    forget(node) {
+      this.players.delete(node);
+      this.channels.delete(node);
+    }
+
+    // text: what the window shows when not its state's own text; channel: the live channel it plays.
+    showState(node, state, text, channel) {
       const entry = this.cells[node];
       if (!entry) { return; }
       entry.cell.dataset.state = String(state);
-      entry.label.textContent = 'Window ' + (node + 1) + ': ' + (STATE_TEXT[state] || 'state ' + state);
+      if (text) { entry.cell.dataset.text = text; } else { delete entry.cell.dataset.text; }
+      if (channel !== undefined && Number(state) === 1) { entry.cell.dataset.channel = String(channel); } else { delete entry.cell.dataset.channel; }
+      entry.label.textContent = 'Window ' + (node + 1) + ': ' + (text || STATE_TEXT[state] || 'state ' + state);
     }
   }
 

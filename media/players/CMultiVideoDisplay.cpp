@@ -211,10 +211,10 @@ void CMultiVideoDisplay::RegisterMethods() {
     add("ClearupWindowPrompt", MakeComMethod(this, &C::ClearupWindowPrompt));
     // Page method "GetSelectedWinID": the window ID of the selected window (0 before a display exists).
     add("GetSelectedWinID", MakeComMethod(this, &C::GetSelectedWinID));
-    // Page method "ActiveNextVideoWindow": selects the next window (without parameters) or the window of nodeIndex and viewIndex; true when one was selected.
+    // Page method "ActiveNextVideoWindow": selects the window after the selected one among those shown (the first after the last); with nodeIndex and viewIndex the same, which it does not read; true when one was selected.
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindow));
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindowOf, "nodeIndex", "viewIndex"));
-    // Page method "SelectVideoWindow": selects the window of nodeIndex, the one window calls (PTZ, snapshots, tools) act on; true when it exists.
+    // Page method "SelectVideoWindow": selects the window of nodeIndex, the one window calls (PTZ, snapshots, tools) act on; true when it exists, false (the selection kept) for a window that one-window mode does not show.
     add("SelectVideoWindow", MakeComMethod(this, &C::SelectVideoWindow, "nodeIndex"));
     // Page method "SetAllVideoDisplayRadio": the picture shape of every window: mode 0 fills the window, others keep width:height; true.
     add("SetAllVideoDisplayRadio",
@@ -227,7 +227,7 @@ void CMultiVideoDisplay::RegisterMethods() {
         MakeComMethod(this, &C::SetDisplayRadioOfVideo, "nodeIndex", "mode", "width", "height"));
     // Page method "SetVisibilityOfAllButtons": shows or hides the image buttons of every window; true.
     add("SetVisibilityOfAllButtons", MakeComMethod(this, &C::SetVisibilityOfAllButtons, "visible"));
-    // Page method "SetVideoWindowText": the text the window of nodeIndex shows over its video; it stays until changed or the video closes; true when it exists.
+    // Page method "SetVideoWindowText": the text the window of nodeIndex shows in the middle of its video area; it stays until changed or the video closes; true when it exists.
     add("SetVideoWindowText", MakeComMethod(this, &C::SetVideoWindowText, "nodeIndex", "text"));
     // Page method "ShowOneButton": shows or hides one image button (buttonIndex) of the window of nodeIndex; true when both exist.
     add("ShowOneButton", MakeComMethod(this, &C::ShowOneButton, "nodeIndex", "buttonIndex", "bShow"));

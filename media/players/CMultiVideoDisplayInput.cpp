@@ -69,7 +69,15 @@ bool CMultiVideoDisplay::SelectWindow(DisplayWindow& window) {
 
 bool CMultiVideoDisplay::SelectVideoWindow(int nodeIndex) {
     DisplayWindow* window = WindowOfNode(nodeIndex);
-    return window != nullptr && SelectWindow(*window);
+    if (window == nullptr) {
+        return false;
+    }
+    // One window shows the selected one alone: selecting a window the layout has no cell for would
+    // leave the display empty.
+    if ((displayMode_ & kOneWindow) != 0 && window->cellIndex == -1) {
+        return false;
+    }
+    return SelectWindow(*window);
 }
 
 bool CMultiVideoDisplay::ActiveNextVideoWindow() {

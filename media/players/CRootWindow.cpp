@@ -53,7 +53,7 @@ CRootWindow::~CRootWindow() {
 void CRootWindow::RegisterMethods() {
     using C = CRootWindow;
     using Foundation::MakeComMethod;
-    // Page method "CreateMultiNodeDisplay": makes the display of num windows over the plugin window, once; false when a display exists.
+    // Page method "CreateMultiNodeDisplay": makes the display of num windows (1 to 64) over the plugin window, once; false when a display exists or for another count, which leaves the display to be made.
     bindings_.RegisterMethod("CreateMultiNodeDisplay", 0,
                              MakeComMethod(this, &C::CreateMultiNodeDisplay, "num"));
     // Page method "SwicthMultiWndNum": shows the first num windows of the display; false when it has fewer or none yet.
@@ -275,7 +275,7 @@ std::string CRootWindow::CustomerText(int which) {
 }
 
 bool CRootWindow::CreateMultiNodeDisplay(int num) {
-    if (created_) {
+    if (created_ || num < 1 || num > kMostWindows) {
         return false;
     }
     created_ = true;

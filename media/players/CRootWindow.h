@@ -24,6 +24,9 @@ namespace Avcore {
 class CRootWindow {
   public:
     static constexpr uint64_t kReapplyIntervalMs = 200;
+    // The most windows a display is built with: an 8 x 8 grid. Each window is several views of the
+    // window library, so a far larger count would hold the component thread for a long time.
+    static constexpr int kMostWindows = 64;
 
     explicit CRootWindow(const ComponentContext* context);
     CRootWindow(const CRootWindow&) = delete;
@@ -31,6 +34,7 @@ class CRootWindow {
     ~CRootWindow();
 
     // Page methods.
+    // False, with nothing built, for a count outside 1 to kMostWindows.
     bool CreateMultiNodeDisplay(int num);
     // Shows the first `num` windows of the display; false when it has fewer (or none yet).
     bool SwicthMultiWndNum(int num);

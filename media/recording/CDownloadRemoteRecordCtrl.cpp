@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
@@ -95,6 +97,7 @@ void CDownloadRemoteRecordCtrl::OnImplComLoaded() {
                                                           this, &CDownloadRemoteRecordCtrl::OnDeviceDisconnect));
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    errorInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::IErrorInfoMgrSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
     timers_.Use(Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, ""));
@@ -168,6 +171,20 @@ bool CDownloadRemoteRecordCtrl::CreateFolder(const std::string& path, const std:
            files_->CreateDirectoryPath(path.c_str(), folder.c_str());
 }
 
+bool CDownloadRemoteRecordCtrl::UsableFolder(const char* method, const std::string& path,
+                                             const std::string& folder) {
+    if (CreateFolder(path, folder) && ::access(folder.c_str(), W_OK) == 0) {
+        return true;
+    }
+    if (errorInfo_ && !errorInfo_->SetLastError.empty()) {
+        Json::Value text;
+        text["method"] = method;
+        text["error"] = "the folder " + folder + " cannot be made or is not writable";
+        errorInfo_->SetLastError(method, Foundation::WriteFastJson(text).c_str());
+    }
+    return false;
+}
+
 bool CDownloadRemoteRecordCtrl::IsProductType(const char* type) {
     if (!customer_ || customer_->GetProductType.empty()) {
         return false;
@@ -214,7 +231,7 @@ int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const
         return 0;
     }
     const std::string folder = FolderFor(path, "PlaybackRecord");
-    if (!CreateFolder(path, folder)) {
+    if (!UsableFolder("DownloadByFile", path, folder)) {
         return 0;
     }
     auto download = NewDownload();
@@ -242,7 +259,7 @@ int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const
         return 0;
     }
     const std::string folder = FolderFor(path, "VideoClips");
-    if (!CreateFolder(path, folder)) {
+    if (!UsableFolder("DownloadByTime", path, folder)) {
         return 0;
     }
     // The free space of the folder's own file system.

@@ -20,6 +20,7 @@
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IDownloadMgrSet.h"
+#include "interfaces/IErrorInfoMgrSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/ITimerSet.h"
@@ -85,6 +86,8 @@ class CDownloadRemoteRecordCtrl {
     bool ParseText(const char* fileInfo, Json::Value& parsed) const;
     int LatestDevice();
     bool CreateFolder(const std::string& path, const std::string& folder);
+    // The folder made and writable; otherwise the method's error text says so.
+    bool UsableFolder(const char* method, const std::string& path, const std::string& folder);
     bool IsProductType(const char* type);
     unsigned int Register(std::unique_ptr<CRecordStreamDownload> download);
     std::unique_ptr<CRecordStreamDownload> NewDownload();
@@ -108,6 +111,7 @@ class CDownloadRemoteRecordCtrl {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IErrorInfoMgrSet> errorInfo_;
     Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
     Partsdeck::IRemoteFileStreamMgrSet streamSlots_{};
     std::map<uint32_t, std::unique_ptr<CRecordStreamDownload>> downloads_;

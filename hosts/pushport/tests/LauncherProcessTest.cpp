@@ -355,6 +355,48 @@ TEST_F(LauncherProcessTest, ALaunchLinkWithAPathOrAQueryServesOnItsPort) {
     }
 }
 
+// An install that lacks a component, or holds a library that cannot be loaded, says which on the
+// launcher's console: the page would otherwise only hear "no such method".
+TEST_F(LauncherProcessTest, ComponentsThatAreMissingOrDoNotLoadAreNamed) {
+    const fs::path install = INSTALL_FOLDER;
+    if (!fs::exists(install / "Portico.so") || !fs::exists(install / "components.list")) {
+        GTEST_SKIP() << "the install folder is not built";
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(install)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "Pushport" || name == "Avcore.so") {
+            continue;
+        }
+        std::error_code linked;
+        if (entry.is_directory()) {
+            fs::create_directory_symlink(entry.path(), folder_ / name, linked);
+            continue;
+        }
+        fs::create_hard_link(entry.path(), folder_ / name, linked);
+        if (linked) {
+            fs::copy_file(entry.path(), folder_ / name);
+        }
+    }
+    fs::copy_file(LIBRARY_WITH_ABSENT_DEPENDENCY, folder_ / "NeedsAbsentDependency.so");
+    int port = 0;
+    std::vector<PortHolder> probe = HoldPortRun(port, 1);
+    ASSERT_NE(port, 0);
+    probe.clear();
+    pid_t child = Launch(std::to_string(port));
+    ASSERT_TRUE(WaitToSay(Served(port))) << ::testing::PrintToString(Said());
+    const std::vector<std::string> said = Said();
+    const auto saidOnce = [&](const std::string& start) {
+        return std::count_if(said.begin(), said.end(), [&](const std::string& line) { return line.starts_with(start); });
+    };
+    EXPECT_EQ(saidOnce("Pushport: the component Avcore.so is missing from " + folder_.string()), 1)
+        << ::testing::PrintToString(said);
+    EXPECT_EQ(saidOnce("Pushport: the library NeedsAbsentDependency.so of " + folder_.string() +
+                       " could not be loaded: AbsentDependency.so: cannot open shared object file"),
+              1)
+        << ::testing::PrintToString(said);
+    EXPECT_EQ(Stop(child), 0);
+}
+
 // A copy that ends takes its port note away, so a later second copy does not name a stale port.
 TEST_F(LauncherProcessTest, ThePortNoteLivesAsLongAsTheServingCopy) {
     PlaceServerLibrary("Portico");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "media/players/tests/DisplayHost.h"
 
 namespace {
@@ -37,6 +39,24 @@ TEST_F(CRootWindowTest, OnlyTheFirstDisplayRequestIsAccepted) {
     EXPECT_EQ(Display().GetNodeCount(), 2);
 }
 
+// A count of windows the display is not built with is refused at once, and a later good one is
+// accepted: the refusal made no display.
+TEST_F(CRootWindowTest, WindowCountsOutsideTheDisplaysRangeAreRefusedAtOnce) {
+    hostWindow_ = CreateVideoWindow(640, 480);
+    signals_.pluginViewCreate.Emit(hostWindow_);
+    Json::Value params;
+    for (int refused : {1000000, Avcore::CRootWindow::kMostWindows + 1, 0, -3}) {
+        params["num"] = refused;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Call("CreateMultiNodeDisplay", params), false) << refused;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << refused;
+    }
+    EXPECT_FALSE(display_->IsDisplayCreated());
+    params["num"] = Avcore::CRootWindow::kMostWindows;
+    EXPECT_EQ(Call("CreateMultiNodeDisplay", params), true);
+    EXPECT_EQ(Display().GetNodeCount(), Avcore::CRootWindow::kMostWindows);
+}
+
 // The window count a page asks for is the count the display shows; one it cannot show is false.
 TEST_F(CRootWindowTest, TheWindowCountSwitchShowsThatManyWindows) {
     Json::Value params;
@@ -57,6 +77,33 @@ TEST_F(CRootWindowTest, TheWindowCountSwitchShowsThatManyWindows) {
     }
     PumpMessages();
     EXPECT_EQ(display_->GetVisibleCount(), 1);
+}
+
+// One window shown: selecting a window without a cell keeps the shown one selected and laid out,
+// through the next resize of the page's video element.
+TEST_F(CRootWindowTest, OneWindowModeKeepsItsWindowWhenAHiddenOneIsSelected) {
+    CreateDisplay(16);
+    Json::Value count;
+    count["num"] = 1;
+    ASSERT_EQ(Call("SwicthMultiWndNum", count), true);
+    PumpMessages();
+    Json::Value select;
+    select["nodeIndex"] = 2;
+    EXPECT_EQ(Call("SelectVideoWindow", select), false);
+    EXPECT_EQ(Call("GetSelectedNodeIndex", Json::Value()), 0);
+    signals_.pluginViewResize.Emit(0, 0, 320, 200);
+    EXPECT_EQ(RectOf(Window(0).bottomView).right, 320);
+    EXPECT_EQ(RectOf(Window(0).bottomView).bottom, 200);
+    EXPECT_EQ(RectOf(Window(2).bottomView).right, 0);
+    select["nodeIndex"] = 0;
+    EXPECT_EQ(Call("SelectVideoWindow", select), true);
+    // Four windows again: any of them may be selected.
+    count["num"] = 4;
+    ASSERT_EQ(Call("SwicthMultiWndNum", count), true);
+    PumpMessages();
+    select["nodeIndex"] = 2;
+    EXPECT_EQ(Call("SelectVideoWindow", select), true);
+    EXPECT_EQ(Call("GetSelectedNodeIndex", Json::Value()), 2);
 }
 
 TEST_F(CRootWindowTest, MainViewFollowsThePageAndFullScreenSendsOneEventEachWay) {

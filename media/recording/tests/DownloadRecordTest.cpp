@@ -3,6 +3,7 @@
 // transfer that fails.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -135,6 +136,24 @@ TEST_F(DownloadRecordTest, FoldersNamesAndFormats) {
             EXPECT_EQ(streams_.Log().size(), opened) << "no packager is named dav12, so no stream opens";
         }
     }
+}
+
+// A folder that cannot be made (a file stands in its way) starts nothing, and the method's error
+// text says why: the page has only the 0 otherwise.
+TEST_F(DownloadRecordTest, AFolderThatCannotBeMadeIsNamedInTheErrorText) {
+    const std::filesystem::path file = folder_ / "a-file";
+    std::FILE* made = std::fopen(file.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    const std::string inside = (file / "records").string();
+    EXPECT_EQ(ByFile(FoundRecord(), inside), 0);
+    EXPECT_EQ(ByTime("[{\"Channel\": 0}]", inside), 0);
+    for (const char* method : {"DownloadByFile", "DownloadByTime"}) {
+        const std::string text = fakes_.errors[method];
+        EXPECT_NE(text.find("not writable"), std::string::npos) << method << ": " << text;
+        EXPECT_NE(text.find(inside), std::string::npos) << method << ": " << text;
+    }
+    EXPECT_TRUE(streams_.Log().empty());
 }
 
 // The length check of the format comes before anything is made: five letters get as far as the

@@ -40,6 +40,9 @@ async function main() {
           if (bytes.toString('latin1', 0, 2) !== 'BM' || bytes.readUInt16LE(28) !== 16) { throw new Error(type + ': not a 16-bit BMP'); }
           await page.waitForFunction(() => { const p = document.getElementById('reportPicture'); return p.complete && p.naturalWidth === 1060 && p.naturalHeight === 700; },
                                      null, { timeout: 5000 }).catch(failWithLog);
+          // The row's status line keeps the report's answer, not the picture server's.
+          const status = await page.evaluate(() => document.getElementById('makeReport').closest('p').nextElementSibling.textContent);
+          if (status !== 'MakeReport -> true') { throw new Error(type + ': the status line shows ' + JSON.stringify(status)); }
         }
       }],
     ];
