@@ -78,6 +78,15 @@ const void* Bytes(const char* data) {
     return data;
 }
 
+// Ints in brackets: "[1,2,3]".
+std::string RecordText(const int* values, int count) {
+    std::string text = "[";
+    for (int i = 0; i < count; ++i) {
+        text += (i == 0 ? "" : ",") + std::to_string(values[i]);
+    }
+    return text + "]";
+}
+
 template <class... A>
 std::string Args(const A&... values) {
     std::string text;
@@ -567,8 +576,15 @@ int REEL_EXPORT_NAME(SplitProc)(int port, int mode) {
     p->SetSplitMode(mode);
     return 1;
 }
+// The record is logged by its ints, as many as the port's mode takes, so a test sees the regions.
 int REEL_EXPORT_NAME(SplitProcUpdate)(int port, const int* record) {
-    REEL_ON_PORT(SplitProcUpdate, port, record)
+    const auto known = Lib().Port(port);
+    const std::string logged =
+        known && record != nullptr ? RecordText(record, known->SplitRecordLength()) : Text(record);
+    if (Lib().BeginCall("REEL_SplitProcUpdate", Args(port) + "," + logged)) {
+        return 0;
+    }
+    REEL_PORT(port)
     if (record == nullptr) {
         return Done(false, kErrorBadArgument);
     }

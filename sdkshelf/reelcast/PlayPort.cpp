@@ -33,6 +33,11 @@ constexpr auto kLongestCheckFinish = std::chrono::seconds(10);
 // JPEG quality of frames re-encoded at a scaled size for a recording.
 constexpr int kRecordQuality = 80;
 
+// A record of the plain modes is kept as two rectangles.
+int RecordLengthOf(int splitMode) {
+    return IsSplitLayout(splitMode) ? SplitRecordLength(splitMode) : 8;
+}
+
 bool NoWindow(intptr_t window) {
     return window == 0 || window == -1;
 }
@@ -1139,9 +1144,12 @@ void PlayPort::SetSplitMode(int mode) {
 
 void PlayPort::SetSplitRecord(const int* record) {
     std::lock_guard<std::mutex> lock(mutex_);
-    // A record of the plain modes is kept as two rectangles.
-    const int length = IsSplitLayout(splitMode_) ? SplitRecordLength(splitMode_) : 8;
-    splitRecord_.assign(record, record + length);
+    splitRecord_.assign(record, record + RecordLengthOf(splitMode_));
+}
+
+int PlayPort::SplitRecordLength() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return RecordLengthOf(splitMode_);
 }
 
 void PlayPort::SetFisheye(bool started, int mode, int kind) {

@@ -114,6 +114,8 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     void SetSplitMode(int mode);
     // Keeps the ints of the current mode's update record.
     void SetSplitRecord(const int* record);
+    // How many ints an update record of the current mode holds.
+    int SplitRecordLength();
     void SetFisheye(bool started, int mode, int kind);
     void SetFisheyeInstall(int installMode, int displayCode);
 

@@ -761,6 +761,33 @@ TEST_F(ReelcastTest, FileNameEncodingAndSplitRecordsAreKeptForTests) {
     EXPECT_EQ(state.splitRecord[19], 20);
 }
 
+// The log shows an update record's ints, as many as the port's mode takes; a missing record or a
+// port not in use is logged as any pointer argument is.
+TEST_F(ReelcastTest, SplitUpdatesAreLoggedWithTheRecordsInts) {
+    int port = 0;
+    ASSERT_EQ(REEL(lib_, GetFreePort)(&port), 1);
+    const int record[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    const std::string p = std::to_string(port);
+    struct Case {
+        int mode;
+        std::string logged;
+    };
+    for (const Case& c :
+         {Case{1, "[1,2,3,4,5,6,7,8,9,10,11,12]"}, Case{8, "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16]"},
+          Case{0, "[1,2,3,4,5,6,7,8]"}}) {
+        ASSERT_EQ(REEL(lib_, SplitProc)(port, c.mode), 1);
+        ASSERT_EQ(REEL(lib_, SplitProcUpdate)(port, record), 1);
+        const std::string log = lib_.CallLog();
+        EXPECT_NE(log.find("REEL_SplitProcUpdate(" + p + "," + c.logged + ")\n"), std::string::npos)
+            << "mode " << c.mode << ": " << log;
+    }
+    EXPECT_EQ(REEL(lib_, SplitProcUpdate)(port, nullptr), 0);
+    EXPECT_EQ(REEL(lib_, SplitProcUpdate)(600, record), 0);
+    const std::string log = lib_.CallLog();
+    EXPECT_NE(log.find("REEL_SplitProcUpdate(" + p + ",null)\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("REEL_SplitProcUpdate(600,0x"), std::string::npos) << log;
+}
+
 // One plus three: the whole picture in the top-left quarter, each sub-view its part of the picture
 // magnified into its quarter, as the latest update record says.
 TEST_F(ReelcastTest, SplitModeShowsTheFullViewAndTheSubViewsParts) {
