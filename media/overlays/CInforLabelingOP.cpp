@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/core/RectHelpers.h"
 
@@ -207,8 +208,7 @@ bool CInforLabelingOP::OnPlayerDraw(int, long, HDC dc) {
     if (!ring_.Take(copy) || !copy) {
         return false;
     }
-    const wpRect client =
-        display_->GetWindowClientRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowClientRect(nodeIndex_);
+    const wpRect client = Partsdeck::WindowViewRects::DrawRect(display_.get(), nodeIndex_);
     if (!copy->empty() && enabled_.load()) {
         for (const LabelStroke& stroke : *copy) {
             for (size_t i = 1; i < stroke.points.size(); ++i) {

@@ -13,12 +13,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
-const { CHANNEL_COLOURS, DEVICE, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { CHANNEL_COLOURS } = require('../../../../tests/e2e/lib/live');
+const { openFourLiveWindows } = require('../../../../tests/e2e/lib/grid');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
-const { VIDEO, AREA, cellOf, isMapOnly, denseBoxOf, pictureIn, bitmapPicture, mapFractions, mapSteps } = require('./lib/grid-screen');
+const { cellOf, isMapOnly, denseBoxOf, pictureIn, bitmapPicture, mapFractions, mapSteps } = require('./lib/grid-screen');
 
 // A bar of the activity map over window 2's green frames: bluer than green (fill and outline).
 const isBar = (p) => p[2] > p[1] && p[2] > 70 && p[0] < 90;
@@ -64,19 +65,7 @@ async function main() {
     let statuses = 0;
     ok = await h.runChecks([
       ['four live windows show their channels, and no colour only a map makes', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        for (let node = 0; node < 4; ++node) {
-          const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: node, stream: 1, protocol: 0 });
-          assert.ok(player > 0, 'ConnectRealVideo in window ' + node + ' answered ' + player);
-        }
-        const seen = await waitForChannelPictures(service.port, AREA, 20000);
-        assert.ok(!seen.error, seen.error + '; shares of the channel colours: ' + seen.shares);
+        await openFourLiveWindows(page, service.port);
         assert.strictEqual(steps.mapOnlyCount(await h.screenPicture(service.port)), 0, 'the frames show the map-only colour');
         // The mixers put their picture into the snapshot folder, which they take as it is.
         fs.mkdirSync(path.join(folder, 'snaps'));

@@ -11,12 +11,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
-const { CHANNEL_COLOURS, DEVICE, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { CHANNEL_COLOURS, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { openFourLiveWindows } = require('../../../../tests/e2e/lib/grid');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
-const { VIDEO, AREA, isMapOnly, mapFractions, mapSteps } = require('./lib/grid-screen');
+const { AREA, isMapOnly, mapFractions, mapSteps } = require('./lib/grid-screen');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
@@ -25,7 +26,7 @@ async function main() {
   const opened = [];
   let ok = false;
   const span = { beginTime: '2023-05-01 10:00:00', endTime: '2023-05-01 11:00:00' };
-  const players = [];
+  let players = [];
   let deviceId = 0;
   try {
     const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 30000 });
@@ -42,16 +43,7 @@ async function main() {
     };
     ok = await h.runChecks([
       ['four live windows show their channels, and no colour only a map makes', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
-        deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        for (let node = 0; node < 4; ++node) { await connect(node); }
-        const seen = await waitForChannelPictures(service.port, AREA, 20000);
-        assert.ok(!seen.error, seen.error + '; shares of the channel colours: ' + seen.shares);
+        ({ deviceId, players } = await openFourLiveWindows(page, service.port));
         assert.strictEqual(steps.mapOnlyCount(await h.screenPicture(service.port)), 0, 'the frames show the map-only colour');
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: path.join(folder, 'snaps') }), true);
       }],

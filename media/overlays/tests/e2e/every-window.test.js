@@ -1,0 +1,136 @@
+// What is drawn over a window shows on that window, over each of four live windows: the aiming
+// grid, a free-hand stroke, and the bands dragged for local enlarging, PTZ locating and a reaction
+// area. Each overlay's colour is counted inside each window's video picture (3 pixels in from its
+// edges, clear of the selection frame) on the screen picture: it shows in its own window and in no
+// other; the grid and the stroke stay there through full screen and back.
+'use strict';
+const assert = require('assert');
+const h = require('../../../../tests/e2e/lib/harness');
+const { waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { AREA, pointIn, cellOf, wholeScreen, pictureIn, openFourLiveWindows } = require('../../../../tests/e2e/lib/grid');
+
+let WebSocket;
+try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
+
+// Colours no frame shows (the frames: a channel background, white text, a yellow marker).
+const isGridGreen = (p) => p[1] > 190 && p[0] < 100 && p[2] > 100 && p[2] < 230;  // (0, 255, 159)
+const isMagenta = (p) => p[0] > 180 && p[1] < 90 && p[2] > 180;
+const isBandRed = (p) => p[0] > 180 && p[1] < 70 && p[2] < 70;
+
+async function main() {
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
+  const service = await h.startPushport(out, {});
+  const opened = [];
+  let ok = false;
+  try {
+    const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 30000 });
+    const input = (type, point) => h.screenInput(service.port, Object.assign({ type, button: 'left' }, point));
+    const selected = () => { const all = page.eventsNamed('SelectedView'); return all.length ? all[all.length - 1].nodeIndex : -1; };
+    const select = async (node) => {
+      if (selected() === node) { return; }
+      await input('down', pointIn(node, 0.5, 0.9));
+      await input('up', pointIn(node, 0.5, 0.9));
+      await page.until(() => (selected() === node ? true : undefined), undefined, 'window ' + node + ' selected');
+    };
+    // A press in window `node` and a drag across it, the button still held.
+    const pressAndDrag = async (node) => {
+      await input('down', pointIn(node, 0.25, 0.3));
+      for (let f = 0.3; f <= 0.76; f += 0.05) { await input('move', pointIn(node, f, f - 0.05)); }
+    };
+    const release = (node) => input('up', pointIn(node, 0.75, 0.7));
+    // Each window's video picture, 3 pixels in from its edges; measured once the windows show.
+    let pictures = [];
+    const counts = (s, test) => pictures.map((p) => h.countPixels(s, p, test));
+    const expectOnlyIn = async (node, test, what) => {
+      const onlyThere = (c) => c[node] > 40 && c.every((n, i) => i === node || n < 5);
+      const screen = await h.waitForScreen(service.port, (s) => onlyThere(counts(s, test)), 10000);
+      assert.ok(!screen.error, what + ' over window ' + node + ': pixels per window ' + counts(screen, test));
+    };
+    const expectNowhere = async (test, what) => {
+      const screen = await h.waitForScreen(service.port, (s) => counts(s, test).every((n) => n < 5), 10000);
+      assert.ok(!screen.error, what + ' stays: pixels per window ' + counts(screen, test));
+    };
+    // "SetFullscreen" takes the selected window `node` over the screen and back: the overlay's
+    // colour shows in its full-screen picture, then in its own window alone again.
+    const fullScreenAndBack = async (node, test, what) => {
+      assert.strictEqual(await page.call('SetFullscreen', { flag: true }), true);
+      try {
+        const inFull = (s) => {
+          const p = pictureIn(s, wholeScreen(s), node);
+          return h.countPixels(s, { left: p.left + 3, top: p.top + 3, width: p.right - p.left - 6, height: p.bottom - p.top - 6 }, test);
+        };
+        const full = await h.waitForScreen(service.port, (s) => s.width > AREA.width * 2 && inFull(s) > 40, 10000);
+        assert.ok(!full.error, what + ' in full screen: ' + inFull(full) + ' pixels in the picture');
+      } finally {
+        assert.strictEqual(await page.call('SetFullscreen', { flag: false }), true);
+      }
+      const seen = await waitForChannelPictures(service.port, AREA, 10000);
+      assert.ok(!seen.error, 'back from full screen: ' + seen.error + '; shares of the channel colours: ' + seen.shares);
+      await expectOnlyIn(node, test, what + ' after full screen and back');
+    };
+    const overlays = [
+      { name: 'the aiming grid', test: isGridGreen, relayout: true,
+        show: async (node) => { await select(node); assert.strictEqual(await page.call('NetShowMode', { nMode: 3 }), true); },
+        hide: async () => { assert.strictEqual(await page.call('NetShowMode', { nMode: 0 }), true); } },
+      { name: 'a free-hand stroke', test: isMagenta, relayout: true,
+        show: async (node) => {
+          await select(node);
+          assert.strictEqual(await page.call('SetMouseDrawEnable', { enable: true }), true);
+          assert.strictEqual(await page.call('SetMouseDrawPen', { red: 255, green: 0, blue: 255, alpha: 255, thickness: 3 }), true);
+          await pressAndDrag(node);
+          await release(node);
+        },
+        hide: async () => { assert.strictEqual(await page.call('SetMouseDrawEnable', { enable: false }), true); } },
+      { name: 'the zoom band during a drag', test: isBandRed,
+        show: async (node) => {
+          await select(node);
+          assert.strictEqual(await page.call('ActiveLocalEnlarge', { enable: true }), true);
+          await pressAndDrag(node);
+        },
+        hide: async (node) => { await release(node); assert.strictEqual(await page.call('ActiveLocalEnlarge', { enable: false }), true); } },
+      { name: 'the PTZ-locate band during a drag', test: isBandRed,
+        show: async (node) => {
+          await select(node);
+          assert.strictEqual(await page.call('ActivePTZLocate', { enable: true }), true);
+          await pressAndDrag(node);
+        },
+        hide: async (node) => { await release(node); assert.strictEqual(await page.call('ActivePTZLocate', { enable: false }), true); } },
+      { name: 'the reaction-area band during a drag', test: isBandRed,
+        show: async (node) => {
+          await select(node);
+          assert.strictEqual(await page.call('ActivateReactAreaSelection', { eventName: 'area' }), true);
+          await pressAndDrag(node);
+        },
+        hide: async (node) => { await release(node); assert.strictEqual(await page.call('DeactivateReactAreaSelection', {}), true); } },
+    ];
+    ok = await h.runChecks([
+      ['four live windows show their channels, and none of the overlays\' colours', async () => {
+        await openFourLiveWindows(page, service.port);
+        const screen = await h.screenPicture(service.port);
+        pictures = [0, 1, 2, 3].map((node) => {
+          const p = pictureIn(screen, cellOf(node), node);
+          return { left: p.left + 3, top: p.top + 3, width: p.right - p.left - 6, height: p.bottom - p.top - 6 };
+        });
+        assert.ok(pictures.every((p) => p.width > 100 && p.height > 100), 'the pictures ' + JSON.stringify(pictures));
+        for (const overlay of overlays) {
+          assert.ok(counts(screen, overlay.test).every((n) => n === 0), 'the frames show the colour of ' + overlay.name);
+        }
+      }],
+      ...overlays.flatMap((overlay) => [0, 1, 2, 3].map((node) => [overlay.name + ' shows over window ' + node + ' alone', async () => {
+        await overlay.show(node);
+        await expectOnlyIn(node, overlay.test, overlay.name);
+        if (overlay.relayout) {
+          await fullScreenAndBack(node, overlay.test, overlay.name);
+        }
+        await overlay.hide(node);
+        await expectNowhere(overlay.test, overlay.name);
+      }])),
+    ]);
+  } finally {
+    for (const socket of opened) { socket.terminate(); }
+    await service.stop();
+  }
+  process.exit(ok ? 0 : 1);
+}
+
+main().catch((error) => { console.error(error); process.exit(1); });

@@ -1,0 +1,4 @@
+# End to end: every overlay drawn over a window shows on that window, over each of four live windows.
+if(TARGET Avcore AND TARGET Panekit)
+  pp_e2e_test(overlays_every_window ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/every-window.test.js)
+endif()
