@@ -20,15 +20,20 @@ class WindowViewRects {
         return display->GetWindowDisplayRect(windowId);
     }
 
+    // The view's own rectangle from its place in its parent (a region-change signal's rectangle):
+    // only the place's width and height count.
+    static wpRect DrawRectOfPlace(const wpRect& place) {
+        return wpRect{0, 0, place.right - place.left, place.bottom - place.top};
+    }
+
     // The window's video picture in the view's parent's coordinates; zero without a display.
     static wpRect PictureElementRect(const IMultiNodeDisplayMgrSet* display, int windowId) {
         if (display == nullptr || display->GetWindowClientRect.empty()) {
             return wpRect{0, 0, 0, 0};
         }
         const wpRect place = display->GetWindowClientRect(windowId);
-        const wpRect own = display->GetWindowDisplayRect.empty()
-                               ? wpRect{0, 0, place.right - place.left, place.bottom - place.top}
-                               : DrawRect(display, windowId);
+        const wpRect own =
+            display->GetWindowDisplayRect.empty() ? DrawRectOfPlace(place) : DrawRect(display, windowId);
         return wpRect{place.left + own.left, place.top + own.top, place.left + own.right,
                       place.top + own.bottom};
     }

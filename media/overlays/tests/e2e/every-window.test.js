@@ -1,13 +1,14 @@
 // What is drawn over a window shows on that window, over each of four live windows: the aiming
-// grid, a free-hand stroke, and the bands dragged for local enlarging, PTZ locating and a reaction
-// area. Each overlay's colour is counted inside each window's video picture (3 pixels in from its
-// edges, clear of the selection frame) on the screen picture: it shows in its own window and in no
-// other; the grid and the stroke stay there through full screen and back.
+// grid, a free-hand stroke, the bands dragged for local enlarging, PTZ locating and a reaction
+// area, and the motion-detection grid. Each overlay's colour is counted inside each window's video
+// picture (3 pixels in from its edges, clear of the selection frame) on the screen picture: it
+// shows in its own window and in no other; the aiming grid and the stroke stay there through full
+// screen and back, the motion grid through "ResizeVideoByDoc" 800 x 600 and back.
 'use strict';
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
-const { AREA, pointIn, cellOf, wholeScreen, pictureIn, openFourLiveWindows } = require('../../../../tests/e2e/lib/grid');
+const { VIDEO, AREA, PAGE_TOP, pointIn, cellOf, wholeScreen, pictureIn, openFourLiveWindows } = require('../../../../tests/e2e/lib/grid');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -16,6 +17,10 @@ try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('t
 const isGridGreen = (p) => p[1] > 190 && p[0] < 100 && p[2] > 100 && p[2] < 230;  // (0, 255, 159)
 const isMagenta = (p) => p[0] > 180 && p[1] < 90 && p[2] > 180;
 const isBandRed = (p) => p[0] > 180 && p[1] < 70 && p[2] < 70;
+// The motion grid's grey lines; the JPEG edges of the frames' white text come near it too, so its
+// counts are taken against those of the frames.
+const isGridGrey = (p) => h.nearColour(p, [200, 200, 200], 30);
+const LARGER = { left: 0, top: 0, width: 800, height: 600 };
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
@@ -38,17 +43,37 @@ async function main() {
       for (let f = 0.3; f <= 0.76; f += 0.05) { await input('move', pointIn(node, f, f - 0.05)); }
     };
     const release = (node) => input('up', pointIn(node, 0.75, 0.7));
-    // Each window's video picture, 3 pixels in from its edges; measured once the windows show.
+    // Each window's video picture, 3 pixels in from its edges, of a 2 x 2 display over `area`.
     let pictures = [];
-    const counts = (s, test) => pictures.map((p) => h.countPixels(s, p, test));
-    const expectOnlyIn = async (node, test, what) => {
-      const onlyThere = (c) => c[node] > 40 && c.every((n, i) => i === node || n < 5);
-      const screen = await h.waitForScreen(service.port, (s) => onlyThere(counts(s, test)), 10000);
-      assert.ok(!screen.error, what + ' over window ' + node + ': pixels per window ' + counts(screen, test));
+    const measurePictures = async (area) => {
+      const screen = await h.screenPicture(service.port);
+      pictures = [0, 1, 2, 3].map((node) => {
+        const p = pictureIn(screen, cellOf(node, area), node);
+        return { left: p.left + 3, top: p.top + 3, width: p.right - p.left - 6, height: p.bottom - p.top - 6 };
+      });
+      assert.ok(pictures.every((p) => p.width > 100 && p.height > 100), 'the pictures ' + JSON.stringify(pictures));
+      return screen;
     };
-    const expectNowhere = async (test, what) => {
-      const screen = await h.waitForScreen(service.port, (s) => counts(s, test).every((n) => n < 5), 10000);
+    const counts = (s, test) => pictures.map((p) => h.countPixels(s, p, test));
+    // The overlay's colour in window `node`'s picture (more than `least` pixels over what the frames
+    // show there, `frames`) and in no other (at most `margin` over the frames).
+    const expectOnlyIn = async (node, test, what, { least = 40, margin = 5, frames = [0, 0, 0, 0] } = {}) => {
+      const onlyThere = (c) => c[node] > frames[node] + least && c.every((n, i) => i === node || n <= frames[i] + margin);
+      const screen = await h.waitForScreen(service.port, (s) => onlyThere(counts(s, test)), 10000);
+      assert.ok(!screen.error, what + ' over window ' + node + ': pixels per window ' + counts(screen, test) +
+                (frames.some((n) => n > 0) ? ' (the frames alone ' + frames + ')' : ''));
+    };
+    const expectNowhere = async (test, what, { margin = 5, frames = [0, 0, 0, 0] } = {}) => {
+      const screen = await h.waitForScreen(service.port, (s) => counts(s, test).every((n, i) => n <= frames[i] + margin), 10000);
       assert.ok(!screen.error, what + ' stays: pixels per window ' + counts(screen, test));
+    };
+    // The display laid over `video` (page pixels), its four windows showing their channels again.
+    const resizeTo = async (video) => {
+      assert.strictEqual(await page.call('ResizeVideoByDoc', video), true);
+      const area = { left: video.left, top: PAGE_TOP + video.top, width: video.width, height: video.height };
+      const seen = await waitForChannelPictures(service.port, area, 10000);
+      assert.ok(!seen.error, 'over ' + JSON.stringify(video) + ': ' + seen.error + '; shares of the channel colours: ' + seen.shares);
+      await measurePictures(area);
     };
     // "SetFullscreen" takes the selected window `node` over the screen and back: the overlay's
     // colour shows in its full-screen picture, then in its own window alone again.
@@ -106,12 +131,7 @@ async function main() {
     ok = await h.runChecks([
       ['four live windows show their channels, and none of the overlays\' colours', async () => {
         await openFourLiveWindows(page, service.port);
-        const screen = await h.screenPicture(service.port);
-        pictures = [0, 1, 2, 3].map((node) => {
-          const p = pictureIn(screen, cellOf(node), node);
-          return { left: p.left + 3, top: p.top + 3, width: p.right - p.left - 6, height: p.bottom - p.top - 6 };
-        });
-        assert.ok(pictures.every((p) => p.width > 100 && p.height > 100), 'the pictures ' + JSON.stringify(pictures));
+        const screen = await measurePictures(AREA);
         for (const overlay of overlays) {
           assert.ok(counts(screen, overlay.test).every((n) => n === 0), 'the frames show the colour of ' + overlay.name);
         }
@@ -125,6 +145,23 @@ async function main() {
         await overlay.hide(node);
         await expectNowhere(overlay.test, overlay.name);
       }])),
+      ...[0, 1, 2, 3].map((node) => ['the motion grid shows over window ' + node + ' alone, before and after a relayout', async () => {
+        const frames = counts(await h.screenPicture(service.port), isGridGrey);
+        const grey = { least: 400, margin: 60, frames };
+        await select(node);
+        assert.strictEqual(await page.call('SetGridNum', { row: 18, col: 22 }), true);
+        assert.strictEqual(await page.call('CreateFilledGridAreas', { filledData: '1@255-' + Array(18).fill('0').join(':') + ' ' }), true);
+        await expectOnlyIn(node, isGridGrey, 'the motion grid', grey);
+        try {
+          await resizeTo(LARGER);
+          await expectOnlyIn(node, isGridGrey, 'the motion grid over 800 x 600', { least: 400, margin: 60 });
+        } finally {
+          await resizeTo(VIDEO);
+        }
+        await expectOnlyIn(node, isGridGrey, 'the motion grid back over 640 x 480', grey);
+        assert.strictEqual(await page.call('SetGridNum', { row: 0, col: 22 }), true);
+        await expectNowhere(isGridGrey, 'the motion grid', grey);
+      }]),
     ]);
   } finally {
     for (const socket of opened) { socket.terminate(); }
