@@ -115,4 +115,24 @@ TEST_F(RectangleRasterTest, SelectedRectangleIsATwoPixelYellowOutlineWithHandles
     shape->Detach();
 }
 
+// A relayout moves the window's view in its parent (the region signal gives that place); the
+// outline is drawn in the view's own pixels, whole.
+TEST_F(RectangleRasterTest, AfterARelayoutTheOutlineIsStillDrawnWhole) {
+    Rulepen::CRulepen* shape = Create("Rectangle", kNode, kPlayer);
+    shape->Init("Region", "", "");
+    shape->ApplyStyleText(R"({"LineThickness": 1})");
+    display_.Send(kNode, 5, 100, 100);
+    display_.Send(kNode, 10, 300, 200);
+    display_.Send(kNode, 6, 300, 200);
+    ASSERT_EQ(shape->EditState(), 9);
+    regionSignal_.Emit(kNode, wpRect{345, 18, 345 + kWidth, 18 + kHeight});
+    players_.Draw(kPlayer, kNode);
+    const platform::ColorRef yellow = platform::rgb(255, 255, 0);
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{100, 150}, {200, 100}, {300, 150}, {200, 200}}) {
+        EXPECT_EQ(PixelAt(x, y), yellow) << x << ", " << y;
+    }
+    shape->Detach();
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // area, and the motion-detection grid. Each overlay's colour is counted inside each window's video
 // picture (3 pixels in from its edges, clear of the selection frame) on the screen picture: it
 // shows in its own window and in no other; the aiming grid and the stroke stay there through full
-// screen and back, the motion grid through "ResizeVideoByDoc" 800 x 600 and back.
+// screen and back, the motion grid through "ResizeVideoByDoc" 800 x 600 and back, and the left
+// and top edges of a rectangle rule drawn with the mouse through full screen and back.
 'use strict';
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
@@ -21,9 +22,12 @@ const isBandRed = (p) => p[0] > 180 && p[1] < 70 && p[2] < 70;
 // counts are taken against those of the frames.
 const isGridGrey = (p) => h.nearColour(p, [200, 200, 200], 30);
 const LARGER = { left: 0, top: 0, width: 800, height: 600 };
+// A rule's yellow outline (255, 255, 0), as the JPEG keeps a thin line; the frames' marker
+// (250, 200, 40) is less green.
+const isRuleYellow = (p) => p[0] > 180 && p[1] > 225 && p[2] < 150;
 
 async function main() {
-  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
+  const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const service = await h.startPushport(out, {});
   const opened = [];
   let ok = false;
@@ -45,12 +49,14 @@ async function main() {
     const release = (node) => input('up', pointIn(node, 0.75, 0.7));
     // Each window's video picture, 3 pixels in from its edges, of a 2 x 2 display over `area`.
     let pictures = [];
+    let wholePictures = [];
     const measurePictures = async (area) => {
       const screen = await h.screenPicture(service.port);
-      pictures = [0, 1, 2, 3].map((node) => {
+      wholePictures = [0, 1, 2, 3].map((node) => {
         const p = pictureIn(screen, cellOf(node, area), node);
-        return { left: p.left + 3, top: p.top + 3, width: p.right - p.left - 6, height: p.bottom - p.top - 6 };
+        return { left: p.left, top: p.top, width: p.right - p.left, height: p.bottom - p.top };
       });
+      pictures = wholePictures.map((p) => ({ left: p.left + 3, top: p.top + 3, width: p.width - 6, height: p.height - 6 }));
       assert.ok(pictures.every((p) => p.width > 100 && p.height > 100), 'the pictures ' + JSON.stringify(pictures));
       return screen;
     };
@@ -161,6 +167,59 @@ async function main() {
         await expectOnlyIn(node, isGridGrey, 'the motion grid back over 640 x 480', grey);
         assert.strictEqual(await page.call('SetGridNum', { row: 0, col: 22 }), true);
         await expectNowhere(isGridGrey, 'the motion grid', grey);
+      }]),
+      ...[0, 1, 2, 3].map((node) => ['a rectangle rule drawn over window ' + node + ' shows its edges there alone, before and after full screen and back', async () => {
+        await select(node);
+        const container = await page.call('CreateVideoAnalyseContainer', {});
+        assert.match(container, /^[0-9]+$/, 'container ID ' + JSON.stringify(container));
+        try {
+          const shape = await page.call('CreateMainVideoAnalyseShape', { containerID: container, eventName: 'CrossRegionDetection',
+                                                                        shapeType: 'Rectangle', markedName: 'DetectRegion', data: '', param: '' });
+          assert.match(shape, /^[0-9]+$/, 'shape ID ' + JSON.stringify(shape));
+          // Corners at fractions of window `node`'s picture, so that they can be found in any layout.
+          const corner = [0.08, 0.3];
+          const opposite = [0.6, 0.7];
+          const at = (picture, [fx, fy]) => ({ x: Math.round(picture.left + fx * picture.width), y: Math.round(picture.top + fy * picture.height) });
+          const mine = wholePictures[node];
+          await input('down', at(mine, corner));
+          for (let f = 0.1; f <= 1.001; f += 0.1) {
+            await input('move', at(mine, [corner[0] + f * (opposite[0] - corner[0]), corner[1] + f * (opposite[1] - corner[1])]));
+          }
+          await input('up', at(mine, opposite));
+          // The yellow of the left and the top edge between the corners' handles, in `picture`.
+          const edges = (s, picture) => {
+            const left = at(picture, corner).x;
+            const top = at(picture, corner).y;
+            const y0 = at(picture, [0, corner[1] + 0.25 * (opposite[1] - corner[1])]).y;
+            const y1 = at(picture, [0, corner[1] + 0.75 * (opposite[1] - corner[1])]).y;
+            const x0 = at(picture, [corner[0] + 0.25 * (opposite[0] - corner[0]), 0]).x;
+            const x1 = at(picture, [corner[0] + 0.75 * (opposite[0] - corner[0]), 0]).x;
+            return [h.countPixels(s, { left: left - 4, top: y0, width: 9, height: y1 - y0 }, isRuleYellow),
+                    h.countPixels(s, { left: x0, top: top - 4, width: x1 - x0, height: 9 }, isRuleYellow)];
+          };
+          const edgesShown = (s, picture) => edges(s, picture).every((n) => n > 20);
+          const inWindows = (s) => wholePictures.map((picture, i) => (i === node ? edgesShown(s, picture) : edges(s, picture).every((n) => n < 5)));
+          const expectEdges = async (when) => {
+            const screen = await h.waitForScreen(service.port, (s) => inWindows(s).every((ok) => ok), 10000);
+            assert.ok(!screen.error, 'the rectangle rule ' + when + ': its edges\' pixels per window ' +
+                      JSON.stringify(wholePictures.map((picture) => edges(screen, picture))));
+          };
+          await expectEdges('drawn over window ' + node);
+          assert.strictEqual(await page.call('SetFullscreen', { flag: true }), true);
+          try {
+            const fullPicture = (s) => {
+              const p = pictureIn(s, wholeScreen(s), node);
+              return { left: p.left, top: p.top, width: p.right - p.left, height: p.bottom - p.top };
+            };
+            const full = await h.waitForScreen(service.port, (s) => s.width > AREA.width * 2 && edgesShown(s, fullPicture(s)), 10000);
+            assert.ok(!full.error, 'the rectangle rule in full screen: its edges\' pixels ' + edges(full, fullPicture(full)));
+          } finally {
+            assert.strictEqual(await page.call('SetFullscreen', { flag: false }), true);
+          }
+          await expectEdges('after full screen and back');
+        } finally {
+          assert.strictEqual(await page.call('ReleaseVideoAnalyseContainer', { containerID: container }), true);
+        }
       }]),
     ]);
   } finally {
