@@ -1,5 +1,6 @@
 #include "media/overlays/CInforLabelingOP.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/ComponentHelpers.h"
@@ -100,7 +101,8 @@ void CInforLabelingOP::Stop() {
 
 void CInforLabelingOP::SetPen(float red, float green, float blue, int thickness) {
     penColor_ = Panekit::wpColor{red, green, blue, 1.0f};
-    penThickness_ = thickness;
+    // A page may ask for any thickness; a stroke is drawn 1 to 64 pixels wide.
+    penThickness_ = std::clamp(thickness, 1, kMostPenThickness);
 }
 
 void CInforLabelingOP::ClearStrokes() {

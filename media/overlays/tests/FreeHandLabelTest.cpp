@@ -133,6 +133,28 @@ TEST_F(FreeHandLabelTest, StrokesAreDrawnOpaqueInThePenTheyBeganWith) {
     EXPECT_EQ(Pixel(100, 150), platform::rgb(0, 0, 0));
 }
 
+// Whatever thickness a page asks for, a stroke is at most 64 pixels wide.
+TEST_F(FreeHandLabelTest, AThicknessBeyondSixtyFourPixelsDrawsSixtyFour) {
+    if (!UseWindowLibrary()) {
+        GTEST_SKIP() << "window library not built";
+    }
+    ASSERT_TRUE(Enable(true));
+    Json::Value pen;
+    pen["red"] = 0;
+    pen["green"] = 0;
+    pen["blue"] = 255;
+    pen["alpha"] = 255;
+    pen["thickness"] = 2000000000;
+    ASSERT_TRUE(Call("SetMouseDrawPen", pen).asBool());
+    Drag(10, 100, 300, 100);
+    ASSERT_EQ(DrawFrame(), 1);
+    // 64 rows across the line: 31 above it and 32 below.
+    EXPECT_EQ(Pixel(150, 69), platform::rgb(0, 0, 255));
+    EXPECT_EQ(Pixel(150, 132), platform::rgb(0, 0, 255));
+    EXPECT_EQ(Pixel(150, 67), platform::rgb(0, 0, 0));
+    EXPECT_EQ(Pixel(150, 134), platform::rgb(0, 0, 0));
+}
+
 TEST_F(FreeHandLabelTest, SwitchesAndPlayerEndWipeTheStrokes) {
     fakes_.activePlayers.clear();
     EXPECT_FALSE(Enable(true));
