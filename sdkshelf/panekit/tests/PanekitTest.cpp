@@ -629,6 +629,18 @@ void WriteTwoColourBitmap(const std::string& path, int width, std::vector<unsign
 
 // Op 21 reads bitmap files too, scales the picture to the rectangle, and reads a file again once it
 // was written anew (a snapshot taken again under its name).
+// Operation 22: a point of the view's own pixels in its parent's coordinates, wherever the view lies.
+TEST_F(PanekitTest, APointOfAViewMapsIntoItsParentByTheViewsPlace) {
+    Panekit::IView* view = AttachedView("videoview", 5);
+    view->Place(345, 18, 270, 220);
+    const Panekit::IntPair mapped = view->MapPointToParent(Panekit::IntPair{10, 20});
+    EXPECT_EQ(mapped.first, 355);
+    EXPECT_EQ(mapped.second, 38);
+    view->Place(25, 258, 270, 220);
+    EXPECT_EQ(view->MapPointToParent(Panekit::IntPair{10, 20}).first, 35);
+    EXPECT_EQ(view->MapPointToParent(Panekit::IntPair{10, 20}).second, 278);
+}
+
 // Coordinates, widths and radii far beyond the canvas (as a page may send): each operation walks
 // only the pixels within its clip, so it ends at once, and what falls in the canvas is drawn.
 TEST_F(PanekitTest, FarCoordinatesWidthsAndRadiiDrawOnlyWhatLiesInTheCanvas) {
