@@ -77,6 +77,16 @@ class RectangleRasterTest : public RulepenTesting::RulepenHost {
         RulepenHost::TearDown();
     }
 
+    // A rectangle dragged with the mouse from (100, 100) to (300, 200), a 1-pixel pen, selected.
+    Rulepen::CRulepen* DrawSelectedRectangle() {
+        Rulepen::CRulepen* shape = Create("Rectangle", kNode, kPlayer);
+        shape->Init("Region", "", "");
+        shape->ApplyStyleText(R"({"LineThickness": 1})");
+        display_.Send(kNode, 5, 100, 100);
+        display_.Send(kNode, 10, 300, 200);
+        display_.Send(kNode, 6, 300, 200);
+        return shape;
+    }
     platform::ColorRef PixelAt(int x, int y) {
         return Windows::rasterCopy(view_->GetNativeWindow()).pixel(x, y);
     }
@@ -87,12 +97,7 @@ class RectangleRasterTest : public RulepenTesting::RulepenHost {
 };
 
 TEST_F(RectangleRasterTest, SelectedRectangleIsATwoPixelYellowOutlineWithHandles) {
-    Rulepen::CRulepen* shape = Create("Rectangle", kNode, kPlayer);
-    shape->Init("Region", "", "");
-    shape->ApplyStyleText(R"({"LineThickness": 1})");
-    display_.Send(kNode, 5, 100, 100);
-    display_.Send(kNode, 10, 300, 200);
-    display_.Send(kNode, 6, 300, 200);
+    Rulepen::CRulepen* shape = DrawSelectedRectangle();
     ASSERT_EQ(shape->EditState(), 9);
     players_.Draw(kPlayer, kNode);
 
@@ -118,12 +123,7 @@ TEST_F(RectangleRasterTest, SelectedRectangleIsATwoPixelYellowOutlineWithHandles
 // A relayout moves the window's view in its parent (the region signal gives that place); the
 // outline is drawn in the view's own pixels, whole.
 TEST_F(RectangleRasterTest, AfterARelayoutTheOutlineIsStillDrawnWhole) {
-    Rulepen::CRulepen* shape = Create("Rectangle", kNode, kPlayer);
-    shape->Init("Region", "", "");
-    shape->ApplyStyleText(R"({"LineThickness": 1})");
-    display_.Send(kNode, 5, 100, 100);
-    display_.Send(kNode, 10, 300, 200);
-    display_.Send(kNode, 6, 300, 200);
+    Rulepen::CRulepen* shape = DrawSelectedRectangle();
     ASSERT_EQ(shape->EditState(), 9);
     regionSignal_.Emit(kNode, wpRect{345, 18, 345 + kWidth, 18 + kHeight});
     players_.Draw(kPlayer, kNode);

@@ -101,6 +101,12 @@ class PanekitTest : public ::testing::Test {
         mainView_->GetRootView()->GetLayoutItem()->AddChild(view->GetLayoutItem());
         return view;
     }
+    // A 320 x 180 video view to draw into.
+    Panekit::IView* DrawingView() {
+        Panekit::IView* view = AttachedView("videoview", 5);
+        view->Place(0, 0, 320, 180);
+        return view;
+    }
 
   public:
     bool OnEvent(WinEventArgs* event, int /*value*/) {
@@ -524,8 +530,7 @@ TEST_F(PanekitTest, TextAlongPointsDrawsTheLineOnlyWhenAsked) {
 TEST_F(PanekitTest, DrawingOperationsLandAtTheirPixelsWithinTheClip) {
     using Panekit::wpColor;
     using Panekit::wpPoint;
-    Panekit::IView* view = AttachedView("videoview", 5);
-    view->Place(0, 0, 320, 180);
+    Panekit::IView* view = DrawingView();
     Panekit::IWindowRender* render = view->GetRenderer(nullptr);
     ASSERT_NE(render, nullptr);
     const wpRect whole{0, 0, 320, 180};
@@ -646,8 +651,7 @@ TEST_F(PanekitTest, APointOfAViewMapsIntoItsParentByTheViewsPlace) {
 TEST_F(PanekitTest, FarCoordinatesWidthsAndRadiiDrawOnlyWhatLiesInTheCanvas) {
     using Panekit::wpColor;
     using Panekit::wpPoint;
-    Panekit::IView* view = AttachedView("videoview", 5);
-    view->Place(0, 0, 320, 180);
+    Panekit::IView* view = DrawingView();
     Panekit::IWindowRender* render = view->GetRenderer(nullptr);
     ASSERT_NE(render, nullptr);
     const wpRect whole{0, 0, 320, 180};
