@@ -120,7 +120,8 @@ struct IMultiNodeDisplayMgrSet {
     fastdelegate::FastDelegate1<int, int> Slot42;
     // 43: (view count, begin index, mode)
     fastdelegate::FastDelegate3<int, int, int, bool> ShowViews;
-    // 44: (window id, point) -> the point as the view maps it
+    // 44: (window id, point in the view's own pixels) -> the point in the view's parent's
+    // coordinates (the point plus the view's place): a frame that stays while the view moves
     fastdelegate::FastDelegate2<int, IntPair, IntPair> GetNodeSize;
     // 45: (window id, rectangle)
     fastdelegate::FastDelegate2<int, wpRect, bool> PlaceWindow;

@@ -458,7 +458,7 @@ class PictureView final : public Panekit::IView {
     Panekit::IWindowRender* GetRenderer(HDC) override { return nullptr; }
     bool SetViewState(int, int) override { return false; }
     void Commit() override {}
-    Panekit::IntPair GetSize(int) override { return {0, 0}; }
+    Panekit::IntPair MapPointToParent(Panekit::IntPair) override { return {0, 0}; }
     bool Reattach(HWND, bool) override { return false; }
     bool SetTransparency(int, std::uint32_t, int) override { return false; }
     HDC CreateDC(int, int, int) override { return nullptr; }

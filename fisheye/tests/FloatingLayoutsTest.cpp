@@ -56,7 +56,7 @@ class PlacedView : public Panekit::IView {
     Panekit::IWindowRender* GetRenderer(HDC) override { return nullptr; }
     bool SetViewState(int, int) override { return false; }
     void Commit() override {}
-    Panekit::IntPair GetSize(int) override { return Panekit::IntPair{}; }
+    Panekit::IntPair MapPointToParent(Panekit::IntPair) override { return Panekit::IntPair{}; }
     bool Reattach(HWND, bool) override { return false; }
     bool SetTransparency(int, std::uint32_t, int) override { return false; }
     HDC CreateDC(int, int, int) override { return nullptr; }

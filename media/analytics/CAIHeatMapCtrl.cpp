@@ -26,7 +26,7 @@ CAIHeatMapCtrl::CAIHeatMapCtrl(const ComponentContext* context) {
     bindings_.RegisterMethod("CreateAIHeatMap", 0,
                              Foundation::MakeComMethod(this, &C::CreateAIHeatMap, "type", "beginTime", "endTime",
                                                        "ptzID", "channel"));
-    // Page method "SetAIHeatMapParam": the value range the AI heat map's colours span, from {"min", "max"}; false for other values.
+    // Page method "SetAIHeatMapParam": the value range the AI heat map's colours span, from {"min", "max"} (ints, either may be left out); false for text that is not JSON or a value that is no int.
     bindings_.RegisterMethod("SetAIHeatMapParam", 0, Foundation::MakeComMethod(this, &C::SetAIHeatMapParam, "param"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncExit));
@@ -222,21 +222,20 @@ bool CAIHeatMapCtrl::SetAIHeatMapParam(std::string param) {
     }
     int lo = min_;
     int hi = max_;
+    // Any pair of ints is a range: the legend shows one label when they are equal and none when
+    // the maximum is below the minimum, and the mixer saturates every cell without a positive
+    // maximum. A value that is no int is refused.
     if (root.isMember("min")) {
-        if (!root["min"].isIntegral()) {
+        if (!root["min"].isInt()) {
             return false;
         }
         lo = root["min"].asInt();
     }
     if (root.isMember("max")) {
-        if (!root["max"].isIntegral()) {
+        if (!root["max"].isInt()) {
             return false;
         }
         hi = root["max"].asInt();
-    }
-    // The cell scale divides by the maximum: the range must be a real one.
-    if (!(hi > lo && lo >= 0)) {
-        return false;
     }
     min_ = lo;
     max_ = hi;

@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/PortSnapshot.h"
@@ -58,6 +59,15 @@ void CActiveLevelMap::OnImplComLoaded() {
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    bindings_.Connect("videoPlayWinRegionChangeSignal",
+                      fastdelegate::FastDelegate2<int, const wpRect&>(this, &CActiveLevelMap::OnRegionChange));
+}
+
+int CActiveLevelMap::MapWindow() {
+    if (node_ < 0 && display_ && !display_->GetWindowId.empty()) {
+        node_ = display_->GetWindowId(0, 0);
+    }
+    return node_;
 }
 
 int CActiveLevelMap::LoginHandle() const {
@@ -74,7 +84,7 @@ bool CActiveLevelMap::EnableActiveLevelMap(bool bEnable) {
     if (!display_) {
         return true;
     }
-    const int key = WinEventKeyOf(display_.get(), node_);
+    const int key = WinEventKeyOf(display_.get(), MapWindow());
     if (bEnable) {
         joined_ = !display_->RegisterWinEventHandler.empty() && display_->RegisterWinEventHandler(key, this);
     } else {
@@ -85,6 +95,7 @@ bool CActiveLevelMap::EnableActiveLevelMap(bool bEnable) {
             element_->SetPicture(nullptr, 0, 0, 0, ".bmp", window);
             element_->Show(false);
         }
+        shown_ = false;
     }
     return true;
 }
@@ -198,6 +209,7 @@ std::string CActiveLevelMap::CreateActiveLevelMap(std::string beginTime, std::st
                                                   int channel) {
     result_.clear();
     groupCount_ = groupcnt;
+    MapWindow();
     std::vector<int> values;
     if (!FetchValues(beginTime, endTime, groupcnt, type, channel, values) || !GrabFrame()) {
         return {};
@@ -278,23 +290,25 @@ void CActiveLevelMap::Show() {
     if (!display_) {
         return;
     }
-    const wpRect rect = display_->GetWindowDisplayRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowDisplayRect(node_);
-    if (element_ == nullptr && !display_->GetWindowView.empty()) {
-        if (Panekit::IView* view = display_->GetWindowView(node_)) {
-            element_ = view->CreateElement("ImageShape");
-        }
+    Panekit::IElement* element = elements_.ElementOf(display_.get(), node_);
+    if (element_ != nullptr && element_ != element) {
+        element_->Place(0, 0, 0, 0);
+        element_->Show(false);
     }
+    element_ = element;
     if (element_ == nullptr) {
         return;
     }
-    // Elements are placed where their view is placed: the video rectangle moves by the view's place.
-    wpRect place{0, 0, 0, 0};
-    if (Panekit::IView* view = display_->GetWindowView.empty() ? nullptr : display_->GetWindowView(node_)) {
-        view->GetRect(&place);
-    }
     element_->Show(true);
-    element_->Place(place.left + rect.left, place.top + rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    Partsdeck::WindowViewRects::PlacePictureElement(*element_, display_.get(), node_);
     GivePicture();
+    shown_ = true;
+}
+
+void CActiveLevelMap::OnRegionChange(int windowId, const wpRect&) {
+    if (shown_ && element_ != nullptr && windowId == node_) {
+        Partsdeck::WindowViewRects::PlacePictureElement(*element_, display_.get(), node_);
+    }
 }
 
 bool CActiveLevelMap::AcceptLButtonDblClk(int, WinEventArgs*, int* primary, int*) {
@@ -316,10 +330,7 @@ int CActiveLevelMap::OnLButtonDblClk(WinEventArgs*, int) {
     if (!toggle.empty()) {
         toggle();
     }
-    if (!display_->GetWindowCellRect.empty()) {
-        const wpRect rect = display_->GetWindowCellRect(node_);
-        element_->Place(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    }
+    Partsdeck::WindowViewRects::PlacePictureElement(*element_, display_.get(), node_);
     GivePicture();
     return 1;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The activity level map: the device's video statistics divide a time span into groups with one
 // value each; the controller draws one bar per group over the window's current frame, labels the
-// bars, shows the picture as an image element over the window and lets the page save it. A double
-// click while it is on toggles full screen and moves the picture along.
+// bars, shows the picture as an image element over the window's video picture, following it
+// through every layout, and lets the page save it. A double click while it is on toggles full
+// screen.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "media/core/HostBindings.h"
+#include "media/analytics/WindowImageElements.h"
 #include "media/core/IWinEventHandler.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -60,8 +62,11 @@ class CActiveLevelMap : public Foundation::IWinEventHandler {
                      int channel, std::vector<int>& values);
     bool GrabFrame();
     void DrawLabels(const std::string& path, const std::vector<int>& values);
+    // The window the map is made for: the one kept by the last enable, else node 0's.
+    int MapWindow();
     void Show();
     void GivePicture();
+    void OnRegionChange(int windowId, const wpRect& rect);
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
@@ -71,7 +76,11 @@ class CActiveLevelMap : public Foundation::IWinEventHandler {
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     bool enabled_ = false;
+    // One element per window a map was shown over; the current one lies over node_'s picture.
+    WindowImageElements elements_;
     Panekit::IElement* element_ = nullptr;
+    // Whether the element shows the last map (until a disable).
+    bool shown_ = false;
     int bitsPerPixel_ = 24;
     int width_ = 0;
     int height_ = 0;
@@ -79,7 +88,8 @@ class CActiveLevelMap : public Foundation::IWinEventHandler {
     std::vector<std::uint8_t> pixels_;
     int groupCount_ = 0;
     std::string result_;
-    int node_ = 0;
+    // The window id of the window, or -1 before the first enable.
+    int node_ = -1;
     bool joined_ = false;
     HostBindings bindings_{context_};
 };

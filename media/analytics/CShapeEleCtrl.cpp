@@ -2,6 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
@@ -11,7 +12,7 @@ CShapeEleCtrl::CShapeEleCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CShapeEleCtrl;
-    // Page method "EnableHeatMap": the heat-map picture element over the selected window (bEnable), its video kept playing without a window meanwhile; true.
+    // Page method "EnableHeatMap": the heat-map picture element over the selected window's video picture (bEnable) or hidden; true.
     bindings_.RegisterMethod("EnableHeatMap", 0, Foundation::MakeComMethod(this, &C::EnableHeatMap, "bEnable"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal",
@@ -42,7 +43,8 @@ void CShapeEleCtrl::LetGo() {
 
 void CShapeEleCtrl::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
-    livePlayers_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRealtimeStreamPlayerSet>(&context_, "");
+    bindings_.Connect("videoPlayWinRegionChangeSignal",
+                      fastdelegate::FastDelegate2<int, const wpRect&>(this, &CShapeEleCtrl::OnRegionChange));
 }
 
 void CShapeEleCtrl::OnInterfaceInstantiation() {
@@ -56,37 +58,36 @@ int CShapeEleCtrl::SelectedWindow() const {
     return display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : -1;
 }
 
-void CShapeEleCtrl::PlaceAt(Panekit::IElement& element, const wpRect& rect) {
-    element.Place(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+void CShapeEleCtrl::UseElementOf(int window) {
+    Panekit::IElement* element = elements_.ElementOf(display_.get(), window);
+    if (element == element_) {
+        return;
+    }
+    if (element_ != nullptr) {
+        element_->Place(0, 0, 0, 0);
+        element_->Show(false);
+    }
+    std::lock_guard<std::mutex> lock(elementMutex_);
+    element_ = element;
+    elementWindow_ = window;
 }
 
+// Enabling changes no player: the live video keeps showing under the picture.
 bool CShapeEleCtrl::EnableHeatMap(bool bEnable) {
     const int window = SelectedWindow();
-    if (livePlayers_ && !livePlayers_->SetPlayWithoutWindow.empty()) {
-        livePlayers_->SetPlayWithoutWindow(bEnable ? 1 : 0);
-    }
-    if (element_ == nullptr && bEnable && display_ && !display_->GetWindowView.empty()) {
-        Panekit::IView* view = display_->GetWindowView(window);
-        Panekit::IElement* made = view == nullptr ? nullptr : view->CreateElement("ImageShape");
-        std::lock_guard<std::mutex> lock(elementMutex_);
-        element_ = made;
-    }
+    // Mouse events come keyed by the window's node index.
+    const int key = WinEventKeyOf(display_.get(), window);
     if (bEnable) {
-        if (element_ != nullptr) {
-            element_->Show(true);
-        }
-        // Mouse events come keyed by the window's node index.
-        const int key = WinEventKeyOf(display_.get(), window);
+        UseElementOf(window);
         if (display_ && !display_->RegisterWinEventHandler.empty() && display_->RegisterWinEventHandler(key, this)) {
             joinedNodes_.insert(key);
         }
-        if (element_ != nullptr && display_ && !display_->GetWindowDisplayRect.empty()) {
-            PlaceAt(*element_, display_->GetWindowDisplayRect(window));
+        if (element_ != nullptr) {
+            Partsdeck::WindowViewRects::PlacePictureElement(*element_, display_.get(), elementWindow_);
             element_->Show(true);
         }
     } else {
         if (display_ && !display_->UnregisterWinEventHandler.empty()) {
-            const int key = WinEventKeyOf(display_.get(), window);
             display_->UnregisterWinEventHandler(key, this);
             joinedNodes_.erase(key);
         }
@@ -97,6 +98,12 @@ bool CShapeEleCtrl::EnableHeatMap(bool bEnable) {
     }
     enabled_ = bEnable;
     return true;
+}
+
+void CShapeEleCtrl::OnRegionChange(int windowId, const wpRect&) {
+    if (enabled_ && element_ != nullptr && windowId == elementWindow_) {
+        Partsdeck::WindowViewRects::PlacePictureElement(*element_, display_.get(), elementWindow_);
+    }
 }
 
 // Only the element pointer is taken under the lock; the element reads the file at once (the makers
@@ -125,15 +132,12 @@ int CShapeEleCtrl::OnLButtonDblClk(WinEventArgs*, int) {
     if (element_ == nullptr || !enabled_ || !display_) {
         return -1;
     }
-    const int window = SelectedWindow();
     const bool fullScreen = !display_->IsFullScreen.empty() && display_->IsFullScreen();
     auto& toggle = fullScreen ? display_->ExitFullScreen : display_->EnterFullScreen;
     if (!toggle.empty()) {
         toggle();
     }
-    if (!display_->GetWindowCellRect.empty()) {
-        PlaceAt(*element_, display_->GetWindowCellRect(window));
-    }
+    Partsdeck::WindowViewRects::PlacePictureElement(*element_, display_.get(), elementWindow_);
     return 1;
 }
 

@@ -194,7 +194,12 @@ bool CTrafficSubscribeDataStore::OnRealPictureSubscribeInfo(const char* eventJso
     }
     Json::Value result(Json::objectValue);
     if (event.isMember("channel")) {
-        result["channel"] = event["channel"].isNumeric() ? event["channel"].asInt() : 0;
+        const Json::Value& channel = event["channel"];
+        // A channel number beyond an int names no channel: the event is refused before any picture is kept.
+        if (channel.isNumeric() && !channel.isConvertibleTo(Json::intValue)) {
+            return false;
+        }
+        result["channel"] = channel.isNumeric() ? channel.asInt() : 0;
     }
     for (const auto& [from, to] :
          {std::pair{"Data", "data"}, std::pair{"Time", "time"}, std::pair{"Code", "Code"}}) {

@@ -9,6 +9,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/core/RectHelpers.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -180,8 +181,7 @@ bool CFocusAssistOverlay::OnDraw(int, long, HDC dc) {
     const std::string maxLabel = maxLabel_;
     lock.unlock();
 
-    const wpRect rect = display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(nodeIndex_)
-                                                                           : wpRect{0, 0, 0, 0};
+    const wpRect rect = Partsdeck::WindowViewRects::DrawRect(display_.get(), nodeIndex_);
     Panekit::IWindowRender* render =
         display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(nodeIndex_, dc) : nullptr;
     if (render == nullptr) {

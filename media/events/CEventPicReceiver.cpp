@@ -443,6 +443,10 @@ void CEventPicReceiver::OnTrafficEvent(const char* jsonText, const unsigned char
     }
     if (root.isObject() && root.isMember("channel")) {
         const Json::Value& channel = root["channel"];
+        // A channel number beyond an int names no channel.
+        if (channel.isNumeric() && !channel.isConvertibleTo(Json::intValue)) {
+            return;
+        }
         if (!IsChannelAccepted(channel.isNumeric() ? channel.asInt() : 0)) {
             return;
         }

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -170,8 +171,9 @@ bool CEnlargeMode::BeginEnlargeShape(const char* shape, const char* param) {
                 }
             }
         }
+        // A page may ask for any width; markers and the band are drawn 1 to 64 pixels wide.
         if (settings["bold"].isInt()) {
-            bold_ = settings["bold"].asInt();
+            bold_ = std::clamp(settings["bold"].asInt(), 1, kMostBold);
         }
         if (settings["radius"].isInt()) {
             radius_ = settings["radius"].asInt();
@@ -434,8 +436,10 @@ bool CEnlargeMode::DrawBandAndMarker(Panekit::IWindowRender& render, HDC dc, con
         const double shown = std::trunc(static_cast<double>(RectWidth(region)) * RectHeight(region)) / kGridArea *
                              pw * ph;
         r = shown > 0 ? std::trunc(static_cast<double>(width) * height) / shown * radius_ : radius_;
-        r = std::max(r, 1.0);
     }
+    // The marker is held to the view: its radius, after the zoom's scaling, from 1 to the view's
+    // larger side.
+    r = std::clamp(std::isnan(r) ? 1.0 : r, 1.0, std::max(1.0, static_cast<double>(std::max(width, height))));
     shapeDrawer_(render, dc, q, clip, static_cast<int>(r), bold_, shapeColor_);
     return true;
 }

@@ -28,6 +28,8 @@ namespace Avcore {
 class CEnlargeMode : public Foundation::IWinEventHandler {
   public:
     static constexpr float kGrid = 8191.0f;
+    // The widest marker and band a page may ask for, in pixels.
+    static constexpr int kMostBold = 64;
 
     enum State : int {
         Inactive = 1,

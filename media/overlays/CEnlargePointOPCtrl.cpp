@@ -36,7 +36,7 @@ CEnlargePointOPCtrl::CEnlargePointOPCtrl(const ComponentContext* context) {
     // Page method "SetOperationRegion": the part of the picture (on the 8192 grid) where points may be picked; a click outside sends "OptInvalidRegion"; false for an empty or out-of-grid box.
     add("SetOperationRegion",
         MakeComMethod(this, &C::SetOperationRegion, "nodeIndex", "left", "top", "right", "bottom"));
-    // Page method "BeginEnlargeShape": starts drawing shape (with param) in window nodeIndex's enlarging mode; true when the mode took it.
+    // Page method "BeginEnlargeShape": starts drawing shape (with param: its "bold" held to 1..64 pixels, its "radius" to the window's larger side) in window nodeIndex's enlarging mode; true when the mode took it.
     add("BeginEnlargeShape", MakeComMethod(this, &C::BeginEnlargeShape, "nodeIndex", "shape", "param"));
     // Page method "EndEnlargeShape": ends the shape drawing in window nodeIndex; true when one was drawn.
     add("EndEnlargeShape", MakeComMethod(this, &C::EndEnlargeShape, "nodeIndex"));

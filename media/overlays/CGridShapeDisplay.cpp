@@ -12,6 +12,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/IPTZLocateSet.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/core/WinEventArgs.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
@@ -111,8 +112,7 @@ int CGridShapeDisplay::SelectedWindow() const {
 }
 
 wpRect CGridShapeDisplay::ClientRect(int windowId) const {
-    return display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(windowId)
-                                                              : wpRect{0, 0, 0, 0};
+    return Partsdeck::WindowViewRects::DrawRect(display_.get(), windowId);
 }
 
 void CGridShapeDisplay::Repaint(int windowId) const {

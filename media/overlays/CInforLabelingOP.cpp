@@ -1,8 +1,10 @@
 #include "media/overlays/CInforLabelingOP.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/core/RectHelpers.h"
 
@@ -99,7 +101,8 @@ void CInforLabelingOP::Stop() {
 
 void CInforLabelingOP::SetPen(float red, float green, float blue, int thickness) {
     penColor_ = Panekit::wpColor{red, green, blue, 1.0f};
-    penThickness_ = thickness;
+    // A page may ask for any thickness; a stroke is drawn 1 to 64 pixels wide.
+    penThickness_ = std::clamp(thickness, 1, kMostPenThickness);
 }
 
 void CInforLabelingOP::ClearStrokes() {
@@ -207,8 +210,7 @@ bool CInforLabelingOP::OnPlayerDraw(int, long, HDC dc) {
     if (!ring_.Take(copy) || !copy) {
         return false;
     }
-    const wpRect client =
-        display_->GetWindowClientRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowClientRect(nodeIndex_);
+    const wpRect client = Partsdeck::WindowViewRects::DrawRect(display_.get(), nodeIndex_);
     if (!copy->empty() && enabled_.load()) {
         for (const LabelStroke& stroke : *copy) {
             for (size_t i = 1; i < stroke.points.size(); ++i) {

@@ -35,6 +35,8 @@ class CInforLabelingOP : public Foundation::IWinEventHandler {
     // Off first when on (wiping the strokes), then on when asked.
     void SetEnable(bool on);
     // The pen of the strokes that begin afterwards; strokes are always opaque.
+    static constexpr int kMostPenThickness = 64;
+    // The pen of the strokes to come; the thickness held to 1..kMostPenThickness pixels.
     void SetPen(float red, float green, float blue, int thickness);
 
     bool IsEnabled() const { return enabled_.load(); }

@@ -15,7 +15,7 @@ CInforLabelingOPCtrl::CInforLabelingOPCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     // Page method "SetMouseDrawEnable": free-hand drawing by mouse over the selected window on (enable) or off (a right click wipes the strokes); false when it plays nothing.
     bindings_.RegisterMethod("SetMouseDrawEnable", 0, MakeComMethod(this, &C::SetMouseDrawEnable, "enable"));
-    // Page method "SetMouseDrawPen": the colour (red, green, blue) and thickness of the free-hand pen of the selected window; false before drawing was enabled there.
+    // Page method "SetMouseDrawPen": the colour (red, green, blue) and thickness (held to 1..64 pixels) of the free-hand pen of the selected window; false before drawing was enabled there.
     bindings_.RegisterMethod("SetMouseDrawPen", 0,
                              MakeComMethod(this, &C::SetMouseDrawPen, "red", "green", "blue", "alpha", "thickness"));
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/ClampPointToRect.h"
 #include "media/overlays/PlayLibraryOps.h"
 #include "media/overlays/RepaintOverlay.h"
@@ -518,8 +519,7 @@ bool CLocalEnlargeOP::Draw(int, long, HDC dc) {
     if (!ring_.Take(shown) || shown.show == 0) {
         return true;
     }
-    const wpRect clip =
-        display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(windowId_) : wpRect{};
+    const wpRect clip = Partsdeck::WindowViewRects::DrawRect(display_.get(), windowId_);
     Panekit::IWindowRender* render =
         display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(windowId_, dc) : nullptr;
     if (render != nullptr) {

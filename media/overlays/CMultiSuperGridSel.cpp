@@ -10,6 +10,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/core/RectHelpers.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
@@ -401,7 +402,8 @@ void CMultiSuperGridSel::OnWindowRegionChanged(int nodeIndex, const wpRect& rect
     for (MotionGridArea& area : areas_) {
         area.grid.Relayout(rect);
     }
-    snapshot_->clipRect = rect;
+    // The signal gives the view's place in its parent; the grid is drawn in the view's own pixels.
+    snapshot_->clipRect = Partsdeck::WindowViewRects::DrawRectOfPlace(rect);
     snapshot_->gridRect = NodeScreenRect();
     CopyCellsFromFirstArea(true, false);
     Publish();

@@ -10,6 +10,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 
 namespace Avcore {
 
@@ -181,8 +182,7 @@ bool COSDPlus::OnDraw(int nodeIndex, long, HDC dc) {
     if (render == nullptr) {
         return true;
     }
-    const wpRect client =
-        display_->GetWindowClientRect.empty() ? wpRect{0, 0, 0, 0} : display_->GetWindowClientRect(nodeIndex_);
+    const wpRect client = Partsdeck::WindowViewRects::DrawRect(display_.get(), nodeIndex_);
     TextValue text;
     if (records_.Take(text) && text) {
         DrawStreamText(*render, dc, client, *text);

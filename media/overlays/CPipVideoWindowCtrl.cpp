@@ -1,6 +1,7 @@
 #include "media/overlays/CPipVideoWindowCtrl.h"
 
 #include "framework/ComponentHelpers.h"
+#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 
@@ -36,28 +37,31 @@ void CPipVideoWindowCtrl::OnLocalFuncExit() {
     if (!display_ || display_->UnregisterWinEventHandler.empty()) {
         return;
     }
-    for (auto& [node, op] : operators_) {
-        display_->UnregisterWinEventHandler(node, op.get());
+    for (auto& [windowId, op] : operators_) {
+        display_->UnregisterWinEventHandler(WinEventKeyOf(display_.get(), windowId), op.get());
     }
 }
 
-CPipVideoWindowOP* CPipVideoWindowCtrl::OperatorOf(int nodeIndex) const {
-    auto found = operators_.find(nodeIndex);
+CPipVideoWindowOP* CPipVideoWindowCtrl::OperatorOf(int windowId) const {
+    auto found = operators_.find(windowId);
     return found == operators_.end() ? nullptr : found->second.get();
 }
 
-bool CPipVideoWindowCtrl::SetPipWindowDraggable(int nodeIndex, bool enable) {
-    std::unique_ptr<CPipVideoWindowOP>& op = operators_[nodeIndex];
+// The display's event table knows the inset by its event key; the operator keeps its window id
+// for the display's rectangle, mapping and placing slots.
+bool CPipVideoWindowCtrl::SetPipWindowDraggable(int windowId, bool enable) {
+    std::unique_ptr<CPipVideoWindowOP>& op = operators_[windowId];
     if (!op) {
-        op = std::make_unique<CPipVideoWindowOP>(&context_, nodeIndex);
+        op = std::make_unique<CPipVideoWindowOP>(&context_, windowId);
     }
     if (!display_) {
         return false;
     }
+    const int key = WinEventKeyOf(display_.get(), windowId);
     if (enable) {
-        return !display_->RegisterWinEventHandler.empty() && display_->RegisterWinEventHandler(nodeIndex, op.get());
+        return !display_->RegisterWinEventHandler.empty() && display_->RegisterWinEventHandler(key, op.get());
     }
-    return !display_->UnregisterWinEventHandler.empty() && display_->UnregisterWinEventHandler(nodeIndex, op.get());
+    return !display_->UnregisterWinEventHandler.empty() && display_->UnregisterWinEventHandler(key, op.get());
 }
 
 }  // namespace Avcore

@@ -22,9 +22,9 @@ class CPipVideoWindowCtrl {
     ~CPipVideoWindowCtrl();
 
     // The display's handler: (window, is an inset) -> whether the handler table took the change.
-    bool SetPipWindowDraggable(int nodeIndex, bool enable);
+    bool SetPipWindowDraggable(int windowId, bool enable);
 
-    CPipVideoWindowOP* OperatorOf(int nodeIndex) const;
+    CPipVideoWindowOP* OperatorOf(int windowId) const;
 
   private:
     void OnImplComLoaded();

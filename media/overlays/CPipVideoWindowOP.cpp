@@ -1,10 +1,11 @@
 #include "media/overlays/CPipVideoWindowOP.h"
 
 #include "framework/ComponentHelpers.h"
+#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 
-CPipVideoWindowOP::CPipVideoWindowOP(const ComponentContext* context, int nodeIndex) : nodeIndex_(nodeIndex) {
+CPipVideoWindowOP::CPipVideoWindowOP(const ComponentContext* context, int windowId) : windowId_(windowId) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
@@ -16,13 +17,13 @@ wpPoint CPipVideoWindowOP::MapPoint(const WinEventArgs& event) const {
         return wpPoint{0, 0};
     }
     const Partsdeck::IMultiNodeDisplayMgrSet::IntPair mapped =
-        display_->GetNodeSize(nodeIndex_, Partsdeck::IMultiNodeDisplayMgrSet::IntPair{event.x, event.y});
+        display_->GetNodeSize(windowId_, Partsdeck::IMultiNodeDisplayMgrSet::IntPair{event.x, event.y});
     return wpPoint{static_cast<float>(mapped.first), static_cast<float>(mapped.second)};
 }
 
 void CPipVideoWindowOP::SetViewFlag(bool on) {
     if (display_ && !display_->SetWindowViewState.empty()) {
-        display_->SetWindowViewState(nodeIndex_, on ? 1 : 0);
+        display_->SetWindowViewState(windowId_, on ? 1 : 0);
     }
 }
 
@@ -30,11 +31,11 @@ bool CPipVideoWindowOP::AcceptLButtonDown(int, WinEventArgs* event, int* primary
     if (primary != nullptr) {
         *primary = 4;
     }
-    return state_ == Idle && event != nullptr && event->windowKey == nodeIndex_;
+    return state_ == Idle && event != nullptr && event->windowKey == WinEventKeyOf(display_.get(), windowId_);
 }
 
 bool CPipVideoWindowOP::AcceptDragStep(const WinEventArgs* event, int* primary) const {
-    if (event == nullptr || event->windowKey != nodeIndex_) {
+    if (event == nullptr || event->windowKey != WinEventKeyOf(display_.get(), windowId_)) {
         return false;
     }
     if (primary != nullptr) {
@@ -66,19 +67,20 @@ int CPipVideoWindowOP::OnMouseMove(WinEventArgs* event, int) {
     wpRect bounds{0, 0, 0, 0};
     wpRect inset{0, 0, 0, 0};
     if (display_) {
-        const int large = display_->GetPairedFirstWindow.empty() ? -1 : display_->GetPairedFirstWindow(nodeIndex_, 0);
+        const int large =
+            display_->GetPairedFirstWindow.empty() ? -1 : display_->GetPairedFirstWindow(windowId_, 0);
         if (!display_->GetWindowClientRect.empty()) {
             bounds = display_->GetWindowClientRect(large);
         }
         if (!display_->GetWindowCellRect.empty()) {
-            inset = display_->GetWindowCellRect(nodeIndex_);
+            inset = display_->GetWindowCellRect(windowId_);
         }
     }
     wpRect moved = inset;
     if (MoveRectWithinRect(q, inset, moved, dragPoint_, bounds)) {
         dragPoint_ = q;
         if (display_ && !display_->PlaceWindow.empty()) {
-            display_->PlaceWindow(nodeIndex_, moved);
+            display_->PlaceWindow(windowId_, moved);
         }
     }
     return 1;

@@ -14,7 +14,7 @@ class CPipVideoWindowOP : public Foundation::IWinEventHandler {
   public:
     enum State : int { Idle = 0, Pressed = 1, Dragging = 2 };
 
-    CPipVideoWindowOP(const ComponentContext* context, int nodeIndex);
+    CPipVideoWindowOP(const ComponentContext* context, int windowId);
     CPipVideoWindowOP(const CPipVideoWindowOP&) = delete;
     CPipVideoWindowOP& operator=(const CPipVideoWindowOP&) = delete;
 
@@ -33,7 +33,7 @@ class CPipVideoWindowOP : public Foundation::IWinEventHandler {
     void SetViewFlag(bool on);
 
     ComponentContext context_{};
-    int nodeIndex_;
+    int windowId_;
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     wpPoint dragPoint_{0, 0};
     int state_ = Idle;

@@ -522,8 +522,8 @@ IMultiNodeDisplayMgrSet::IntPair CMultiVideoDisplay::GetNodeSize(int windowId,
     if (view == nullptr) {
         return IMultiNodeDisplayMgrSet::IntPair{0, 0};
     }
-    Panekit::IntPair size = view->GetSize(value.first);
-    return IMultiNodeDisplayMgrSet::IntPair{size.first, size.second};
+    const Panekit::IntPair mapped = view->MapPointToParent(Panekit::IntPair{value.first, value.second});
+    return IMultiNodeDisplayMgrSet::IntPair{mapped.first, mapped.second};
 }
 
 int CMultiVideoDisplay::GetPairedFirstWindow(int /*nodeIndex*/, int /*ignored*/) {

@@ -1,6 +1,7 @@
 #include "media/ptz/CRectAreaSelOP.h"
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/ClampPointToRect.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
@@ -212,8 +213,7 @@ bool CRectAreaSelOP::OnDraw(int, long, HDC dc) {
     if (!ring_.Take(shown) || shown.show == 0) {
         return true;
     }
-    const wpRect clip =
-        display_ && !display_->GetWindowClientRect.empty() ? display_->GetWindowClientRect(windowId_) : wpRect{};
+    const wpRect clip = Partsdeck::WindowViewRects::DrawRect(display_.get(), windowId_);
     Panekit::IWindowRender* render =
         display_ && !display_->GetWindowRenderer.empty() ? display_->GetWindowRenderer(windowId_, dc) : nullptr;
     if (render == nullptr) {

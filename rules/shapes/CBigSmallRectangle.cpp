@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 #include "rules/shapes/SendVideoAnalyzeConfig.h"
 #include "rules/shapes/ShapeTypeRegistry.h"
 
@@ -143,7 +144,8 @@ void CBigSmallRectangle::OnVideoRegionChanged(int node, const wpRect& rect) {
     if (node != nodeIndex_ || RectWidth(rect) <= 10 || RectHeight(rect) <= 10) {
         return;
     }
-    drawState_.videoRect = rect;
+    // The signal gives the view's place in its parent; outlines are drawn in the view's own pixels.
+    drawState_.videoRect = Partsdeck::WindowViewRects::DrawRectOfPlace(rect);
     Refresh();
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/WinEventKey.h"
 #include "rules/shapes/CallRectSlot.h"
 #include "rules/shapes/CRulepenDataMgr.h"
@@ -358,7 +359,8 @@ void CRulepen::OnVideoRegionChanged(int node, const wpRect& rect) {
     }
     const float oldWidth = RectWidth(drawState_.videoRect);
     const float oldHeight = RectHeight(drawState_.videoRect);
-    drawState_.videoRect = rect;
+    // The signal gives the view's place in its parent; outlines are drawn in the view's own pixels.
+    drawState_.videoRect = Partsdeck::WindowViewRects::DrawRectOfPlace(rect);
     if (oldWidth <= 0 || oldHeight <= 0) {
         // No size to scale from yet: the points stay.
         Refresh();

@@ -8,8 +8,86 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-int Whole(float value) {
-    return static_cast<int>(std::floor(value));
+// Coordinates and widths are held within this distance of the raster's origin before they become
+// ints: what a caller passes may be anything a float holds.
+constexpr double kFar = 1 << 24;
+// How far beyond the clip (past the pen) a line's end may lie and still be walked as given; an end
+// further out is first moved along the line to that distance.
+constexpr double kLineReach = 1024;
+
+// The whole pixel a coordinate lies in (0 for no number).
+int Whole(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::floor(std::clamp(value, -kFar, kFar)));
+}
+
+// The coordinate cut toward zero, as a rectangle's edges are.
+int Truncated(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(value, -kFar, kFar));
+}
+
+// A pen of at least one pixel and at most as wide as it can matter over the clip.
+int PenWidth(float width, const platform::Rect& clip) {
+    const double most = static_cast<double>(clip.width()) + clip.height() + 2;
+    return std::max(1, Whole(std::clamp(std::isnan(width) ? 1.0 : static_cast<double>(width), 1.0, most)));
+}
+
+// Cuts the segment (x0, y0)-(x1, y1) to the box [left, right] x [top, bottom] (Liang-Barsky);
+// false when no part of it lies there. Ends inside the box stay as they are.
+bool CutToBox(double& x0, double& y0, double& x1, double& y1, double left, double top, double right,
+              double bottom) {
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) {
+        return false;
+    }
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    double enter = 0.0;
+    double leave = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - left, right - x0, y0 - top, bottom - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) {
+                return false;
+            }
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+    }
+    if (enter > leave) {
+        return false;
+    }
+    const double startX = x0;
+    const double startY = y0;
+    if (leave < 1.0) {
+        x1 = startX + leave * dx;
+        y1 = startY + leave * dy;
+    }
+    if (enter > 0.0) {
+        x0 = startX + enter * dx;
+        y0 = startY + enter * dy;
+    }
+    return true;
+}
+
+// Steps of about a pixel along an arc of `length` pixels, at most as many as the clip can show
+// apart (a far larger arc is walked in longer chords, each cut to the clip).
+int ArcSteps(double length, const platform::Rect& clip, int least) {
+    const double most = 16.0 * (static_cast<double>(clip.width()) + clip.height()) + 64.0;
+    if (std::isnan(length)) {
+        return least;
+    }
+    return std::max(least, static_cast<int>(std::ceil(std::clamp(length, 0.0, most))));
 }
 
 std::uint8_t Channel(double value) {
@@ -59,10 +137,10 @@ PaneCanvas::PaneCanvas(platform::Raster& raster, const wpRect* clip) : raster_(r
     const float right = std::max(clip->left, clip->right);
     const float top = std::min(clip->top, clip->bottom);
     const float bottom = std::max(clip->top, clip->bottom);
-    clip_.left = std::max(clip_.left, static_cast<int>(std::floor(left)));
-    clip_.top = std::max(clip_.top, static_cast<int>(std::floor(top)));
-    clip_.right = std::min(clip_.right, static_cast<int>(std::ceil(right)));
-    clip_.bottom = std::min(clip_.bottom, static_cast<int>(std::ceil(bottom)));
+    clip_.left = std::max(clip_.left, Whole(left));
+    clip_.top = std::max(clip_.top, Whole(top));
+    clip_.right = std::min(clip_.right, -Whole(-static_cast<double>(right)));
+    clip_.bottom = std::min(clip_.bottom, -Whole(-static_cast<double>(bottom)));
     clip_.right = std::max(clip_.right, clip_.left);
     clip_.bottom = std::max(clip_.bottom, clip_.top);
 }
@@ -141,30 +219,48 @@ void PaneCanvas::Stroke::Span(int y, int fromX, int toX) {
 }
 
 void PaneCanvas::Stroke::Stamp(int x, int y, int width) {
-    const int size = std::max(1, width);
+    const platform::Rect& clip = canvas_.clip_;
+    const int size = std::clamp(width, 1, clip.width() + clip.height() + 2);
     const int from = -(size - 1) / 2;
-    for (int dy = from; dy < from + size; ++dy) {
+    // Only the rows of the clip.
+    const int first = std::max(from, clip.top - y);
+    const int last = std::min(from + size, clip.bottom - y);
+    for (int dy = first; dy < last; ++dy) {
         Span(y + dy, x + from, x + from + size);
     }
 }
 
 void PaneCanvas::Stroke::Line(wpPoint from, wpPoint to, float width) {
-    const int pen = std::max(1, Whole(width));
-    int x0 = Whole(from.x);
-    int y0 = Whole(from.y);
-    const int x1 = Whole(to.x);
-    const int y1 = Whole(to.y);
+    const platform::Rect& clip = canvas_.clip_;
+    const int pen = PenWidth(width, clip);
+    // Only the part of the line within reach of the clip is walked.
+    double fromX = from.x;
+    double fromY = from.y;
+    double toX = to.x;
+    double toY = to.y;
+    const double reach = pen + kLineReach;
+    if (!CutToBox(fromX, fromY, toX, toY, clip.left - reach, clip.top - reach, clip.right + reach,
+                  clip.bottom + reach)) {
+        return;
+    }
+    int x0 = Whole(fromX);
+    int y0 = Whole(fromY);
+    const int x1 = Whole(toX);
+    const int y1 = Whole(toY);
     const int dx = std::abs(x1 - x0);
     const int dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1;
     const int sy = y0 < y1 ? 1 : -1;
     int error = dx + dy;
     // The pen's width lies across the line: a column of pixels along a flat line, a row along a
-    // steep one, so a line ends where its end points are.
+    // steep one, so a line ends where its end points are. Only the part of it within the clip.
     const bool flat = dx >= -dy;
     const int across = -(pen - 1) / 2;
     for (;;) {
-        for (int k = across; k < across + pen; ++k) {
+        const int base = flat ? y0 : x0;
+        const int first = std::max(across, (flat ? clip.top : clip.left) - base);
+        const int last = std::min(across + pen, (flat ? clip.bottom : clip.right) - base);
+        for (int k = first; k < last; ++k) {
             Mark(flat ? x0 : x0 + k, flat ? y0 + k : y0);
         }
         if (x0 == x1 && y0 == y1) {
@@ -184,9 +280,11 @@ void PaneCanvas::Stroke::Line(wpPoint from, wpPoint to, float width) {
 
 void PaneCanvas::FillRect(float left, float top, float right, float bottom, const wpColor& colour) {
     Stroke stroke(*this, colour);
-    const int fromX = static_cast<int>(std::min(left, right));
-    const int toX = static_cast<int>(std::max(left, right));
-    for (int y = static_cast<int>(std::min(top, bottom)); y < static_cast<int>(std::max(top, bottom)); ++y) {
+    const int fromX = Truncated(std::min(left, right));
+    const int toX = Truncated(std::max(left, right));
+    const int fromY = std::max(Truncated(std::min(top, bottom)), clip_.top);
+    const int toY = std::min(Truncated(std::max(top, bottom)), clip_.bottom);
+    for (int y = fromY; y < toY; ++y) {
         stroke.Span(y, fromX, toX);
     }
 }
@@ -202,7 +300,7 @@ void PaneCanvas::Outline(wpPoint corner, wpPoint opposite, float width, const wp
     stroke.Line(c, d, width);
     stroke.Line(d, a, width);
     // The pen's square at each corner closes the corners of a wide outline.
-    const int pen = std::max(1, Whole(width));
+    const int pen = PenWidth(width, clip_);
     for (const wpPoint& p : {a, b, c, d}) {
         stroke.Stamp(Whole(p.x), Whole(p.y), pen);
     }
@@ -218,10 +316,10 @@ void PaneCanvas::Pie(wpPoint centre, float startDegrees, float sweepDegrees, flo
         return;
     }
     Stroke stroke(*this, colour);
-    const int fromY = static_cast<int>(std::floor(centre.y - radius));
-    const int toY = static_cast<int>(std::ceil(centre.y + radius));
-    const int fromX = static_cast<int>(std::floor(centre.x - radius));
-    const int toX = static_cast<int>(std::ceil(centre.x + radius));
+    const int fromY = Whole(static_cast<double>(centre.y) - radius);
+    const int toY = Whole(static_cast<double>(centre.y) + radius) + 1;
+    const int fromX = Whole(static_cast<double>(centre.x) - radius);
+    const int toX = Whole(static_cast<double>(centre.x) + radius) + 1;
     const double limit = static_cast<double>(radius) * radius;
     for (int y = std::max(fromY, clip_.top); y < std::min(toY, clip_.bottom); ++y) {
         for (int x = std::max(fromX, clip_.left); x < std::min(toX, clip_.right); ++x) {
@@ -247,7 +345,7 @@ void PaneCanvas::SectorOutline(wpPoint centre, wpPoint startEdge, wpPoint endEdg
     stroke.Line(centre, edge(start), width);
     stroke.Line(centre, edge(start + sweep), width);
     // Steps of about one pixel along the arc.
-    const int steps = std::max(1, static_cast<int>(std::ceil(sweep * kPi / 180.0 * radius)));
+    const int steps = ArcSteps(sweep * kPi / 180.0 * radius, clip_, 1);
     wpPoint previous = edge(start);
     for (int i = 1; i <= steps; ++i) {
         const wpPoint next = edge(start + sweep * i / steps);
@@ -263,7 +361,7 @@ void PaneCanvas::EllipseOutline(float left, float top, float right, float bottom
     const double cy = (static_cast<double>(top) + bottom) / 2;
     const double rx = std::fabs(static_cast<double>(right) - left) / 2;
     const double ry = std::fabs(static_cast<double>(bottom) - top) / 2;
-    const int steps = std::max(8, static_cast<int>(std::ceil(2 * kPi * std::max(rx, ry))));
+    const int steps = ArcSteps(2 * kPi * std::max(rx, ry), clip_, 8);
     wpPoint previous{static_cast<float>(cx + rx), static_cast<float>(cy)};
     for (int i = 1; i <= steps; ++i) {
         const double t = 2 * kPi * i / steps;

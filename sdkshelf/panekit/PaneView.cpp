@@ -154,8 +154,9 @@ void PaneView::Commit() {
     Paint();
 }
 
-IntPair PaneView::GetSize(int /*value*/) {
-    return IntPair{Width(), Height()};
+IntPair PaneView::MapPointToParent(IntPair point) {
+    const wpRect place = rect();
+    return IntPair{point.first + static_cast<int>(place.left), point.second + static_cast<int>(place.top)};
 }
 
 bool PaneView::SetTransparency(int mode, std::uint32_t keyColour, int alpha) {

@@ -37,7 +37,7 @@ class PaneView final : public Pane, public IView {
     IWindowRender* GetRenderer(HDC context) override;
     bool SetViewState(int value, int flag) override;
     void Commit() override;
-    IntPair GetSize(int value) override;
+    IntPair MapPointToParent(IntPair point) override;
     bool Reattach(HWND window, bool fullScreen) override;
     bool SetTransparency(int mode, std::uint32_t keyColour, int alpha) override;
     HDC CreateDC(int kind, int width, int height) override;

@@ -151,8 +151,9 @@ class IView {
     virtual void Slot20() {}
     // 21: the placement takes effect on screen now.
     virtual void Commit() = 0;
-    // 22: (value) -> the view's width and height.
-    virtual IntPair GetSize(int value) = 0;
+    // 22: a point in the view's own pixels -> the same point in its parent's coordinates (the
+    // point plus the view's place).
+    virtual IntPair MapPointToParent(IntPair point) = 0;
     // 23: re-attach a transparent view to another native window.
     virtual bool Reattach(HWND window, bool fullScreen) = 0;
     // 24: how the view lies over what is below it: mode 1 leaves the pixels of the key colour

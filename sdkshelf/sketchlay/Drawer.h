@@ -13,6 +13,10 @@
 
 #include "sdkshelf/sketchlay/SketchlayApi.h"
 #include "sdkshelf/sketchlay/SketchlaySim.h"
+
+namespace platform {
+class DrawingContext;
+}  // namespace platform
 #include "sdkshelf/sketchlay/TargetScript.h"
 #include "sdkshelf/wirelink/CallLog.h"
 
@@ -50,6 +54,13 @@ class Drawer {
     bool InputJson(int port);
     // Paints into the device context's raster when it has one (a platform drawing context).
     bool Draw(int port, void* dc);
+    // Extra marks, painted into the canvas of the port's draw in progress (called from its
+    // extra-draw callback), in that canvas's pixels; corners may come in either order. Outside a
+    // draw of the port they paint nothing and answer false.
+    bool ExtraEllipse(int port, const int* rect, int colour);
+    bool ExtraRectangle(int port, const int* rect, int colour, int width);
+    bool ExtraPolyLine(int port, const int* points, int count, int colour, int width);
+    bool ExtraText(int port, const char* text, const int* position, int colour, int size);
     bool GetOverlayState(int port, SketchlaySim::OverlayState& state);
     bool QueueExtraBuffer(int port, int type, const void* buffer, int length);
 
@@ -128,6 +139,9 @@ class Drawer {
     std::condition_variable changed_;
     std::recursive_mutex callbackGate_;  // held while a per-target callback runs
     std::recursive_mutex paintGate_;     // held while a paint calls back
+    // The canvas of the draw in progress and its port, under paintGate_.
+    platform::DrawingContext* painting_ = nullptr;
+    int paintingPort_ = 0;
     std::map<int, Port> ports_;
     int stringEncodeType_ = -1;
     int reporting_ = 0;  // port whose step is being reported

@@ -306,16 +306,28 @@ bool Drawer::Draw(int port, void* dc) {
     }
     int width = 0;
     int height = 0;
-    if (dc != nullptr) {
-        auto& context = *platform::DrawingContext::fromHandle(static_cast<HDC>(dc));
-        width = context.width();
-        height = context.height();
-        Paint(context, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks, range, rulePen, trackPen);
+    platform::DrawingContext* context = dc == nullptr ? nullptr : platform::DrawingContext::fromHandle(static_cast<HDC>(dc));
+    if (context != nullptr) {
+        width = context->width();
+        height = context->height();
+        Paint(*context, rulesShown ? rules : std::vector<DrawnRule>{}, alarmed, tracks, range, rulePen, trackPen);
     }
     // The targets of the track data reach the per-target callback, as a played script's do.
     for (const TargetStep& step : trackSteps) {
         Report(port, step);
     }
+    // The extra marks the callback asks for land in this canvas, only while it runs.
+    struct Painting {
+        Drawer& drawer;
+        Painting(Drawer& d, platform::DrawingContext* canvas, int port) : drawer(d) {
+            drawer.painting_ = canvas;
+            drawer.paintingPort_ = port;
+        }
+        ~Painting() {
+            drawer.painting_ = nullptr;
+            drawer.paintingPort_ = 0;
+        }
+    } painting(*this, context, port);
     objects = ObjectBuffer(tracks, range, width, height);
     if (translate != nullptr) {
         for (const std::string& name : names) {
@@ -334,6 +346,78 @@ bool Drawer::Draw(int port, void* dc) {
             extra(type, buffer.data(), static_cast<int>(buffer.size()), extraUser);
         }
     }
+    return true;
+}
+
+namespace {
+
+constexpr int kMostExtraWidth = 64;
+constexpr int kMostExtraPoints = 4096;
+
+// A caller's colour is the drawer's pen colour (as the rule pens are).
+platform::Pen ExtraPen(int colour, int width) {
+    return platform::Pen{platform::PenStyle::Solid, std::clamp(width, 1, kMostExtraWidth), static_cast<uint32_t>(colour)};
+}
+
+// {x1, y1, x2, y2} with the corners in either order, as left, top, right, bottom.
+platform::Rect Corners(const int* rect) {
+    return platform::Rect{std::min(rect[0], rect[2]), std::min(rect[1], rect[3]), std::max(rect[0], rect[2]),
+                          std::max(rect[1], rect[3])};
+}
+
+}  // namespace
+
+bool Drawer::ExtraEllipse(int port, const int* rect, int colour) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    if (painting_ == nullptr || paintingPort_ != port || rect == nullptr) {
+        return false;
+    }
+    const platform::Rect box = Corners(rect);
+    painting_->selectPen(ExtraPen(colour, 1));
+    const platform::Brush brush = painting_->selectBrush(platform::Brush{true, 0});
+    painting_->ellipse(box.left, box.top, box.right, box.bottom);
+    painting_->selectBrush(brush);
+    return true;
+}
+
+bool Drawer::ExtraRectangle(int port, const int* rect, int colour, int width) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    if (painting_ == nullptr || paintingPort_ != port || rect == nullptr) {
+        return false;
+    }
+    const platform::Rect box = Corners(rect);
+    painting_->selectPen(ExtraPen(colour, width));
+    painting_->polyline({{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom}, {box.left, box.bottom},
+                         {box.left, box.top}});
+    return true;
+}
+
+bool Drawer::ExtraPolyLine(int port, const int* points, int count, int colour, int width) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    if (painting_ == nullptr || paintingPort_ != port || points == nullptr || count < 2 || count > kMostExtraPoints) {
+        return false;
+    }
+    std::vector<platform::Point> line;
+    for (int i = 0; i < count; ++i) {
+        line.push_back(platform::Point{points[2 * i], points[2 * i + 1]});
+    }
+    painting_->selectPen(ExtraPen(colour, width));
+    painting_->polyline(line);
+    return true;
+}
+
+bool Drawer::ExtraText(int port, const char* text, const int* position, int colour, int size) {
+    std::lock_guard<std::recursive_mutex> gate(paintGate_);
+    if (painting_ == nullptr || paintingPort_ != port || text == nullptr || position == nullptr) {
+        return false;
+    }
+    const platform::Rect box = Corners(position);
+    painting_->setBackgroundMode(platform::TRANSPARENT);
+    const platform::ColorRef before = painting_->setTextColor(static_cast<platform::ColorRef>(colour));
+    const int scale = painting_->setTextScale(std::clamp(size / 10, 1, 8));
+    painting_->textOut(box.left, box.top, text);
+    painting_->setTextScale(scale);
+    painting_->setTextColor(before);
     return true;
 }
 

@@ -243,11 +243,13 @@ int SKETCH_ClearRulesetupData(int port, int kind) {
 
 int SKETCH_ExtraEllipse(int port, const int* rect, int colour) {
     Log("SKETCH_ExtraEllipse", Text(port), Region(rect), Hex(colour));
+    D().ExtraEllipse(port, rect, colour);
     return port > 0 && rect != nullptr ? 1 : 0;
 }
 
 int SKETCH_ExtraRectangle(int port, const int* rect, int colour, int width) {
     Log("SKETCH_ExtraRectangle", Text(port), Region(rect), Hex(colour), Text(width));
+    D().ExtraRectangle(port, rect, colour, width);
     return port > 0 && rect != nullptr ? 1 : 0;
 }
 
@@ -257,12 +259,14 @@ int SKETCH_ExtraPolyLine(int port, const int* points, int count, int colour, int
         list += std::string(i == 0 ? "(" : " (") + Text(points[2 * i]) + "," + Text(points[2 * i + 1]) + ")";
     }
     Log("SKETCH_ExtraPolyLine", Text(port), list + "]", Text(count), Hex(colour), Text(width));
+    D().ExtraPolyLine(port, points, count, colour, width);
     return port > 0 && points != nullptr ? 1 : 0;
 }
 
 int SKETCH_ExtraText(int port, const char* text, const int* position, int colour, int size, int a, int b, int c) {
     Log("SKETCH_ExtraText", Text(port), Text(text), Region(position), Hex(colour), Text(size), Text(a), Text(b),
         Text(c));
+    D().ExtraText(port, text, position, colour, size);
     return port > 0 && text != nullptr && position != nullptr ? 1 : 0;
 }
 

@@ -176,16 +176,32 @@ TEST_F(AIHeatMapTest, NoDeviceObjectAnswersMinusOne) {
     EXPECT_EQ(Methods(), std::vector<std::string>{"videoStatServer.factory.instance"});
 }
 
-TEST_F(AIHeatMapTest, RangeChangesKeepWhatIsNotGivenAndNeedARealRange) {
+TEST_F(AIHeatMapTest, RangeChangesKeepWhatIsNotGivenAndTakeAnyPairOfInts) {
     EXPECT_EQ(SetParam("{\"max\": 20}"), true);
     EXPECT_EQ(ctrl_->min(), 1);
     EXPECT_EQ(ctrl_->max(), 20);
-    EXPECT_EQ(SetParam("not json"), false);
-    EXPECT_EQ(SetParam("{\"max\": 0}"), false);
-    EXPECT_EQ(SetParam("{\"min\": -1, \"max\": 5}"), false);
-    EXPECT_EQ(SetParam("{\"min\": 20}"), false);
-    EXPECT_EQ(ctrl_->min(), 1);
-    EXPECT_EQ(ctrl_->max(), 20);
+    // Refused, changing nothing: text that is not JSON, values that are no int.
+    for (const char* refused :
+         {"not json", "{\"max\": 5000000000}", "{\"min\": \"low\"}", "{\"max\": 2.5}"}) {
+        EXPECT_EQ(SetParam(refused), false) << refused;
+        EXPECT_EQ(ctrl_->min(), 1) << refused;
+        EXPECT_EQ(ctrl_->max(), 20) << refused;
+    }
+    // Taken: one value, a negative minimum, a maximum at or below the minimum.
+    const struct {
+        const char* param;
+        int min;
+        int max;
+    } taken[] = {{"{\"min\": 20}", 20, 20},
+                 {"{\"min\": -1, \"max\": 5}", -1, 5},
+                 {"{\"max\": 0}", -1, 0},
+                 {"{\"min\": -2147483648, \"max\": 2147483647}", -2147483648, 2147483647},
+                 {"{\"min\": 1, \"max\": 20}", 1, 20}};
+    for (const auto& c : taken) {
+        EXPECT_EQ(SetParam(c.param), true) << c.param;
+        EXPECT_EQ(ctrl_->min(), c.min) << c.param;
+        EXPECT_EQ(ctrl_->max(), c.max) << c.param;
+    }
     // Applied to the mixer: a value of 20 now fills the cell.
     ASSERT_EQ(Create(), 0);
     EXPECT_EQ(SetParam("{\"min\": 2, \"max\": 40}"), true);

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "framework/JsonText.h"
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/tests/FlatFrame.h"
+#include "media/analytics/tests/WindowLibraryLog.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -117,6 +119,34 @@ class ActiveLevelMapTest : public OverlayHost {
     std::string Create(int groups) {
         return ctrl_->CreateActiveLevelMap("2023-05-01 10:00:00", "2023-05-01 11:00:00", groups, 1, 2);
     }
+    // The video view's place in its parent, and its own rectangle.
+    wpRect ViewPlace(int window) {
+        auto found = places_.find(window);
+        return found == places_.end() ? wpRect{0, 0, 0, 0} : found->second;
+    }
+    wpRect ViewOwnRect(int window) {
+        const wpRect place = ViewPlace(window);
+        return wpRect{0, 0, place.right - place.left, place.bottom - place.top};
+    }
+    void UseViewPlaces() {
+        display_->GetWindowClientRect.bind(this, &ActiveLevelMapTest::ViewPlace);
+        display_->GetWindowDisplayRect.bind(this, &ActiveLevelMapTest::ViewOwnRect);
+        places_[fakes_.selectedWindow] = wpRect{345, 18, 615, 238};
+        AnalyticsTesting::ClearWindowLibraryLog(context_);
+    }
+    std::vector<std::string> Placed() {
+        return AnalyticsTesting::WindowLibraryCalls(context_, "Element.Place");
+    }
+    // Window ids that are not node indexes, and the windows asked for their player.
+    void UseNodeWindowIds() {
+        display_->GetWindowId.bind(this, &ActiveLevelMapTest::WindowIdOf);
+        players_->GetActivePlayer.bind(this, &ActiveLevelMapTest::ActivePlayerOf);
+    }
+    int WindowIdOf(int node, int view) { return view == 0 ? 100 + node : -1; }
+    int ActivePlayerOf(int window) {
+        playersAsked_.push_back(window);
+        return 7;
+    }
 
     bool windowLibrary_ = false;
     Foundation::ResolveFunctionSlot resolve_;
@@ -125,6 +155,8 @@ class ActiveLevelMapTest : public OverlayHost {
     std::string base_;
     std::vector<std::uint8_t> values_ = StatReply(4, {1, 5, 0, 3});
     Json::Value request_;
+    std::map<int, wpRect> places_;
+    std::vector<int> playersAsked_;
 };
 
 TEST_F(ActiveLevelMapTest, ASpanDrawsItsBarsSavesThePictureAndAsksForTheGroups) {
@@ -165,6 +197,38 @@ TEST_F(ActiveLevelMapTest, ADoubleClickWhileDisabledIsNotTaken) {
     ctrl_->EnableActiveLevelMap(false);
     EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
     EXPECT_FALSE(ctrl_->AcceptLButtonDblClk(0, nullptr, &primary, nullptr));
+}
+
+TEST_F(ActiveLevelMapTest, TheMapLiesOverItsWindowsPictureThroughDoubleClicksAndLayouts) {
+    if (!windowLibrary_) {
+        GTEST_SKIP() << "the window library is not built";
+    }
+    UseViewPlaces();
+    const int window = fakes_.selectedWindow;
+    ASSERT_TRUE(ctrl_->EnableActiveLevelMap(true));
+    ASSERT_FALSE(Create(4).empty());
+    // In the view's parent's coordinates: the view's place plus its own rectangle.
+    EXPECT_EQ(Placed(), std::vector<std::string>{"Element.Place(345, 18, 270, 220)"});
+    places_[window] = wpRect{160, 0, 800, 480};
+    EXPECT_EQ(ctrl_->OnLButtonDblClk(nullptr, 0), 1);
+    EXPECT_EQ(Placed().back(), "Element.Place(160, 0, 640, 480)");
+    places_[window] = wpRect{25, 258, 295, 478};
+    regionChange_.Emit(window + 1, wpRect{0, 0, 50, 50});
+    EXPECT_EQ(Placed().size(), 2u) << "another window's layout leaves it";
+    regionChange_.Emit(window, wpRect{25, 258, 295, 478});
+    EXPECT_EQ(Placed().back(), "Element.Place(25, 258, 270, 220)");
+    ASSERT_TRUE(ctrl_->EnableActiveLevelMap(false));
+    regionChange_.Emit(window, wpRect{25, 258, 295, 478});
+    EXPECT_EQ(Placed().back(), "Element.Place(0, 0, 0, 0)") << "a hidden map stays hidden";
+}
+
+TEST_F(ActiveLevelMapTest, BeforeAnyEnableTheMapIsMadeOverNodeZero) {
+    if (!windowLibrary_) {
+        GTEST_SKIP() << "the window library is not built";
+    }
+    UseNodeWindowIds();
+    EXPECT_EQ(Create(4), base_ + "/20230501100000~20230501110000.bmp");
+    EXPECT_EQ(playersAsked_, std::vector<int>{100});
 }
 
 }  // namespace

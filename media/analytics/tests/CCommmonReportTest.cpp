@@ -17,6 +17,7 @@
 
 #include "media/analytics/CPeriodReports.h"
 #include "media/analytics/SheetExport.h"
+#include "media/analytics/tests/WindowLibraryLog.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -108,19 +109,7 @@ class CommonReportTest : public OverlayHost {
     }
 
     std::vector<std::string> Logged(const std::string& prefix) {
-        std::string text(static_cast<std::size_t>(callLog_(nullptr, 0)), '\0');
-        text.resize(static_cast<std::size_t>(callLog_(text.data(), static_cast<int>(text.size()))));
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find('\n', at);
-            const std::string line = text.substr(at, end - at);
-            if (line.rfind(prefix, 0) == 0) {
-                lines.push_back(line);
-            }
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
+        return AnalyticsTesting::CallLogLines(callLog_, prefix);
     }
     static std::string Joined(const std::vector<std::string>& lines) {
         std::string all;

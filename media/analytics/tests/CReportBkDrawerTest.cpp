@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "media/analytics/tests/WindowLibraryLog.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -49,19 +50,7 @@ class ReportCanvasTest : public OverlayHost {
     Panekit::IWindowRender* Painter() { return fakes_.view->GetRenderer(nullptr); }
 
     std::vector<std::string> Logged(const std::string& prefix) {
-        std::string text(static_cast<std::size_t>(callLog_(nullptr, 0)), '\0');
-        text.resize(static_cast<std::size_t>(callLog_(text.data(), static_cast<int>(text.size()))));
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find('\n', at);
-            const std::string line = text.substr(at, end - at);
-            if (line.rfind(prefix, 0) == 0) {
-                lines.push_back(line);
-            }
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
+        return AnalyticsTesting::CallLogLines(callLog_, prefix);
     }
     static std::vector<unsigned char> Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -1,15 +1,19 @@
 // The heat-map element: switched on and off by the page, fed bitmap files through the
-// shape-element set, following a double click into and out of full screen. The display, the live
-// players and the full-screen slots are fakes; the element is the window library stand-in's.
+// shape-element set, lying over its window's video picture through full screen and every layout.
+// The display, the live players and the full-screen slots are fakes; the element is the window
+// library stand-in's.
 #include "media/analytics/CShapeEleCtrl.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "interfaces/IRealtimeStreamPlayerSet.h"
+#include "media/analytics/tests/WindowLibraryLog.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -22,42 +26,25 @@ class ShapeElementTest : public OverlayHost {
         if (!UseWindowLibrary()) {
             GTEST_SKIP() << "the window library is not built";
         }
-        clearLog_ = reinterpret_cast<Panekit::Fn::TestClearCallLog>(
-            context_.ResolveFunction(Panekit::kModule, "PanekitTest_ClearCallLog"));
-        callLog_ = reinterpret_cast<Panekit::Fn::TestCallLog>(
-            context_.ResolveFunction(Panekit::kModule, "PanekitTest_CallLog"));
-        ASSERT_NE(clearLog_, nullptr);
-        ASSERT_NE(callLog_, nullptr);
-        clearLog_();
+        ASSERT_TRUE(AnalyticsTesting::ClearWindowLibraryLog(context_));
         live_ = RegisterEmpty<Partsdeck::IRealtimeStreamPlayerSet>();
-        live_->SetPlayWithoutWindow.bind(this, &ShapeElementTest::SetFluency);
+        live_->SetPlayWithoutWindow.bind(this, &ShapeElementTest::PlayWithoutWindow);
         shapes_ = RegisterEmpty<Partsdeck::IShapeEleDrawSet>();
         display_->UnregisterWinEventHandler.bind(this, &ShapeElementTest::Unregister);
         display_->EnterFullScreen.bind(this, &ShapeElementTest::Enter);
         display_->ExitFullScreen.bind(this, &ShapeElementTest::Exit);
         display_->IsFullScreen.bind(this, &ShapeElementTest::IsFull);
-        display_->GetWindowCellRect.bind(this, &ShapeElementTest::VideoRect);
-        fakes_.screenRects[fakes_.selectedWindow] = wpRect{0, 0, 300, 200};
+        display_->GetWindowClientRect.bind(this, &ShapeElementTest::ViewPlace);
+        display_->GetWindowDisplayRect.bind(this, &ShapeElementTest::ViewOwnRect);
+        // Window 3 is the grid's second window, its video view letterboxed in its cell.
+        places_[fakes_.selectedWindow] = wpRect{345, 18, 615, 238};
         ctrl_ = std::make_unique<Avcore::CShapeEleCtrl>(&context_);
         StartUp();
     }
     void TearDown() override { ctrl_.reset(); }
 
-    // The calls the window library logged whose text starts with `prefix`.
     std::vector<std::string> Logged(const std::string& prefix) {
-        std::string text(static_cast<std::size_t>(callLog_(nullptr, 0)), '\0');
-        text.resize(static_cast<std::size_t>(callLog_(text.data(), static_cast<int>(text.size()))));
-        std::vector<std::string> lines;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const std::size_t end = text.find('\n', at);
-            const std::string line = text.substr(at, end - at);
-            if (line.rfind(prefix, 0) == 0) {
-                lines.push_back(line);
-            }
-            at = end == std::string::npos ? text.size() : end + 1;
-        }
-        return lines;
+        return AnalyticsTesting::WindowLibraryCalls(context_, prefix);
     }
     bool Enable(bool on) {
         Json::Value params;
@@ -82,7 +69,7 @@ class ShapeElementTest : public OverlayHost {
         return path_;
     }
 
-    void SetFluency(int value) { fluency_.push_back(value); }
+    void PlayWithoutWindow(int value) { playWithoutWindow_.push_back(value); }
     bool Unregister(int window, Foundation::IWinEventHandler* handler) {
         unregistered_.push_back(window);
         return fakes_.handlers.Remove(window, handler);
@@ -98,27 +85,38 @@ class ShapeElementTest : public OverlayHost {
         return true;
     }
     bool IsFull() { return fullScreen_; }
-    wpRect VideoRect(int) { return fullScreen_ ? wpRect{0, 0, 1920, 1080} : wpRect{4, 20, 316, 236}; }
+    // The video view's place in its parent, and its own rectangle.
+    wpRect ViewPlace(int window) {
+        if (fullScreen_) {
+            return wpRect{160, 0, 800, 480};
+        }
+        auto found = places_.find(window);
+        return found == places_.end() ? wpRect{0, 0, 0, 0} : found->second;
+    }
+    wpRect ViewOwnRect(int window) {
+        const wpRect place = ViewPlace(window);
+        return wpRect{0, 0, place.right - place.left, place.bottom - place.top};
+    }
 
-    Panekit::Fn::TestClearCallLog clearLog_ = nullptr;
-    Panekit::Fn::TestCallLog callLog_ = nullptr;
     Foundation::CSharedPtr<Partsdeck::IRealtimeStreamPlayerSet> live_;
     Foundation::CSharedPtr<Partsdeck::IShapeEleDrawSet> shapes_;
     std::unique_ptr<Avcore::CShapeEleCtrl> ctrl_;
-    std::vector<int> fluency_;
+    std::vector<int> playWithoutWindow_;
     std::vector<int> unregistered_;
     std::vector<std::string> calls_;
     bool fullScreen_ = false;
+    std::map<int, wpRect> places_;
     std::string path_;
 };
 
-TEST_F(ShapeElementTest, EnablingSetsEveryLivePlayersFluencyAndPlacesTheElementOverTheWindow) {
+TEST_F(ShapeElementTest, EnablingPlacesTheElementOverTheWindowsPictureAndChangesNoPlayer) {
     EXPECT_TRUE(Enable(true));
     EXPECT_TRUE(ctrl_->enabled());
     const std::vector<std::string> made = Logged("View.CreateElement");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0], "View.CreateElement(\"ImageShape\")");
-    EXPECT_EQ(Logged("Element.Place"), std::vector<std::string>{"Element.Place(0, 0, 300, 200)"});
+    // In the view's parent's coordinates: the view's place plus its own rectangle.
+    EXPECT_EQ(Logged("Element.Place"), std::vector<std::string>{"Element.Place(345, 18, 270, 220)"});
     EXPECT_EQ(Logged("Element.Show").back(), "Element.Show(1)");
     EXPECT_EQ(fakes_.handlers.HandlersOf(fakes_.selectedWindow).size(), 1u);
 
@@ -128,8 +126,38 @@ TEST_F(ShapeElementTest, EnablingSetsEveryLivePlayersFluencyAndPlacesTheElementO
     EXPECT_EQ(Logged("Element.Show").back(), "Element.Show(0)");
     EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
     EXPECT_TRUE(Enable(true));
-    EXPECT_EQ(Logged("View.CreateElement").size(), 1u) << "the element is made once and kept";
-    EXPECT_EQ(fluency_, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(Logged("View.CreateElement").size(), 1u) << "the window's element is made once and kept";
+    EXPECT_TRUE(playWithoutWindow_.empty()) << "a player opened meanwhile still plays in its window";
+}
+
+TEST_F(ShapeElementTest, EachWindowGetsItsOwnElementAndOnlyTheEnabledOneShows) {
+    const int first = fakes_.selectedWindow;
+    places_[first + 1] = wpRect{25, 258, 295, 478};
+    ASSERT_TRUE(Enable(true));
+    fakes_.selectedWindow = first + 1;
+    ASSERT_TRUE(Enable(true));
+    EXPECT_EQ(Logged("View.CreateElement").size(), 2u);
+    // The first window's element is hidden, the second's lies over the second window's picture.
+    EXPECT_EQ(Logged("Element.Place"),
+              (std::vector<std::string>{"Element.Place(345, 18, 270, 220)", "Element.Place(0, 0, 0, 0)",
+                                        "Element.Place(25, 258, 270, 220)"}));
+    fakes_.selectedWindow = first;
+    ASSERT_TRUE(Enable(true));
+    EXPECT_EQ(Logged("View.CreateElement").size(), 2u);
+}
+
+TEST_F(ShapeElementTest, ALayoutOfItsWindowMovesTheElementAlongWhileEnabled) {
+    const int window = fakes_.selectedWindow;
+    ASSERT_TRUE(Enable(true));
+    places_[window] = wpRect{10, 20, 110, 70};
+    regionChange_.Emit(window + 1, wpRect{0, 0, 50, 50});
+    EXPECT_EQ(Logged("Element.Place").size(), 1u) << "another window's layout leaves it";
+    regionChange_.Emit(window, wpRect{10, 20, 110, 70});
+    EXPECT_EQ(Logged("Element.Place").back(), "Element.Place(10, 20, 100, 50)");
+    ASSERT_TRUE(Enable(false));
+    regionChange_.Emit(window, wpRect{10, 20, 110, 70});
+    EXPECT_EQ(Logged("Element.Place").back(), "Element.Place(0, 0, 0, 0)")
+        << "a disabled element stays hidden";
 }
 
 TEST_F(ShapeElementTest, DisablingAfterAnotherWindowWasSelectedLeavesTheNewlySelectedOne) {
@@ -165,16 +193,16 @@ TEST_F(ShapeElementTest, BeforeTheComponentsAreReleasedEveryJoinedWindowIsLeft) 
     EXPECT_TRUE(unregistered_.empty()) << "nothing is left for the controller's end";
 }
 
-TEST_F(ShapeElementTest, DoubleClicksWhileEnabledToggleFullScreenAndMoveTheElementToTheVideo) {
+TEST_F(ShapeElementTest, DoubleClicksWhileEnabledToggleFullScreenAndKeepTheElementOverThePicture) {
     DoubleClick();
     EXPECT_TRUE(calls_.empty()) << "nothing joined before the first enable";
     ASSERT_TRUE(Enable(true));
     EXPECT_TRUE(DoubleClick());
     EXPECT_EQ(calls_, std::vector<std::string>{"enter"});
-    EXPECT_EQ(Logged("Element.Place").back(), "Element.Place(0, 0, 1920, 1080)");
+    EXPECT_EQ(Logged("Element.Place").back(), "Element.Place(160, 0, 640, 480)");
     EXPECT_TRUE(DoubleClick());
     EXPECT_EQ(calls_, (std::vector<std::string>{"enter", "exit"}));
-    EXPECT_EQ(Logged("Element.Place").back(), "Element.Place(4, 20, 312, 216)");
+    EXPECT_EQ(Logged("Element.Place").back(), "Element.Place(345, 18, 270, 220)");
 }
 
 TEST_F(ShapeElementTest, APictureBeforeTheFirstEnableIsIgnoredAndAfterItTheElementShowsIt) {

@@ -138,6 +138,24 @@ class TrafficStoreTest : public OverlayTesting::OverlayHost {
     std::size_t jpegSize_ = 0;
 };
 
+TEST_F(TrafficStoreTest, AChannelBeyondAnIntIsRefusedWithoutAPicture) {
+    for (const Json::Value& channel :
+         {Json::Value(Json::UInt64{4294967296u}), Json::Value(Json::Int64{-3000000000}), Json::Value(1e12)}) {
+        Json::Value event;
+        event["channel"] = channel;
+        event["Code"] = "TrafficCar";
+        event["Data"]["Object"]["Image"] = Slice(0, 10);
+        EXPECT_FALSE(Publish(event)) << channel;
+    }
+    EXPECT_TRUE(files_.written.empty());
+    EXPECT_TRUE(Events("RealPictureSubscribeInfo").empty());
+    Json::Value widest;
+    widest["channel"] = 2147483647;
+    widest["Code"] = "TrafficCar";
+    ASSERT_TRUE(Publish(widest));
+    EXPECT_EQ(Published()["channel"], 2147483647);
+}
+
 TEST_F(TrafficStoreTest, ThePanoramaAndItsPlateArePublishedWithTheEventsKeys) {
     Json::Value event;
     event["channel"] = 3;

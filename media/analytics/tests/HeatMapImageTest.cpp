@@ -208,6 +208,12 @@ TEST(HeatLegendTest, LabelsRunFromTheHighestDownAndAtMostFour) {
     EXPECT_EQ(texts(5, 5), (std::vector<std::string>{"5"}));
     EXPECT_EQ(texts(0, 2), (std::vector<std::string>{"1", "0"}));
     EXPECT_TRUE(texts(6, 5).empty());
+    EXPECT_EQ(texts(-3, -3), (std::vector<std::string>{"-3"}));
+    EXPECT_EQ(texts(-2, 0), (std::vector<std::string>{"-1", "-2"}));
+    // The widest span of two ints.
+    EXPECT_EQ(texts(-2147483647 - 1, 2147483647),
+              (std::vector<std::string>{"1073741823", "-1", "-1073741825", "-2147483648"}));
+    EXPECT_TRUE(texts(2147483647, -2147483647 - 1).empty());
     // Spacing (300 - 100) / 4 = 50: the first label ends at 50 + 100 + 5.
     EXPECT_EQ(HeatLegendLayout::Labels(1, 10, 300, 100).front().bottom, 155);
     EXPECT_EQ(HeatLegendLayout::Top(999), 333);

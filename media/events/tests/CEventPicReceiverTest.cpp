@@ -215,6 +215,24 @@ TEST_F(CEventPicReceiverTest, JsonEventsGoToTheParserOfTheirCodeOrToATrafficStor
     Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, nullptr);
 }
 
+TEST_F(CEventPicReceiverTest, ATrafficEventWhoseChannelIsBeyondAnIntIsDropped) {
+    Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, &FakeTrafficStore::Create);
+    Start(2);
+    HandedOver().Take();
+    productField_.Emit("Camera");
+    for (std::string event : {R"({"Code": "X", "channel": 4294967298})", R"({"Code": "X", "channel": -3000000000})",
+                              R"({"Code": "X", "channel": 1e12})"}) {
+        Deliver(1, event.data(), Jpeg(8, 8));
+    }
+    std::string fits = R"({"Code": "X", "channel": 2147483647})";
+    Deliver(1, fits.data(), Jpeg(8, 8));
+    ASSERT_TRUE(WaitHandled());
+    const std::vector<std::string> stored = HandedOver().Take();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].substr(0, 33), "store filter=0 channel=2147483647");
+    Avcore::TrafficStoreFactory().Register(Avcore::kTrafficStoreName, nullptr);
+}
+
 TEST_F(CEventPicReceiverTest, CodedEventsReachTheirParsersThroughTheWorker) {
     Start();
     const std::vector<uint8_t> scene = Jpeg(64, 36);

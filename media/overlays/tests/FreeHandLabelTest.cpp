@@ -33,6 +33,16 @@ class FreeHandLabelTest : public OverlayHost {
         params["enable"] = on;
         return Call("SetMouseDrawEnable", params).asBool();
     }
+    // "SetMouseDrawPen" with a blue pen.
+    bool SetBluePen(int alpha, int thickness) {
+        Json::Value pen;
+        pen["red"] = 0;
+        pen["green"] = 0;
+        pen["blue"] = 255;
+        pen["alpha"] = alpha;
+        pen["thickness"] = thickness;
+        return Call("SetMouseDrawPen", pen).asBool();
+    }
 
     NodeIndexes nodes_;
     Avcore::CInforLabelingOPCtrl* ctrl_ = nullptr;
@@ -119,18 +129,28 @@ TEST_F(FreeHandLabelTest, StrokesAreDrawnOpaqueInThePenTheyBeganWith) {
     }
     ASSERT_TRUE(Enable(true));
     Drag(10, 20, 200, 20);
-    Json::Value pen;
-    pen["red"] = 0;
-    pen["green"] = 0;
-    pen["blue"] = 255;
-    pen["alpha"] = 0;
-    pen["thickness"] = 3;
-    ASSERT_TRUE(Call("SetMouseDrawPen", pen).asBool());
+    ASSERT_TRUE(SetBluePen(0, 3));
     Drag(10, 80, 200, 80);
     ASSERT_EQ(DrawFrame(), 1);
     EXPECT_EQ(Pixel(100, 20), platform::rgb(255, 0, 0));
     EXPECT_EQ(Pixel(100, 80), platform::rgb(0, 0, 255));
     EXPECT_EQ(Pixel(100, 150), platform::rgb(0, 0, 0));
+}
+
+// Whatever thickness a page asks for, a stroke is at most 64 pixels wide.
+TEST_F(FreeHandLabelTest, AThicknessBeyondSixtyFourPixelsDrawsSixtyFour) {
+    if (!UseWindowLibrary()) {
+        GTEST_SKIP() << "window library not built";
+    }
+    ASSERT_TRUE(Enable(true));
+    ASSERT_TRUE(SetBluePen(255, 2000000000));
+    Drag(10, 100, 300, 100);
+    ASSERT_EQ(DrawFrame(), 1);
+    // 64 rows across the line: 31 above it and 32 below.
+    EXPECT_EQ(Pixel(150, 69), platform::rgb(0, 0, 255));
+    EXPECT_EQ(Pixel(150, 132), platform::rgb(0, 0, 255));
+    EXPECT_EQ(Pixel(150, 67), platform::rgb(0, 0, 0));
+    EXPECT_EQ(Pixel(150, 134), platform::rgb(0, 0, 0));
 }
 
 TEST_F(FreeHandLabelTest, SwitchesAndPlayerEndWipeTheStrokes) {

@@ -371,6 +371,32 @@ TEST_F(MagnifierTest, MarkerIsDrawnAtThePickedPoint) {
     EXPECT_EQ(Pixel(150, 150), platform::rgb(0, 0, 0));
 }
 
+// Whatever a page asks for, a marker is drawn at most 64 pixels wide, its radius at most the
+// view's larger side.
+TEST_F(MagnifierTest, MarkerWidthAndRadiusAreHeldToTheView) {
+    if (!UseWindowLibrary()) {
+        GTEST_SKIP() << "window library not built";
+    }
+    ASSERT_TRUE(SetMode("video"));
+    ASSERT_TRUE(MouseOptions(false, true));
+    // A spot marker of `param` picked at (100, 100) and drawn.
+    auto spotAt100 = [&](const char* param) {
+        ASSERT_TRUE(Begin("spot", param));
+        Press(100, 100);
+        Release(100, 100);
+        ASSERT_EQ(DrawFrame(), 1);
+    };
+    spotAt100(R"({"color":[0,255,0,255],"bold":2000000000,"radius":6,"coordinate":"video"})");
+    // The box's edges 6 from the point, 64 wide: from 100 - 6 - 31 to 100 + 6 + 32.
+    EXPECT_EQ(Pixel(100, 100), platform::rgb(0, 255, 0));
+    EXPECT_EQ(Pixel(138, 100), platform::rgb(0, 255, 0));
+    EXPECT_EQ(Pixel(140, 100), platform::rgb(0, 0, 0));
+    spotAt100(R"({"color":[0,255,0,255],"bold":2,"radius":2000000000,"coordinate":"video"})");
+    // A radius of the view's width (320) puts the box outside the view.
+    EXPECT_EQ(Pixel(100, 100), platform::rgb(0, 0, 0));
+    EXPECT_EQ(Pixel(0, 0), platform::rgb(0, 0, 0));
+}
+
 TEST(MagnifierGeometry, PointsMapBetweenRectsFromTheFirstOnesOrigin) {
     // The left and top of the first rectangle are not subtracted.
     const Avcore::wpPoint mapped =

@@ -274,6 +274,22 @@ TEST_F(MotionGridTest, TheGridIsDrawnWithMarkedCellsHatchedAndMotionFramed) {
     EXPECT_TRUE(Operator().LiveRowMasks().empty()) << "the draw took the masks";
 }
 
+// A relayout moves the window's view in its parent; the grid keeps being drawn in the view's own
+// pixels, laid out over the size the signal gives.
+TEST_F(MotionGridTest, AfterARelayoutTheGridIsDrawnInTheViewsOwnPixels) {
+    if (!UseWindowLibrary()) {
+        GTEST_SKIP() << "the window library stand-in is not built";
+    }
+    ASSERT_TRUE(SetGridNum(6, 8));
+    ASSERT_TRUE(Load("1@255-0:0:0:0:0:0 "));
+    // The window's view at (345, 18) of its parent, as the second window of a 2 x 2 display.
+    regionChange_.Emit(fakes_.selectedWindow, wpRect{345, 18, 345 + kWidth, 18 + kHeight});
+    ASSERT_EQ(DrawFrame(), 1);
+    EXPECT_EQ(Pixel(40, 100), kGridLine) << "the first vertical line";
+    EXPECT_EQ(Pixel(100, 40), kGridLine) << "the first horizontal line";
+    EXPECT_EQ(Pixel(100, 100), platform::rgb(0, 0, 0)) << "inside a cell";
+}
+
 // Without new frames the overlay view paints only when asked: every change of the grid asks.
 TEST_F(MotionGridTest, EveryChangeOfTheGridAsksTheOverlayViewToPaint) {
     HWND overlay = UseOverlayView();

@@ -77,6 +77,16 @@ class RectangleRasterTest : public RulepenTesting::RulepenHost {
         RulepenHost::TearDown();
     }
 
+    // A rectangle dragged with the mouse from (100, 100) to (300, 200), a 1-pixel pen, selected.
+    Rulepen::CRulepen* DrawSelectedRectangle() {
+        Rulepen::CRulepen* shape = Create("Rectangle", kNode, kPlayer);
+        shape->Init("Region", "", "");
+        shape->ApplyStyleText(R"({"LineThickness": 1})");
+        display_.Send(kNode, 5, 100, 100);
+        display_.Send(kNode, 10, 300, 200);
+        display_.Send(kNode, 6, 300, 200);
+        return shape;
+    }
     platform::ColorRef PixelAt(int x, int y) {
         return Windows::rasterCopy(view_->GetNativeWindow()).pixel(x, y);
     }
@@ -87,12 +97,7 @@ class RectangleRasterTest : public RulepenTesting::RulepenHost {
 };
 
 TEST_F(RectangleRasterTest, SelectedRectangleIsATwoPixelYellowOutlineWithHandles) {
-    Rulepen::CRulepen* shape = Create("Rectangle", kNode, kPlayer);
-    shape->Init("Region", "", "");
-    shape->ApplyStyleText(R"({"LineThickness": 1})");
-    display_.Send(kNode, 5, 100, 100);
-    display_.Send(kNode, 10, 300, 200);
-    display_.Send(kNode, 6, 300, 200);
+    Rulepen::CRulepen* shape = DrawSelectedRectangle();
     ASSERT_EQ(shape->EditState(), 9);
     players_.Draw(kPlayer, kNode);
 
@@ -111,6 +116,21 @@ TEST_F(RectangleRasterTest, SelectedRectangleIsATwoPixelYellowOutlineWithHandles
     };
     for (const Probe& probe : probes) {
         EXPECT_EQ(PixelAt(probe.x, probe.y) == yellow, probe.outline) << probe.x << ", " << probe.y;
+    }
+    shape->Detach();
+}
+
+// A relayout moves the window's view in its parent (the region signal gives that place); the
+// outline is drawn in the view's own pixels, whole.
+TEST_F(RectangleRasterTest, AfterARelayoutTheOutlineIsStillDrawnWhole) {
+    Rulepen::CRulepen* shape = DrawSelectedRectangle();
+    ASSERT_EQ(shape->EditState(), 9);
+    regionSignal_.Emit(kNode, wpRect{345, 18, 345 + kWidth, 18 + kHeight});
+    players_.Draw(kPlayer, kNode);
+    const platform::ColorRef yellow = platform::rgb(255, 255, 0);
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{100, 150}, {200, 100}, {300, 150}, {200, 200}}) {
+        EXPECT_EQ(PixelAt(x, y), yellow) << x << ", " << y;
     }
     shape->Detach();
 }

@@ -101,6 +101,12 @@ class PanekitTest : public ::testing::Test {
         mainView_->GetRootView()->GetLayoutItem()->AddChild(view->GetLayoutItem());
         return view;
     }
+    // A 320 x 180 video view to draw into.
+    Panekit::IView* DrawingView() {
+        Panekit::IView* view = AttachedView("videoview", 5);
+        view->Place(0, 0, 320, 180);
+        return view;
+    }
 
   public:
     bool OnEvent(WinEventArgs* event, int /*value*/) {
@@ -524,8 +530,7 @@ TEST_F(PanekitTest, TextAlongPointsDrawsTheLineOnlyWhenAsked) {
 TEST_F(PanekitTest, DrawingOperationsLandAtTheirPixelsWithinTheClip) {
     using Panekit::wpColor;
     using Panekit::wpPoint;
-    Panekit::IView* view = AttachedView("videoview", 5);
-    view->Place(0, 0, 320, 180);
+    Panekit::IView* view = DrawingView();
     Panekit::IWindowRender* render = view->GetRenderer(nullptr);
     ASSERT_NE(render, nullptr);
     const wpRect whole{0, 0, 320, 180};
@@ -629,6 +634,109 @@ void WriteTwoColourBitmap(const std::string& path, int width, std::vector<unsign
 
 // Op 21 reads bitmap files too, scales the picture to the rectangle, and reads a file again once it
 // was written anew (a snapshot taken again under its name).
+// Operation 22: a point of the view's own pixels in its parent's coordinates, wherever the view lies.
+TEST_F(PanekitTest, APointOfAViewMapsIntoItsParentByTheViewsPlace) {
+    Panekit::IView* view = AttachedView("videoview", 5);
+    view->Place(345, 18, 270, 220);
+    const Panekit::IntPair mapped = view->MapPointToParent(Panekit::IntPair{10, 20});
+    EXPECT_EQ(mapped.first, 355);
+    EXPECT_EQ(mapped.second, 38);
+    view->Place(25, 258, 270, 220);
+    EXPECT_EQ(view->MapPointToParent(Panekit::IntPair{10, 20}).first, 35);
+    EXPECT_EQ(view->MapPointToParent(Panekit::IntPair{10, 20}).second, 278);
+}
+
+// Coordinates, widths and radii far beyond the canvas (as a page may send): each operation walks
+// only the pixels within its clip, so it ends at once, and what falls in the canvas is drawn.
+TEST_F(PanekitTest, FarCoordinatesWidthsAndRadiiDrawOnlyWhatLiesInTheCanvas) {
+    using Panekit::wpColor;
+    using Panekit::wpPoint;
+    Panekit::IView* view = DrawingView();
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    ASSERT_NE(render, nullptr);
+    const wpRect whole{0, 0, 320, 180};
+    const wpColor red{255, 0, 0, 1};
+    const platform::ColorRef kRed = platform::rgb(255, 0, 0);
+    const platform::ColorRef kBlack = platform::rgb(0, 0, 0);
+    constexpr float kFar = 2e9f;
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::vector<std::pair<int, int>> red;
+        std::vector<std::pair<int, int>> black;
+    };
+    const Case cases[] = {
+        {"a line from far left to far right crosses the canvas on its row",
+         [&] {
+             render->DrawLine(nullptr, &whole, wpPoint{-kFar, 50}, wpPoint{kFar, 50}, 0, 1, red);
+         },
+         {{0, 50}, {160, 50}, {319, 50}},
+         {{160, 49}, {160, 51}}},
+        {"a pen two billion pixels wide covers the canvas",
+         [&] {
+             render->DrawLine(nullptr, &whole, wpPoint{10, 90}, wpPoint{300, 90}, 0, kFar, red);
+         },
+         {{10, 0}, {300, 179}, {150, 90}},
+         {}},
+        {"a wide pen is held to the clip",
+         [&] {
+             const wpRect part{0, 0, 60, 180};
+             render->DrawLine(nullptr, &part, wpPoint{10, 90}, wpPoint{300, 90}, 0, kFar, red);
+         },
+         {{10, 0}, {59, 179}},
+         {{60, 90}, {300, 90}}},
+        {"a line that misses the canvas draws nothing",
+         [&] {
+             render->DrawLine(nullptr, &whole, wpPoint{-kFar, -kFar}, wpPoint{-kFar, kFar}, 0, 5, red);
+         },
+         {},
+         {{0, 0}, {0, 90}}},
+        {"a rectangle around the whole canvas leaves it",
+         [&] {
+             render->DrawRectangle(nullptr, &whole, wpPoint{-kFar, -kFar}, wpPoint{kFar, kFar}, 0, 3, red);
+         },
+         {},
+         {{0, 0}, {160, 90}, {319, 179}}},
+        {"a box with a pen two billion wide covers the canvas",
+         [&] { render->DrawBox(nullptr, 100, 100, 140, 140, kFar, red); },
+         {{0, 0}, {319, 179}},
+         {}},
+        {"a cross marker of size two billion crosses the canvas",
+         [&] {
+             render->DrawPointMark(nullptr, wpPoint{160, 90}, 2000000000, 1, red, 0);
+         },
+         {{0, 90}, {319, 90}, {160, 0}, {160, 179}},
+         {{100, 50}}},
+        {"an ellipse of radius two billion whose top lies on row 90",
+         [&] { render->DrawEllipse(nullptr, 160 - kFar, 90, 160 + kFar, 90 + 2 * kFar, 1, red); },
+         {{160, 90}},
+         {{160, 60}, {160, 120}}},
+        {"a pie of radius two billion fills the canvas",
+         [&] {
+             render->FillPie(nullptr, wpPoint{160, 90}, 0, 360, kFar, red);
+         },
+         {{0, 0}, {319, 179}},
+         {}},
+        {"a filled rectangle from far to far fills the canvas",
+         [&] {
+             render->FillRectangle(nullptr, &whole, wpPoint{-kFar, -kFar}, wpPoint{kFar, kFar}, red);
+         },
+         {{0, 0}, {319, 179}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        render->FillRectangle(nullptr, &whole, wpPoint{0, 0}, wpPoint{320, 180}, wpColor{0, 0, 0, 1});
+        c.draw();
+        const platform::Raster raster = Windows::rasterCopy(view->GetNativeWindow());
+        for (const auto& [x, y] : c.red) {
+            EXPECT_EQ(raster.pixel(x, y), kRed) << c.name << " at " << x << "," << y;
+        }
+        for (const auto& [x, y] : c.black) {
+            EXPECT_EQ(raster.pixel(x, y), kBlack) << c.name << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST_F(PanekitTest, PictureFilesAreScaledIntoTheirRectangleAndReadAgainWhenRewritten) {
     Panekit::IView* view = AttachedView("videoview", 8);
     view->Place(0, 0, 200, 100);

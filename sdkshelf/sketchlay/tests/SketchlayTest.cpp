@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/DrawingContext.h"
 #include "sdkshelf/sketchlay/SketchlayApi.h"
 #include "sdkshelf/sketchlay/SketchlaySim.h"
 
@@ -198,6 +199,51 @@ TEST_F(SketchlayTest, TrackDataReachesThePerTargetCallbackAtTheNextDraw) {
     EXPECT_EQ(seen[3].event, SketchlayApi::kTargetDisappear);
     EXPECT_EQ(seen[3].objectId, 12);
     EXPECT_FALSE(seen[3].hasBox);
+}
+
+// The extra marks an extra-draw callback asks for land in the canvas being drawn, in its pixels;
+// asked for outside a draw they paint nothing.
+struct ExtraMarks {
+    void* handle;
+    int port;
+    static void Draw(int type, void*, int, void* user) {
+        if (type != 0) {
+            return;
+        }
+        auto* self = static_cast<ExtraMarks*>(user);
+        // {left, bottom, right, top}, as the analysis overlay sends its boxes.
+        const int box[4] = {20, 60, 80, 10};
+        reinterpret_cast<SketchlayApi::Fn::ExtraRectangle>(dlsym(self->handle, "SKETCH_ExtraRectangle"))(
+            self->port, box, 0x00FF00, 2);
+        const int line[4] = {100, 20, 140, 20};
+        reinterpret_cast<SketchlayApi::Fn::ExtraPolyLine>(dlsym(self->handle, "SKETCH_ExtraPolyLine"))(
+            self->port, line, 2, 0x0000FF, 1);
+    }
+};
+
+TEST_F(SketchlayTest, ExtraMarksArePaintedIntoTheCanvasOfTheDrawInProgress) {
+    constexpr int kPort = 7;
+    ASSERT_EQ(Get<SketchlayApi::Fn::Open>("SKETCH_Open")(kPort), 1);
+    ExtraMarks marks{handle_, kPort};
+    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawExtraCallback>("SKETCH_SetDrawExtraCallback")(kPort, &ExtraMarks::Draw,
+                                                                                         &marks),
+              1);
+    const int box[4] = {20, 60, 80, 10};
+    EXPECT_EQ(Get<SketchlayApi::Fn::ExtraRectangle>("SKETCH_ExtraRectangle")(kPort, box, 0x00FF00, 2), 1);
+    ASSERT_EQ(Get<SketchlaySim::QueueExtraBufferFn>("SKETCH_Sim_QueueExtraBuffer")(kPort, 0, "x", 1), 1);
+    platform::DrawingContext dc(platform::DrawingContext::createBitmap(160, 80));
+    ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(kPort, dc.handle(), nullptr, 0), 1);
+    const platform::ColorRef green = 0x00FF00;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{50, 10}, {20, 35}, {80, 35}, {50, 60}}) {
+        EXPECT_EQ(dc.pixel(x, y), green) << "the box's edge at " << x << ", " << y;
+    }
+    EXPECT_NE(dc.pixel(50, 35), green) << "the box is not filled";
+    EXPECT_EQ(dc.pixel(120, 20), platform::ColorRef{0x0000FF}) << "the line";
+    // Another draw without the callback's marks leaves the canvas as the first left it.
+    ASSERT_EQ(Get<SketchlayApi::Fn::SetDrawExtraCallback>("SKETCH_SetDrawExtraCallback")(kPort, nullptr, nullptr), 1);
+    platform::DrawingContext later(platform::DrawingContext::createBitmap(160, 80));
+    ASSERT_EQ(Get<SketchlayApi::Fn::Draw>("SKETCH_Draw")(kPort, later.handle(), nullptr, 0), 1);
+    EXPECT_NE(later.pixel(50, 10), green) << "the mark asked for before any draw painted nothing";
 }
 
 }  // namespace

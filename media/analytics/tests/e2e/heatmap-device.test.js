@@ -1,19 +1,23 @@
-// The device heat map over live video, as a page uses it over the WebSocket: four live windows,
-// window 2 selected, "EnableHeatMap" on, then "CreateHeatMap" over the span whose grid the
-// simulated device keeps hot in its top-left quarter. The screen picture shows ramp colours there
-// and the device's picture elsewhere in window 2; "SaveHeatMap" writes a bitmap that decodes.
+// The device heat map over each live window, as a page uses it over the WebSocket: four live
+// windows; each in turn is selected, "EnableHeatMap" is switched on and "CreateHeatMap" asks for
+// the span whose grid the simulated device keeps hot in its top-left quarter. The map's own colour
+// (the ramp's hot end, which no frame shows) lies over that window's video picture where the saved
+// map has it, and nowhere else: at once, in full screen and back (double clicks on the window),
+// and after the window count goes 4 -> 1 -> 4. Live video opened while a map is on, and after it
+// is off, shows its channel. "SaveHeatMap" writes a bitmap that decodes.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const h = require('../../../../tests/e2e/lib/harness');
-const { CHANNEL_COLOURS, DEVICE, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { CHANNEL_COLOURS, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { openFourLiveWindows } = require('../../../../tests/e2e/lib/grid');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
-const { VIDEO, AREA, pointIn, isHot } = require('./lib/grid-screen');
+const { AREA, isMapOnly, mapFractions, mapSteps } = require('./lib/grid-screen');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
@@ -21,68 +25,53 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'heatmap-device-'));
   const opened = [];
   let ok = false;
+  const span = { beginTime: '2023-05-01 10:00:00', endTime: '2023-05-01 11:00:00' };
+  let players = [];
+  let deviceId = 0;
   try {
     const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 30000 });
+    const steps = mapSteps(service.port, page, folder);
+    const connect = async (node) => {
+      players[node] = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: node, stream: 1, protocol: 0 });
+      assert.ok(players[node] > 0, 'ConnectRealVideo in window ' + node + ' answered ' + players[node]);
+    };
+    const reopenShowsItsChannel = async (node) => {
+      assert.strictEqual(await page.call('ClosePlayer', { playerID: players[node] }), true);
+      await connect(node);
+      const seen = await waitForChannelPictures(service.port, AREA, 20000);
+      assert.ok(!seen.error, seen.error + '; shares of the channel colours: ' + seen.shares);
+    };
     ok = await h.runChecks([
-      ['four live windows show their channels', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        for (let node = 0; node < 4; ++node) {
-          const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: node, stream: 1, protocol: 0 });
-          assert.ok(player > 0, 'ConnectRealVideo in window ' + node + ' answered ' + player);
-        }
-        const seen = await waitForChannelPictures(service.port, AREA, 20000);
-        assert.ok(!seen.error, seen.error + '; shares of the channel colours: ' + seen.shares);
-      }],
-      ['window 2 selected, the heat map on, a map of the span over it', async () => {
-        const point = pointIn(2, 0.5, 0.6);
-        await h.screenInput(service.port, { type: 'down', x: point.x, y: point.y, button: 'left' });
-        await h.screenInput(service.port, { type: 'up', x: point.x, y: point.y, button: 'left' });
-        await page.event('SelectedView', (p) => p.nodeIndex === 2);
+      ['four live windows show their channels, and no colour only a map makes', async () => {
+        ({ deviceId, players } = await openFourLiveWindows(page, service.port));
+        assert.strictEqual(steps.mapOnlyCount(await h.screenPicture(service.port)), 0, 'the frames show the map-only colour');
         assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: path.join(folder, 'snaps') }), true);
-        assert.strictEqual(await page.call('EnableHeatMap', { bEnable: true }), true);
-        assert.strictEqual(await page.call('CreateHeatMap', { beginTime: '2023-05-01 10:00:00', endTime: '2023-05-01 11:00:00',
-                                                              type: 0, channel: 2 }),
-                           '20230501100000~20230501110000.bmp');
-        // Ramp colours in window 2: the element lies over the window as the shape-element
-        // controller places it (slot 35's rectangle), so the hot part is searched for in the
-        // window's upper half rather than at one pixel.
-        const hotInWindow = (s) => {
-          for (let fy = 0.05; fy < 0.6; fy += 0.05) {
-            for (let fx = 0.05; fx < 0.6; fx += 0.05) {
-              const p = pointIn(2, fx, fy);
-              if (isHot(s.pixel(p.x, p.y))) { return true; }
-            }
-          }
-          return false;
-        };
-        const coldPoint = pointIn(2, 0.9, 0.9);
-        const shown = await h.waitForScreen(service.port, hotInWindow, 10000);
-        assert.ok(!shown.error, shown.error + ': no ramp colour in window 2');
-        assert.ok(h.nearColour(shown.pixel(coldPoint.x, coldPoint.y), CHANNEL_COLOURS[2], 40),
-                  'the rest of window 2 shows ' + shown.pixel(coldPoint.x, coldPoint.y));
       }],
-      ['SaveHeatMap writes a bitmap that decodes', async () => {
-        const target = path.join(folder, 'saved.bmp');
-        assert.strictEqual(await page.call('SaveHeatMap', { filePath: target }), true);
-        const bytes = fs.readFileSync(target);
-        assert.strictEqual(bytes.toString('latin1', 0, 2), 'BM');
-        const width = bytes.readInt32LE(18);
-        const height = bytes.readInt32LE(22);
-        assert.strictEqual(bytes.readUInt16LE(28), 24);
-        const offset = bytes.readUInt32LE(10);
-        const stride = Math.floor((width * 3 + 3) / 4) * 4;
-        assert.ok(width > 0 && height > 0 && bytes.length >= offset + stride * height, 'a ' + width + ' x ' + height + ' picture');
-        // The grid's top-left is hot: the upper-left part of the bottom-up rows.
-        const row = height - 1 - Math.floor(height * 0.3);
-        const at = offset + row * stride + Math.floor(width * 0.25) * 3;
-        assert.ok(isHot([bytes[at + 2], bytes[at + 1], bytes[at]]), 'saved pixel ' + [bytes[at + 2], bytes[at + 1], bytes[at]]);
+      ['with the heat map on, a live video opened then shows its channel', async () => {
+        await steps.select(0);
+        assert.strictEqual(await page.call('EnableHeatMap', { bEnable: true }), true);
+        await reopenShowsItsChannel(1);
+      }],
+      ...[0, 1, 2, 3].map((node) => ['the map of window ' + node + ' lies over its picture at once, in full screen and back, and after 4 -> 1 -> 4 windows', async () => {
+        await steps.select(node);
+        assert.strictEqual(await page.call('EnableHeatMap', { bEnable: true }), true);
+        assert.strictEqual(await page.call('CreateHeatMap', Object.assign({ type: 0, channel: 2 }, span)), '20230501100000~20230501110000.bmp');
+        const fractions = mapFractions(await steps.saveMap('window' + node + '.bmp'));
+        assert.ok(fractions.count > 0 && fractions.left < 0.02, 'the saved map is hot from its left edge: ' + JSON.stringify(fractions));
+        await steps.mapFollowsLayouts(node, fractions);
         assert.strictEqual(await page.call('EnableHeatMap', { bEnable: false }), true);
+        await steps.expectNoMap('window ' + node + ' with the heat map off');
+      }]),
+      ['with the heat map off again, a live video opened then shows its channel', async () => {
+        await reopenShowsItsChannel(2);
+      }],
+      ['SaveHeatMap writes the last map: hot in its top-left, the frame elsewhere', async () => {
+        const bitmap = await steps.saveMap('saved.bmp');
+        assert.strictEqual(bitmap.bits, 24);
+        const hot = bitmap.pixel(Math.floor(bitmap.width * 0.25), Math.floor(bitmap.height * 0.3));
+        assert.ok(isMapOnly(hot), 'saved pixel ' + hot);
+        const cold = bitmap.pixel(Math.floor(bitmap.width * 0.8), Math.floor(bitmap.height * 0.8));
+        assert.ok(h.nearColour(cold, CHANNEL_COLOURS[3], 40), 'the last map was made over window 3: ' + cold);
       }],
     ]);
   } finally {

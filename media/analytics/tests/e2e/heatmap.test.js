@@ -4,7 +4,8 @@
 'use strict';
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
-const { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { CHANNEL_COLOURS, shareOfColour, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
+const { openFourLiveWindows } = require('../../../../tests/e2e/lib/grid');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
@@ -31,19 +32,7 @@ async function main() {
     const fullScreenOfTwo = (s) => shareOfColour(s, SCREEN, 2, CHANNEL_COLOURS[2]) > 0.4;
     ok = await h.runChecks([
       ['four live windows show their channels', async () => {
-        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
-        assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
-        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
-        await page.call('NoticeInitializedSignal', {});
-        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 4 }), true);
-        const deviceId = await page.call('LoginDevice', DEVICE);
-        assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
-        for (let node = 0; node < 4; ++node) {
-          const player = await page.call('ConnectRealVideo', { deviceID: deviceId, nodeIndex: node, viewIndex: 0, channel: node, stream: 1, protocol: 0 });
-          assert.ok(player > 0, 'ConnectRealVideo in window ' + node + ' answered ' + player);
-        }
-        const seen = await waitForChannelPictures(service.port, AREA, 20000);
-        assert.ok(!seen.error, seen.error + '; shares of the channel colours: ' + seen.shares);
+        await openFourLiveWindows(page, service.port);
       }],
       ['window 2 selected by a click, the heat map switched on', async () => {
         const point = middleOf(AREA, 2);
