@@ -310,4 +310,13 @@ int CScaleRectangle::FinishDrawing(wpRect* videoRect, wpPoint anchor, wpPoint po
     return CRectangleShape::FinishDrawing(videoRect, anchor, point);
 }
 
+bool CScaleRectangle::AcceptDrawPoint(wpRect* videoRect, wpPoint anchor, wpPoint point) {
+    // The check fits a copy: the band is drawn to the pointer, the fitted corner applied at the release.
+    wpPoint fitted = point;
+    if (videoRect == nullptr || ScaleCheck(*videoRect, anchor, fitted) == 1) {
+        return false;
+    }
+    return CRectangleShape::AcceptDrawPoint(videoRect, anchor, point);
+}
+
 }  // namespace Rulepen

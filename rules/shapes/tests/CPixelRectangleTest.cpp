@@ -105,6 +105,26 @@ TEST_F(CPixelRectangleTest, AScaleRectangleOfRateTwoRefusesWidthsBelowTwentyNine
     ExpectPoints(scale.Points(), {{100, 100}, {300, 100}, {300, 200}, {100, 200}});
 }
 
+TEST_F(CPixelRectangleTest, AScaleRectangleDrawsNoBandWhereItsCheckRefuses) {
+    Make<CScaleRectangle>("ScaleRectangle", "Box", R"({"rate":2})");
+    display_.Send(kNode, kPress, 100, 100);
+    display_.Send(kNode, kMove, 300, 400);
+    std::vector<DrawCall> bands = Only(DrawOnce(), "DrawRectangle");
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_FLOAT_EQ(bands[0].to.x, 300);
+    EXPECT_FLOAT_EQ(bands[0].to.y, 400);
+    // Twenty pixels wide give a height of ten, below the minimum: the band stays where it was.
+    display_.Send(kNode, kMove, 120, 400);
+    bands = Only(DrawOnce(), "DrawRectangle");
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_FLOAT_EQ(bands[0].to.x, 300);
+    EXPECT_FLOAT_EQ(bands[0].to.y, 400);
+    display_.Send(kNode, kMove, 200, 400);
+    bands = Only(DrawOnce(), "DrawRectangle");
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_FLOAT_EQ(bands[0].to.x, 200);
+}
+
 TEST_F(CPixelRectangleTest, AScaleRectangleWithoutRateFails) {
     CScaleRectangle& scale = Make<CScaleRectangle>("ScaleRectangle", "Box", R"({"Box":[[0,0],[4096,4096]]})");
     EXPECT_FALSE(initAnswer_);
