@@ -76,17 +76,18 @@ wpPoint SegmentCrossing(const wpPoint& a, const wpPoint& b, const PointList& poi
     return clip.code == 2 ? clip.point : wpPoint{0, 0};
 }
 
-// Where a drawn line reaches a window edge line: its crossing, or the end of the line that lies on the
-// edge line. The right edge line lies on the window's last pixel column, which a pointer reaches but
-// cannot pass; (0, 0) for neither.
+// Where a drawn line reaches a window edge line: its crossing, or, for an end that lies on the edge
+// line (the point-on-segment test, as the recorded positions use), that end moved onto it. The right
+// edge line lies on the window's last pixel column, which a pointer reaches but cannot pass; (0, 0)
+// for neither.
 wpPoint EdgeCrossing(const wpPoint& a, const wpPoint& b, const PointList& edge) {
     const wpPoint crossing = SegmentCrossing(a, b, edge);
-    if (!IsNoPoint(crossing) || edge.empty()) {
+    if (!IsNoPoint(crossing) || edge.size() < 2) {
         return crossing;
     }
     for (const wpPoint& end : {a, b}) {
-        if (end.x == edge.front().x && !IsNoPoint(end)) {
-            return end;
+        if (IsNearSegment(end, edge[0], edge[1])) {
+            return wpPoint{edge[0].x, end.y};
         }
     }
     return wpPoint{0, 0};

@@ -282,6 +282,7 @@ struct RightEdgeCase {
     int width;  // after the relayout; 1000 for none
     int pressX;
     wpPoint start;
+    int releaseX;  // -1 for the last pixel column
 };
 
 class XLaneRightEdgeTest : public XLaneRelayoutTest, public ::testing::WithParamInterface<RightEdgeCase> {};
@@ -295,7 +296,7 @@ TEST_P(XLaneRightEdgeTest, ALineToTheLastPixelColumnEndsOnTheEdgeLine) {
         Relayout(c.width, kSize);
     }
     Click(c.pressX, 600);
-    Click(c.width - 1, 600);
+    Click(c.releaseX >= 0 ? c.releaseX : c.width - 1, 600);
     ASSERT_TRUE(Lane(0).slots[4].configured);
     const Rulepen::CRulepen* line = Lane(0).slots[4].line;
     ExpectPoints(line->Points(), {c.start, {static_cast<float>(c.width - 1), 600}}, 0.05f);
@@ -305,8 +306,9 @@ TEST_P(XLaneRightEdgeTest, ALineToTheLastPixelColumnEndsOnTheEdgeLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, XLaneRightEdgeTest,
-                         ::testing::Values(RightEdgeCase{"AsMade", 1000, 200, {300, 600}},
-                                           RightEdgeCase{"Grown", 2000, 400, {600, 600}}),
+                         ::testing::Values(RightEdgeCase{"AsMade", 1000, 200, {300, 600}, -1},
+                                           RightEdgeCase{"ThreePixelsShort", 1000, 200, {300, 600}, 996},
+                                           RightEdgeCase{"Grown", 2000, 400, {600, 600}, -1}),
                          [](const ::testing::TestParamInfo<RightEdgeCase>& info) {
                              return std::string(info.param.name);
                          });
