@@ -274,15 +274,12 @@ int CCalibrationRegion::AreaCornerDragged(CRulepen*, wpRect*, PointList& corners
     return RulersInside(ClosedRing(outline)) ? kAllow : kRefuse;
 }
 
-int CCalibrationRegion::AreaMoved(CRulepen*, wpRect* bounds, PointList& corners, wpPoint from, wpPoint to) {
-    if (bounds == nullptr || corners.empty()) {
+int CCalibrationRegion::AreaMoved(CRulepen* area, wpRect* bounds, PointList& corners, wpPoint from,
+                                  wpPoint to) {
+    wpPoint offset{};
+    if (bounds == nullptr || !PreviewMainMove(area, bounds, corners, from, to, offset)) {
         return kRefuse;
     }
-    PointList moved = corners;
-    if (!MovePointsInside(moved, from, to, *bounds)) {
-        return kRefuse;
-    }
-    const wpPoint offset{std::trunc(moved[0].x - corners[0].x), std::trunc(moved[0].y - corners[0].y)};
     for (CRulepen* ruler : verticalRulers_) {
         ruler->MoveBy(bounds, wpPoint{0, 0}, offset);
     }

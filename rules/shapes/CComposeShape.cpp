@@ -67,14 +67,15 @@ bool CComposeShape::InsideMain(const wpPoint& point) const {
     return PointInPolygon(MainOutline(), point);
 }
 
-int CComposeShape::CarrySubParts(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
+int CComposeShape::CarrySubParts(CRulepen* main, wpRect* bounds, PointList& points, wpPoint from,
+                                 wpPoint to) {
     if (subParts_.empty() || bounds == nullptr || points.empty()) {
         return kAllow;
     }
-    PointList moved = points;
-    if (MovePointsInside(moved, from, to, *bounds)) {
+    wpPoint offset{};
+    if (PreviewMainMove(main, bounds, points, from, to, offset)) {
         for (CRulepen* part : subParts_) {
-            part->MoveBy(bounds, points.front(), moved.front());
+            part->MoveBy(bounds, wpPoint{0, 0}, offset);
         }
     }
     return kAllow;

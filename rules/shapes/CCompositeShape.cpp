@@ -63,4 +63,17 @@ void CCompositeShape::DetachPart(CRulepen* part) {
     part->Detach();
 }
 
+bool CCompositeShape::PreviewMainMove(CRulepen* main, const wpRect* bounds, const PointList& points,
+                                      wpPoint from, wpPoint to, wpPoint& offset) {
+    if (main == nullptr || points.empty()) {
+        return false;
+    }
+    PointList moved = points;
+    if (!main->ShiftWhole(bounds, moved, from, to)) {
+        return false;
+    }
+    offset = wpPoint{moved.front().x - points.front().x, moved.front().y - points.front().y};
+    return true;
+}
+
 }  // namespace Rulepen

@@ -34,6 +34,10 @@ class CCompositeShape : public CPartRoutingShape {
     void PreparePart(CRulepen* part, const char* markedName, const char* data, const char* param, int id);
     // Detaches the part (which may delete it) and forgets it as the active child.
     void DetachPart(CRulepen* part);
+    // How far the main part's own whole drag would take its first point: its class's move made on a
+    // copy of its points. False when the copy did not move, and the dependents stay.
+    static bool PreviewMainMove(CRulepen* main, const wpRect* bounds, const PointList& points, wpPoint from,
+                                wpPoint to, wpPoint& offset);
 };
 
 }  // namespace Rulepen

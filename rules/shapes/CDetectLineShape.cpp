@@ -266,7 +266,7 @@ bool CDetectLineShape::DragShape(wpRect* windowRect, PointList& points, wpPoint 
     if (!hooks_.MoveVetoHook.empty() && hooks_.MoveVetoHook(this, windowRect, points, from, to) == 1) {
         return false;
     }
-    if (windowRect != nullptr && MovePointsInside(points, from, to, *windowRect)) {
+    if (ShiftWhole(windowRect, points, from, to)) {
         drawState_.anchorPoint = to;
     }
     return true;

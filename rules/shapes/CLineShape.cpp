@@ -365,7 +365,7 @@ bool CLineShape::DragShape(wpRect* windowRect, PointList& points, wpPoint from, 
         }
     }
     const PointList before = points;
-    if (MovePointsInside(points, from, to, *windowRect)) {
+    if (ShiftWhole(windowRect, points, from, to)) {
         drawState_.anchorPoint = to;
     }
     return ApproveDrag(points, before);

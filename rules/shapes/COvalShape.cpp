@@ -217,7 +217,7 @@ bool COvalShape::MoveShape(CRulepen* shape, wpRect* videoRect, PointList& points
             return true;
         }
     }
-    if (videoRect != nullptr && MovePointsInside(points, anchor, point, *videoRect)) {
+    if (ShiftWhole(videoRect, points, anchor, point)) {
         drawState_.anchorPoint = point;
     }
     return true;

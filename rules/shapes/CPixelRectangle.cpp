@@ -93,8 +93,11 @@ int CPixelRectangle::Load(const char* data) {
     float left = 0;
     float top = 0;
     if (!isCenter_ && IsIntPair(list[0])) {
-        left = static_cast<float>(ScaleRound(list[0][0].asInt(), windowWidth, pictureWidth));
-        top = static_cast<float>(ScaleRound(list[0][1].asInt(), windowHeight, pictureHeight));
+        // The position is held so that the whole rectangle lies on the picture.
+        const int x = std::clamp(list[0][0].asInt(), 0, std::max(0, pictureWidth - size_.width));
+        const int y = std::clamp(list[0][1].asInt(), 0, std::max(0, pictureHeight - size_.height));
+        left = static_cast<float>(ScaleRound(x, windowWidth, pictureWidth));
+        top = static_cast<float>(ScaleRound(y, windowHeight, pictureHeight));
     } else {
         left = static_cast<float>(windowWidth) * 0.5f - static_cast<float>(w / 2);
         top = static_cast<float>(windowHeight) * 0.5f - static_cast<float>(h / 2);
@@ -305,6 +308,15 @@ int CScaleRectangle::FinishDrawing(wpRect* videoRect, wpPoint anchor, wpPoint po
         return drawState_.editState;
     }
     return CRectangleShape::FinishDrawing(videoRect, anchor, point);
+}
+
+bool CScaleRectangle::AcceptDrawPoint(wpRect* videoRect, wpPoint anchor, wpPoint point) {
+    // The check fits a copy: the band is drawn to the pointer, the fitted corner applied at the release.
+    wpPoint fitted = point;
+    if (videoRect == nullptr || ScaleCheck(*videoRect, anchor, fitted) == 1) {
+        return false;
+    }
+    return CRectangleShape::AcceptDrawPoint(videoRect, anchor, point);
 }
 
 }  // namespace Rulepen

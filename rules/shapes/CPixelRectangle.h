@@ -48,6 +48,8 @@ class CScaleRectangle : public CRectangleShape {
     bool MoveHandle(CRulepen* shape, wpRect* videoRect, PointList& points, int handleIndex, wpPoint anchor,
                     wpPoint point) override;
     int FinishDrawing(wpRect* videoRect, wpPoint anchor, wpPoint point) override;
+    // The rubber band goes only where the scale check allows the rectangle.
+    bool AcceptDrawPoint(wpRect* videoRect, wpPoint anchor, wpPoint point) override;
 
     // 2 with the candidate's y set by the ratio, 1 when the height would be below the minimum or
     // leave the bounds.

@@ -281,11 +281,17 @@ bool CPolygonShape::DragShape(wpRect* windowRect, PointList& points, wpPoint fro
     if (windowRect == nullptr && !limitSet_) {
         return false;
     }
-    const wpRect bounds = limitSet_ ? limitRect_ : *windowRect;
-    if (ShiftPointsStrictlyInside(points, bounds, from, to)) {
+    if (ShiftWhole(windowRect, points, from, to)) {
         drawState_.anchorPoint = to;
     }
     return true;
+}
+
+bool CPolygonShape::ShiftWhole(const wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
+    if (bounds == nullptr && !limitSet_) {
+        return false;
+    }
+    return ShiftPointsStrictlyInside(points, limitSet_ ? limitRect_ : *bounds, from, to);
 }
 
 bool CPolygonShape::DragPoint(wpRect* windowRect, PointList& points, int index, wpPoint to) {

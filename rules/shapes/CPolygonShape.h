@@ -23,6 +23,8 @@ class CPolygonShape : public CMultiPointShape {
     bool HitTest(wpPoint point, const PointList& points, int* code) override;
     int AddPoint(wpRect* windowRect, wpPoint anchor, wpPoint point) override;
     bool DragShape(wpRect* windowRect, PointList& points, wpPoint from, wpPoint to) override;
+    // Strictly inside the limit rectangle when one is set, else the window.
+    bool ShiftWhole(const wpRect* bounds, PointList& points, wpPoint from, wpPoint to) override;
     bool DragPoint(wpRect* windowRect, PointList& points, int index, wpPoint to) override;
     bool CanFinish() override;
     bool OnDrawingCompleted() override;

@@ -82,23 +82,13 @@ bool CRectAddSubRectShape::InsideRegion(const wpPoint& point) {
     return PartRect(mainPart_, region) && PointInRect(region, point);
 }
 
-int CRectAddSubRectShape::RegionMoved(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
-    if (bounds == nullptr || points.size() < 3) {
+int CRectAddSubRectShape::RegionMoved(CRulepen* region, wpRect* bounds, PointList& points, wpPoint from,
+                                      wpPoint to) {
+    wpPoint offset{};
+    if (bounds == nullptr || points.size() < 3 ||
+        !PreviewMainMove(region, bounds, points, from, to, offset)) {
         return kRefuse;
     }
-    int dx = static_cast<int>(std::trunc(to.x - from.x));
-    int dy = static_cast<int>(std::trunc(to.y - from.y));
-    const wpRect extent = RectOf(points[0], points[2]);
-    if (extent.left + dx <= 0 || RectWidth(*bounds) <= extent.right + dx) {
-        dx = 0;
-    }
-    if (extent.top + dy <= 0 || RectHeight(*bounds) <= extent.bottom + dy) {
-        dy = 0;
-    }
-    if (dx == 0 && dy == 0) {
-        return kRefuse;
-    }
-    const wpPoint offset{static_cast<float>(dx), static_cast<float>(dy)};
     for (CRulepen* part : subParts_) {
         part->MoveBy(bounds, wpPoint{0, 0}, offset);
     }

@@ -248,7 +248,7 @@ bool CRectangleShape::MoveShape(CRulepen* shape, wpRect* videoRect, PointList& p
     if (!hooks_.MoveVetoHook.empty() && hooks_.MoveVetoHook(shape, videoRect, points, anchor, point) == 1) {
         return false;
     }
-    if (videoRect != nullptr && MovePointsInside(points, anchor, point, *videoRect)) {
+    if (ShiftWhole(videoRect, points, anchor, point)) {
         drawState_.anchorPoint = point;
     }
     return true;

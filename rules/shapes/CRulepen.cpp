@@ -263,6 +263,10 @@ bool CRulepen::MoveBy(wpRect*, wpPoint, wpPoint) {
     return false;
 }
 
+bool CRulepen::ShiftWhole(const wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
+    return bounds != nullptr && MovePointsInside(points, from, to, *bounds);
+}
+
 void CRulepen::ApplyStyleText(const char* param) {
     if (param == nullptr || *param == '\0') {
         return;

@@ -110,6 +110,10 @@ class CRulepen : public Foundation::IWinEventHandler, public IRulepen {
     virtual void NotifyState(int eventType, int preState, int curState, wpRect* rect);
     virtual bool SetDirection(int direction);
     virtual bool MoveBy(wpRect* bound, wpPoint from, wpPoint to);
+    // The whole drag of `points` from `from` to `to` as this shape's class makes it; false when they
+    // stay. The shape's own drag applies it after its move hook, and a composite previews its main
+    // part's drag with it on a copy, so the two cannot differ.
+    virtual bool ShiftWhole(const wpRect* bounds, PointList& points, wpPoint from, wpPoint to);
 
     // The style JSON of the page ("LineThickness", "CanAdjust", "CanMove", "FontSize", "PenStyle",
     // "ShapeColor"); values of the wrong type or out of range keep the old ones.

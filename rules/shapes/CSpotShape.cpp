@@ -266,8 +266,8 @@ bool CSpotShape::Draw(int, long, HDC dc) {
         state.text.fontColor = color;
         const Panekit::wpPen pen = state.Pen();
         renderer->DrawTextInBox(dc, &state.videoRect, Panekit::wpPoint{centre.x - r, centre.y - half},
-                                Panekit::wpPoint{centre.x + r, centre.y + half}, &pen, state.showName.c_str(), 1, 0,
-                                0);
+                                Panekit::wpPoint{centre.x + r, centre.y + half}, &pen, state.showName.c_str(),
+                                1, 0, 1);
     }
     return true;
 }
@@ -376,7 +376,7 @@ bool CReSpotShape::Draw(int, long, HDC dc) {
     pen.green = 0;
     pen.blue = 0;
     pen.alpha = 1.0f;
-    renderer->DrawTextInBox(dc, &state.videoRect, corner, opposite, &pen, state.showName.c_str(), 1, 0, 0);
+    renderer->DrawTextInBox(dc, &state.videoRect, corner, opposite, &pen, state.showName.c_str(), 1, 0, 1);
     return true;
 }
 

@@ -156,16 +156,17 @@ void CUserComposeShape::OnSubPartRemoved(CRulepen* part) {
     flags_.erase(part);
 }
 
-int CUserComposeShape::MainMoved(CRulepen*, wpRect* bounds, PointList& points, wpPoint from, wpPoint to) {
+int CUserComposeShape::MainMoved(CRulepen* main, wpRect* bounds, PointList& points, wpPoint from,
+                                 wpPoint to) {
     if (subParts_.empty() || bounds == nullptr || points.empty()) {
         return kAllow;
     }
-    PointList moved = points;
-    if (!MovePointsInside(moved, from, to, *bounds)) {
+    wpPoint offset{};
+    if (!PreviewMainMove(main, bounds, points, from, to, offset)) {
         return kAllow;
     }
     for (CRulepen* part : subParts_) {
-        if (!part->MoveBy(bounds, points.front(), moved.front())) {
+        if (!part->MoveBy(bounds, wpPoint{0, 0}, offset)) {
             return kRefuse;
         }
     }

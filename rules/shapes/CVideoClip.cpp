@@ -22,6 +22,21 @@ bool IsPairOfNumbers(const Json::Value& value) {
     return value.isArray() && value.size() == 2 && value[0].isNumeric() && value[1].isNumeric();
 }
 
+// How a span dx : dy stands to the window's aspect. A level span (dy 0, dx not) is wider than any
+// window.
+enum class AspectFit { kMatches, kWider, kTaller };
+
+AspectFit CompareAspect(double dx, double dy, double aspect) {
+    if (dy == 0) {
+        return dx == 0 ? AspectFit::kMatches : AspectFit::kWider;
+    }
+    const double ratio = std::fabs(dx / dy);
+    if (std::fabs(ratio - aspect) <= 1e-6) {
+        return AspectFit::kMatches;
+    }
+    return ratio > aspect ? AspectFit::kWider : AspectFit::kTaller;
+}
+
 }  // namespace
 
 void CVideoClip::ReadParam(const char* param) {
@@ -111,8 +126,9 @@ int CVideoClip::Load(const char* data) {
     const double dx = right - left;
     const double dy = bottom - top;
     const double aspect = static_cast<double>(W) / H;
-    if (dy != 0 && std::fabs(std::fabs(dx / dy) - aspect) > 1e-6) {
-        if (std::fabs(dx / dy) > aspect) {
+    const AspectFit fit = CompareAspect(dx, dy, aspect);
+    if (fit != AspectFit::kMatches) {
+        if (fit == AspectFit::kWider) {
             const double centre = (top + bottom) * 0.5;
             const int half = Whole(H * std::fabs(dx) / W + 0.5) / 2;
             top = centre - half + 0.5;
@@ -150,8 +166,9 @@ int CVideoClip::ResizeCheck(const wpRect& bounds, const wpPoint& anchor, wpPoint
     double dx = candidate.x - anchor.x;
     double dy = candidate.y - anchor.y;
     const double aspect = static_cast<double>(width) / height;
-    if (proportionalCrop_ && dy != 0 && std::fabs(std::fabs(dx / dy) - aspect) > 1e-6) {
-        if (std::fabs(dx / dy) > aspect) {
+    const AspectFit fit = proportionalCrop_ ? CompareAspect(dx, dy, aspect) : AspectFit::kMatches;
+    if (fit != AspectFit::kMatches) {
+        if (fit == AspectFit::kWider) {
             const int span = Whole(height * std::fabs(dx) / width + 0.5);
             candidate.y = anchor.y + static_cast<float>(anchor.y < candidate.y ? span : -span);
         } else {

@@ -76,6 +76,23 @@ wpPoint SegmentCrossing(const wpPoint& a, const wpPoint& b, const PointList& poi
     return clip.code == 2 ? clip.point : wpPoint{0, 0};
 }
 
+// Where a drawn line reaches a window edge line: its crossing, or, for an end that lies on the edge
+// line (the point-on-segment test, as the recorded positions use), that end moved onto it. The right
+// edge line lies on the window's last pixel column, which a pointer reaches but cannot pass; (0, 0)
+// for neither.
+wpPoint EdgeCrossing(const wpPoint& a, const wpPoint& b, const PointList& edge) {
+    const wpPoint crossing = SegmentCrossing(a, b, edge);
+    if (!IsNoPoint(crossing) || edge.size() < 2) {
+        return crossing;
+    }
+    for (const wpPoint& end : {a, b}) {
+        if (IsNearSegment(end, edge[0], edge[1])) {
+            return wpPoint{edge[0].x, end.y};
+        }
+    }
+    return wpPoint{0, 0};
+}
+
 int GridValue(float pixel, int size) {
     if (size <= 0) {
         return 0;
@@ -124,17 +141,24 @@ CXLaneShape::CXLaneShape(int nodeIndex, int playerID, const ComponentContext* co
     : CCompositeShape(nodeIndex, playerID, context) {
     factorySet_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRulepenFactorySet>(&hostContext_, "");
     drawState_.videoRect = NodeScreenRect();
-    const float width = RectWidth(drawState_.videoRect);
-    const float height = RectHeight(drawState_.videoRect);
     for (int kind = 0; kind < kLaneLineKinds; ++kind) {
         laneKinds_.emplace(kLaneLineNames[kind], kind);
     }
-    leftWindowEdge_ = {wpPoint{1, 0}, wpPoint{1, height}};
-    rightWindowEdge_ = {wpPoint{width - 1, 0}, wpPoint{width - 1, height}};
     Refresh();
 }
 
 CXLaneShape::~CXLaneShape() = default;
+
+PointList CXLaneShape::LeftWindowEdge() const {
+    const float height = RectHeight(drawState_.videoRect);
+    return PointList{wpPoint{1, 0}, wpPoint{1, height}};
+}
+
+PointList CXLaneShape::RightWindowEdge() const {
+    const float width = RectWidth(drawState_.videoRect);
+    const float height = RectHeight(drawState_.videoRect);
+    return PointList{wpPoint{width - 1, 0}, wpPoint{width - 1, height}};
+}
 
 // --- IRulepen ---
 
@@ -614,7 +638,8 @@ bool CXLaneShape::RefitLaneLines(const PointList& points, CRulepen* boundary) {
                 const wpPoint crossing = SegmentCrossing(cur[0], cur[1], left);
                 if (!IsNoPoint(crossing)) {
                     k = crossing;
-                    position.leftPos = PositionOnBoundary(left, crossing, leftWindowEdge_, rightWindowEdge_);
+                    position.leftPos =
+                        PositionOnBoundary(left, crossing, LeftWindowEdge(), RightWindowEdge());
                 } else {
                     k = cur[0];
                 }
@@ -624,7 +649,8 @@ bool CXLaneShape::RefitLaneLines(const PointList& points, CRulepen* boundary) {
                 const wpPoint crossing = SegmentCrossing(cur[0], cur[1], right);
                 if (!IsNoPoint(crossing)) {
                     w = crossing;
-                    position.rightPos = PositionOnBoundary(right, crossing, leftWindowEdge_, rightWindowEdge_);
+                    position.rightPos =
+                        PositionOnBoundary(right, crossing, LeftWindowEdge(), RightWindowEdge());
                 } else {
                     w = cur[1];
                 }
@@ -657,8 +683,9 @@ int CXLaneShape::LaneLineMoved(CRulepen* line, wpRect*, PointList& points, wpPoi
     if (IsNoPoint(crossLeft) || IsNoPoint(crossRight)) {
         return 1;
     }
-    linePositions_[line] = LinePosition{PositionOnBoundary(left, crossLeft, leftWindowEdge_, rightWindowEdge_),
-                                        PositionOnBoundary(right, crossRight, leftWindowEdge_, rightWindowEdge_)};
+    linePositions_[line] =
+        LinePosition{PositionOnBoundary(left, crossLeft, LeftWindowEdge(), RightWindowEdge()),
+                     PositionOnBoundary(right, crossRight, LeftWindowEdge(), RightWindowEdge())};
     line->SetPoints(PointList{crossLeft, crossRight});
     return 3;
 }
@@ -678,14 +705,14 @@ void CXLaneShape::FitLoadedLine(LaneRecord& lane, CRulepen* line, PointList& poi
         first = left[0];
         position.leftPos = 0;
     } else {
-        position.leftPos = PositionOnBoundary(left, first, leftWindowEdge_, rightWindowEdge_);
+        position.leftPos = PositionOnBoundary(left, first, LeftWindowEdge(), RightWindowEdge());
     }
     wpPoint second = LineThroughPolyline(cur[0], cur[1], right);
     if (IsNoPoint(second)) {
         second = right[0];
         position.rightPos = 0;
     } else {
-        position.rightPos = PositionOnBoundary(right, second, leftWindowEdge_, rightWindowEdge_);
+        position.rightPos = PositionOnBoundary(right, second, LeftWindowEdge(), RightWindowEdge());
     }
     points = PointList{first, second};
     linePositions_[line] = position;
@@ -729,7 +756,7 @@ int CXLaneShape::LaneLineEndDragged(CRulepen* line, wpRect*, PointList& points, 
     points[end] = crossing;
     position = crossing;
     LinePosition& recorded = linePositions_[line];
-    const float place = PositionOnBoundary(*boundary, crossing, leftWindowEdge_, rightWindowEdge_);
+    const float place = PositionOnBoundary(*boundary, crossing, LeftWindowEdge(), RightWindowEdge());
     (end == 0 ? recorded.leftPos : recorded.rightPos) = place;
     return 2;
 }
@@ -778,7 +805,7 @@ int CXLaneShape::LaneLineDrawn(CRulepen* drawn) {
         bool leftOnEdge = false;
         wpPoint p = SegmentCrossing(s0, s1, left);
         if (IsNoPoint(p) || !InSegmentBox(left, p)) {
-            p = SegmentCrossing(s0, s1, leftWindowEdge_);
+            p = EdgeCrossing(s0, s1, LeftWindowEdge());
             if (IsNoPoint(p)) {
                 continue;
             }
@@ -789,7 +816,7 @@ int CXLaneShape::LaneLineDrawn(CRulepen* drawn) {
             if (leftOnEdge) {
                 continue;
             }
-            w = SegmentCrossing(s0, s1, rightWindowEdge_);
+            w = EdgeCrossing(s0, s1, RightWindowEdge());
             if (IsNoPoint(w)) {
                 continue;
             }
@@ -801,8 +828,9 @@ int CXLaneShape::LaneLineDrawn(CRulepen* drawn) {
         }
         SendCutEvent(lane, slot, p, w);
         if (slot.line != nullptr) {
-            linePositions_[slot.line] = LinePosition{PositionOnBoundary(left, p, leftWindowEdge_, rightWindowEdge_),
-                                                     PositionOnBoundary(right, w, leftWindowEdge_, rightWindowEdge_)};
+            linePositions_[slot.line] =
+                LinePosition{PositionOnBoundary(left, p, LeftWindowEdge(), RightWindowEdge()),
+                             PositionOnBoundary(right, w, LeftWindowEdge(), RightWindowEdge())};
         }
     }
     // A line of this kind in a lane the drawn line did not cross is to be drawn again. Redraw

@@ -82,7 +82,10 @@ class CXLaneShape : public CCompositeShape {
     const std::vector<LaneRecord>& Lanes() const { return laneList_; }
     bool PositionOf(const CRulepen* line, LinePosition& position) const;
     bool LaneDragging() const { return laneDragging_; }
-    const PointList& LeftWindowEdge() const { return leftWindowEdge_; }
+    // The window's edge lines, one pixel inside its sides. They come from the lane set's current video
+    // rectangle each time (under the mutex), so a relayout or a first size moves them with the lanes.
+    PointList LeftWindowEdge() const;
+    PointList RightWindowEdge() const;
 
   private:
     // --- boundary hooks ---
@@ -139,8 +142,6 @@ class CXLaneShape : public CCompositeShape {
     Foundation::CSharedPtr<Partsdeck::IRulepenFactorySet> factorySet_;
     std::vector<LaneRecord> laneList_;
     std::map<std::string, int> laneKinds_;
-    PointList leftWindowEdge_;
-    PointList rightWindowEdge_;
     std::map<const CRulepen*, LinePosition> linePositions_;
     wpPoint pointerPoint_{-1.0f, -1.0f};
     bool laneDragging_ = false;

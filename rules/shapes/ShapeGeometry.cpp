@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace Rulepen {
 
@@ -51,7 +53,12 @@ int ScaleRound(int a, int b, int c) {
     if (c == 0) {
         return 0;
     }
-    return Truncate(static_cast<float>(a * b) / static_cast<float>(c) + 0.5);
+    // The product is formed in 64 bits and the quotient held to int's range, so large positions from a
+    // page cannot overflow.
+    const double quotient = static_cast<double>(static_cast<int64_t>(a) * b) / c + 0.5;
+    const double low = std::numeric_limits<int>::min();
+    const double high = std::numeric_limits<int>::max();
+    return Truncate(std::clamp(quotient, low, high));
 }
 
 std::string IntToText(int value) {

@@ -132,6 +132,18 @@ TEST_F(CCalibrationRegionTest, WhenAnAreaMoveEndsTheVerticalRulersAndTheFirstLin
     }
 }
 
+TEST_F(CCalibrationRegionTest, AnAreaDraggedOntoTheLeftEdgeStaysAndItsRulersWithIt) {
+    DrawRulers();
+    Drag(420, 300, 320, 300);
+    ExpectPoints(area_->Points(), {{100, 100}, {500, 100}, {500, 400}, {100, 400}});
+    ExpectPoints(region_->FindSubShape(51)->Points(), {{200, 150}, {200, 350}});
+    ExpectPoints(region_->FindSubShape(54)->Points(), {{150, 120}, {450, 200}});
+    Drag(420, 300, 321, 300);
+    ExpectPoints(area_->Points(), {{1, 100}, {401, 100}, {401, 400}, {1, 400}});
+    ExpectPoints(region_->FindSubShape(51)->Points(), {{101, 150}, {101, 350}});
+    ExpectPoints(region_->FindSubShape(54)->Points(), {{51, 120}, {351, 200}});
+}
+
 TEST_F(CCalibrationRegionTest, ACornerDragLeavingAVerticalRulerEndOutsideIsRefused) {
     DrawRulers();
     Drag(500, 400, 250, 300);  // the ruler end (300, 350) would lie outside

@@ -62,6 +62,35 @@ TEST_F(CClipRectangleTest, AVideoClipIsWidenedToTheWindowsAspectAndGrownToItsLim
     EXPECT_FALSE(clip.IsResolutionLimited());
 }
 
+TEST_F(CClipRectangleTest, AVideoClipOfZeroHeightTakesTheWindowsAspect) {
+    // Grid corners that land on (100, 100) and (500, 100): a level line.
+    CVideoClip& clip =
+        Make<CVideoClip>("VideoClip", "Clip",
+                         R"({"Clip":[[853,1517],[4266,1517],[4266,1517],[853,1517]],"CropLimit":[10,100]})");
+    ASSERT_TRUE(initAnswer_);
+    ExpectPoints(clip.Points(), {{100, -11.5f}, {500, -11.5f}, {500, 212.5f}, {100, 212.5f}});
+}
+
+TEST_F(CClipRectangleTest, AProportionalCornerDraggedLevelWithItsAnchorIsFittedToTheAspect) {
+    CVideoClip& clip = Make<CVideoClip>("VideoClip", "Clip", kCropped, R"({"ProportionalCrop":true})");
+    const wpRect window{0, 0, 960, 540};
+    const wpPoint anchor{100, 450};
+    struct Case {
+        wpPoint candidate;
+        wpPoint fitted;
+    };
+    const Case cases[] = {
+        {{700, 450}, {700, 112}},
+        {{700, 449}, {700, 112}},
+    };
+    for (const Case& c : cases) {
+        wpPoint candidate = c.candidate;
+        EXPECT_EQ(clip.ResizeCheck(window, anchor, candidate), 2) << c.candidate.y;
+        EXPECT_FLOAT_EQ(candidate.x, c.fitted.x);
+        EXPECT_FLOAT_EQ(candidate.y, c.fitted.y);
+    }
+}
+
 TEST_F(CClipRectangleTest, ResolutionLimitWinsOverCropLimit) {
     CVideoClip& clip = Make<CVideoClip>(
         "VideoClip", "Clip",

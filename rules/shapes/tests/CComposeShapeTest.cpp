@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/shapes/tests/EdgeDrags.h"
 #include "rules/shapes/tests/LineShapeHost.h"
 
 namespace {
@@ -91,6 +92,22 @@ TEST_F(CComposeShapeTest, AMainDragCarriesEverySubPart) {
     ExpectPoints(sub_->Points(), Corners(220, 230, 320, 330));
     ExpectPoints(line->Points(), {{370, 180}, {470, 280}});
 }
+
+// A main polygon dragged onto an edge stays strictly inside the window, and its sub-part with it.
+class ComposeEdgeTest : public CComposeShapeTest,
+                        public ::testing::WithParamInterface<RulepenTesting::EdgeDrag> {};
+
+TEST_P(ComposeEdgeTest, ASubPartStaysWithTheMainPolygon) {
+    CComposeShape& compose = MakeCompose();
+    DrawMainAndSub(compose);
+    const RulepenTesting::EdgeDrag onto = GetParam();
+    Drag(150, 350, 150 + onto.dx, 350 + onto.dy);
+    ExpectPoints(main_->Points(), Corners(100, 100, 500, 400));
+    ExpectPoints(sub_->Points(), Corners(200, 200, 300, 300));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, ComposeEdgeTest, ::testing::ValuesIn(RulepenTesting::kDragsOntoEachEdge),
+                         RulepenTesting::EdgeName);
 
 TEST_F(CComposeShapeTest, AMainVertexDraggedOverASubPartIsRefused) {
     CComposeShape& compose = MakeCompose();

@@ -37,6 +37,24 @@ TEST_F(CPixelRectangleTest, NotCentredItsTopLeftComesFromTheData) {
     EXPECT_FLOAT_EQ(box.Points()[0].y, 25);
 }
 
+TEST_F(CPixelRectangleTest, NotCentredAPositionOffThePictureIsHeldOnIt) {
+    struct Case {
+        const char* data;
+        PointList corners;
+    };
+    const Case cases[] = {
+        {R"({"PixelRectangle":[[3000000,0],[100,100]]})", {{910, 0}, {960, 0}, {960, 50}, {910, 50}}},
+        {R"({"PixelRectangle":[[-500,2000],[100,100]]})", {{0, 490}, {50, 490}, {50, 540}, {0, 540}}},
+        {R"({"PixelRectangle":[[1820,980],[100,100]]})", {{910, 490}, {960, 490}, {960, 540}, {910, 540}}},
+    };
+    for (const Case& c : cases) {
+        CPixelRectangle& box =
+            Make<CPixelRectangle>("PixelRectangle", "Box", c.data, R"({"isCenter":false})");
+        ASSERT_TRUE(initAnswer_) << c.data;
+        ExpectPoints(box.Points(), c.corners);
+    }
+}
+
 TEST_F(CPixelRectangleTest, AWidthAboveThePictureIsCut) {
     CPixelRectangle& box = Make<CPixelRectangle>("PixelRectangle", "Box", R"({"PixelRectangle":[[0,0],[4000,240]]})");
     EXPECT_EQ(box.StoredSize().width, 1920);
@@ -85,6 +103,26 @@ TEST_F(CPixelRectangleTest, AScaleRectangleOfRateTwoRefusesWidthsBelowTwentyNine
     Drag(100, 100, 300, 400);
     EXPECT_EQ(scale.EditState(), 9);
     ExpectPoints(scale.Points(), {{100, 100}, {300, 100}, {300, 200}, {100, 200}});
+}
+
+TEST_F(CPixelRectangleTest, AScaleRectangleDrawsNoBandWhereItsCheckRefuses) {
+    Make<CScaleRectangle>("ScaleRectangle", "Box", R"({"rate":2})");
+    display_.Send(kNode, kPress, 100, 100);
+    display_.Send(kNode, kMove, 300, 400);
+    std::vector<DrawCall> bands = Only(DrawOnce(), "DrawRectangle");
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_FLOAT_EQ(bands[0].to.x, 300);
+    EXPECT_FLOAT_EQ(bands[0].to.y, 400);
+    // Twenty pixels wide give a height of ten, below the minimum: the band stays where it was.
+    display_.Send(kNode, kMove, 120, 400);
+    bands = Only(DrawOnce(), "DrawRectangle");
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_FLOAT_EQ(bands[0].to.x, 300);
+    EXPECT_FLOAT_EQ(bands[0].to.y, 400);
+    display_.Send(kNode, kMove, 200, 400);
+    bands = Only(DrawOnce(), "DrawRectangle");
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_FLOAT_EQ(bands[0].to.x, 200);
 }
 
 TEST_F(CPixelRectangleTest, AScaleRectangleWithoutRateFails) {

@@ -138,6 +138,18 @@ TEST_F(CPointShapeTest, AReSpotNearTheRightBorderPutsItsLabelLeft) {
     EXPECT_EQ(std::string(border.GetConfigData()).rfind("{\"ReSpot\":[", 0), 0u);
 }
 
+TEST_F(CPointShapeTest, TheSpotsAndReSpotsLabelsAreLeftAligned) {
+    auto& spot = Make<CSpotShape>("Spot", "S", R"({"Spot":[4096,4096]})");
+    spot.SetShowName("Gate");
+    auto& reSpot = Make<CReSpotShape>("ReSpot", "R", R"({"ReSpot":[2048,2048]})");
+    reSpot.SetShowName("Door");
+    const std::vector<DrawCall> labels = Only(DrawOnce(), "DrawTextInBox");
+    ASSERT_EQ(labels.size(), 2u);
+    for (const DrawCall& label : labels) {
+        EXPECT_EQ(label.lastArgument, 1) << label.text;
+    }
+}
+
 // --- the progress bar ---
 
 TEST_F(CPointShapeTest, TheProgressBarFillsByItsShowName) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "rules/shapes/CRulepenContainer.h"
+#include "rules/shapes/tests/EdgeDrags.h"
 #include "rules/shapes/tests/LineShapeHost.h"
 
 namespace {
@@ -83,6 +84,22 @@ TEST_F(CRectAddSubRectShapeTest, ARegionDragThatCanMoveOnNeitherAxisMovesNothing
     ExpectPoints(region_->Points(), Corners(100, 100, 500, 400));
     ExpectPoints(sub_->Points(), Corners(200, 200, 300, 300));
 }
+
+// The region may reach the window's edge; its sub-rectangles go the same way.
+class RegionEdgeTest : public CRectAddSubRectShapeTest,
+                       public ::testing::WithParamInterface<RulepenTesting::EdgeDrag> {};
+
+TEST_P(RegionEdgeTest, ADragOntoTheEdgeCarriesTheSubRectangle) {
+    const RulepenTesting::EdgeDrag onto = GetParam();
+    Drag(150, 150, 150 + onto.dx, 150 + onto.dy);
+    const float dx = static_cast<float>(onto.dx);
+    const float dy = static_cast<float>(onto.dy);
+    ExpectPoints(region_->Points(), Corners(100 + dx, 100 + dy, 500 + dx, 400 + dy));
+    ExpectPoints(sub_->Points(), Corners(200 + dx, 200 + dy, 300 + dx, 300 + dy));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, RegionEdgeTest, ::testing::ValuesIn(RulepenTesting::kDragsOntoEachEdge),
+                         RulepenTesting::EdgeName);
 
 struct ResizeCase {
     const char* name;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rules/shapes/tests/EdgeDrags.h"
 #include "rules/shapes/tests/LineShapeHost.h"
 
 namespace {
@@ -167,6 +168,36 @@ TEST_F(CUserComposeShapeTest, AMoveOfTheMainPartMovesEveryDependentPart) {
     ExpectPoints(line->Points(), {{132.5f, 120}, {507.5f, 420}});
     ExpectPoints(inner->Points(), Corners(220, 270, 260, 320));
 }
+
+// The polygon moves only strictly inside the window: a drag onto an edge leaves it, and its parts,
+// where they were; one a pixel short moves them all alike.
+class UserComposeEdgeTest : public CUserComposeShapeTest,
+                            public ::testing::WithParamInterface<RulepenTesting::EdgeDrag> {};
+
+TEST_P(UserComposeEdgeTest, ThePartsStayWithTheMainPolygon) {
+    CRulepen* line = DrawCrossingLine();
+    CRulepen* inner = compose_->AddSubShape("Rect", "", kInter, 42);
+    Drag(200, 250, 240, 300);
+    CRulepen* plain = compose_->AddSubShape("Rect", "", "", 43);
+    Drag(600, 420, 700, 500);
+    ASSERT_EQ(plain->EditState(), 9);
+    const RulepenTesting::EdgeDrag onto = GetParam();
+    Drag(150, 350, 150 + onto.dx, 350 + onto.dy);
+    ExpectPoints(main_->Points(), Corners(100, 100, 500, 400));
+    ExpectPoints(line->Points(), {{112.5f, 100}, {487.5f, 400}});
+    ExpectPoints(inner->Points(), Corners(200, 250, 240, 300));
+    ExpectPoints(plain->Points(), Corners(600, 420, 700, 500));
+    const RulepenTesting::EdgeDrag shortOf = RulepenTesting::OnePixelShort(onto);
+    Drag(150, 350, 150 + shortOf.dx, 350 + shortOf.dy);
+    const float dx = static_cast<float>(shortOf.dx);
+    const float dy = static_cast<float>(shortOf.dy);
+    ExpectPoints(main_->Points(), Corners(100 + dx, 100 + dy, 500 + dx, 400 + dy));
+    ExpectPoints(line->Points(), {{112.5f + dx, 100 + dy}, {487.5f + dx, 400 + dy}});
+    ExpectPoints(inner->Points(), Corners(200 + dx, 250 + dy, 240 + dx, 300 + dy));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, UserComposeEdgeTest, ::testing::ValuesIn(RulepenTesting::kDragsOntoEachEdge),
+                         RulepenTesting::EdgeName);
 
 TEST_F(CUserComposeShapeTest, DeletingTheMainPartRemovesEveryPart) {
     DrawCrossingLine();

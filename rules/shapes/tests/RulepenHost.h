@@ -48,6 +48,7 @@ struct DrawCall {
     Panekit::wpColor color{0, 0, 0, 0};
     std::string text;
     int count = 0;
+    int lastArgument = 0;  // DrawTextInBox's last argument: how the text lies in its box
 };
 
 class RecordingRender final : public Panekit::IWindowRender {
@@ -94,9 +95,9 @@ class RecordingRender final : public Panekit::IWindowRender {
         return true;
     }
     void DrawTextInBox(HDC, const wpRect*, wpPoint corner, wpPoint opposite, const wpPen* pen,
-                       const char* text, int alignment, int, int) override {
+                       const char* text, int alignment, int, int placement) override {
         Record(DrawCall{"DrawTextInBox", corner, opposite, alignment, 0, ColorOf(pen),
-                        text == nullptr ? "" : text, 0});
+                        text == nullptr ? "" : text, 0, placement});
     }
     void DrawTextAt(HDC, wpPoint topLeft, const wpPen* pen, const char* text, int, int) override {
         Record(DrawCall{"DrawTextAt", topLeft, topLeft, 0, 0, ColorOf(pen), text == nullptr ? "" : text, 0});

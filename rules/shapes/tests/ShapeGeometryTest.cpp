@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,28 @@ TEST(ShapeGeometryTest, MoveOfWholePixelsOnly) {
 TEST(ShapeGeometryTest, ScaleRoundRoundsHalfUpAndSurvivesZero) {
     EXPECT_EQ(Rulepen::ScaleRound(3, 5, 2), 8);
     EXPECT_EQ(Rulepen::ScaleRound(3, 5, 0), 0);
+}
+
+TEST(ShapeGeometryTest, ScaleRoundOfLargeValuesNeitherOverflowsNorWraps) {
+    struct Case {
+        int a;
+        int b;
+        int c;
+        int expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {3000000, 960, 1920, 1500000, 0},
+        {8000000, 270, 352, 6136364, 0},
+        {2000000000, 270, 352, 1534090909, 256},
+        {2000000000, 1920, 352, std::numeric_limits<int>::max(), 0},
+        {-2000000000, 1920, 352, std::numeric_limits<int>::min(), 0},
+    };
+    for (const Case& c : cases) {
+        const int scaled = Rulepen::ScaleRound(c.a, c.b, c.c);
+        EXPECT_NEAR(static_cast<double>(scaled), static_cast<double>(c.expected), c.tolerance)
+            << c.a << " * " << c.b << " / " << c.c;
+    }
 }
 
 TEST(ShapeGeometryTest, EdgeCrossingAnotherEdgeOfThePolygon) {

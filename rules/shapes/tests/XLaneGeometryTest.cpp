@@ -246,6 +246,73 @@ TEST_F(XLaneRulesTest, ALineFromTheWindowsLeftEdgeStartsOnTheEdgeLine) {
     EXPECT_NEAR(position.rightPos, 500.0f / 800, 1e-4);
 }
 
+// The window's edge lines follow the window: after a relayout a line short of the right boundary is
+// still refused, and one drawn to the new right edge ends there.
+class XLaneRelayoutTest : public XLaneRulesTest {
+  protected:
+    void Relayout(int width, int height) {
+        const wpRect rect{0, 0, static_cast<float>(width), static_cast<float>(height)};
+        display_.rects[kNode] = rect;
+        regionSignal_.Emit(kNode, rect);
+    }
+};
+
+TEST_F(XLaneRelayoutTest, ALineShortOfTheRightBoundaryIsRefusedBeforeAndAfter) {
+    AddLane(600, 900);
+    Add("StopLine");
+    Click(500, 550);
+    Click(850, 600);
+    const Rulepen::CRulepen* line = Lane(0).slots[4].line;
+    ASSERT_NE(line, nullptr);
+    EXPECT_FALSE(Lane(0).slots[4].configured);
+    EXPECT_TRUE(line->Points().empty());
+    Relayout(1500, 1000);
+    ExpectPoints(Lane(0).left->Points(), {{900, 100}, {900, 900}});
+    Click(750, 550);
+    Click(1275, 600);  // across the old window's right edge line at x 999
+    EXPECT_FALSE(Lane(0).slots[4].configured);
+    EXPECT_TRUE(line->Points().empty());
+    ExpectPoints(lanes_->RightWindowEdge(), {{1499, 0}, {1499, 1000}});
+}
+
+// The right edge line lies on the window's last pixel column: a line drawn there, where the lane has no
+// right boundary, ends on it, in the window as it was made and after it grew.
+struct RightEdgeCase {
+    const char* name;
+    int width;  // after the relayout; 1000 for none
+    int pressX;
+    wpPoint start;
+    int releaseX;  // -1 for the last pixel column
+};
+
+class XLaneRightEdgeTest : public XLaneRelayoutTest, public ::testing::WithParamInterface<RightEdgeCase> {};
+
+TEST_P(XLaneRightEdgeTest, ALineToTheLastPixelColumnEndsOnTheEdgeLine) {
+    const RightEdgeCase& c = GetParam();
+    AddBoundary("LeftLane", 300, 100, 300, 900);
+    AddBoundary("RightLane", 800, 100, 800, 400);
+    Add("StopLine");
+    if (c.width != kSize) {
+        Relayout(c.width, kSize);
+    }
+    Click(c.pressX, 600);
+    Click(c.releaseX >= 0 ? c.releaseX : c.width - 1, 600);
+    ASSERT_TRUE(Lane(0).slots[4].configured);
+    const Rulepen::CRulepen* line = Lane(0).slots[4].line;
+    ExpectPoints(line->Points(), {c.start, {static_cast<float>(c.width - 1), 600}}, 0.05f);
+    CXLaneShape::LinePosition position;
+    ASSERT_TRUE(lanes_->PositionOf(line, position));
+    EXPECT_EQ(position.rightPos, Rulepen::kOnWindowEdge);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, XLaneRightEdgeTest,
+                         ::testing::Values(RightEdgeCase{"AsMade", 1000, 200, {300, 600}, -1},
+                                           RightEdgeCase{"ThreePixelsShort", 1000, 200, {300, 600}, 996},
+                                           RightEdgeCase{"Grown", 2000, 400, {600, 600}, -1}),
+                         [](const ::testing::TestParamInfo<RightEdgeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST_F(XLaneRulesTest, ALineInsideOneLaneGetsNoSegmentAndIsDrawnAgain) {
     AddLane(100, 300);
     const std::string detect = Add("DetectLine");
