@@ -19,10 +19,10 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "interfaces/types/WinTypes.h"
 #include "interfaces/types/wpRect.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Fisheye {

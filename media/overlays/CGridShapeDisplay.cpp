@@ -12,7 +12,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/IPTZLocateSet.h"
-#include "media/core/WinEventArgs.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"
