@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "fisheye/DewarpRecords.h"
 #include "fisheye/ReelFisheye.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
@@ -19,10 +18,11 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/types/DewarpRecords.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "interfaces/types/WinTypes.h"
 #include "interfaces/types/wpRect.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Fisheye {

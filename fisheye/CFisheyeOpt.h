@@ -9,13 +9,13 @@
 #include <map>
 #include <memory>
 
-#include "fisheye/DewarpRecords.h"
 #include "fisheye/ReelFisheye.h"
 #include "framework/ComponentContext.h"
 #include "framework/FastDelegate.h"
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/types/DewarpRecords.h"
 #include "platform/Semaphore.h"
 
 namespace Fisheye {

@@ -1,6 +1,6 @@
 #include "fisheye/ReelFisheye.h"
 
-#include "fisheye/DewarpRecords.h"
+#include "interfaces/types/DewarpRecords.h"
 
 namespace Fisheye {
 

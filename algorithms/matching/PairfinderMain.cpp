@@ -5,8 +5,8 @@
 
 #include "algorithms/matching/ModuleTable.h"
 #include "algorithms/matching/PointMatchRequest.h"
+#include "framework/CFileMapProcess.h"
 #include "framework/JsonText.h"
-#include "media/core/CFileMapProcess.h"
 #include "platform/ModulePath.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Matching {
 

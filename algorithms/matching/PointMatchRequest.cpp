@@ -10,7 +10,7 @@
 
 #include "algorithms/matching/PairkernelApi.h"
 #include "framework/JsonText.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Matching {
 

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "algorithms/matching/PanoramaStitching.h"
+#include "framework/CFileMapProcess.h"
 #include "framework/JsonText.h"
 #include "framework/ModuleManager.h"
-#include "media/core/CFileMapProcess.h"
 #include "platform/ModulePath.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // interleaved 16-bit PCM.
 #include <cstdint>
 
-#include "codecs/soundkit/AudioRecords.h"
+#include "interfaces/types/AudioRecords.h"
 
 struct QuillsoundDecoder;
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "codecs/quillsound/QuillsoundState.h"
-#include "codecs/soundkit/AudioRecords.h"
+#include "interfaces/types/AudioRecords.h"
 
 // One Vorbis stream being decoded: input is staged in pieces of 64 bytes straight into the Ogg sync
 // layer's buffer; each whole piece is decoded as far as the output's room allows, and PCM that does

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "codecs/soundkit/AudioRecords.h"
 #include "codecs/soundkit/CodecInstance.h"
+#include "interfaces/types/AudioRecords.h"
 
 namespace Soundkit {
 

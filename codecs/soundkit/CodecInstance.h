@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "codecs/soundkit/Accumulator.h"
-#include "codecs/soundkit/AudioRecords.h"
 #include "codecs/soundkit/CodecListing.h"
+#include "interfaces/types/AudioRecords.h"
 #include "platform/DynamicLibrary.h"
 
 namespace Soundkit {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codecs/soundkit/AudioRecords.h"
+#include "interfaces/types/AudioRecords.h"
 
 // One codec and direction in the front's lists; its slots are the adaptor's operations, each taking
 // the address of the handle's adaptor instance.

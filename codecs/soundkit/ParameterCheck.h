@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "codecs/soundkit/AudioRecords.h"
+#include "interfaces/types/AudioRecords.h"
 
 namespace Soundkit {
 

@@ -3,7 +3,7 @@
 // Exports of Soundkit: 16-bit PCM coded into about twenty audio codecs and back, behind one handle.
 #include <cstdint>
 
-#include "codecs/soundkit/AudioRecords.h"
+#include "interfaces/types/AudioRecords.h"
 
 struct Audio_Handle;
 

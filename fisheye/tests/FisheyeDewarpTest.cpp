@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fisheye/DewarpRecords.h"
+#include "interfaces/types/DewarpRecords.h"
 #include "sdkshelf/reelcast/FisheyeDewarp.h"
 #include "sdkshelf/streamformat/FisheyeLens.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "sdkshelf/reelcast/ReelcastApi.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 

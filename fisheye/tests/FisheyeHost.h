@@ -19,7 +19,6 @@
 
 #include "fisheye/CFisheye.h"
 #include "fisheye/CFisheyeOpt.h"
-#include "fisheye/DewarpRecords.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CHostSignals.h"
 #include "framework/CSignal.h"
@@ -31,6 +30,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/ISerialCrabPicSet.h"
+#include "interfaces/types/DewarpRecords.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace FisheyeTesting {

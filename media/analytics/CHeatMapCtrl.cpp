@@ -8,8 +8,8 @@
 #include "framework/LogWriter.h"
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/PortSnapshot.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 namespace {

@@ -8,8 +8,8 @@
 #include "framework/JsonText.h"
 #include "media/analytics/CReportFactory.h"
 #include "media/core/LocalPathPolicy.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/core/utils/PathParts.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

@@ -4,7 +4,7 @@
 
 #include "framework/JsonText.h"
 #include "media/analytics/SheetExport.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 namespace {

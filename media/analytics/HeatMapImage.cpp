@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "media/analytics/HeatColourRamp.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore::HeatMapImage {
 namespace {

@@ -1,7 +1,7 @@
 #include "media/analytics/SheetExport.h"
 
 #include "framework/JsonText.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 namespace {

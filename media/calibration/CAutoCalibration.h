@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CFileMapProcess.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -24,7 +25,6 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "media/core/CFileMapProcess.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"

@@ -10,8 +10,8 @@
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "media/core/YuvToRgb.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/core/utils/StringUtils.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

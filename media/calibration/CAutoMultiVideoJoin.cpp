@@ -11,7 +11,7 @@
 #include "framework/LogWriter.h"
 #include "media/core/PlaneHelpers.h"
 #include "media/core/utils/CCodeConverter.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/CFileMapProcess.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -21,7 +22,6 @@
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
 #include "media/calibration/PanoStitchRecords.h"
-#include "media/core/CFileMapProcess.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"

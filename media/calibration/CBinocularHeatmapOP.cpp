@@ -9,7 +9,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

@@ -9,9 +9,9 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

@@ -15,10 +15,10 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/Settings.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/overlays/GetModuleFilePath.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

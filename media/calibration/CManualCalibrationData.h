@@ -20,11 +20,11 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/calibration/CalibrationPoint.h"
 #include "media/core/CTextPen.h"
 #include "media/core/IWinEventHandler.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/WinEventArgs.h"
 #include "media/overlays/CLatestValueRing.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

@@ -5,7 +5,7 @@
 #include "framework/ComponentHelpers.h"
 #include "interfaces/ICXImageSet.h"
 #include "media/core/CxImage.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

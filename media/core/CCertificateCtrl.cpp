@@ -7,7 +7,7 @@
 #include "framework/ComponentHelpers.h"
 #include "media/core/LocalPathPolicy.h"
 #include "media/core/utils/Base64.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

@@ -15,7 +15,7 @@
 #include "media/core/LocalPathPolicy.h"
 #include "media/core/TextHelpers.h"
 #include "media/core/utils/CCodeConverter.h"
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
 

@@ -9,9 +9,9 @@
 
 #include "framework/ComponentContext.h"
 #include "framework/TypeName.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

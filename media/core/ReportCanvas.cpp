@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

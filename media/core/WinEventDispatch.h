@@ -1,8 +1,8 @@
 #pragma once
 // The test and the action of a window-event handler for an event kind; shared by the handler table
 // and the event sharing of handler groups.
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

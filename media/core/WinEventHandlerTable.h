@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/CBigNumber.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

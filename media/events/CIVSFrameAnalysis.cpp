@@ -8,8 +8,8 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
-#include "media/core/WinEventArgs.h"
 #include "media/events/AnalyseConverter.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"

@@ -9,8 +9,8 @@
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/events/EventPictureRules.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

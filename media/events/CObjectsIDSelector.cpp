@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/WinEventArgs.h"
 #include "media/overlays/WinEventKey.h"
 
 namespace Avcore {

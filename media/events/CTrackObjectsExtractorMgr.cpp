@@ -8,8 +8,8 @@
 #include "framework/ComponentHelpers.h"
 #include "media/core/CxImage.h"
 #include "media/core/utils/CStopwatch.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

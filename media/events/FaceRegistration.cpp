@@ -11,10 +11,10 @@
 
 #include "framework/JsonText.h"
 #include "interfaces/types/FaceAppendRecord.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/events/AttributeWords.h"
 #include "media/events/CEventPicReceiver.h"
 #include "media/events/EventPictureRules.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

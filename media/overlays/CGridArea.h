@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/FastDelegate.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "interfaces/types/wpRect.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

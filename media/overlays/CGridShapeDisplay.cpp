@@ -13,7 +13,7 @@
 #include "framework/JsonText.h"
 #include "interfaces/IPTZLocateSet.h"
 #include "interfaces/WindowViewRects.h"
-#include "media/core/WinEventArgs.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"

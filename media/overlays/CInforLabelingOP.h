@@ -11,8 +11,8 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "media/overlays/CLatestValueRing.h"
 #include "media/overlays/LabelStroke.h"
 

@@ -18,9 +18,9 @@
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "media/overlays/CCheckBoxRender.h"
 #include "media/overlays/CMediaLayout.h"
 

@@ -4,9 +4,9 @@
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

@@ -1,7 +1,7 @@
 #include "media/players/CPanoSplitMode.h"
 
 #include "framework/ComponentHelpers.h"
-#include "media/core/WinEventArgs.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 

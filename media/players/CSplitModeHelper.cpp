@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
-#include "media/core/WinEventArgs.h"
 #include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 #include "sdkshelf/panekit/PanekitApi.h"

@@ -9,8 +9,8 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IWinEventManagerSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/HostBindings.h"
-#include "media/core/WinEventArgs.h"
 #include "media/core/WinEventHandlerTable.h"
 
 namespace Avcore {

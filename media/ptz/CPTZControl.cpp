@@ -4,7 +4,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/WinEventArgs.h"
+#include "interfaces/types/WinEventArgs.h"
 
 namespace Avcore {
 

@@ -8,7 +8,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "media/core/WinEventArgs.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/overlays/WinEventKey.h"
 
 namespace Avcore {

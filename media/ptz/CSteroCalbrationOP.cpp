@@ -2,8 +2,8 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/WinEventArgs.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "media/overlays/WinEventKey.h"
 

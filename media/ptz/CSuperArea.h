@@ -14,11 +14,11 @@
 #include "interfaces/IMessageForwardingSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "interfaces/types/WinTypes.h"
 #include "interfaces/types/wpRect.h"
 #include "media/core/IWinEventHandler.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/WinEventArgs.h"
 #include "media/overlays/CLatestValueRing.h"
 
 namespace Avcore {

@@ -11,10 +11,10 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

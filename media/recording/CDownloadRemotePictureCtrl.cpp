@@ -17,9 +17,9 @@
 #include "framework/JsonText.h"
 #include "framework/Settings.h"
 #include "media/core/utils/CCodeConverter.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
 #include "media/recording/RecordDownloadRules.h"
+#include "platform/FileUtf8.h"
 #include "platform/ModulePath.h"
 
 namespace Avcore {

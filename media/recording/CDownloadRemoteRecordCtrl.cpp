@@ -8,10 +8,10 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

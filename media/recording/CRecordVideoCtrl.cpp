@@ -12,11 +12,11 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "interfaces/IAVOperationSet.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/overlays/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
 #include "media/recording/RecordingPaths.h"
 #include "media/recording/ToolbarButtons.h"
+#include "platform/FileUtf8.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

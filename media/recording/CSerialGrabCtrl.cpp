@@ -11,12 +11,12 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/LogWriter.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/overlays/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
 #include "media/recording/RecordingPaths.h"
 #include "media/recording/SnapshotFormat.h"
 #include "media/recording/ToolbarButtons.h"
+#include "platform/FileUtf8.h"
 #include "platform/Shell.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

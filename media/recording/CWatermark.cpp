@@ -13,9 +13,9 @@
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/players/CPictureFile.h"
 #include "media/players/PlayLibrary.h"
+#include "platform/FileUtf8.h"
 #include "platform/FolderScan.h"
 
 namespace Avcore {

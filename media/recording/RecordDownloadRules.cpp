@@ -3,8 +3,8 @@
 #include <json/json.h>
 
 #include "framework/ComponentHelpers.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/players/ProductField.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <set>
 
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 namespace Avcore {
 

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
-#include "framework/JsonText.h"
-#include "framework/Settings.h"
 #include "platform/ModulePath.h"
 
 namespace platform::hid {
@@ -37,12 +36,58 @@ bool IsAbsolute(const std::string& path) {
     return !path.empty() && path[0] == '/';
 }
 
+// Read as the rest of the system reads these texts: the settings file takes trailing commas and
+// nests at most 64 deep, the devices file takes none and nests at most 256 deep.
+std::unique_ptr<Json::CharReader> MakeReader(bool trailingCommas, int depthLimit) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["allowTrailingCommas"] = trailingCommas;
+    builder["stackLimit"] = depthLimit;
+    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+}
+
+// False, with a null root, when the text does not parse.
+bool ParseText(Json::CharReader& reader, const std::string& text, Json::Value& root) {
+    Json::String errors;
+    try {
+        if (reader.parse(text.data(), text.data() + text.size(), &root, &errors)) {
+            return true;
+        }
+    } catch (const std::exception&) {
+    }
+    root = Json::Value();
+    return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text);
+
+// The file PUSHPORT_SETTINGS names when set and non-empty, else settings.json of the install folder.
+std::string SettingsFile(const std::string& folder) {
+    const char* named = std::getenv("PUSHPORT_SETTINGS");
+    if (named != nullptr && *named != '\0') {
+        return named;
+    }
+    return folder.empty() ? "settings.json" : folder + "/settings.json";
+}
+
+// The settings' "hidDevices", or "" when the settings file is missing, does not parse or names no
+// text there.
+std::string ChosenDevicesFile(const std::string& folder) {
+    const std::string path = SettingsFile(folder);
+    std::string text;
+    Json::Value root;
+    if (!ReadWholeFile(path, &text) || !ParseText(*MakeReader(true, 64), text, root) || !root.isObject()) {
+        return "";
+    }
+    const Json::Value& chosen = root["hidDevices"];
+    return chosen.isString() ? chosen.asString() : "";
+}
+
 // The settings' choice, or the default file of the install folder; read once per process.
 const std::string& InstalledDevicesFile() {
     static const std::string file = [] {
         const std::string folder = InstallFolder();
-        const Foundation::CSettings settings = Foundation::CSettings::LoadFor(folder);
-        const std::string chosen = settings.GetString("hidDevices", "");
+        const std::string chosen = ChosenDevicesFile(folder);
         if (chosen.empty()) {
             return folder + "/Sdkshelf/hid.json";
         }
@@ -115,7 +160,7 @@ void SimulatedBus::RefreshLocked() {
         return;
     }
     Json::Value root;
-    if (!Foundation::ParseJson(text, root) || !root.isObject()) {
+    if (!ParseText(*MakeReader(false, 256), text, root) || !root.isObject()) {
         std::cerr << "hid: " << path << " is no devices document; the devices stay as they were\n";
         return;
     }

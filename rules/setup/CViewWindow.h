@@ -12,7 +12,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/Ruledraw/CEvent.h"
 #include "interfaces/Ruledraw/IVideoWindow.h"
-#include "media/core/WinEventArgs.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Rulesetup {

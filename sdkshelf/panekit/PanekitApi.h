@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "framework/FastDelegate.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "interfaces/types/WinTypes.h"
 #include "interfaces/types/wpRect.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Panekit {
 

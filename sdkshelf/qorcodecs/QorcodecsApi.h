@@ -5,7 +5,7 @@
 // Soundkit fill them; the stand-in libraries read them.
 #include <cstdint>
 
-#include "codecs/soundkit/AudioRecords.h"
+#include "interfaces/types/AudioRecords.h"
 
 extern "C" {
 

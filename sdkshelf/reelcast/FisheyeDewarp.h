@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fisheye/DewarpRecords.h"
+#include "interfaces/types/DewarpRecords.h"
 #include "sdkshelf/streamformat/FisheyeLens.h"
 #include "sdkshelf/streamformat/Picture.h"
 

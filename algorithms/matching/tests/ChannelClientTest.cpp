@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/core/CFileMapProcess.h"
+#include "framework/CFileMapProcess.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "media/core/CFileMapProcess.h"
+#include "framework/CFileMapProcess.h"
 
 namespace MatchingTest {
 

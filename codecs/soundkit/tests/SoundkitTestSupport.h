@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codecs/soundkit/AudioHandle.h"
-#include "codecs/soundkit/AudioRecords.h"
+#include "interfaces/types/AudioRecords.h"
 
 namespace SoundkitTest {
 

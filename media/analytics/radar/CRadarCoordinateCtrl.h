@@ -16,11 +16,11 @@
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

@@ -7,9 +7,9 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

@@ -17,11 +17,11 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
 #include "interfaces/IRemoteFileManagerSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/analytics/radar/CRadarDataManager.h"
 #include "media/core/HostBindings.h"
 #include "media/core/IWinEventHandler.h"
 #include "media/core/RectHelpers.h"
-#include "media/core/WinEventArgs.h"
 
 namespace Avcore {
 

@@ -15,8 +15,8 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/calibration/tests/CalibrationHost.h"
 #include "media/calibration/tests/ComponentQueue.h"
-#include "media/core/utils/FileUtf8.h"
 #include "media/players/CPicturePlayerCtrl.h"
+#include "platform/FileUtf8.h"
 
 namespace {
 

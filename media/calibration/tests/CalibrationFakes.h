@@ -16,8 +16,8 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/ITimerSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "media/ptz/tests/PtzFakes.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

@@ -9,8 +9,8 @@
 
 #include <json/json.h>
 
+#include "framework/CFileMapProcess.h"
 #include "media/calibration/PanoStitchRecords.h"
-#include "media/core/CFileMapProcess.h"
 
 int main(int, char** argv) {
     const std::filesystem::path folder = std::filesystem::path(argv[0]).parent_path();

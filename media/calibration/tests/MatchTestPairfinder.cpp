@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "media/core/CFileMapProcess.h"
+#include "framework/CFileMapProcess.h"
 
 int main(int, char** argv) {
     const std::filesystem::path folder = std::filesystem::path(argv[0]).parent_path();

@@ -1,7 +1,7 @@
 # Automatic point-matching calibration against a simulated dome, scripted frames and a scripted
 # matching program. Paths are relative to media/calibration.
 add_executable(MatchTestPairfinder tests/MatchTestPairfinder.cpp)
-target_link_libraries(MatchTestPairfinder PRIVATE media_filemap)
+target_link_libraries(MatchTestPairfinder PRIVATE foundation_filemap)
 set_target_properties(MatchTestPairfinder PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 pp_test(AutoCalibrationTest
   SOURCES tests/AutoCalibrationTest.cpp

@@ -1,7 +1,7 @@
 # Panorama joining against a simulated device and a scripted panorama program. Paths are relative
 # to media/calibration.
 add_executable(JoinTestStitchery tests/JoinTestStitchery.cpp)
-target_link_libraries(JoinTestStitchery PRIVATE media_filemap PkgConfig::JSONCPP)
+target_link_libraries(JoinTestStitchery PRIVATE foundation_filemap PkgConfig::JSONCPP)
 set_target_properties(JoinTestStitchery PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 pp_test(JoiningTest
   SOURCES tests/JoiningTest.cpp

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "media/core/tests/MediaHost.h"
 #include "sdkshelf/sketchlay/SketchlaySim.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
-#include "media/core/WinEventArgs.h"
 #include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/recording/tests/DownloadHost.h"
 #include "sdkshelf/sketchlay/SketchlaySim.h"

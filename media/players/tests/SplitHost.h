@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "framework/CHostRegistries.h"
-#include "framework/tests/HostTestKit.h"
 #include "framework/CHostSignals.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
@@ -27,11 +26,12 @@
 #include "framework/ModuleManager.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
+#include "framework/tests/HostTestKit.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IWinEventManagerSet.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
-#include "media/core/WinEventArgs.h"
 #include "media/players/PlayLibrary.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"

@@ -22,8 +22,8 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "interfaces/Ruledraw/IRuledrawInterface.h"
+#include "interfaces/types/WinEventArgs.h"
 #include "media/core/IWinEventHandler.h"
-#include "media/core/WinEventArgs.h"
 #include "rules/setup/CRulesetup.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

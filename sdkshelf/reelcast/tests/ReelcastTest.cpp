@@ -16,11 +16,11 @@
 #include <string>
 #include <thread>
 
-#include "fisheye/DewarpRecords.h"
+#include "interfaces/types/DewarpRecords.h"
 #include "platform/DrawingContext.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
-#include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FisheyeLens.h"
+#include "sdkshelf/streamformat/FrameCheck.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/streamformat/OsdRecords.h"
 

@@ -1,4 +1,4 @@
-#include "media/core/CFileMapProcess.h"
+#include "framework/CFileMapProcess.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "media/core/CFileMapProcess.h"
+#include "framework/CFileMapProcess.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -1,4 +1,4 @@
-#include "media/core/utils/FileUtf8.h"
+#include "platform/FileUtf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "media/core/CFileMapProcess.h"
+#include "framework/CFileMapProcess.h"
 
 int main(int, char** argv) {
     // A copy that only runs on, for the tests that end a running copy.
