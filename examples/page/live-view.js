@@ -222,7 +222,8 @@
 
     async closeWindow(node) {
       const player = this.players.get(node);
-      if (player === undefined) { return null; }
+      // A window whose video a device's drop ended has no player, but the user's close holds.
+      if (player === undefined) { this.lost.delete(node); return null; }
       const reply = await this.page.call('ClosePlayer', { playerID: player });
       if (reply && reply.result === true) { this.closedByTheUser(node); }
       return reply;
