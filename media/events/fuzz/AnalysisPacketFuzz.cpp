@@ -3,7 +3,8 @@
 // overlays), the elevator door line, the text overlay, the motion grid and the track capture. The
 // input is
 //   byte 0        the packet's type,
-//   bytes 1..4    its second length (B, little-endian int32), which may say more than the packet holds,
+//   bytes 1..4    its second length (B, little-endian int32), which may say more than the packet holds
+//                 (-1 with no bytes after the header: no packet at all),
 //   bytes 5..13   the geometry of the decoded frame the track capture keeps (width, height and pitch
 //                 of its three planes, a byte each),
 //   the rest      the packet, in a buffer of exactly its length (A).
@@ -95,9 +96,10 @@ class Host {
         FeedFrame(data + 5);
         const size_t length = size - kHeaderBytes;
         // Exactly the packet's bytes, so that a read past them is seen.
-        auto packet = std::make_unique<char[]>(length == 0 ? 1 : length);
+        auto packet = std::make_unique<char[]>(length);
         std::memcpy(packet.get(), data + kHeaderBytes, length);
-        char* buffer = length == 0 ? nullptr : packet.get();
+        // No packet at all only when it has no bytes and its second length is -1.
+        char* buffer = length == 0 && lengthB == -1 ? nullptr : packet.get();
         const long a = static_cast<long>(length);
         Avcore::StreamTextRecord record{};
         ivs_->OnAnalysisData(kPlayer, buffer, type, a, lengthB, nullptr);
