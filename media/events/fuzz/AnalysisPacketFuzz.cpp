@@ -84,9 +84,12 @@ class Host {
         capture_->SetCaptureFilter(Avcore::CTrackObjectsExtractorMgr::CaptureFilter(this, &Host::Capture));
         signals_.implComLoaded.Emit();
         Check(ivs_->SetDrawEnable(true));
-        Check(capture_->Start(kNode, kPlayer, facts_.port));
+        // The producers ask for their publishers first: a consumer subscribes only to a player's
+        // publisher that was asked for.
         frames_->GetPublisher(kPlayer, &framePublisher_);
         analysis_->GetPublisher(kPlayer, &analysisPublisher_);
+        Check(capture_->Start(kNode, kPlayer, facts_.port));
+        Check(analysis_->HasSubscribers(kPlayer) && frames_->HasSubscribers(kPlayer));
     }
 
     void Feed(const uint8_t* data, size_t size) {
