@@ -103,6 +103,7 @@ class AdaptorHost {
     std::vector<ListenerCall> Listened(const std::string& name) const;
     void ClearListened();
     std::vector<std::string> PageTexts() const { return page_.Strings(); }
+    void ClearPageTexts() { page_.Clear(); }
     // Every request text of CallMethodSync, in order.
     const std::vector<std::string>& SyncRequests() const { return syncRequests_; }
     void ClearSyncRequests() { syncRequests_.clear(); }

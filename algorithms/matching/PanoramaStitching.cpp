@@ -17,6 +17,15 @@ std::string FolderText(const char (&text)[kFolderTextBytes]) {
     return std::string(text, strnlen(text, kFolderTextBytes));
 }
 
+// The bytes of an open file, -1 when they cannot be told; the file is left at its start.
+std::int64_t FileBytes(FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) {
+        return -1;
+    }
+    const long size = std::ftell(file);
+    return std::fseek(file, 0, SEEK_SET) == 0 ? size : -1;
+}
+
 // N zeroed records, each with a buffer of the request's image size read from the image file.
 class PictureRecords {
   public:
@@ -31,13 +40,21 @@ class PictureRecords {
         if (count < 1 || request.imageSize <= 0) {
             return false;
         }
+        const std::string path = FolderText(request.workFolder) + "/" + kPanoImageFile;
+        FILE* file = OpenFileUtf8("rb", path.c_str());
+        // A file too short for the count's pictures fails before anything is allocated for them.
+        if (file != nullptr && FileBytes(file) < static_cast<std::int64_t>(count) * request.imageSize) {
+            std::fclose(file);
+            return false;
+        }
         records_ = static_cast<PanoImageRecord*>(std::calloc(static_cast<std::size_t>(count), sizeof(PanoImageRecord)));
         if (records_ == nullptr) {
+            if (file != nullptr) {
+                std::fclose(file);
+            }
             return false;
         }
         count_ = count;
-        const std::string path = FolderText(request.workFolder) + "/" + kPanoImageFile;
-        FILE* file = OpenFileUtf8("rb", path.c_str());
         int read = 0;
         if (file != nullptr) {
             const std::size_t size = static_cast<std::size_t>(request.imageSize);

@@ -36,6 +36,16 @@ bool ReadObjectRecord(const void* data, int length, ObjectRecord& record) {
     return true;
 }
 
+// The bytes of a planar YUV 4:2:0 picture: the luma plane and two chroma planes of half size,
+// rounded up.
+size_t I420Bytes(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    const size_t chroma = static_cast<size_t>((width + 1) / 2) * static_cast<size_t>((height + 1) / 2);
+    return static_cast<size_t>(width) * static_cast<size_t>(height) + 2 * chroma;
+}
+
 bool SaveJpeg(const CxImage& image, const std::string& path) {
     uint8_t* buffer = nullptr;
     int32_t size = 0;
@@ -286,6 +296,9 @@ void CTrackObjectsExtractorMgr::OnAnalysisData(int kind, void* data, int length)
 
 void CTrackObjectsExtractorMgr::WritePicture(const StoredFrame& frame, const std::string& folder, uint32_t objectId,
                                              const ObjectBox& box) {
+    if (frame.planes.size() < I420Bytes(frame.pictureWidth, frame.pictureHeight)) {
+        return;  // planes that do not make a whole picture of its size are not read as one
+    }
     const std::string path = folder + "/" + PictureName(frame.frameTime, objectId);
     if (Reel::ConvertToJpegFile(&context_, frame.planes.data(), frame.pictureWidth, frame.pictureHeight,
                                 ReelcastApi::kPictureI420, 100, path.c_str()) == 0) {

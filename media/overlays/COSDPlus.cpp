@@ -41,6 +41,14 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// A number the reader's integer conversion takes without throwing (a fraction is cut).
+bool FitsInt(const Json::Value& value) {
+    return value.isNumeric() && value.asDouble() >= -2147483648.0 && value.asDouble() < 2147483648.0;
+}
+bool FitsUnsigned(const Json::Value& value) {
+    return value.isNumeric() && value.asDouble() >= 0.0 && value.asDouble() < 4294967296.0;
+}
+
 CTextPen RecordPen(const StreamTextRecord& record) {
     CTextPen pen;
     pen.red = static_cast<float>((record.color >> 24) & 0xFF);
@@ -131,7 +139,10 @@ bool COSDPlus::OnAnalysisData(int, char* data, long type, long length, long, voi
 }
 
 void COSDPlus::ParseEvent(const char* data, long length) {
-    const std::string text = length > 0 ? std::string(data, strnlen(data, static_cast<size_t>(length))) : data;
+    if (length <= 0) {
+        return;  // a packet without a length has no text to read
+    }
+    const std::string text(data, strnlen(data, static_cast<size_t>(length)));
     Json::Value root;
     if (!Foundation::ParseJson(text, root) || !root.isObject() || !root["Event"].isArray() ||
         root["Event"].empty()) {
@@ -151,7 +162,8 @@ void COSDPlus::ParseEvent(const char* data, long length) {
     }
     const Json::Value& lines = body["Description"];
     const Json::Value& rect = body["Rect"];
-    if (!lines.isArray() || lines.empty() || !rect.isArray() || rect.size() < 4 || !body["TextAlign"].isNumeric()) {
+    if (!lines.isArray() || lines.empty() || !rect.isArray() || rect.size() < 4 ||
+        !FitsInt(body["TextAlign"])) {
         return;
     }
     auto block = std::make_shared<OSDTextBlock>();
@@ -166,7 +178,8 @@ void COSDPlus::ParseEvent(const char* data, long length) {
             line.pen.blue = color[2].asFloat();
             line.pen.alpha = color[3].asFloat();
         }
-        line.pen.width = item["FontSize"].isNumeric() ? static_cast<float>(item["FontSize"].asUInt()) : 0.0f;
+        const Json::Value& size = item["FontSize"];
+        line.pen.width = FitsUnsigned(size) ? static_cast<float>(size.asUInt()) : 0.0f;
         line.text = item["Text"].isString() ? item["Text"].asString() : "";
         block->lines.push_back(line);
     }

@@ -212,7 +212,9 @@ bool Drawer::InputTracks(int port, int type, const char* buffer, int length) {
         const int room = (length - 4) / static_cast<int>(sizeof(SketchlayApi::TrackObject));
         count = count < 0 ? 0 : (count > room ? room : count);
         tracks.resize(static_cast<size_t>(count));
-        std::memcpy(tracks.data(), buffer + 4, tracks.size() * sizeof(SketchlayApi::TrackObject));
+        if (!tracks.empty()) {  // an empty vector has no storage to copy to
+            std::memcpy(tracks.data(), buffer + 4, tracks.size() * sizeof(SketchlayApi::TrackObject));
+        }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     Port& record = PortOf(port);

@@ -116,6 +116,13 @@ TEST_F(StitcheryProgramTest, OnePictureShortFailsWithoutCallingTheLibrary) {
     EXPECT_FALSE(fs::exists(folder_ / "save" / "pano.bmp"));
 }
 
+// A count of pictures no image file of this size could hold fails before anything is kept for them.
+TEST_F(StitcheryProgramTest, ACountFarPastTheImageFileFailsWithoutCallingTheLibrary) {
+    WriteImages(2);
+    EXPECT_EQ(Run(2147483647), Failure(-1));
+    EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(StitcheryProgramTest, StitchAnsweringZeroFailsAndTheHandleIsStillDestroyed) {
     WriteImages(2);
     ::setenv("SEAMWEAVE_FAULTS", "Zor_Wideshot_Stitch=0", 1);

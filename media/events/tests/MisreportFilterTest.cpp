@@ -464,6 +464,20 @@ TEST_F(ExtractorTest, APictureIsTheObjectsBoxOfTheLatestFrame) {
     EXPECT_EQ(image.GetHeight(), 24);
 }
 
+// A frame whose planes hold less than a whole picture of its size (here: no chroma planes) is not
+// read as one: no picture is written from it.
+TEST_F(ExtractorTest, AFrameWithoutItsChromaPlanesWritesNoPicture) {
+    ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));
+    I420Frame frame(64, 48, 42);
+    for (int p = 1; p < 3; ++p) {
+        frame.decode.planes[p] = nullptr;
+        frame.decode.widths[p] = frame.decode.heights[p] = frame.decode.pitches[p] = 0;
+    }
+    Frame(frame);
+    Block(ObjectBlock(17, 176, 144, 88, 72));
+    EXPECT_TRUE(Pictures().empty());
+}
+
 // The file end reports the folder once; closing the player ends a capture without the event.
 TEST_F(ExtractorTest, TheFileEndReportsOnceAndAClosedPlayerEndsSilently) {
     ASSERT_TRUE(extractor_->Start(kNode, kPlayer, 3));

@@ -138,10 +138,29 @@ TEST_F(OSDTextTest, WideBlockStartsAtTheLeftAndBadEventsKeepTheBlock) {
         const char* bad :
         {"not json", R"({"Event":[]})", R"({"Event":[{"Code":"Other","Data":null}]})",
          R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0}}]})",
-         R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0,"Description":[]}}]})"}) {
+         R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":0,"Description":[]}}]})",
+         R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,1,1],"TextAlign":5e30,"Description":[{}]}}]})"}) {
         SendJson(bad);
         Draw();
         EXPECT_EQ(render_.texts.size(), 1u) << bad;
+    }
+    // A packet without a length is not read, whatever its buffer holds.
+    std::string unended = R"({"Event":[{"Code":"DavuzAdezado","Data":null}]})";
+    Overlay()->OnAnalysisData(7, unended.data(), 5, 0, 0, nullptr);
+    Draw();
+    EXPECT_EQ(render_.texts.size(), 1u);
+}
+
+// A line's font size that is no unsigned number, or one past its range, is taken as 0.
+TEST_F(OSDTextTest, AFontSizeOutOfRangeIsTakenAsNone) {
+    ASSERT_TRUE(Enable(true));
+    for (const char* size : {"-1", "1e20", "\"big\""}) {
+        SendJson(
+            std::string(R"({"Event":[{"Code":"DavuzAdezado","Data":{"Rect":[0,0,8191,100],"TextAlign":0,)") +
+            R"("Description":[{"FontColor":[1,2,3,1],"FontSize":)" + size + R"(,"Text":"t"}]}}]})");
+        Draw();
+        ASSERT_EQ(render_.texts.size(), 1u) << size;
+        EXPECT_EQ(render_.texts[0].pen.size, 0.0f) << size;
     }
 }
 

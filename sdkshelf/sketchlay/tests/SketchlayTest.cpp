@@ -165,6 +165,24 @@ TEST_F(SketchlayTest, AClearedCallbackHearsNothingMore) {
     EXPECT_EQ(Seen().size(), 1u);
 }
 
+// A track packet's count is held to the objects its length has room for: one that counts objects it
+// does not hold, or counts none, leaves the overlay with no tracks.
+TEST_F(SketchlayTest, ATrackPacketHoldsNoMoreObjectsThanItsLengthHasRoomFor) {
+    const int port = 9;
+    ASSERT_EQ(Get<SketchlayApi::Fn::Open>("SKETCH_Open")(port), 1);
+    for (const int32_t count : {0, 5, -1}) {
+        std::vector<char> buffer(4 + sizeof(SketchlayApi::TrackObject) - 1, '\x7f');
+        std::memcpy(buffer.data(), &count, 4);
+        ASSERT_EQ(Get<SketchlayApi::Fn::InputTrackDataEx2>("SKETCH_InputTrackDataEx2")(
+                      port, 7, buffer.data(), static_cast<int>(buffer.size()), 0),
+                  1);
+        SketchlaySim::OverlayState state{};
+        ASSERT_EQ(Get<SketchlaySim::GetOverlayStateFn>("SKETCH_Sim_GetOverlayState")(port, &state), 1);
+        EXPECT_EQ(state.tracks, 0) << "count " << count;
+        EXPECT_EQ(state.trackRange, 8191);
+    }
+}
+
 // Track data fed to an open overlay reaches the per-target callback at the next paint: a new target
 // appears, a listed one moves, one no longer listed disappears; a paint with no new data tells nothing.
 TEST_F(SketchlayTest, TrackDataReachesThePerTargetCallbackAtTheNextDraw) {
