@@ -18,7 +18,7 @@
 #include "algorithms/matching/PanoStitchRequest.h"
 #include "algorithms/matching/PanoramaStitching.h"
 #include "algorithms/matching/PointMatchRequest.h"
-#include "media/core/CFileMapProcess.h"
+#include "framework/CFileMapProcess.h"
 #include "platform/DynamicLibrary.h"
 
 namespace {
