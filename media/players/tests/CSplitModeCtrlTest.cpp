@@ -206,14 +206,15 @@ TEST_F(CSplitModeCtrlTest, AModeEndsWithItsPlayer) {
         players_.status.Emit(kWindow, kPlayer, Set::PlayerPlaying, Set::SubStateNone);
         players_.status.Emit(kWindow, kPlayer + 1, Set::PlayerClosed, Set::SubStateNone);
         ASSERT_NE(ctrl_->CurrentMode(), nullptr) << name << ": another status or another player";
-        ClearPlayLibraryLog();
         players_.status.Emit(kWindow, kPlayer, Set::PlayerClosed, Set::SubStateNone);
         RunTasks();
         EXPECT_EQ(ctrl_->CurrentMode(), nullptr) << name;
         EXPECT_EQ(players_.draw.SlotCount(), 0u) << name;
         EXPECT_EQ(players_.status.SlotCount(), 0u) << name;
         EXPECT_TRUE(winEvents_.handlers.empty()) << name;
-        // Five periods of the worker.
+        // From the close on (a step of the worker may still have run just before it): five periods of
+        // the worker.
+        ClearPlayLibraryLog();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const std::string reel = PlayLibraryLog();
         EXPECT_EQ(reel.find("REEL_SplitProc"), std::string::npos) << name << ": " << reel;
