@@ -121,8 +121,12 @@ async function main() {
         const until = Date.now() + 1500;
         while (Date.now() < until) {
           const screen = await h.screenPicture(service.port);
-          shares = textShares(screen, findWindow(screen, CHANNEL_COLOURS[2]));
-          assert.ok(shares.white < 0.01, 'the texts show: ' + JSON.stringify(shares));
+          const shown = findWindow(screen, CHANNEL_COLOURS[2]);
+          // A picture taken while the window repaints without video has no channel to read.
+          if (shown.width >= VIDEO.width / 2) {
+            shares = textShares(screen, shown);
+            assert.ok(shares.white < 0.01, 'the texts show: ' + JSON.stringify({ shares, shown }));
+          }
           await h.sleep(100);
         }
       }],
