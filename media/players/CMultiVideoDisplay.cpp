@@ -229,7 +229,7 @@ void CMultiVideoDisplay::RegisterMethods() {
         MakeComMethod(this, &C::SetDisplayRadioOfVideo, "nodeIndex", "mode", "width", "height"));
     // Page method "SetVisibilityOfAllButtons": shows or hides the image buttons of every window; true.
     add("SetVisibilityOfAllButtons", MakeComMethod(this, &C::SetVisibilityOfAllButtons, "visible"));
-    // Page method "SetVideoWindowText": the text the window of nodeIndex shows in the middle of its video area; it stays until changed or the video closes; true when it exists.
+    // Page method "SetVideoWindowText": the text the window of node nodeIndex shows in the middle of its video area (not in its title strip); it stays until changed, until the live video there closes or until SetModuleMode changes the mode; true when the window exists.
     add("SetVideoWindowText", MakeComMethod(this, &C::SetVideoWindowText, "nodeIndex", "text"));
     // Page method "ShowOneButton": shows or hides one image button (buttonIndex) of the window of nodeIndex; true when both exist.
     add("ShowOneButton", MakeComMethod(this, &C::ShowOneButton, "nodeIndex", "buttonIndex", "bShow"));
