@@ -177,8 +177,9 @@ void CTilebridge::RegisterOlderMethods() {
     add("SubVideoWndCtrl", MakeComMethod(this, &C::SubVideoWndCtrl, "style", "state"));
     // Older page method "SetVideoWndNum": shows num windows of the display; true when the count fits the display.
     add("SetVideoWndNum", MakeComMethod(this, &C::SetVideoWndNum, "num"));
-    // Older page method "ControlTalking": talk to the device: with sampleRate, depth and encode it switches the intercom; with flag it opens (above 0) or closes the voice talk of the last login; true when done.
+    // Older page method "ControlTalking": starts (enable) or stops the intercom with the last login at sampleRate and depth in encode (ControlIntercom); true when done.
     add("ControlTalking", MakeComMethod(this, &C::ControlTalking, "sampleRate", "depth", "encode", "enable"));
+    // Older page method "ControlTalking" (flag): opens (flag above 0) or closes the voice talk with the last login (OpenVoiceTalk, CloseVoiceTalk); true when done.
     add("ControlTalking", MakeComMethod(this, &C::ControlTalkingFlag, "flag"));
     // Older page method "CatchPicture": a snapshot of the selected window into path in format; true when taken.
     add("CatchPicture", MakeComMethod(this, &C::CatchPicture, "format", "path"));

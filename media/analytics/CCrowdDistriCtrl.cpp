@@ -33,8 +33,9 @@ CCrowdDistriCtrl::CCrowdDistriCtrl(const ComponentContext* context) {
     // Page method "SetVisibleRegion": the part of the video (left, top, right, bottom) the crowd maps may cover; true.
     bindings_.RegisterMethod("SetVisibleRegion", 0,
                              MakeComMethod(this, &C::SetVisibleRegion, "left", "top", "right", "bottom"));
-    // Page method "EnableCrowdDistriMap": the crowd-density map over the live video of window nodeIndex (or of player playerID there) on (enable) or off; false when the window plays nothing or has no map to turn off.
+    // Page method "EnableCrowdDistriMap": the crowd-density map over the live video of the window of node nodeIndex (its first view) on (enable) or off; false when the window plays nothing or has no map to turn off.
     bindings_.RegisterMethod("EnableCrowdDistriMap", 0, MakeComMethod(this, &C::EnableOnNode, "nodeIndex", "enable"));
+    // Page method "EnableCrowdDistriMap" (nodeIndex, enable, playerID): the same over the video of the player playerID in that window (0: its active player); false for an ID beyond the int range.
     bindings_.RegisterMethod("EnableCrowdDistriMap", 0,
                              MakeComMethod(this, &C::EnableOnNodeForPlayer, "nodeIndex", "enable", "playerID"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));

@@ -8,9 +8,10 @@ CAutoFocusInfoPulisher::CAutoFocusInfoPulisher(const ComponentContext* context)
     // Page event "FocusStatus" {focus, zoom, focusStatus, channel}: the focus and zoom the stream reports, with the focusing state.
     : CStreamInfoPublisher(context, "FocusStatus") {
     using C = CAutoFocusInfoPulisher;
-    // Page method "ActivateAutoFocus": the stream's focus state of window viewIndex (of nodeIndex) sent as "FocusStatus" (enable) or not; true when done.
+    // Page method "ActivateAutoFocus": the focus state the stream of the window of node viewIndex (its first view) reports is sent as "FocusStatus" (enable) or no longer; true when done, false when enabling a window that plays nothing.
     bindings_.RegisterMethod("ActivateAutoFocus", 0,
                              Foundation::MakeComMethod(this, &C::ActivateAutoFocus, "viewIndex", "enable"));
+    // Page method "ActivateAutoFocus" (nodeIndex, viewIndex, enable): the same for the window of node nodeIndex and view viewIndex.
     bindings_.RegisterMethod(
         "ActivateAutoFocus", 0,
         Foundation::MakeComMethod(this, &C::ActivateAutoFocusOfNode, "nodeIndex", "viewIndex", "enable"));

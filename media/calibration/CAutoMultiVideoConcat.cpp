@@ -79,7 +79,7 @@ void CAutoMultiVideoConcat::OnImplComLoaded() {
         using Foundation::MakeComMethod;
         // Page method "StartVideoConcat": joins the two sensors' pictures of nChannel into one with the splicing library on a thread of its own, the maps sent as its event; true (also while one runs).
         bindings_.RegisterMethod("StartVideoConcat", 0, MakeComMethod(this, &C::StartVideoConcat, "nChannel"));
-        // Page method "UpLoadSpliceFile": sends the calibration's files to the device: with nChannel the splice maps, with channel the panorama join's configuration and panorama (to the activated device or the last login); true when all were sent.
+        // Page method "UpLoadSpliceFile": sends the splice maps of channel nChannel to the device of the last login; true when all were sent.
         bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "nChannel"));
     }
     const char* user = customer_ && !customer_->GetUserDirectory.empty() ? customer_->GetUserDirectory() : nullptr;

@@ -59,20 +59,24 @@ void CAutoMultiVideoJoin::OnImplComLoaded() {
     registered_ = true;
     using C = CAutoMultiVideoJoin;
     using Foundation::MakeComMethod;
-    // Page method "StartVideoJoin": downloads the pictures of channel's sensors (startIndex, num of them; of deviceID or the last login) and joins them into one panorama with the joining program, the outcome sent as "JpegVideoJoinInfo" (a failure for no pictures or more than 64); true.
+    // Page method "StartVideoJoin": downloads the pictures of all of channel's sensors from the last login's device and joins them into one panorama with the joining program, the outcome sent as "JpegVideoJoinInfo" (a failure for no pictures or more than 64); true.
     bindings_.RegisterMethod("StartVideoJoin", 0, MakeComMethod(this, &C::StartVideoJoin, "channel"));
+    // Page method "StartVideoJoin" (channel, startIndex, num): the same for num sensors from startIndex.
     bindings_.RegisterMethod("StartVideoJoin", 0,
                              MakeComMethod(this, &C::StartVideoJoinRange, "channel", "startIndex", "num"));
     // Page method "SetLensInfo": the lenses' description (a JSON text) the joining uses; true when read.
     bindings_.RegisterMethod("SetLensInfo", 0, MakeComMethod(this, &C::SetLensInfo, "leninfo"));
     // Page method "IsVideoJoining": whether a panorama join is running.
     bindings_.RegisterMethod("IsVideoJoining", 0, MakeComMethod(this, &C::IsVideoJoining));
+    // Page method "UpLoadSpliceFile" (channel): the panorama join's configuration and panorama of channel instead, to the device SetCurJoiningActivatedDeviceID named (else the last login); true when both were sent.
     bindings_.RegisterMethod("UpLoadSpliceFile", 0, MakeComMethod(this, &C::UpLoadSpliceFile, "channel"));
-    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors (of deviceID or the last login), the files sent as "PicturesResult"; true when started.
+    // Page method "DownloadAllPicFromDevice": downloads the pictures of channel's sensorNum sensors from the last login's device, the files sent as "PicturesResult"; true when started.
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDevice, "channel", "sensorNum"));
+    // Page method "DownloadAllPicFromDevice" (deviceID, channel, sensorNum): the same from deviceID; false for 0.
     bindings_.RegisterMethod("DownloadAllPicFromDevice", 0,
                              MakeComMethod(this, &C::DownloadAllPicFromDeviceOf, "deviceID", "channel", "sensorNum"));
+    // Page method "StartVideoJoin" (deviceID, channel, startIndex, num): the same for num sensors from startIndex of deviceID.
     bindings_.RegisterMethod("StartVideoJoin", 0,
                              MakeComMethod(this, &C::StartVideoJoinOf, "deviceID", "channel", "startIndex", "num"));
     // Page method "SetCurJoiningActivatedDeviceID": the device the join's files are uploaded to; true.

@@ -10,8 +10,9 @@ CFocusAssistCtrl::CFocusAssistCtrl(const ComponentContext* context) {
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CFocusAssistCtrl;
-    // Page method "SetAFEnable": the focus aid (the focus values the stream carries) drawn over the selected window (or window viewIndex), or not; false when it plays nothing.
+    // Page method "SetAFEnable": the focus aid (the focus values the stream carries) drawn over the selected window, or not; false when it plays nothing.
     bindings_.RegisterMethod("SetAFEnable", 0, Foundation::MakeComMethod(this, &C::SetAFEnable, "enable"));
+    // Page method "SetAFEnable" (viewIndex, enable): the same over the window of node viewIndex (its first view) instead of the selected one.
     bindings_.RegisterMethod("SetAFEnable", 0,
                              Foundation::MakeComMethod(this, &C::SetAFEnableOfView, "viewIndex", "enable"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));

@@ -25,6 +25,7 @@ CLocalFocusCtrl::CLocalFocusCtrl(const ComponentContext* context) {
     using C = CLocalFocusCtrl;
     // Page method "ActiveLocalFocus": local focusing on the selected window (or window viewIndex): a box drawn by mouse is sent as "SelectLocolFocusRegion"; false when it plays nothing.
     bindings_.RegisterMethod("ActiveLocalFocus", 0, Foundation::MakeComMethod(this, &C::ActiveLocalFocus, "enable"));
+    // Page method "ActiveLocalFocus" (viewIndex, enable): the same on the window of node viewIndex (its first view) instead of the selected one.
     bindings_.RegisterMethod("ActiveLocalFocus", 0,
                              Foundation::MakeComMethod(this, &C::ActiveLocalFocusOfView, "viewIndex", "enable"));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));

@@ -119,16 +119,19 @@ void CCustomerInfor::RegisterMethods() {
     add("SetNetProtocolType", 4, MakeComMethod(this, &C::SetNetProtocolType, "protocol"));
     // Page method "SetProductField": the product field ("Camera", "ZORA", ...) that selects behaviour of plate files and tools; true.
     add("SetProductField", 0, MakeComMethod(this, &C::SetProductField, "field"));
-    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...) or its index, where the system writes its pictures and records; true when taken. It does not widen the folders a page may read or write itself.
+    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...), where the system writes its pictures and records; true when taken. It does not widen the folders a page may read or write itself.
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePath, "pathKey", "path"));
+    // Page method "SetStoragePath" (type, path): the same by the key's index: 1 "LiveSnapshot", 2 "LiveRecord", 3 "PlaybackSnapshot", 4 "PlaybackRecord", 5 "VideoClips", 6 "HeatMap", 7 "pic"; false from 8 on.
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePathByIndex, "type", "path"));
-    // Page method "GetStoragePath": the folder of a storage key or its index; "" when none was set.
+    // Page method "GetStoragePath": the folder of the storage key pathKey; "" when none was set.
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePath, "pathKey"));
+    // Page method "GetStoragePath" (type): the same by the key's index, numbered as SetStoragePath numbers them; "" outside 0 to 7.
     add("GetStoragePath", 0, MakeComMethod(this, &C::GetStoragePathByIndex, "type"));
     // Page method "ChooseFrame": the frame number chosen for the selected window, kept for the components that ask; true.
     add("ChooseFrame", 0, MakeComMethod(this, &C::ChooseFrame, "frame"));
-    // Page method "SelectDirectory": opens the folder dialog (for a kind of folder with type); the choice comes as the dialog's events; false when no dialog can open.
+    // Page method "SelectDirectory": opens the folder dialog; the choice comes as the dialog's events; false when no dialog can open.
     add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectory));
+    // Page method "SelectDirectory" (type): the same for the kind of folder type names.
     add("SelectDirectory", 0, MakeComMethod(this, &C::SelectDirectoryOf, "type"));
     // Page method "SelectOpenFile": opens the open-file dialog with filter; the choice comes as the dialog's events; false when none can open.
     add("SelectOpenFile", 0, MakeComMethod(this, &C::SelectOpenFile, "filter"));
@@ -145,8 +148,9 @@ void CCustomerInfor::RegisterMethods() {
     add("ReadFile", 0, MakeComMethod(this, &C::ReadFile, "fileName"));
     // Page method "GetFileEncoding": "UTF-8" or "GB2312" for the text in fileName; "" when neither, unreadable or outside the folders a page may use.
     add("GetFileEncoding", 0, MakeComMethod(this, &C::GetFileEncoding, "fileName"));
-    // Page method "SetAuthorityInfo": the access rights (a JSON list) of the last login, or of deviceID; false for text that is not JSON or when nobody is logged in.
+    // Page method "SetAuthorityInfo": the access rights (a JSON list) of the last login; false for text that is not JSON or when nobody is logged in.
     add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfo, "info"));
+    // Page method "SetAuthorityInfo" (deviceID, info): the same for the device deviceID instead of the last login.
     add("SetAuthorityInfo", 0, MakeComMethod(this, &C::SetAuthorityInfoOf, "deviceID", "info"));
     // Page method "SetChannelAttribute": the attribute number of a channel of the last login, kept for the components that ask; true.
     add("SetChannelAttribute", 0, MakeComMethod(this, &C::PageSetChannelAttribute, "channel", "attribute"));

@@ -69,28 +69,33 @@ CDeviceMgr::~CDeviceMgr() {
 
 void CDeviceMgr::RegisterMethods() {
     using Foundation::MakeComMethod;
-    // Page method "LoginDevice": logs the device in; the device ID (above 0), or a negative error code whose text "GetLastError" {"svrName": "LoginDevice"} gives.
+    // Page method "LoginDevice": logs the device at ip and svrPort in, its video over RTSP on rtspPort (protocol, a text, is not read); the device ID (above 0), or a negative error code whose text "GetLastError" {"svrName": "LoginDevice"} gives.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginRtspProtocolText, "ip", "svrPort",
                                            "userName", "password", "rtspPort", "protocol"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap): the same with specCap as the login type and RTSP on svrPort.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
                                            "password", "specCap"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, specCap, token): the same as the specCap form, the device's sessions using the connection token token.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginToken, "ip", "svrPort", "userName",
                                            "password", "specCap", "token"));
-    // Served as the "specCap" overload: the last value is the login type.
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort): served as the specCap form: rtspPort is taken as the login type and RTSP goes to svrPort.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginSpecCap, "ip", "svrPort", "userName",
                                            "password", "rtspPort"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, procotol): the same with procotol, a number, as the login type.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginRtspType, "ip", "svrPort", "userName",
                                            "password", "rtspPort", "procotol"));
+    // Page method "LoginDevice" (ip, svrPort, userName, password, rtspPort, specCap, timeout): the same with specCap as the login type, waiting at most timeout seconds.
     bindings_.RegisterMethod("LoginDevice", 0,
                              MakeComMethod(this, &CDeviceMgr::PageLoginFull, "ip", "svrPort", "userName",
                                            "password", "rtspPort", "specCap", "timeout"));
-    // Page method "LogoutDevice": ends the session of deviceID (without it, of the latest login).
+    // Page method "LogoutDevice": ends the session of the latest login; true.
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutLatest));
+    // Page method "LogoutDevice" (deviceID): the same for the session of deviceID.
     bindings_.RegisterMethod("LogoutDevice", 0, MakeComMethod(this, &CDeviceMgr::LogoutDevice, "deviceID"));
     // Page method "GetChannelTotal": how many video channels deviceID has; -1 for a device not logged in.
     bindings_.RegisterMethod("GetChannelTotal", 0,

@@ -45,7 +45,9 @@ CLocalEnlargeCtrl::CLocalEnlargeCtrl(const ComponentContext* context) {
     add("ActivateLocalEnlarging", MakeComMethod(this, &C::ActivateSelected));
     // Page method "DeactivateLocalEnlarging": local enlarging off on the selected window (or window nodeIndex); false when it plays nothing.
     add("DeactivateLocalEnlarging", MakeComMethod(this, &C::DeactivateSelected));
+    // Page method "ActivateLocalEnlarging" (nodeIndex): the same on the window of node nodeIndex instead of the selected one.
     add("ActivateLocalEnlarging", MakeComMethod(this, &C::ActivateOnNode, "nodeIndex"));
+    // Page method "DeactivateLocalEnlarging" (nodeIndex): the same on the window of node nodeIndex instead of the selected one.
     add("DeactivateLocalEnlarging", MakeComMethod(this, &C::DeactivateOnNode, "nodeIndex"));
     // Page method "ActiveLocalEnlarge": local enlarging on (enable) or off on the selected window; false when it plays nothing.
     add("ActiveLocalEnlarge", MakeComMethod(this, &C::ActiveLocalEnlarge, "enable"));

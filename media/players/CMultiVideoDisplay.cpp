@@ -202,6 +202,7 @@ void CMultiVideoDisplay::RegisterMethods() {
     add("SetVisibleViews", MakeComMethod(this, &C::SetVisibleViews, "viewNum", "beginIndex"));
     // Page method "ShowViews": shows viewNum windows from beginIndex in the arrangement mode (0 automatic, 1 grid, 3 paired with insets); true once asked.
     add("ShowViews", MakeComMethod(this, &C::ShowViews, "viewNum", "beginIndex", "mode"));
+    // Page method "SetVisibleViews" (viewNum, beginIndex, mode): the same as ShowViews: the windows in the arrangement mode instead of the automatic one; true once asked.
     add("SetVisibleViews", MakeComMethod(this, &C::ShowViews, "viewNum", "beginIndex", "mode"));
     // Page method "ShowToolbar": shows or hides the tool bar of every window; true.
     add("ShowToolbar", MakeComMethod(this, &C::ShowToolbar, "visible"));
@@ -209,10 +210,11 @@ void CMultiVideoDisplay::RegisterMethods() {
     add("SetFullscreen", MakeComMethod(this, &C::SetFullscreen, "flag"));
     // Page method "ClearupWindowPrompt": kept for older pages; changes nothing; true.
     add("ClearupWindowPrompt", MakeComMethod(this, &C::ClearupWindowPrompt));
-    // Page method "GetSelectedWinID": the window ID of the selected window (0 before a display exists).
+    // Page method "GetSelectedWinID": the window ID of the selected window (0 before a display exists); the display, once made, adds its own, which answers the same.
     add("GetSelectedWinID", MakeComMethod(this, &C::GetSelectedWinID));
-    // Page method "ActiveNextVideoWindow": selects the window after the selected one among those shown (the first after the last); with nodeIndex and viewIndex the same, which it does not read; true when one was selected.
+    // Page method "ActiveNextVideoWindow": selects the window after the selected one among those shown (the first after the last); true when one was selected.
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindow));
+    // Page method "ActiveNextVideoWindow" (nodeIndex, viewIndex): the same next window; nodeIndex and viewIndex are accepted and not read, so it does not select the window they name.
     add("ActiveNextVideoWindow", MakeComMethod(this, &C::ActiveNextVideoWindowOf, "nodeIndex", "viewIndex"));
     // Page method "SelectVideoWindow": selects the window of nodeIndex, the one window calls (PTZ, snapshots, tools) act on; true when it exists, false (the selection kept) for a window that one-window mode does not show.
     add("SelectVideoWindow", MakeComMethod(this, &C::SelectVideoWindow, "nodeIndex"));
@@ -227,7 +229,7 @@ void CMultiVideoDisplay::RegisterMethods() {
         MakeComMethod(this, &C::SetDisplayRadioOfVideo, "nodeIndex", "mode", "width", "height"));
     // Page method "SetVisibilityOfAllButtons": shows or hides the image buttons of every window; true.
     add("SetVisibilityOfAllButtons", MakeComMethod(this, &C::SetVisibilityOfAllButtons, "visible"));
-    // Page method "SetVideoWindowText": the text the window of nodeIndex shows in the middle of its video area; it stays until changed or the video closes; true when it exists.
+    // Page method "SetVideoWindowText": the text the window of node nodeIndex shows in the middle of its video area (not in its title strip); it stays until changed, until the live video there closes or until SetModuleMode changes the mode; true when the window exists.
     add("SetVideoWindowText", MakeComMethod(this, &C::SetVideoWindowText, "nodeIndex", "text"));
     // Page method "ShowOneButton": shows or hides one image button (buttonIndex) of the window of nodeIndex; true when both exist.
     add("ShowOneButton", MakeComMethod(this, &C::ShowOneButton, "nodeIndex", "buttonIndex", "bShow"));

@@ -173,6 +173,7 @@ void CPlayerMgr::RegisterMethods() {
                                            "contrast", "saturation", "hue"));
     // Page method "ControlAudio": the sound of the selected window's player (or of playerID) on or off; true when the player took it.
     add("ControlAudio", MakeComMethod(this, &C::ControlAudio, "enable"));
+    // Page method "ControlAudio" (playerID, enable): the same for the player playerID instead of the selected window's; true when that player took it.
     add("ControlAudio", MakeComMethod(this, &C::ControlAudioOf, "playerID", "enable"));
     // Page method "ControlAudioChannel": the sound of audio channel of the selected window's player on or off; true when the player took it.
     add("ControlAudioChannel", MakeComMethod(this, &C::ControlAudioChannel, "channel", "enable"));
@@ -224,9 +225,11 @@ void CPlayerMgr::RegisterMethods() {
     add("PlayStopSound", MakeComMethod(this, &C::TurnOffAudio));
     // Page method "PauseRealPlay": pauses the live video of the selected window (or of playerID); true when done.
     add("PauseRealPlay", MakeComMethod(this, &C::PauseRealPlay));
+    // Page method "PauseRealPlay" (playerID): the same for the player playerID instead of the selected window's; true when done.
     add("PauseRealPlay", MakeComMethod(this, &C::PauseRealPlayOf, "playerID"));
     // Page method "ResumeRealPlay": resumes the live video of the selected window (or of playerID); true when done.
     add("ResumeRealPlay", MakeComMethod(this, &C::ResumeRealPlay));
+    // Page method "ResumeRealPlay" (playerID): the same for the player playerID instead of the selected window's; true when done.
     add("ResumeRealPlay", MakeComMethod(this, &C::ResumeRealPlayOf, "playerID"));
 }
 

@@ -52,19 +52,24 @@ void CRealtimeStreamPlayerMgr::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "ConnectRealTimeVideo": live video of channel and stream of deviceID in window viewIndex (port is the login's); the player ID, or 0 or a negative code.
+    // Page method "ConnectRealTimeVideo": live video of channel and stream of deviceID in the window of node viewIndex (its first view); port is not read; the player ID, or 0 or a negative code.
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideoWithPort, "viewIndex", "deviceID",
                                               "port", "channel", "stream", "protocol"));
+    // Page method "ConnectRealTimeVideo" (viewIndex, deviceID, channel, stream, protocol): the same without port.
     add("ConnectRealTimeVideo", MakeComMethod(this, &C::ConnectRealTimeVideo, "viewIndex", "deviceID",
                                               "channel", "stream", "protocol"));
-    // Page method "ConnectRealVideo": live video of the device's channel in the window of nodeIndex and viewIndex (or the selected one); the player ID, or 0 or a negative code.
+    // Page method "ConnectRealVideo": live video of channel and stream of deviceID in the window of node nodeIndex and view viewIndex; the player ID, or 0 or a negative code.
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectRealVideo, "deviceID", "nodeIndex", "viewIndex",
                                           "channel", "stream", "protocol"));
+    // Page method "ConnectRealVideo" (channel, stream, protocol): the same for the device of the last login, in the selected window.
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectSelected, "channel", "stream", "protocol"));
+    // Page method "ConnectRealVideo" (nodeIndex, viewIndex, channel, stream, protocol): the same for the device of the last login.
     add("ConnectRealVideo", MakeComMethod(this, &C::ConnectNodeOfLastLogin, "nodeIndex", "viewIndex",
                                           "channel", "stream", "protocol"));
+    // Page method "ConnectRealVideo" (deviceID, nodeIndex, channel, stream, protocol): the same in the first view of node nodeIndex.
     add("ConnectRealVideo",
         MakeComMethod(this, &C::ConnectNode, "deviceID", "nodeIndex", "channel", "stream", "protocol"));
+    // Page method "ConnectRealVideo" (deviceID, channel, stream, protocol): the same in the selected window.
     add("ConnectRealVideo",
         MakeComMethod(this, &C::ConnectSelectedOf, "deviceID", "channel", "stream", "protocol"));
     // Page method "DisConnectRealVideo": closes the live video of channel; true when a window showed it.

@@ -31,11 +31,13 @@ CSplitModeCtrl::CSplitModeCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SetShowMultiScreenMode": splits the selected window's video into the named split mode (with param, a JSON list, its layout); false for an unknown mode or when the window plays nothing. The mode ends with the window's video; the window it leaves shows its whole picture again.
+    // Page method "SetShowMultiScreenMode": splits the selected window's video into the named split mode, param (a JSON list) its layout, the mode's own when empty; false for an unknown mode or when the window plays nothing. The mode ends with the window's video; the window it leaves shows its whole picture again.
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenModeWithParam, "mode", "param"));
+    // Page method "SetShowMultiScreenMode" (mode): the same in the mode's own layout.
     add("SetShowMultiScreenMode", MakeComMethod(this, &C::SetShowMultiScreenMode, "mode"));
-    // Page method "SetRuleTrackAlarm": the alarm of rule shown on the tracks of the selected window (or winID) on or off; false for an empty rule.
+    // Page method "SetRuleTrackAlarm": the alarm of rule shown on the tracks of the window winID on or off; false for an empty rule.
     add("SetRuleTrackAlarm", MakeComMethod(this, &C::SetRuleTrackAlarmOfWindow, "winID", "rule", "enable"));
+    // Page method "SetRuleTrackAlarm" (rule, enable): the same on the tracks of the selected window.
     add("SetRuleTrackAlarm", MakeComMethod(this, &C::SetRuleTrackAlarm, "rule", "enable"));
     // Page method "SetTrackTime": the shortest and longest time (seconds) a split view follows a track; false without a split mode.
     add("SetTrackTime", MakeComMethod(this, &C::SetTrackTime, "minTime", "maxTime"));

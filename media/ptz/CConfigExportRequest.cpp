@@ -62,6 +62,7 @@ void CConfigExportRequest::RegisterMethods() {
     bindings_.RegisterMethod(
         "ExportConfigFileEx", 0,
         MakeComMethod(this, &C::ExportConfigFileEx, "sessionID", "deviceIP", "fileName"));
+    // Page method "ExportConfigFile" (deviceID, sessionID, saveName): the same for the device deviceID (0: the last login), into saveName.
     bindings_.RegisterMethod(
         "ExportConfigFile", 0,
         MakeComMethod(this, &C::ExportConfigFileOf, "deviceID", "sessionID", "saveName"));

@@ -71,6 +71,7 @@ void CConfigImportRequest::RegisterMethods() {
     // Page method "ImportConfigFile": sends the configuration file fileName to the last login's device for the web session sessionID; the outcome comes as "ConfigFileImported"; false for bad values or nobody logged in.
     bindings_.RegisterMethod("ImportConfigFile", 0,
                              MakeComMethod(this, &C::ImportConfigFile, "sessionID", "fileName"));
+    // Page method "ImportConfigFile" (deviceID, sessionID, fileName): the same to the device deviceID instead of the last login's.
     bindings_.RegisterMethod(
         "ImportConfigFile", 0,
         MakeComMethod(this, &C::ImportConfigFileOf, "deviceID", "sessionID", "fileName"));

@@ -32,8 +32,9 @@ void CSuperRegionOPCtrl::RegisterMethods() {
     add("SetRegionNum", MakeComMethod(this, &C::SetRegionNum, "regionNum"));
     // Page method "CreateSuperRegion": num regions to draw over the selected window's video; false when the window plays nothing.
     add("CreateSuperRegion", MakeComMethod(this, &C::CreateSuperRegion, "num"));
-    // Page method "CreateSuperRegions": num regions over the selected window's video, filled and adjustable (and deletable) as asked; false when the window plays nothing.
+    // Page method "CreateSuperRegions": num regions over the selected window's video, filled and adjustable as asked, not deletable; false when the window plays nothing.
     add("CreateSuperRegions", MakeComMethod(this, &C::CreateSuperRegions, "num", "filled", "adjustable"));
+    // Page method "CreateSuperRegions" (num, filled, adjustable, deletable): the same, the regions also deletable by the mouse when deletable.
     add("CreateSuperRegions",
         MakeComMethod(this, &C::CreateSuperRegionsDeletable, "num", "filled", "adjustable", "deletable"));
     // Page method "SetSuperRegionProperty": whether the regions are filled, adjustable and deletable; false without regions.

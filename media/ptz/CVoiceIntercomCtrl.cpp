@@ -20,7 +20,7 @@ CVoiceIntercomCtrl::CVoiceIntercomCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "OpenVoiceTalk": starts talking to deviceID (the microphone sent to the device, its sound played here), in the default codec or the given sampleRate, depth and encode; true when the talk started.
+    // Page method "OpenVoiceTalk": starts talking to deviceID (the microphone sent to the device, its sound played here) in the default codec; port is not read; true when the talk started.
     add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalkOnPort, "deviceID", "port"));
     // Page method "ControlIntercom": starts (enable) or stops the talk with the last login at sampleRate and depth; 1 when done, else 0.
     add("ControlIntercom", MakeComMethod(this, &C::ControlIntercom, "sampleRate", "depth", "encode", "enable"));
@@ -32,7 +32,9 @@ CVoiceIntercomCtrl::CVoiceIntercomCtrl(const ComponentContext* context) {
     add("CloseVoiceTalk", MakeComMethod(this, &C::CloseVoiceTalk, "deviceID"));
     // Page method "SetTransferMode": the talk with deviceID passes through the device to its channels (transferMode) or not; true when the device took it.
     add("SetTransferMode", MakeComMethod(this, &C::SetTransferMode, "deviceID", "transferMode"));
+    // Page method "OpenVoiceTalk" (deviceID): the same without port.
     add("OpenVoiceTalk", MakeComMethod(this, &C::OpenVoiceTalk, "deviceID"));
+    // Page method "OpenVoiceTalk" (deviceID, sampleRate, depth, encode): the same in the codec encode at sampleRate and depth bits instead of the default one.
     add("OpenVoiceTalk",
         MakeComMethod(this, &C::OpenVoiceTalkWithCodec, "deviceID", "sampleRate", "depth", "encode"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));

@@ -61,24 +61,28 @@ CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* con
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadByFile": downloads a found record into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0.
+    // Page method "DownloadByFile": downloads the found record fileInfo (an object) from the last login's device into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0.
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileObject, "fileInfo", "path", "savedName", "format"));
+    // Page method "DownloadByFile" (fileInfo text, path, savedName, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileText, "fileInfo", "path", "savedName", "format"));
-    // Page method "DownloadByTime": downloads a span of a channel into path (empty: the "VideoClips" storage folder); the request ID, or 0.
+    // Page method "DownloadByTime": downloads startTime..endTime of the records fileInfo (a JSON list) from the last login's device into the folder path (empty: the "VideoClips" storage folder) as savedName; the request ID, or 0.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeObject, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
+    // Page method "DownloadByTime" (fileInfo text, path, savedName, startTime, endTime, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeText, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
     // Page method "StopAllDownload": stops every record download; true.
     add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
-    // Page method "DownloadOneVideoFile": downloads the record fileInfo of deviceID into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0.
+    // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0.
     add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",
                                               "fileInfo", "prefix", "format"));
-    // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo into the "VideoClips" folder as prefix.format; the request ID, or 0 (also when that file is in use).
+    // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "VideoClips" folder as prefix.format; the request ID, or 0.
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFilesOfPort, "deviceID", "port",
                                               "fileInfo", "startTime", "endTime", "prefix", "format"));
+    // Page method "DownloadOneVideoFile" (deviceID, fileInfo, prefix, format): the same download without port.
     add("DownloadOneVideoFile",
         MakeComMethod(this, &C::DownloadOneVideoFile, "deviceID", "fileInfo", "prefix", "format"));
+    // Page method "ClipRemoteVideoFiles" (deviceID, fileInfo, startTime, endTime, prefix, format): the same clip without port, but 0 when a file of that name is still being written or in use ("DownLoadError" with type -2 follows); for a camera product it downloads in clip mode and sends the progress.
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFiles, "deviceID", "fileInfo",
                                               "startTime", "endTime", "prefix", "format"));
 }

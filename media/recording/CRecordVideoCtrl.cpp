@@ -98,8 +98,9 @@ void CRecordVideoCtrl::RegisterMethods() {
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
     // Page method "CloseVideoRecording": stops recording the selected window; true when it was recording.
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
-    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into path or the "LiveRecord" folder; true when done.
+    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done.
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
+    // Page method "ControlRecordingVideo" (path, format, enable): the same into the folder path instead of the "LiveRecord" folder.
     add("ControlRecordingVideo",
         MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
     // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true.

@@ -51,21 +51,25 @@ void CRemoteRecordPlaybackCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "PlaybackRemoteRecord": plays the device's record fileInfo (JSON text or object, as the search gave it) from locateTime in the selected window or window viewIndex (or, with Channel, UTC and TimeSpan, the span around that moment); the player ID, or 0 or a negative code.
+    // Page method "PlaybackRemoteRecord": plays the record fileInfo (a JSON text, or an object in the next row, as the search gave it) of the last login's device from locateTime in the window of node viewIndex, which it selects (deviceID and port are not read); the player ID, or 0.
     const char* play = "PlaybackRemoteRecord";
     add(play,
         MakeComMethod(this, &C::PlayInNodeText, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
     add(play,
         MakeComMethod(this, &C::PlayInNodeObject, "viewIndex", "deviceID", "port", "fileInfo", "locateTime"));
+    // Page method "PlaybackRemoteRecord" (deviceID, port, fileInfo, locateTime): the same in the selected window, fileInfo a JSON text or an object (deviceID and port are not read).
     add(play, MakeComMethod(this, &C::PlaySelectedText, "deviceID", "port", "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlaySelectedObject, "deviceID", "port", "fileInfo", "locateTime"));
     // Page method "PlayBackByRecordFileEx": plays the record fileInfo of the last login from locateTime in the selected window; the player ID, or 0 or a negative code.
     add("PlayBackByRecordFileEx", MakeComMethod(this, &C::PlayRecordText, "fileInfo", "locateTime"));
+    // Page method "PlaybackRemoteRecord" (fileInfo, locateTime): the same in the selected window, fileInfo a JSON text or an object.
     add(play, MakeComMethod(this, &C::PlayRecordText, "fileInfo", "locateTime"));
     add(play, MakeComMethod(this, &C::PlayRecordObject, "fileInfo", "locateTime"));
+    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo, locateTime): plays from the device deviceID in the window of node viewIndex, which it selects, fileInfo a JSON text or an object; the player ID, or 0.
     add(play, MakeComMethod(this, &C::PlayNodeWindowText, "viewIndex", "deviceID", "fileInfo", "locateTime"));
     add(play,
         MakeComMethod(this, &C::PlayNodeWindowObject, "viewIndex", "deviceID", "fileInfo", "locateTime"));
+    // Page method "PlaybackRemoteRecord" (viewIndex, deviceID, fileInfo): plays the span of TimeSpan seconds around the moment UTC of Channel, fileInfo a JSON text with those members, in the window of node viewIndex; the player ID, or -1 (fileInfo too long), -2 (not JSON), -3 (members missing or wrong) or -4 (no such channel of deviceID, or it did not play).
     add(play, MakeComMethod(this, &C::PlayTimeSpan, "viewIndex", "deviceID", "fileInfo"));
     // Page method "GetPlayTime": the time the selected window's playback shows, "YYYY-MM-DD hh:mm:ss" with " stop" once it ended; "" when it plays nothing.
     add("GetPlayTime", MakeComMethod(this, &C::GetPlayTime));

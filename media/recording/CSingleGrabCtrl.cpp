@@ -38,8 +38,9 @@ CSingleGrabCtrl::CSingleGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
-    // Page method "CrabOnePicture": a snapshot of the selected window (format 1 to 5: a .jpg of quality 100, 70, 50, 30 or 10; any other, such as 0: a .bmp) into the "LiveSnapshot" storage folder for live video or "PlaybackSnapshot" for a playback, or into the folder `path` (a folder, not a file name); true when it was taken.
+    // Page method "CrabOnePicture": a snapshot of the selected window (format 1 to 5: a .jpg of quality 100, 70, 50, 30 or 10; any other, such as 0: a .bmp) into the "LiveSnapshot" storage folder for live video or "PlaybackSnapshot" for a playback; true when it was taken.
     bindings_.RegisterMethod("CrabOnePicture", 0, MakeComMethod(this, &C::CrabOnePicture, "format", "open"));
+    // Page method "CrabOnePicture" (format, path, open): the same into the folder path (a folder, not a file name) instead of the storage folder.
     bindings_.RegisterMethod("CrabOnePicture", 0,
                              MakeComMethod(this, &C::CrabOnePictureIn, "format", "path", "open"));
     // Page method "CrabOnePictureByName": a snapshot of the selected window into the file path as named (its folder made), as a JPEG for format 1 to 5 (quality 100, 70, 50, 30, 10) and a bitmap for any other, such as 0, whatever the name's extension; sent as "SnapOnePictureResult"; 0 when written, 1 without a folder, another number when the picture failed.

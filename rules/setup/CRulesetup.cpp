@@ -87,9 +87,10 @@ void CRulesetup::RegisterMethods() {
     add("SetFilterAndModeType", MakeComMethod(this, &CRulesetup::SetFilterAndModeType, "filter", "mode"));
     // A lane's own name reaches the engine only under a key of its own: that form is tried first.
     // A call without "laneName" (the line's "name" read for both names) passes the name twice.
-    // Page method "SetLineProperty": the pen, colour and width of the line name (a lane's own name in laneName); true.
+    // Page method "SetLineProperty": the pen, colour and width of the line name, laneName the lane's own name; true.
     add("SetLineProperty",
         MakeComMethod(this, &CRulesetup::SetLineProperty, "name", "pen", "color", "width", "laneName"));
+    // Page method "SetLineProperty" (name, pen, color, width): the same, name also as the lane's name.
     add("SetLineProperty", MakeComMethod(this, &CRulesetup::SetLinePropertyOfName, "name", "pen", "color", "width"));
     // Page method "SetObjectConfig": the object-filter configuration (a JSON text) whose boxes are drawn; true.
     add("SetObjectConfig", MakeComMethod(this, &CRulesetup::SetObjectConfig, "config"));

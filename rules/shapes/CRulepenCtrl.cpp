@@ -57,18 +57,22 @@ void CRulepenCtrl::RegisterMethods() {
         }
         hostContext_.RegisterMethod(name, 0, method);
     };
-    // Page method "CreateVideoAnalyseContainer": a drawing container over the live video of the selected window (or of window viewIndex); its ID, or "" when that window plays nothing.
+    // Page method "CreateVideoAnalyseContainer": a drawing container over the live video of the selected window (config is not read); its ID, or "" when that window plays nothing.
     add("CreateVideoAnalyseContainer", MakeComMethod(this, &C::CreateContainerWithConfig, "config"));
+    // Page method "CreateVideoAnalyseContainer" (): the same without config.
     add("CreateVideoAnalyseContainer", MakeComMethod(this, &C::CreateContainer));
+    // Page method "CreateVideoAnalyseContainer" (viewIndex): the same over the window of node viewIndex (its first view); made also while that window plays nothing.
     add("CreateVideoAnalyseContainer", MakeComMethod(this, &C::CreateContainerForView, "viewIndex"));
     // Page method "ReleaseVideoAnalyseContainer": removes the container containerID and its shapes from the video; true when it existed.
     add("ReleaseVideoAnalyseContainer", MakeComMethod(this, &C::ReleaseContainer, "containerID"));
     // Page method "EnableVideoAnalyseContainer": drawing with the mouse in the container on (flag or enable) or off; true when the container exists.
     add("EnableVideoAnalyseContainer", MakeComMethod(this, &C::EnableContainer, "containerID", "flag"));
+    // Page method "EnableVideoAnalyseContainer" (containerID, enable): the same, the switch named enable instead of flag.
     add("EnableVideoAnalyseContainer", MakeComMethod(this, &C::EnableContainer, "containerID", "enable"));
     // Page method "CreateMainVideoAnalyseShape": a rule shape of shapeType (a line, a polygon, a box, ...) for eventName in the container, data its points on the 8192 grid; the shape's ID, or "".
     add("CreateMainVideoAnalyseShape", MakeComMethod(this, &C::CreateMainShape, "containerID", "eventName",
                                                      "shapeType", "shapeName", "data", "param"));
+    // Page method "CreateMainVideoAnalyseShape" (containerID, eventName, shapeType, markedName, data, param): the same, the shape's name given as markedName instead of shapeName.
     add("CreateMainVideoAnalyseShape", MakeComMethod(this, &C::CreateMainShape, "containerID", "eventName",
                                                      "shapeType", "markedName", "data", "param"));
     // Page method "AddSubVideoAnalyseShape": a sub-shape (a filter box, a direction, a region) named markedName added to the shape mainShapeID; its ID, or "".
@@ -76,23 +80,28 @@ void CRulepenCtrl::RegisterMethods() {
         MakeComMethod(this, &C::AddSubShape, "containerID", "mainShapeID", "markedName", "data", "param"));
     // Page method "DeleteVideoAnalyseShape": deletes the shape shapeID (of containerID, or wherever it is); true when it existed.
     add("DeleteVideoAnalyseShape", MakeComMethod(this, &C::DeleteShape, "containerID", "shapeID"));
+    // Page method "DeleteVideoAnalyseShape" (shapeID): the same for the shape shapeID in whichever container holds it.
     add("DeleteVideoAnalyseShape", MakeComMethod(this, &C::DeleteShapeAnywhere, "shapeID"));
     // Page method "DeleteAllVideoAnalyseShape": deletes every shape of the container; true when the container exists.
     add("DeleteAllVideoAnalyseShape", MakeComMethod(this, &C::DeleteAllShapes, "containerID"));
     // Page method "SelectVideoAnalyseShape": selects (flag) or deselects the shape shapeID; true when it exists.
     add("SelectVideoAnalyseShape", MakeComMethod(this, &C::SelectShape, "containerID", "shapeID", "flag"));
+    // Page method "SelectVideoAnalyseShape" (shapeID, flag): the same for the shape shapeID in whichever container holds it.
     add("SelectVideoAnalyseShape", MakeComMethod(this, &C::SelectShapeAnywhere, "shapeID", "flag"));
     // Page method "SetVideoAnalyseShapeDirection": the direction of the shape shapeID (0 both ways, 1 and 2 one way); true when set.
     add("SetVideoAnalyseShapeDirection",
         MakeComMethod(this, &C::SetShapeDirection, "containerID", "shapeID", "direction"));
+    // Page method "SetVideoAnalyseShapeDirection" (shapeID, direction): the same for the shape shapeID in whichever container holds it.
     add("SetVideoAnalyseShapeDirection",
         MakeComMethod(this, &C::SetShapeDirectionAnywhere, "shapeID", "direction"));
     // Page method "GetVideoAnalyseShapeConfigData": the shape's points and settings as a JSON text on the 8192 grid ("" when unknown).
     add("GetVideoAnalyseShapeConfigData",
         MakeComMethod(this, &C::GetShapeConfigData, "containerID", "shapeID"));
+    // Page method "GetVideoAnalyseShapeConfigData" (shapeID): the same for the shape shapeID in whichever container holds it.
     add("GetVideoAnalyseShapeConfigData", MakeComMethod(this, &C::GetShapeConfigDataAnywhere, "shapeID"));
     // Page method "EnableVideoAnalyseShape": lets the shape shapeID be edited by the mouse (flag or enable) or not; true when it exists.
     add("EnableVideoAnalyseShape", MakeComMethod(this, &C::EnableShape, "containerID", "shapeID", "flag"));
+    // Page method "EnableVideoAnalyseShape" (containerID, shapeID, enable): the same, the switch named enable instead of flag.
     add("EnableVideoAnalyseShape", MakeComMethod(this, &C::EnableShape, "containerID", "shapeID", "enable"));
     // Page method "RedrawVideoAnalyseShape": clears the shape shapeID so the mouse draws it again; true when it exists.
     add("RedrawVideoAnalyseShape", MakeComMethod(this, &C::RedrawShape, "containerID", "shapeID"));
@@ -101,18 +110,21 @@ void CRulepenCtrl::RegisterMethods() {
     // Page method "SetVideoAnalyseShapeShowName": the name shown beside the shape shapeID; true when set.
     add("SetVideoAnalyseShapeShowName",
         MakeComMethod(this, &C::SetShapeShowName, "containerID", "shapeID", "name"));
-    // Page method "SetVideoAnalyseShapeTip": the tip text shown at the shape shapeID; true when set.
+    // Page method "SetVideoAnalyseShapeTip": tip becomes the name shown beside the shape shapeID, as SetVideoAnalyseShapeShowName does; true when set.
     add("SetVideoAnalyseShapeTip",
         MakeComMethod(this, &C::SetShapeShowName, "containerID", "shapeID", "tip"));
+    // Page method "SetVideoAnalyseShapeTip" (shapeID, tip): the same for the shape shapeID in whichever container holds it.
     add("SetVideoAnalyseShapeTip", MakeComMethod(this, &C::SetShapeTipAnywhere, "shapeID", "tip"));
     // Page method "ShowVideoAnalyseShape": shows (flag) or hides the shape shapeID; true when it exists.
     add("ShowVideoAnalyseShape", MakeComMethod(this, &C::ShowShape, "containerID", "shapeID", "flag"));
+    // Page method "ShowVideoAnalyseShape" (shapeID, flag): the same for the shape shapeID in whichever container holds it.
     add("ShowVideoAnalyseShape", MakeComMethod(this, &C::ShowShapeAnywhere, "shapeID", "flag"));
-    // Page method "SetVideoAnalyseContainerTip": the tip text of the container shown over its window (for a window winID kept as it is); true when set.
+    // Page method "SetVideoAnalyseContainerTip": the tip text of the container shown over its window; true when the container exists.
     add("SetVideoAnalyseContainerTip", MakeComMethod(this, &C::SetContainerTip, "containerID", "tip"));
     // Page method "SetVideoAnalyseShapeColor": the colour (red, green, blue) of the shape shapeID, of its selected state when sel; true when set.
     add("SetVideoAnalyseShapeColor",
         MakeComMethod(this, &C::SetShapeColor, "containerID", "shapeID", "red", "green", "blue", "sel"));
+    // Page method "SetVideoAnalyseShapeColor" (shapeID, red, green, blue, sel): the same for the shape shapeID in whichever container holds it.
     add("SetVideoAnalyseShapeColor",
         MakeComMethod(this, &C::SetShapeColorAnywhere, "shapeID", "red", "green", "blue", "sel"));
     // Page method "SetVideoAnalyseShapeThickness": the line thickness of the shape shapeID, shown from its next drawing; true when it exists.
@@ -120,6 +132,7 @@ void CRulepenCtrl::RegisterMethods() {
         MakeComMethod(this, &C::SetShapeThicknessAnywhere, "shapeID", "thickness"));
     // Page method "SetHaveAdjustBox": the adjusting box of the shape shapeID shown (flag) or not; true when it exists.
     add("SetHaveAdjustBox", MakeComMethod(this, &C::SetHaveAdjustBox, "containerID", "shapeID", "flag"));
+    // Page method "SetVideoAnalyseContainerTip" (containerID, winID, tip): kept for older pages: changes nothing; always true.
     add("SetVideoAnalyseContainerTip",
         MakeComMethod(this, &C::SetContainerTipOfWindow, "containerID", "winID", "tip"));
     // Page method "SetMaxPointNum": the most points the mouse can give the shape shapeID; true when it exists.

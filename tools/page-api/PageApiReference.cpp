@@ -221,6 +221,36 @@ std::vector<std::string> SplitKeys(const std::string& list) {
     return keys;
 }
 
+// An overload note's parameter list, "name, name type": each name with its type, or "" for any.
+std::vector<PageApiReference::Parameter> NotedParameters(const std::string& list) {
+    std::vector<PageApiReference::Parameter> parameters;
+    std::istringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        std::istringstream words(item);
+        PageApiReference::Parameter parameter;
+        words >> parameter.name >> parameter.type;
+        if (!parameter.name.empty()) {
+            parameters.push_back(parameter);
+        }
+    }
+    return parameters;
+}
+
+bool NoteFits(const std::vector<PageApiReference::Parameter>& noted,
+              const std::vector<PageApiReference::Parameter>& parameters) {
+    if (noted.size() != parameters.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < noted.size(); ++i) {
+        if (noted[i].name != parameters[i].name ||
+            (!noted[i].type.empty() && noted[i].type != parameters[i].type)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
@@ -256,17 +286,23 @@ void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
 
 void PageApiReference::ReadNotes(const std::string& sourceRoot) {
     static const std::regex kNote(
-        R"re(//\s*(Page method|Page event|Older page method) "([^"]+)"(?:\s*\{([^}]*)\})?:\s*([^\n]+))re");
+        R"re(//\s*(Page method|Page event|Older page method) "([^"]+)"(?:\s*\(([^)]*)\))?(?:\s*\{([^}]*)\})?:\s*([^\n]+))re");
     for (const fs::path& file : ProductSources(sourceRoot)) {
         const std::string content = TextOf(fs::path(sourceRoot) / file);
         for (auto match = std::sregex_iterator(content.begin(), content.end(), kNote);
              match != std::sregex_iterator(); ++match) {
             // A bar would end the table's cell.
-            std::string meaning = std::regex_replace((*match)[4].str(), std::regex(R"re(\|)re"), "\\|");
-            Note note{file.generic_string(), SplitKeys((*match)[3].str()), std::move(meaning)};
+            std::string meaning = std::regex_replace((*match)[5].str(), std::regex(R"re(\|)re"), "\\|");
             const std::string kind = (*match)[1].str();
+            const std::string name = (*match)[2].str();
+            if (kind != "Page event" && (*match)[3].matched) {
+                auto& notes = kind == "Page method" ? methodOverloadNotes_ : olderOverloadNotes_;
+                notes.emplace(name, OverloadNote{NotedParameters((*match)[3].str()), std::move(meaning)});
+                continue;
+            }
+            Note note{file.generic_string(), SplitKeys((*match)[4].str()), std::move(meaning)};
             auto& notes = kind == "Page method" ? methodNotes_ : kind == "Page event" ? eventNotes_ : olderNotes_;
-            notes.emplace((*match)[2].str(), std::move(note));
+            notes.emplace(name, std::move(note));
         }
     }
     // A described event that no scan saw sent is listed where it is described.
@@ -289,6 +325,39 @@ void PageApiReference::ReadDialogEvents() {
     add(Foundation::FolderDialogEvents(chosen), "folder dialog");
     add(Foundation::OpenFileDialogEvents(chosen, 1), "open-file dialog");
     add(Foundation::SaveFileDialogEvents(chosen), "save-file dialog");
+}
+
+std::string PageApiReference::MeaningOf(const Method& method, const Overload& overload,
+                                        const std::map<std::string, Note>& notes,
+                                        const OverloadNotes& overloadNotes) {
+    const auto [first, last] = overloadNotes.equal_range(method.name);
+    for (auto own = first; own != last; ++own) {
+        if (NoteFits(own->second.parameters, overload.parameters)) {
+            return own->second.meaning;
+        }
+    }
+    const auto note = notes.find(method.name);
+    if (note == notes.end()) {
+        return "";
+    }
+    if (&overload == &method.overloads.front()) {
+        return note->second.meaning;
+    }
+    return "the same call as the first " + method.name + " row" +
+           (overload.parameters.empty() ? "." : ", with these parameters.");
+}
+
+void PageApiReference::WriteMethodRows(std::ostream& out, const std::vector<Method>& methods,
+                                       const std::map<std::string, Note>& notes,
+                                       const OverloadNotes& overloadNotes) {
+    for (const Method& method : methods) {
+        for (const Overload& overload : method.overloads) {
+            out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
+                << " | " << overload.component << " | "
+                << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " | "
+                << MeaningOf(method, overload, notes, overloadNotes) << " |\n";
+        }
+    }
 }
 
 std::string PageApiReference::Markdown() const {
@@ -314,19 +383,13 @@ std::string PageApiReference::Markdown() const {
         << "The meaning of a method comes from the comment beside its registration,\n"
         << "`// Page method \"Name\": what it does and what its result means.`; an event's parameters and\n"
         << "meaning from `// Page event \"Name\" {key, key}: when it comes.` next to where it is sent. Add\n"
-        << "one with every new method or event; an empty cell is one still undescribed.\n\n"
+        << "one with every new method or event; an empty cell is one still undescribed. An overload's own\n"
+        << "comment, `// Page method \"Name\" (name, name): what this one does.` with its parameter names\n"
+        << "(a name may carry its type, `name text`, where overloads differ only there), gives its row; an\n"
+        << "overload without one is the same call as the method's first row.\n\n"
         << "## Page methods\n\n"
         << "| method | parameters | component | answer | meaning |\n|---|---|---|---|---|\n";
-    for (const Method& method : methods_) {
-        const auto note = methodNotes_.find(method.name);
-        for (const Overload& overload : method.overloads) {
-            out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
-                << " | " << overload.component << " | "
-                << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " | "
-                << (note == methodNotes_.end() || &overload != &method.overloads.front() ? "" : note->second.meaning)
-                << " |\n";
-        }
-    }
+    WriteMethodRows(out, methods_, methodNotes_, methodOverloadNotes_);
     if (!olderAdded_.empty()) {
         out << "\n## Methods of a page of the older interface\n\n"
             << "What a page gets after `SetWebType` `{\"info\": \"gen4.0\"}`, besides the methods above";
@@ -341,17 +404,7 @@ std::string PageApiReference::Markdown() const {
         }
         out << "Their meaning comes from `// Older page method \"Name\": ...` beside their registration.\n\n"
             << "| method | parameters | component | answer | meaning |\n|---|---|---|---|---|\n";
-        for (const Method& method : olderAdded_) {
-            const auto note = olderNotes_.find(method.name);
-            for (const Overload& overload : method.overloads) {
-                out << "| `" << method.name << "` | " << ParameterList(overload.parameters, overload.level)
-                    << " | " << overload.component << " | "
-                    << (overload.level == Foundation::kIdInParamsLevel ? "later" : "at once") << " | "
-                    << (note == olderNotes_.end() || &overload != &method.overloads.front() ? ""
-                                                                                          : note->second.meaning)
-                    << " |\n";
-            }
-        }
+        WriteMethodRows(out, olderAdded_, olderNotes_, olderOverloadNotes_);
     }
     out << "\n## Page events of the components\n\n"
         << "Sent as `{\"event\": name, \"params\": {...}}` through the components' event helper.\n\n"

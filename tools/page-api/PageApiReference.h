@@ -4,6 +4,7 @@
 // names and types, the component each comes from), the page events the components send (from the
 // calls of the event helper in the sources) and the host's own dialog events.
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ class PageApiReference {
         std::vector<std::string> params;
         std::string meaning;
     };
+    // The note of one overload: its parameters' names in order, each with a type or "" for any.
+    struct OverloadNote {
+        std::vector<Parameter> parameters;
+        std::string meaning;
+    };
+    using OverloadNotes = std::multimap<std::string, OverloadNote>;
 
     // Every method of the registry; `hostProgram` is the file whose methods are the bus's own.
     void ReadMethods(const Foundation::MethodRegistry& methods, const std::string& hostProgram);
@@ -47,6 +54,8 @@ class PageApiReference {
     void ReadDialogEvents();
     // The one-line descriptions kept beside the code, in the .cpp files below `sourceRoot`:
     //   // Page method "Name": what it does and what its result means.
+    //   // Page method "Name" (name, name type): what the overload with these parameters does; a
+    //   //   name may carry the type (text, number, boolean, object) where overloads differ only there.
     //   // Page event "Name" {key, key}: when it comes and what it carries.
     // An event described this way is listed even when the scan does not see it sent.
     void ReadNotes(const std::string& sourceRoot);
@@ -58,6 +67,13 @@ class PageApiReference {
     static std::vector<Parameter> ParametersOf(Foundation::IComInterface& method);
 
     static std::vector<Method> MethodsOf(const Foundation::MethodRegistry& methods, const std::string& hostProgram);
+    // The meaning of one row of a method table: the overload's own note, else the method's note on
+    // its first row and a pointer to it on the others.
+    static std::string MeaningOf(const Method& method, const Overload& overload,
+                                 const std::map<std::string, Note>& notes,
+                                 const OverloadNotes& overloadNotes);
+    static void WriteMethodRows(std::ostream& out, const std::vector<Method>& methods,
+                                const std::map<std::string, Note>& notes, const OverloadNotes& overloadNotes);
 
     std::vector<Method> methods_;
     std::vector<Method> olderAdded_;
@@ -67,4 +83,7 @@ class PageApiReference {
     std::map<std::string, Note> methodNotes_;
     std::map<std::string, Note> eventNotes_;
     std::map<std::string, Note> olderNotes_;
+    // Notes of one overload by the method's name, in the order of the sources.
+    OverloadNotes methodOverloadNotes_;
+    OverloadNotes olderOverloadNotes_;
 };

@@ -19,6 +19,9 @@ class CSample {
   public:
     int Login(const char*, int, bool) { return 0; }
     int LoginWithToken(const char*, double) { return 0; }
+    int LoginByName(const char*) { return 0; }
+    bool OpenNumber(int) { return true; }
+    bool OpenText(const char*) { return true; }
     bool Version() { return true; }
     bool Later(int, const char*) { return true; }
 };
@@ -80,8 +83,8 @@ TEST(PageApiReferenceTest, FindsEventsSentWithALiteralNameOutsideTests) {
 }
 
 // Events sent through the other senders a component has, and the descriptions kept beside the code:
-// a method's meaning on its first row, an event's parameters and meaning, and an event listed from
-// its description alone.
+// a method's meaning on its first row (its other rows point to it), an event's parameters and meaning,
+// and an event listed from its description alone.
 TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
     const fs::path root = fs::temp_directory_path() / ("page-api-notes-" + std::to_string(::getpid()));
     fs::create_directories(root / "media");
@@ -106,7 +109,8 @@ TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
     const std::string rows[] = {
         "| `Login` | `ip` text, `port` number, `tls` boolean | Hubline (the bus) | at once | logs in; the device ID, "
         "or a negative error code. |",
-        "| `Login` | `ip` text, `weight` number | Hubline (the bus) | at once |  |",
+        "| `Login` | `ip` text, `weight` number | Hubline (the bus) | at once | the same call as the first "
+        "Login row, with these parameters. |",
         "| `PicDownloadProgress` | `media/CReceiver.cpp` |  |  |",
         "| `MotionDetectConfig` | `media/CReceiver.cpp` |  |  |",
         "| `FDPictureUrl` | `media/CReceiver.cpp` | `info`, `url` | a face detected, with its picture's address. |",
@@ -119,6 +123,57 @@ TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
         << "once per file";
 }
 
+// An overload described by its own note shows it on its row, the first one included; a note that
+// names a type fits only the overload of that type; one without a note of its own is the same call
+// as the first row; a note whose parameters fit no overload shows nowhere; and a method without any
+// note keeps its cells empty.
+TEST(PageApiReferenceTest, OverloadsWithAndWithoutTheirOwnNotes) {
+    const fs::path root = fs::temp_directory_path() / ("page-api-overloads-" + std::to_string(::getpid()));
+    fs::create_directories(root / "media");
+    std::ofstream(root / "media" / "CLogin.cpp")
+        << "// Page method \"Login\": logs in; the device ID, or a negative error code.\n"
+        << "// Page method \"Login\" (ip, weight): logs in with a weight instead of a port.\n"
+        << "// Page method \"Login\" (ip, port): never registered.\n"
+        << "// Page method \"Login\" (ip, port, tls): logs in over tls when it is true.\n"
+        << "// Page method \"Later\" (id, what): answers later.\n"
+        << "// Page method \"Open\": opens the one numbered what.\n"
+        << "// Page method \"Open\" (what text): opens the one named what.\n";
+    CSample sample;
+    Foundation::MethodRegistry methods;
+    methods.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::Login, "ip", "port", "tls"));
+    methods.Register("Login", 0,
+                     Foundation::MakeComMethod(&sample, &CSample::LoginWithToken, "ip", "weight"));
+    methods.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::LoginByName, "ip"));
+    methods.Register("GetVersion", 0, Foundation::MakeComMethod(&sample, &CSample::Version));
+    methods.Register("Later", Foundation::kIdInParamsLevel,
+                     Foundation::MakeComMethod(&sample, &CSample::Later, "id", "what"));
+    methods.Register("Open", 0, Foundation::MakeComMethod(&sample, &CSample::OpenNumber, "what"));
+    methods.Register("Open", 0, Foundation::MakeComMethod(&sample, &CSample::OpenText, "what"));
+    PageApiReference reference;
+    reference.ReadMethods(methods, ThisProgram());
+    reference.ReadNotes(root.string());
+    const std::string text = reference.Markdown();
+    fs::remove_all(root);
+
+    const std::string rows[] = {
+        "| `GetVersion` | (none) | Hubline (the bus) | at once |  |",
+        "| `Later` | `id` number (the request's id, put in by the bus), `what` text | Hubline (the bus) | "
+        "later | answers later. |",
+        "| `Login` | `ip` text, `port` number, `tls` boolean | Hubline (the bus) | at once | logs in over "
+        "tls when it is true. |",
+        "| `Login` | `ip` text, `weight` number | Hubline (the bus) | at once | logs in with a weight "
+        "instead of a port. |",
+        "| `Login` | `ip` text | Hubline (the bus) | at once | the same call as the first Login row, with "
+        "these parameters. |",
+        "| `Open` | `what` number | Hubline (the bus) | at once | opens the one numbered what. |",
+        "| `Open` | `what` text | Hubline (the bus) | at once | opens the one named what. |",
+    };
+    for (const std::string& row : rows) {
+        EXPECT_NE(text.find(row), std::string::npos) << row << "\n" << text;
+    }
+    EXPECT_EQ(text.find("never registered"), std::string::npos) << text;
+}
+
 }  // namespace
 
 // A method the older page adds takes its meaning from its own kind of note, so a new method of the
@@ -129,7 +184,8 @@ TEST(PageApiReferenceTest, OlderPageMethodsHaveTheirOwnDescriptions) {
     std::ofstream(root / "adaptor" / "CBridge.cpp")
         << "// Page method \"Login\": logs in; the device ID.\n"
         << "// Older page method \"Login\": logs in and hides the buttons; 0 on success.\n"
-        << "// Older page method \"Snap\": a snapshot of the selected window; true when taken.\n";
+        << "// Older page method \"Snap\": a snapshot of the selected window; true when taken.\n"
+        << "// Older page method \"Snap\" (path): a snapshot of the selected window into path.\n";
     CSample sample;
     Foundation::MethodRegistry current;
     current.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::Login, "ip", "port", "tls"));
@@ -137,6 +193,7 @@ TEST(PageApiReferenceTest, OlderPageMethodsHaveTheirOwnDescriptions) {
     older.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::Login, "ip", "port", "tls"));
     older.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::LoginWithToken, "ip", "weight"));
     older.Register("Snap", 0, Foundation::MakeComMethod(&sample, &CSample::Version));
+    older.Register("Snap", 0, Foundation::MakeComMethod(&sample, &CSample::LoginByName, "path"));
     PageApiReference reference;
     reference.ReadMethods(current, ThisProgram());
     reference.ReadOlderPageMethods(older, ThisProgram());
@@ -159,5 +216,11 @@ TEST(PageApiReferenceTest, OlderPageMethodsHaveTheirOwnDescriptions) {
                         "true when taken. |",
                         olderTable),
               std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find("| `Snap` | `path` text | Hubline (the bus) | at once | a snapshot of the selected window "
+                  "into path. |",
+                  olderTable),
+        std::string::npos)
         << text;
 }
