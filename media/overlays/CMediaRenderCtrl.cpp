@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/CMediaRenderFactory.h"
 #include "media/overlays/RepaintOverlay.h"
 #include "sdkshelf/panekit/PanekitApi.h"
@@ -127,8 +128,8 @@ int CMediaRenderCtrl::WindowIdOf(int node) const {
 }
 
 wpRect CMediaRenderCtrl::VideoRect() const {
-    return display_ && !display_->GetWindowCellRect.empty() ? display_->GetWindowCellRect(windowId_)
-                                                            : wpRect{0, 0, 0, 0};
+    // The wall is drawn into the view's own canvas: the view's own rectangle, not its cell.
+    return Partsdeck::WindowViewRects::DrawRect(display_.get(), windowId_);
 }
 
 void CMediaRenderCtrl::SetFullScreen(bool on) {

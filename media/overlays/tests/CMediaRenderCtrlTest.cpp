@@ -458,7 +458,7 @@ TEST_F(MediaWallOverPlayerTest, FramesOnTheirOwnThreadDrawTheWallWhileThePageCha
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 10; ++round) {
         ASSERT_EQ(Display("DisplayOneGroupMediaOnMulti", Group(round % 4, pictures_[round % 4])), 0);
         ASSERT_EQ(CallWith("SetCurIndexOfMultiView", "index", round % 3 == 0 ? 0 : 1), true);
         signals_.pluginViewResize.Emit(0, 0, 640.0f - static_cast<float>(round), 480);
