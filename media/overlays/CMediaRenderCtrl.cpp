@@ -6,11 +6,16 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/overlays/CMediaRenderFactory.h"
+#include "media/overlays/RepaintOverlay.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
 namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+using PlayerStatus = Partsdeck::IPlayerMgrSet::PlayerStatus;
 
 constexpr const char* kPreview = "Preview";
 constexpr const char* kMulti = "Multi";
@@ -32,6 +37,26 @@ Json::Value& ParamOf(Json::Value& item) {
 }
 
 }  // namespace
+
+// Counts a draw connection for as long as the player's draw signal holds it: the signal lets it go
+// once the connection has ended and no draw of it runs any more.
+class CMediaRenderCtrl::DrawLink : public Foundation::ISignal::IDestructor {
+  public:
+    explicit DrawLink(CMediaRenderCtrl& owner) : owner_(owner) {
+        std::lock_guard<std::mutex> lock(owner_.linksMutex_);
+        ++owner_.drawLinks_;
+    }
+    ~DrawLink() override {
+        // Told under the lock: the owner cannot end before this returns.
+        std::lock_guard<std::mutex> lock(owner_.linksMutex_);
+        --owner_.drawLinks_;
+        owner_.linksEnded_.notify_all();
+    }
+    void Notify() override {}
+
+  private:
+    CMediaRenderCtrl& owner_;
+};
 
 CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
     : repaintHandler_(this, &CMediaRenderCtrl::OnRepaintTimer),
@@ -68,12 +93,23 @@ CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
 
 CMediaRenderCtrl::~CMediaRenderCtrl() {
     bindings_.Release();
+    alive_->store(false);
+    if (drawPlayer_ != 0) {
+        LeavePlayer();
+    }
+    WaitForDrawLinks();
+}
+
+void CMediaRenderCtrl::WaitForDrawLinks() {
+    std::unique_lock<std::mutex> lock(linksMutex_);
+    linksEnded_.wait(lock, [this] { return drawLinks_ == 0; });
 }
 
 void CMediaRenderCtrl::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     texts_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
     timers_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, "");
+    players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
     bindings_.Connect("videoPlayWinRegionChangeSignal",
                       fastdelegate::FastDelegate2<int, const wpRect&>(this, &CMediaRenderCtrl::OnRegionChange));
 }
@@ -92,8 +128,8 @@ int CMediaRenderCtrl::WindowIdOf(int node) const {
 }
 
 wpRect CMediaRenderCtrl::VideoRect() const {
-    return display_ && !display_->GetWindowCellRect.empty() ? display_->GetWindowCellRect(windowId_)
-                                                            : wpRect{0, 0, 0, 0};
+    // The wall is drawn into the view's own canvas: the view's own rectangle, not its cell.
+    return Partsdeck::WindowViewRects::DrawRect(display_.get(), windowId_);
 }
 
 void CMediaRenderCtrl::SetFullScreen(bool on) {
@@ -120,9 +156,12 @@ bool CMediaRenderCtrl::EnableRenderViewLayout(const char* page, int node) {
         repaintTimer_ = timers_->AddTimer(kRepaintIntervalMs, &repaintHandler_);
     }
     UnableRenderViewLayout();
-    page_ = page;
-    node_ = node;
-    windowId_ = windowId;
+    {
+        Lock lock(mutex_);
+        page_ = page;
+        node_ = node;
+        windowId_ = windowId;
+    }
     if (!display_->RegisterWinEventHandler.empty()) {
         display_->RegisterWinEventHandler(node_, this);
     }
@@ -130,24 +169,29 @@ bool CMediaRenderCtrl::EnableRenderViewLayout(const char* page, int node) {
     view_ = display_->GetWindowView.empty() ? nullptr : display_->GetWindowView(windowId_);
     if (view_ != nullptr) {
         view_->SetActiveTest(Panekit::ActiveTest(this, &CMediaRenderCtrl::IsEnabled));
-        view_->SetDrawHandler(Panekit::DrawHandler(this, &CMediaRenderCtrl::OnDraw));
     }
-    displayState_ = kWall;
-    enabled_ = 1;
-    layout_ = std::make_unique<CMediaLayout>(
-        &context_, wpRect{0, 0, video.right - video.left, video.bottom - video.top});
-    if (page_ == kPreview) {
-        layout_->SetPreview();
-    } else {
-        // The wall keeps the size chosen before the layout was last unbound.
-        layout_->SetMulti(wallIndex_ + 1);
+    bool described = false;
+    {
+        Lock lock(mutex_);
+        displayState_ = kWall;
+        enabled_ = 1;
+        layout_ = std::make_unique<CMediaLayout>(
+            &context_, wpRect{0, 0, video.right - video.left, video.bottom - video.top});
+        if (page_ == kPreview) {
+            layout_->SetPreview();
+        } else {
+            // The wall keeps the size chosen before the layout was last unbound.
+            layout_->SetMulti(wallIndex_ + 1);
+        }
+        described = BuildDefaultDescription(description_);
     }
-    Json::Value description;
-    if (!BuildDefaultDescription(description)) {
+    if (!described) {
         UnableRenderViewLayout();
         return false;
     }
-    description_ = description;
+    drawPlayer_ = 0;
+    SetViewDrawing(true);
+    UseDrawPath();
     RequestRedraw();
     return true;
 }
@@ -159,15 +203,22 @@ bool CMediaRenderCtrl::UnableRenderViewLayout() {
     if (display_ && !display_->UnregisterWinEventHandler.empty()) {
         display_->UnregisterWinEventHandler(node_, this);
     }
-    Panekit::IView* live = display_ && !display_->GetWindowView.empty() ? display_->GetWindowView(windowId_) : nullptr;
-    if (view_ != nullptr && live == view_) {
-        view_->SetActiveTest(Panekit::ActiveTest());
-        view_->SetDrawHandler(Panekit::DrawHandler());
+    Panekit::IView* live = LiveView();
+    if (live != nullptr) {
+        live->SetActiveTest(Panekit::ActiveTest());
+    }
+    if (drawPlayer_ != 0) {
+        // The frames show alone again from the next one; the overlay drops the wall at once.
+        LeavePlayer();
+        RepaintOverlay(display_.get(), windowId_);
+    } else if (live != nullptr) {
+        SetViewDrawing(false);
         // Repainted at once: the view is forgotten here, so the coalesced repaint could not reach it.
-        view_->Redraw(true);
+        live->Redraw(true);
     }
     view_ = nullptr;
     RequestRedraw();
+    Lock lock(mutex_);
     layout_.reset();
     checkBox_.reset();
     node_ = -1;
@@ -178,6 +229,103 @@ bool CMediaRenderCtrl::UnableRenderViewLayout() {
     selectedPane_ = 0;
     displayState_ = kWall;
     return true;
+}
+
+// The draw path.
+
+Panekit::IView* CMediaRenderCtrl::LiveView() const {
+    // A relayout may have replaced the window's view: only the one still shown is touched.
+    Panekit::IView* live =
+        display_ && !display_->GetWindowView.empty() ? display_->GetWindowView(windowId_) : nullptr;
+    return view_ != nullptr && live == view_ ? view_ : nullptr;
+}
+
+void CMediaRenderCtrl::SetViewDrawing(bool on) {
+    if (Panekit::IView* view = LiveView()) {
+        view->SetDrawHandler(on ? Panekit::DrawHandler(this, &CMediaRenderCtrl::OnDraw)
+                                : Panekit::DrawHandler());
+    }
+}
+
+void CMediaRenderCtrl::UseDrawPath(int closingPlayer) {
+    if (enabled_ == 0) {
+        return;
+    }
+    int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(windowId_) : 0;
+    if (player == closingPlayer) {
+        player = 0;
+    }
+    if (player == drawPlayer_) {
+        return;
+    }
+    if (drawPlayer_ != 0) {
+        LeavePlayer();
+    } else {
+        SetViewDrawing(false);
+    }
+    if (player > 0) {
+        JoinPlayer(player);
+    } else {
+        SetViewDrawing(true);
+    }
+    RequestRedraw();
+}
+
+void CMediaRenderCtrl::JoinPlayer(int playerId) {
+    drawPlayer_ = playerId;
+    if (!players_) {
+        return;
+    }
+    if (!players_->ConnectDraw.empty()) {
+        players_->ConnectDraw(playerId,
+                              Partsdeck::IPlayerMgrSet::DrawHandler(this, &CMediaRenderCtrl::OnPlayerDraw),
+                              new DrawLink(*this));
+    }
+    if (!players_->ConnectPlayerStatus.empty()) {
+        players_->ConnectPlayerStatus(
+            playerId, Partsdeck::IPlayerMgrSet::StatusHandler(this, &CMediaRenderCtrl::OnPlayerStatus));
+    }
+}
+
+void CMediaRenderCtrl::LeavePlayer() {
+    const int playerId = drawPlayer_;
+    drawPlayer_ = 0;
+    if (!players_) {
+        return;
+    }
+    if (!players_->DisconnectDraw.empty()) {
+        players_->DisconnectDraw(
+            playerId, Partsdeck::IPlayerMgrSet::DrawHandler(this, &CMediaRenderCtrl::OnPlayerDraw));
+    }
+    if (!players_->DisconnectPlayerStatus.empty()) {
+        players_->DisconnectPlayerStatus(
+            playerId, Partsdeck::IPlayerMgrSet::StatusHandler(this, &CMediaRenderCtrl::OnPlayerStatus));
+    }
+}
+
+bool CMediaRenderCtrl::OnPlayerStatus(int, int playerId, PlayerStatus status,
+                                      Partsdeck::IPlayerMgrSet::PlayingSubState) {
+    // A live player says it plays from the device's thread: the path changes on the component thread.
+    const int closing = status == Partsdeck::IPlayerMgrSet::PlayerClosed ? playerId : 0;
+    RunOrPostWhileAlive(&context_, alive_, [this, closing] { UseDrawPath(closing); });
+    return true;
+}
+
+void CMediaRenderCtrl::Repaint(bool all) {
+    if (drawPlayer_ != 0) {
+        // The whole wall is drawn over the next frame or overlay paint.
+        RepaintOverlay(display_.get(), windowId_);
+        return;
+    }
+    Panekit::IView* view = LiveView();
+    if (view == nullptr) {
+        return;
+    }
+    if (all) {
+        view->Redraw(true);
+    } else {
+        view->RedrawPart(false);
+    }
 }
 
 int CMediaRenderCtrl::CheckDisplayCall(int node, const char* data, const char* page) const {
@@ -223,6 +371,7 @@ int CMediaRenderCtrl::DisplayMediaByRuleOnPreview(int node, const char* data) {
     if (!Foundation::ParseJson(data, group) || !IsGroup(group)) {
         return -2;
     }
+    Lock lock(mutex_);
     Json::Value& picture = description_["Data"][0];
     picture["Media"] = group[0]["Media"];
     Json::Value align(Json::objectValue);
@@ -251,19 +400,19 @@ int CMediaRenderCtrl::DisplayOneGroupMediaOnMulti(int node, const char* data) {
     if (!Foundation::ParseJson(data, group) || !IsPaneGroup(group) || !IsGroup(group)) {
         return -2;
     }
-    SetPaneMedia(group[0]);
-    SetInfoLine(group);
     bool pending = false;
     {
-        std::lock_guard<std::mutex> lock(dirtyMutex_);
+        Lock lock(mutex_);
+        SetPaneMedia(group[0]);
+        SetInfoLine(group);
         pending = dirty_;
+        if (!pending) {
+            partialPane_ = group[0]["Index"].asInt();
+            partialRedraw_ = true;
+        }
     }
     if (!pending) {
-        partialPane_ = group[0]["Index"].asInt();
-        partialRedraw_ = true;
-        if (view_ != nullptr) {
-            view_->RedrawPart(false);
-        }
+        Repaint(false);
     }
     return 0;
 }
@@ -276,6 +425,7 @@ int CMediaRenderCtrl::DisplayMultiGroupMediaOnMulti(int node, const char* data) 
     if (!Foundation::ParseJson(data, groups) || !groups.isArray()) {
         return -2;
     }
+    Lock lock(mutex_);
     for (Json::ArrayIndex i = 0; i < groups.size(); ++i) {
         const Json::Value& group = groups[i];
         if (!IsPaneGroup(group) || !IsGroup(group)) {
@@ -298,7 +448,10 @@ bool CMediaRenderCtrl::DisplayDefaultRender() {
     if (!BuildDefaultDescription(description)) {
         return false;
     }
-    description_ = description;
+    {
+        Lock lock(mutex_);
+        description_ = description;
+    }
     RequestRedraw();
     return true;
 }
@@ -307,6 +460,7 @@ bool CMediaRenderCtrl::SetCurIndexOfMultiView(int index) {
     if (index < 0 || index >= wallMax_ || !layout_) {
         return false;
     }
+    Lock lock(mutex_);
     layout_->SetMulti(index + 1);
     PlacePanes(index + 1);
     wallIndex_ = index;
@@ -329,6 +483,7 @@ bool CMediaRenderCtrl::SetMaxNumOfMultiView(int num) {
     if (num < 1 || num > kMostWallBoxes) {
         return false;
     }
+    Lock lock(mutex_);
     wallMax_ = num;
     Json::Value& data = description_["Data"];
     if (data.isArray() && data.size() > static_cast<Json::ArrayIndex>(kCheckBoxItem) &&
@@ -388,6 +543,7 @@ void CMediaRenderCtrl::PlacePanes(int panesPerSide) {
 }
 
 void CMediaRenderCtrl::MarkSelectedPane(int pane) {
+    Lock lock(mutex_);
     Json::Value& data = description_["Data"];
     for (int i = 0; i < kPaneItems; ++i) {
         if (data[i].isObject()) {
@@ -410,13 +566,13 @@ void CMediaRenderCtrl::SetCheckBoxItem(int index) {
 // Redraws and timers.
 
 void CMediaRenderCtrl::RequestRedraw() {
-    std::lock_guard<std::mutex> lock(dirtyMutex_);
+    Lock lock(mutex_);
     partialRedraw_ = false;
     dirty_ = true;
 }
 
 bool CMediaRenderCtrl::RedrawPending() {
-    std::lock_guard<std::mutex> lock(dirtyMutex_);
+    Lock lock(mutex_);
     return dirty_;
 }
 
@@ -424,16 +580,16 @@ int CMediaRenderCtrl::OnRepaintTimer(uint64_t timerId) {
     if (timerId != repaintTimer_) {
         return 1;
     }
+    // A player that opened in the window since the last tick takes the wall onto its frames.
+    UseDrawPath();
     {
-        std::lock_guard<std::mutex> lock(dirtyMutex_);
+        Lock lock(mutex_);
         if (!dirty_) {
             return 1;
         }
         dirty_ = false;
     }
-    if (view_ != nullptr) {
-        view_->Redraw(true);
-    }
+    Repaint(true);
     return 1;
 }
 
@@ -469,9 +625,12 @@ void CMediaRenderCtrl::OnRegionChange(int windowId, const wpRect& rect) {
     if (HasSmallSide(root) || HasSmallSide(window)) {
         return;
     }
-    layout_->SetRect(page_ == kMulti ? rect : window);
-    if (!display_->GetPixelRatio.empty()) {
-        browserRatio_ = static_cast<float>(display_->GetPixelRatio());
+    const float ratio =
+        display_->GetPixelRatio.empty() ? browserRatio_ : static_cast<float>(display_->GetPixelRatio());
+    {
+        Lock lock(mutex_);
+        layout_->SetRect(page_ == kMulti ? rect : window);
+        browserRatio_ = ratio;
     }
     RequestRedraw();
 }
@@ -479,6 +638,16 @@ void CMediaRenderCtrl::OnRegionChange(int windowId, const wpRect& rect) {
 // Drawing.
 
 bool CMediaRenderCtrl::OnDraw(int windowId, HDC dc) {
+    return DrawWall(windowId, dc, false);
+}
+
+bool CMediaRenderCtrl::OnPlayerDraw(int windowId, long, HDC dc) {
+    // Each frame covers every pane: the whole wall goes over it.
+    return DrawWall(windowId, dc, true);
+}
+
+bool CMediaRenderCtrl::DrawWall(int windowId, HDC dc, bool whole) {
+    Lock lock(mutex_);
     if (windowId != windowId_ || enabled_ == 0) {
         return false;
     }
@@ -495,7 +664,7 @@ bool CMediaRenderCtrl::OnDraw(int windowId, HDC dc) {
         slowPass_ = true;
         return true;
     }
-    if (partialRedraw_) {
+    if (partialRedraw_ && !whole) {
         DrawItem(windowId, dc, partialPane_);
         for (int index = kInfoItem; index < static_cast<int>(data.size()); ++index) {
             DrawItem(windowId, dc, index);
@@ -505,7 +674,12 @@ bool CMediaRenderCtrl::OnDraw(int windowId, HDC dc) {
     const auto started = std::chrono::steady_clock::now();
     for (int index = 0; index < static_cast<int>(data.size()); ++index) {
         if (slowPass_ && std::chrono::steady_clock::now() - started > kSlowPass) {
-            StartCatchUpTimer();
+            // Off the component thread the catch-up is a redraw request for the next tick.
+            if (whole) {
+                RequestRedraw();
+            } else {
+                StartCatchUpTimer();
+            }
             slowPass_ = false;
         }
         DrawItem(windowId, dc, index);
@@ -578,7 +752,7 @@ bool CMediaRenderCtrl::AcceptLButtonDblClk(int, WinEventArgs*, int* primary, int
 }
 
 int CMediaRenderCtrl::OnLButtonDown(WinEventArgs* event, int) {
-    if (event == nullptr || event->viewId != windowId_ || page_ != kMulti || !layout_ || !checkBox_ ||
+    if (event == nullptr || event->viewId != windowId_ || page_ != kMulti || !layout_ ||
         displayState_ == kFullScreen) {
         return -1;
     }
@@ -587,13 +761,21 @@ int CMediaRenderCtrl::OnLButtonDown(WinEventArgs* event, int) {
     }
     int row = 0;
     int column = 0;
-    const auto x = static_cast<float>(event->x);
-    const auto y = static_cast<float>(event->y);
-    if (!layout_->HitTest(x, y, row, column)) {
-        return -1;
+    int panesPerSide = 0;
+    int box = -1;
+    {
+        // The check box copy is renewed by every drawing pass.
+        Lock lock(mutex_);
+        const auto x = static_cast<float>(event->x);
+        const auto y = static_cast<float>(event->y);
+        if (!checkBox_ || !layout_->HitTest(x, y, row, column)) {
+            return -1;
+        }
+        panesPerSide = checkBox_->SelectedIndex() + 1;
+        box = checkBox_->HitTest(x, y);
     }
     if (row < CMediaLayout::kInfoRow) {
-        const int pane = row * (checkBox_->SelectedIndex() + 1) + column;
+        const int pane = row * panesPerSide + column;
         MarkSelectedPane(pane);
         Json::Value params;
         params["SelectIndex"] = pane;
@@ -601,15 +783,14 @@ int CMediaRenderCtrl::OnLButtonDown(WinEventArgs* event, int) {
         Foundation::FirePageEvent(&context_, "PicWallPaneSelect", params);
         return -1;
     }
-    if (row != CMediaLayout::kInfoRow || column != 0) {
-        return -1;
-    }
-    const int box = checkBox_->HitTest(x, y);
-    if (box < 0) {
+    if (row != CMediaLayout::kInfoRow || column != 0 || box < 0) {
         return -1;
     }
     SetCurIndexOfMultiView(box);
-    displayState_ = kWall;
+    {
+        Lock lock(mutex_);
+        displayState_ = kWall;
+    }
     RequestRedraw();
     Json::Value params;
     params["SelectNum"] = box;
@@ -626,19 +807,25 @@ int CMediaRenderCtrl::OnLButtonDblClk(WinEventArgs* event, int) {
         row == CMediaLayout::kInfoRow) {
         return -1;
     }
-    const bool wall = page_ == kMulti && checkBox_ && checkBox_->SelectedIndex() >= 1;
-    if (wall) {
-        displayState_ = (displayState_ + 1) % 3;
-    } else {
-        displayState_ = displayState_ == kWall ? kFullScreen : kWall;
+    int boxes = -1;
+    {
+        Lock lock(mutex_);
+        boxes = page_ == kMulti && checkBox_ ? checkBox_->SelectedIndex() : -1;
+        if (boxes >= 1) {
+            displayState_ = (displayState_ + 1) % 3;
+        } else {
+            displayState_ = displayState_ == kWall ? kFullScreen : kWall;
+        }
+        if (displayState_ == kEnlargedPane) {
+            layout_->SetEnlarged(selectedPane_, wallIndex_ + 1);
+        }
     }
     if (displayState_ == kWall) {
-        if (page_ == kMulti && checkBox_) {
-            SetCurIndexOfMultiView(checkBox_->SelectedIndex());
+        if (boxes >= 0) {
+            SetCurIndexOfMultiView(boxes);
         }
         SetFullScreen(false);
     } else if (displayState_ == kEnlargedPane) {
-        layout_->SetEnlarged(selectedPane_, wallIndex_ + 1);
         RequestRedraw();
     } else {
         SetFullScreen(true);

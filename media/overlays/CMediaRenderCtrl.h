@@ -3,10 +3,14 @@
 // large picture over an information line) or a "Multi" page (a wall of 1, 4, 9, 16 or 25 picture
 // panes, a row of check boxes choosing the wall size, and the information line). The page fills the
 // items; a click selects a pane or a wall size, double clicks cycle between the wall, one enlarged
-// pane and full screen. Everything runs on the component thread; the view calls the draw handler.
+// pane and full screen. Everything runs on the component thread but the drawing: while a player
+// plays in the window its frames paint over the view, so the wall is drawn over every frame on the
+// player's draw path (the play library's thread or the window's overlay); with no player the view
+// draws it. What the drawing reads is guarded by the control's mutex.
 #include <json/json.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -16,6 +20,7 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
+#include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/ITimerSet.h"
 #include "interfaces/ITranslationTableSet.h"
 #include "interfaces/types/WinEventArgs.h"
@@ -23,6 +28,7 @@
 #include "media/core/IWinEventHandler.h"
 #include "media/overlays/CCheckBoxRender.h"
 #include "media/overlays/CMediaLayout.h"
+#include "media/players/PostWhileAlive.h"
 
 namespace Avcore {
 
@@ -64,6 +70,8 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     // The view's draw handler and enabled test.
     bool OnDraw(int windowId, HDC dc);
     bool IsEnabled() { return enabled_ != 0; }
+    // The active player's draw handler, on the player's draw path.
+    bool OnPlayerDraw(int windowId, long port, HDC dc);
 
     // State the tests read.
     const Json::Value& Description() const { return description_; }
@@ -76,11 +84,15 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     int SelectedPane() const { return selectedPane_; }
     bool RedrawPending();
     uint64_t RepaintTimer() const { return repaintTimer_; }
+    // The player whose draw path carries the wall; 0 while the view draws it.
+    int DrawPlayer() const { return drawPlayer_; }
 
   private:
     void OnImplComLoaded();
     void OnCommonComExit();
     void OnRegionChange(int windowId, const wpRect& rect);
+    bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
+                        Partsdeck::IPlayerMgrSet::PlayingSubState);
     int OnRepaintTimer(uint64_t timerId);
     int OnCatchUpTimer(uint64_t timerId);
 
@@ -96,8 +108,19 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     int CheckDisplayCall(int node, const char* data, const char* page) const;
     static bool IsGroup(const Json::Value& group);
 
+    // The draw path: the active player's while one plays in the window, else the view's.
+    class DrawLink;
+    void UseDrawPath(int closingPlayer = 0);
+    void SetViewDrawing(bool on);
+    void JoinPlayer(int playerId);
+    void LeavePlayer();
+    void WaitForDrawLinks();
+    Panekit::IView* LiveView() const;
+    void Repaint(bool all);
+
     // Drawing.
     void RequestRedraw();
+    bool DrawWall(int windowId, HDC dc, bool whole);
     void DrawItem(int windowId, HDC dc, int index);
     void DrawItemInto(int windowId, HDC dc, const Json::Value& item, const wpRect& cell, const std::string& param);
     void StartCatchUpTimer();
@@ -125,7 +148,9 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     int wallMax_ = 1;
     int selectedPane_ = 0;
     bool dirty_ = false;
-    std::mutex dirtyMutex_;
+    // Guards the dirty flag, and the description, the layout and the check box copy that the draw
+    // path reads; never held while a window or a signal is called.
+    std::recursive_mutex mutex_;
     uint64_t repaintTimer_ = 0;
     uint64_t catchUpTimer_ = 0;
     int displayState_ = kWall;
@@ -134,6 +159,13 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     bool slowPass_ = false;
     Partsdeck::ITimerSet::Handler repaintHandler_;
     Partsdeck::ITimerSet::Handler catchUpHandler_;
+    Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
+    int drawPlayer_ = 0;
+    // Draw connections not yet ended: a draw may still run on its thread until its link goes.
+    int drawLinks_ = 0;
+    std::mutex linksMutex_;
+    std::condition_variable linksEnded_;
+    LivenessFlag alive_ = MakeLivenessFlag();
     HostBindings bindings_{context_};
 };
 

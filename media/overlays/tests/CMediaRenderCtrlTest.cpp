@@ -1,16 +1,22 @@
 // The media layout control over the multi-window display and the window library stand-in: its page
-// methods, the pictures it draws into the window, clicks and double clicks on the wall, and the
-// coalesced repaints (the timer set is a small fake whose ticks the tests run).
+// methods, the pictures it draws into the window, clicks and double clicks on the wall, the
+// coalesced repaints (the timer set is a small fake whose ticks the tests run), and the wall over
+// the frames of a player in the window.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/overlays/CMediaRenderCtrl.h"
+#include "media/players/CPlayerMgr.h"
 #include "media/players/tests/DisplayHost.h"
+#include "platform/DrawingContext.h"
 #include "platform/Raster.h"
 #include "platform/Windows.h"
 
@@ -310,6 +316,159 @@ TEST_F(CMediaRenderCtrlTest, DoubleClicksOnAOneByOneWallToggleFullScreen) {
     MouseAt(platform::WM_LBUTTONDBLCLK, 100, 100);
     EXPECT_EQ(ctrl_->DisplayStateNow(), Avcore::CMediaRenderCtrl::kWall);
     EXPECT_FALSE(display_->IsFullScreen());
+}
+
+// What a video player does in a window through the player manager, as the live player does: it
+// takes its id and publishers, becomes the window's active player when it opens, paints each frame
+// into the window and hands that drawing context to its draw publisher (the play library's display
+// and draw callback), and says it closed before it leaves the window.
+class PlayerInWindow {
+  public:
+    PlayerInWindow(Partsdeck::IPlayerMgrSet& players, Partsdeck::IMultiNodeDisplayMgrSet& display,
+                   int windowId)
+        : players_(players),
+          display_(display),
+          windowId_(windowId),
+          window_(display.GetWindowHandle(windowId)) {
+        id_ = players_.AllocatePlayerID(windowId_, "live");
+        players_.GetDrawPublisher(id_, &draw_);
+        players_.GetPlayerStatusPublisher(id_, &status_);
+    }
+    int Id() const { return id_; }
+    void Open() {
+        players_.SetActivePlayer(windowId_, id_);
+        display_.SetWindowPictureVisible(windowId_, false);
+    }
+    void Frame(platform::ColorRef colour) {
+        auto dc = platform::DrawingContext::forWindow(window_);
+        ASSERT_TRUE(dc && dc->target() != nullptr);
+        dc->target()->fill(colour);
+        draw_(windowId_, 0, dc->handle());
+    }
+    void Close() {
+        status_(windowId_, id_, Partsdeck::IPlayerMgrSet::PlayerClosed,
+                Partsdeck::IPlayerMgrSet::SubStateNone);
+        players_.RemoveActivePlayer(windowId_);
+    }
+
+  private:
+    Partsdeck::IPlayerMgrSet& players_;
+    Partsdeck::IMultiNodeDisplayMgrSet& display_;
+    int windowId_;
+    // The play library keeps the window it was given.
+    HWND window_;
+    int id_ = 0;
+    Partsdeck::IPlayerMgrSet::DrawHandler draw_;
+    Partsdeck::IPlayerMgrSet::StatusHandler status_;
+};
+
+constexpr platform::ColorRef kFrame = platform::rgb(200, 0, 200);
+
+class MediaWallOverPlayerTest : public CMediaRenderCtrlTest {
+  protected:
+    void LoadObjects() override {
+        Load<Avcore::CPlayerMgr>();
+        CMediaRenderCtrlTest::LoadObjects();
+    }
+    void SetUp() override {
+        CMediaRenderCtrlTest::SetUp();
+        player_ = std::make_unique<PlayerInWindow>(*players_, *display_, windowId_);
+    }
+    // A wall of 2 x 2 panes, the first two with pictures of the page.
+    void FilledWall() {
+        Wall(1);
+        Json::Value groups(Json::arrayValue);
+        groups.append(Group(0, pictures_[0]));
+        groups.append(Group(1, pictures_[1]));
+        ASSERT_EQ(Display("DisplayMultiGroupMediaOnMulti", groups), 0);
+    }
+    // The colours at the page's picture in panes 0 and 1 and in the empty pane 3.
+    std::vector<platform::ColorRef> Panes() {
+        std::vector<platform::ColorRef> colours;
+        for (int pane : {0, 1, 3}) {
+            wpRect cell{};
+            EXPECT_TRUE(ctrl_->Layout()->CellRect(pane / 2, pane % 2, cell)) << "pane " << pane;
+            colours.push_back(Pixel(InPicture(cell), static_cast<int>(cell.top) + 20));
+        }
+        return colours;
+    }
+    // The window's raster covered as a frame of the play library covers it, without its draw callback.
+    void PaintOver(platform::ColorRef colour) {
+        auto dc = platform::DrawingContext::forWindow(display_->GetWindowHandle(windowId_));
+        ASSERT_TRUE(dc && dc->target() != nullptr);
+        dc->target()->fill(colour);
+    }
+    const std::vector<platform::ColorRef> wall_{kRed, kGreen, kBackground};
+    const std::vector<platform::ColorRef> frameOnly_{kFrame, kFrame, kFrame};
+    std::unique_ptr<PlayerInWindow> player_;
+};
+
+TEST_F(MediaWallOverPlayerTest, APlayerThatOpensTakesTheWallOntoItsFramesAndItsCloseGivesItBackToTheView) {
+    FilledWall();
+    Repaint();
+    EXPECT_EQ(ctrl_->DrawPlayer(), 0);
+    EXPECT_EQ(Panes(), wall_) << "the view draws the wall while no player plays";
+
+    player_->Open();
+    Repaint();
+    ASSERT_EQ(ctrl_->DrawPlayer(), player_->Id()) << "taken over on the next tick";
+    player_->Frame(kFrame);
+    EXPECT_EQ(Panes(), wall_) << "drawn over the frame";
+    PaintOver(kFrame);
+    Repaint();
+    EXPECT_EQ(Panes(), frameOnly_) << "the view no longer draws it under the frames";
+
+    // A pane update is drawn whole over the next frame, which covers every pane.
+    ASSERT_EQ(Display("DisplayOneGroupMediaOnMulti", Group(3, pictures_[3])), 0);
+    player_->Frame(kFrame);
+    EXPECT_EQ(Panes(), (std::vector<platform::ColorRef>{kRed, kGreen, kYellow}));
+
+    player_->Close();
+    EXPECT_EQ(ctrl_->DrawPlayer(), 0) << "back on the view as the player closes";
+    player_->Frame(kFrame);
+    EXPECT_EQ(Panes(), frameOnly_) << "no longer on the draw path";
+    Repaint();
+    EXPECT_EQ(Panes(), (std::vector<platform::ColorRef>{kRed, kGreen, kYellow})) << "the view draws it again";
+}
+
+TEST_F(MediaWallOverPlayerTest, AWallBoundOverAPlayingWindowIsOnItsFramesAndUnbindingShowsTheVideoAlone) {
+    player_->Open();
+    FilledWall();
+    EXPECT_EQ(ctrl_->DrawPlayer(), player_->Id()) << "at once";
+    player_->Frame(kFrame);
+    EXPECT_EQ(Panes(), wall_);
+
+    ASSERT_EQ(Call("UnableRenderViewLayout", Json::Value()), true);
+    EXPECT_EQ(ctrl_->DrawPlayer(), 0);
+    player_->Frame(kFrame);
+    EXPECT_EQ(Pixel(10, 10), kFrame) << "the frame alone";
+    EXPECT_EQ(Pixel(320, 400), kFrame);
+    Repaint();
+    EXPECT_EQ(Pixel(10, 10), kFrame) << "nor drawn by the view";
+    EXPECT_FALSE(IsShown(Window(0).picture)) << "the background picture stays hidden";
+}
+
+TEST_F(MediaWallOverPlayerTest, FramesOnTheirOwnThreadDrawTheWallWhileThePageChangesIt) {
+    player_->Open();
+    FilledWall();
+    std::atomic<bool> playing{true};
+    std::thread frames([&] {
+        while (playing.load()) {
+            player_->Frame(kFrame);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(Display("DisplayOneGroupMediaOnMulti", Group(round % 4, pictures_[round % 4])), 0);
+        ASSERT_EQ(CallWith("SetCurIndexOfMultiView", "index", round % 3 == 0 ? 0 : 1), true);
+        signals_.pluginViewResize.Emit(0, 0, 640.0f - static_cast<float>(round), 480);
+        Repaint();
+    }
+    ASSERT_EQ(Call("UnableRenderViewLayout", Json::Value()), true);
+    playing.store(false);
+    frames.join();
+    player_->Frame(kFrame);
+    EXPECT_EQ(Pixel(10, 10), kFrame);
 }
 
 TEST_F(CMediaRenderCtrlTest, TheExitSignalEndsTheTimersAndTheBinding) {

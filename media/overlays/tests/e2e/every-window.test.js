@@ -133,6 +133,87 @@ async function main() {
           await pressAndDrag(node);
         },
         hide: async (node) => { await release(node); assert.strictEqual(await page.call('DeactivateReactAreaSelection', {}), true); } },
+      // The media wall over a window playing live video, drawn over each of its frames: its
+      // information line's box in a colour the page chooses, (0, 200, 255). The wall covers the
+      // whole picture of its window, so that picture is found from its neighbour's in the same
+      // row (the pictures lie alike in their cells). It stays in its own window through full
+      // screen and back, "ResizeVideoByDoc" 800 x 600 and back and one window and four again;
+      // unbound, the live video shows there again and the background picture does not.
+      (() => {
+        const isWallBlue = (p) => p[0] < 90 && p[1] > 150 && p[1] < 240 && p[2] > 210;
+        const isGlass = (p) => h.nearColour(p, [96, 128, 160], 30);  // the background picture's lens
+        const wallPictures = (s, area, node) => [0, 1, 2, 3].map((i) => {
+          const from = i === node ? (node ^ 1) : i;
+          const p = pictureIn(s, cellOf(from, area), from);
+          const dx = cellOf(i, area).left - cellOf(from, area).left;
+          return { left: p.left + dx + 3, top: p.top + 3, width: p.right - p.left - 6, height: p.bottom - p.top - 6 };
+        });
+        const wallCounts = (s, area, node, test) => wallPictures(s, area, node).map((p) => h.countPixels(s, p, test));
+        const expectWallOnlyIn = async (node, area, what) => {
+          const onlyThere = (c) => c[node] > 200 && c.every((n, i) => i === node || n === 0);
+          const screen = await h.waitForScreen(service.port, (s) => onlyThere(wallCounts(s, area, node, isWallBlue)), 10000);
+          assert.ok(!screen.error, 'the media wall ' + what + ' over window ' + node + ': pixels per window ' +
+                    wallCounts(screen, area, node, isWallBlue));
+          return screen;
+        };
+        const selectByPage = async (node) => {
+          assert.strictEqual(await page.call('SelectVideoWindow', { nodeIndex: node }), true);
+          await page.until(() => (selected() === node ? true : undefined), undefined, 'window ' + node + ' selected');
+        };
+        const expectWallIn = async (box, what) => {
+          const screen = await h.waitForScreen(service.port, (s) => h.countPixels(s, box(s), isWallBlue) > 200, 10000);
+          assert.ok(!screen.error, 'the media wall ' + what + ': ' + h.countPixels(screen, box(screen), isWallBlue) + ' pixels');
+        };
+        let glassOfFrames = [0, 0, 0, 0];
+        return {
+          name: 'the media wall over live video', test: isWallBlue,
+          show: async (node) => {
+            glassOfFrames = counts(await h.screenPicture(service.port), isGlass);
+            await selectByPage((node + 1) % 4);
+            // A wall still bound to another window would answer true for the same page and stay there.
+            assert.strictEqual(await page.call('UnableRenderViewLayout', {}), true);
+            assert.strictEqual(await page.call('EnableRenderViewLayout', { page: 'Multi', node }), true);
+            // The box's caption is a space: the whole box keeps its colour.
+            const group = [{ Index: 0, Media: 'BackGround' }, { Media: '12:00:00' }, { Media: 'BackGround' }, { Media: 'Gate' },
+                           { Media: ' ', Param: { FGColor: ['#00C8FF'] } }];
+            assert.strictEqual(await page.call('DisplayOneGroupMediaOnMulti', { node, data: JSON.stringify(group) }), 0);
+            const shown = await expectWallOnlyIn(node, AREA, 'over live video');
+            const glass = wallCounts(shown, AREA, node, isGlass)[node];
+            assert.ok(glass > glassOfFrames[node] + 100, 'the wall\'s pane shows the background picture: ' + glass + ' pixels of its lens');
+
+            await selectByPage(node);
+            assert.strictEqual(await page.call('SetFullscreen', { flag: true }), true);
+            try {
+              await expectWallIn(wholeScreen, 'in full screen');
+            } finally {
+              assert.strictEqual(await page.call('SetFullscreen', { flag: false }), true);
+            }
+            await expectWallOnlyIn(node, AREA, 'after full screen and back');
+
+            assert.strictEqual(await page.call('ResizeVideoByDoc', LARGER), true);
+            try {
+              await expectWallOnlyIn(node, { left: LARGER.left, top: PAGE_TOP + LARGER.top, width: LARGER.width, height: LARGER.height }, 'over 800 x 600');
+            } finally {
+              assert.strictEqual(await page.call('ResizeVideoByDoc', VIDEO), true);
+            }
+            await expectWallOnlyIn(node, AREA, 'back over 640 x 480');
+
+            assert.strictEqual(await page.call('SetVisibleViews', { viewNum: 1, beginIndex: node }), true);
+            try {
+              await expectWallIn(() => AREA, 'in its window alone');
+            } finally {
+              assert.strictEqual(await page.call('SetVisibleViews', { viewNum: 4, beginIndex: 0 }), true);
+            }
+            await expectWallOnlyIn(node, AREA, 'in four windows again');
+          },
+          hide: async () => {
+            assert.strictEqual(await page.call('UnableRenderViewLayout', {}), true);
+            const seen = await waitForChannelPictures(service.port, AREA, 10000);
+            assert.ok(!seen.error, 'the live video after the wall: ' + seen.error + '; shares of the channel colours: ' + seen.shares);
+            await expectNowhere(isGlass, 'the background picture', { margin: 40, frames: glassOfFrames });
+          },
+        };
+      })(),
     ];
     ok = await h.runChecks([
       ['four live windows show their channels, and none of the overlays\' colours', async () => {

@@ -1,6 +1,7 @@
 // The media layout seen from the page: a Node.js `ws` client turns a video window into a picture
 // wall, sees its empty panes show the background picture, fills them with picture files, reads the
-// screen picture to see them and clicks a pane.
+// screen picture to see them and clicks a pane; over a window playing live video the wall stays
+// over every frame, and once unbound the video shows there again.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -8,14 +9,16 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const h = require('../../../../tests/e2e/lib/harness');
+const { CHANNEL_COLOURS, loginDevice, connectLive, findWindow } = require('../../../../tests/e2e/lib/live');
 
 let WebSocket;
 try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('the ws and jpeg-js packages are not installed (npm ci)'); }
 
 // The video window lies at the page's (10, 20), 80 pixels down the screen; alone in the display it
-// has no border and a 16-pixel title strip on top.
+// has no border and a 16-pixel title strip on top, its picture below that strip.
 const VIEW = [10, 116];
 const AREA = [640, 480];
+const PICTURE = { left: VIEW[0], top: VIEW[1], width: AREA[0], height: AREA[1] - 16 };
 
 // A PNG file of one colour, written with Node's own deflate.
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
@@ -52,12 +55,12 @@ function writePng(file, width, height, [r, g, b]) {
 
 const openPage = (port, opened) => h.openPageSession(WebSocket, port, opened, { waitMs: 10000, callMs: 15000 });
 
-// The centre of pane `index` of a wall of `n` x `n` panes, on the screen: the panes share 85 % of
-// the window's height.
-function paneCentre(index, n) {
-  const w = AREA[0] / n;
-  const hgt = AREA[1] * 0.85 / n;
-  return [VIEW[0] + Math.trunc(w * (index % n) + w / 2), VIEW[1] + Math.trunc(hgt * Math.trunc(index / n) + hgt / 2)];
+// The centre of pane `index` of a wall of `n` x `n` panes over the window's picture `box`, on the
+// screen: the panes share 85 % of the picture's height.
+function paneCentre(index, n, box = PICTURE) {
+  const w = box.width / n;
+  const hgt = box.height * 0.85 / n;
+  return [box.left + Math.trunc(w * (index % n) + w / 2), box.top + Math.trunc(hgt * Math.trunc(index / n) + hgt / 2)];
 }
 
 async function main() {
@@ -103,10 +106,57 @@ async function main() {
         await h.screenInput(service.port, { type: 'up', x, y, button: 'left' });
         await page.event('PicWallPaneSelect', (p) => p.SelectIndex === 3);
         // The selected pane gets its green frame along its left side.
-        const frame = [VIEW[0] + AREA[0] / 2, paneCentre(3, 2)[1]];
+        const frame = [PICTURE.left + PICTURE.width / 2, paneCentre(3, 2)[1]];
         const greenAt = (s, at) => { const [r, g, b] = s.pixel(...at); return g > r + 60 && g > b + 60; };
         const framed = await h.waitForScreen(service.port, (s) => greenAt(s, frame));
         assert.ok(!framed.error, framed.error + ': ' + framed.pixel(...frame));
+      }],
+      ['over live video the wall stays over every frame; unbound, the video shows again and the background picture does not', async () => {
+        const page = await openPage(service.port, opened);
+        assert.strictEqual(await page.call('CreatePluginWindow', { browser: 'chrome' }), true);
+        assert.strictEqual(await page.call('ResizeVideoByDoc', { left: 10, top: 20, width: AREA[0], height: AREA[1] }), true);
+        assert.strictEqual(await page.call('SetNetProtocolType', { protocol: 'Protocol2' }), true);
+        await page.call('NoticeInitializedSignal', {});
+        assert.strictEqual(await page.call('CreateMultiNodeDisplay', { num: 1 }), true);
+        await connectLive(page, await loginDevice(page));
+        const area = PICTURE;
+        const isLive = (p) => h.nearColour(p, CHANNEL_COLOURS[0], 30);
+        const isGlass = (p) => h.nearColour(p, [96, 128, 160], 30);  // the background picture's lens
+        const playing = await h.waitForScreen(service.port, (s) => h.countPixels(s, area, isLive) > area.width * area.height / 3);
+        assert.ok(!playing.error, playing.error + ': ' + h.countPixels(playing, area, isLive) + ' pixels of the channel');
+        const picture = findWindow(playing, area);
+        const inside = { left: picture.left + 3, top: picture.top + 3, width: picture.width - 6, height: picture.height - 6 };
+        assert.ok(inside.width > 300 && inside.height > 300, 'the live picture ' + JSON.stringify(picture));
+        const glassOfFrames = h.countPixels(playing, inside, isGlass);
+        // The frames' marker is near the yellow: the other three pane colours tell the wall's panes.
+        const paneColours = colours.slice(0, 3);
+        assert.ok(paneColours.every((colour) => h.countPixels(playing, inside, (p) => h.nearColour(p, colour)) === 0), 'the frames show a pane colour');
+
+        assert.strictEqual(await page.call('EnableRenderViewLayout', { page: 'Multi', node: 0 }), true);
+        assert.strictEqual(await page.call('SetMaxNumOfMultiView', { num: 3 }), true);
+        assert.strictEqual(await page.call('SetCurIndexOfMultiView', { index: 1 }), true);
+        const groups = pictures.map((file, i) => [{ Index: i, Media: file }, { Media: '12:00:0' + i }, { Media: file },
+                                                  { Media: 'Gate ' + i }, { Media: 'Alarm', Param: { FGColor: ['#FF0000'] } }]);
+        assert.strictEqual(await page.call('DisplayMultiGroupMediaOnMulti', { node: 0, data: JSON.stringify(groups) }), 0);
+        // The wall lies over the window's picture, its panes over the picture's upper 85 %.
+        const showsWall = (s) => colours.every((colour, i) => h.nearColour(s.pixel(...paneCentre(i, 2, picture)), colour));
+        const shown = await h.waitForScreen(service.port, showsWall);
+        assert.ok(!shown.error, shown.error + ': ' + colours.map((c, i) => shown.pixel(...paneCentre(i, 2, picture))).join(' / '));
+        // The frames keep coming (25 a second) and each has the wall over it.
+        for (let look = 0; look < 5; ++look) {
+          await h.sleep(150);
+          const screen = await h.screenPicture(service.port);
+          assert.ok(showsWall(screen), 'look ' + look + ': ' + colours.map((c, i) => screen.pixel(...paneCentre(i, 2, picture))).join(' / '));
+        }
+
+        assert.strictEqual(await page.call('UnableRenderViewLayout', {}), true);
+        const videoAlone = (s) => h.countPixels(s, inside, isLive) > inside.width * inside.height / 2 &&
+          paneColours.every((colour) => h.countPixels(s, inside, (p) => h.nearColour(p, colour)) === 0) &&
+          h.countPixels(s, inside, isGlass) <= glassOfFrames + 40;
+        const alone = await h.waitForScreen(service.port, videoAlone);
+        assert.ok(!alone.error, alone.error + ': channel ' + h.countPixels(alone, inside, isLive) + ', lens ' +
+                  h.countPixels(alone, inside, isGlass) + ' (the frames alone ' + glassOfFrames + '), pane colours ' +
+                  paneColours.map((colour) => h.countPixels(alone, inside, (p) => h.nearColour(p, colour))));
       }],
     ];
     ok = await h.runChecks(checks.map(([name, check]) => [name, async () => {
