@@ -1,5 +1,7 @@
 #include "sdkshelf/panekit/PaneCallLog.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace Panekit {
@@ -8,7 +10,23 @@ namespace {
 struct Log {
     std::mutex mutex;
     std::string text;
+    // The file PANEKIT_CALL_LOG names, opened at the first line: an end-to-end test reads the calls
+    // there, while the host runs.
+    std::FILE* file = nullptr;
+    bool fileOpened = false;
 };
+
+void WriteToFile(Log& log, const std::string& line) {
+    if (!log.fileOpened) {
+        log.fileOpened = true;
+        const char* path = std::getenv("PANEKIT_CALL_LOG");
+        log.file = path == nullptr || *path == '\0' ? nullptr : std::fopen(path, "a");
+    }
+    if (log.file != nullptr) {
+        std::fprintf(log.file, "%s\n", line.c_str());
+        std::fflush(log.file);
+    }
+}
 
 // The log lives in the library's own storage and is never destroyed: drawing threads may still
 // write while the process ends. Its lines are freed when the library is unloaded (or the process
@@ -24,6 +42,10 @@ struct LogRelease {
         Log& log = TheLog();
         std::lock_guard<std::mutex> lock(log.mutex);
         std::string().swap(log.text);
+        if (log.file != nullptr) {
+            std::fclose(log.file);
+            log.file = nullptr;
+        }
     }
 };
 const LogRelease release;
@@ -53,6 +75,7 @@ void PaneCallLog::Append(const std::string& line) {
     }
     log.text += line;
     log.text += '\n';
+    WriteToFile(log, line);
 }
 
 void PaneCallLog::Put(std::ostringstream& out, const wpRect* r) {

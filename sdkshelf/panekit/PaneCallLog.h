@@ -1,7 +1,8 @@
 #pragma once
 // What callers asked of the drawing objects and elements, one line per call with its arguments,
 // for tests: "DrawLine(clip 0 0 320 180, 10 10, 100 10, 0, 2, 255 0 0 1)". Texts are quoted, pens
-// show their colour, size and font, device contexts are left out. Calls come from any thread.
+// show their colour, size and font, device contexts are left out. Calls come from any thread. With
+// PANEKIT_CALL_LOG set, every line also goes to the file it names, for tests of a running host.
 #include <mutex>
 #include <sstream>
 #include <string>

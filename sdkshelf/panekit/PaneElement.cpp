@@ -57,6 +57,7 @@ bool PaneElement::SetImage(const char* file) {
 }
 
 void PaneElement::SetText(const char* text, int placement, int flag) {
+    PaneCallLog::Add("Element.SetText", text, placement, flag);
     text_ = text == nullptr ? "" : text;
     placement_ = placement;
     flag_ = flag;

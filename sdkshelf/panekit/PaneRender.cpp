@@ -40,6 +40,29 @@ float TurnDegrees(int angle) {
     return static_cast<float>(angle) * kSlantDegrees / kSlantAngle;
 }
 
+// A label hangs from its point, at a size whose text fits the surface's width. Where it would run
+// past the surface's right edge it ends there instead, above the point when there is room, clear of
+// the outline and corner handles that reach a few pixels beyond the point; it is moved in from the
+// other edges so that the whole text shows.
+void DrawLabelInside(PaneCanvas& canvas, wpPoint at, wpPen pen, const char* text) {
+    constexpr float kClearOfShape = 5;
+    const platform::Rect& room = canvas.clip();
+    pen.size = PaneText::FittingSize(&pen, text, static_cast<float>(room.width()));
+    float width = 0;
+    float height = 0;
+    PaneText::Measure(&pen, text, &width, &height);
+    const float left = static_cast<float>(room.left);
+    const float top = static_cast<float>(room.top);
+    const float right = static_cast<float>(room.right);
+    float y = at.y;
+    if (at.x + width > right && at.y - height - kClearOfShape >= top) {
+        y = at.y - height - kClearOfShape;
+    }
+    const float x = std::clamp(at.x, left, std::max(left, right - width));
+    y = std::clamp(y, top, std::max(top, static_cast<float>(room.bottom) - height));
+    PaneText::Draw(canvas, x, y, &pen, text);
+}
+
 }  // namespace
 
 platform::ColorRef PaneRender::ColorOf(const wpColor& color) {
@@ -217,8 +240,8 @@ void PaneRender::DrawPolygonLabel(HDC dc, int style, const char* text, const wpP
             }
         }
         if (text != nullptr) {
-            wpPen pen{red, green, blue, alpha, static_cast<float>(size), "Tahoma"};
-            PaneText::Draw(canvas, points[0].x, points[0].y, &pen, text);
+            DrawLabelInside(canvas, points[0],
+                            wpPen{red, green, blue, alpha, static_cast<float>(size), "Tahoma"}, text);
         }
     });
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/BitmapFont.h"
+#include "sdkshelf/panekit/PaneCallLog.h"
 
 namespace Panekit {
 namespace {
@@ -53,6 +54,20 @@ void PaneText::Measure(const wpPen* pen, const char* text, float* width, float* 
     }
 }
 
+float PaneText::FittingSize(const wpPen* pen, const char* text, float room) {
+    const float asked =
+        pen == nullptr || !(pen->size > 0) ? static_cast<float>(BitmapFont::kCellHeight) : pen->size;
+    const std::size_t count = Characters(text).size();
+    if (asked <= BitmapFont::kCellHeight || static_cast<float>(CellsWidth(count, Scale(pen))) <= room) {
+        return asked;
+    }
+    int cells = static_cast<int>(std::ceil(asked / BitmapFont::kCellHeight)) - 1;
+    while (cells > 1 && static_cast<float>(CellsWidth(count, static_cast<float>(cells))) > room) {
+        --cells;
+    }
+    return static_cast<float>(std::max(cells, 1) * BitmapFont::kCellHeight);
+}
+
 void PaneText::Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text) {
     DrawFromTopLeft(canvas, x, y, pen, text, 0);
 }
@@ -92,8 +107,13 @@ void PaneText::DrawFromTopLeft(PaneCanvas& canvas, float x, float y, const wpPen
         minY = std::min(minY, ty);
         maxY = std::max(maxY, ty);
     }
-    PaneCanvas::Stroke stroke(canvas, colour);
     const platform::Rect& clip = canvas.clip();
+    // Where the text lies, for tests that read what was drawn where.
+    PaneCallLog::Add("Text.Drawn", text, wpPoint{static_cast<float>(x + minX), static_cast<float>(y + minY)},
+                     wpPoint{static_cast<float>(x + maxX), static_cast<float>(y + maxY)},
+                     wpRect{static_cast<float>(clip.left), static_cast<float>(clip.top),
+                            static_cast<float>(clip.right), static_cast<float>(clip.bottom)});
+    PaneCanvas::Stroke stroke(canvas, colour);
     const int fromY = std::max(clip.top, static_cast<int>(std::floor(y + minY)));
     const int toY = std::min(clip.bottom, static_cast<int>(std::ceil(y + maxY)));
     const int fromX = std::max(clip.left, static_cast<int>(std::floor(x + minX)));

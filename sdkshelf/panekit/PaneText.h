@@ -15,6 +15,10 @@ class PaneText {
     static float Scale(const wpPen* pen);
     // Width and height of the unturned text.
     static void Measure(const wpPen* pen, const char* text, float* width, float* height);
+    // The pen's size when the text fits `room` pixels across at it; else the largest whole multiple
+    // of the font's cell height below it at which it fits, the cell height at least (a size at or
+    // below the cell height stays).
+    static float FittingSize(const wpPen* pen, const char* text, float room);
     // The text with its top left at (x, y), in the pen's colour and alpha.
     static void Draw(PaneCanvas& canvas, float x, float y, const wpPen* pen, const char* text);
     // The text with its bottom left at (x, y), turned about that point by `degrees` counter-clockwise

@@ -311,7 +311,9 @@ class IWindowRender {
     // 15: the colour at a point within the clip (alpha 0..1); all zero outside it.
     virtual wpColor GetColorAt(HDC /*dc*/, const wpRect* /*clip*/, wpPoint /*point*/) { return wpColor{0, 0, 0, 0}; }
     // 16: a text laid along the points, from the first one, in `size` pixels; with `drawLine` the
-    // polyline through the points is drawn too (the caller draws the outline itself otherwise).
+    // polyline through the points is drawn too (the caller draws the outline itself otherwise). The
+    // text shows whole on the surface: smaller (in whole font cells) where it would not fit across,
+    // and moved in from the surface's edges.
     virtual void DrawPolygonLabel(HDC dc, int style, const char* text, const wpPoint* points, int count,
                                   int size, float red, float green, float blue, float alpha, int textFlag,
                                   int drawLine) = 0;

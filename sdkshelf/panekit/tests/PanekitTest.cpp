@@ -527,6 +527,54 @@ TEST_F(PanekitTest, TextAlongPointsDrawsTheLineOnlyWhenAsked) {
 
 // The drawing operations over a 320 x 180 window, each from a black window: what it colours and
 // what it leaves.
+// A label hangs from its first point at its size while it fits; where it would run past the right
+// edge it ends there, above the point when there is room; a text too wide for the window takes
+// whole font cells until it fits (the font's own at least); it is moved in from every edge.
+TEST_F(PanekitTest, ALabelAlongPointsShowsWholeInsideItsWindow) {
+    Panekit::IView* view = AttachedView("videoview", 4);
+    view->Place(0, 0, 100, 100);
+    Panekit::IWindowRender* render = view->GetRenderer(nullptr);
+    const auto clearLog = Panekit().library.function<void (*)()>("PanekitTest_ClearCallLog");
+    const auto callLog = Panekit().library.function<Panekit::Fn::TestCallLog>("PanekitTest_CallLog");
+    ASSERT_NE(clearLog, nullptr);
+    ASSERT_NE(callLog, nullptr);
+    const auto drawn = [&] {
+        std::string text(static_cast<std::size_t>(callLog(nullptr, 0)), '\0');
+        callLog(text.data(), static_cast<int>(text.size()));
+        const std::size_t at = text.find("Text.Drawn(");
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    struct Case {
+        const char* text;
+        Panekit::wpPoint first;
+        int size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Gate", {10, 10}, 16, R"(Text.Drawn("Gate", 10 10, 58 26, clip 0 0 100 100))"},
+        {"Gate", {80, 90}, 16, R"(Text.Drawn("Gate", 52 69, 100 85, clip 0 0 100 100))"},
+        {"Gate", {80, 10}, 16, R"(Text.Drawn("Gate", 52 10, 100 26, clip 0 0 100 100))"},
+        {"Gate", {40, 95}, 16, R"(Text.Drawn("Gate", 40 84, 88 100, clip 0 0 100 100))"},
+        {"Gate", {-20, -5}, 16, R"(Text.Drawn("Gate", 0 0, 48 16, clip 0 0 100 100))"},
+        {"DetectRegion", {60, 40}, 16, R"(Text.Drawn("DetectRegion", 28 27, 100 35, clip 0 0 100 100))"},
+        {"Gate", {10, 10}, 20, R"(Text.Drawn("Gate", 10 10, 70 30, clip 0 0 100 100))"},
+        {"Entrance", {10, 30}, 20, R"(Text.Drawn("Entrance", 4 9, 100 25, clip 0 0 100 100))"},
+        {"EntranceGate", {10, 10}, 20, R"(Text.Drawn("EntranceGate", 10 10, 82 18, clip 0 0 100 100))"},
+        {"AVeryLongLabelName",
+         {50, 50},
+         16,
+         R"(Text.Drawn("AVeryLongLabelName", 0 37, 108 45, clip 0 0 100 100))"},
+        {"ab", {50, 50}, 4, R"(Text.Drawn("ab", 50 50, 56 54, clip 0 0 100 100))"},
+    };
+    for (const Case& c : cases) {
+        clearLog();
+        const Panekit::wpPoint points[] = {c.first, {c.first.x + 10, c.first.y}};
+        render->DrawPolygonLabel(nullptr, 0, c.text, points, 2, c.size, 255, 0, 0, 1, 1, 0);
+        EXPECT_EQ(drawn(), c.expected)
+            << c.text << " at " << c.first.x << ", " << c.first.y << " in " << c.size;
+    }
+}
+
 TEST_F(PanekitTest, DrawingOperationsLandAtTheirPixelsWithinTheClip) {
     using Panekit::wpColor;
     using Panekit::wpPoint;
