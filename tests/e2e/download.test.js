@@ -122,7 +122,7 @@ async function main() {
         assert.ok(sizes().every((size) => size > 0), 'both downloads write: ' + JSON.stringify(sizes()));
 
         assert.strictEqual(await page.call('StopAllDownload', {}), true);
-        await h.sleep(300);  // frames already handed over before the stop
+        await h.sleep(300 * h.SLOWDOWN);  // frames already handed over before the stop
         const stopped = sizes();
         await h.sleep(1500);
         console.log('     stopped at ' + JSON.stringify(stopped) + ' bytes, then ' + JSON.stringify(sizes()));
