@@ -239,7 +239,7 @@ const LoaderEntry kLoaders[] = {
     {&LoadImplObject<CIVSFrameAnalyCtrl>, &InitOverlayDrawerEncoding},
     {&LoadImplObject<CCGIDownloadRemoteRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadMgr>, nullptr},
-    // Before the stand-alone record downloads, whose page methods then replace its base part's.
+    // Before the stand-alone record downloads, which alone take the page's record-download calls.
     {&LoadImplObject<CDownloadMultiRecordCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemotePictureCtrl>, nullptr},
     {&LoadImplObject<CDownloadRemoteRecordCtrl>, nullptr},

@@ -54,7 +54,7 @@ void SplitLinkPath(const std::string& path, std::string& folder, std::string& na
 }  // namespace
 
 CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* context)
-    : CDownloadRemoteRecordCtrl(context) {
+    : CDownloadRemoteRecordCtrl(context, WithoutPageMethods{}) {
     using C = CDownloadMultiRecordCtrl;
     watchHandler_.bind(this, &C::OnWatchTick);
     multiBindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnMultiCommonComExit));

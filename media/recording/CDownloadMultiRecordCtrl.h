@@ -1,7 +1,8 @@
 #pragma once
 // The recordings of a list of events, one after the other: for each event a time span, the
 // device's record that covers it, a download by time through this object's own record-download
-// part, and the outcome as "RelateVideoDownProcess". One worker thread works the list; whatever it
+// part (which takes no page calls: the page's record downloads are the stand-alone object's), and the
+// outcome as "RelateVideoDownProcess". One worker thread works the list; whatever it
 // asks of the download part, the device client, the sets and the timers runs on the component
 // thread, handed over as a task. A download whose progress stands for 13 watch ticks has stalled.
 #include <json/json.h>

@@ -44,7 +44,12 @@ Devlink::RecordTime ScanTime(const char* text) {
 
 }  // namespace
 
-CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* context) {
+CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* context)
+    : CDownloadRemoteRecordCtrl(context, WithoutPageMethods{}) {
+    RegisterPageMethods();
+}
+
+CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* context, WithoutPageMethods) {
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
@@ -56,7 +61,10 @@ CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* con
     bindings_.Connect("remoteComExitSignal", Handler(this, &C::OnRemoteComExit));
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("PluginInitializedSignal", Handler(this, &C::OnPluginInitialized));
+}
 
+void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
+    using C = CDownloadRemoteRecordCtrl;
     using Foundation::MakeComMethod;
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
@@ -71,7 +79,7 @@ CDownloadRemoteRecordCtrl::CDownloadRemoteRecordCtrl(const ComponentContext* con
     // Page method "DownloadByTime" (fileInfo text, path, savedName, startTime, endTime, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeText, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
-    // Page method "StopAllDownload": stops every record download; true.
+    // Page method "StopAllDownload": stops every record download the page started (a "DownloadMultiRecords" batch ends with "StopDownloadMultiRecords"); true.
     add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
     // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0.
     add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",

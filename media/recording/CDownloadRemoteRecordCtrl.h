@@ -74,6 +74,12 @@ class CDownloadRemoteRecordCtrl {
                        const char* startTime, const char* endTime, const char* format);
 
   protected:
+    // For a class built on this one whose downloads are its own: it connects the signals but registers
+    // none of these page methods, so the page's calls reach the stand-alone object alone (a method
+    // without parameters registered twice would otherwise keep the first object's).
+    struct WithoutPageMethods {};
+    CDownloadRemoteRecordCtrl(const ComponentContext* context, WithoutPageMethods);
+
     // The folder a download writes: the page's path, or the folder stored under `key` when the path
     // is empty or itself a stored key.
     std::string FolderFor(const std::string& path, const char* key);
@@ -81,6 +87,7 @@ class CDownloadRemoteRecordCtrl {
     ComponentContext context_{};
 
   private:
+    void RegisterPageMethods();
     int DownloadByFile(const Json::Value& fileInfo, const std::string& path, const std::string& savedName,
                        const char* format);
     bool ParseText(const char* fileInfo, Json::Value& parsed) const;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "media/recording/CDownloadMultiRecordCtrl.h"
 #include "media/recording/CDownloadRemoteRecordCtrl.h"
 #include "media/recording/tests/DownloadHost.h"
 
@@ -242,6 +243,32 @@ TEST_F(DownloadRecordTest, StopAllStopsEachStreamOnceAndKeepsTheIds) {
     EXPECT_EQ(streams_.Count("stop"), 2) << "the device is asked nothing more";
     EXPECT_EQ(Progress(first), 0) << "still known, without a report";
     EXPECT_TRUE(Call("StopDownload", Params({{"requestID", second}})).asBool());
+    EXPECT_EQ(streams_.Count("stop"), 2);
+}
+
+// As the component makes them: the multi-record downloads, built on the same class, come to life
+// before the stand-alone object, which holds the downloads the page starts.
+class DownloadBesideMultiRecordTest : public DownloadRecordTest {
+  protected:
+    void SetUp() override {
+        DownloadHost::SetUp();
+        multiRecord_ = std::make_unique<Avcore::CDownloadMultiRecordCtrl>(&context_);
+        control_ = std::make_unique<Avcore::CDownloadRemoteRecordCtrl>(&context_);
+        StartWithProtocol();
+    }
+    void TearDown() override {
+        control_.reset();
+        multiRecord_.reset();
+        DownloadHost::TearDown();
+    }
+
+    std::unique_ptr<Avcore::CDownloadMultiRecordCtrl> multiRecord_;
+};
+
+TEST_F(DownloadBesideMultiRecordTest, StopAllDownloadStopsThePagesDownloads) {
+    ASSERT_GT(ByFile(FoundRecord()), 0);
+    ASSERT_GT(ByTime("[{\"Channel\": 0}]"), 0);
+    EXPECT_TRUE(Call("StopAllDownload", Json::Value(Json::objectValue)).asBool());
     EXPECT_EQ(streams_.Count("stop"), 2);
 }
 
