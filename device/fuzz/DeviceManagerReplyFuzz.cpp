@@ -2,11 +2,11 @@
 // codes, the user-rights block, configuration reads, replies with binary parts and the lengths the
 // SDK reports for them, notifications on a subscription, the record calendar and record listings
 // (read back by playback as the page would hand them on), playback progress, self-registering
-// devices' reports and connection reports. The input is sections split at the line "\n--\n", one per
-// family of answers in the order of `Section`; within a section the answers are read in order, as
-// 4-byte little-endian numbers, single bytes and texts ended by a zero byte, and a section that runs
-// out answers zeros. The scripted SDK itself keeps to the sizes it is given; every length it reports
-// may lie.
+// devices' reports, connection reports, and what live streams, serial channels and downloads bring. The input
+// is sections split at the line "\n--\n", one per family of answers in the order of `Section`; within a
+// section the answers are read in order, as 4-byte little-endian numbers, single bytes and texts ended by a
+// zero byte, and a section that runs out answers zeros. The scripted SDK itself keeps to the sizes it is
+// given; every length it reports may lie.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "device/CDeviceDectorMgr.h"
+#include "device/CRealtimeStreamMgr.h"
+#include "device/CRemoteComSerialMgr.h"
 #include "device/CRemoteDeviceMgr.h"
+#include "device/CRemoteFileDownloadMgr.h"
 #include "device/CRemoteInfoQueryingMgr.h"
 #include "device/CRemoteRecordStreamMgr.h"
 #include "device/CreateSvrObject.h"
@@ -26,7 +29,11 @@
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
+#include "interfaces/IDeviceManagerSet.h"
+#include "interfaces/IRealtimeStreamMgrSet.h"
+#include "interfaces/IRemoteComSerialMgrSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
+#include "interfaces/IRemoteFileDownloadMgrSet.h"
 #include "interfaces/IRemoteFileStreamMgrSet.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
 #include "sdkshelf/wirelink/WirelinkApi.h"
@@ -59,6 +66,7 @@ enum Section : size_t {
     kPlayback,
     kListen,
     kConnection,
+    kStreams,
     kSectionCount
 };
 
@@ -137,6 +145,12 @@ struct ScriptedSdk {
     ListenCallback listen = nullptr;
     void* listenUser = nullptr;
     ConnectionCallback connection = nullptr;
+    RealDataCallback live = nullptr;
+    void* liveUser = nullptr;
+    SerialCallback serial = nullptr;
+    void* serialUser = nullptr;
+    MultiFileCallback multiFile = nullptr;
+    void* multiFileUser = nullptr;
 
     Answers& Of(Section section) { return sections[section]; }
 };
@@ -345,6 +359,83 @@ int32_t StopListen(int32_t) {
     return 1;
 }
 
+int32_t RealPlayEx(int32_t, int32_t, intptr_t, int32_t) {
+    return Script(kStreams).Int();
+}
+int32_t SetRealDataCallBack(int32_t, RealDataCallback callback, void* user) {
+    gSdk->live = callback;
+    gSdk->liveUser = user;
+    return 1;
+}
+int32_t StopRealPlay(int32_t) {
+    gSdk->live = nullptr;
+    return 1;
+}
+int64_t GetStatiscFlux(int32_t, int32_t) {
+    Answers& answers = Script(kStreams);
+    const uint64_t low = static_cast<uint32_t>(answers.Int());
+    const uint64_t high = static_cast<uint32_t>(answers.Int());
+    return static_cast<int64_t>(high << 32 | low);
+}
+int32_t CreateTransComChannel(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, SerialCallback callback,
+                              void* user) {
+    Check(callback != nullptr);
+    gSdk->serial = callback;
+    gSdk->serialUser = user;
+    return Script(kStreams).Int();
+}
+int32_t DestroyTransComChannel(int32_t) {
+    gSdk->serial = nullptr;
+    return 1;
+}
+int32_t DownLoadMultiFile(int32_t, const MultiFileRequest* request, MultiFileResult* result, int32_t) {
+    Check(request != nullptr && result != nullptr && request->count >= 0);
+    for (int i = 0; i < request->count; ++i) {
+        const MultiFileEntry& entry = request->entries[i];
+        Check(std::memchr(entry.remoteName, 0, sizeof(entry.remoteName)) != nullptr &&
+              std::memchr(entry.localPath, 0, sizeof(entry.localPath)) != nullptr);
+    }
+    gSdk->multiFile = request->callback;
+    gSdk->multiFileUser = request->user;
+    Answers& answers = Script(kStreams);
+    const int32_t ok = answers.Int();
+    result->handle = answers.Int();
+    return ok;
+}
+int32_t StopLoadMultiFile(int32_t) {
+    gSdk->multiFile = nullptr;
+    return 1;
+}
+// A download handle, then progress reports given while the call runs.
+int32_t DownloadByRecordFile(int32_t, const RecordFileInfo* record, const char* savePath,
+                             DownloadPosCallback callback, void* user) {
+    Check(record != nullptr && savePath != nullptr && callback != nullptr);
+    Answers& answers = Script(kStreams);
+    const int32_t handle = answers.Int();
+    for (int reports = answers.Byte() % 4; reports > 0; --reports) {
+        const int32_t total = answers.Int();
+        callback(handle, total, answers.Int(), user);
+    }
+    return handle;
+}
+int32_t DownloadByTime(int32_t, int32_t, int32_t, const RecordTime* start, const RecordTime* end,
+                       const char* savePath, TimeDownloadPosCallback callback, void* user) {
+    Check(start != nullptr && end != nullptr && savePath != nullptr && callback != nullptr);
+    Answers& answers = Script(kStreams);
+    const int32_t handle = answers.Int();
+    for (int reports = answers.Byte() % 4; reports > 0; --reports) {
+        const int32_t total = answers.Int();
+        const int32_t done = answers.Int();
+        RecordFileInfo record;
+        answers.Fill(&record, sizeof(record));
+        callback(handle, total, done, answers.Int(), record, user);
+    }
+    return handle;
+}
+int32_t StopDownload(int32_t) {
+    return 1;
+}
+
 }  // namespace Sdk
 
 #define SDK_ENTRY(Name) \
@@ -375,6 +466,17 @@ struct Resolver {
             SDK_ENTRY(StopPlayBack),
             SDK_ENTRY(ListenServer),
             SDK_ENTRY(StopListen),
+            SDK_ENTRY(RealPlayEx),
+            SDK_ENTRY(SetRealDataCallBack),
+            SDK_ENTRY(StopRealPlay),
+            SDK_ENTRY(GetStatiscFlux),
+            SDK_ENTRY(CreateTransComChannel),
+            SDK_ENTRY(DestroyTransComChannel),
+            SDK_ENTRY(DownLoadMultiFile),
+            SDK_ENTRY(StopLoadMultiFile),
+            SDK_ENTRY(DownloadByRecordFile),
+            SDK_ENTRY(DownloadByTime),
+            SDK_ENTRY(StopDownload),
         };
         Check(module != nullptr && std::strcmp(module, "Sdkshelf/Wirelink") == 0);
         const auto found = kEntries.find(name);
@@ -400,6 +502,23 @@ struct Receivers {
     }
     void OnPosition(int, int, int) {}
     void OnConnection(unsigned int) {}
+    void OnLive(int, int, unsigned char* data, int length) {
+        Check(length >= 0 && (length == 0 || data != nullptr));
+        Touch(data, static_cast<size_t>(length));
+    }
+    // The text a serial channel hands the page: JSON naming the block's length.
+    int OnSerial(int, const char* text) {
+        Json::Value value;
+        Check(text != nullptr && Foundation::ParseJson(text, value) && value["buffersize"].isInt());
+        return 0;
+    }
+    int OnPicture(int, const Partsdeck::PictureProgress* progress) {
+        Check(progress != nullptr);
+        return 0;
+    }
+    void OnProgress(int, int) {}
+    int LastLogin() { return lastLogin; }
+    int lastLogin = 0;
     const char* Protocol() { return "Protocol2"; }
 };
 
@@ -433,6 +552,74 @@ void PlayListedRecords(Partsdeck::IRemoteFileStreamMgrSet& playback, int deviceI
     playback.PlayBackByTime(deviceID, 0, all.c_str(), &start, &end, &data, &position, &error);
 }
 
+// The sets of the live streams, serial channels and downloads of the latest login.
+struct StreamSets {
+    Foundation::CSharedPtr<Partsdeck::IRealtimeStreamMgrSet> live;
+    Foundation::CSharedPtr<Partsdeck::IRemoteComSerialMgrSet> serial;
+    Foundation::CSharedPtr<Partsdeck::IRemoteFileDownloadMgrSet> downloads;
+};
+
+// Blocks of a stream or channel as the SDK hands them on: a number (the data type or channel) and
+// the bytes.
+template <class Deliver>
+void DeliverBlocks(Answers& answers, Deliver deliver) {
+    for (int blocks = answers.Byte() % 8; blocks > 0 && !answers.Done(); --blocks) {
+        const int32_t number = answers.Int();
+        const std::string block = answers.Text();
+        deliver(number, reinterpret_cast<const uint8_t*>(block.data()), static_cast<int32_t>(block.size()));
+    }
+}
+
+void DriveStreams(ScriptedSdk& sdk, const StreamSets& sets, int deviceID, Receivers& receivers) {
+    Answers& answers = sdk.Of(kStreams);
+    const Partsdeck::IRealtimeStreamMgrSet::StreamDataHandler live(&receivers, &Receivers::OnLive);
+    const int play = sets.live->StartRealPlay(deviceID, 0, 1, 0, &live, nullptr);
+    DeliverBlocks(answers, [&](int32_t type, const uint8_t* data, int32_t length) {
+        if (sdk.live != nullptr) {
+            sdk.live(play, type, data, length, sdk.liveUser);
+        }
+    });
+    sets.live->GetFlux(play);
+    sets.live->StopRealPlay(play);
+
+    const Partsdeck::IRemoteComSerialMgrSet::SerialDataHandler serial(&receivers, &Receivers::OnSerial);
+    const int channel = sets.serial->CreateChannel(0, 1, 9600, 8, 1, 0, &serial);
+    DeliverBlocks(answers, [&](int32_t number, const uint8_t* data, int32_t length) {
+        if (sdk.serial != nullptr) {
+            sdk.serial(channel, number, data, length, sdk.serialUser);
+        }
+    });
+    sets.serial->DestroyChannel(channel);
+
+    Partsdeck::PictureFileEntry files[2] = {};
+    std::strcpy(files[0].path, "/mnt/sd/snap/1.jpg");
+    std::strcpy(files[1].path, "/mnt/sd/snap/2.jpg");
+    Partsdeck::PictureRequest pictures{};
+    pictures.fileCount = 2;
+    pictures.files = files;
+    std::strcpy(pictures.downloadDir, "/tmp/device-manager-reply-fuzz/");
+    const Partsdeck::IRemoteFileDownloadMgrSet::PictureHandler picture(&receivers, &Receivers::OnPicture);
+    const int download = sets.downloads->DownloadPictures(&pictures, &picture);
+    for (int reports = answers.Byte() % 8; reports > 0 && sdk.multiFile != nullptr; --reports) {
+        const int32_t index = answers.Int();
+        const int32_t fileSize = answers.Int();
+        sdk.multiFile(download, index, fileSize, answers.Int(), 0, sdk.multiFileUser, 0);
+    }
+    sets.downloads->StopLoadMultiFile(download);
+
+    const Partsdeck::IRemoteFileDownloadMgrSet::ProgressHandler progress(&receivers, &Receivers::OnProgress);
+    Devlink::RecordFileInfo record{};
+    std::strcpy(record.filePath, "/mnt/sd/1/long.dav");
+    record.startTime = {2026, 12, 2, 0, 0, 0};
+    record.endTime = {2026, 12, 2, 0, 1, 40};
+    int32_t error = 0;
+    sets.downloads->StopDownload(sets.downloads->DownloadRecordFile(
+        &record, "/tmp/device-manager-reply-fuzz/long.dav", 0, &progress, &error));
+    sets.downloads->StopDownload(sets.downloads->DownloadByTimeSpan(0, 1, &record.startTime, &record.endTime,
+                                                                    "/tmp/device-manager-reply-fuzz/span.dav",
+                                                                    &progress, &error));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -461,10 +648,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileStreamMgrSet>(registries, "Protocol2");
     auto customer = HostTesting::RegisterEmptySet<Partsdeck::ICustomerInfoSet>(registries);
     customer->GetNetProtocolType.bind(&receivers, &Receivers::Protocol);
+    auto logins = HostTesting::RegisterEmptySet<Partsdeck::IDeviceManagerSet>(registries);
+    logins->GetLastLoginResult.bind(&receivers, &Receivers::LastLogin);
+    const StreamSets streams{
+        HostTesting::RegisterEmptySet<Partsdeck::IRealtimeStreamMgrSet>(registries, "Protocol2"),
+        HostTesting::RegisterEmptySet<Partsdeck::IRemoteComSerialMgrSet>(registries, "Protocol2"),
+        HostTesting::RegisterEmptySet<Partsdeck::IRemoteFileDownloadMgrSet>(registries, "Protocol2")};
     Check(Devlink::CreateSvrObject<Devlink::CDeviceDectorMgr>(&context, "Protocol2") &&
           Devlink::CreateSvrObject<Devlink::CRemoteDeviceMgr>(&context, "Protocol2") &&
           Devlink::CreateSvrObject<Devlink::CRemoteInfoQueryingMgr>(&context, "Protocol2") &&
-          Devlink::CreateSvrObject<Devlink::CRemoteRecordStreamMgr>(&context, "Protocol2"));
+          Devlink::CreateSvrObject<Devlink::CRemoteRecordStreamMgr>(&context, "Protocol2") &&
+          Devlink::CreateSvrObject<Devlink::CRealtimeStreamMgr>(&context, "Protocol2") &&
+          Devlink::CreateSvrObject<Devlink::CRemoteComSerialMgr>(&context, "Protocol2") &&
+          Devlink::CreateSvrObject<Devlink::CRemoteFileDownloadMgr>(&context, "Protocol2"));
     Devlink::CRemoteDeviceMgr::SetAutoReconnect(&context);
     instantiated.Emit();
     loaded.Emit();
@@ -543,6 +739,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     querySet->CancelQuery(query);
+
+    receivers.lastLogin = id;
+    Check(!streams.live->StartRealPlay.empty() && !streams.serial->CreateChannel.empty() &&
+          !streams.downloads->DownloadPictures.empty());
+    DriveStreams(sdk, streams, id, receivers);
 
     for (Answers& answers = sdk.Of(kConnection); !answers.Done() && sdk.connection != nullptr;) {
         const int32_t login = answers.Int();
