@@ -199,13 +199,13 @@ async function main() {
           await expectOnlyIn(node, overlay, when);
           continue;
         }
+        // A band left behind shows where the next one is looked for, or at the pass's end.
         await overlay.show(node);
         try {
           await expectOnlyIn(node, overlay, when);
         } finally {
           await overlay.hide(node);
         }
-        await expectNowhere(overlay, when + ' once its drag ended');
       }
     };
     const runPass = async (rows, node) => {
@@ -229,7 +229,7 @@ async function main() {
       } finally {
         for (const overlay of shown.reverse()) { await overlay.hide(node); }
       }
-      for (const overlay of lasting) { await expectNowhere(overlay, 'once taken away'); }
+      for (const overlay of rows) { await expectNowhere(overlay, 'once taken away'); }
     };
     // A rule over window `node` with the selection on another window: the window's container
     // (made by the first rule), then the shape drawn with the mouse by `draw`.
