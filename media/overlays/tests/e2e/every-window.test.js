@@ -24,8 +24,8 @@ try { WebSocket = require('ws'); require('jpeg-js'); } catch (error) { h.skip('t
 const isGridGreen = (p) => p[1] > 190 && p[0] < 100 && p[2] > 100 && p[2] < 230;  // (0, 255, 159)
 const isMagenta = (p) => p[0] > 180 && p[1] < 90 && p[2] > 180;
 const isBandRed = (p) => p[0] > 180 && p[1] < 70 && p[2] < 70;
-// The motion grid's grey lines; the JPEG edges of the frames' white text come near it too, so its
-// counts are taken against those of the frames.
+// The motion grid's grey lines; the JPEG edges of the frames' white text come near it too, so the
+// grid is told from them by a count that grows with the picture.
 const isGridGrey = (p) => h.nearColour(p, [200, 200, 200], 30);
 const LARGER = { left: 0, top: 0, width: 800, height: 600 };
 // A rule's yellow outline (255, 255, 0), as the JPEG keeps a thin line; the frames' marker
@@ -281,7 +281,8 @@ async function main() {
         },
         hide: async (node) => { await select(node); assert.strictEqual(await page.call('SetOSDEnable', { state: false }), true); } },
       { name: 'the motion grid', test: isGridGrey, relayout: true, together: 'marks',
-        // The frames' text alone shows a few hundred such pixels; the grid's lines many more.
+        // The frames alone show a few such pixels; the grid's lines more than four times the
+        // picture's width and height together.
         measure: pixelsOf(isGridGrey, { least: (p) => 4 * (p.width + p.height), margin: (p) => p.width + p.height }),
         show: async (node) => {
           await select(node);
