@@ -2,11 +2,12 @@
 // reads them: the people-flow search (statistics object, find token and count, its pages), the
 // device's name and serial number for the reception folder, the face library's room, the privacy
 // mask's real rectangle behind the grid overlay, the thermal camera's raw frame, the temperature at a
-// clicked point, the device clock, the work-suit library's room and the sample library's room. The
-// input is
+// clicked point, the device clock, the work-suit library's room, the sample library's room and its
+// answer to an uploaded sample. The input is
 //   byte 0    which reader (modulo their count),
 //   the rest  the device's answers, split at lines "--", one to each request in turn (see
 //             ScriptedDevice).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -67,7 +68,7 @@ class Readers {
 
     void Run(const uint8_t* data, size_t size) {
         host_.Device().Load(data + 1, size - 1);
-        switch (data[0] % 9) {
+        switch (data[0] % 10) {
             case 0:
                 SearchPeopleFlow();
                 break;
@@ -99,9 +100,12 @@ class Readers {
             case 7:
                 CountWorkSuits();
                 break;
-            default:
+            case 8:
                 samples_->StatisticsSampleLibrarySpaceInfo("ExperienceRegistry", pictures_.c_str());
                 samples_->StopAll();
+                break;
+            default:
+                UploadSample();
                 break;
         }
     }
@@ -133,6 +137,21 @@ class Readers {
         while (workSuits_->JobRunning()) {
             std::this_thread::yield();
         }
+    }
+
+    // The folder's one picture goes up on the object's own worker, which tells the page how it went:
+    // the input ends with that event.
+    void UploadSample() {
+        const int before = host_.PageTexts();
+        if (!samples_->UploadLibrarySamples("ExperienceRegistry", pictures_.c_str(), 7,
+                                            R"({"GroupID": "g1", "GroupName": "samples"})")) {
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (host_.PageTexts() == before && std::chrono::steady_clock::now() < end) {
+            std::this_thread::yield();
+        }
+        samples_->StopAll();
     }
 
     MediaFuzzing::ReplyFuzzHost host_{"device-config-reply-fuzz"};

@@ -3,6 +3,7 @@
 // them, the scripted device behind the device-client set, the login it answers for and a window of
 // 640 x 480 on one player. Each target makes its objects on this host, emits the loaded signal and
 // then runs one input through them.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -55,6 +56,7 @@ class ReplyFuzzHost {
     explicit ReplyFuzzHost(const char* name)
         : registries_(Foundation::CPageCallDispatcher::TextSink(this, &ReplyFuzzHost::OnPageText)) {
         registries_.FillContext(context_, nullptr);
+        context_.SendPageText.bind(this, &ReplyFuzzHost::OnPageText);
         signals_.RegisterIn(registries_.Signals());
         auto devices = HostTesting::RegisterEmptySet<Partsdeck::IRemoteDeviceMgrSet>(registries_);
         device_.Bind(*devices);
@@ -99,9 +101,11 @@ class ReplyFuzzHost {
     Foundation::CHostRegistries& Registries() { return registries_; }
     ScriptedDevice& Device() { return device_; }
     const std::string& Folder() const { return folder_; }
+    // How many texts went to the page (events and replies), from any thread.
+    int PageTexts() const { return pageTexts_.load(); }
 
   private:
-    void OnPageText(const char*) {}
+    void OnPageText(const char*) { ++pageTexts_; }
 
     Foundation::CHostRegistries registries_;
     ComponentContext context_{};
@@ -111,6 +115,7 @@ class ReplyFuzzHost {
     Foundation::CSharedPtr<Partsdeck::IMultiNodeDisplayMgrSet> display_;
     Foundation::CSharedPtr<Partsdeck::IPlayerMgrSet> players_;
     std::string folder_;
+    std::atomic<int> pageTexts_{0};
 };
 
 }  // namespace MediaFuzzing
