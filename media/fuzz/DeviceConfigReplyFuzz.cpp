@@ -129,7 +129,8 @@ class Readers {
         temper_->EnableCheck(false);
     }
 
-    // The count runs on the object's own worker: the input ends with it.
+    // The count runs on the object's own worker: the input ends with that thread (the job is marked
+    // done before its event, so the thread is joined as well).
     void CountWorkSuits() {
         if (!workSuits_->GetWorkSuitPicFileNum(pictures_.c_str())) {
             return;
@@ -137,6 +138,7 @@ class Readers {
         while (workSuits_->JobRunning()) {
             std::this_thread::yield();
         }
+        workSuits_->StopJob();
     }
 
     // The folder's one picture goes up on the object's own worker, which tells the page how it went:
