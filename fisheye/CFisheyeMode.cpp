@@ -276,7 +276,7 @@ void CFisheyeMode::SendOverlayRequest(int device) {
     }
     Json::Value answer;
     if (!Foundation::ParseJson(reply.data(), answer) || !answer.isObject() || !answer["result"].isBool() ||
-        !answer["result"].asBool()) {
+        !answer["result"].asBool() || !answer["params"].isObject()) {
         return;
     }
     const Json::Value& region = answer["params"]["region"];
@@ -284,7 +284,8 @@ void CFisheyeMode::SendOverlayRequest(int device) {
         return;
     }
     for (Json::ArrayIndex i = 0; i < 4; ++i) {
-        if (!region[i].isNumeric()) {
+        // A number asInt takes: one outside its range it refuses by throwing.
+        if (!region[i].isNumeric() || !region[i].isConvertibleTo(Json::intValue)) {
             return;
         }
     }

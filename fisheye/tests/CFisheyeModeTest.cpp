@@ -134,6 +134,18 @@ TEST_F(FisheyeModeBase, TheOverlayRequestGoesOutOncePerChangeToThePlayersDevice)
     EXPECT_EQ(overlays[0].first, 11) << "the device of the node's player, not the latest login";
 }
 
+TEST_F(FisheyeModeBase, AnOverlayReplyOfAnotherShapeIsIgnored) {
+    for (const char* reply :
+         {R"({"result": true, "params": 5})", R"({"result": true, "params": [1, 2, 3, 4]})",
+          R"({"result": true, "params": {"region": {"x": 1}}})"}) {
+        host.overlayReply = reply;
+        auto mode = Bound("BkOnePano");
+        mode->SetOverlay(2);
+        mode.reset();  // waits for the request: its reply is read without a fault
+    }
+    EXPECT_EQ(host.Overlays().size(), 3u);
+}
+
 TEST_F(FisheyeModeBase, ADetachedModeLeavesTheWindowAndIsDestroyedOnTheComponentThread) {
     StartPanorama();
     host.DrawFrame(7);

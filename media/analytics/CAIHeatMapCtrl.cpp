@@ -1,5 +1,6 @@
 #include "media/analytics/CAIHeatMapCtrl.h"
 
+#include <limits>
 #include <vector>
 
 #include "framework/CComMethod.h"
@@ -104,7 +105,11 @@ void CAIHeatMapCtrl::TearDownDeviceObject() {
 
 int CAIHeatMapCtrl::ResultOfError(const Json::Value& reply) {
     const Json::Value& code = reply.isObject() && reply["error"].isObject() ? reply["error"]["code"] : Json::Value();
-    return code.isIntegral() ? static_cast<int>(code.asInt64() - kErrorBase) : -1;
+    // Only a code the subtraction can take (asInt64 refuses a larger one by throwing).
+    if (!code.isInt64() || code.asInt64() < std::numeric_limits<std::int64_t>::min() + kErrorBase) {
+        return -1;
+    }
+    return static_cast<int>(code.asInt64() - kErrorBase);
 }
 
 int CAIHeatMapCtrl::Subscribe(const Json::Value& condition) {
@@ -127,7 +132,7 @@ int CAIHeatMapCtrl::Subscribe(const Json::Value& condition) {
         return -1;
     }
     if (root["result"].isBool() && root["result"].asBool() && root["params"].isObject() &&
-        root["params"]["SID"].isIntegral()) {
+        root["params"]["SID"].isUInt64()) {
         sid_ = root["params"]["SID"].asUInt64();
     }
     Json::Value request;
@@ -157,7 +162,7 @@ int CAIHeatMapCtrl::CreateAIHeatMap(std::string type, std::string beginTime, std
         Json::Value root;
         if (devices_->TransmitInfoOf(LoginHandle(), Foundation::WriteFastJson(create).c_str(), reply.data(),
                                      kReplySize - 1, kWaitMs) &&
-            ParseObject(reply.data(), root) && root["result"].isIntegral()) {
+            ParseObject(reply.data(), root) && root["result"].isUInt64()) {
             object_ = root["result"].asUInt64();
         }
     }

@@ -109,8 +109,8 @@ bool CHeatMapCtrl::FetchGrid(std::int64_t object, const std::string& beginTime, 
     }
     Json::Value root;
     if (!Foundation::ParseJson(reply.data(), root) || !root.isObject() || !root["result"].isBool() ||
-        !root["result"].asBool() || !root["params"].isObject() || !root["params"]["width"].isIntegral() ||
-        !root["params"]["height"].isIntegral()) {
+        !root["result"].asBool() || !root["params"].isObject() || !root["params"]["width"].isInt64() ||
+        !root["params"]["height"].isInt64()) {
         return false;
     }
     const std::int64_t w = root["params"]["width"].asInt64();

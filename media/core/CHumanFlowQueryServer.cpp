@@ -13,8 +13,9 @@ namespace {
 constexpr const char* kGranularityNames[3] = {"Hour", "Day", "Month"};
 constexpr const char* kRuleTypeNames[2] = {"ManNumDetection", "NumberStat"};
 
+// Read with asUInt: a number outside its range (which asUInt refuses by throwing) is none.
 bool IsInteger(const Json::Value& value) {
-    return value.isInt() || value.isUInt() || value.isInt64() || value.isUInt64();
+    return value.isUInt();
 }
 
 const char* TextOrEmpty(const char* text) {

@@ -311,8 +311,9 @@ bool CEventPicReceiver::GetFaceGroupSpaceInfo(int login, int64_t& freeCount, int
     const Json::Value& params = Member(parsed, "params");
     const Json::Value& count = Member(params, "freeCount");
     const Json::Value& size = Member(params, "freeSize");
-    freeCount = count.isNumeric() ? count.asInt64() : -1;
-    freeSize = size.isNumeric() ? size.asInt64() : -1;
+    // Whole numbers in 64 bits only (asInt64 refuses others by throwing).
+    freeCount = count.isInt64() ? count.asInt64() : -1;
+    freeSize = size.isInt64() ? size.asInt64() : -1;
     return true;
 }
 

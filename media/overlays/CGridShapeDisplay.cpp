@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -405,12 +406,13 @@ void CGridShapeDisplay::RefreshRealRect() {
         return;
     }
     for (Json::ArrayIndex i = 0; i < 4; ++i) {
-        if (!rect[i].isIntegral()) {
+        if (!rect[i].isInt()) {
             return;
         }
     }
-    realWidth_ = static_cast<float>(rect[2].asInt() - rect[0].asInt());
-    realHeight_ = static_cast<float>(rect[3].asInt() - rect[1].asInt());
+    // In 64 bits: the difference of two ints need not be one.
+    realWidth_ = static_cast<float>(static_cast<std::int64_t>(rect[2].asInt()) - rect[0].asInt());
+    realHeight_ = static_cast<float>(static_cast<std::int64_t>(rect[3].asInt()) - rect[1].asInt());
 }
 
 // Drawing.

@@ -26,7 +26,15 @@ bool ReadFrameSize(const char* reply, int& width, int& height) {
     if (value.isMember("result") && !(value["result"].isBool() && value["result"].asBool())) {
         return false;
     }
-    const Json::Value& info = value["params"]["dataInfo"];
+    // A params or dataInfo that is no object gives no size (never a member read of a non-object).
+    const Json::Value& params = value["params"];
+    if (!params.isNull() && !params.isObject()) {
+        return false;
+    }
+    const Json::Value& info = params["dataInfo"];
+    if (!info.isNull() && !info.isObject()) {
+        return false;
+    }
     if (info["Width"].isInt()) {
         width = info["Width"].asInt();
     }

@@ -256,6 +256,7 @@ void ClibrarySamplesMgr::UploadJob() {
     request["params"]["Info"]["State"] = false;
     request["params"]["Info"]["DetectWay"] = 2;
     int index = 0;
+    bool failed = false;
     std::string current;
     while (!pictures_.empty() && !stopUpload_.load()) {
         current = pictures_.front();
@@ -266,6 +267,7 @@ void ClibrarySamplesMgr::UploadJob() {
         std::vector<char> bytes;
         if (!ReadPicture(current, bytes)) {
             // A picture that cannot be read ends the job; the failure event below names it.
+            failed = true;
             break;
         }
         Json::Value picture;
@@ -279,14 +281,17 @@ void ClibrarySamplesMgr::UploadJob() {
         if (!remoteDevice_ || remoteDevice_->TransmitInfoExOf.empty() ||
             !remoteDevice_->TransmitInfoExOf(device_, text.c_str(), reply.data(), kReplySize, bytes.data(),
                                              static_cast<int>(bytes.size()), nullptr, kDeviceWaitMs)) {
+            failed = true;
             break;
         }
         if (!ReportPictureResult(reply.data(), current, count, index)) {
+            failed = true;
             break;
         }
         pictures_.erase(pictures_.begin());
     }
-    if (index < count) {
+    // The last picture's failure is told too: the page waits for an event with state true.
+    if (failed || index < count) {
         SendPictureEvent(current, count, index, false, kUploadFailed, true);
     }
 }

@@ -63,7 +63,8 @@ class AIHeatMapTest : public OverlayHost {
     bool Transmit(int, const char* request, char* reply, int size, int) {
         Record(request);
         if (requests_.back()["method"] == "videoStatServer.factory.instance") {
-            Answer(reply, size, "{\"result\": " + std::to_string(object_) + "}");
+            Answer(reply, size,
+                   objectReply_.empty() ? "{\"result\": " + std::to_string(object_) + "}" : objectReply_);
         }
         return true;
     }
@@ -115,6 +116,7 @@ class AIHeatMapTest : public OverlayHost {
     Partsdeck::IRemoteDeviceMgrSet::NotificationHandler handler_;
     std::uint64_t object_ = 3000000000u;
     std::string dataReply_ = "{\"result\": true}";
+    std::string objectReply_;  // the factory's reply text, when not the object above
 };
 
 TEST_F(AIHeatMapTest, ARequestSubscribesAsksForTheDataAndMakesTheMixer) {
@@ -168,6 +170,16 @@ TEST_F(AIHeatMapTest, DeviceErrorsAnswerTheirCodeAboveTheBaseAndReleaseTheMixer)
     EXPECT_EQ(Create(), -1);
     const Json::Value save = Call("SaveHeatMap", Json::Value(Json::objectValue));
     EXPECT_FALSE(save.isBool()) << save;
+}
+
+TEST_F(AIHeatMapTest, AnObjectOrCodeOfNumbersItCannotTakeIsRefused) {
+    objectReply_ = "{\"result\": -5}";
+    EXPECT_EQ(Create(), -1) << "a negative object is none";
+    objectReply_.clear();
+    for (const char* code : {"18446744073709551615", "-9223372036854775808"}) {
+        dataReply_ = std::string("{\"error\": {\"code\": ") + code + "}}";
+        EXPECT_EQ(Create(), -1) << code;
+    }
 }
 
 TEST_F(AIHeatMapTest, NoDeviceObjectAnswersMinusOne) {

@@ -79,7 +79,7 @@ class HeatMapCtrlTest : public OverlayHost {
         Json::Value root;
         Foundation::ParseJson(request, root);
         requests_.push_back(root);
-        const std::string answer = "{\"result\": true, \"params\": {\"width\": 4, \"height\": 4}}";
+        const std::string& answer = gridReply_;
         std::snprintf(reply, static_cast<std::size_t>(size), "%s", answer.c_str());
         const int n = std::min<int>(sentBytes_, binary->size);
         std::memcpy(binary->buffer, grid_.data(), static_cast<std::size_t>(n));
@@ -124,6 +124,7 @@ class HeatMapCtrlTest : public OverlayHost {
     std::string folder_;
     std::vector<std::uint8_t> grid_;
     int sentBytes_ = 16;
+    std::string gridReply_ = "{\"result\": true, \"params\": {\"width\": 4, \"height\": 4}}";
     int object_ = 4321;
     std::vector<Json::Value> requests_;
     std::vector<std::string> shown_;
@@ -183,6 +184,11 @@ TEST_F(HeatMapCtrlTest, AnAllZeroGridOrAShortGridAnswersNothingAndKeepsTheDevice
                                                    "HeatMap.factory.instance", "HeatMap.getPicByTime"}));
     EXPECT_TRUE(shown_.empty());
     EXPECT_FALSE(ctrl_->SaveHeatMap((base_ + "/x.bmp").c_str()));
+}
+
+TEST_F(HeatMapCtrlTest, AGridSizePastSixtyFourBitsAnswersNothing) {
+    gridReply_ = "{\"result\": true, \"params\": {\"width\": 18446744073709551615, \"height\": 4}}";
+    EXPECT_EQ(Create(), "");
 }
 
 TEST_F(HeatMapCtrlTest, NoDeviceObjectAnswersNothing) {

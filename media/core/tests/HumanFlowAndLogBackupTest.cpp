@@ -83,6 +83,19 @@ TEST_F(HumanFlowTest, FindSequence) {
     EXPECT_EQ(destroy["object"], 77);
 }
 
+TEST_F(HumanFlowTest, NumbersPastAnUnsignedIntAreNoObjectTokenOrCount) {
+    // The device's object, token and count are read as unsigned ints: a larger number is none.
+    devices_.replies = {R"({"result": 4294967296})"};
+    EXPECT_EQ(Start(1, 0, 0).asUInt(), 0u);
+    devices_.replies = {R"({"result": 77})", R"({"result": true, "params": {"token": -5}})"};
+    EXPECT_EQ(Start(1, 0, 0).asUInt(), 0u);
+    devices_.replies = {R"({"result": true, "params": {"token": 8, "totalCount": 21474836247}})"};
+    EXPECT_EQ(Start(1, 0, 0).asUInt(), 8u);
+    Json::Value token;
+    token["token"] = 8;
+    EXPECT_EQ(Result("GetTrafficDataTotalCount", token).asInt(), 0);
+}
+
 // A provider of the subscription set that delivers log texts from its own thread.
 class FakeLogProvider {
   public:

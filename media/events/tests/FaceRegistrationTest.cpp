@@ -239,6 +239,28 @@ TEST_F(FaceRegistrationTest, TooLittleSpaceEmptiesTheBatch) {
     EXPECT_EQ(Events("RegPicNum")[0]["status"], -1);
 }
 
+TEST_F(FaceRegistrationTest, TheLibrarysRoomIsReadAsWholeNumbersOnly) {
+    struct Case {
+        const char* params;
+        int64_t freeCount;
+        int64_t freeSize;
+    };
+    const Case cases[] = {
+        {R"({"freeCount": 12, "freeSize": 3.0})", 12, 3},
+        {R"({"freeCount": 1e300, "freeSize": 18446744073709551615})", -1, -1},
+        {R"({"freeCount": 2.5, "freeSize": "10"})", -1, -1},
+    };
+    for (const Case& c : cases) {
+        n_.replies["faceRecognitionServer.getGroupSpaceInfo"] =
+            std::string(R"({"result": true, "params": )") + c.params + "}";
+        int64_t freeCount = 0;
+        int64_t freeSize = 0;
+        EXPECT_TRUE(control_->Receiver()->GetFaceGroupSpaceInfo(n_.login, freeCount, freeSize)) << c.params;
+        EXPECT_EQ(freeCount, c.freeCount) << c.params;
+        EXPECT_EQ(freeSize, c.freeSize) << c.params;
+    }
+}
+
 TEST_F(FaceRegistrationTest, StopAndExitLeaveNoFaceThread) {
     for (int i = 0; i < 20; ++i) {
         WritePicture(batch_ / ("p" + std::to_string(i) + ".jpg"));

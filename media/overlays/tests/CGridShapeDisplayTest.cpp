@@ -126,6 +126,21 @@ TEST_F(GridShapeDisplayTest, ThePointerOnTheReferencePointOverlapsFully) {
               "{\"method\":\"PrivacyMasking.getRealRect\",\"params\":{\"channel\":0,\"index\":0}}\n");
 }
 
+TEST_F(GridShapeDisplayTest, TheRealSizeTakesIntsOnlyAndTheirWholeSpan) {
+    ASSERT_TRUE(ShowMode(3));
+    SetRealRect(100, 200, 2100, 1200);
+    Mouse(WM_LBUTTONDOWN, 352, 288);
+    ASSERT_EQ(grid_->RealWidth(), 2000);
+    // A corner past an int leaves the size as it was; the widest span of ints is kept whole.
+    device_.reply = R"({"result": true, "params": {"Rect": [0, 0, 44444444444, 8192]}})";
+    Mouse(WM_LBUTTONDOWN, 352, 288);
+    EXPECT_EQ(grid_->RealWidth(), 2000);
+    SetRealRect(-2147483647 - 1, 0, 2147483647, 8192);
+    Mouse(WM_LBUTTONDOWN, 352, 288);
+    EXPECT_EQ(grid_->RealWidth(), 4294967295.0f);
+    EXPECT_EQ(grid_->RealHeight(), 8192);
+}
+
 TEST_F(GridShapeDisplayTest, Labels) {
     struct Case {
         wpPoint pointer;

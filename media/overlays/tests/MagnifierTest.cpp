@@ -318,6 +318,8 @@ TEST_F(MagnifierTest, NucFetchFailsCleanlyOnBadReplies) {
         {R"({"params":{"dataInfo":{"Height":2}}})", 8},
         {R"({"params":{"dataInfo":{"Width":-4,"Height":2}}})", 8},
         {"not json", 8},
+        {R"({"params":5})", 8},  // members of what is no object
+        {R"({"params":{"dataInfo":[4,2]}})", 8},
     };
     for (const Case& c : cases) {
         device_.reply = c.reply;

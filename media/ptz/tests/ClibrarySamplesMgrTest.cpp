@@ -129,6 +129,18 @@ TEST_F(ClibrarySamplesMgrTest, AFailedTransferOnTheSecondOfThreeEndsTheJobWithOn
     EXPECT_EQ(DeviceState()["samples"].size(), 1u);
 }
 
+TEST_F(ClibrarySamplesMgrTest, AFailedTransferOfTheLastPictureGivesItsFailureEvent) {
+    auto fail = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_FailNextCall)>("WIRELINK_Sim_FailNextCall");
+    fail("WIRELINK_TransmitInfoForWebEx", 1);
+    ASSERT_TRUE(Upload(Folder("last", {"a.jpg"})));
+    const auto events = WaitForEvents("UploadLibrarySmapleResult", 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["curIndex"], 1);
+    EXPECT_EQ(events[0]["result"], false);
+    EXPECT_EQ(events[0]["errorCode"], 8);
+    EXPECT_EQ(events[0]["state"], true);
+}
+
 TEST_F(ClibrarySamplesMgrTest, AnUnreadablePictureEndsTheJobWithOneFailureEvent) {
     const std::string folder = Folder("holes", {"a.jpg", "c.jpg"});
     std::ofstream(fs::path(folder) / "b.jpg", std::ios::binary);  // empty
