@@ -50,6 +50,10 @@ const inset = (p) => ({ left: p.left + 3, top: p.top + 3, width: p.width - 6, he
 const at = (picture, [fx, fy]) => ({ x: Math.round(picture.left + fx * picture.width), y: Math.round(picture.top + fy * picture.height) });
 const boxOf = (p) => ({ left: p.left, top: p.top, width: p.right - p.left, height: p.bottom - p.top });
 
+// The windows this run looks at (PP_EVERY_WINDOW_NODES, e.g. "0,1"; all four by default), so that
+// the table can be split over runs of a bearable length.
+const NODES = (process.env.PP_EVERY_WINDOW_NODES || '0,1,2,3').split(',').map(Number);
+
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Rulepen.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Sdkshelf/Sketchlay.so',
                                 'Panekit.so', 'Sdkshelf/devices.json']);
@@ -367,9 +371,10 @@ async function main() {
                     wallCounts(screen, area, node, isWallBlue));
           return screen;
         };
+        const counts = (s, test) => pictures.map((p) => (p ? h.countPixels(s, inset(p), test) : 0));
         const selectByPage = async (node) => {
           assert.strictEqual(await page.call('SelectVideoWindow', { nodeIndex: node }), true);
-          await page.until(() => (selected() === node ? true : undefined), undefined, 'window ' + node + ' selected');
+          assert.strictEqual(await page.call('GetSelectedNodeIndex', {}), node);
         };
         const expectWallIn = async (box, what) => {
           const screen = await h.waitForScreen(service.port, (s) => h.countPixels(s, box(s), isWallBlue) > 200, 10000);
@@ -377,7 +382,7 @@ async function main() {
         };
         let glassOfFrames = [0, 0, 0, 0];
         return {
-          name: 'the media wall over live video', test: isWallBlue,
+          name: 'the media wall over live video', test: isWallBlue, ownRelayouts: true,
           show: async (node) => {
             glassOfFrames = counts(await h.screenPicture(service.port), isGlass);
             await selectByPage((node + 1) % 4);
@@ -421,11 +426,14 @@ async function main() {
             assert.strictEqual(await page.call('UnableRenderViewLayout', {}), true);
             const seen = await waitForChannelPictures(service.port, AREA, 10000);
             assert.ok(!seen.error, 'the live video after the wall: ' + seen.error + '; shares of the channel colours: ' + seen.shares);
-            await expectNowhere(isGlass, 'the background picture', { margin: 40, frames: glassOfFrames });
+            await measurePictures(AREA);
+            const screen = await h.waitForScreen(service.port, (s) => counts(s, isGlass).every((n, i) => n <= glassOfFrames[i] + 40), 10000);
+            assert.ok(!screen.error, 'the background picture stays: pixels per window ' + counts(screen, isGlass));
           },
         };
       })(),
     ];
+    const table = overlays.filter((overlay) => !overlay.ownRelayouts);
     ok = await h.runChecks([
       ['four live windows show their channels, and none of the overlays\' colours', async () => {
         await openFourLiveWindows(page, service.port);
@@ -438,13 +446,23 @@ async function main() {
                     ': per window ' + JSON.stringify(amounts(screen, measure)));
         }
       }],
-      ...[...new Set(overlays.map(passOf))].flatMap((pass) => {
-        const rows = overlays.filter((overlay) => passOf(overlay) === pass);
+      ...[...new Set(table.map(passOf))].flatMap((pass) => {
+        const rows = table.filter((overlay) => passOf(overlay) === pass);
         const everyWindow = rows.some((overlay) => overlay.everyWindow);
-        return (everyWindow ? [2] : [0, 1, 2, 3]).map((node) => [
+        const nodes = everyWindow ? [2].filter((node) => NODES.includes(node)) : NODES;
+        return nodes.map((node) => [
           rows.map((overlay) => overlay.name).join(', ') + ' show over ' + (everyWindow ? 'every window' : 'window ' + node + ' alone') +
           ', before and after each relayout', () => runPass(rows, node)]);
       }),
+      // An overlay that covers its whole window is followed through the relayouts by its own steps.
+      ...overlays.filter((overlay) => overlay.ownRelayouts).flatMap((overlay) => NODES.map((node) => [
+        overlay.name + ' shows over window ' + node + ' alone, before and after each relayout', async () => {
+          try {
+            await overlay.show(node);
+          } finally {
+            await overlay.hide(node);
+          }
+        }])),
     ]);
   } finally {
     for (const socket of opened) { socket.terminate(); }
