@@ -41,8 +41,5 @@ class Overlay {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One host for the whole run, as a component keeps its objects.
-    static Overlay* overlay = new Overlay;
-    overlay->Run(data, size);
-    return 0;
+    return MediaFuzzing::FeedReaders<Overlay>(data, size);
 }

@@ -123,11 +123,5 @@ class Readers {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 1) {
-        return 0;
-    }
-    // One host for the whole run, as a component keeps its objects.
-    static Readers* readers = new Readers;
-    readers->Run(data, size);
-    return 0;
+    return MediaFuzzing::FeedReaders<Readers>(data, size);
 }

@@ -118,4 +118,16 @@ class ReplyFuzzHost {
     std::atomic<int> pageTexts_{0};
 };
 
+// Hands one fuzz input to `Readers::Run`. One set of readers serves the whole run, as a component
+// keeps its objects; it is never freed, since the run ends with the process.
+template <typename Readers>
+int FeedReaders(const uint8_t* data, size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    static Readers* readers = new Readers;
+    readers->Run(data, size);
+    return 0;
+}
+
 }  // namespace MediaFuzzing
