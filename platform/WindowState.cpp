@@ -16,7 +16,14 @@ std::intptr_t dispatchToWindow(const Message& message) {
     if (procedure == nullptr) {
         return 0;
     }
-    return procedure(message.window, message.number, message.wParam, message.lParam);
+    if (!message.pointOnScreen) {
+        return procedure(message.window, message.number, message.wParam, message.lParam);
+    }
+    Point local{lowWord(message.lParam), highWord(message.lParam)};
+    if (!Windows::screenToClient(message.window, local)) {
+        return 0;
+    }
+    return procedure(message.window, message.number, message.wParam, packWords(local.x, local.y));
 }
 
 std::uint32_t nowMs() {
