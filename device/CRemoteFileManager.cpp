@@ -1,6 +1,7 @@
 #include "device/CRemoteFileManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -99,35 +100,39 @@ void CRemoteFileManager::OnPluginInitialized() {
 }
 
 bool CRemoteFileManager::Send(int deviceID, const Json::Value& request, Json::Value& reply, int replySize) {
-    std::memset(reply_, 0, sizeof(reply_));
     if (!deviceMgrSet_ || deviceMgrSet_->TransmitInfoOf.empty()) {
         return false;
     }
     const std::string text = Foundation::WriteStyledJson(request);
-    return deviceMgrSet_->TransmitInfoOf(deviceID, text.c_str(), reply_, replySize, kCarrierWait) &&
-           ParseJsonText(reply_, reply);
+    std::array<char, kReplySize + 1> buffer{};
+    return deviceMgrSet_->TransmitInfoOf(deviceID, text.c_str(), buffer.data(),
+                                         std::min(replySize, kReplySize), kCarrierWait) &&
+           ParseJsonText(buffer.data(), reply);
 }
 
 bool CRemoteFileManager::SendWithData(int deviceID, const Json::Value& request, const void* data, int length,
                                       void* binary, int& binarySize, Json::Value& reply) {
-    std::memset(reply_, 0, sizeof(reply_));
     if (!deviceMgrSet_ || deviceMgrSet_->TransmitInfoExOf.empty()) {
         return false;
     }
     const std::string text = Foundation::WriteStyledJson(request);
     Partsdeck::IRemoteDeviceMgrSet::TransmitBinary out{binary, binarySize};
     // The reply text is copied without a terminator: one byte of the buffer stays zero.
+    std::array<char, kReplySize + 1> buffer{};
     const bool sent =
-        deviceMgrSet_->TransmitInfoExOf(deviceID, text.c_str(), reply_, kReplySize, data, length,
+        deviceMgrSet_->TransmitInfoExOf(deviceID, text.c_str(), buffer.data(), kReplySize, data, length,
                                         binary == nullptr ? nullptr : &out, kCarrierWait);
     binarySize = binary == nullptr ? 0 : out.size;
-    return sent && ParseJsonText(reply_, reply);
+    return sent && ParseJsonText(buffer.data(), reply);
 }
 
 uint32_t CRemoteFileManager::GetObjectID(int deviceID) {
-    if (auto known = fileManagerObjects_.find(deviceID);
-        known != fileManagerObjects_.end() && known->second != 0) {
-        return known->second;
+    {
+        std::lock_guard<std::mutex> lock(objectsMutex_);
+        if (auto known = fileManagerObjects_.find(deviceID);
+            known != fileManagerObjects_.end() && known->second != 0) {
+            return known->second;
+        }
     }
     Json::Value request(Json::objectValue);
     request["method"] = "FileManager.factory.instance";
@@ -138,6 +143,7 @@ uint32_t CRemoteFileManager::GetObjectID(int deviceID) {
         const Json::Value& result = JsonMember(reply, "result");
         object = result.isNull() ? 0 : JsonUnsigned(result);
     }
+    std::lock_guard<std::mutex> lock(objectsMutex_);
     fileManagerObjects_[deviceID] = object;
     return object;
 }

@@ -5,6 +5,7 @@
 // Partsdeck::IRemoteFileManagerSet when the page's protocol is "Protocol2".
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -54,9 +55,10 @@ class CRemoteFileManager {
 
     const ComponentContext* context_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> deviceMgrSet_;
-    // Instance numbers belong to one device each.
+    // Instance numbers belong to one device each. Workers of several components download at once,
+    // so the table is read and written under its lock and every call has its own reply buffer.
+    std::mutex objectsMutex_;
     std::map<int, uint32_t> fileManagerObjects_;
-    char reply_[1024] = {};
 };
 
 }  // namespace Devlink

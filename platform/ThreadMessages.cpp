@@ -148,12 +148,31 @@ void ThreadMessages::postQuit(int exitCode) {
     currentQueue()->postQuit(exitCode);
 }
 
+namespace {
+
+std::atomic<ThreadMessages::InputPlacer> inputPlacer{nullptr};
+
+bool placeTaken(bool taken, Message& out) {
+    if (taken && out.pointOnScreen) {
+        if (auto placer = inputPlacer.load()) {
+            placer(out);
+        }
+    }
+    return taken;
+}
+
+}  // namespace
+
 bool ThreadMessages::get(Message& out) {
-    return currentQueue()->get(out);
+    return placeTaken(currentQueue()->get(out), out);
 }
 
 bool ThreadMessages::peek(Message& out, PeekMode mode) {
-    return currentQueue()->peek(out, mode == PeekMode::Remove);
+    return placeTaken(currentQueue()->peek(out, mode == PeekMode::Remove), out);
+}
+
+void ThreadMessages::setInputPlacer(InputPlacer placer) {
+    inputPlacer.store(placer);
 }
 
 std::intptr_t ThreadMessages::dispatch(const Message& message) {

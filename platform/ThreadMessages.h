@@ -48,6 +48,9 @@ class ThreadMessages {
     // Window procedures reach dispatch through this hook, which the window layer installs.
     using Dispatcher = std::intptr_t (*)(const Message&);
     static void setDispatcher(Dispatcher dispatcher);
+    // Makes a taken input's screen point its window's own; the window layer installs it.
+    using InputPlacer = void (*)(Message& message);
+    static void setInputPlacer(InputPlacer placer);
     // Runs on a thread that had a queue, as it ends: its windows go with it.
     using ThreadEndHandler = void (*)(ThreadId thread);
     static void setThreadEndHandler(ThreadEndHandler handler);

@@ -81,11 +81,10 @@ bool Windows::injectMouse(std::uint32_t message, Point screenPoint, std::intptr_
     if (target == nullptr || !isEnabled(target)) {
         return false;
     }
-    Point local = screenPoint;
-    if (message != WM_MOUSEWHEEL) {
-        screenToClient(target, local);
-    }
-    return post(target, message, keys, packWords(local.x, local.y));
+    // As the window system does, the point becomes the target's own when the message is taken, not
+    // now (the wheel's stays on the screen).
+    return postToWindow(
+        Message{target, message, keys, packWords(screenPoint.x, screenPoint.y), message != WM_MOUSEWHEEL});
 }
 
 bool Windows::injectKey(std::uint32_t message, std::intptr_t key, std::intptr_t lParam) {

@@ -68,19 +68,23 @@ std::intptr_t Windows::send(HWND window, std::uint32_t message, std::intptr_t wP
     return sendAcrossThreads(thread, window, message, wParam, lParam);
 }
 
-bool Windows::post(HWND window, std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+bool detail::postToWindow(const Message& message) {
     ThreadId thread = 0;
     {
         auto& d = desktopState();
         std::lock_guard<std::mutex> guard(d.mutex);
-        WindowData* w = d.find(window);
+        WindowData* w = d.find(message.window);
         if (w == nullptr || w->foreign) {
             return false;
         }
         thread = w->thread;
     }
     auto queue = ThreadMessages::queueOf(thread);
-    return queue != nullptr && queue->post(Message{window, message, wParam, lParam});
+    return queue != nullptr && queue->post(message);
+}
+
+bool Windows::post(HWND window, std::uint32_t message, std::intptr_t wParam, std::intptr_t lParam) {
+    return postToWindow(Message{window, message, wParam, lParam});
 }
 
 std::intptr_t Windows::defaultProcedure(HWND window, std::uint32_t message, std::intptr_t wParam,

@@ -19,6 +19,15 @@ std::intptr_t dispatchToWindow(const Message& message) {
     return procedure(message.window, message.number, message.wParam, message.lParam);
 }
 
+// A window gone meanwhile keeps the screen point: its message reaches no procedure.
+void placeInput(Message& message) {
+    Point local{lowWord(message.lParam), highWord(message.lParam)};
+    if (Windows::screenToClient(message.window, local)) {
+        message.lParam = packWords(local.x, local.y);
+    }
+    message.pointOnScreen = false;
+}
+
 std::uint32_t nowMs() {
     using namespace std::chrono;
     return static_cast<std::uint32_t>(
@@ -60,6 +69,7 @@ Desktop& desktopState() {
     static Desktop* instance = [] {
         auto* made = new Desktop;  // lives until the process ends: threads may still use it
         ThreadMessages::setDispatcher(&dispatchToWindow);
+        ThreadMessages::setInputPlacer(&placeInput);
         ThreadMessages::setThreadEndHandler(&forgetThreadWindows);
         return made;
     }();

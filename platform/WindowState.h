@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Message.h"
 #include "platform/Raster.h"
 #include "platform/Windows.h"
 
@@ -134,6 +135,8 @@ void screenChanged();
 void queueEvent(std::uint32_t event, HWND window);
 // Marks the window (and its descendants) for one WM_PAINT.
 void markInvalid(HWND window, bool withChildren);
+// Queues the message on its window's thread; false for a foreign or unknown window.
+bool postToWindow(const Message& message);
 
 }  // namespace detail
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,25 @@ TEST_F(CRemoteFileManagerTest, PiecewiseDownloadAsksInPiecesOf32768) {
     EXPECT_FALSE(fileSet_->DownloadPiece(id_, "/cfg/none.txt", (tempDir_ + "/none.txt").c_str()));
     EXPECT_FALSE(fileSet_->DownloadPiece(id_, "", (tempDir_ + "/none.txt").c_str()));
     EXPECT_FALSE(Exists(tempDir_ + "/none.txt"));
+}
+
+// Two components' workers download from the same device at once (run under ThreadSanitizer for
+// the races): each gets its own file whole.
+TEST_F(CRemoteFileManagerTest, TwoWorkersDownloadPiecesAtOnce) {
+    std::vector<std::string> locals{tempDir_ + "/first.txt", tempDir_ + "/second.txt"};
+    std::vector<int> results(locals.size(), 0);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < locals.size(); ++i) {
+        workers.emplace_back(
+            [&, i] { results[i] = fileSet_->DownloadPiece(id_, "/cfg/big.txt", locals[i].c_str()); });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    for (size_t i = 0; i < locals.size(); ++i) {
+        EXPECT_EQ(results[i], 1) << locals[i];
+        EXPECT_EQ(ReadAll(locals[i]), Expected70000()) << locals[i];
+    }
 }
 
 TEST_F(CRemoteFileManagerTest, BrokenOffTransferFailsAndLeavesNoFile) {

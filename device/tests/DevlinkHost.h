@@ -141,6 +141,9 @@ class DevlinkHost : public ::testing::Test {
     }
 
     void TearDown() override {
+        // A drop or restore at a test's end reports on the SDK's event thread later on: let those
+        // reports reach the queue, so that the release below frees them too.
+        Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle")(5000);
         tasks_.ReleaseUnrun();
         clear_(&context_);
         registries_.ClearInterfaces();

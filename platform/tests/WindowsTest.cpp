@@ -329,6 +329,28 @@ TEST_F(WindowsTest, InjectedInputReachesTheRightWindowInClientCoordinates) {
     EXPECT_FALSE(Windows::injectMouse(WM_MOUSEMOVE, Point{5000, 5000}));
 }
 
+// A window that moves while a press and a move wait in its queue (a drag that moves the window
+// it drags, on a busy thread) gets each point where the window lies when it takes the message.
+TEST_F(WindowsTest, InjectedInputIsInTheClientCoordinatesOfWhenItIsTaken) {
+    HWND window = make(WS_VISIBLE, nullptr, Rect{100, 100, 200, 200});
+    pump();
+    journal.clear();
+    ASSERT_TRUE(Windows::injectMouse(WM_LBUTTONDOWN, Point{150, 150}, MK_LBUTTON));
+    ASSERT_TRUE(Windows::move(window, 80, 90, 100, 100, false));
+    ASSERT_TRUE(Windows::injectMouse(WM_MOUSEMOVE, Point{130, 140}, MK_LBUTTON));
+    ASSERT_TRUE(Windows::move(window, 60, 70, 100, 100, false));
+    pump();
+    std::vector<std::tuple<std::uint32_t, int, int>> got;
+    for (const auto& s : journal.all()) {
+        if (s.window == window && (s.message == WM_LBUTTONDOWN || s.message == WM_MOUSEMOVE)) {
+            got.emplace_back(s.message, lowWord(s.lParam), highWord(s.lParam));
+        }
+    }
+    const std::vector<std::tuple<std::uint32_t, int, int>> expected{{WM_LBUTTONDOWN, 90, 80},
+                                                                    {WM_MOUSEMOVE, 70, 70}};
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(WindowsTest, DestroyTakesChildrenAndOwnedWindowsAlong) {
     HWND top = make(WS_VISIBLE);
     HWND child = make(WS_CHILD | WS_VISIBLE, top);

@@ -19,7 +19,10 @@ function residentBytes(pid) {
 
 async function main() {
   const out = h.requireInstall();
-  const service = await h.startPushport(out);
+  // AddressSanitizer keeps freed blocks in a quarantine (256 MB by default) that counts as growth: a
+  // small one leaves the measure to what the launcher holds (a launcher without it ignores this).
+  const asanOptions = [process.env.ASAN_OPTIONS, 'quarantine_size_mb=8'].filter(Boolean).join(':');
+  const service = await h.startPushport(out, { env: { ASAN_OPTIONS: asanOptions } });
   let ok = false;
   try {
     ok = await h.runChecks([
