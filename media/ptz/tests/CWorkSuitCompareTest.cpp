@@ -171,10 +171,12 @@ TEST_F(CWorkSuitCompareTest, TheExitSignalsStopABatchAndJoinItsThread) {
         ASSERT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
         // Counted once the batch runs: the count's thread may still be leaving until the batch's start
         // joins it.
-        const int running = LibraryTesting::ThreadCount();
+        const auto running = LibraryTesting::ThreadIds();
         exit->Emit();
         EXPECT_FALSE(suits_->JobRunning());
-        EXPECT_EQ(LibraryTesting::ThreadCount(), running - 1) << "the batch's thread was joined";
+        EXPECT_TRUE(LibraryTesting::ThreadsBesides(running).empty()) << "no thread was started";
+        EXPECT_LE(LibraryTesting::ThreadsLeftOf(running, running.size() - 1), running.size() - 1)
+            << "the batch's thread was joined";
         Pump();
         const size_t heard = Events("WorkSuitInfoRegister").size() - earlier;
         EXPECT_LT(heard, 1000u) << "stopped after its current picture";
@@ -201,11 +203,11 @@ TEST_F(CWorkSuitCompareTest, AnUnreadablePictureIsSkippedWithoutAnEvent) {
 
 TEST_F(CWorkSuitCompareTest, ReleaseJoinsTheWorker) {
     const std::string folder = Folder("many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
-    const int before = LibraryTesting::ThreadCount();
+    const auto before = LibraryTesting::ThreadIds();
     ASSERT_EQ(Count(folder)["status"], 0);
     EXPECT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
     suits_.reset();
-    EXPECT_EQ(LibraryTesting::ThreadCount(), before);
+    EXPECT_TRUE(LibraryTesting::ThreadsBesides(before).empty()) << "the worker thread is left";
     Pump();
 }
 

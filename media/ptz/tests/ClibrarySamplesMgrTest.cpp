@@ -7,7 +7,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using LibraryTesting::ThreadCount;
 
 constexpr const char* kConfig = R"({"GroupID": "7", "GroupName": "Helmets"})";
 
@@ -185,12 +184,12 @@ TEST_F(ClibrarySamplesMgrTest, StatisticsCompareTheFolderWithTheDevicesRoom) {
 
 TEST_F(ClibrarySamplesMgrTest, AfterTheExitSignalNoWorkerThreadIsLeft) {
     const std::string folder = Folder("many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"});
-    const int before = ThreadCount();
+    const auto before = LibraryTesting::ThreadIds();
     ASSERT_TRUE(Upload(folder));
     ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", folder.c_str())) << "stops the upload first";
     ASSERT_TRUE(Upload(folder));
     commonComExit_.Emit();
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(LibraryTesting::ThreadsBesides(before).empty()) << "a worker thread is left";
     Pump();
 }
 

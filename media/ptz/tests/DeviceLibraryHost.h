@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,16 +30,58 @@ namespace LibraryTesting {
 
 namespace fs = std::filesystem;
 
-// Threads of this process.
-inline int ThreadCount() {
-    int count = 0;
+// The threads of this process, by their system ids.
+inline std::set<std::string> ThreadIds() {
+    std::set<std::string> ids;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(tasks)) {
-            count += entry->d_name[0] != '.' ? 1 : 0;
+            if (entry->d_name[0] != '.') {
+                ids.insert(entry->d_name);
+            }
         }
         closedir(tasks);
     }
-    return count;
+    return ids;
+}
+
+// Waits at most half a second until `settled` holds for the threads listed. A thread that was
+// joined can still be listed for a moment (the system takes it away just after it wakes the join),
+// and so can one that ended just before an earlier list was read; one that still runs stays.
+template <typename Settled>
+std::set<std::string> ThreadIdsOnce(Settled settled) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    std::set<std::string> ids = ThreadIds();
+    while (!settled(ids) && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ids = ThreadIds();
+    }
+    return ids;
+}
+
+// The threads of this process that are not among `earlier`, once there are none (or half a second).
+inline std::set<std::string> ThreadsBesides(const std::set<std::string>& earlier) {
+    const auto besidesOf = [&](const std::set<std::string>& ids) {
+        std::set<std::string> besides;
+        for (const std::string& id : ids) {
+            if (earlier.count(id) == 0) {
+                besides.insert(id);
+            }
+        }
+        return besides;
+    };
+    return besidesOf(ThreadIdsOnce([&](const std::set<std::string>& ids) { return besidesOf(ids).empty(); }));
+}
+
+// How many of `earlier` are still listed, once at most `most` are (or half a second).
+inline size_t ThreadsLeftOf(const std::set<std::string>& earlier, size_t most) {
+    const auto leftOf = [&](const std::set<std::string>& ids) {
+        size_t left = 0;
+        for (const std::string& id : ids) {
+            left += earlier.count(id);
+        }
+        return left;
+    };
+    return leftOf(ThreadIdsOnce([&](const std::set<std::string>& ids) { return leftOf(ids) <= most; }));
 }
 
 class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
