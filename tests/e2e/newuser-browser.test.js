@@ -86,6 +86,10 @@ async function main() {
         await clickCell(1);
         await page.evaluate(() => { const s = document.getElementById('layout'); s.value = '4'; s.dispatchEvent(new Event('change', { bubbles: true })); });
         await afterMore('SwicthMultiWndNum', 0, 'true');
+        // The log may show the answer a moment before its control's status line does.
+        await page.waitForFunction(() => document.getElementById('windows').nextElementSibling.textContent.startsWith('SelectVideoWindow') &&
+                                         document.querySelector('#layoutCalls .status-line').textContent.startsWith('SwicthMultiWndNum'),
+                                   null, { timeout: 5000 }).catch(() => {});
         const lines = await page.evaluate(() => ({
           grid: document.getElementById('windows').nextElementSibling.textContent,
           chooser: document.querySelector('#layoutCalls .status-line').textContent,
