@@ -1,9 +1,9 @@
 #include "media/calibration/CAutoCalibration.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
@@ -28,14 +28,30 @@ CAutoCalibration::CAutoCalibration(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CAutoCalibration::OnImplComLoaded));
     bindings_.Connect("PluginInitializedSignal",
                       fastdelegate::FastDelegate0<>(this, &CAutoCalibration::RegisterUnlessMasterSlaveModel));
+    // The device managers go before this object does: the worker must be gone before they are.
+    bindings_.Connect("ImplComPreRelease",
+                      fastdelegate::FastDelegate0<>(this, &CAutoCalibration::StopWorker));
 }
 
 CAutoCalibration::~CAutoCalibration() {
-    alive_->store(false);
     bindings_.Release();
-    // The worker uses this object; its waits are the device's and the program's, which a stop ends.
+    StopWorker();
+}
+
+// Component thread. The worker's waits all end on the stop: the settling pause, the program's run
+// and the component thread's tasks (the flag ends the wait; the thread doing this join never runs
+// them). A device request in progress ends within its own time-out, its manager still there.
+void CAutoCalibration::StopWorker() {
+    stopped_.set();
+    alive_->store(false);
     program_.Stop();
     worker_.Join();
+}
+
+// False when the component is being released, at once.
+bool CAutoCalibration::SettleUnlessStopped() {
+    return stopped_.wait(static_cast<std::uint32_t>(std::max(0, settleMs_.load()))) !=
+           platform::WaitResult::Signaled;
 }
 
 void CAutoCalibration::Log(const std::string& text) {
@@ -86,8 +102,8 @@ std::string CAutoCalibration::WorkFolder() const {
 }
 
 bool CAutoCalibration::beginAutoCalibration(const Json::Value& data) {
-    if (worker_.IsRunning()) {
-        // The running worker owns the table until it ends.
+    if (worker_.IsRunning() || !alive_->load()) {
+        // The running worker owns the table until it ends; a released component starts none.
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -235,8 +251,13 @@ void CAutoCalibration::getAutoPoint() {
         int counter = 0;
         for (const auto& [group, list] : groups) {
             for (const PtzPosition& position : list) {
+                if (!alive_->load()) {
+                    return;
+                }
                 rotatePTZ(device, position.arg1, position.arg2, position.arg3);
-                std::this_thread::sleep_for(std::chrono::milliseconds(settleMs_.load()));
+                if (!SettleUnlessStopped()) {
+                    return;
+                }
                 ReelcastApi::DecodedFrame dome{};
                 ReelcastApi::DecodedFrame pano{};
                 const int domeTaken = Reel::GetLastYUVFrame(&context_, domePort, &dome);

@@ -28,6 +28,7 @@
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
+#include "platform/Event.h"
 
 namespace Avcore {
 
@@ -61,6 +62,7 @@ class CAutoCalibration {
     bool beginAutoCalibration(const Json::Value& data);
 
     void WaitForRun() { worker_.Join(); }
+    bool IsRunning() const { return worker_.IsRunning(); }
     PositionTable Positions();
     std::vector<PointPair> ViewPairs();
     int SensorNum();
@@ -72,6 +74,8 @@ class CAutoCalibration {
   private:
     void OnImplComLoaded();
     void RegisterUnlessMasterSlaveModel();
+    void StopWorker();
+    bool SettleUnlessStopped();
     void getAutoPoint();
     bool rotatePTZ(int device, int arg1, int arg2, int arg3);
     int getObjectID(int device);
@@ -84,6 +88,7 @@ class CAutoCalibration {
     void Log(const std::string& text);
 
     CDelegateThread worker_;
+    platform::Event stopped_{true, false};  // set once the component is being released
     ComponentContext context_{};
     std::mutex mutex_;  // the table, the pairs and the counts
     PositionTable positions_;

@@ -1,10 +1,11 @@
 #include "media/calibration/CQXRAutoCalibration.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
-#include <thread>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
@@ -63,12 +64,31 @@ CQXRAutoCalibration::CQXRAutoCalibration(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CQXRAutoCalibration::OnImplComLoaded));
     bindings_.Connect("PluginInitializedSignal",
                       fastdelegate::FastDelegate0<>(this, &CQXRAutoCalibration::RegisterOnMasterSlaveModel));
+    // The device managers go before this object does: the worker must be gone before they are.
+    bindings_.Connect("ImplComPreRelease",
+                      fastdelegate::FastDelegate0<>(this, &CQXRAutoCalibration::StopWorker));
 }
 
 CQXRAutoCalibration::~CQXRAutoCalibration() {
-    alive_->store(false);
     bindings_.Release();
+    StopWorker();
+}
+
+// Component thread. The pauses, the wait for pictures and the waits for the component thread end on
+// the stop; a device request or a matching in progress ends on its own.
+void CQXRAutoCalibration::StopWorker() {
+    stopped_.set();
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        alive_->store(false);
+    }
+    framesReady_.notify_all();
     worker_.Join();
+}
+
+// False when the component is being released, at once.
+bool CQXRAutoCalibration::PauseUnlessStopped(int ms) {
+    return stopped_.wait(static_cast<std::uint32_t>(std::max(0, ms))) != platform::WaitResult::Signaled;
 }
 
 void CQXRAutoCalibration::OnImplComLoaded() {
@@ -379,11 +399,15 @@ void CQXRAutoCalibration::CalibrateScenes() {
     for (int i = 0; i < sceneCount_; ++i) {
         const int sceneChannel = scenes_[static_cast<size_t>(i) * positionCount_].channel;
         OpenScene(sceneChannel);
-        std::this_thread::sleep_for(std::chrono::milliseconds(sceneMs_.load()));
-        for (int j = 0; j < positionCount_; ++j) {
+        if (!PauseUnlessStopped(sceneMs_.load())) {
+            break;
+        }
+        for (int j = 0; j < positionCount_ && alive_->load(); ++j) {
             const ScenePosition& position = scenes_[static_cast<size_t>(i) * positionCount_ + j];
             rotatePTZ(position.arg1, position.arg2, position.arg3);
-            std::this_thread::sleep_for(std::chrono::milliseconds(moveMs_.load()));
+            if (!PauseUnlessStopped(moveMs_.load())) {
+                break;
+            }
             if (!MatchPosition(i, j, sceneChannel, params)) {
                 result = false;
             }
@@ -406,8 +430,9 @@ bool CQXRAutoCalibration::CapturePictures() {
     bool captured = false;
     {
         std::unique_lock<std::mutex> lock(frameMutex_);
-        captured = framesReady_.wait_for(lock, std::chrono::milliseconds(frameMs_.load()),
-                                         [this] { return !master_.empty() && !slave_.empty(); });
+        captured = framesReady_.wait_for(lock, std::chrono::milliseconds(frameMs_.load()), [this] {
+            return !alive_->load() || (!master_.empty() && !slave_.empty());
+        }) && alive_->load();
     }
     SetCallbacks(false);
     return captured;

@@ -26,6 +26,7 @@
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
+#include "platform/Event.h"
 #include "sdkshelf/reelcast/ReelcastApi.h"
 
 namespace Avcore {
@@ -61,12 +62,15 @@ class CQXRAutoCalibration {
     void OnDecodedFrame(int port, const char* data, int size, const ReelcastApi::FrameInfo* info);
 
     void WaitForRun() { worker_.Join(); }
+    bool IsRunning() const { return worker_.IsRunning(); }
     // The pauses after opening a scene and after each move, and the longest wait for two pictures.
     void SetWaits(int sceneMs, int moveMs, int frameMs);
     std::map<int, int> Adjustments();
 
   private:
     void OnImplComLoaded();
+    void StopWorker();
+    bool PauseUnlessStopped(int ms);
     void RegisterOnMasterSlaveModel();
     // The worker body: any exception ends the run without an event, leaving nothing behind.
     void RunLinkageCalibration();
@@ -87,6 +91,7 @@ class CQXRAutoCalibration {
     void SetCallbacks(bool on);
 
     CDelegateThread worker_;
+    platform::Event stopped_{true, false};  // set once the component is being released
     std::vector<ScenePosition> scenes_;
     int sceneCount_ = 0;
     int positionCount_ = 0;

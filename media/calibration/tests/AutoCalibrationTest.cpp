@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,7 +137,8 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         streams->ConnectRealVideo.bind(&host_, &Host::Connect);
         streams->DisConnectStream.bind(&host_, &Host::Disconnect);
         RegisterEmpty<Partsdeck::IDeviceManagerSet>()->GetLastLoginResult.bind(&device_, &SimulatedDevice::LastLogin);
-        RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>()->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
+        remote_ = RegisterEmpty<Partsdeck::IRemoteDeviceMgrSet>();
+        remote_->TransmitInfoOf.bind(&device_, &SimulatedDevice::Transmit);
         device_.replies["ptz.factory.instance"] = R"({"result": 77})";
         device_.replies["ptz.start"] = R"({"result": true})";
         context_.ResolveFunction.bind(this, &AutoCalibrationTest::Resolve);
@@ -197,6 +200,7 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
     Host host_;
     Frames frames_;
     SimulatedDevice device_;
+    Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote_;
     std::string channel_;
     CalibrationTesting::ComponentQueue queue_;  // the component thread, where a test hands its tasks there
     CAutoCalibration* calibration_ = nullptr;
@@ -325,5 +329,111 @@ TEST_F(AutoCalibrationTest, OnlyTwoMemberViewPairsCountAndTheFirstIsUsed) {
     ASSERT_EQ(pairs.size(), 2u);
     EXPECT_EQ(pairs[0].channel1, 2);
 }
+
+// What the worker is waiting for when the component is released.
+enum class Stage { DeviceRequest, SettlingPause, ComponentThread };
+
+// The simulated device behind a slow link: the first move's request is kept until the release has
+// begun and a while after, as a request in flight is; every request begun after the release began
+// is counted.
+struct SlowDevice {
+    SimulatedDevice* device = nullptr;
+    bool holdFirstMove = false;
+    std::atomic<bool> releasing{false};
+    std::atomic<bool> holding{false};
+    std::atomic<int> moves{0};
+    std::atomic<int> begunAfterRelease{0};
+
+    bool Transmit(int id, const char* request, char* reply, int size, int wait) {
+        if (releasing.load()) {
+            ++begunAfterRelease;
+        }
+        const bool move = std::string(request).find("ptz.start") != std::string::npos;
+        if (move && moves++ == 0 && holdFirstMove) {
+            holding = true;
+            WaitUntil([this] { return releasing.load(); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return device->Transmit(id, request, reply, size, wait);
+    }
+    template <class Condition>
+    static bool WaitUntil(Condition done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+};
+
+class AutoCalibrationReleaseTest : public AutoCalibrationTest, public ::testing::WithParamInterface<Stage> {
+  protected:
+    bool TaskWaiting() {
+        std::lock_guard<std::mutex> lock(queue_.mutex);
+        return !queue_.tasks.empty();
+    }
+    // Runs the tasks the worker hands over until it ends (at most 10 s).
+    void FreeTheComponentThread() {
+        queue_.RunUntil([this] { return !calibration_->IsRunning(); });
+    }
+    SlowDevice slow_;
+};
+
+// "ImplComPreRelease" comes before the device managers are freed: when it has been handled the
+// worker has ended, whatever it was waiting for, and it asked the device nothing after it.
+TEST_P(AutoCalibrationReleaseTest, TheWorkerEndsAtTheReleaseAndAsksTheDeviceNothingAfterIt) {
+    const Stage stage = GetParam();
+    slow_.device = &device_;
+    slow_.holdFirstMove = stage == Stage::DeviceRequest;
+    remote_->TransmitInfoOf.bind(&slow_, &SlowDevice::Transmit);
+    if (stage == Stage::ComponentThread) {
+        // The component thread is the test's, busy here: the task the worker hands it never runs.
+        context_.RunAndReleaseTask.bind(&queue_, &CalibrationTesting::ComponentQueue::Post);
+    }
+    Begin();
+    calibration_->SetSettleMs(stage == Stage::SettlingPause ? 5000 : 0);
+    Json::Value params;
+    params["data"] = Request(4);
+    ASSERT_TRUE(Call("BeginAutoCalibration", params).asBool());
+    const bool reached = SlowDevice::WaitUntil([&] {
+        switch (stage) {
+            case Stage::DeviceRequest:
+                return slow_.holding.load();
+            case Stage::SettlingPause:
+                return slow_.moves.load() > 0;
+            case Stage::ComponentThread:
+                return TaskWaiting();
+        }
+        return false;
+    });
+    ASSERT_TRUE(reached);
+    slow_.releasing = true;
+    signals_.implComPreRelease.Emit();
+    EXPECT_FALSE(calibration_->IsRunning());
+    // What a worker left running would go on to do: no pause, the component thread free again.
+    calibration_->SetSettleMs(0);
+    FreeTheComponentThread();
+    calibration_->WaitForRun();
+    EXPECT_EQ(slow_.begunAfterRelease.load(), 0);
+    EXPECT_TRUE(Events("AutoCalibrationData").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, AutoCalibrationReleaseTest,
+                         ::testing::Values(Stage::DeviceRequest, Stage::SettlingPause,
+                                           Stage::ComponentThread),
+                         [](const ::testing::TestParamInfo<Stage>& info) {
+                             switch (info.param) {
+                                 case Stage::DeviceRequest:
+                                     return "MidDeviceRequest";
+                                 case Stage::SettlingPause:
+                                     return "MidSettlingPause";
+                                 case Stage::ComponentThread:
+                                     return "WaitingForTheComponentThread";
+                             }
+                             return "Unknown";
+                         });
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "algorithms/masterslave/MasterSlaveApi.h"
@@ -417,6 +421,32 @@ TEST_F(LinkageCalibrationTest, AnExceptionEndsTheRunQuietlyAndTheNextRunGoesAhea
     EXPECT_TRUE(event["result"].asBool());
     EXPECT_EQ(event["info"][0]["autopointPairEx"].size(), 2u);
     EXPECT_EQ(library_.inputs.load(), 2);
+}
+
+// "ImplComPreRelease" comes before the device managers are freed: a run in its pause after a move
+// ends with it, and the dome is turned no further.
+TEST_F(LinkageCalibrationTest, TheReleaseEndsARunInItsPauseAndTheDomeTurnsNoFurther) {
+    Begin();
+    calibration_->SetWaits(0, 5000, 5000);
+    auto moves = [this] {
+        std::lock_guard<std::mutex> lock(device_.mutex);
+        return std::count(device_.methods.begin(), device_.methods.end(), "ptz.start");
+    };
+    Json::Value params;
+    params["data"] = Scenes({1}, 3);
+    ASSERT_TRUE(Call("BeginAutoCalibration", params).asBool());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (moves() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(moves(), 1);
+    signals_.implComPreRelease.Emit();
+    EXPECT_FALSE(calibration_->IsRunning());
+    // What a worker left running would go on to do.
+    calibration_->SetWaits(0, 0, 0);
+    calibration_->WaitForRun();
+    EXPECT_EQ(moves(), 1);
+    EXPECT_TRUE(Events("AutoCalibrationData").empty());
 }
 
 }  // namespace
