@@ -110,7 +110,9 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         WindowsHost::SetUp();
         gFrames = &frames_;
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        const std::filesystem::path base = std::filesystem::path(::testing::TempDir()) / ("autocal-" + name);
+        // Of this process: builds of other kinds may run the same test at the same time.
+        base_ = std::filesystem::path(::testing::TempDir()) / ("autocal-" + name + "-" + std::to_string(::getpid()));
+        const std::filesystem::path& base = base_;
         std::filesystem::remove_all(base);
         host_.user = (base / "user").string();
         host_.host = (base / "host").string();
@@ -157,7 +159,10 @@ class AutoCalibrationTest : public WindowsTesting::WindowsHost {
         ::unsetenv("MATCH_TEST_CHANNEL");
         WindowsHost::TearDown();
         gFrames = nullptr;
+        std::error_code ignored;
+        std::filesystem::remove_all(base_, ignored);
     }
+    std::filesystem::path base_;
     void* Resolve(const char* module, const char* function) {
         if (std::string(function) == "REEL_GetLastYUVFrame") {
             return reinterpret_cast<void*>(&FakeGetLastYUVFrame);
