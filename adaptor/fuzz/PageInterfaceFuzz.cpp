@@ -16,6 +16,7 @@
 #include "adaptor/TranslatedCall.h"
 #include "adaptor/tests/AdaptorHost.h"
 #include "framework/JsonText.h"
+#include "framework/tests/FuzzInput.h"
 
 namespace {
 
@@ -25,19 +26,7 @@ void Check(bool holds) {
     }
 }
 
-std::vector<std::string> SplitAtZeros(const uint8_t* data, size_t size, size_t pieces) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i < size && parts.size() + 1 < pieces; ++i) {
-        if (data[i] == 0) {
-            parts.emplace_back(reinterpret_cast<const char*>(data) + start, i - start);
-            start = i + 1;
-        }
-    }
-    parts.emplace_back(reinterpret_cast<const char*>(data) + start, size - start);
-    parts.resize(pieces);
-    return parts;
-}
+using HostTesting::SplitAtZeros;
 
 // The adaptor's objects on one host for the whole run, as a page of the older interface uses them.
 AdaptorTesting::AdaptorHost& Host() {

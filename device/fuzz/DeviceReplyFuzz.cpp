@@ -16,6 +16,7 @@
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/tests/FuzzInput.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
@@ -103,19 +104,7 @@ class BoundedConsumer {
     }
 };
 
-std::vector<std::string> SplitAtZeros(const uint8_t* data, size_t size, size_t pieces) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i < size && parts.size() + 1 < pieces; ++i) {
-        if (data[i] == 0) {
-            parts.emplace_back(reinterpret_cast<const char*>(data) + start, i - start);
-            start = i + 1;
-        }
-    }
-    parts.emplace_back(reinterpret_cast<const char*>(data) + start, size - start);
-    parts.resize(pieces);
-    return parts;
-}
+using HostTesting::SplitAtZeros;
 
 // The host's network answers.
 struct Customer {

@@ -18,6 +18,7 @@
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/JsonText.h"
+#include "framework/tests/FuzzInput.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -40,18 +41,6 @@ void Check(bool holds) {
     if (!holds) {
         __builtin_trap();
     }
-}
-
-std::vector<std::string> RepliesOf(const uint8_t* data, size_t size) {
-    std::vector<std::string> replies;
-    size_t start = 0;
-    for (size_t i = 0; i <= size; ++i) {
-        if (i == size || data[i] == 0) {
-            replies.emplace_back(reinterpret_cast<const char*>(data) + start, i - start);
-            start = i + 1;
-        }
-    }
-    return replies;
 }
 
 // The device behind the SDK: the replies in order, then silence.
@@ -159,7 +148,7 @@ void CheckAnswer(const char* text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ScriptedDevice device;
-    device.replies = RepliesOf(data, size);
+    device.replies = HostTesting::SplitAtZeros(data, size);
     gDevice = &device;
     Resolver resolver;
     Surroundings surroundings;
