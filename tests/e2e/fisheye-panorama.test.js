@@ -68,6 +68,14 @@ function shareOfSector(screen, cell, sector) {
   return hits / cell.width;
 }
 
+// Whether a cell's middle row is painted all along (no black or grey left by a repaint under way):
+// a picture taken while the window repaints is not read.
+function rowPainted(screen, cell) {
+  const y = Math.round(cell.top + cell.height / 2);
+  for (let x = cell.left + 3; x <= cell.right - 3; ++x) { if (sectorOf(screen.pixel(x, y)) < 0) { return false; } }
+  return true;
+}
+
 // A left-button drag through the screen: down, the moves at least 40 ms apart (the modes' pace), and up at the last point.
 async function drag(port, points) {
   const input = (type, p) => h.screenInput(port, { type, button: 'left', x: p.x, y: p.y });
@@ -168,16 +176,18 @@ async function main() {
           return sector > 0 && sector < 7;
         }, 10000);
         assert.ok(!turned.error, turned.error + ': window 0 shows sector ' + sector);
-        await h.sleep(300);
-        const settled = await h.screenPicture(port);
+        await h.sleep(300 * h.SLOWDOWN);
+        const settled = await h.waitForScreen(port, (s) => rowPainted(s, cell), 10000);
+        assert.ok(!settled.error, settled.error + ': window 0 painted all along its row');
         sector = sectorAtMiddle(settled, cell);
         share = shareOfSector(settled, cell, sector);
         const centre = { x: Math.round(box.left + box.width / 2), y: Math.round(box.top + box.height / 2) };
         const points = [centre];
         for (let step = 1; step <= 5; ++step) { points.push({ x: centre.x, y: centre.y + 6 * step }); }
         await drag(port, points);
-        await h.sleep(500);
-        const after = await h.screenPicture(port);
+        await h.sleep(500 * h.SLOWDOWN);
+        const after = await h.waitForScreen(port, (s) => rowPainted(s, cell), 10000);
+        assert.ok(!after.error, after.error + ': window 0 painted all along its row after the pan');
         const now = { sector: sectorAtMiddle(after, cell), share: shareOfSector(after, cell, sector) };
         assert.ok(now.sector === sector && Math.abs(now.share - share) < 0.08,
                   'window 0 showed sector ' + sector + ' over ' + share + ' of its row, then ' + JSON.stringify(now));
