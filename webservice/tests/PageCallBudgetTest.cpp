@@ -28,7 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A plugin whose component thread answers one call a millisecond, keeping the page's budget as the
-// bus does: above once the waiting bytes pass it, resumed once they are at half or below.
+// bus does: above once the waiting bytes pass it, resumed once they are at half or below. It starts
+// answering only once the page has gone past the budget, so that every session is paused and resumed
+// however fast the machine reads; a session that never delivers that much is answered after 5 s.
 class SlowPlugin final : public IPlugin {
   public:
     explicit SlowPlugin(const PluginCallbacks& callbacks)
@@ -52,6 +54,7 @@ class SlowPlugin final : public IPlugin {
         waitingBytes_ += waiting_.back().size();
         if (budget_ && waitingBytes_ > budget_->budgetBytes && !budget_->above.exchange(true)) {
             pauses.fetch_add(1);
+            answering_ = true;
         }
         if (length != nullptr) {
             *length = budget_ && budget_->above.load() ? 1 : 0;
@@ -66,7 +69,10 @@ class SlowPlugin final : public IPlugin {
     void Work() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+            if (!wake_.wait_for(lock, 5s, [this] { return stopping_ || (answering_ && !waiting_.empty()); })) {
+                answering_ = true;
+                continue;
+            }
             if (stopping_) {
                 return;
             }
@@ -106,6 +112,7 @@ class SlowPlugin final : public IPlugin {
     size_t waitingBytes_ = 0;
     std::shared_ptr<PageCallBudget> budget_;
     bool stopping_ = false;
+    bool answering_ = false;
     std::thread worker_;
 };
 
