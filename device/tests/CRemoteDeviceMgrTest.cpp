@@ -10,6 +10,7 @@
 #include <json/json.h>
 
 #include "device/tests/DevlinkHost.h"
+#include "framework/tests/PollUntil.h"
 
 namespace {
 
@@ -256,18 +257,7 @@ class HeldAttach {
     std::thread thread_;
 };
 
-// Polls until the condition holds, for at most 10 s.
-template <class Condition>
-bool PollUntil(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using HostTesting::PollUntil;
 
 void WaitEventsIdle() {
     auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");

@@ -396,7 +396,7 @@ void CQXRAutoCalibration::CalibrateScenes() {
     bool result = CreateLinkageHandle();
     Json::Value params(Json::objectValue);
     RunOnComponentThreadAndWait(context_, alive_, [this] { OpenVideo(1, 0); });
-    for (int i = 0; i < sceneCount_; ++i) {
+    for (int i = 0; i < sceneCount_ && alive_->load(); ++i) {
         const int sceneChannel = scenes_[static_cast<size_t>(i) * positionCount_].channel;
         OpenScene(sceneChannel);
         if (!PauseUnlessStopped(sceneMs_.load())) {

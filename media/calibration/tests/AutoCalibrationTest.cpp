@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/tests/PollUntil.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
@@ -356,21 +357,10 @@ struct SlowDevice {
         const bool move = std::string(request).find("ptz.start") != std::string::npos;
         if (move && moves++ == 0 && holdFirstMove) {
             holding = true;
-            WaitUntil([this] { return releasing.load(); });
+            HostTesting::PollUntil([this] { return releasing.load(); });
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
         }
         return device->Transmit(id, request, reply, size, wait);
-    }
-    template <class Condition>
-    static bool WaitUntil(Condition done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
     }
 };
 
@@ -403,7 +393,7 @@ TEST_P(AutoCalibrationReleaseTest, TheWorkerEndsAtTheReleaseAndAsksTheDeviceNoth
     Json::Value params;
     params["data"] = Request(4);
     ASSERT_TRUE(Call("BeginAutoCalibration", params).asBool());
-    const bool reached = SlowDevice::WaitUntil([&] {
+    const bool reached = HostTesting::PollUntil([&] {
         switch (stage) {
             case Stage::DeviceRequest:
                 return slow_.holding.load();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "algorithms/masterslave/MasterSlaveApi.h"
+#include "framework/tests/PollUntil.h"
 #include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IRealtimeStreamPlayerSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
@@ -435,10 +436,7 @@ TEST_F(LinkageCalibrationTest, TheReleaseEndsARunInItsPauseAndTheDomeTurnsNoFurt
     Json::Value params;
     params["data"] = Scenes({1}, 3);
     ASSERT_TRUE(Call("BeginAutoCalibration", params).asBool());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (moves() == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    HostTesting::PollUntil([&] { return moves() > 0; });
     ASSERT_EQ(moves(), 1);
     signals_.implComPreRelease.Emit();
     EXPECT_FALSE(calibration_->IsRunning());

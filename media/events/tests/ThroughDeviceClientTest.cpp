@@ -13,6 +13,7 @@
 #include "device/tests/DevlinkHost.h"
 #include "framework/ITask.h"
 #include "framework/JsonText.h"
+#include "framework/tests/PollUntil.h"
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/IHttpSvrSet.h"
 #include "interfaces/ISnapManagerSet.h"
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using DevlinkTesting::Sim;
+using HostTesting::PollUntil;
 
 std::string Fnv1aHex(const std::string& bytes) {
     uint64_t hash = 0xcbf29ce484222325ULL;
@@ -84,17 +86,6 @@ class ThroughDeviceClientTest : public DevlinkTesting::DevlinkHost {
         }
         return events;
     }
-    template <class Test>
-    static bool WaitFor(Test test) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!test()) {
-            if (std::chrono::steady_clock::now() > end) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
     static Json::Value SnapState() {
         auto state = Sim<decltype(&WIRELINK_Sim_SnapState)>("WIRELINK_Sim_SnapState");
         const int32_t length = state("10.1.0.5", 37777, nullptr, 0);
@@ -130,10 +121,10 @@ TEST_F(ThroughDeviceClientTest, BatchPictureLandsInTheDeviceFaceLibrary) {
     std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()),
                                                 static_cast<std::streamsize>(jpeg.size()));
     receiver_->ScanPictureFolder(batch.c_str());
-    ASSERT_TRUE(WaitFor([this] { return !Events("RegPicNum").empty(); }));
+    ASSERT_TRUE(PollUntil([this] { return !Events("RegPicNum").empty(); }));
     EXPECT_EQ(Events("RegPicNum")[0]["num"], 1);
     receiver_->StartBatchRegister(R"({"GroupID": "1", "GroupName": "Staff list"})");
-    ASSERT_TRUE(WaitFor([this] { return !Events("FaceInfoRegister").empty(); }));
+    ASSERT_TRUE(PollUntil([this] { return !Events("FaceInfoRegister").empty(); }));
     EXPECT_EQ(Events("FaceInfoRegister")[0]["Status"], 1) << Events("FaceInfoRegister")[0];
     const Json::Value persons = SnapState()["persons"];
     ASSERT_EQ(persons.size(), 1u) << persons;
@@ -156,7 +147,7 @@ TEST_F(ThroughDeviceClientTest, TrafficJunctionVehicleIsCutOutOfTheScene) {
           "Object": {"ObjectID": 22, "Text": "A12345"},
           "SceneImage": {"Picture": {"width": 1920, "height": 1080, "colour": [40, 90, 160]}}}}]})";
     ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info), 1);
-    ASSERT_TRUE(WaitFor([this] { return !Events("TrafficJunction").empty(); }));
+    ASSERT_TRUE(PollUntil([this] { return !Events("TrafficJunction").empty(); }));
     const Json::Value motor = Events("TrafficJunction")[0]["info"]["MotorInfo"];
     EXPECT_EQ(motor["CarPlate"], "A12345");
     EXPECT_EQ(motor["VehicleType"], "Saloon");
@@ -179,7 +170,7 @@ TEST_F(ThroughDeviceClientTest, CodedTrafficEventReachesItsParser) {
         ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info),
                   1);
     }
-    ASSERT_TRUE(WaitFor([this] { return Events("TrafficOverSpeed").size() == 5; }));
+    ASSERT_TRUE(PollUntil([this] { return Events("TrafficOverSpeed").size() == 5; }));
     Json::Value result;
     ASSERT_TRUE(Foundation::ParseJson(Events("TrafficOverSpeed")[0].asString(), result));
     EXPECT_TRUE(result.isMember("urlVehicle")) << result;
@@ -195,7 +186,7 @@ TEST_F(ThroughDeviceClientTest, UnvanishedJunctionGoesToItsParser) {
           "Vehicle": {"ObjectID": 31, "BoundingBox": [2048, 2048, 6144, 6144]},
           "SceneImage": {"Picture": {"width": 640, "height": 360, "colour": [40, 90, 160]}}}}]})";
     ASSERT_EQ(Sim<decltype(&WIRELINK_Sim_SendSnapEvent)>("WIRELINK_Sim_SendSnapEvent")("10.1.0.5", 37777, -1, info), 1);
-    ASSERT_TRUE(WaitFor([this] { return !Events("TrafficJunction").empty(); }));
+    ASSERT_TRUE(PollUntil([this] { return !Events("TrafficJunction").empty(); }));
     ASSERT_TRUE(Events("TrafficJunction")[0].isString()) << "the parser's text, not the handler's object";
     Json::Value result;
     ASSERT_TRUE(Foundation::ParseJson(Events("TrafficJunction")[0].asString(), result));
@@ -225,7 +216,7 @@ TEST_F(ThroughDeviceClientTest, StoppingEveryChannelEndsEverySubscriptionOnTheDe
     ASSERT_TRUE(receiver_->StartWorker(folder_.string(), 1));  // channel 0 is started by the set-up
     ASSERT_EQ(SendOverSpeed(0), 1);
     ASSERT_EQ(SendOverSpeed(1), 1);
-    ASSERT_TRUE(WaitFor([this] { return Events("TrafficOverSpeed").size() == 2; }));
+    ASSERT_TRUE(PollUntil([this] { return Events("TrafficOverSpeed").size() == 2; }));
     receiver_->StopWorker(-1);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(SendOverSpeed(i % 2), 0) << "the device holds no subscription of ours";
@@ -233,9 +224,9 @@ TEST_F(ThroughDeviceClientTest, StoppingEveryChannelEndsEverySubscriptionOnTheDe
     ASSERT_TRUE(DeviceEventsDelivered());
     ASSERT_TRUE(receiver_->StartWorker(folder_.string(), 0));
     ASSERT_EQ(SendOverSpeed(0), 1);
-    ASSERT_TRUE(WaitFor([this] { return Events("TrafficOverSpeed").size() >= 3; }));
+    ASSERT_TRUE(PollUntil([this] { return Events("TrafficOverSpeed").size() >= 3; }));
     ASSERT_TRUE(DeviceEventsDelivered());
-    ASSERT_TRUE(WaitFor([] { return Avcore::DeviceEventMessage::LiveCount() == 0; }));
+    ASSERT_TRUE(PollUntil([] { return Avcore::DeviceEventMessage::LiveCount() == 0; }));
     EXPECT_EQ(Events("TrafficOverSpeed").size(), 3u) << "none of the 20 after the next start";
     receiver_->StopWorker(-1);
     EXPECT_EQ(SendOverSpeed(0), 0);
@@ -251,9 +242,9 @@ TEST_F(ThroughDeviceClientTest, WhatArrivesWhileTheWorkerIsStoppedNeverReachesTh
     ASSERT_TRUE(DeviceEventsDelivered());
     ASSERT_TRUE(receiver_->StartWorker(folder_.string(), 1));
     ASSERT_EQ(SendOverSpeed(1), 1);
-    ASSERT_TRUE(WaitFor([this] { return !Events("TrafficOverSpeed").empty(); }));
+    ASSERT_TRUE(PollUntil([this] { return !Events("TrafficOverSpeed").empty(); }));
     ASSERT_TRUE(DeviceEventsDelivered());
-    ASSERT_TRUE(WaitFor([] { return Avcore::DeviceEventMessage::LiveCount() == 0; }));
+    ASSERT_TRUE(PollUntil([] { return Avcore::DeviceEventMessage::LiveCount() == 0; }));
     EXPECT_EQ(Events("TrafficOverSpeed").size(), 1u) << "only the event sent after the start";
     receiver_->StopWorker(-1);
     EXPECT_EQ(SendOverSpeed(0) + SendOverSpeed(1), 0) << "every subscription ended";
