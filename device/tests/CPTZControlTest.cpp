@@ -134,6 +134,40 @@ TEST_F(CPTZControlTest, AMoveLeftRunningIsStoppedOnTheReturnAndBeforeALogout) {
     EXPECT_EQ(Status(object)["MoveStatus"].asString(), "Idle");
 }
 
+// A stop refused because the device is away outlives the logout: it is the first call of the device's
+// next login, and is sent once.
+TEST_F(CPTZControlTest, AStopTheDeviceMissedBeforeALogoutGoesFirstAtTheNextLogin) {
+    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
+    auto restore = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice");
+    auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
+    unsigned int object = ptzSet_->GetObjectID(id_, 1);
+    ASSERT_TRUE(ptzSet_->MoveLeft(id_, object, 4, true));
+    ASSERT_EQ(drop("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    tasks_.Pump();
+    ptzSet_->ReleaseDevice(id_);
+    EXPECT_TRUE(deviceSet_->LogoutDevice(id_));
+    ASSERT_EQ(restore("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    tasks_.Pump();
+    ClearLog();
+    EXPECT_EQ(deviceSet_->LoginDevice(id_, "secret1", 0, 10), 0);
+    const std::string log = CallLog();
+    const size_t login = log.find("WIRELINK_LoginWithHighLevelSecurity");
+    ASSERT_NE(login, std::string::npos) << log;
+    const size_t next = log.find('\n', login) + 1;
+    const std::string first = log.substr(next, log.find('\n', next) - next);
+    EXPECT_EQ(first.rfind("WIRELINK_QVPTZControlEx ", 0), 0u) << log;
+    EXPECT_NE(first.find(" channel=1 command=2 p1=0 p2=4 p3=0 stop=1"), std::string::npos) << log;
+    object = ptzSet_->GetObjectID(id_, 1);
+    EXPECT_EQ(Status(object)["MoveStatus"].asString(), "Idle");
+    ptzSet_->ReleaseDevice(id_);
+    EXPECT_TRUE(deviceSet_->LogoutDevice(id_));
+    ClearLog();
+    EXPECT_EQ(deviceSet_->LoginDevice(id_, "secret1", 0, 10), 0);
+    EXPECT_EQ(CallLog().find("WIRELINK_QVPTZControlEx"), std::string::npos) << "sent once";
+}
+
 TEST_F(CPTZControlTest, RefusalsAndSdkFailuresAreFalse) {
     const unsigned int object = ptzSet_->GetObjectID(id_, 0);
     ClearLog();
