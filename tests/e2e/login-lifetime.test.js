@@ -29,7 +29,7 @@ async function main() {
   const service = await h.startPushport(out, { env: { WIRELINK_CONTROL: control, WIRELINK_CALL_LOG: callLog } });
   const opened = [];
   const tellDevice = (line) => fs.appendFileSync(control, line + '\n');
-  const logLines = () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8').split('\n') : []);
+  const logLines = () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8').split('\n').filter(Boolean) : []);
   const newPage = async () => h.openPageSession(WebSocket, service.port, opened, { callMs: 30000 });
   // A page whose window 0 shows the device's channel 0 live; its page and the device ID.
   const livePage = async () => {
@@ -105,7 +105,7 @@ async function main() {
       ['a logout ends the playback and fails the download, leaving no file', async () => {
         const { page, deviceId, record } = await recordPage();
         assert.ok(await page.call('PlaybackRemoteRecord', { fileInfo: record, locateTime: record.StartTime }) > 0);
-        await until(async () => (await page.call('GetPlayTime')).startsWith(DAY), 'the play time');
+        await until(async () => (await page.call('GetPlayTime', {})).startsWith(DAY), 'the play time');
         const id = await page.call('DownloadByFile', { fileInfo: record, path: folder, savedName: 'cut', format: 'dav' });
         assert.ok(id > 0, 'request id ' + id);
         await until(async () => (await progressOf(page, id)) > 0, 'the download under way');
@@ -114,7 +114,7 @@ async function main() {
         assert.strictEqual(error.params.type, -3);
         assert.strictEqual(await progressOf(page, id), -1);
         assert.ok(!fs.existsSync(path.join(folder, 'cut.dav')) && !fs.existsSync(path.join(folder, 'cut.dav.part')), 'no file left');
-        assert.strictEqual(await page.call('GetPlayTime'), '', 'the playback is closed');
+        assert.strictEqual(await page.call('GetPlayTime', {}), '', 'the playback is closed');
         for (const method of ['PausePlayBack', 'FastPlayBack', 'ResumePlayBack']) {
           assert.strictEqual(await page.call(method, {}), false, method + ' after the logout');
         }
