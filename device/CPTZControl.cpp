@@ -199,7 +199,8 @@ void CPTZControl::SendKeptStops(uint32_t deviceID) {
         return;
     }
     const int32_t login = deviceMgr_->GetLoginHandle(static_cast<int>(deviceID));
-    std::erase_if(kept->second, [&](const auto& entry) { return Control(login, entry.first, entry.second, false); });
+    std::erase_if(kept->second,
+                  [&](const auto& entry) { return Control(login, entry.first, entry.second, false); });
     if (kept->second.empty()) {
         keptStops_.erase(kept);
     }

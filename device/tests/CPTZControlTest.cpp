@@ -25,6 +25,16 @@ class CPTZControlTest : public DevlinkTesting::DevlinkHost {
         Foundation::ParseJson(reply, value);
         return value["params"]["status"];
     }
+    // Channel 1's camera turns left, then the device drops and the loss is heard.
+    void MoveLeftAndDrop(unsigned int object) {
+        ASSERT_TRUE(ptzSet_->MoveLeft(id_, object, 4, true));
+        ASSERT_EQ(
+            DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice")("10.1.0.5", 0),
+            1);
+        ASSERT_TRUE(
+            DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle")(5000));
+        tasks_.Pump();
+    }
     static void ClearLog() {
         DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
     }
@@ -100,14 +110,10 @@ TEST_F(CPTZControlTest, MotionsMoveTheCamera) {
 // A continuous move does not outlive the device's connection or its login: its stop, refused while
 // the device is away, goes first when the device is back; before a logout it goes at once.
 TEST_F(CPTZControlTest, AMoveLeftRunningIsStoppedOnTheReturnAndBeforeALogout) {
-    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
     auto restore = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice");
     auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
     unsigned int object = ptzSet_->GetObjectID(id_, 1);
-    ASSERT_TRUE(ptzSet_->MoveLeft(id_, object, 4, true));
-    ASSERT_EQ(drop("10.1.0.5", 0), 1);
-    ASSERT_TRUE(idle(5000));
-    tasks_.Pump();
+    ASSERT_NO_FATAL_FAILURE(MoveLeftAndDrop(object));
     EXPECT_FALSE(ptzSet_->MoveLeft(id_, object, 4, false)) << "the device is away";
     ASSERT_EQ(restore("10.1.0.5", 0), 1);
     ASSERT_TRUE(idle(5000));
@@ -137,14 +143,10 @@ TEST_F(CPTZControlTest, AMoveLeftRunningIsStoppedOnTheReturnAndBeforeALogout) {
 // A stop refused because the device is away outlives the logout: it is the first call of the device's
 // next login, and is sent once.
 TEST_F(CPTZControlTest, AStopTheDeviceMissedBeforeALogoutGoesFirstAtTheNextLogin) {
-    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
     auto restore = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice");
     auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
     unsigned int object = ptzSet_->GetObjectID(id_, 1);
-    ASSERT_TRUE(ptzSet_->MoveLeft(id_, object, 4, true));
-    ASSERT_EQ(drop("10.1.0.5", 0), 1);
-    ASSERT_TRUE(idle(5000));
-    tasks_.Pump();
+    ASSERT_NO_FATAL_FAILURE(MoveLeftAndDrop(object));
     ptzSet_->ReleaseDevice(id_);
     EXPECT_TRUE(deviceSet_->LogoutDevice(id_));
     ASSERT_EQ(restore("10.1.0.5", 0), 1);

@@ -58,7 +58,8 @@ CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnImplComLoaded));
     bindings_.Connect("remoteDeviceExitSignal",
                       fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
-    bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
+    bindings_.Connect("ImplComPreRelease",
+                      fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
     bindings_.RegisterSignal("RemoteDeviceDisconnectSignal", &disconnectSignal_);
     bindings_.RegisterSignal("RemoteDeviceReconnectSignal", &reconnectSignal_);
     bindings_.RegisterSignal("RemoteDevicePreLogoutSignal", &preLogoutSignal_);

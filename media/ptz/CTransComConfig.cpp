@@ -123,7 +123,8 @@ void CTransComConfig::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     serial_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteComSerialMgrSet>(&context_, "Protocol2");
     for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
-        bindings_.Connect(signal, fastdelegate::FastDelegate1<unsigned int>(this, &CTransComConfig::CloseDevice));
+        bindings_.Connect(signal,
+                          fastdelegate::FastDelegate1<unsigned int>(this, &CTransComConfig::CloseDevice));
     }
 }
 
@@ -150,10 +151,12 @@ long CTransComConfig::CreateTransComChannel(long comType, unsigned baudrate, uns
     using Foundation::SaturatedInt;
     int handle = 0;
     if (serial_ && !serial_->CreateChannel.empty()) {
-        handle = serial_->CreateChannel(0, static_cast<int>(comType), SaturatedInt(baudrate), SaturatedInt(databits),
-                                        SaturatedInt(stopbits), SaturatedInt(parity), &dataHandler_);
+        handle = serial_->CreateChannel(0, static_cast<int>(comType), SaturatedInt(baudrate),
+                                        SaturatedInt(databits), SaturatedInt(stopbits), SaturatedInt(parity),
+                                        &dataHandler_);
     }
-    const int device = deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
+    const int device =
+        deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
     std::lock_guard<std::mutex> lock(mutex_);
     handles_[slot] = handle;
     devices_[slot] = handle == 0 ? 0 : device;

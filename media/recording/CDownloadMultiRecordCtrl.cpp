@@ -365,8 +365,8 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     return progress == -1 ? kNotStarted : kFinished;
 }
 
-// Until the download ends (1000), fails (-1), is stopped (-2) or stalls (kStalledDownload). A batch that changed means a stop
-// came, whether or not the next batch's call has already cleared the stop request.
+// Until the download ends (1000), fails (-1), is stopped (-2) or stalls (kStalledDownload). A batch that
+// changed means a stop came, whether or not the next batch's call has already cleared the stop request.
 int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID, uint64_t batch) {
     for (;;) {
         if (!IsCurrentBatch(batch)) {

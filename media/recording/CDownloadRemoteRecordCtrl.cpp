@@ -361,8 +361,8 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
     }
     // A clip this process is still writing under that name is in use whatever the product.
     const std::string clipFolder = FolderFor("", "VideoClips");
-    if (!clipFolder.empty() &&
-        IsWritingPath(JoinRecordingPath(files_, clipFolder, PartNameOf(std::string(prefix) + "." + format)))) {
+    if (!clipFolder.empty() && IsWritingPath(JoinRecordingPath(
+                                   files_, clipFolder, PartNameOf(std::string(prefix) + "." + format)))) {
         timers_.ReportFileInUse();
         return 0;
     }

@@ -5,7 +5,8 @@
 // ZORA products (product-aware clips) are polled and report "DownloadPos"; every download answers
 // the registry's progress and stop questions for its own request ID. A download whose device stream
 // failed, or whose device is logged out, is stopped, its partial file removed, the page told with
-// "DownLoadError" type -3, and its progress is -1 from then on. Component thread only, except the sinks of each download.
+// "DownLoadError" type -3, and its progress is -1 from then on. Component thread only, except the sinks of
+// each download.
 #include <json/json.h>
 
 #include <cstdint>

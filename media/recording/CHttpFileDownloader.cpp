@@ -293,7 +293,8 @@ bool CHttpFileDownloader::CloseTransfer(bool keepPart) {
     bool whole = false;
     if (packager_) {
         // Only a body of the announced length, every byte of it written, is a whole file.
-        const bool arrived = headerDone_ && contentLength_ >= 0 && writtenBytes_ >= contentLength_ && !stopped_;
+        const bool arrived =
+            headerDone_ && contentLength_ >= 0 && writtenBytes_ >= contentLength_ && !stopped_;
         const bool closed = packager_->Close(arrived || keepPart);
         packager_.reset();
         if (arrived && closed) {

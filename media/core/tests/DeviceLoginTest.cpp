@@ -216,9 +216,9 @@ TEST_F(DeviceLoginTest, DeviceExitEndsEveryLoginInTurn) {
     devices_.calls.clear();
     remoteDeviceExit_.Emit();
     EXPECT_EQ(devices_.calls,
-              (std::vector<std::string>{"PreLogout:" + std::to_string(first), "LogoutDevice:" + std::to_string(first),
-                                        "PreLogout:" + std::to_string(second),
-                                        "LogoutDevice:" + std::to_string(second)}));
+              (std::vector<std::string>{
+                  "PreLogout:" + std::to_string(first), "LogoutDevice:" + std::to_string(first),
+                  "PreLogout:" + std::to_string(second), "LogoutDevice:" + std::to_string(second)}));
 }
 
 TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {

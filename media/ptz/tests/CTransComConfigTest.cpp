@@ -177,7 +177,8 @@ TEST_F(CTransComConfigTest, ALogoutFreesTheSlotsAndTheNextLoginOpensAgain) {
     ClearCallLog();
     serial_->CloseDevice(static_cast<unsigned int>(lastLogin_));
     EXPECT_EQ(serial_->HandleOfSlot(0), 0);
-    EXPECT_NE(CallLog().find("WIRELINK_DestroyTransComChannel channel=" + std::to_string(first)), std::string::npos);
+    EXPECT_NE(CallLog().find("WIRELINK_DestroyTransComChannel channel=" + std::to_string(first)),
+              std::string::npos);
     EXPECT_FALSE(serial_->SendTransComData(first, "x", 1)) << "closed with the login";
     lastLogin_ = LoginFirstDevice();
     const long second = Open();
@@ -195,7 +196,8 @@ TEST_F(CTransComConfigTest, ALogoutFreesTheSlotsAndTheNextLoginOpensAgain) {
 TEST_F(CTransComConfigTest, UnsignedValuesAboveTheSignedMaximumReachTheDeviceSaturated) {
     ClearCallLog();
     ASSERT_GT(serial_->CreateTransComChannel(1, 3000000000u, 4294967295u, 1, 2147483648u), 0);
-    EXPECT_NE(CallLog().find("baud=2147483647 data=2147483647 stopBits=1 parity=2147483647"), std::string::npos)
+    EXPECT_NE(CallLog().find("baud=2147483647 data=2147483647 stopBits=1 parity=2147483647"),
+              std::string::npos)
         << CallLog();
 }
 

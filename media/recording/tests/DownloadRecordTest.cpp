@@ -131,7 +131,8 @@ TEST_F(DownloadRecordTest, FoldersNamesAndFormats) {
         const int id = c.start();
         EXPECT_EQ(id > 0, !c.file.empty()) << c.what;
         if (!c.file.empty()) {
-            EXPECT_TRUE(std::filesystem::exists(c.file.string() + ".part")) << c.what << ": written as its .part";
+            EXPECT_TRUE(std::filesystem::exists(c.file.string() + ".part"))
+                << c.what << ": written as its .part";
             EXPECT_FALSE(std::filesystem::exists(c.file)) << c.what << ": not whole yet";
         }
         if (std::string(c.what).find("five") != std::string::npos) {

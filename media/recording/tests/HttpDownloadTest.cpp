@@ -331,9 +331,17 @@ TEST_F(HttpDownloadTest, AStopKeepsThePartAndStopDownloadExDeletesIt) {
         bool kept;
     };
     const Case cases[] = {
-        {"StopDownload", [&](unsigned int id) { Call("StopDownload", Params({{"requestID", id}})); }, true},
+        {"StopDownload",
+         [&](unsigned int id) {
+             Call("StopDownload", Params({{"requestID", id}}));
+         },
+         true},
         {"the page's close", [&](unsigned int) { remoteComExit_.Emit(); }, true},
-        {"StopDownloadEx", [&](unsigned int id) { Call("StopDownloadEx", Params({{"requestID", id}})); }, false},
+        {"StopDownloadEx",
+         [&](unsigned int id) {
+             Call("StopDownloadEx", Params({{"requestID", id}}));
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

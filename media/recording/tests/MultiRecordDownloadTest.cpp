@@ -196,9 +196,9 @@ TEST_F(MultiRecordDownloadTest, ABatchStartedRightAfterAStopKeepsEveryRecord) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Gate_20261201080000[1]_P0_1.dav", "Gate_20261201080000[1]_P10_2.dav",
-                                               "Gate_20261201080000[1]_P20_3.dav",
-                                               "Gate_20261201080000[2]_P0_1.dav.part"}))
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "Gate_20261201080000[1]_P0_1.dav", "Gate_20261201080000[1]_P10_2.dav",
+                         "Gate_20261201080000[1]_P20_3.dav", "Gate_20261201080000[2]_P0_1.dav.part"}))
         << "every record of the new batch, and the stopped one only as its .part";
 }
 
