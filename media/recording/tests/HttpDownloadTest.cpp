@@ -52,6 +52,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         customer->GetCustomerInfo.bind(this, &HttpDownloadTest::CustomerInfo);
         customer->GetProductModel.bind(this, &HttpDownloadTest::ProductModel);
         RegisterHostSignal("RemoteDeviceDisconnectSignal", &disconnect_);
+        RegisterHostSignal("remoteComExitSignal", &remoteComExit_);
         storage_["PlaybackSnapshot"] = (folder_ / "snapshots").string();
         cgi_ = std::make_unique<Avcore::CCGIDownloadRemoteRecordCtrl>(&context_);
         links_ = std::make_unique<Avcore::CLinkRequestCtrl>(&context_);
@@ -89,6 +90,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     DownloadTesting::FakeHttpClients clients_;
     HostTesting::FillingFileService disk_;
     Foundation::CSignal1<unsigned int> disconnect_;
+    Foundation::CSignal0<> remoteComExit_;
     std::string user_ = "admin";
     std::string customerInfo_;
     std::string productModel_;
@@ -167,7 +169,8 @@ TEST_F(HttpDownloadTest, ADavFileIsWrittenAsItComesAndCompletesOnce) {
     client->Report(100, 0);
     Pump();
     EXPECT_EQ(Progress(id), 1000);
-    EXPECT_EQ(Progress(id), -1) << "answered once, then gone";
+    EXPECT_EQ(Progress(id), 1000) << "asked again";
+    EXPECT_FALSE(fs::exists(folder_ / "f.dav.part")) << "renamed when whole";
     EXPECT_EQ(ReadFileText(folder_ / "f.dav"), "0123456789");
     ExpectClosedOnce(client);
     EXPECT_TRUE(Sent("DownLoadError").empty());
@@ -317,6 +320,40 @@ TEST_F(HttpDownloadTest, StopsByIdAndByDevice) {
     EXPECT_EQ(Progress(second), -1);
     ExpectClosedOnce(clients_.made[1].get());
     EXPECT_FALSE(Call("StopDownload", Params({{"requestID", second}})).asBool());
+}
+
+// What arrived before a stop: "StopDownload" and the page's close keep it as "<name>.part", while
+// "StopDownloadEx" and a failure delete it.
+TEST_F(HttpDownloadTest, AStopKeepsThePartAndStopDownloadExDeletesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(unsigned int)> stop;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"StopDownload",
+         [&](unsigned int id) {
+             Call("StopDownload", Params({{"requestID", id}}));
+         },
+         true},
+        {"the page's close", [&](unsigned int) { remoteComExit_.Emit(); }, true},
+        {"StopDownloadEx",
+         [&](unsigned int id) {
+             Call("StopDownloadEx", Params({{"requestID", id}}));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned int id = Remote("/mnt/sd/f.dav", c.name);
+        ASSERT_GT(id, 0u);
+        clients_.Last()->Deliver(Head(10) + "0123");
+        EXPECT_EQ(Progress(id), 400);
+        c.stop(id);
+        EXPECT_EQ(Progress(id), -1);
+        EXPECT_EQ(fs::exists(folder_ / (std::string(c.name) + ".dav.part")), c.kept);
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + ".dav")));
+    }
 }
 
 TEST_F(HttpDownloadTest, DownloadsByFileInfoOfTheLatestLogin) {
