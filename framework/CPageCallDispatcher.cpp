@@ -8,6 +8,7 @@
 
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
+#include "framework/PageMethodScope.h"
 
 namespace Foundation {
 
@@ -126,6 +127,7 @@ const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads,
 bool InvokeChosen(const MethodOverload& chosen, std::string_view name, int id, const Json::Value& params,
                   RequestText& text, ResultSink* sink) {
     bool invoked = false;
+    const PageMethodScope scope(name);
     try {
         invoked = chosen.method->InvokeParsed(id, params, text, sink);
     } catch (...) {

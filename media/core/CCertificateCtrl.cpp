@@ -5,7 +5,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/core/utils/Base64.h"
 #include "platform/FileUtf8.h"
 
@@ -84,7 +84,7 @@ const char* CCertificateCtrl::ReadBase64DataEx(const char* path) {
 }
 
 const char* CCertificateCtrl::ReadLimited(const char* path, bool limited) {
-    if (!IsPermittedLocalPath(path)) {
+    if (!Foundation::IsPermittedLocalPath(path)) {
         return "";
     }
     FILE* file = OpenFileUtf8("rb", path);
@@ -115,7 +115,7 @@ bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const
         return false;
     }
     const char* openMode = mode == nullptr || mode[0] == '\0' ? "wb" : mode;
-    if (!IsWriteMode(openMode) || !IsPermittedLocalPath(path)) {
+    if (!IsWriteMode(openMode) || !Foundation::IsPermittedLocalPath(path)) {
         return false;
     }
     const std::size_t valid = ValidBase64Length(data);

@@ -2,7 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/recording/Permille.h"
 
 namespace Avcore {
@@ -34,7 +34,7 @@ void CLinkRequestCtrl::OnImplComLoaded() {
 }
 
 unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const char* fileName) {
-    if (fileName == nullptr || !IsPermittedLocalPath(fileName)) {
+    if (fileName == nullptr || !Foundation::IsPermittedLocalPath(fileName)) {
         return 0;
     }
     auto request = std::make_unique<CLinkRequest>(&context_);

@@ -3,7 +3,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "interfaces/ICustomerInfoSet.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 
 namespace Avcore {
 
@@ -149,7 +149,7 @@ bool CRemoteFileInforInquiryMgr::DownloadFile(const char* remotePath, const char
 
 bool CRemoteFileInforInquiryMgr::UploadFile(const char* localPath, const char* remotePath,
                                             const char* remoteFileName) {
-    if (localPath == nullptr || !IsPermittedLocalPath(localPath)) {
+    if (localPath == nullptr || !Foundation::IsPermittedLocalPath(localPath)) {
         return false;
     }
     const auto* files = Files();
@@ -159,7 +159,7 @@ bool CRemoteFileInforInquiryMgr::UploadFile(const char* localPath, const char* r
 
 int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const char* localPath, const char* remotePath,
                                                       const char* remoteFileName, unsigned int size) {
-    if (localPath == nullptr || !IsPermittedLocalPath(localPath)) {
+    if (localPath == nullptr || !Foundation::IsPermittedLocalPath(localPath)) {
         return 0;
     }
     const auto* files = Files();

@@ -130,7 +130,7 @@ TEST_F(PictureServicesTest, AWriteThatWouldWriteNothingIsRefused) {
 TEST_F(PictureServicesTest, FilesOutsideThePageFoldersAreRefused) {
     const std::string inside = tempDir_ + "/inside";
     ASSERT_EQ(::mkdir(inside.c_str(), 0700), 0);
-    MediaTesting::ScopedPageFileFolders folders(tempDir_ + "/narrow.json", {inside});
+    FoundationTesting::ScopedPageFileFolders folders(tempDir_ + "/narrow.json", {inside});
     const std::string outside = WriteBytes("outside.bin", "kept");
     for (const std::string& path : {outside, inside + "/../outside.bin", std::string("/etc/passwd")}) {
         SCOPED_TRACE(path);

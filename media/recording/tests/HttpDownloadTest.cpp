@@ -10,7 +10,7 @@
 #include "framework/CSignal.h"
 #include "framework/tests/FillingFileService.h"
 #include "interfaces/IHttpClientFactorySet.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CHttpFileDownloader.h"
 #include "media/recording/CLinkRequestCtrl.h"
@@ -57,7 +57,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         links_ = std::make_unique<Avcore::CLinkRequestCtrl>(&context_);
         StartWithProtocol();
         // The link downloads write into the test's folder: one the page may use.
-        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     std::string productModel_;
     std::unique_ptr<Avcore::CCGIDownloadRemoteRecordCtrl> cgi_;
     std::unique_ptr<Avcore::CLinkRequestCtrl> links_;
-    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 // The cookie form for the device's file service, with the session from the converter table; the
