@@ -156,7 +156,7 @@ async function startPushport(out, options = {}) {
   const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !exited) {
     if (served !== 0 && await tryGreeting(served) === GREETING) {
-      return { port: served, pid: child.pid, stop };
+      return { port: served, pid: child.pid, stop, settingsFile: env.PUSHPORT_SETTINGS };
     }
     await sleep(served === 0 ? 20 : 100);
   }
@@ -400,9 +400,10 @@ class PageSession {
   }
 }
 
-// A PageSession on a new WebSocket (the `ws` class given); the socket joins `opened`.
-async function openPageSession(WebSocket, port, opened, options) {
-  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
+// A PageSession on a new WebSocket (the `ws` class given); the socket joins `opened`. With
+// options.origin the page's handshake names that origin, as a browser's page of that site does.
+async function openPageSession(WebSocket, port, opened, options = {}) {
+  const socket = new WebSocket('ws://127.0.0.1:' + port + '/', options.origin ? { origin: options.origin } : {});
   opened.push(socket);
   await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
   return new PageSession(socket, options);
