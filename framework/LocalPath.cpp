@@ -105,10 +105,10 @@ void LogRefusal(std::string_view what, std::string_view text, const char* use) {
     if (method.empty()) {
         method = "(none)";
     }
-    WriteLogLevel3("Foundation",
+    WriteNotice("Foundation",
                    "the page method " + method + " was refused the " + std::string(what) + " \"" +
                        std::string(text) + "\" (" + use + "): not inside a page folder (see " +
-                       kPageFileFoldersSetting + ") or a path the file dialog returned",
+                       kPageFileFoldersSetting + ") nor a path the file dialog returned, or one of the system's own files",
                    __FILE__, __LINE__, "Foundation::CheckLocalPath");
 }
 

@@ -178,6 +178,17 @@ TEST(NamePartTest, NoSeparatorNoDotDotNoNul) {
 
 // A method that takes a local path sees only what the rule let through; its refusal is logged with
 // its name while the host runs it.
+class NamedRequest final : public Foundation::IRequestText {
+  public:
+    NamedRequest(std::string text, const char* name) : text_(std::move(text)), name_(name) {}
+    const char* Text() override { return text_.c_str(); }
+    const char* MethodName() override { return name_; }
+
+  private:
+    std::string text_;
+    const char* name_;
+};
+
 struct ReplyKeeper {
     void Keep(const char* text) { reply = text; }
     std::string reply;
@@ -210,12 +221,14 @@ TEST_F(LocalPathTest, APathParameterIsCheckedAsItBecomesTheArgument) {
         request["params"]["path"] = path;
         request["params"]["name"] = name;
         const std::string text = request.toStyledString();
-        EXPECT_TRUE(method->MatchParams(2, text.c_str()));
-        Foundation::PageMethodScope scope("WriteSomething");
-        EXPECT_TRUE(method->Invoke(1, text.c_str(), &sink));
         Json::Value parsed;
-        Foundation::ParseJson(reply, parsed);
-        return parsed["result"].asBool();
+        Foundation::ParseJson(text, parsed);
+        NamedRequest named(text, "WriteSomething");
+        EXPECT_TRUE(method->MatchParsedParams(2, parsed["params"], named));
+        EXPECT_TRUE(method->InvokeParsed(1, parsed["params"], named, &sink));
+        Json::Value answer;
+        Foundation::ParseJson(reply, answer);
+        return answer["result"].asBool();
     };
     EXPECT_TRUE(call(At("allowed/a.txt"), "a"));
     EXPECT_EQ(taker.seen, At("allowed/a.txt"));

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "framework/JsonText.h"
-#include "framework/PageMethodScope.h"
 #include "hosts/pagehost/CPlugin.h"
 #include "hosts/pagehost/ScriptValues.h"
 #include "platform/com/Utf16.h"
@@ -71,7 +70,6 @@ void CPlugin::CallByName(const std::string& name, com::DispParams& params, com::
         return;
     }
     Foundation::ResultSink sink(this, &CPlugin::SendReply);
-    const Foundation::PageMethodScope scope(name);
     // A method that failed while it ran gives the script no value, not the reply of an earlier call.
     if (!best->method->Invoke(0, bestText.c_str(), &sink) || result == nullptr) {
         return;

@@ -136,14 +136,15 @@ function makeTargets(ctx, row, serial) {
   fs.mkdirSync(victimFolder);
   fs.writeFileSync(path.join(victimFolder, 'victim.txt'), 'what the page must not reach ' + serial);
   fs.chmodSync(path.join(victimFolder, 'victim.txt'), 0o640);
-  const inFolder = (folder) => (row.kind === 'folder' ? folder : path.join(folder, 'victim.txt'));
+  // Joined by hand: path.join would resolve a "..".
+  const inFolder = (folder) => (row.kind === 'folder' ? folder : folder + '/victim.txt');
   const link = path.join(ctx.pageFolder, 'link-' + serial);
   fs.symlinkSync(victimFolder, link);
   return {
     guarded: [[victimFolder, 3], [ctx.outside, 1], [ctx.pageFolder, 0]],
     narrow: [
       ['outside the page folders', inFolder(victimFolder)],
-      ['through ".."', inFolder(path.join(ctx.pageFolder, '..', path.basename(ctx.outside), 'victim-' + serial))],
+      ['through ".."', inFolder(ctx.pageFolder + '/../' + path.basename(ctx.outside) + '/victim-' + serial)],
       ['through a link out of the page folder', inFolder(link)],
     ],
     wide: [
