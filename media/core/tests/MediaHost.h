@@ -35,11 +35,12 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteLogOnlineBackUpMgrSet.h"
 #include "media/core/tests/FakeDeviceClient.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 
 namespace MediaTesting {
 
 using HostTesting::OutDir;
+using FoundationTesting::ScopedPageFileFolders;
 
 // One module manager and one load of Avcore.so for the whole test program.
 inline ModuleManager& Modules() {
