@@ -26,6 +26,14 @@ void TrapError(j_common_ptr info) {
 
 void SilenceMessage(j_common_ptr) {}
 
+// The library's error manager with fatal errors trapped and messages silenced.
+jpeg_error_mgr* TrappingErrors(ErrorTrap& trap) {
+    jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = TrapError;
+    trap.manager.output_message = SilenceMessage;
+    return &trap.manager;
+}
+
 // Rows of pixels as the library reads them: `components` bytes a pixel in `colourSpace`.
 struct SourceRows {
     const unsigned char* pixels;
@@ -39,9 +47,7 @@ struct SourceRows {
 bool EncodeInto(const SourceRows& source, int quality, unsigned char** out, unsigned long* outSize) {
     jpeg_compress_struct info;
     ErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = TrapError;
-    trap.manager.output_message = SilenceMessage;
+    info.err = TrappingErrors(trap);
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_compress(&info);
         return false;
@@ -96,9 +102,7 @@ bool ReadHeader(jpeg_decompress_struct& info, const uint8_t* data, size_t length
 bool ReadSizeOf(const uint8_t* data, size_t length, int* width, int* height) {
     jpeg_decompress_struct info;
     ErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = TrapError;
-    trap.manager.output_message = SilenceMessage;
+    info.err = TrappingErrors(trap);
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -114,9 +118,7 @@ bool ReadSizeOf(const uint8_t* data, size_t length, int* width, int* height) {
 bool DecodeInto(const uint8_t* data, size_t length, unsigned char** pixels, int* width, int* height) {
     jpeg_decompress_struct info;
     ErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = TrapError;
-    trap.manager.output_message = SilenceMessage;
+    info.err = TrappingErrors(trap);
     unsigned char* volatile buffer = nullptr;
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);

@@ -6,8 +6,6 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const os = require('os');
-const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, waitForChannelPictures } = require('./lib/live');
 const { AREA, openFourLiveWindows } = require('./lib/grid');
@@ -23,16 +21,13 @@ const peakResidentMb = (pid) => {
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'huge-frame-e2e-'));
-  const control = path.join(folder, 'control.txt');
-  const callLog = path.join(folder, 'calls.log');
-  fs.writeFileSync(control, '');
-  const service = await h.startPushport(out, { env: { WIRELINK_CONTROL: control, WIRELINK_CALL_LOG: callLog } });
+  const device = h.deviceControl('huge-frame-e2e-');
+  const service = await h.startPushport(out, { env: device.env });
   const opened = [];
   let ok = false;
   try {
     const page = await h.openPageSession(WebSocket, service.port, opened, { waitMs: 15000, callMs: 30000 });
-    const logged = () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8') : '');
+    const logged = device.logged;
     let sentAt = 0;
     ok = await h.runChecks([
       ['four live windows show their channels', async () => {
@@ -40,7 +35,7 @@ async function main() {
       }],
       ['the camera sends a frame claiming 64,779 x 22,019 in each of the four streams', async () => {
         sentAt = page.events.length;
-        fs.appendFileSync(control, 'hugeframe ' + DEVICE.ip + '\n');
+        device.tell('hugeframe ' + DEVICE.ip);
         const line = await page.until(() => logged().split('\n').find((l) => l.startsWith('control hugeframe ')), 10000,
                                       'the control line acted on');
         assert.strictEqual(line, 'control hugeframe ip=' + DEVICE.ip + ' port=0 sent=4');
@@ -65,7 +60,7 @@ async function main() {
         const later = await h.waitForScreen(service.port, moved, 10000);
         assert.ok(!later.error, 'the windows show the same picture as before');
         const before = logged().length;
-        fs.appendFileSync(control, 'hugeframe ' + DEVICE.ip + '\n');
+        device.tell('hugeframe ' + DEVICE.ip);
         const expected = 'control hugeframe ip=' + DEVICE.ip + ' port=0 sent=4';
         await page.until(() => (logged().slice(before).includes(expected) ? true : undefined), 10000,
                          'a second claiming frame in each stream');
@@ -80,7 +75,7 @@ async function main() {
   } finally {
     for (const socket of opened) { socket.terminate(); }
     await service.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
+    fs.rmSync(device.folder, { recursive: true, force: true });
   }
   process.exit(ok ? 0 : 1);
 }
