@@ -165,7 +165,8 @@ bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
         // A copy: an invoked method may register methods under this very name.
         const MethodRegistry::Overloads candidates = *overloads;
         RequestText text(request.root);
-        const MethodOverload* chosen = ChooseOverload(candidates, request, options_.idInParamsForLevel5, text);
+        const MethodOverload* chosen =
+            ChooseOverload(candidates, request, options_.idInParamsForLevel5, text);
         // Nothing is invoked, and the page hears it: a call whose parameters fit no overload, by
         // their count, their names or their JSON types, is not left waiting for an answer.
         if (chosen == nullptr) {

@@ -13,8 +13,8 @@
 #include "codecs/soundkit/CodecInstance.h"
 #include "codecs/soundkit/CodecLibrary.h"
 #include "codecs/soundkit/CodecListing.h"
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/ModuleManager.h"
+#include "framework/fuzz/FuzzRunFolder.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "device/CreateSvrObject.h"
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
-#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/JsonText.h"
+#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
@@ -616,11 +616,10 @@ void DriveStreams(ScriptedSdk& sdk, const StreamSets& sets, int deviceID, Receiv
     record.startTime = {2026, 12, 2, 0, 0, 0};
     record.endTime = {2026, 12, 2, 0, 1, 40};
     int32_t error = 0;
-    sets.downloads->StopDownload(sets.downloads->DownloadRecordFile(
-        &record, (scratch + "/long.dav").c_str(), 0, &progress, &error));
-    sets.downloads->StopDownload(sets.downloads->DownloadByTimeSpan(0, 1, &record.startTime, &record.endTime,
-                                                                    (scratch + "/span.dav").c_str(),
-                                                                    &progress, &error));
+    sets.downloads->StopDownload(
+        sets.downloads->DownloadRecordFile(&record, (scratch + "/long.dav").c_str(), 0, &progress, &error));
+    sets.downloads->StopDownload(sets.downloads->DownloadByTimeSpan(
+        0, 1, &record.startTime, &record.endTime, (scratch + "/span.dav").c_str(), &progress, &error));
 }
 
 }  // namespace

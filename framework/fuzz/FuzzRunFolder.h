@@ -31,8 +31,9 @@ class FuzzRunFolder {
     explicit FuzzRunFolder(const char* name) {
         const char* base = std::getenv("TEST_TMPDIR");
         std::error_code ignored;
-        const std::filesystem::path parent =
-            base != nullptr && *base != '\0' ? std::filesystem::path(base) : std::filesystem::temp_directory_path(ignored);
+        const std::filesystem::path parent = base != nullptr && *base != '\0'
+                                                 ? std::filesystem::path(base)
+                                                 : std::filesystem::temp_directory_path(ignored);
         std::filesystem::create_directories(parent, ignored);
         std::string pattern = (parent / (std::string(name) + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) {

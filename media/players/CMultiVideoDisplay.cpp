@@ -224,7 +224,8 @@ void CMultiVideoDisplay::RegisterMethods() {
     // Page method "SetDisplayRadioofAllVideo": the same as SetAllVideoDisplayRadio.
     add("SetDisplayRadioofAllVideo",
         MakeComMethod(this, &C::SetAllVideoDisplayRadio, "mode", "width", "height"));
-    // Page method "SetDisplayRadioOfVideo": the picture shape of the window of nodeIndex, as SetAllVideoDisplayRadio; true once asked, also for a node that has no window (which changes nothing).
+    // Page method "SetDisplayRadioOfVideo": the picture shape of the window of nodeIndex, as
+    // SetAllVideoDisplayRadio; true once asked, also for a node that has no window (which changes nothing).
     add("SetDisplayRadioOfVideo",
         MakeComMethod(this, &C::SetDisplayRadioOfVideo, "nodeIndex", "mode", "width", "height"));
     // Page method "SetVisibilityOfAllButtons": shows or hides the image buttons of every window; true.

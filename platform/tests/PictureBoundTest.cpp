@@ -22,10 +22,9 @@ TEST(PictureBoundTest, SidesAndPixelCountAreBounded) {
         bool fits;
     };
     const Case cases[] = {
-        {1, 1, true},           {7680, 4320, true},       {8192, 8192, true},
-        {16384, 4096, true},    {16384, 4097, false},     {16385, 1, false},
-        {0, 10, false},         {10, 0, false},           {64779, 22019, false},
-        {8192, 8193, false},    {UINT64_MAX, 2, false},
+        {1, 1, true},          {7680, 4320, true},  {8192, 8192, true},     {16384, 4096, true},
+        {16384, 4097, false},  {16385, 1, false},   {0, 10, false},         {10, 0, false},
+        {64779, 22019, false}, {8192, 8193, false}, {UINT64_MAX, 2, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::PictureSizeFits(c.width, c.height), c.fits) << c.width << " x " << c.height;
@@ -45,8 +44,8 @@ TEST(PictureBoundTest, APngClaimingAHugePictureIsRefusedBeforeItsPixelsAreAlloca
     const std::vector<uint8_t> claim = PictureTesting::ClaimingPicture("png");
     ASSERT_GT(claim.size(), 24u);
     const fs::path path = folder / "claims.png";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(claim.data()),
-                                                 static_cast<std::streamsize>(claim.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(claim.data()), static_cast<std::streamsize>(claim.size()));
     platform::Raster picture;
     {
         PictureTesting::LargestAllocation watch;

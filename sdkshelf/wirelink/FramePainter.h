@@ -20,8 +20,8 @@ class FramePainter {
     std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown) const;
     // The same frame, its frame header giving the stream's size while its JPEG's header claims
     // width x height (a device that sends a damaged or hostile picture).
-    std::vector<uint8_t> PaintClaiming(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown, uint16_t width,
-                                       uint16_t height) const;
+    std::vector<uint8_t> PaintClaiming(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown,
+                                       uint16_t width, uint16_t height) const;
     // The same picture as a JPEG file, without the frame header (a snapshot).
     std::vector<uint8_t> PaintJpeg(uint32_t sequence, const std::tm& shown) const;
     // A fisheye camera (install kind >= 0) shows the fisheye test scene and carries its lens data.

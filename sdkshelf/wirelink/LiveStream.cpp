@@ -69,8 +69,9 @@ bool LiveStream::SendClaimingFrame(uint16_t width, uint16_t height) {
     claimAsked_ = true;
     claimedWidth_ = width;
     claimedHeight_ = height;
-    return wake_.wait_for(lock, std::chrono::seconds(5), [&] { return stopping_ || claimsSent_ != before; }) &&
-           claimsSent_ != before;
+    return wake_.wait_for(lock, std::chrono::seconds(5), [&] {
+        return stopping_ || claimsSent_ != before;
+    }) && claimsSent_ != before;
 }
 
 std::vector<uint8_t> LiveStream::NextFrame(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown,

@@ -42,7 +42,8 @@ class LiveStream : public std::enable_shared_from_this<LiveStream> {
   private:
     void Run();
     // The frame of `sequence`: the painted one, or the claiming one when one was asked for.
-    std::vector<uint8_t> NextFrame(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown, bool& claiming);
+    std::vector<uint8_t> NextFrame(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown,
+                                   bool& claiming);
     // The analysis and on-screen display frames that follow video frame `sequence`.
     std::vector<std::vector<uint8_t>> AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const;
 

@@ -1235,7 +1235,8 @@ void Simulator::OnControlLine(const std::string& line) {
     if (verb == "hugeframe") {
         // Logged once the frames went out, with how many streams sent one.
         const int32_t sent = SendClaimingFrame(ip, port, kHugeFrameWidth, kHugeFrameHeight);
-        callLog_.Add("control hugeframe ip=" + ip + " port=" + std::to_string(port) + " sent=" + std::to_string(sent));
+        callLog_.Add("control hugeframe ip=" + ip + " port=" + std::to_string(port) +
+                     " sent=" + std::to_string(sent));
         return;
     }
     // Logged first: what the drop or restore makes the SDK's callers do follows it in the log.
