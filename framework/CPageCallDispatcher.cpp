@@ -93,14 +93,12 @@ class RequestText final : public IRequestText {
     bool stale_ = true;
 };
 
-// Finds the first overload whose names and types accept the request. `namesPassed` tells whether
-// some overload accepted the parameter names.
+// Finds the first overload whose names and types accept the request; null when none does.
 const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads, Request& request,
-                                     bool idInParamsForLevel5, RequestText& text, bool& namesPassed) {
+                                     bool idInParamsForLevel5, RequestText& text) {
     Json::Value& params = *request.params;
     int count = static_cast<int>(params.size());
     ParamNameBuffer names{};
-    namesPassed = false;
     for (const MethodOverload& overload : overloads) {
         if (idInParamsForLevel5 && overload.level == kIdInParamsLevel) {
             // Stays in the request for the overloads examined after this one.
@@ -115,7 +113,6 @@ const MethodOverload* ChooseOverload(const MethodRegistry::Overloads& overloads,
         if (!overload.method->CheckParams(names.data(), count)) {
             continue;
         }
-        namesPassed = true;
         if (overload.method->MatchParsedParams(count, params, text)) {
             return &overload;
         }
@@ -170,13 +167,12 @@ bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
         // A copy: an invoked method may register methods under this very name.
         const MethodRegistry::Overloads candidates = *overloads;
         RequestText text(request.root, std::string(request.method));
-        bool namesPassed = false;
         const MethodOverload* chosen =
-            ChooseOverload(candidates, request, options_.idInParamsForLevel5, text, namesPassed);
+            ChooseOverload(candidates, request, options_.idInParamsForLevel5, text);
+        // Nothing is invoked, and the page hears it: a call whose parameters fit no overload, by
+        // their count, their names or their JSON types, is not left waiting for an answer.
         if (chosen == nullptr) {
-            if (!namesPassed) {
-                SendExceptionReply(request.id);
-            }
+            SendExceptionReply(request.id);
             return false;
         }
         ResultSink sink;
@@ -218,8 +214,7 @@ const char* CPageCallDispatcher::CallMethodSync(const char* requestText) {
         }
         const MethodRegistry::Overloads candidates = *overloads;
         RequestText text(request.root, std::string(request.method));
-        bool namesPassed = false;
-        const MethodOverload* chosen = ChooseOverload(candidates, request, false, text, namesPassed);
+        const MethodOverload* chosen = ChooseOverload(candidates, request, false, text);
         if (chosen == nullptr) {
             return syncReply_.c_str();
         }

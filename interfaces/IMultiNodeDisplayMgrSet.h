@@ -125,7 +125,8 @@ struct IMultiNodeDisplayMgrSet {
     fastdelegate::FastDelegate2<int, IntPair, IntPair> GetNodeSize;
     // 45: (window id, rectangle)
     fastdelegate::FastDelegate2<int, wpRect, bool> PlaceWindow;
-    // 46: (node index, ignored)
+    // 46: (window id of a window of a pair, ignored) -> the window id of that pair's first (large)
+    // window while the windows are shown paired, else -1
     fastdelegate::FastDelegate2<int, int, int> GetPairedFirstWindow;
     // 47: (node index, view index, name, tip, click, place)
     fastdelegate::FastDelegate6<int, int, const char*, TipProvider, const ButtonClickHandler*, int,

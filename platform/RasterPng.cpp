@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/PictureBound.h"
 #include "platform/Raster.h"
 
 namespace platform {
@@ -13,8 +14,7 @@ bool Raster::loadPng(const std::string& path, Raster& out) {
         return false;
     }
     image.format = PNG_FORMAT_RGBA;
-    constexpr png_uint_32 kMaxSide = 16384;
-    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+    if (!PictureSizeFits(image.width, image.height)) {
         png_image_free(&image);
         return false;
     }

@@ -220,7 +220,7 @@ TEST_F(CRegionClipTest, ParametersMustBeNamedAsTheOlderPageNamesThem) {
     Json::Value params = ClipParams(1280, 720, 0, 0, 0, 0);
     params.removeMember("buttom");
     params["bottom"] = 0;
-    EXPECT_TRUE(host_.Call("RegionClip", params).isNull());
+    EXPECT_EQ(host_.Call("RegionClip", params)["ExceptionCode"], 1) << "the names fit no overload";
     EXPECT_TRUE(journal_.empty());
 }
 

@@ -323,6 +323,18 @@ TEST_F(CPluginTest, HostMethodsAnswerOnTheMainThread) {
     EXPECT_EQ(platform::Sound::log(), std::vector<std::string>{"alarm.wav"});
 }
 
+TEST_F(CPluginTest, ParamsThatFitNoOverloadGetTheErrorReplyAndCallNothing) {
+    CPlugin* plugin = Make();
+    auto errorReply = [](int id) {
+        return "{\n   \"ExceptionCode\" : 1,\n   \"id\" : " + std::to_string(id) + "\n}\n";
+    };
+    Post(plugin, Request("OpenAudioFile", R"({"fileName":5})", 21));         // a number for a text
+    Post(plugin, Request("OpenAudioFile", R"({"fileNames":"a.wav"})", 22));  // the right count, another name
+    Post(plugin, R"({"method":"OpenAudioFile","params":{"fileName":5}})");   // no id: no answer
+    EXPECT_EQ(sent_.Texts(), (std::vector<std::string>{errorReply(21), errorReply(22)}));
+    EXPECT_TRUE(platform::Sound::log().empty());
+}
+
 TEST_F(CPluginTest, BinaryAndNullMessagesAreIgnored) {
     CPlugin* plugin = Make();
     int length = 3;

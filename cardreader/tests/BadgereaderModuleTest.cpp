@@ -56,7 +56,7 @@ TEST(BadgereaderModuleTest, HostLoadsTheComponentAndItsMethodsAnswerWithoutATime
     EXPECT_EQ(texts.Reply(4)["result"], false) << "no operator was ever obtained";
     EXPECT_EQ(texts.Reply(5)["result"], true);
     EXPECT_EQ(texts.Reply(6)["result"], true);
-    EXPECT_TRUE(texts.Reply(7).isNull()) << "a text card type fits no overload";
+    EXPECT_EQ(texts.Reply(7)["ExceptionCode"], 1) << "a text card type fits no overload";
     EXPECT_EQ(texts.Reply(8)["ExceptionCode"], 1);
     EXPECT_TRUE(texts.EventParams("DetectCardIssuer").empty());
 

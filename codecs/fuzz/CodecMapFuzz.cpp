@@ -2,8 +2,6 @@
 // (submodule_dynamic_cfgfile): lines of a key, "=" and a library file name. Every codec of the
 // catalogue looks its key up in it; the name chosen must fit its 64-byte field, end inside it and
 // hold no line break, and must make a module file name.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "codecs/soundkit/CodecLibrary.h"
 #include "codecs/soundkit/CodecListing.h"
 #include "framework/ModuleManager.h"
+#include "framework/fuzz/FuzzRunFolder.h"
 
 namespace {
 
@@ -26,11 +25,7 @@ void Check(bool holds) {
 }
 
 const std::string& MapPath() {
-    static const std::string path = [] {
-        const char* folder = std::getenv("TEST_TMPDIR");
-        return std::string(folder == nullptr ? "/tmp" : folder) + "/codec-map-fuzz-" +
-               std::to_string(getpid());
-    }();
+    static const std::string path = (FuzzSupport::FuzzRunFolder::Of("codec-map-fuzz") / "codec-map").string();
     return path;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,6 +27,7 @@
 #include "framework/CHostRegistries.h"
 #include "framework/CSignal.h"
 #include "framework/JsonText.h"
+#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IDeviceDetectorSet.h"
@@ -597,7 +599,8 @@ void DriveStreams(ScriptedSdk& sdk, const StreamSets& sets, int deviceID, Receiv
     Partsdeck::PictureRequest pictures{};
     pictures.fileCount = 2;
     pictures.files = files;
-    std::strcpy(pictures.downloadDir, "/tmp/device-manager-reply-fuzz/");
+    const std::string scratch = FuzzSupport::FuzzRunFolder::Of("device-manager-reply-fuzz").string();
+    std::snprintf(pictures.downloadDir, sizeof(pictures.downloadDir), "%s/", scratch.c_str());
     const Partsdeck::IRemoteFileDownloadMgrSet::PictureHandler picture(&receivers, &Receivers::OnPicture);
     const int download = sets.downloads->DownloadPictures(&pictures, &picture);
     for (int reports = answers.Byte() % 8; reports > 0 && sdk.multiFile != nullptr; --reports) {
@@ -613,11 +616,10 @@ void DriveStreams(ScriptedSdk& sdk, const StreamSets& sets, int deviceID, Receiv
     record.startTime = {2026, 12, 2, 0, 0, 0};
     record.endTime = {2026, 12, 2, 0, 1, 40};
     int32_t error = 0;
-    sets.downloads->StopDownload(sets.downloads->DownloadRecordFile(
-        &record, "/tmp/device-manager-reply-fuzz/long.dav", 0, &progress, &error));
-    sets.downloads->StopDownload(sets.downloads->DownloadByTimeSpan(0, 1, &record.startTime, &record.endTime,
-                                                                    "/tmp/device-manager-reply-fuzz/span.dav",
-                                                                    &progress, &error));
+    sets.downloads->StopDownload(
+        sets.downloads->DownloadRecordFile(&record, (scratch + "/long.dav").c_str(), 0, &progress, &error));
+    sets.downloads->StopDownload(sets.downloads->DownloadByTimeSpan(
+        0, 1, &record.startTime, &record.endTime, (scratch + "/span.dav").c_str(), &progress, &error));
 }
 
 }  // namespace

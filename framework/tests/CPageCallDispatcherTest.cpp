@@ -87,6 +87,7 @@ TEST_P(DispatchReplyTest, SendsExactlyTheExpectedReply) {
     Register("Pick", 0, Foundation::MakeComMethod(&calc, &Calculator::TakeText, "value"));
     const ReplyCase& c = GetParam();
     EXPECT_EQ(dispatcher.DispatchRequest(c.request), c.invoked);
+    EXPECT_EQ(calc.calls.size(), c.invoked ? 1u : 0u);
     if (c.reply == nullptr) {
         EXPECT_TRUE(sent.empty()) << sent[0];
         return;
@@ -110,10 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 R"({"id":1,"result":true})"},
                       ReplyCase{"StringPicksText", R"({"method":"Pick","params":{"value":"x"},"id":2})", true,
                                 R"({"id":2,"result":true})"},
+                      // Parameters that pass the count but fit no overload: nothing is called, and
+                      // the page hears it.
                       ReplyCase{"BoolMatchesNeither", R"({"method":"Pick","params":{"value":true},"id":3})",
-                                false, nullptr},
+                                false, R"({"ExceptionCode":1,"id":3})"},
+                      ReplyCase{"TextForAnInt", R"({"method":"Add","params":{"a":"abc","b":2},"id":12})",
+                                false, R"({"ExceptionCode":1,"id":12})"},
                       ReplyCase{"WrongNameRefused", R"({"method":"Add","params":{"a":1,"c":2},"id":5})",
-                                false, nullptr},
+                                false, R"({"ExceptionCode":1,"id":5})"},
+                      ReplyCase{"MismatchWithoutIdStaysSilent",
+                                R"({"method":"Pick","params":{"value":true}})", false, nullptr},
                       ReplyCase{"RootNotObject", R"([1,2,3])", false, nullptr},
                       ReplyCase{"MethodNotString", R"({"method":5,"params":{},"id":1})", false, nullptr},
                       ReplyCase{"IdNotNumber", R"({"method":"Nope","params":{},"id":"x"})", false, nullptr},
@@ -379,6 +386,19 @@ INSTANTIATE_TEST_SUITE_P(BothHosts, FailingMethodTest,
                          [](const ::testing::TestParamInfo<HostDispatch>& info) {
                              return std::string(info.param.name);
                          });
+
+TEST_P(FailingMethodTest, ParamsThatFitNoOverloadAnswerTheErrorReplyAndCallNothing) {
+    dispatcher.SetOptions(GetParam().options);
+    Register("Add", 0, Foundation::MakeComMethod(&calc, &Calculator::Add, "a", "b"));
+    Register("Watch", 5, Foundation::MakeComMethod(&calc, &Calculator::WithId, "value", "id"));
+    EXPECT_FALSE(dispatcher.DispatchRequest(R"({"method":"Add","params":{"a":true,"b":2},"id":3})"));
+    EXPECT_FALSE(dispatcher.DispatchRequest(R"({"method":"Add","params":{"a":1,"bb":2},"id":4})"));
+    EXPECT_FALSE(dispatcher.DispatchRequest(R"({"method":"Watch","params":{"value":"x"},"id":5})"));
+    EXPECT_TRUE(calc.calls.empty());
+    EXPECT_EQ(sent, (std::vector<std::string>{Styled(R"({"ExceptionCode":1,"id":3})"),
+                                              Styled(R"({"ExceptionCode":1,"id":4})"),
+                                              Styled(R"({"ExceptionCode":1,"id":5})")}));
+}
 
 TEST_F(CPageCallDispatcherTest, AFailingMethodWithoutAWantedReplySendsNothing) {
     Failing failing{&dispatcher};

@@ -12,6 +12,7 @@
 #include "media/core/YuvToRgb.h"
 #include "media/core/utils/StringUtils.h"
 #include "platform/FileUtf8.h"
+#include "platform/PictureBound.h"
 
 namespace Avcore {
 
@@ -321,7 +322,8 @@ bool CAutoMultiVideoConcat::Decode(const std::vector<unsigned char>& data, Pictu
     // Without buffers the decoder reports the picture size; the planes are then sized from it.
     Partsdeck::JpegDecodeOutput probe{};
     jpegDecoder_->DecodeJpeg(data.data(), length, &probe);
-    if (probe.width <= 0 || probe.height <= 0 || probe.width > 16384 || probe.height > 16384) {
+    if (probe.width <= 0 || probe.height <= 0 ||
+        !platform::PictureSizeFits(static_cast<uint64_t>(probe.width), static_cast<uint64_t>(probe.height))) {
         return false;
     }
     const int luma = probe.width * probe.height;

@@ -12,6 +12,7 @@
 #include "media/core/PlaneHelpers.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "platform/FileUtf8.h"
+#include "platform/PictureBound.h"
 
 namespace Avcore {
 
@@ -377,8 +378,8 @@ bool CAutoMultiVideoJoin::PrepareImage(int sensor, int rotate, int sourceWidth, 
     std::snprintf(path, sizeof(path), "%s%scamera_%d.jpg", UserFolder().c_str(), Separator().c_str(), sensor);
     std::vector<unsigned char> data;
     if (!ReadWholeFileUtf8(path, data) || !jpegDecoder_ || jpegDecoder_->OpenJpegDecoder.empty() ||
-        jpegDecoder_->DecodeJpeg.empty() || sourceWidth <= 0 || sourceHeight <= 0 || sourceWidth > 16384 ||
-        sourceHeight > 16384) {
+        jpegDecoder_->DecodeJpeg.empty() || sourceWidth <= 0 || sourceHeight <= 0 ||
+        !platform::PictureSizeFits(static_cast<uint64_t>(sourceWidth), static_cast<uint64_t>(sourceHeight))) {
         return false;
     }
     jpegDecoder_->OpenJpegDecoder(sourceWidth, sourceHeight);

@@ -106,7 +106,10 @@ void CCalibrateCheckMapCtrl::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     localServer_ = Foundation::QueryInterfaceSetOf<CLocalServerCtrl>(&context_, "");
     http_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpSvrSet>(&context_, "");
-    // Page method "CreateCalibrateCheckMap": a snapshot of the selected window with the calibrated ground cells of channel tinted, saved and sent as "CalibrateCheck"; false when the map or the picture cannot be had.
+    // Page method "CreateCalibrateCheckMap": a snapshot of the selected window with the calibrated ground
+    // cells of channel tinted, saved and sent as "CalibrateCheck" with its URL on the local picture server,
+    // which answers 404 until "StartRecvFacePic" has started that server; false when the map or the picture
+    // cannot be had.
     bindings_.RegisterMethod("CreateCalibrateCheckMap", 0,
                              Foundation::MakeComMethod(this, &CCalibrateCheckMapCtrl::CreateCalibrateCheckMap,
                                                        "channel"));

@@ -15,16 +15,16 @@
 #include <cstring>
 
 #include "media/core/BmpHeaders.h"
+#include "platform/PictureBound.h"
 
 namespace {
 
 constexpr int kMaxSide = 1 << 15;
-// A picture's pixels are allocated before its data is read, and a header of a few bytes can name a
-// picture of gigabytes: beyond this many pixels (8192 x 8192) decoding fails instead.
-constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
+// A picture's pixels are allocated before its data is read, and a header of a few bytes can name a
+// picture of gigabytes: beyond the picture bound decoding fails instead.
 bool SidesFit(uint64_t width, uint64_t height) {
-    return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+    return platform::PictureSizeFits(width, height);
 }
 
 uint32_t Le32(const uint8_t* p) {

@@ -224,7 +224,8 @@ void CMultiVideoDisplay::RegisterMethods() {
     // Page method "SetDisplayRadioofAllVideo": the same as SetAllVideoDisplayRadio.
     add("SetDisplayRadioofAllVideo",
         MakeComMethod(this, &C::SetAllVideoDisplayRadio, "mode", "width", "height"));
-    // Page method "SetDisplayRadioOfVideo": the picture shape of the window of nodeIndex, as SetAllVideoDisplayRadio; true when it exists.
+    // Page method "SetDisplayRadioOfVideo": the picture shape of the window of nodeIndex, as
+    // SetAllVideoDisplayRadio; true once asked, also for a node that has no window (which changes nothing).
     add("SetDisplayRadioOfVideo",
         MakeComMethod(this, &C::SetDisplayRadioOfVideo, "nodeIndex", "mode", "width", "height"));
     // Page method "SetVisibilityOfAllButtons": shows or hides the image buttons of every window; true.
@@ -528,11 +529,18 @@ IMultiNodeDisplayMgrSet::IntPair CMultiVideoDisplay::GetNodeSize(int windowId,
     return IMultiNodeDisplayMgrSet::IntPair{mapped.first, mapped.second};
 }
 
-int CMultiVideoDisplay::GetPairedFirstWindow(int /*nodeIndex*/, int /*ignored*/) {
-    if (arrangement_ != Panekit::IMainView::Paired) {
+int CMultiVideoDisplay::GetPairedFirstWindow(int windowId, int /*ignored*/) {
+    if (arrangement_ != Panekit::IMainView::Paired || firstVisible_ < 0) {
         return -1;
     }
-    return GetWindowId(0, 0);
+    // The pairs run from the first window shown: (first, first + 1), (first + 2, first + 3), ...
+    // A window outside them is answered the first pair's large window.
+    int node = firstVisible_;
+    const DisplayWindow* window = WindowOfIdentifier(windowId);
+    if (window != nullptr && window->nodeIndex >= firstVisible_ && window->nodeIndex <= lastVisible_) {
+        node = firstVisible_ + (window->nodeIndex - firstVisible_) / 2 * 2;
+    }
+    return GetWindowId(node, 0);
 }
 
 bool CMultiVideoDisplay::SetWebBrowserPixelRatio(float ratio) {

@@ -88,7 +88,8 @@ class CMultiVideoDisplay : public Foundation::IWinEventHandler {
     int GetNodeIndexOfWindow(int windowId);
     Partsdeck::IMultiNodeDisplayMgrSet::IntPair GetNodeSize(int windowId,
                                                             Partsdeck::IMultiNodeDisplayMgrSet::IntPair);
-    int GetPairedFirstWindow(int nodeIndex, int ignored);
+    // The large window of the pair that the window belongs to in the paired arrangement; -1 in another.
+    int GetPairedFirstWindow(int windowId, int ignored);
     double GetPixelRatio() { return pixelRatio_; }
     bool SetWebBrowserPixelRatio(float ratio);
 

@@ -19,7 +19,8 @@ CPicturePlayerCtrl::CPicturePlayerCtrl(const ComponentContext* context) {
     // by mode; 1 when shown, else 0 (a file that cannot be read leaves the window as it was).
     bindings_.RegisterMethod("ShowPictureOnWnd", 0,
                              MakeComMethod(this, &C::ShowPictureOnWnd, "node", "mode", "path"));
-    // Page method "UnShowPictureOnWnd": takes the picture off window node, its video shows again; 1, or 0 for a negative node.
+    // Page method "UnShowPictureOnWnd": takes the picture off window node, which then stays empty (a video it
+    // showed before does not come back); 1, or 0 for a negative node.
     bindings_.RegisterMethod("UnShowPictureOnWnd", 0, MakeComMethod(this, &C::UnShowPictureOnWnd, "node"));
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/PictureBound.h"
+
 namespace Panekit {
 namespace {
 
@@ -130,7 +132,7 @@ bool PaneBitmap::Decode(const std::uint8_t* data, std::size_t size, platform::Ra
         layout.topDown = height < 0;
         // Negated wide: the most negative height has no positive int.
         const std::int64_t rows = height < 0 ? -height : height;
-        if (rows > kMaxSide) {
+        if (rows > static_cast<std::int64_t>(platform::kLargestPictureSide)) {
             return false;
         }
         layout.height = static_cast<std::int32_t>(rows);
@@ -138,7 +140,8 @@ bool PaneBitmap::Decode(const std::uint8_t* data, std::size_t size, platform::Ra
         compression = Read32(info + 16);
         colours = Read32(info + 32);
     }
-    if (layout.width <= 0 || layout.height <= 0 || layout.width > kMaxSide || layout.height > kMaxSide) {
+    if (layout.width <= 0 || !platform::PictureSizeFits(static_cast<std::uint64_t>(layout.width),
+                                                        static_cast<std::uint64_t>(layout.height))) {
         return false;
     }
     const int bits = layout.bits;

@@ -115,6 +115,18 @@ ReelcastApi::FrameInfoEx InfoExOf(const Streamformat::FrameHeader& header, int w
     return info;
 }
 
+// A video frame's picture, decoded only when the size its JPEG header claims is the size its frame
+// header gives: a frame whose picture disagrees with its header is dropped, whatever it claims.
+bool DecodeFramePicture(const Streamformat::Frame& frame, Streamformat::Picture& picture) {
+    int width = 0;
+    int height = 0;
+    if (!Streamformat::JpegCodec::ReadSize(frame.payload.data(), frame.payload.size(), width, height) ||
+        width != frame.header.width || height != frame.header.height) {
+        return false;
+    }
+    return Streamformat::JpegCodec::Decode(frame.payload.data(), frame.payload.size(), picture);
+}
+
 }  // namespace
 
 PlayPort::~PlayPort() {
@@ -681,8 +693,7 @@ void PlayPort::ShowFrame(const Streamformat::Frame& frame) {
     }
     auto shown = std::make_shared<Shown>();
     shown->header = frame.header;
-    const bool decoded =
-        Streamformat::JpegCodec::Decode(frame.payload.data(), frame.payload.size(), shown->picture);
+    const bool decoded = DecodeFramePicture(frame, shown->picture);
     ReportWatermark(frame, decoded, hooks);
     if (!decoded) {
         {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/ComponentContext.h"
+#include "platform/PictureBound.h"
 #include "sdkshelf/stillpress/StillpressApi.h"
 
 namespace {
@@ -46,7 +47,12 @@ bool DecodeYcc(const unsigned char* data, int length, std::vector<unsigned char>
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    jpeg_read_header(&info, TRUE);
+    // The size the header claims is held against the picture bound before the rows are allocated.
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        !platform::PictureSizeFits(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_YCbCr;
     jpeg_start_decompress(&info);
     width = static_cast<int>(info.output_width);

@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+#include "platform/PictureBound.h"
+
 namespace Streamformat {
 
 namespace {
@@ -24,6 +26,14 @@ void TrapError(j_common_ptr info) {
 
 void SilenceMessage(j_common_ptr) {}
 
+// The library's error manager with fatal errors trapped and messages silenced.
+jpeg_error_mgr* TrappingErrors(ErrorTrap& trap) {
+    jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = TrapError;
+    trap.manager.output_message = SilenceMessage;
+    return &trap.manager;
+}
+
 // Rows of pixels as the library reads them: `components` bytes a pixel in `colourSpace`.
 struct SourceRows {
     const unsigned char* pixels;
@@ -37,9 +47,7 @@ struct SourceRows {
 bool EncodeInto(const SourceRows& source, int quality, unsigned char** out, unsigned long* outSize) {
     jpeg_compress_struct info;
     ErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = TrapError;
-    trap.manager.output_message = SilenceMessage;
+    info.err = TrappingErrors(trap);
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_compress(&info);
         return false;
@@ -78,21 +86,39 @@ std::vector<uint8_t> EncodeRows(const SourceRows& source, int quality) {
     return bytes;
 }
 
+// Reads the header and holds the size it claims against the picture bound, before anything of the
+// picture's size is allocated.
 bool ReadHeader(jpeg_decompress_struct& info, const uint8_t* data, size_t length) {
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
+        !platform::PictureSizeFits(info.image_width, info.image_height)) {
         return false;
     }
     info.out_color_space = JCS_RGB;
     return true;
 }
 
+// Kept free of objects with destructors: longjmp may leave it.
+bool ReadSizeOf(const uint8_t* data, size_t length, int* width, int* height) {
+    jpeg_decompress_struct info;
+    ErrorTrap trap;
+    info.err = TrappingErrors(trap);
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    const bool read = ReadHeader(info, data, length);
+    *width = static_cast<int>(info.image_width);
+    *height = static_cast<int>(info.image_height);
+    jpeg_destroy_decompress(&info);
+    return read;
+}
+
 bool DecodeInto(const uint8_t* data, size_t length, unsigned char** pixels, int* width, int* height) {
     jpeg_decompress_struct info;
     ErrorTrap trap;
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = TrapError;
-    trap.manager.output_message = SilenceMessage;
+    info.err = TrappingErrors(trap);
     unsigned char* volatile buffer = nullptr;
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
@@ -138,6 +164,13 @@ std::vector<uint8_t> JpegCodec::Encode(const Picture& picture, int quality) {
 
 std::vector<uint8_t> JpegCodec::EncodeRgbx(const uint8_t* pixels, int width, int height, int quality) {
     return EncodeRows(SourceRows{pixels, width, height, 4, JCS_EXT_RGBX}, quality);
+}
+
+bool JpegCodec::ReadSize(const uint8_t* data, size_t length, int& width, int& height) {
+    if (data == nullptr || length < 4) {
+        return false;
+    }
+    return ReadSizeOf(data, length, &width, &height);
 }
 
 bool JpegCodec::Decode(const uint8_t* data, size_t length, Picture& picture) {

@@ -17,6 +17,19 @@ constexpr Streamformat::Rgb kBackgrounds[] = {
     {24, 64, 120}, {110, 40, 40}, {30, 100, 50}, {100, 80, 20}, {70, 40, 110}, {20, 100, 100},
 };
 
+// Writes width x height into the JPEG's frame header (its first baseline or progressive one).
+void ClaimSize(std::vector<uint8_t>& jpeg, uint16_t width, uint16_t height) {
+    for (size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2)) {
+            jpeg[at + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<uint8_t>(height);
+            jpeg[at + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<uint8_t>(width);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 FramePainter::FramePainter(std::string address, int channel, int32_t streamType, StreamParams params,
@@ -88,6 +101,18 @@ std::vector<uint8_t> FramePainter::PaintJpeg(uint32_t sequence, const std::tm& l
 }
 
 std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& local) const {
+    return WriteFrame(sequence, elapsedMs, local, PaintJpeg(sequence, local));
+}
+
+std::vector<uint8_t> FramePainter::PaintClaiming(uint32_t sequence, uint64_t elapsedMs, const std::tm& local,
+                                                 uint16_t width, uint16_t height) const {
+    std::vector<uint8_t> jpeg = PaintJpeg(sequence, local);
+    ClaimSize(jpeg, width, height);
+    return WriteFrame(sequence, elapsedMs, local, jpeg);
+}
+
+std::vector<uint8_t> FramePainter::WriteFrame(uint32_t sequence, uint64_t elapsedMs, const std::tm& local,
+                                              const std::vector<uint8_t>& jpeg) const {
     Streamformat::FrameHeader header{};
     header.kind = Streamformat::kFrameVideoJpeg;
     header.sequence = sequence;
@@ -105,7 +130,7 @@ std::vector<uint8_t> FramePainter::Paint(uint32_t sequence, uint64_t elapsedMs, 
     header.frameRate = static_cast<uint16_t>(params_.frameRate);
     header.flags = Streamformat::kFlagKeyFrame;  // every picture stands alone
     Streamformat::SetVideoEncoding(header, encoding_);
-    return Streamformat::FrameWriter::Write(header, PaintJpeg(sequence, local));
+    return Streamformat::FrameWriter::Write(header, jpeg);
 }
 
 }  // namespace Wirelink

@@ -18,6 +18,10 @@ class FramePainter {
     FramePainter(std::string address, int channel, int32_t streamType, StreamParams params, int encoding = 2);
     // `shown` is the date and time the picture shows (the wall clock live, the recorded time in playback).
     std::vector<uint8_t> Paint(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown) const;
+    // The same frame, its frame header giving the stream's size while its JPEG's header claims
+    // width x height (a device that sends a damaged or hostile picture).
+    std::vector<uint8_t> PaintClaiming(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown,
+                                       uint16_t width, uint16_t height) const;
     // The same picture as a JPEG file, without the frame header (a snapshot).
     std::vector<uint8_t> PaintJpeg(uint32_t sequence, const std::tm& shown) const;
     // A fisheye camera (install kind >= 0) shows the fisheye test scene and carries its lens data.
@@ -30,6 +34,9 @@ class FramePainter {
     std::vector<uint8_t> LensFrame(uint32_t sequence, uint64_t elapsedMs) const;
 
   private:
+    std::vector<uint8_t> WriteFrame(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown,
+                                    const std::vector<uint8_t>& jpeg) const;
+
     std::string address_;
     int channel_;
     int32_t streamType_;

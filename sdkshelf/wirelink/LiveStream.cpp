@@ -63,6 +63,32 @@ void LiveStream::Stop() {
     StopThread(mutex_, stopping_, thread_, wake_);
 }
 
+bool LiveStream::SendClaimingFrame(uint16_t width, uint16_t height) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const uint64_t before = claimsSent_;
+    claimAsked_ = true;
+    claimedWidth_ = width;
+    claimedHeight_ = height;
+    return wake_.wait_for(lock, std::chrono::seconds(5), [&] {
+        return stopping_ || claimsSent_ != before;
+    }) && claimsSent_ != before;
+}
+
+std::vector<uint8_t> LiveStream::NextFrame(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown,
+                                           bool& claiming) {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        claiming = claimAsked_;
+        claimAsked_ = false;
+        width = claimedWidth_;
+        height = claimedHeight_;
+    }
+    return claiming ? painter_.PaintClaiming(sequence, elapsedMs, shown, width, height)
+                    : painter_.Paint(sequence, elapsedMs, shown);
+}
+
 void LiveStream::Run() {
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
@@ -81,7 +107,8 @@ void LiveStream::Run() {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        const auto frame = painter_.Paint(sequence, static_cast<uint64_t>(elapsed.count()), local);
+        bool claiming = false;
+        const auto frame = NextFrame(sequence, static_cast<uint64_t>(elapsed.count()), local, claiming);
         WirelinkApi::RealDataCallback callback = nullptr;
         void* user = nullptr;
         {
@@ -106,6 +133,16 @@ void LiveStream::Run() {
                 bytesSent_ += static_cast<int64_t>(extra.size());
                 callback(playHandle_, WirelinkApi::kDataStream, extra.data(), static_cast<int32_t>(extra.size()),
                          user);
+            }
+        }
+        if (claiming) {
+            // A claim that found no callback waits for the next frame.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (callback == nullptr) {
+                claimAsked_ = true;
+            } else {
+                ++claimsSent_;
+                wake_.notify_all();
             }
         }
         due += period;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,10 @@ class LiveStream : public std::enable_shared_from_this<LiveStream> {
     void Start();
     void SetCallback(WirelinkApi::RealDataCallback callback, void* user);
     void Stop();
+    // The next video frame's JPEG header claims width x height while its frame header keeps the
+    // stream's size; returns once that frame was handed to the data callback (true), or when the
+    // stream stops or gives no frame within 5 s (false).
+    bool SendClaimingFrame(uint16_t width, uint16_t height);
 
     int32_t PlayHandle() const { return playHandle_; }
     int32_t LoginHandle() const { return loginHandle_; }
@@ -36,6 +41,9 @@ class LiveStream : public std::enable_shared_from_this<LiveStream> {
 
   private:
     void Run();
+    // The frame of `sequence`: the painted one, or the claiming one when one was asked for.
+    std::vector<uint8_t> NextFrame(uint32_t sequence, uint64_t elapsedMs, const std::tm& shown,
+                                   bool& claiming);
     // The analysis and on-screen display frames that follow video frame `sequence`.
     std::vector<std::vector<uint8_t>> AnalysisFrames(uint32_t sequence, uint64_t elapsedMs) const;
 
@@ -51,6 +59,10 @@ class LiveStream : public std::enable_shared_from_this<LiveStream> {
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool claimAsked_ = false;
+    uint16_t claimedWidth_ = 0;
+    uint16_t claimedHeight_ = 0;
+    uint64_t claimsSent_ = 0;
     WirelinkApi::RealDataCallback callback_ = nullptr;
     void* user_ = nullptr;
     std::thread thread_;

@@ -20,6 +20,11 @@ namespace Wirelink {
 
 namespace {
 
+// The size the control line "hugeframe" makes a stream's picture claim: over a billion pixels, as
+// in a frame once found to hold a decoder to a 4 GB buffer.
+constexpr uint16_t kHugeFrameWidth = 64779;
+constexpr uint16_t kHugeFrameHeight = 22019;
+
 // Erases the entries of one login (0: of every login), handing each to `detach` first.
 template <typename Table, typename LoginOf, typename Detach>
 void EraseOfLogin(Table& table, int32_t loginHandle, LoginOf loginOf, Detach detach) {
@@ -1221,9 +1226,17 @@ void Simulator::OnControlLine(const std::string& line) {
         port = 0;
         words.clear();
     }
-    const bool known = (verb == "drop" || verb == "restore") && !ip.empty() && !(words >> rest);
+    const bool known =
+        (verb == "drop" || verb == "restore" || verb == "hugeframe") && !ip.empty() && !(words >> rest);
     if (!known) {
         callLog_.Add("control line ignored: " + line);
+        return;
+    }
+    if (verb == "hugeframe") {
+        // Logged once the frames went out, with how many streams sent one.
+        const int32_t sent = SendClaimingFrame(ip, port, kHugeFrameWidth, kHugeFrameHeight);
+        callLog_.Add("control hugeframe ip=" + ip + " port=" + std::to_string(port) +
+                     " sent=" + std::to_string(sent));
         return;
     }
     // Logged first: what the drop or restore makes the SDK's callers do follows it in the log.
@@ -1247,6 +1260,25 @@ int32_t Simulator::StallDevice(const std::string& ip, int32_t port, bool stalled
         }
     }
     return matched;
+}
+
+int32_t Simulator::SendClaimingFrame(const std::string& ip, int32_t port, uint16_t width, uint16_t height) {
+    std::vector<std::shared_ptr<LiveStream>> streams;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [handle, stream] : streams_) {
+            auto login = logins_.find(stream->LoginHandle());
+            if (login != logins_.end() && login->second.device->Matches(ip, port)) {
+                streams.push_back(stream);
+            }
+        }
+    }
+    // Outside the lock: each waits for its stream's next frame.
+    int32_t sent = 0;
+    for (const auto& stream : streams) {
+        sent += stream->SendClaimingFrame(width, height) ? 1 : 0;
+    }
+    return sent;
 }
 
 int32_t Simulator::RegisterDevice(const std::string& listenIp, int32_t listenPort,

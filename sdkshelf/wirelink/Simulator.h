@@ -131,6 +131,9 @@ class Simulator {
     int32_t LiveObjects(const std::string& ip, int32_t port, const std::string& service);
     int32_t DropDevice(const std::string& ip, int32_t port, bool drop);
     int32_t StallDevice(const std::string& ip, int32_t port, bool stalled);
+    // Every live stream of the device sends one frame whose JPEG header claims width x height under a
+    // frame header of the stream's size; answers the number of streams that sent it.
+    int32_t SendClaimingFrame(const std::string& ip, int32_t port, uint16_t width, uint16_t height);
     int32_t SetAttachBehaviour(const std::string& ip, int32_t port, int32_t delayMs,
                                const std::string& notification);
     int32_t RegisterDevice(const std::string& listenIp, int32_t listenPort, const std::string& deviceIp,

@@ -7,7 +7,6 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, loginDevice } = require('./lib/live');
@@ -22,12 +21,10 @@ const stateOf = (page, nodeIndex, state, from) => page.events.slice(from).find(
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Sdkshelf/devices.json']);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'reconnect-e2e-'));
-  const control = path.join(folder, 'control.txt');
-  const callLog = path.join(folder, 'calls.log');
-  fs.writeFileSync(control, '');
-  const service = await h.startPushport(out, { env: { WIRELINK_CONTROL: control, WIRELINK_CALL_LOG: callLog } });
-  const tellDevice = (line) => fs.appendFileSync(control, line + '\n');
+  const device = h.deviceControl('reconnect-e2e-');
+  const folder = device.folder;
+  const service = await h.startPushport(out, { env: device.env });
+  const tellDevice = device.tell;
   const opened = [];
   let ok = false;
   try {
@@ -72,7 +69,7 @@ async function main() {
         assert.strictEqual(facesSince().length, 1, 'each event once: ' + JSON.stringify(facesSince()));
         assert.ok(await page.call('ConnectRealVideo', live(deviceId, 0, 0)) > 0);
         await page.until(() => stateOf(page, 0, 1, back), 10000, 'window 0 plays again');
-        const log = fs.readFileSync(callLog, 'utf8');
+        const log = device.logged();
         const since = log.slice(log.lastIndexOf('control restore ip=192.168.1.108 port=0'));
         const firstPtz = since.split('\n').find((line) => line.startsWith('WIRELINK_QVPTZControlEx'));
         assert.match(firstPtz || '', /channel=0 command=2 .*stop=1$/, 'the first PTZ call after the return: ' + firstPtz);
@@ -80,7 +77,7 @@ async function main() {
       ['lines the device library does not know are logged and ignored', async () => {
         tellDevice('reboot ' + DEVICE.ip);
         await h.sleep(400);
-        assert.match(fs.readFileSync(callLog, 'utf8'), /control line ignored: reboot 192\.168\.1\.108/);
+        assert.match(device.logged(), /control line ignored: reboot 192\.168\.1\.108/);
       }],
     ]);
   } finally {

@@ -289,6 +289,32 @@ void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
     }
 }
 
+namespace {
+
+// The comment lines that go on a note after its first line (a note wrapped to the line length),
+// each joined with a space; a comment line that starts another note ends it.
+std::string ContinuedComment(const std::string& content, size_t end) {
+    static const std::regex kNoteStart(R"re(^//\s*(Page method|Page event|Older page method) ")re");
+    std::string more;
+    while (end < content.size() && content[end] == '\n') {
+        const size_t next = content.find('\n', end + 1);
+        std::string line = content.substr(end + 1, next == std::string::npos ? std::string::npos : next - end - 1);
+        line.erase(0, line.find_first_not_of(" \t"));
+        if (line.rfind("//", 0) != 0 || std::regex_search(line, kNoteStart)) {
+            break;
+        }
+        const size_t text = line.find_first_not_of(" \t", 2);
+        if (text == std::string::npos) {
+            break;  // an empty comment line ends the note
+        }
+        more += " " + line.substr(text);
+        end = next == std::string::npos ? content.size() : next;
+    }
+    return more;
+}
+
+}  // namespace
+
 void PageApiReference::ReadNotes(const std::string& sourceRoot) {
     static const std::regex kNote(
         R"re(//\s*(Page method|Page event|Older page method) "([^"]+)"(?:\s*\(([^)]*)\))?(?:\s*\{([^}]*)\})?:\s*([^\n]+))re");
@@ -297,7 +323,9 @@ void PageApiReference::ReadNotes(const std::string& sourceRoot) {
         for (auto match = std::sregex_iterator(content.begin(), content.end(), kNote);
              match != std::sregex_iterator(); ++match) {
             // A bar would end the table's cell.
-            std::string meaning = std::regex_replace((*match)[5].str(), std::regex(R"re(\|)re"), "\\|");
+            std::string meaning = std::regex_replace(
+                (*match)[5].str() + ContinuedComment(content, static_cast<size_t>(match->position() + match->length())),
+                std::regex(R"re(\|)re"), "\\|");
             const std::string kind = (*match)[1].str();
             const std::string name = (*match)[2].str();
             if (kind != "Page event" && (*match)[3].matched) {
@@ -407,10 +435,9 @@ std::string PageApiReference::Markdown() const {
            "\"result\": ...}`.\n"
         << "The bus tries a method's overloads in the order below and calls the first whose parameter names\n"
         << "are exactly those of `params` and whose values have the listed types. An unknown method, or\n"
-        << "`params` whose names fit no overload, is answered `{\"id\": n, \"ExceptionCode\": 1}`; names "
-           "that\n"
-        << "fit but values of another type get no answer. Methods marked \"later\" receive the request's id "
-           "in\n"
+        << "`params` that fit no overload (by their count, their names or the types of their values), is\n"
+        << "answered `{\"id\": n, \"ExceptionCode\": 1}` and nothing is called; a request without an `id`\n"
+        << "gets no answer. Methods marked \"later\" receive the request's id in\n"
         << "their parameters and answer by themselves when their work is done. Component methods exist only\n"
         << "once the page has called `CreatePluginWindow` (see `examples/page/README.md`); those of the\n"
         << "multi-window display once it made a display (`CreateMultiNodeDisplay`).\n\n"

@@ -23,7 +23,10 @@ namespace com = platform::com;
 // A component's page methods and what it saw of the host.
 struct Component {
     int Add(int a, int b) { return a + b; }
-    int Twice(int value) { return value * 2; }
+    int Twice(int value) {
+        ++twiced;
+        return value * 2;
+    }
     bool Quiet(const char*) { return true; }
     void Fired() { ++fired; }
     void Forward(const char* text) { forwarded.push_back(text); }
@@ -31,6 +34,7 @@ struct Component {
     void FillAdaptor() { adaptor->ForwardPageEvent.bind(this, &Component::Forward); }
     Foundation::CSharedPtr<Partsdeck::IAdaptorSet> adaptor;
     int fired = 0;
+    int twiced = 0;
     std::vector<std::string> forwarded;
 };
 
@@ -93,15 +97,32 @@ TEST_F(PagehostControlTest, RequestsThatGetNoReply) {
     Context().RegisterMethod("Add", 0, Foundation::MakeComMethod(&component_, &Component::Add, "a", "b"));
     auto message = browser_.Listen(plugin_.Get(), u"message");
     const char* silent[] = {
-        R"({"method":"Add","params":{"a":2,"b":3}})",           // no id
-        "not json at all",                                      // not a request
-        R"({"method":"Add","params":{"a":"x","b":3},"id":1})",  // names fit, types do not
+        R"({"method":"Add","params":{"a":2,"b":3}})",    // no id
+        R"({"method":"Add","params":{"a":"x","b":3}})",  // no id, and the types do not fit
+        "not json at all",                               // not a request
     };
     for (const char* text : silent) {
         Post(text);
     }
     browser_.Pump();
     EXPECT_EQ(message->CallCount(), 0u);
+}
+
+TEST_F(PagehostControlTest, ParamsThatFitNoOverloadGetTheErrorReplyAndCallNothing) {
+    ASSERT_NE(browser_.Activate(plugin_.Get()), nullptr);
+    Context().RegisterMethod("Twice", 0, Foundation::MakeComMethod(&component_, &Component::Twice, "value"));
+    auto message = browser_.Listen(plugin_.Get(), u"message");
+    Post(R"({"method":"Twice","params":{"value":"abc"},"id":21})");  // a text for a number
+    Post(R"({"method":"Twice","params":{"values":4},"id":22})");     // the right count, another name
+    browser_.Pump();
+    ASSERT_EQ(message->CallCount(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        Json::Value reply = BrowserDriver::Parse(message->Texts()[i]);
+        EXPECT_EQ(reply["ExceptionCode"], 1);
+        EXPECT_EQ(reply["id"], 21 + i);
+        EXPECT_EQ(reply.size(), 2u);
+    }
+    EXPECT_EQ(component_.twiced, 0);
 }
 
 TEST_F(PagehostControlTest, MessagePathTakesTheFirstRegisteredOverload) {

@@ -155,6 +155,11 @@ TEST_F(PagehostScriptTest, CallsThatDoNothing) {
     EXPECT_EQ(script_->Invoke(Id(u"Pick"), com::kNullGuid, 0, com::DISPATCH_PROPERTYGET, one, &result),
               com::S_OK);
     EXPECT_EQ(script_->Invoke(0, com::kNullGuid, 0, com::DISPATCH_METHOD, one, &result), com::S_OK);
+    // A value of another type: the call by name answers only through its result, never as a message.
+    auto message = browser_.Listen(plugin_.Get(), u"message");
+    EXPECT_EQ(Call(u"Pick", {com::Variant::Text(u"abc")}, &result), com::S_OK);
+    browser_.Pump();
+    EXPECT_EQ(message->CallCount(), 0u);
     EXPECT_TRUE(component_.calls.empty());
     EXPECT_EQ(result.AsI4(), -1);
 }

@@ -9,6 +9,8 @@
 
 #include "media/core/CxImage.h"
 #include "media/core/tests/MediaHost.h"
+#include "platform/PictureBound.h"
+#include "platform/tests/LargestAllocation.h"
 
 namespace {
 
@@ -243,6 +245,42 @@ TEST_F(PictureServicesTest, AJpegBeyondThePixelLimitIsRefused) {
         EXPECT_EQ(back.Decode(bytes.data(), static_cast<uint32_t>(bytes.size()), CXIMAGE_FORMAT_JPG), c.decodes);
         EXPECT_EQ(back.IsValid(), c.decodes);
     }
+}
+
+// The pictures the picture fuzz drivers keep, whose headers claim 64,779 x 22,019: every decoder
+// refuses them before anything of that size is allocated.
+TEST_F(PictureServicesTest, PicturesClaimingAHugeSizeAreRefusedBeforeTheirPixelsAreAllocated) {
+    const std::pair<const char*, uint32_t> kinds[] = {
+        {"jpeg", CXIMAGE_FORMAT_JPG}, {"png", CXIMAGE_FORMAT_PNG}, {"bmp", CXIMAGE_FORMAT_BMP}};
+    for (const auto& [kind, type] : kinds) {
+        SCOPED_TRACE(kind);
+        const std::vector<uint8_t> claim = PictureTesting::ClaimingPicture(kind);
+        ASSERT_FALSE(claim.empty());
+        for (const uint32_t asked : {type, static_cast<uint32_t>(CXIMAGE_FORMAT_UNKNOWN)}) {
+            CxImage image;
+            PictureTesting::LargestAllocation watch;
+            EXPECT_FALSE(image.Decode(claim.data(), static_cast<uint32_t>(claim.size()), asked));
+            EXPECT_LT(watch.Largest(), platform::kLargestPictureBytes);
+            EXPECT_FALSE(image.IsValid());
+        }
+    }
+
+    const std::vector<uint8_t> jpeg = PictureTesting::ClaimingPicture("jpeg");
+    std::vector<unsigned char> y(64), u(16), v(16);
+    Partsdeck::JpegDecodeOutput output{};
+    output.planes[0] = y.data();
+    output.planes[1] = u.data();
+    output.planes[2] = v.data();
+    output.planeSizes[0] = 64;
+    output.planeSizes[1] = 16;
+    output.planeSizes[2] = 16;
+    ASSERT_TRUE(jpegDec_->OpenJpegDecoder(0, 0));
+    {
+        PictureTesting::LargestAllocation watch;
+        EXPECT_LT(jpegDec_->DecodeJpeg(jpeg.data(), static_cast<int>(jpeg.size()), &output), 0);
+        EXPECT_LT(watch.Largest(), platform::kLargestPictureBytes);
+    }
+    jpegDec_->CloseJpegDecoder();
 }
 
 TEST_F(PictureServicesTest, JpegDecodingThroughStillpress) {

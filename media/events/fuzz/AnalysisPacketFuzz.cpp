@@ -22,6 +22,7 @@
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/ModuleManager.h"
+#include "framework/fuzz/FuzzRunFolder.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IIVSFrameAnalyCtrlSet.h"
@@ -73,8 +74,7 @@ class Host {
         context_.ResolveFunction.bind(&modules_, &ModuleManager::ResolveFunction);
         signals_.RegisterIn(registries_.Signals());
         Check(Avcore::Reel::GetFreePort(&context_, &facts_.port) == 1);
-        facts_.folder = (std::filesystem::temp_directory_path() / "analysis-packet-fuzz").string();
-        std::filesystem::create_directories(facts_.folder);
+        facts_.folder = FuzzSupport::FuzzRunFolder::Of("analysis-packet-fuzz").string();
         RegisterSets();
         ivs_ = std::make_unique<Avcore::CIVSFrameAnalysis>(kNode, nullptr, kPlayer, &context_);
         door_ = std::make_unique<Avcore::CElevatorAccessControl>(&context_);

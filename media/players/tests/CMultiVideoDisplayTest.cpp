@@ -714,4 +714,30 @@ TEST_F(CMultiVideoDisplayTest, PairedInsetsAreReportedThroughThePipSignal) {
     EXPECT_EQ(display_->GetPairedFirstWindow(0, 0), -1);
 }
 
+TEST_F(CMultiVideoDisplayTest, ThePairedFirstWindowIsTheLargeWindowOfTheAskingWindowsPair) {
+    CreateDisplay(4);
+    struct Case {
+        int viewNum;
+        int beginIndex;
+        std::vector<std::pair<int, int>> windowAndLarge;  // node of the window asked about, node answered
+    };
+    const Case cases[] = {
+        {2, 0, {{0, 0}, {1, 0}}},
+        {2, 1, {{1, 1}, {2, 1}}},
+        {2, 2, {{2, 2}, {3, 2}}},
+        {4, 0, {{1, 0}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        Json::Value params;
+        params["viewNum"] = c.viewNum;
+        params["beginIndex"] = c.beginIndex;
+        params["mode"] = 3;
+        Call("ShowViews", params);
+        for (const auto& [node, large] : c.windowAndLarge) {
+            EXPECT_EQ(display_->GetPairedFirstWindow(Window(node).windowId, 0), Window(large).windowId)
+                << "{" << c.viewNum << ", " << c.beginIndex << ", 3}, window " << node;
+        }
+    }
+}
+
 }  // namespace

@@ -11,14 +11,13 @@
 //      must succeed and give a sheet back. Texts reach the workbooks as UTF-8 (page texts are
 //      checked where they enter), so other bytes are no input here.
 // The files lie in the test's temporary folder, one per kind, replaced by every input.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "framework/fuzz/FuzzRunFolder.h"
 #include "platform/sheets/BiffWorkbookFile.h"
 #include "platform/sheets/SqlStatement.h"
 #include "platform/sheets/Workbook.h"
@@ -37,9 +36,7 @@ void Check(bool holds) {
 }
 
 std::string FileOf(const char* extension) {
-    const char* folder = std::getenv("TEST_TMPDIR");
-    return std::string(folder == nullptr ? "/tmp" : folder) + "/sheet-fuzz-" + std::to_string(getpid()) +
-           extension;
+    return (FuzzSupport::FuzzRunFolder::Of("sheet-fuzz") / "sheet").string() + extension;
 }
 
 std::string WriteBytes(const char* extension, const std::string& bytes) {

@@ -1,23 +1,19 @@
 // Fuzz target: any bytes as a picture file of the window library, PNG, JPEG or BMP (told apart by
 // the first bytes), read afresh as a button or element picture is. A picture read has pixels.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "framework/fuzz/FuzzRunFolder.h"
 #include "platform/Raster.h"
 #include "sdkshelf/panekit/PictureFiles.h"
 
 namespace {
 
 const std::string& PicturePath() {
-    static const std::string path = [] {
-        const char* folder = std::getenv("TEST_TMPDIR");
-        return std::string(folder == nullptr ? "/tmp" : folder) + "/picture-fuzz-" + std::to_string(getpid());
-    }();
+    static const std::string path = (FuzzSupport::FuzzRunFolder::Of("picture-fuzz") / "picture").string();
     return path;
 }
 

@@ -18,6 +18,7 @@
 
 #include "interfaces/types/DewarpRecords.h"
 #include "platform/DrawingContext.h"
+#include "platform/tests/LargestAllocation.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
 #include "sdkshelf/streamformat/FisheyeLens.h"
 #include "sdkshelf/streamformat/FrameCheck.h"
@@ -162,6 +163,37 @@ TEST_F(ReelcastTest, DamagedPictureIsCountedNotShown) {
     ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
     ASSERT_TRUE(WaitShown(port, 1));
     EXPECT_EQ(lib_.State(port).decodeFailures, 1u);
+}
+
+// A frame whose picture disagrees with its frame header is dropped before it is decoded: the one the
+// stream fuzz driver stopped on (8 x 8 in its header, its JPEG claiming 64,779 x 22,019) and one
+// whose whole 64 x 48 picture comes under an 80 x 60 header. The port goes on with the next frame.
+TEST_F(ReelcastTest, AFrameWhosePictureDisagreesWithItsHeaderIsDropped) {
+    const int port = OpenStreamPort();
+    std::vector<uint8_t> claiming = PictureTesting::ClaimingStreamFrame();
+    ASSERT_FALSE(claiming.empty());
+    Streamformat::Frame frame;
+    ASSERT_TRUE(Streamformat::FrameParser::ParseOne(claiming.data(), claiming.size(), frame));
+    frame.header.sequence = 2;
+    frame.header.timestampMs = 1040;
+    claiming = Streamformat::FrameWriter::Write(frame.header, frame.payload);
+    const std::vector<uint8_t> whole = VideoFrame(3, 1080);
+    ASSERT_TRUE(Streamformat::FrameParser::ParseOne(whole.data(), whole.size(), frame));
+    frame.header.width = 80;
+    frame.header.height = 60;
+    const std::vector<uint8_t> misnamed = Streamformat::FrameWriter::Write(frame.header, frame.payload);
+
+    ASSERT_EQ(Feed(port, VideoFrame(1, 1000)), 1);
+    ASSERT_EQ(Feed(port, claiming), 1);
+    ASSERT_EQ(Feed(port, misnamed), 1);
+    ASSERT_EQ(Feed(port, VideoFrame(4, 1120)), 1);
+    ASSERT_EQ(REEL(lib_, Play)(port, 0), 1);
+    ASSERT_TRUE(WaitShown(port, 2));
+    std::vector<uint32_t> shown(4);
+    EXPECT_EQ(lib_.Get<ReelcastSim::GetShownFramesFn>("Sim_GetShownFrames")(port, shown.data(), 4), 2);
+    EXPECT_EQ(shown[0], 1u);
+    EXPECT_EQ(shown[1], 4u);
+    EXPECT_EQ(lib_.State(port).decodeFailures, 2u);
 }
 
 TEST_F(ReelcastTest, PlayDrawsScaledFramesIntoTheWindowAndTheDrawCallbackDrawsOver) {

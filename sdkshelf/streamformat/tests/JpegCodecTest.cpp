@@ -4,8 +4,46 @@
 
 #include <vector>
 
+#include "platform/PictureBound.h"
+#include "platform/tests/LargestAllocation.h"
+#include "sdkshelf/streamformat/FrameParser.h"
+
 namespace Streamformat {
 namespace {
+
+// The frame the stream fuzz driver stopped on: 8 x 8 in its frame header, its JPEG's header claiming
+// 64,779 x 22,019. Its size is read, and refused, without decoding; decoding is refused before the
+// pixels are allocated.
+TEST(JpegCodecTest, APictureClaimingAHugeSizeIsRefusedBeforeItsPixelsAreAllocated) {
+    const std::vector<uint8_t> bytes = PictureTesting::ClaimingStreamFrame();
+    Frame frame;
+    ASSERT_TRUE(FrameParser::ParseOne(bytes.data(), bytes.size(), frame));
+    EXPECT_EQ(frame.header.width, 8);
+    int width = 0;
+    int height = 0;
+    Picture picture;
+    {
+        PictureTesting::LargestAllocation watch;
+        EXPECT_FALSE(JpegCodec::ReadSize(frame.payload.data(), frame.payload.size(), width, height));
+        EXPECT_FALSE(JpegCodec::Decode(frame.payload.data(), frame.payload.size(), picture));
+        EXPECT_LT(watch.Largest(), platform::kLargestPictureBytes);
+    }
+    EXPECT_EQ(width, static_cast<int>(PictureTesting::kClaimedWidth));
+    EXPECT_EQ(height, static_cast<int>(PictureTesting::kClaimedHeight));
+    EXPECT_EQ(picture.Width(), 0);
+}
+
+TEST(JpegCodecTest, ReadSizeGivesTheSizeWithoutDecoding) {
+    const auto jpeg = JpegCodec::Encode(Picture(40, 24, {10, 20, 30}), 80);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(JpegCodec::ReadSize(jpeg.data(), jpeg.size(), width, height));
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 24);
+    const uint8_t junk[] = {0xFF, 0xD8, 0x00, 0x01, 0x02};
+    EXPECT_FALSE(JpegCodec::ReadSize(junk, sizeof(junk), width, height));
+    EXPECT_FALSE(JpegCodec::ReadSize(nullptr, 0, width, height));
+}
 
 TEST(JpegCodecTest, EncodedPictureDecodesWithItsSizeAndColours) {
     Picture picture(64, 48, {200, 30, 30});

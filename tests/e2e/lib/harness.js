@@ -427,6 +427,22 @@ function httpRequest(port, { method = 'GET', path: target = '/', headers = {}, b
 }
 
 // The screen picture decoded: { width, height, pixel(x, y) -> [r, g, b] }.
+// The device library's control file and call log, in a folder of the test's own (`prefix` names
+// it): the launcher's environment that names them, `tell` to append a line to the control file,
+// `logged` for the call log's text so far.
+function deviceControl(prefix) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+  const control = path.join(folder, 'control.txt');
+  const callLog = path.join(folder, 'calls.log');
+  fs.writeFileSync(control, '');
+  return {
+    folder,
+    env: { WIRELINK_CONTROL: control, WIRELINK_CALL_LOG: callLog },
+    tell: (line) => fs.appendFileSync(control, line + '\n'),
+    logged: () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8') : ''),
+  };
+}
+
 async function screenPicture(port) {
   const reply = await httpRequest(port, { path: '/screen.jpg?t=' + Date.now() });
   if (reply.status !== 200) { throw new Error('GET /screen.jpg answered ' + reply.status); }
@@ -498,4 +514,4 @@ async function runChecks(checks) {
 
 module.exports = { KEY, GREETING, SKIP, SLOWDOWN, skip, tell, cleanups, requireInstall, startPushport, freePort, sleep, RawClient,
                    clientFrame, encode, decode, scramble, acceptFor, runChecks, openPageClient, PageSession, openPageSession,
-                   httpRequest, screenPicture, waitForScreen, nearColour, countPixels, screenInput };
+                   httpRequest, screenPicture, waitForScreen, nearColour, countPixels, screenInput, deviceControl };

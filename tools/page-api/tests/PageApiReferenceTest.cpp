@@ -92,9 +92,12 @@ TEST(PageApiReferenceTest, OtherSendersAndTheDescriptionsBesideTheCode) {
         << "void f() {\n    SendOnComponentThread(\"PicDownloadProgress\", params);\n"
         << "    message[\"event\"] = \"MotionDetectConfig\";\n"
         << "    event = \"FDPictureUrl\";\n    SendEvent(\"FDPictureUrl\", params);\n}\n"
-        << "// Page event \"FDPictureUrl\" {info, url}: a face detected, with its picture's address.\n"
+        // A note wrapped to the line length is read whole, up to the next note or the code.
+        << "// Page event \"FDPictureUrl\" {info, url}: a face detected, with\n"
+        << "    //   its picture's address.\n"
         << "// Page event \"RegPicNum\" {num}: pictures found for a batch registration.\n"
-        << "// Page method \"Login\": logs in; the device ID, or a negative error code.\n";
+        << "// Page method \"Login\": logs in; the device ID, or a negative error\n// code.\n"
+        << "int g();\n// Not a part of the note.\n";
     CSample sample;
     Foundation::MethodRegistry methods;
     methods.Register("Login", 0, Foundation::MakeComMethod(&sample, &CSample::Login, "ip", "port", "tls"));
