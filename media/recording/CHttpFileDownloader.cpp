@@ -7,12 +7,12 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
+#include "media/core/UrlConverter.h"
+#include "media/core/UrlConverterTable.h"
 #include "media/core/utils/StringUtils.h"
-#include "media/ptz/UrlConverter.h"
 #include "media/recording/CRecordPackagerFactory.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
-#include "media/recording/UrlConverterTable.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
