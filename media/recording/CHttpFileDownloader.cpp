@@ -260,8 +260,10 @@ void CHttpFileDownloader::OnResult(int, int code, const char*) {
 
 void CHttpFileDownloader::HandOverFailure() {
     // The client is not closed inside its own callback: the component thread ends the transfer.
-    stopped_ = true;
+    // There the progress turns to failed in the step that sends "DownLoadError", so a page that
+    // reads the failure has had the event.
     if (context_.RunAndReleaseTask.empty()) {
+        stopped_ = true;
         return;  // no component thread to hand over to: the owner's reset closes it
     }
     const uint64_t transfer = transfer_;
