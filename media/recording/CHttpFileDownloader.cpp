@@ -274,8 +274,8 @@ void CHttpFileDownloader::OnTransferFailed(uint64_t transfer) {
     if (transfer != transfer_ || client_ == nullptr) {
         return;  // already reset by its owner, or another transfer by now
     }
-    Reset();  // stopped: what arrived is not kept
     stopped_ = true;
+    Reset();  // stopped: what arrived is not kept
     FireTransferError();
 }
 
