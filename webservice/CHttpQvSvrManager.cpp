@@ -105,36 +105,50 @@ bool CHttpQvSvrManager::headArrived(const std::string& received, size_t maxHeadB
 int CHttpQvSvrManager::handle_input(int fd) {
     const CServiceConfig& config = ServiceConfig();
     const size_t maxHeadBytes = std::max<size_t>(config.maxRequestHeadBytes, 1);
-    Foundation::CSharedPtr<IHttpSteam> stream;
-    std::string received;
+    // The socket is read outside the pending lock, which every accept and every first request of
+    // the server takes: only this event reads the connection (the reactor reports a socket to one
+    // thread at a time), and one that is dropped meanwhile is found gone afterwards.
+    PendingConnection reading;
     {
         std::lock_guard<std::mutex> lock(pendingMutex_);
         auto found = pendingByFd_.find(fd);
         if (found == pendingByFd_.end()) {
             return -1;
         }
-        PendingConnection& connection = *found->second;
-        if (!readPending(connection, maxHeadBytes)) {
+        reading.stream = found->second->stream;
+        reading.received = std::move(found->second->received);
+        reading.deadlineMs = found->second->deadlineMs;
+    }
+    const bool open = readPending(reading, maxHeadBytes);
+    const bool whole = open && headArrived(reading.received, maxHeadBytes);
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex_);
+        auto found = pendingByFd_.find(fd);
+        if (found == pendingByFd_.end() || found->second->stream.get() != reading.stream.get()) {
+            return 0;  // dropped meanwhile, its socket removed with it
+        }
+        if (!open) {
             dropPendingLocked(found->second);
             return 0;
         }
-        if (!headArrived(connection.received, maxHeadBytes)) {
+        if (!whole) {
             // The time limit counts from the accept, not from the last byte: the reactor's input
             // timer is set to what is left of it, so a head that trickles in cannot renew it.
-            const int64_t leftMs = connection.deadlineMs - NowMs();
+            const int64_t leftMs = reading.deadlineMs - NowMs();
             if (leftMs <= 0) {
                 dropPendingLocked(found->second);
                 return 0;
             }
+            found->second->received = std::move(reading.received);
             return static_cast<int>(std::clamp<int64_t>(leftMs * 1000, 1000, INT_MAX));
         }
-        stream = connection.stream;
-        received = std::move(connection.received);
-        dropPendingLocked(found->second);
+        pending_.erase(found->second);
+        pendingByFd_.erase(found);
     }
-    // Outside the pending lock: the session answers the first request at once, and the first
-    // requests of other connections must not wait behind it.
-    makeSession(stream, std::move(received));
+    // Outside the pending lock: the socket leaves the manager for the session, which answers the
+    // first request at once; the first requests of other connections must not wait behind it.
+    RemoveSock(reading.stream->getSock());
+    makeSession(reading.stream, std::move(reading.received));
     return 0;
 }
 

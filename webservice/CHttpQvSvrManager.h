@@ -53,7 +53,7 @@ class CHttpQvSvrManager final : public General::NetFramework::CNetHandler {
     struct PendingConnection {
         Foundation::CSharedPtr<IHttpSteam> stream;
         std::string received;  // the first request so far, blank lines before it left out
-        int64_t deadlineMs;    // monotonic: the head must be whole by then
+        int64_t deadlineMs = 0;  // monotonic: the head must be whole by then
     };
     // In accept order, the oldest first.
     using PendingList = std::list<PendingConnection>;

@@ -146,7 +146,9 @@ TEST_F(CRemoteRecordStreamMgrTest, FasterSkipsFramesSlowerStretchesThem) {
         EXPECT_EQ(viewer.frames[n - 1].sequence - viewer.frames[n - 2].sequence, 1u);
         // The device sends a stream it does not show itself at sixteen times the record's pace, and a
         // sixteenth of that is the record's own: a frame every 20 ms, where two steps faster gave 1.25 ms.
-        EXPECT_GE(viewer.frames[n - 1].at - viewer.frames[n - 2].at, 12ms) << "a frame every 20 ms";
+        // A device that fell behind sends its next frame at once and keeps its pace from there, so
+        // it is two frames that take at least one step of it.
+        EXPECT_GE(viewer.frames[n - 1].at - viewer.frames[n - 3].at, 12ms) << "a frame every 20 ms";
     }
     EXPECT_FALSE(playbackSet_->SlowPlayBack(play)) << "no slower step";
     Stop(play, viewer);

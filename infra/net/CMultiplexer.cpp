@@ -224,6 +224,21 @@ void CMultiplexer::unregisterNoLock(int fd) {
     ::epoll_ctl(home.epoll, EPOLL_CTL_DEL, fd, nullptr);
 }
 
+void CMultiplexer::Forget(SEvent* record) {
+    const int fd = static_cast<int>(record->key);
+    removeNoLock(fd);
+    Entry* entry = m_entries.find(fd);
+    if (entry == nullptr) {
+        return;
+    }
+    entry->idleReader.store(false, std::memory_order_relaxed);
+    if (entry->registered) {
+        // Disarmed since its report, it stays silent in epoll until its number is closed or armed.
+        entry->registered = false;
+        m_waitSets[entry->home].sockets.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
 void CMultiplexer::addNoLock(int fd, unsigned mask) {
     Entry* entry = m_entries.at(fd);
     if (entry == nullptr) {

@@ -64,6 +64,10 @@ class CMultiplexer {
     void Add(SEvent* record);
     void Modify(SEvent* record);
     void Remove(SEvent* record);
+    // A record removed while its handler ran: its descriptor is closed by its owner, which takes it
+    // out of epoll, or registered again, which arms it anew. Forgotten here without a call to the
+    // kernel, so the next socket of that number is added rather than modified.
+    void Forget(SEvent* record);
     // Ends the wait of one waiting thread (of the next one to wait, when none waits now).
     void Wake();
     // Waits for one ready socket and hands it back for the calling worker to run; null when the

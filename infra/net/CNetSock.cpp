@@ -311,6 +311,7 @@ int CNetSock::handle_netevent(SEvent* record) {
         map.LockWrite();
         record->lock.enter();
         if (record->eventMask() & Delete) {
+            pool->GetMultiplexer().Forget(record);
             remove_sock(record);
             return 0;
         }

@@ -10,8 +10,8 @@
 #include "media/analytics/CHeatMapCtrl.h"
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/PortSnapshot.h"
+#include "media/core/WinEventKey.h"
 #include "media/core/utils/PathParts.h"
-#include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 #include "platform/FileUtf8.h"
 

@@ -8,7 +8,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

@@ -2,7 +2,7 @@
 // The process-wide mixer factory: a mixer is made by the name the device's statistics carry.
 #include "framework/ComponentContext.h"
 #include "media/analytics/CPicMixProcess.h"
-#include "media/recording/CNamedFactory.h"
+#include "media/core/utils/CNamedFactory.h"
 
 namespace Avcore {
 

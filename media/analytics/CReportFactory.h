@@ -2,7 +2,7 @@
 // The report types by name: "MakeReport" asks for a new report of the name the data gives.
 #include "framework/ComponentContext.h"
 #include "media/analytics/IReport.h"
-#include "media/recording/CNamedFactory.h"
+#include "media/core/utils/CNamedFactory.h"
 
 namespace Avcore {
 

@@ -3,7 +3,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "interfaces/WindowViewRects.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 
 namespace Avcore {
 

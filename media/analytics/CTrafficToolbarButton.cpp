@@ -1,7 +1,7 @@
 #include "media/analytics/CTrafficToolbarButton.h"
 
 #include "framework/ComponentHelpers.h"
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

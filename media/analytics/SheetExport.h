@@ -7,7 +7,7 @@
 
 #include "framework/ComponentContext.h"
 #include "framework/ComponentHelpers.h"
-#include "media/recording/CNamedFactory.h"
+#include "media/core/utils/CNamedFactory.h"
 
 namespace Avcore {
 

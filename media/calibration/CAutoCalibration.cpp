@@ -40,10 +40,11 @@ CAutoCalibration::~CAutoCalibration() {
 
 // Component thread. The worker's waits all end on the stop: the settling pause, the program's run
 // and the component thread's tasks (the flag ends the wait; the thread doing this join never runs
-// them). A device request in progress ends within its own time-out, its manager still there.
+// them). A device request in progress ends within its own time-out, its manager still there. The
+// flag is down before the worker wakes, so a run woken from its pause sends no event.
 void CAutoCalibration::StopWorker() {
-    stopped_.set();
     alive_->store(false);
+    stopped_.set();
     program_.Stop();
     worker_.Join();
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/RepaintOverlay.h"
-#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 

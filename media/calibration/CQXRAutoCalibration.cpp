@@ -75,13 +75,14 @@ CQXRAutoCalibration::~CQXRAutoCalibration() {
 }
 
 // Component thread. The pauses, the wait for pictures and the waits for the component thread end on
-// the stop; a device request or a matching in progress ends on its own.
+// the stop; a device request or a matching in progress ends on its own. The flag is down before the
+// worker wakes, so a run woken from its pause sends no event and reaches no device.
 void CQXRAutoCalibration::StopWorker() {
-    stopped_.set();
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
         alive_->store(false);
     }
+    stopped_.set();
     framesReady_.notify_all();
     worker_.Join();
 }

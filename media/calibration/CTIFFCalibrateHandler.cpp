@@ -9,7 +9,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "media/core/RectHelpers.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 #include "media/players/CPicturePlayerCtrl.h"
 
 namespace Avcore {

@@ -10,8 +10,8 @@
 #include "framework/JsonText.h"
 #include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
+#include "media/core/WinEventKey.h"
 #include "media/events/AnalyseConverter.h"
-#include "media/overlays/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {

@@ -3,7 +3,7 @@
 // player id: (kind of the block, the block, its length in bytes), the block valid only during the
 // call. The overlay calls its delegate from the play library's analysis thread.
 #include "framework/TypeName.h"
-#include "media/events/CPlayerPublisherMgr.h"
+#include "media/players/CPlayerPublisherMgr.h"
 
 namespace Avcore {
 

@@ -6,7 +6,7 @@
 #include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
 #include "media/core/RectHelpers.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 
 namespace Avcore {
 

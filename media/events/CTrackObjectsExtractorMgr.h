@@ -20,7 +20,7 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "media/core/HostBindings.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
-#include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "sdkshelf/reelcast/ReelcastApi.h"
 
 namespace Avcore {

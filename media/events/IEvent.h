@@ -2,8 +2,8 @@
 // A parser of one device event that arrives as JSON text, chosen by the event's "Code". One parser
 // handles one event and is deleted by its caller.
 #include "framework/ComponentContext.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/events/PictureWriter.h"
-#include "media/recording/CNamedFactory.h"
 
 namespace Avcore {
 

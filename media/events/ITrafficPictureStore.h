@@ -2,8 +2,8 @@
 // The traffic picture store of the analytics displays, as the event-picture receiver uses it: one
 // store per JSON-coded event of a traffic product, deleted right after the event.
 #include "framework/ComponentContext.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/events/PictureWriter.h"
-#include "media/recording/CNamedFactory.h"
 
 namespace Avcore {
 

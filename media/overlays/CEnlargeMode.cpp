@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
-#include "media/overlays/WinEventKey.h"
 #include "framework/JsonText.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/CEnlargeModeDestructor.h"
 #include "media/overlays/ClampPointToRect.h"
 

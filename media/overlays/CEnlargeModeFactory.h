@@ -3,8 +3,8 @@
 // login handle, channel) and hand over a mode already attached to its window and player; an unknown
 // name gives null.
 #include "framework/ComponentContext.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/overlays/CEnlargeMode.h"
-#include "media/recording/CNamedFactory.h"
 
 namespace Avcore {
 

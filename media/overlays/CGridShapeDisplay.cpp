@@ -15,8 +15,8 @@
 #include "interfaces/IPTZLocateSet.h"
 #include "interfaces/WindowViewRects.h"
 #include "interfaces/types/WinEventArgs.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/RepaintOverlay.h"
-#include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

@@ -8,8 +8,8 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/LogWriter.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/ClampPointToRect.h"
-#include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

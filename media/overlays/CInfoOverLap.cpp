@@ -10,8 +10,8 @@
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "media/core/CTextPen.h"
+#include "media/core/WinEventKey.h"
 #include "media/core/utils/CCodeConverter.h"
-#include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

@@ -5,8 +5,8 @@
 
 #include "framework/ComponentHelpers.h"
 #include "interfaces/WindowViewRects.h"
-#include "media/overlays/WinEventKey.h"
 #include "media/core/RectHelpers.h"
+#include "media/core/WinEventKey.h"
 
 namespace Avcore {
 

@@ -7,7 +7,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "interfaces/IAVOperationSet.h"
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 #include "media/overlays/CLocalEnlargePicOP.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

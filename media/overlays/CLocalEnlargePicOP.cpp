@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "framework/ComponentHelpers.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 
 namespace Avcore {
 

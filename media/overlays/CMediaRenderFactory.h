@@ -2,8 +2,8 @@
 // The media renderers by item type: "CheckBox", "Picture", "PlainText" and "SolidBox". Each
 // creator takes the component context; an unknown type gives null.
 #include "framework/ComponentContext.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/overlays/IMediaRender.h"
-#include "media/recording/CNamedFactory.h"
 
 namespace Avcore {
 

@@ -12,8 +12,8 @@
 #include "framework/JsonText.h"
 #include "interfaces/WindowViewRects.h"
 #include "media/core/RectHelpers.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/RepaintOverlay.h"
-#include "media/overlays/WinEventKey.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

@@ -3,8 +3,8 @@
 // "Picture" (a caption drawn onto a picture file). Creators take (context, node index, device login
 // handle, channel); an unknown name gives null.
 #include "framework/ComponentContext.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/overlays/IPictureSource.h"
-#include "media/recording/CNamedFactory.h"
 
 namespace Avcore {
 

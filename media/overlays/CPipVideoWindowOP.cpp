@@ -1,7 +1,7 @@
 #include "media/overlays/CPipVideoWindowOP.h"
 
 #include "framework/ComponentHelpers.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 
 namespace Avcore {
 

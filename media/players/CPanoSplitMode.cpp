@@ -2,7 +2,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "interfaces/types/WinEventArgs.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {

@@ -3,8 +3,8 @@
 // "OnePlusThree", "OnePlusThreeUD", "Original" and "Pano", each made with (context, window id,
 // player id).
 #include "framework/ComponentContext.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/players/ISplitMode.h"
-#include "media/recording/CNamedFactory.h"
 
 namespace Avcore {
 

@@ -9,7 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "interfaces/types/WinEventArgs.h"
 #include "media/core/OverlayDrawer.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 #include "media/players/PlayLibrary.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The talkback operators by codec name: "G.711A".
 #include "framework/ComponentContext.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/players/ITalkbackOP.h"
-#include "media/recording/CNamedFactory.h"
 
 namespace Avcore {
 

@@ -14,10 +14,10 @@
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "framework/LocalPath.h"
+#include "media/core/UrlConverter.h"
+#include "media/core/UrlConverterTable.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
-#include "media/ptz/UrlConverter.h"
-#include "media/recording/UrlConverterTable.h"
 
 namespace Avcore {
 namespace {

@@ -14,9 +14,9 @@
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "framework/LocalPath.h"
+#include "media/core/UrlConverter.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
-#include "media/ptz/UrlConverter.h"
 
 namespace Avcore {
 namespace {

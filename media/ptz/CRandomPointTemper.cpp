@@ -9,7 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/types/WinEventArgs.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 
 namespace Avcore {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "framework/ComponentHelpers.h"
 #include "interfaces/WindowViewRects.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/ClampPointToRect.h"
 #include "media/overlays/RepaintOverlay.h"
-#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 

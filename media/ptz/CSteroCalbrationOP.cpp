@@ -4,8 +4,8 @@
 #include "framework/JsonText.h"
 #include "interfaces/types/WinEventArgs.h"
 #include "media/core/RectHelpers.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/RepaintOverlay.h"
-#include "media/overlays/WinEventKey.h"
 
 namespace Avcore {
 namespace {

@@ -10,9 +10,9 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "media/core/CTextPen.h"
+#include "media/core/WinEventKey.h"
 #include "media/overlays/ClampPointToRect.h"
 #include "media/overlays/RepaintOverlay.h"
-#include "media/overlays/WinEventKey.h"
 #include "media/players/ProductField.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

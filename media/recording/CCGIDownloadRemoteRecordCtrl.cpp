@@ -6,11 +6,11 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
-#include "media/ptz/UrlConverter.h"
+#include "media/core/UrlConverter.h"
+#include "media/core/UrlConverterTable.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
-#include "media/recording/UrlConverterTable.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {

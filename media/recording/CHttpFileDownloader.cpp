@@ -7,12 +7,12 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
+#include "media/core/UrlConverter.h"
+#include "media/core/UrlConverterTable.h"
 #include "media/core/utils/StringUtils.h"
-#include "media/ptz/UrlConverter.h"
 #include "media/recording/CRecordPackagerFactory.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
-#include "media/recording/UrlConverterTable.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -260,8 +260,10 @@ void CHttpFileDownloader::OnResult(int, int code, const char*) {
 
 void CHttpFileDownloader::HandOverFailure() {
     // The client is not closed inside its own callback: the component thread ends the transfer.
-    stopped_ = true;
+    // There the progress turns to failed in the step that sends "DownLoadError", so a page that
+    // reads the failure has had the event.
     if (context_.RunAndReleaseTask.empty()) {
+        stopped_ = true;
         return;  // no component thread to hand over to: the owner's reset closes it
     }
     const uint64_t transfer = transfer_;
@@ -272,8 +274,8 @@ void CHttpFileDownloader::OnTransferFailed(uint64_t transfer) {
     if (transfer != transfer_ || client_ == nullptr) {
         return;  // already reset by its owner, or another transfer by now
     }
-    Reset();  // stopped: what arrived is not kept
     stopped_ = true;
+    Reset();  // stopped: what arrived is not kept
     FireTransferError();
 }
 

@@ -2,7 +2,7 @@
 // The record packagers by format name: "dav" and "none" (bytes as received), "jpg" (bytes as
 // received, removed when not kept), "mp4", "ps" and "ts" (converted by the play library).
 #include "framework/ComponentContext.h"
-#include "media/recording/CNamedFactory.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/recording/IRecordPackager.h"
 
 namespace Avcore {

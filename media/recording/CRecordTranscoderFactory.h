@@ -3,7 +3,7 @@
 // "ts" and "ps" (a second port writes the container). Creators take the component context and the
 // player ID.
 #include "framework/ComponentContext.h"
-#include "media/recording/CNamedFactory.h"
+#include "media/core/utils/CNamedFactory.h"
 #include "media/recording/IRecordTranscoder.h"
 
 namespace Avcore {

@@ -12,7 +12,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "interfaces/IAVOperationSet.h"
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
 #include "media/recording/RecordingPaths.h"
 #include "media/recording/ToolbarButtons.h"

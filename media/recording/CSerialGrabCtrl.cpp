@@ -11,7 +11,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/LogWriter.h"
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
 #include "media/recording/RecordingPaths.h"
 #include "media/recording/SnapshotFormat.h"

@@ -10,7 +10,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "interfaces/IAVOperationSet.h"
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
 #include "media/recording/SnapshotFormat.h"
 #include "media/recording/ToolbarButtons.h"

@@ -5,7 +5,7 @@
 #include "framework/SharedPtr.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
 #include "interfaces/ITranslationTableSet.h"
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {

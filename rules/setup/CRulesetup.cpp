@@ -6,7 +6,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 #include "rules/setup/PageEventValue.h"
 
 namespace Rulesetup {

@@ -5,10 +5,10 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/WindowViewRects.h"
-#include "media/overlays/WinEventKey.h"
-#include "rules/shapes/CallRectSlot.h"
+#include "media/core/WinEventKey.h"
 #include "rules/shapes/CRulepenDataMgr.h"
 #include "rules/shapes/CRulepenDestructor.h"
+#include "rules/shapes/CallRectSlot.h"
 #include "rules/shapes/RepaintWindowOverlay.h"
 
 namespace Rulepen {

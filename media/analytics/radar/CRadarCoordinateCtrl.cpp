@@ -9,7 +9,7 @@
 #include "media/analytics/radar/RadarGeometry.h"
 #include "media/analytics/radar/RadarMapView.h"
 #include "media/core/CxImage.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

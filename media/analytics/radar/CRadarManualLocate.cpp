@@ -4,7 +4,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 
 namespace Avcore {
 namespace {

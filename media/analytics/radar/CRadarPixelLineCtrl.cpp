@@ -10,7 +10,7 @@
 #include "framework/JsonText.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 #include "media/analytics/radar/RadarGeometry.h"
-#include "media/overlays/WinEventKey.h"
+#include "media/core/WinEventKey.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 

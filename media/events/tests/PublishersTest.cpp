@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
-#include "media/events/CVisibleDecodeDataPublisherMgr.h"
+#include "media/players/CVisibleDecodeDataPublisherMgr.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "media/events/CMisreportObjectsFilter.h"
 #include "media/events/CObjectsIDSelectorMgr.h"
 #include "media/events/CTrackObjectsExtractorMgr.h"
-#include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
+#include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "media/recording/tests/PlaybackHost.h"
 
 namespace {

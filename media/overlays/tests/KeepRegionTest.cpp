@@ -191,9 +191,10 @@ class KeepRegionTest : public OverlayTesting::OverlayHost {
         timers_->AddTimer(ms, &handler);
         ASSERT_EQ(ran.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     }
-    // Rectangles kept on windows 1, 2 and 3, on the component thread.
-    void KeepOnThreeWindows() {
-        OnComponentThread([this] {
+    // Rectangles kept on windows 1, 2 and 3, on the component thread; then `andThen` in the same
+    // task, before any keep timer can run there.
+    void KeepOnThreeWindows(const std::function<void()>& andThen = nullptr) {
+        OnComponentThread([this, &andThen] {
             control_->SetKeepRegionTime(30, 0);
             for (int window : {1, 2, 3}) {
                 fakes_.activePlayers[window] = window + 10;
@@ -202,6 +203,9 @@ class KeepRegionTest : public OverlayTesting::OverlayHost {
                 fakes_.selectedWindow = window;
                 ShapeOf(window)->Complete(10, 10, 50, 50);
                 ShapeOf(window)->calls.clear();
+            }
+            if (andThen) {
+                andThen();
             }
         });
     }
@@ -242,9 +246,8 @@ TEST_F(KeepRegionTimerServiceTest, KeepTimersClearTheRectanglesOfEveryWindow) {
 }
 
 TEST_F(KeepRegionTimerServiceTest, DestroyedWithTimersPendingOnThreeWindowsGetsNoCallback) {
-    KeepOnThreeWindows();
     std::vector<RecordingShape*> shapes;
-    OnComponentThread([&] {
+    KeepOnThreeWindows([&] {
         ASSERT_EQ(control_->PendingTimers(), 3u);
         for (int window : {1, 2, 3}) {
             shapes.push_back(ShapeOf(window));

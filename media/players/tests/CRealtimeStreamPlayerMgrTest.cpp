@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CPlayerMgr.h"
+#include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/tests/LiveHost.h"
 
 namespace {

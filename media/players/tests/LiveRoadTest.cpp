@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "framework/ModuleManager.h"
-#include "media/events/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/CPlayerMgr.h"
 #include "media/players/CRealtimeStreamPlayerMgr.h"
+#include "media/players/CVisibleDecodeDataPublisherMgr.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
-#include "sdkshelf/wirelink/WirelinkApi.h"
 #include "sdkshelf/streamformat/FrameWriter.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
+#include "sdkshelf/wirelink/WirelinkApi.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/tests/FillingFileService.h"
+#include "media/core/UrlConverterTable.h"
 #include "media/ptz/CConfigExportRequest.h"
 #include "media/ptz/CConfigImportRequest.h"
 #include "media/ptz/tests/DeviceWebHost.h"
 #include "media/ptz/tests/DigestDevice.h"
-#include "media/recording/UrlConverterTable.h"
 
 namespace Avcore {
 namespace {

@@ -1,8 +1,4 @@
-# Local recording and snapshots: the product tables, the record writers, local recording, serial
-# and single snapshots.
-pp_test(RecordingFactoryTest
-  SOURCES tests/CNamedFactoryTest.cpp
-  LIBS media_recording)
+# Local recording and snapshots: the record writers, local recording, serial and single snapshots.
 # The writers and controls against the play library stand-in, loaded by module name.
 pp_test(RecordingWritersTest
   SOURCES tests/RecordWritersTest.cpp

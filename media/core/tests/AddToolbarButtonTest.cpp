@@ -1,4 +1,4 @@
-#include "media/overlays/AddToolbarButton.h"
+#include "media/core/AddToolbarButton.h"
 
 #include <gtest/gtest.h>
 

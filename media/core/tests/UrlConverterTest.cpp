@@ -1,5 +1,5 @@
 // The URL converter helpers and the process-wide table they work on.
-#include "media/ptz/UrlConverter.h"
+#include "media/core/UrlConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "framework/JsonText.h"
-#include "media/recording/UrlConverterTable.h"
+#include "media/core/UrlConverterTable.h"
 
 namespace Avcore {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// The process-wide URL converter table of device web requests (see media/ptz/UrlConverter.h): a JSON
+// The process-wide URL converter table of device web requests (see media/core/UrlConverter.h): a JSON
 // value shared by the configuration-file requests and the CGI downloads. Every plugin of the process
 // shares it, each from its own component thread: a caller holds LockUrlConverterTable() while it
 // uses the table.

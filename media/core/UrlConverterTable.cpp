@@ -1,4 +1,4 @@
-#include "media/recording/UrlConverterTable.h"
+#include "media/core/UrlConverterTable.h"
 
 #include <memory>
 

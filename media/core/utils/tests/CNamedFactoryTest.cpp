@@ -1,5 +1,5 @@
 // The product tables: exact lookup, the last registration of a name wins, shared creators.
-#include "media/recording/CNamedFactory.h"
+#include "media/core/utils/CNamedFactory.h"
 
 #include <gtest/gtest.h>
 
