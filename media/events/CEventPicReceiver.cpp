@@ -21,6 +21,7 @@
 #include "media/events/IEvent.h"
 #include "media/events/ITrafficPictureStore.h"
 #include "platform/ModulePath.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -681,9 +682,7 @@ bool CEventPicReceiver::MakeFaceFileUrl(const std::string& folder, const std::st
         return false;
     }
     const std::string target = JoinPath(folder, LocalStamp() + "." + FileExtensionOf(sourcePath.c_str()));
-    std::error_code error;
-    std::filesystem::copy_file(sourcePath, target, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
+    if (!platform::CopyWholeFile(sourcePath, target)) {
         return false;
     }
     faceFilePath_ = target;
