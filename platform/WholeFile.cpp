@@ -28,6 +28,18 @@ bool SyncPath(const std::string& path) {
     return ::close(descriptor) == 0 && synced;
 }
 
+// Every byte of `in` written to `out`; false on a failed read or write.
+bool CopyStream(FILE* in, WholeFile& out) {
+    char block[65536];
+    std::size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof(block), in)) > 0) {
+        if (!out.Write(block, read)) {
+            return false;
+        }
+    }
+    return std::ferror(in) == 0;
+}
+
 }  // namespace
 
 WholeFile::WholeFile(std::string target) : target_(std::move(target)), temporary_(TemporaryNameFor(target_)) {}
@@ -101,6 +113,25 @@ bool WholeFile::CommitWritten(bool written) {
     return RenameOverTarget();
 }
 
+bool WholeFile::StartFromTargetFor(const char* mode) {
+    const bool appends = mode != nullptr && mode[0] == 'a';
+    const bool updates = mode != nullptr && mode[0] == 'r';
+    if (!appends && !updates) {
+        return mode != nullptr;
+    }
+    FILE* in = std::fopen(target_.c_str(), "rb");
+    if (in == nullptr) {
+        return appends && errno == ENOENT;
+    }
+    bool copied = Open() && CopyStream(in, *this);
+    std::fclose(in);
+    copied = file_ != nullptr && CloseChecked() && copied && !failed_;
+    if (!copied) {
+        Discard();
+    }
+    return copied;
+}
+
 bool WholeFile::CloseChecked() {
     bool good = std::fflush(file_) == 0 && std::ferror(file_) == 0;
     good = ::fsync(::fileno(file_)) == 0 && good;
@@ -139,13 +170,7 @@ bool CopyWholeFile(const std::string& source, const std::string& target) {
         return false;
     }
     WholeFile file(target);
-    bool copied = file.Open();
-    char block[65536];
-    std::size_t read = 0;
-    while (copied && (read = std::fread(block, 1, sizeof(block), in)) > 0) {
-        copied = file.Write(block, read);
-    }
-    copied = copied && std::ferror(in) == 0;
+    const bool copied = file.Open() && CopyStream(in, file);
     std::fclose(in);
     return copied && file.Commit();
 }

@@ -32,6 +32,11 @@ class WholeFile {
     // checked. `written` false deletes the temporary and answers false.
     const std::string& TemporaryPath() const { return temporary_; }
     bool CommitWritten(bool written);
+    // Before such a writer opens the temporary with a C mode that keeps a file's bytes (appending,
+    // "a...", or updating, "r+..."): the temporary starts as a copy of the target, so the writes land
+    // after (or over) its present bytes as they would in the target itself. False when the copy cannot
+    // be made, or an updating mode finds no target.
+    bool StartFromTargetFor(const char* mode);
 
     const std::string& Target() const { return target_; }
 

@@ -16,6 +16,7 @@
 #include "framework/LogWriter.h"
 #include "interfaces/types/SnapEventRecords.h"
 #include "media/core/CxImage.h"
+#include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/StringUtils.h"
 #include "media/events/EventPictureRules.h"
 #include "media/events/IEvent.h"
@@ -548,24 +549,14 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
         files_->OpenFile.empty() || files_->WriteFile.empty() || files_->CloseFile.empty()) {
         return false;
     }
-    FILE* file = files_->OpenFile("", "", path, "wb");
-    if (file == nullptr && !files_->CreateDirectoryPath.empty()) {
+    // Only a whole picture, closed without failure, is published; a full disk leaves no stub and
+    // the earlier file of the name as it was.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error) && !files_->CreateDirectoryPath.empty()) {
         files_->CreateDirectoryPath("", PictureFolder().c_str());
-        file = files_->OpenFile("", "", path, "wb");
     }
-    if (file == nullptr) {
-        return false;
-    }
-    // Only a whole picture, closed without failure, is published; a full disk leaves no stub.
-    const bool whole = files_->WriteFile(file, data, 1, length) == length;
-    const bool closed = files_->CloseFile(file) == 0;
-    if (whole && closed) {
-        return true;
-    }
-    if (!files_->DeleteFile.empty()) {
-        files_->DeleteFile(path);
-    }
-    return false;
+    return WriteBytesWholeThroughHost(*files_, path, data, static_cast<std::size_t>(length));
 }
 
 bool CEventPicReceiver::SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,
