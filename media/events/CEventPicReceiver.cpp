@@ -556,15 +556,29 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
     if (!folder.empty() && !std::filesystem::is_directory(folder, error) && !files_->CreateDirectoryPath.empty()) {
         files_->CreateDirectoryPath("", PictureFolder().c_str());
     }
-    return WriteBytesWholeThroughHost(*files_, path, data, static_cast<std::size_t>(length));
+    if (WriteBytesWholeThroughHost(*files_, path, data, static_cast<std::size_t>(length))) {
+        diskFullTold_.store(false);
+        return true;
+    }
+    // Page event "RecordDiskFull" {path}: the folder takes no more pictures (from the disk timer, or at once
+    // when an event's picture could not be written; then once until a picture was saved there again).
+    if (!diskFullTold_.exchange(true)) {
+        Json::Value params;
+        params["path"] = PictureFolder();
+        SendPageEvent("RecordDiskFull", params);
+    }
+    return false;
 }
 
-bool CEventPicReceiver::SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,
-                                  int64_t offset, int64_t length) {
+CEventPicReceiver::SliceSaved CEventPicReceiver::SaveSlice(const std::string& path,
+                                                           const unsigned char* picture, int pictureLength,
+                                                           int64_t offset, int64_t length) {
     if (picture == nullptr || !SliceInside(offset, length, pictureLength)) {
-        return false;
+        return SliceSaved::kOutside;
     }
-    return SavePictureFile(path.c_str(), picture + offset, static_cast<int>(length));
+    return SavePictureFile(path.c_str(), picture + offset, static_cast<int>(length))
+               ? SliceSaved::kSaved
+               : SliceSaved::kNotWritten;
 }
 
 bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t box[4], int width, int height,

@@ -426,10 +426,8 @@ int CLocalServerCtrl::OnDiskTimer(uint64_t /*timerId*/) {
 }
 
 int CLocalServerCtrl::CheckDiskSpace() {
+    // A folder that reads 0 bytes free is full too; the timer keeps running and tells it each time.
     const uint64_t freeBytes = diskFree_ ? diskFree_(currentFolder_.c_str()) : 0;
-    if (freeBytes == 0) {
-        return -1;
-    }
     if (freeBytes / (uint64_t{1} << 20) < kDiskFullMiB) {
         Json::Value params;
         params["path"] = currentFolder_;
