@@ -42,7 +42,8 @@ bool CopyStream(FILE* in, WholeFile& out) {
 
 }  // namespace
 
-WholeFile::WholeFile(std::string target) : target_(std::move(target)), temporary_(TemporaryNameFor(target_)) {}
+WholeFile::WholeFile(std::string target)
+    : target_(std::move(target)), temporary_(TemporaryNameFor(target_)) {}
 
 WholeFile::~WholeFile() {
     if (!committed_) {

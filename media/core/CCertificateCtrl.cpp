@@ -126,7 +126,8 @@ bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const
     if (decoded <= 0) {
         return false;
     }
-    // Whole or not at all: the file is replaced (or appended to) only once every byte and the close went well.
+    // Whole or not at all: the file is replaced (or appended to) only once every byte and the close went
+    // well.
     platform::WholeFile whole(path);
     if (!whole.StartFromTargetFor(openMode)) {
         return false;

@@ -25,8 +25,8 @@ int WriteWholeThroughHost(Partsdeck::ILocalFileSystemSet& files, const std::stri
     return whole.CommitWritten(written >= 0 && closed) ? written : -1;
 }
 
-bool WriteBytesWholeThroughHost(Partsdeck::ILocalFileSystemSet& files, const std::string& path, const void* data,
-                                std::size_t size) {
+bool WriteBytesWholeThroughHost(Partsdeck::ILocalFileSystemSet& files, const std::string& path,
+                                const void* data, std::size_t size) {
     if (size > static_cast<std::size_t>(INT32_MAX) || (data == nullptr && size > 0)) {
         return false;
     }

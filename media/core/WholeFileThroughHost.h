@@ -18,7 +18,7 @@ int WriteWholeThroughHost(Partsdeck::ILocalFileSystemSet& files, const std::stri
                           const std::function<int(FILE*)>& write);
 
 // The `size` bytes as the file `path` ("wb"); true when written whole.
-bool WriteBytesWholeThroughHost(Partsdeck::ILocalFileSystemSet& files, const std::string& path, const void* data,
-                                std::size_t size);
+bool WriteBytesWholeThroughHost(Partsdeck::ILocalFileSystemSet& files, const std::string& path,
+                                const void* data, std::size_t size);
 
 }  // namespace Avcore

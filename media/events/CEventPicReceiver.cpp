@@ -553,7 +553,8 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
     // the earlier file of the name as it was.
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error) && !files_->CreateDirectoryPath.empty()) {
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error) &&
+        !files_->CreateDirectoryPath.empty()) {
         files_->CreateDirectoryPath("", PictureFolder().c_str());
     }
     if (WriteBytesWholeThroughHost(*files_, path, data, static_cast<std::size_t>(length))) {

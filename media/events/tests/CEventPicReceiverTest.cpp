@@ -713,7 +713,8 @@ TEST_F(CEventPicReceiverTest, SlicesPastTheBufferWriteNothing) {
 // A full disk under an event picture (written short, or lost at its close): the event still reaches
 // the page with an empty link, no empty or cut file stays, and "RecordDiskFull" names the folder at
 // once, then not again until a picture was saved there.
-TEST_F(CEventPicReceiverTest, AnEventPictureTheDiskDoesNotTakeLeavesTheEventAnEmptyLinkAndTellsTheFullDiskOnce) {
+TEST_F(CEventPicReceiverTest,
+       AnEventPictureTheDiskDoesNotTakeLeavesTheEventAnEmptyLinkAndTellsTheFullDiskOnce) {
     disk_.Bind(*Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, ""));
     struct Case {
         const char* name;
