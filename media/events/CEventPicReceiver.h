@@ -104,6 +104,8 @@ class CEventPicReceiver {
     // Writes an event's picture whole or not at all. A picture the disk does not take sends
     // "RecordDiskFull" for the picture folder at once, and not again until a picture was saved.
     bool SavePictureFile(const char* path, const unsigned char* data, int length);
+    // The disk timer has told the page the folder is full: the next picture not taken says nothing.
+    void NoteDiskFullTold() { diskFullTold_.store(true); }
     bool GetPictureSize(const std::string& path, int& width, int& height);
     bool FireRegisterResult(const RegisterPayload& payload, int kind);
     // Sends a page event; from the worker it is handed to the component thread.

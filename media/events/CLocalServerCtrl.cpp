@@ -432,6 +432,10 @@ int CLocalServerCtrl::CheckDiskSpace() {
         Json::Value params;
         params["path"] = currentFolder_;
         Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+        // The page knows: a picture the disk does not take next tells it no second time.
+        if (receiver_) {
+            receiver_->NoteDiskFullTold();
+        }
     }
     return 1;
 }
