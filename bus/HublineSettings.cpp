@@ -31,9 +31,5 @@ const Foundation::CSettings& HublineSettings() {
 }
 
 std::string BusDebugLogPath(const Foundation::CSettings& settings) {
-    std::string configured = settings.GetString(kBusDebugLogKey, "");
-    if (!configured.empty()) {
-        return configured;
-    }
-    return Foundation::CSettings::UserDataFolder() + "/" + kBusDebugLogFileName;
+    return Foundation::BusDebugLogFile(settings);
 }

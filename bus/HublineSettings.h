@@ -3,10 +3,11 @@
 #include <string>
 
 #include "framework/Settings.h"
+#include "framework/SystemFiles.h"
 
 // Key of the bus debug-log path, and the file's name in the data folder when the key is absent.
-constexpr const char* kBusDebugLogKey = "busDebugLog";
-constexpr const char* kBusDebugLogFileName = "Glasspane_WQ.log";
+using Foundation::kBusDebugLogFileName;
+using Foundation::kBusDebugLogKey;
 
 // The folder of the library that holds this code, without a trailing "/".
 std::string HublineFolder();

@@ -8,6 +8,7 @@
 #include "device/SdkBinding.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/Settings.h"
+#include "framework/SystemFiles.h"
 #include "interfaces/ICustomerInfoSet.h"
 
 namespace Devlink {
@@ -19,7 +20,6 @@ constexpr const char* kPluginLogName = "plugin.log";
 std::mutex gLogFolderMutex;
 std::string gLogFolder;
 
-constexpr const char* kPluginLogFolderKey = "devicePluginLogFolder";
 
 // The folder of this library: the install folder, where settings.json lies.
 std::string OwnFolder() {
@@ -37,7 +37,7 @@ std::string OwnFolder() {
 const std::string& DefaultLogFolder() {
     static const std::string folder = [] {
         const Foundation::CSettings settings = Foundation::CSettings::LoadFor(OwnFolder());
-        return settings.GetString(kPluginLogFolderKey, Foundation::CSettings::UserDataFolder() + "/logs");
+        return Foundation::DevicePluginLogFolder(settings);
     }();
     return folder;
 }

@@ -58,6 +58,7 @@ CPTZControl::CPTZControl(const ComponentContext* context) : context_(context) {
 CPTZControl::~CPTZControl() {
     if (deviceMgr_) {
         deviceMgr_->DisconnectReturnFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceBack));
+        deviceMgr_->DisconnectLoginFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceLogin));
     }
     Foundation::DisconnectHostSignal(context_, "PluginInitializedSignal",
                                      fastdelegate::FastDelegate0<>(this, &CPTZControl::OnPluginInitialized));
@@ -69,6 +70,7 @@ void CPTZControl::OnImplComLoaded() {
     deviceMgr_ = Foundation::QueryInterfaceSetOf<CRemoteDeviceMgr>(context_, "Protocol2");
     if (deviceMgr_) {
         deviceMgr_->ConnectReturnFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceBack));
+        deviceMgr_->ConnectLoginFirst(CRemoteDeviceMgr::StateHandler(this, &CPTZControl::OnDeviceLogin));
     }
 }
 
@@ -178,14 +180,47 @@ void CPTZControl::StopRunning(uint32_t deviceID) {
 }
 
 void CPTZControl::OnDeviceBack(unsigned int deviceID) {
+    SendKeptStops(deviceID);
     StopRunning(deviceID);
+}
+
+void CPTZControl::OnDeviceLogin(unsigned int deviceID) {
+    SendKeptStops(deviceID);
+}
+
+std::string CPTZControl::AddressOf(uint32_t deviceID) {
+    const DeviceRecord* device = deviceMgr_ ? deviceMgr_->FindDevice(static_cast<int>(deviceID)) : nullptr;
+    return device == nullptr ? "" : std::string(device->ip) + ":" + std::to_string(device->port);
+}
+
+void CPTZControl::SendKeptStops(uint32_t deviceID) {
+    auto kept = keptStops_.find(AddressOf(deviceID));
+    if (kept == keptStops_.end()) {
+        return;
+    }
+    const int32_t login = deviceMgr_->GetLoginHandle(static_cast<int>(deviceID));
+    std::erase_if(kept->second,
+                  [&](const auto& entry) { return Control(login, entry.first, entry.second, false); });
+    if (kept->second.empty()) {
+        keptStops_.erase(kept);
+    }
 }
 
 void CPTZControl::ReleaseDevice(int deviceID) {
     const auto device = static_cast<uint32_t>(deviceID);
     StopRunning(device);
-    // A command the device could not be told to stop (it is away) is forgotten with its login.
-    std::erase_if(running_, [device](const auto& entry) { return entry.first.first == device; });
+    // A command the device could not be told to stop (it is away) outlives the login.
+    const std::string address = AddressOf(device);
+    for (auto it = running_.begin(); it != running_.end();) {
+        if (it->first.first != device) {
+            ++it;
+            continue;
+        }
+        if (!address.empty()) {
+            keptStops_[address][it->first.second] = it->second;
+        }
+        it = running_.erase(it);
+    }
     std::erase_if(objectIds_, [device](const auto& entry) { return entry.first.first == device; });
 }
 

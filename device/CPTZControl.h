@@ -75,6 +75,11 @@ class CPTZControl {
     int32_t FindChannelKey(uint32_t deviceID, int32_t object) const;
     // The device's dropped connection came back: what ran at the loss is stopped first of all.
     void OnDeviceBack(unsigned int deviceID);
+    // A new login of the device: the stops an earlier login could not send go first of all.
+    void OnDeviceLogin(unsigned int deviceID);
+    // "ip:port" of the device, "" when unknown.
+    std::string AddressOf(uint32_t deviceID);
+    void SendKeptStops(uint32_t deviceID);
     // Sends the stops of the device's running commands; those the SDK took are forgotten.
     void StopRunning(uint32_t deviceID);
     bool Control(int32_t login, int32_t channel, const RunningCommand& command, bool start);
@@ -92,6 +97,9 @@ class CPTZControl {
     int32_t objectIdCounter_ = 0;
     std::map<Key, int32_t> objectIds_;
     std::map<Key, RunningCommand> running_;
+    // Stops that could not be sent before a logout (the device was away), by device address and
+    // channel: they outlive the login and go first at the device's next login or return.
+    std::map<std::string, std::map<int32_t, RunningCommand>> keptStops_;
     const ComponentContext* context_;
     Foundation::CSharedPtr<CRemoteDeviceMgr> deviceMgr_;
     char reply_[1024] = {};

@@ -68,13 +68,19 @@ int CRemoteComSerialMgr::CreateChannel(int, int portType, int baudRate, int data
     return channel;
 }
 
+// Only a channel this object opened: the SDK's handles are shared by every page of the process.
 bool CRemoteComSerialMgr::DestroyChannel(int channelHandle) {
-    channels_.erase(channelHandle);
+    if (channels_.erase(channelHandle) == 0) {
+        return false;
+    }
     auto destroy = DEVLINK_SDK(context_, DestroyTransComChannel);
     return destroy != nullptr && destroy(channelHandle) != 0;
 }
 
 bool CRemoteComSerialMgr::SendData(int channelHandle, const char* data, int length) {
+    if (channels_.count(channelHandle) == 0) {
+        return false;
+    }
     auto send = DEVLINK_SDK(context_, SendTransComData);
     return send != nullptr && send(channelHandle, reinterpret_cast<const uint8_t*>(data), length) != 0;
 }

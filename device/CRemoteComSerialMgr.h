@@ -1,7 +1,8 @@
 #pragma once
 // The transparent channel to a serial port of the device of the media component's latest login:
 // bytes go out through the SDK, bytes coming back reach the consumer as a small JSON text. Fills
-// the "Protocol2" copy of Partsdeck::IRemoteComSerialMgrSet.
+// the "Protocol2" copy of Partsdeck::IRemoteComSerialMgrSet. It sends on and closes only the channels
+// it opened.
 #include <cstdint>
 #include <mutex>
 #include <set>

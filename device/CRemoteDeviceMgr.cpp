@@ -234,10 +234,11 @@ int CRemoteDeviceMgr::LoginDevice(int deviceID, const char* password, int loginT
     if (record == nullptr) {
         return kLoginInternalError;
     }
-    return Login(*record, password, loginType, waitSeconds);
+    return Login(static_cast<uint32_t>(deviceID), *record, password, loginType, waitSeconds);
 }
 
-int32_t CRemoteDeviceMgr::Login(DeviceRecord& record, const char* password, int loginType, int waitSeconds) {
+int32_t CRemoteDeviceMgr::Login(uint32_t deviceID, DeviceRecord& record, const char* password, int loginType,
+                                int waitSeconds) {
     if (const int32_t previous = record.loginHandle.exchange(0); previous > 0) {
         if (auto logout = DEVLINK_SDK(context_, Logout)) {
             logout(previous);
@@ -265,6 +266,9 @@ int32_t CRemoteDeviceMgr::Login(DeviceRecord& record, const char* password, int 
     }
     record.loginHandle = handle;
     record.connectionLost = false;
+    if (handle > 0) {
+        loggedIn_.Emit(deviceID);
+    }
     QueryUserInfo(record);
     // Rights count only for a login that succeeded: a failed one leaves none granted.
     record.rightsValid = handle > 0 && error == 0;

@@ -57,6 +57,10 @@ class CRemoteDeviceMgr {
     // Handlers of a return that run before those of the set's state signal (the device client's own).
     void ConnectReturnFirst(const StateHandler& handler) { connectionBack_.ConnectDelegate(handler); }
     void DisconnectReturnFirst(const StateHandler& handler) { connectionBack_.DisconnectDelegate(handler); }
+    // Handlers of a login that succeeded, heard before any other call of the new login reaches the
+    // device (the device client's own).
+    void ConnectLoginFirst(const StateHandler& handler) { loggedIn_.ConnectDelegate(handler); }
+    void DisconnectLoginFirst(const StateHandler& handler) { loggedIn_.DisconnectDelegate(handler); }
     bool IsConnectionLost(int deviceID);
 
     // Direct operations for the other classes of the device client.
@@ -75,7 +79,8 @@ class CRemoteDeviceMgr {
     void FillInterfaceSet();
     int FindDeviceID(const char* ip, int port, const char* user);
     std::unique_ptr<DeviceRecord> CreateDevice(const char* ip, uint32_t port, const char* user);
-    int32_t Login(DeviceRecord& record, const char* password, int loginType, int waitSeconds);
+    int32_t Login(uint32_t deviceID, DeviceRecord& record, const char* password, int loginType,
+                  int waitSeconds);
     int32_t LoginWithSecurity(DeviceRecord& record, int32_t& error);
     void QueryUserInfo(DeviceRecord& record);
     bool HasRight(const DeviceRecord& record, const char* rightName) const;
@@ -94,6 +99,7 @@ class CRemoteDeviceMgr {
     Foundation::CSignal1<unsigned int> connectLost_;     // slot 16
     Foundation::CSignal1<unsigned int> connectionBack_;  // the device client's own, first on a return
     Foundation::CSignal1<unsigned int> connectState_;    // slot 18: a dropped connection came back
+    Foundation::CSignal1<unsigned int> loggedIn_;        // the device client's own, first on a login
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "framework/IComInterface.h"
 #include "framework/JsonText.h"
+#include "framework/PageMethodScope.h"
 #include "framework/ParamTraits.h"
 #include "framework/ParamTuple.h"
 
@@ -94,7 +95,9 @@ class CComMethod<Class, MemberFunction, ParamTuple<T...>, Ret> final : public IC
         return MatchParsed(count, params);
     }
 
-    bool InvokeParsed(int id, const Json::Value& params, IRequestText&, ResultSink* sink) override {
+    bool InvokeParsed(int id, const Json::Value& params, IRequestText& request, ResultSink* sink) override {
+        // Set in this method's own library, where its parameters are read and checked.
+        const PageMethodScope scope(request.MethodName());
         return InvokeWith(id, params, sink);
     }
 

@@ -75,7 +75,8 @@ bool ReadRequest(const std::string& text, bool needsId, Request& request) {
 // only after a rewrite.
 class RequestText final : public IRequestText {
   public:
-    explicit RequestText(const Json::Value& root) : root_(root) {}
+    RequestText(const Json::Value& root, std::string name) : root_(root), name_(std::move(name)) {}
+    const char* MethodName() override { return name_.c_str(); }
     const char* Text() override {
         if (stale_) {
             text_ = WriteStyledJson(root_);
@@ -87,6 +88,7 @@ class RequestText final : public IRequestText {
 
   private:
     const Json::Value& root_;
+    std::string name_;
     std::string text_;
     bool stale_ = true;
 };
@@ -167,7 +169,7 @@ bool CPageCallDispatcher::DispatchRequest(const std::string& requestText) {
         }
         // A copy: an invoked method may register methods under this very name.
         const MethodRegistry::Overloads candidates = *overloads;
-        RequestText text(request.root);
+        RequestText text(request.root, std::string(request.method));
         bool namesPassed = false;
         const MethodOverload* chosen =
             ChooseOverload(candidates, request, options_.idInParamsForLevel5, text, namesPassed);
@@ -215,7 +217,7 @@ const char* CPageCallDispatcher::CallMethodSync(const char* requestText) {
             return syncReply_.c_str();
         }
         const MethodRegistry::Overloads candidates = *overloads;
-        RequestText text(request.root);
+        RequestText text(request.root, std::string(request.method));
         bool namesPassed = false;
         const MethodOverload* chosen = ChooseOverload(candidates, request, false, text, namesPassed);
         if (chosen == nullptr) {

@@ -14,6 +14,8 @@ using ResultSink = fastdelegate::FastDelegate1<const char*>;
 class IRequestText {
 public:
     virtual const char* Text() = 0;
+    // The name of the page method called; "" where the host does not say.
+    virtual const char* MethodName() { return ""; }
 
 protected:
     ~IRequestText() = default;

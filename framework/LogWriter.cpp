@@ -1,6 +1,7 @@
 #include "framework/LogWriter.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "framework/LogLevelTable.h"
 
@@ -63,6 +64,13 @@ void WriteLogLevel4(const std::string& module, const std::string& text, const ch
 
 unsigned long FormattedLogLineCount() {
     return g_formattedLines.load(std::memory_order_relaxed);
+}
+
+void WriteNotice(const std::string& module, const std::string& text, const char* sourceFile, int line,
+                 const char* function) {
+    WriteLog(3, module, text, sourceFile, line, function);
+    std::fprintf(stderr, "[%s] %s\n", module.c_str(), text.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace Foundation

@@ -18,6 +18,11 @@ void WriteLogLevel3(const std::string& module, const std::string& text, const ch
 void WriteLogLevel4(const std::string& module, const std::string& text, const char* sourceFile, int line,
                     const char* function);
 
+// A line the person running the system must see (a refused path, a refused server): written on
+// standard error as "[module] text", and to the component log at level 3.
+void WriteNotice(const std::string& module, const std::string& text, const char* sourceFile, int line,
+                 const char* function);
+
 // Number of lines formatted so far (the place where a sink would be attached).
 unsigned long FormattedLogLineCount();
 

@@ -8,7 +8,9 @@ namespace Partsdeck {
 
 class IHttpClient {
   public:
-    enum SocketType : int { Tcp = 0, Tls = 1 };
+    // Tls takes any certificate (devices present their own self-made ones); VerifiedTls takes only a
+    // certificate that chains to the system's trusted ones and names the address connected to.
+    enum SocketType : int { Tcp = 0, Tls = 1, VerifiedTls = 2 };
 
     // Called once the connection is up; a negative result fails the request.
     using PrepareCallback = fastdelegate::FastDelegate0<int>;

@@ -10,7 +10,7 @@ IHttpSteam* CreateServerStream(bool tls) {
 }
 
 IHttpSteam* CreateClientStream(int socketType) {
-    if (socketType == 1) {
+    if (socketType == 1 || socketType == 2) {
         return nullptr;
     }
     return new CPlainHttpStream;

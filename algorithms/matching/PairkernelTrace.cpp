@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "framework/Settings.h"
+#include "framework/SystemFiles.h"
 #include "platform/ModulePath.h"
 
 namespace Pairkernel {
@@ -12,7 +13,7 @@ namespace Pairkernel {
 std::string TraceFilePath() {
     const std::string folder = platform::ModulePath::folderOfAddress(reinterpret_cast<const void*>(&TraceFilePath));
     const Foundation::CSettings settings = Foundation::CSettings::LoadFor(folder);
-    return settings.GetString(kTraceFileSetting, Foundation::CSettings::UserDataFolder() + "/" + kTraceFileName);
+    return Foundation::PairkernelTraceFile(settings);
 }
 
 void AppendTraceLines(const std::vector<std::string>& lines) {

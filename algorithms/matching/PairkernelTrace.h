@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/SystemFiles.h"
+
 namespace Pairkernel {
 
-constexpr const char* kTraceFileSetting = "pairkernelTraceFile";
-constexpr const char* kTraceFileName = "Zor_camera_internal_param.txt";
+inline constexpr const char* kTraceFileSetting = Foundation::kPairkernelTraceKey;
+inline constexpr const char* kTraceFileName = Foundation::kPairkernelTraceFileName;
 
 std::string TraceFilePath();
 void AppendTraceLines(const std::vector<std::string>& lines);

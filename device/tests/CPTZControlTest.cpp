@@ -25,6 +25,16 @@ class CPTZControlTest : public DevlinkTesting::DevlinkHost {
         Foundation::ParseJson(reply, value);
         return value["params"]["status"];
     }
+    // Channel 1's camera turns left, then the device drops and the loss is heard.
+    void MoveLeftAndDrop(unsigned int object) {
+        ASSERT_TRUE(ptzSet_->MoveLeft(id_, object, 4, true));
+        ASSERT_EQ(
+            DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice")("10.1.0.5", 0),
+            1);
+        ASSERT_TRUE(
+            DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle")(5000));
+        tasks_.Pump();
+    }
     static void ClearLog() {
         DevlinkTesting::Sim<decltype(&WIRELINK_Sim_ClearCallLog)>("WIRELINK_Sim_ClearCallLog")();
     }
@@ -100,14 +110,10 @@ TEST_F(CPTZControlTest, MotionsMoveTheCamera) {
 // A continuous move does not outlive the device's connection or its login: its stop, refused while
 // the device is away, goes first when the device is back; before a logout it goes at once.
 TEST_F(CPTZControlTest, AMoveLeftRunningIsStoppedOnTheReturnAndBeforeALogout) {
-    auto drop = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice");
     auto restore = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice");
     auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
     unsigned int object = ptzSet_->GetObjectID(id_, 1);
-    ASSERT_TRUE(ptzSet_->MoveLeft(id_, object, 4, true));
-    ASSERT_EQ(drop("10.1.0.5", 0), 1);
-    ASSERT_TRUE(idle(5000));
-    tasks_.Pump();
+    ASSERT_NO_FATAL_FAILURE(MoveLeftAndDrop(object));
     EXPECT_FALSE(ptzSet_->MoveLeft(id_, object, 4, false)) << "the device is away";
     ASSERT_EQ(restore("10.1.0.5", 0), 1);
     ASSERT_TRUE(idle(5000));
@@ -132,6 +138,36 @@ TEST_F(CPTZControlTest, AMoveLeftRunningIsStoppedOnTheReturnAndBeforeALogout) {
     EXPECT_EQ(deviceSet_->LoginDevice(id_, "secret1", 0, 10), 0);
     object = ptzSet_->GetObjectID(id_, 1);
     EXPECT_EQ(Status(object)["MoveStatus"].asString(), "Idle");
+}
+
+// A stop refused because the device is away outlives the logout: it is the first call of the device's
+// next login, and is sent once.
+TEST_F(CPTZControlTest, AStopTheDeviceMissedBeforeALogoutGoesFirstAtTheNextLogin) {
+    auto restore = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice");
+    auto idle = DevlinkTesting::Sim<decltype(&WIRELINK_Sim_WaitEventsIdle)>("WIRELINK_Sim_WaitEventsIdle");
+    unsigned int object = ptzSet_->GetObjectID(id_, 1);
+    ASSERT_NO_FATAL_FAILURE(MoveLeftAndDrop(object));
+    ptzSet_->ReleaseDevice(id_);
+    EXPECT_TRUE(deviceSet_->LogoutDevice(id_));
+    ASSERT_EQ(restore("10.1.0.5", 0), 1);
+    ASSERT_TRUE(idle(5000));
+    tasks_.Pump();
+    ClearLog();
+    EXPECT_EQ(deviceSet_->LoginDevice(id_, "secret1", 0, 10), 0);
+    const std::string log = CallLog();
+    const size_t login = log.find("WIRELINK_LoginWithHighLevelSecurity");
+    ASSERT_NE(login, std::string::npos) << log;
+    const size_t next = log.find('\n', login) + 1;
+    const std::string first = log.substr(next, log.find('\n', next) - next);
+    EXPECT_EQ(first.rfind("WIRELINK_QVPTZControlEx ", 0), 0u) << log;
+    EXPECT_NE(first.find(" channel=1 command=2 p1=0 p2=4 p3=0 stop=1"), std::string::npos) << log;
+    object = ptzSet_->GetObjectID(id_, 1);
+    EXPECT_EQ(Status(object)["MoveStatus"].asString(), "Idle");
+    ptzSet_->ReleaseDevice(id_);
+    EXPECT_TRUE(deviceSet_->LogoutDevice(id_));
+    ClearLog();
+    EXPECT_EQ(deviceSet_->LoginDevice(id_, "secret1", 0, 10), 0);
+    EXPECT_EQ(CallLog().find("WIRELINK_QVPTZControlEx"), std::string::npos) << "sent once";
 }
 
 TEST_F(CPTZControlTest, RefusalsAndSdkFailuresAreFalse) {

@@ -1,6 +1,7 @@
 #include "infra/net/CSslStream.h"
 
 #include <openssl/err.h>
+#include <openssl/x509v3.h>
 
 #include <unistd.h>
 #include <cstdio>
@@ -95,6 +96,27 @@ void CSslStream::SetServerName(const char* name) {
     m_serverName = name ? name : "";
 }
 
+void CSslStream::SetVerifyPeer(const char* host) {
+    m_verifyHost = host ? host : "";
+}
+
+namespace {
+
+// The name the certificate must carry: an IP address is compared with its IP entries, anything
+// else with its DNS names.
+bool ExpectPeerName(SSL* ssl, const std::string& host) {
+    X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
+    if (param == nullptr) {
+        return false;
+    }
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, host.c_str()) == 1) {
+        return true;
+    }
+    return X509_VERIFY_PARAM_set1_host(param, host.c_str(), host.size()) == 1;
+}
+
+}  // namespace
+
 int CSslStream::Connect(const CSockAddr* remote, const CSockAddr* local) {
     int kind = remote ? remote->GetType() : 0;
     if (kind != CSockAddr::SOCKADDR_TYPE_IPV4 && kind != CSockAddr::SOCKADDR_TYPE_IPV6 &&
@@ -136,6 +158,16 @@ int CSslStream::ConnectStream(CSock* tcp) {
         m_ctx = nullptr;
         return -1;
     }
+    m_verifyError.clear();
+    if (!m_verifyHost.empty() && !ExpectPeerName(m_ssl, m_verifyHost)) {
+        NET_LOG(2, "this:%p %s : the name %s cannot be checked against a certificate\n",
+                static_cast<void*>(this), function, m_verifyHost.c_str());
+        SSL_free(m_ssl);
+        m_ssl = nullptr;
+        SSL_CTX_free(m_ctx);
+        m_ctx = nullptr;
+        return -1;
+    }
     const char* rule = m_customCipher == 1 ? m_cipherRule.c_str() : kDefaultCipherRule;
     if (SSL_set_cipher_list(m_ssl, rule) != 1) {
         NET_LOG(2, "this:%p %s : Cipher List Rule Set Wrong! errno:%d, %s\n", static_cast<void*>(this),
@@ -163,6 +195,12 @@ int CSslStream::ConnectStream(CSock* tcp) {
     }
     int sslError = SSL_get_error(m_ssl, result);
     netTakeErrno();
+    const long verified = SSL_get_verify_result(m_ssl);
+    if (!m_verifyHost.empty() && verified != X509_V_OK) {
+        m_verifyError = X509_verify_cert_error_string(verified);
+        NET_LOG(2, "this:%p the certificate of %s was refused: %s\n", static_cast<void*>(this),
+                m_verifyHost.c_str(), m_verifyError.c_str());
+    }
     NET_LOG(2, "this:%p SSL_connect failed, fd[%d] return:%d, SSL_get_error: %d, errno:%d, %s, %s\n",
             static_cast<void*>(this), fd, result, sslError, netGetLastError(), getErrString().c_str(),
             getSslErrString().c_str());
@@ -273,6 +311,16 @@ SSL_CTX* CSslStream::init_ssl_ctx() {
     if (certificate_setup(ctx) == nullptr) {
         SSL_CTX_free(ctx);
         return nullptr;
+    }
+    if (!m_verifyHost.empty()) {
+        // The system's trusted certificates (SSL_CERT_FILE and SSL_CERT_DIR name others).
+        if (SSL_CTX_set_default_verify_paths(ctx) != 1) {
+            NET_LOG(2, "this:%p %s : the trusted certificates cannot be read, %s\n", static_cast<void*>(this),
+                    NET_FN, getSslErrString().c_str());
+            SSL_CTX_free(ctx);
+            return nullptr;
+        }
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     }
     SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_session_cache_mode(ctx, m_sessionOptions != 0

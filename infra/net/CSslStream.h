@@ -30,6 +30,12 @@ class CSslStream : public CSock {
     void SetCipherRule(const char* rule);
     void SetHandshakeTimeout(int milliseconds);
     void SetServerName(const char* name);
+    // The server's certificate must chain to the system's trusted certificates and name `host` (an
+    // IP address or a host name); without it (the default) any certificate is taken, as devices
+    // present their own self-made ones. Set before Connect.
+    void SetVerifyPeer(const char* host);
+    // Why the last handshake refused the server's certificate; "" when it did not.
+    const std::string& VerifyError() const { return m_verifyError; }
 
     int Connect(const CSockAddr* remote, const CSockAddr* local = nullptr);
     // The handshake over a connected TCP stream; on success the stream is taken over and destroyed.
@@ -67,6 +73,8 @@ class CSslStream : public CSock {
     std::string m_cipherRule;
     int m_handshakeTimeout = kDefaultHandshakeTimeoutMs;
     std::string m_serverName;
+    std::string m_verifyHost;
+    std::string m_verifyError;
 };
 
 // The pass-phrase callback shared by client and server contexts: copies at most the buffer's size.

@@ -7,7 +7,7 @@
 #include "framework/CComMethod.h"
 #include "framework/JsonText.h"
 #include "media/analytics/CReportFactory.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/core/utils/PathParts.h"
 #include "platform/FileUtf8.h"
 
@@ -52,7 +52,7 @@ bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeT
                                   const char* pchPicturePath) {
     // Checked before any folder is made for it: a refused path leaves nothing behind.
     if (pchPicturePath == nullptr || std::strlen(pchPicturePath) > kMaxPathLength ||
-        !IsPermittedLocalPath(pchPicturePath)) {
+        !Foundation::IsPermittedLocalPath(pchPicturePath)) {
         return false;
     }
     // The folder of the path, made level by level when missing.

@@ -9,6 +9,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
+#include "framework/SaturatedInt.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -115,7 +116,7 @@ bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int
     datePart_ = date;
     capturePath_ = folder + "/" + name;
     channel_ = channel;
-    mode_ = static_cast<int>(mode);
+    mode_ = Foundation::SaturatedInt(mode);
     totalFrames_ = totalFrames;
     countFrames_.store(0);
     failedFrames_.exchange(0);

@@ -14,6 +14,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/Settings.h"
+#include "framework/SystemFiles.h"
 #include "media/core/RectHelpers.h"
 #include "media/core/WholeFileThroughHost.h"
 #include "media/overlays/GetModuleFilePath.h"
@@ -506,7 +507,7 @@ void CGPSvCameraCalibration::OnPoint(int window, int id, const float* position, 
 }
 
 std::string CGPSvCameraCalibration::DebugLogPath() {
-    return Foundation::CSettings::UserDataFolder() + "/Glasspane.log";
+    return Foundation::CalibrationLogFile();
 }
 
 void CGPSvCameraCalibration::Log(const char* format, ...) const {

@@ -1,11 +1,12 @@
 #include "media/core/CCertificateCtrl.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/core/utils/Base64.h"
 #include "platform/FileUtf8.h"
 #include "platform/WholeFile.h"
@@ -14,19 +15,24 @@ namespace Avcore {
 
 namespace {
 
-// Characters of the base64 alphabet before the first one outside it.
-std::size_t ValidBase64Length(const char* text) {
-    std::size_t n = 0;
-    while (text[n] != '\0') {
-        const char c = text[n];
-        const bool valid = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '+' || c == '/' || c == '=';
-        if (!valid) {
-            break;
-        }
-        ++n;
+bool IsBase64Letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// True when the whole text is base64: letters of the alphabet only, "=" only as the last one or two
+// characters of a text whose length is a multiple of four, and no length that leaves a lone letter.
+bool IsWholeBase64(std::string_view text) {
+    std::size_t letters = text.size();
+    while (letters > 0 && text.size() - letters < 2 && text[letters - 1] == '=') {
+        --letters;
     }
-    return n;
+    for (std::size_t i = 0; i < letters; ++i) {
+        if (!IsBase64Letter(text[i])) {
+            return false;
+        }
+    }
+    const bool padded = letters != text.size();
+    return letters % 4 != 1 && (!padded || text.size() % 4 == 0);
 }
 
 // The modes that write or append; a read mode would open the file and write nothing.
@@ -85,7 +91,7 @@ const char* CCertificateCtrl::ReadBase64DataEx(const char* path) {
 }
 
 const char* CCertificateCtrl::ReadLimited(const char* path, bool limited) {
-    if (!IsPermittedLocalPath(path)) {
+    if (!Foundation::IsPermittedLocalPath(path)) {
         return "";
     }
     FILE* file = OpenFileUtf8("rb", path);
@@ -116,11 +122,14 @@ bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const
         return false;
     }
     const char* openMode = mode == nullptr || mode[0] == '\0' ? "wb" : mode;
-    if (!IsWriteMode(openMode) || !IsPermittedLocalPath(path)) {
+    if (!IsWriteMode(openMode) || !Foundation::IsPermittedLocalPath(path)) {
         return false;
     }
-    const std::size_t valid = ValidBase64Length(data);
-    std::vector<unsigned char> bytes((valid + 3) / 4 * 3 + 1, 0);
+    // Text that is not base64 throughout would write some other bytes than the page meant.
+    if (!IsWholeBase64(data)) {
+        return false;
+    }
+    std::vector<unsigned char> bytes((std::strlen(data) + 3) / 4 * 3 + 1, 0);
     const int decoded = Base64Decode(data, bytes.data());
     // Nothing to write: opening with "w" would only empty the file.
     if (decoded <= 0) {

@@ -12,7 +12,7 @@
 #include "framework/JsonText.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "media/core/FileNameMaker.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/core/TextHelpers.h"
 #include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/CCodeConverter.h"
@@ -557,7 +557,7 @@ std::string CCustomerInfor::MakeChannelFileName(int deviceID, int playerKey, con
 
 int CCustomerInfor::WriteFile(const char* fileName, const char* data, const char* mode) {
     if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText) ||
-        !IsPermittedLocalPath(fileName)) {
+        !Foundation::IsPermittedLocalPath(fileName)) {
         return 0;
     }
     if (!fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
@@ -578,7 +578,7 @@ int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, co
         return 0;
     }
     const int noFile = productField_ == "Camera" || productField_ == "ZORA" ? -1 : 0;
-    if (!IsPermittedLocalPath(fileName) || !fileSystem_ || fileSystem_->OpenFile.empty() ||
+    if (!Foundation::IsPermittedLocalPath(fileName) || !fileSystem_ || fileSystem_->OpenFile.empty() ||
         fileSystem_->WriteFile.empty() || fileSystem_->CloseFile.empty()) {
         return noFile;
     }
@@ -604,7 +604,7 @@ int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, co
 }
 
 bool CCustomerInfor::ReadWholeFile(const char* fileName, std::string& content) {
-    if (!Within(fileName, kMaxFileName) || !IsPermittedLocalPath(fileName) || !fileSystem_ ||
+    if (!Within(fileName, kMaxFileName) || !Foundation::IsPermittedLocalPath(fileName) || !fileSystem_ ||
         fileSystem_->OpenFile.empty() || fileSystem_->CloseFile.empty()) {
         return false;
     }
@@ -655,7 +655,7 @@ const char* CCustomerInfor::GetFileEncoding(const char* fileName) {
 
 // True whatever the deletion gave, as pages expect, except for a file outside the folders a page may use.
 bool CCustomerInfor::RemoveFile(const char* fileName) {
-    if (fileName == nullptr || !IsPermittedLocalPath(fileName)) {
+    if (fileName == nullptr || !Foundation::IsPermittedLocalPath(fileName)) {
         return false;
     }
     DeleteFileUtf8(fileName);

@@ -3,6 +3,7 @@
 #include <json/json.h>
 
 #include <cstring>
+#include <vector>
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
@@ -56,6 +57,8 @@ CDeviceMgr::CDeviceMgr(const ComponentContext* context) {
                       fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnInterfaceInstantiation));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnImplComLoaded));
     bindings_.Connect("remoteDeviceExitSignal",
+                      fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
+    bindings_.Connect("ImplComPreRelease",
                       fastdelegate::FastDelegate0<>(this, &CDeviceMgr::OnRemoteDeviceExit));
     bindings_.RegisterSignal("RemoteDeviceDisconnectSignal", &disconnectSignal_);
     bindings_.RegisterSignal("RemoteDeviceReconnectSignal", &reconnectSignal_);
@@ -137,11 +140,30 @@ void CDeviceMgr::OnInterfaceInstantiation() {
     set->HasDeviceRight.bind(this, &CDeviceMgr::HasDeviceRight);
 }
 
+// The page's close and the component's release end every login the table holds.
 void CDeviceMgr::OnRemoteDeviceExit() {
-    for (auto& [id, record] : loginTable_) {
-        if (record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
-            record->remoteDevices->LogoutDevice(id);
-        }
+    std::vector<int> ids;
+    for (const auto& [id, record] : loginTable_) {
+        ids.push_back(id);
+    }
+    for (int id : ids) {
+        EndLogin(id);
+    }
+}
+
+void CDeviceMgr::EndLogin(int deviceID) {
+    LoginRecord* record = Find(deviceID);
+    if (record == nullptr) {
+        return;
+    }
+    // Lowered first, so that a holder that logs the device out while it hears the signal does not
+    // raise it a second time.
+    if (record->loggedIn) {
+        record->loggedIn = false;
+        preLogoutSignal_.Emit(static_cast<unsigned int>(deviceID));
+    }
+    if (record->remoteDevices != nullptr && !record->remoteDevices->LogoutDevice.empty()) {
+        record->remoteDevices->LogoutDevice(deviceID);
     }
 }
 
@@ -271,6 +293,7 @@ int CDeviceMgr::Login(const char* ip, int port, const char* user, const char* pa
     // or the one before the device's password changed, would fail every later use of the record.
     record->password = password;
     record->rtspPort = rtspPort;
+    record->loggedIn = true;
     reconnectSignal_.Emit(static_cast<unsigned int>(deviceID));
     return deviceID;
 }
@@ -286,12 +309,7 @@ int CDeviceMgr::LoginDeviceWithToken(const char* ip, int port, const char* user,
 }
 
 bool CDeviceMgr::Logout(int deviceID) {
-    preLogoutSignal_.Emit(static_cast<unsigned int>(deviceID));
-    LoginRecord* record = Find(deviceID);
-    if (record != nullptr && record->remoteDevices != nullptr &&
-        !record->remoteDevices->LogoutDevice.empty()) {
-        record->remoteDevices->LogoutDevice(deviceID);
-    }
+    EndLogin(deviceID);
     return true;
 }
 
@@ -369,12 +387,7 @@ int CDeviceMgr::PageLoginFull(const char* ip, int svrPort, const char* userName,
 }
 
 bool CDeviceMgr::LogoutLatest() {
-    LoginRecord* record = Find(lastLoginResult_);
-    preLogoutSignal_.Emit(static_cast<unsigned int>(lastLoginResult_));
-    if (record != nullptr && record->remoteDevices != nullptr &&
-        !record->remoteDevices->LogoutDevice.empty()) {
-        record->remoteDevices->LogoutDevice(lastLoginResult_);
-    }
+    EndLogin(lastLoginResult_);
     return true;
 }
 

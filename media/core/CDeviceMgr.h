@@ -75,6 +75,9 @@ class CDeviceMgr {
     void OnInterfaceInstantiation();
     void OnImplComLoaded();
     void OnRemoteDeviceExit();
+    // Every road that ends a login comes here: the holders hear "RemoteDevicePreLogoutSignal" once,
+    // for a device still logged in, before the device client logs it out.
+    void EndLogin(int deviceID);
     void RegisterMethods();
     void WriteLoginError(const char* text);
     // Hears the drops and returns of the devices entered through that set (once per set).

@@ -19,6 +19,7 @@ struct LoginRecord {
     int32_t port = 0;
     int32_t rtspPort = 0;
     std::map<int32_t, std::string> extraInfo;  // per-channel address
+    bool loggedIn = false;                     // the last login succeeded and no logout has ended it since
 };
 
 }  // namespace Avcore

@@ -21,7 +21,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/types/WinEventArgs.h"
 #include "media/core/CHumanFlowQueryServer.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/events/CEventPicReceiver.h"
 #include "media/events/CLocalServerCtrl.h"
 #include "media/fuzz/ReplyFuzzHost.h"
@@ -158,7 +158,7 @@ class Readers {
 
     MediaFuzzing::ReplyFuzzHost host_{"device-config-reply-fuzz"};
     std::string pictures_;
-    MediaTesting::ScopedPageFileFolders pageFolders_;
+    FoundationTesting::ScopedPageFileFolders pageFolders_;
     std::unique_ptr<Avcore::CHumanFlowQueryServer> humanFlow_;
     std::unique_ptr<Avcore::CLocalServerCtrl> localServer_;
     std::unique_ptr<Avcore::CGridShapeDisplay> grid_;

@@ -2,7 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/overlays/CPictureSourceFactory.h"
 
 namespace Avcore {
@@ -58,7 +58,7 @@ bool COSDPlusCtrl::SetOSDEnable(bool state) {
 }
 
 bool COSDPlusCtrl::PictureAddOSD(const char* picSrc, const char* osdInfo, const char* picDst) {
-    if (picDst == nullptr || !IsPermittedLocalPath(picDst)) {
+    if (picDst == nullptr || !Foundation::IsPermittedLocalPath(picDst)) {
         return false;
     }
     std::unique_ptr<IPictureSource> source(CPictureSourceFactory().Create("Picture", &context_, SelectedNode(), 0, 0));
@@ -68,7 +68,7 @@ bool COSDPlusCtrl::PictureAddOSD(const char* picSrc, const char* osdInfo, const 
     source->SetSource(picSrc, osdInfo);
     int width = kPictureWidth;
     int height = kPictureHeight;
-    return source->Fetch(CanonicalLocalPath(picDst).c_str(), width, height);
+    return source->Fetch(Foundation::CanonicalLocalPath(picDst).c_str(), width, height);
 }
 
 }  // namespace Avcore

@@ -195,7 +195,7 @@ void CPlayerMgr::RegisterMethods() {
     add("PlayPreFrame", MakeComMethod(this, &C::PlayOneFrame));
     // Page method "PlaybackOneByOne": the same as PlayOneFrame.
     add("PlaybackOneByOne", MakeComMethod(this, &C::PlayOneFrame));
-    // Page method "PlayBackFrame": the selected playback (and its group) one frame backward; true when stepped.
+    // Page method "PlayBackFrame": asks the selected playback (and its group) for one frame backward; a remote playback cannot step back and answers false, so true only for a player that stepped.
     add("PlayBackFrame", MakeComMethod(this, &C::PlayBackFrame));
     // Page method "SetVolume": the volume (0-100) of the selected window's player; true when taken.
     add("SetVolume", MakeComMethod(this, &C::SetVolume, "volume"));

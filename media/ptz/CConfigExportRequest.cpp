@@ -13,7 +13,7 @@
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/ptz/CallStringDelegate.h"
 #include "media/ptz/DeviceWebText.h"
 #include "media/ptz/UrlConverter.h"
@@ -97,7 +97,7 @@ bool CConfigExportRequest::AcceptParameters(const char* sessionId, const char* f
         return false;
     }
     path = Foundation::HostFileService::NormalizePath(fileName);
-    if (!IsPermittedLocalPath(path)) {
+    if (!Foundation::IsPermittedLocalPath(path)) {
         LogRefusal("a file outside the folders a page may use is refused");
         return false;
     }

@@ -43,7 +43,7 @@ CPTZControl::CPTZControl(const ComponentContext* context) {
     add("ControlAperture", MakeComMethod(this, &C::ControlAperture, "nMultiple", "flag", "flag1"));
     // Page method "GetPresetInfo": the presets of the camera of the selected window, as the device's JSON text.
     add("GetPresetInfo", MakeComMethod(this, &C::GetPresetInfo));
-    // Page method "GetPresetName": the name of preset index of the PTZ object objID of deviceID.
+    // Page method "GetPresetName" (deviceID, objID, index): kept for older pages; no device library fills it, so it answers "" (the presets and their names come from "GetPresetInfo").
     add("GetPresetName", MakeComMethod(this, &C::GetPresetName, "deviceID", "objID", "index"));
     // Page method "GotoPreset": the camera of the selected window turns to preset index at nSpeed; true when the device took it.
     add("GotoPreset", MakeComMethod(this, &C::GotoPreset, "index", "nSpeed"));

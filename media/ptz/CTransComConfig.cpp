@@ -9,6 +9,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/SaturatedInt.h"
 #include "media/core/TextHelpers.h"
 
 namespace Avcore {
@@ -61,14 +62,19 @@ CTransComConfig::~CTransComConfig() {
     CloseAll();
 }
 
-void CTransComConfig::CloseAll() {
+template <class Pick>
+void CTransComConfig::CloseSlots(Pick close) {
     int handles[kSlots] = {};
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::memcpy(handles, handles_, sizeof(handles));
-        std::memset(handles_, 0, sizeof(handles_));
-        for (std::string& held : held_) {
-            held.clear();
+        for (int slot = 0; slot < kSlots; ++slot) {
+            if (handles_[slot] == 0 || !close(slot)) {
+                continue;
+            }
+            handles[slot] = handles_[slot];
+            handles_[slot] = 0;
+            devices_[slot] = 0;
+            held_[slot].clear();
         }
     }
     // Outside the lock: closing waits for data in flight, whose delegate takes the lock.
@@ -79,17 +85,34 @@ void CTransComConfig::CloseAll() {
     }
 }
 
+void CTransComConfig::CloseAll() {
+    CloseSlots([](int) { return true; });
+}
+
+void CTransComConfig::CloseDevice(unsigned int deviceID) {
+    CloseSlots([&](int slot) { return devices_[slot] == static_cast<int>(deviceID); });
+}
+
+int CTransComConfig::SlotOfHandle(long handle) const {
+    for (int slot = 0; slot < kSlots; ++slot) {
+        if (handle != 0 && handles_[slot] == handle) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
 void CTransComConfig::RegisterMethods() {
     using C = CTransComConfig;
     using Foundation::MakeComMethod;
-    // Page method "CreateTransComChannel": opens the device's serial port of comType (232 or 485) with baudrate, databits, stopbits and parity, its data sent as "TransComDataInfo"; the channel handle (the open one again when it exists), or 0.
+    // Page method "CreateTransComChannel": opens a serial port of the last login's device with baudrate, databits, stopbits and parity (values above 2147483647 go as 2147483647), its data sent as "TransComDataInfo"; the upper 16 bits of comType choose one of ten slots (so 232 and 485 both name slot 0) and the whole comType goes to the device; the channel handle, the slot's open channel again when it has one, or 0.
     bindings_.RegisterMethod("CreateTransComChannel", 0,
                              MakeComMethod(this, &C::CreateTransComChannel, "comType", "baudrate", "databits",
                                            "stopbits", "parity"));
-    // Page method "DestroyTransComChannel": closes the serial channel Trans232Handle; true when it existed.
+    // Page method "DestroyTransComChannel": closes the serial channel Trans232Handle of this page and frees its slot (even when the device does not answer); true when this page held it.
     bindings_.RegisterMethod("DestroyTransComChannel", 0,
                              MakeComMethod(this, &C::DestroyTransComChannel, "Trans232Handle"));
-    // Page method "SendTransComData": sends pBuf to the serial channel as text (nLen not 0) or as hexadecimal bytes (nLen 0); true when the device took it.
+    // Page method "SendTransComData": sends pBuf to this page's serial channel Trans232Handle as text (nLen not 0) or as hexadecimal bytes (nLen 0); true when the device took it, false for a handle this page does not hold.
     bindings_.RegisterMethod("SendTransComData", 0,
                              MakeComMethod(this, &C::SendTransComData, "Trans232Handle", "pBuf", "nLen"));
 }
@@ -99,6 +122,10 @@ void CTransComConfig::OnImplComLoaded() {
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     serial_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteComSerialMgrSet>(&context_, "Protocol2");
+    for (const char* signal : {"RemoteDevicePreLogoutSignal", "RemoteDeviceDisconnectSignal"}) {
+        bindings_.Connect(signal,
+                          fastdelegate::FastDelegate1<unsigned int>(this, &CTransComConfig::CloseDevice));
+    }
 }
 
 int CTransComConfig::HandleOfSlot(int slot) {
@@ -121,34 +148,29 @@ long CTransComConfig::CreateTransComChannel(long comType, unsigned baudrate, uns
             return handles_[slot];
         }
     }
+    using Foundation::SaturatedInt;
     int handle = 0;
     if (serial_ && !serial_->CreateChannel.empty()) {
-        handle = serial_->CreateChannel(0, static_cast<int>(comType), static_cast<int>(baudrate),
-                                        static_cast<int>(databits), static_cast<int>(stopbits),
-                                        static_cast<int>(parity), &dataHandler_);
+        handle = serial_->CreateChannel(0, static_cast<int>(comType), SaturatedInt(baudrate),
+                                        SaturatedInt(databits), SaturatedInt(stopbits), SaturatedInt(parity),
+                                        &dataHandler_);
     }
+    const int device =
+        deviceMgr_ && !deviceMgr_->GetLastLoginResult.empty() ? deviceMgr_->GetLastLoginResult() : 0;
     std::lock_guard<std::mutex> lock(mutex_);
     handles_[slot] = handle;
+    devices_[slot] = handle == 0 ? 0 : device;
     held_[slot].clear();
     return handle;
 }
 
 bool CTransComConfig::DestroyTransComChannel(long handle) {
-    if (handle == 0 || !serial_ || serial_->DestroyChannel.empty()) {
-        return false;
-    }
-    if (!serial_->DestroyChannel(static_cast<int>(handle))) {
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (int slot = 0; slot < kSlots; ++slot) {
-        if (handles_[slot] == handle) {
-            handles_[slot] = 0;
-            held_[slot].clear();
-            break;
-        }
-    }
-    return true;
+    bool held = false;
+    CloseSlots([&](int slot) {
+        held = held || handles_[slot] == handle;
+        return handles_[slot] == handle;
+    });
+    return held;
 }
 
 std::string CTransComConfig::HexToBytes(const std::string& digits) {
@@ -167,6 +189,12 @@ std::string CTransComConfig::HexToBytes(const std::string& digits) {
 bool CTransComConfig::SendTransComData(long handle, const char* pBuf, long nLen) {
     if (pBuf == nullptr || handle == 0) {
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (SlotOfHandle(handle) < 0) {
+            return false;  // another page's channel, or one that has closed
+        }
     }
     const std::string ansi = TakeText(Utf8ToAnsiDup(pBuf));
     const std::string bytes = nLen != 0 ? ansi : HexToBytes(ansi);
@@ -203,13 +231,7 @@ int CTransComConfig::OnSerialData(int, const char* text) {
     std::string complete;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        int slot = -1;
-        for (int i = 0; i < kSlots; ++i) {
-            if (handles_[i] != 0 && handles_[i] == channel.asInt64()) {
-                slot = i;
-                break;
-            }
-        }
+        const int slot = SlotOfHandle(static_cast<long>(channel.asInt64()));
         std::string held = slot >= 0 ? held_[slot] : std::string();
         if (!EndsOnBoundary(!held.empty(), std::string(bytes, static_cast<size_t>(size.asInt64())))) {
             if (slot >= 0) {

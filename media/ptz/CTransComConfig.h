@@ -1,5 +1,7 @@
 #pragma once
-// The page's transparent serial channels through a device: up to ten open channels, text sent in the
+// The page's transparent serial channels through a device: up to ten open channels (one per slot,
+// the upper 16 bits of the comType; only this page's handles are answered, and a logout or a loss of
+// the device frees its slots), text sent in the
 // ANSI code page or as hexadecimal bytes, and received bytes handed back to the page as UTF-8 once
 // they end on a character boundary (a chunk that ends with the lead byte of a double-byte character
 // is held back until the rest arrives). Received data comes on the device client's thread; the
@@ -53,11 +55,18 @@ class CTransComConfig {
     int HandleOfSlot(int slot);
     // Closes every channel still open ("ImplComPreRelease" and destruction).
     void CloseAll();
+    // Closes the channels of the device (its pre-logout and its loss): their slots open again.
+    void CloseDevice(unsigned int deviceID);
 
   private:
     void OnImplComLoaded();
     void RegisterMethods();
     void SendData(int channel, const std::string& ansi);
+    // The slot that holds the handle, -1 when none of this page's slots does; under the lock.
+    int SlotOfHandle(long handle) const;
+    // Empties the slots `close` picks and destroys their channels outside the lock.
+    template <class Pick>
+    void CloseSlots(Pick close);
 
     ComponentContext context_{};
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevice_;
@@ -66,6 +75,7 @@ class CTransComConfig {
     Foundation::CSharedPtr<Partsdeck::IRemoteComSerialMgrSet> serial_;
     std::mutex mutex_;  // the handles and the held-back texts
     int handles_[kSlots] = {};
+    int devices_[kSlots] = {};  // the login each open channel goes through
     std::string held_[kSlots];
     Partsdeck::IRemoteComSerialMgrSet::SerialDataHandler dataHandler_;
     LivenessFlag alive_ = MakeLivenessFlag();

@@ -12,7 +12,7 @@
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "interfaces/types/WorkSuitAppendRecord.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 
 namespace Avcore {
 namespace {
@@ -94,7 +94,7 @@ bool CWorkSuitCompare::RegisterOneWorkSuit(const char* fileName) {
         return false;
     }
     const std::string path = Foundation::HostFileService::NormalizePath(fileName);
-    if (!IsPermittedLocalPath(path)) {
+    if (!Foundation::IsPermittedLocalPath(path)) {
         return false;
     }
     if (busy_.load()) {
@@ -111,7 +111,7 @@ bool CWorkSuitCompare::GetWorkSuitPicFileNum(const char* folder) {
         return false;
     }
     const std::string path = Foundation::HostFileService::NormalizePath(folder);
-    if (!IsPermittedLocalPath(path)) {
+    if (!Foundation::IsPermittedLocalPath(path)) {
         return false;
     }
     if (busy_.load()) {

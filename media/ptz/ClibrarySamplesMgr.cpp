@@ -10,7 +10,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 
 namespace Avcore {
 namespace {
@@ -70,7 +70,7 @@ void ClibrarySamplesMgr::OnImplComLoaded() {
 }
 
 bool ClibrarySamplesMgr::IsPermittedFolder(const std::string& folder) const {
-    return IsPermittedLocalPath(folder);
+    return Foundation::IsPermittedLocalPath(folder);
 }
 
 // Jobs and their threads.

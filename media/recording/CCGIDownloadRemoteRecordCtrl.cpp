@@ -74,9 +74,10 @@ CCGIDownloadRemoteRecordCtrl::~CCGIDownloadRemoteRecordCtrl() {
 // --- signals ---
 
 void CCGIDownloadRemoteRecordCtrl::OnImplComLoaded() {
-    bindings_.Connect(
-        "RemoteDeviceDisconnectSignal",
-        fastdelegate::FastDelegate1<unsigned int>(this, &CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect));
+    for (const char* signal : {"RemoteDeviceDisconnectSignal", "RemoteDevicePreLogoutSignal"}) {
+        bindings_.Connect(signal, fastdelegate::FastDelegate1<unsigned int>(
+                                      this, &CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect));
+    }
     devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
@@ -84,9 +85,12 @@ void CCGIDownloadRemoteRecordCtrl::OnImplComLoaded() {
     timers_.Use(Foundation::QueryInterfaceSetOf<Partsdeck::ITimerSet>(&context_, ""));
 }
 
+// The page's close stops every download: what arrived stays as its ".part".
 void CCGIDownloadRemoteRecordCtrl::OnRemoteComExit() {
-    for (auto& [id, download] : downloads_) {
-        download->Reset();
+    std::map<unsigned int, std::unique_ptr<CHttpFileDownloader>> stopped;
+    stopped.swap(downloads_);
+    for (auto& [id, download] : stopped) {
+        download->Stop();
     }
 }
 
@@ -102,7 +106,7 @@ void CCGIDownloadRemoteRecordCtrl::OnDeviceDisconnect(unsigned int deviceID) {
         }
     }
     for (unsigned int id : gone) {
-        Stop(id);
+        Discard(id);
     }
 }
 
@@ -251,12 +255,15 @@ unsigned int CCGIDownloadRemoteRecordCtrl::DownloadByFileEx(const char* fileInfo
 }
 
 bool CCGIDownloadRemoteRecordCtrl::StopDownloadEx(unsigned int requestID) {
-    return Stop(requestID);
+    return Discard(requestID);
 }
 
 // --- the registry's questions ---
 
 int CCGIDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
+    if (finished_.count(requestID) != 0) {
+        return kPermille;
+    }
     auto found = downloads_.find(requestID);
     if (found == downloads_.end()) {
         return -1;
@@ -283,18 +290,31 @@ bool CCGIDownloadRemoteRecordCtrl::Complete(unsigned int requestID) {
     }
     std::unique_ptr<CHttpFileDownloader> download = std::move(found->second);
     downloads_.erase(found);
-    return download->Finish();
+    if (!download->Finish()) {
+        return false;
+    }
+    finished_.insert(requestID);
+    return true;
 }
 
 bool CCGIDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
+    std::unique_ptr<CHttpFileDownloader> download = TakeDownload(requestID);
+    return download && download->Stop();
+}
+
+bool CCGIDownloadRemoteRecordCtrl::Discard(unsigned int requestID) {
+    std::unique_ptr<CHttpFileDownloader> download = TakeDownload(requestID);
+    return download && download->Reset();
+}
+
+std::unique_ptr<CHttpFileDownloader> CCGIDownloadRemoteRecordCtrl::TakeDownload(unsigned int requestID) {
     auto found = downloads_.find(requestID);
     if (found == downloads_.end()) {
-        return false;
+        return nullptr;
     }
     std::unique_ptr<CHttpFileDownloader> download = std::move(found->second);
     downloads_.erase(found);
-    download->Reset();
-    return true;
+    return download;
 }
 
 // --- timers ---

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "framework/ComponentContext.h"
@@ -49,6 +50,7 @@ class CCGIDownloadRemoteRecordCtrl {
 
     // The registry's questions.
     int Progress(unsigned int requestID);
+    // Stopped at the user's word: its ".part" stays.
     bool Stop(unsigned int requestID);
     bool Complete(unsigned int requestID);
 
@@ -56,6 +58,9 @@ class CCGIDownloadRemoteRecordCtrl {
     int OnPoll(uint64_t timerID);
 
   private:
+    // Stopped with its partial file removed (a failure, a gone device, "StopDownloadEx").
+    bool Discard(unsigned int requestID);
+    std::unique_ptr<CHttpFileDownloader> TakeDownload(unsigned int requestID);
     unsigned int StartDownload(unsigned int deviceID, const char* remotePath, const std::string& saveFolder,
                                const char* prefix, const char* format, const char* urlPrefix);
     unsigned int StartVideo(unsigned int deviceID, const char* remotePath, const char* prefix,
@@ -74,6 +79,7 @@ class CCGIDownloadRemoteRecordCtrl {
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     Foundation::CSharedPtr<Partsdeck::IDownloadMgrSet> registry_;
     std::map<unsigned int, std::unique_ptr<CHttpFileDownloader>> downloads_;
+    std::set<unsigned int> finished_;  // ended whole: 1000 when asked again
     unsigned int lastRequestID_ = 0;
     CDownloadTimers timers_{context_,
                             Partsdeck::ITimerSet::Handler(this, &CCGIDownloadRemoteRecordCtrl::OnPoll)};

@@ -12,10 +12,10 @@ CDownloadMgr::CDownloadMgr(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal",
                       fastdelegate::FastDelegate0<>(this, &CDownloadMgr::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
-    // Page method "StopDownload": stops the download requestID, whatever started it; true when stopped or unknown.
+    // Page method "StopDownload": stops the download requestID, whatever started it, and forgets the ID ("GetDownoadProgress" answers -1 for it); true when stopped or unknown.
     bindings_.RegisterMethod("StopDownload", 0,
                              MakeComMethod(this, &CDownloadMgr::StopDownload, "requestID"));
-    // Page method "GetDownoadProgress": the progress of requestID in per mille: 1000 done, -1 failed or unknown.
+    // Page method "GetDownoadProgress": the progress of the download requestID in per mille: 1000 done (also when asked again), -1 failed, stopped or unknown.
     bindings_.RegisterMethod("GetDownoadProgress", 0,
                              MakeComMethod(this, &CDownloadMgr::GetDownoadProgress, "requestID"));
 }
@@ -59,7 +59,10 @@ bool CDownloadMgr::StopDownload(unsigned int requestID) {
     }
     // A copy: the owner may register or remove records while it stops.
     const StopCallback stop = found->second.stop;
-    return !stop.empty() && stop(requestID);
+    const bool stopped = !stop.empty() && stop(requestID);
+    // The ID answers nothing any more: its progress is -1 from now on.
+    requests_.erase(requestID);
+    return stopped;
 }
 
 int CDownloadMgr::GetDownoadProgress(unsigned int requestID) {

@@ -25,6 +25,7 @@ constexpr int kCheckMs = 100;
 constexpr int kSettleMs = 700;
 constexpr uint64_t kWatchMs = 1000;
 constexpr int kStallLimitMs = 12000;
+constexpr int kStalledDownload = -4;
 constexpr int kParseOffset = 100;
 
 bool HasAll(const Json::Value& element) {
@@ -124,6 +125,7 @@ int CDownloadMultiRecordCtrl::DownloadMultiRecords(unsigned int deviceID, const 
     {
         std::lock_guard<std::mutex> guard(lock_);
         stopRequested_ = false;
+        stallEnded_ = false;
     }
     eventsMuted_ = false;
     if (!Running()) {
@@ -305,7 +307,7 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     if (!OnComponentThread([&] { file = TargetOf(folder, name, record.format); })) {
         return kQueryFailed;
     }
-    if (IsFileInUse(file.c_str()) || IsWritingPath(file)) {
+    if (IsFileInUse(file.c_str()) || IsWritingPath(PartNameOf(file))) {
         return kFileInUse;
     }
     std::string start = record.startTime;
@@ -348,9 +350,11 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
         KillWatch();
         Stop(requestID);
     });
-    if (progress == -2) {
-        // Stopped or stalled: the partial recording does not stay behind.
-        DeleteFileUtf8(file.c_str());
+    if (progress == -2 || progress == kStalledDownload) {
+        // A stalled recording is no recording; a stopped one keeps its ".part", what came of it.
+        if (progress == kStalledDownload) {
+            DeleteFileUtf8(PartNameOf(file).c_str());
+        }
         std::lock_guard<std::mutex> list(listLock_);
         if (batch_ == batch) {
             records_.clear();
@@ -361,8 +365,8 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     return progress == -1 ? kNotStarted : kFinished;
 }
 
-// Until the download ends (1000), fails (-1) or is stopped (-2). A batch that changed means a stop
-// came, whether or not the next batch's call has already cleared the stop request.
+// Until the download ends (1000), fails (-1), is stopped (-2) or stalls (kStalledDownload). A batch that
+// changed means a stop came, whether or not the next batch's call has already cleared the stop request.
 int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID, uint64_t batch) {
     for (;;) {
         if (!IsCurrentBatch(batch)) {
@@ -373,7 +377,9 @@ int CDownloadMultiRecordCtrl::WaitForDownload(unsigned int requestID, uint64_t b
             if (stopRequested_) {
                 stopRequested_ = false;
                 eventsMuted_ = true;
-                return -2;
+                const bool stalled = stallEnded_;
+                stallEnded_ = false;
+                return stalled ? kStalledDownload : -2;
             }
         }
         if (!Sleep(kCheckMs)) {
@@ -474,6 +480,7 @@ int CDownloadMultiRecordCtrl::OnWatchTick(uint64_t) {
             if (stallTicks_ * static_cast<int>(kWatchMs) > kStallLimitMs) {
                 stallTicks_ = 0;
                 stopRequested_ = true;
+                stallEnded_ = true;
                 stalled = true;
             }
         } else {

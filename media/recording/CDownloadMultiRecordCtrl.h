@@ -94,7 +94,7 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     Foundation::CSharedPtr<Partsdeck::INameFormatConfigMgrSet> nameFormats_;
     Foundation::CSharedPtr<Partsdeck::IRemoteInfoQueryingSet> recordQuery_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remoteDevices_;
-    std::mutex lock_;  // stopRequested_, progress_, lastProgress_, stallTicks_
+    std::mutex lock_;  // stopRequested_, stallEnded_, progress_, lastProgress_, stallTicks_
     CDelegateThread worker_;
     uint64_t progressTimer_ = 0;  // component thread
     std::atomic<bool> running_{false};
@@ -103,6 +103,7 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     int stallTicks_ = 0;
     int requestCounter_ = 0;
     bool stopRequested_ = false;
+    bool stallEnded_ = false;  // the stop request came from the watch: the download stalled
     std::atomic<bool> eventsMuted_{false};
     unsigned int currentRequestID_ = 0;
     std::atomic<int> recordIndex_{0};

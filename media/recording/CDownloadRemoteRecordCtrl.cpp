@@ -105,8 +105,11 @@ CDownloadRemoteRecordCtrl::~CDownloadRemoteRecordCtrl() {
 // --- signals ---
 
 void CDownloadRemoteRecordCtrl::OnImplComLoaded() {
-    bindings_.Connect("RemoteDeviceDisconnectSignal", fastdelegate::FastDelegate1<unsigned int>(
-                                                          this, &CDownloadRemoteRecordCtrl::OnDeviceDisconnect));
+    // A logout fails the device's downloads that still run as a loss does.
+    for (const char* signal : {"RemoteDeviceDisconnectSignal", "RemoteDevicePreLogoutSignal"}) {
+        bindings_.Connect(signal, fastdelegate::FastDelegate1<unsigned int>(
+                                      this, &CDownloadRemoteRecordCtrl::OnDeviceDisconnect));
+    }
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     errorInfo_ = Foundation::QueryInterfaceSetOf<Partsdeck::IErrorInfoMgrSet>(&context_, "");
@@ -140,8 +143,12 @@ void CDownloadRemoteRecordCtrl::OnRemoteComExit() {
     StopAll();
 }
 
+// Each stopped download keeps its ".part" and answers -1 from then on.
 void CDownloadRemoteRecordCtrl::StopAll() {
-    for (auto& [id, download] : downloads_) {
+    std::map<uint32_t, std::unique_ptr<CRecordStreamDownload>> stopped;
+    stopped.swap(downloads_);
+    permilles_.clear();
+    for (auto& [id, download] : stopped) {
         download->Stop();
     }
 }
@@ -354,8 +361,8 @@ int CDownloadRemoteRecordCtrl::ClipRemoteVideoFiles(int, const char* fileInfo, c
     }
     // A clip this process is still writing under that name is in use whatever the product.
     const std::string clipFolder = FolderFor("", "VideoClips");
-    if (!clipFolder.empty() &&
-        IsWritingPath(JoinRecordingPath(files_, clipFolder, std::string(prefix) + "." + format))) {
+    if (!clipFolder.empty() && IsWritingPath(JoinRecordingPath(
+                                   files_, clipFolder, PartNameOf(std::string(prefix) + "." + format)))) {
         timers_.ReportFileInUse();
         return 0;
     }
@@ -391,12 +398,12 @@ bool CDownloadRemoteRecordCtrl::StopAllDownload() {
 // --- the registry's questions ---
 
 int CDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
-    if (failed_.count(requestID) != 0) {
-        return -1;
+    if (finished_.count(requestID) != 0) {
+        return kPermille;
     }
     auto found = downloads_.find(requestID);
     if (found == downloads_.end()) {
-        return lastPermille_;
+        return -1;  // failed, stopped or never started here
     }
     const CRecordStreamDownload::Progress progress = found->second->ReadProgress();
     if (progress.failure == CRecordStreamDownload::kWriteFailed) {
@@ -404,21 +411,17 @@ int CDownloadRemoteRecordCtrl::Progress(unsigned int requestID) {
         return -1;
     }
     if (!progress.valid) {
-        return 0;
+        return permilles_[requestID];  // no report since the last question
     }
     if (progress.received >= progress.total) {
         if (progress.failure != 0) {
             FailDownload(requestID, progress.failure);
             return -1;
         }
-        if (!Complete(requestID)) {
-            return -1;
-        }
-        lastPermille_ = 0;
-        return kPermille;
+        return Complete(requestID) ? kPermille : -1;
     }
-    lastPermille_ = PermilleOf(progress.received, progress.total);
-    return lastPermille_;
+    permilles_[requestID] = PermilleOf(progress.received, progress.total);
+    return permilles_[requestID];
 }
 
 bool CDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
@@ -428,6 +431,7 @@ bool CDownloadRemoteRecordCtrl::Stop(unsigned int requestID) {
     }
     std::unique_ptr<CRecordStreamDownload> download = std::move(found->second);
     downloads_.erase(found);
+    permilles_.erase(requestID);
     download->Stop();
     return true;
 }
@@ -440,10 +444,11 @@ bool CDownloadRemoteRecordCtrl::Complete(unsigned int requestID) {
     }
     std::unique_ptr<CRecordStreamDownload> download = std::move(found->second);
     downloads_.erase(found);
-    if (download->Stop()) {
+    permilles_.erase(requestID);
+    if (download->Finish()) {
+        finished_.insert(requestID);
         return true;
     }
-    failed_.insert(requestID);
     FireDownloadError(context_, kErrorTransferFailed, CRecordStreamDownload::kWriteFailed, requestID);
     return false;
 }
@@ -455,9 +460,9 @@ void CDownloadRemoteRecordCtrl::FailDownload(unsigned int requestID, int code) {
     }
     std::unique_ptr<CRecordStreamDownload> download = std::move(found->second);
     downloads_.erase(found);
+    permilles_.erase(requestID);
     download->MarkFailed(code);
     download->Stop();
-    failed_.insert(requestID);
     FireDownloadError(context_, kErrorTransferFailed, code, requestID);
 }
 

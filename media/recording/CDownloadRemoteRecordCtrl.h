@@ -3,9 +3,10 @@
 // file") or by a time span ("by time", a clip): each one a CRecordStreamDownload registered with the
 // download registry, whose request ID is the page's handle. XVR products (by file) and Camera or
 // ZORA products (product-aware clips) are polled and report "DownloadPos"; every download answers
-// the registry's progress and stop questions. A download whose device stream failed is stopped,
-// its partial file removed, the page told with "DownLoadError" type -3, and its progress is -1 from
-// then on. Component thread only, except the sinks of each download.
+// the registry's progress and stop questions for its own request ID. A download whose device stream
+// failed, or whose device is logged out, is stopped, its partial file removed, the page told with
+// "DownLoadError" type -3, and its progress is -1 from then on. Component thread only, except the sinks of
+// each download.
 #include <json/json.h>
 
 #include <cstdint>
@@ -124,10 +125,12 @@ class CDownloadRemoteRecordCtrl {
     std::map<uint32_t, std::unique_ptr<CRecordStreamDownload>> downloads_;
     CDownloadTimers timers_{context_,
                             Partsdeck::ITimerSet::Handler(this, &CDownloadRemoteRecordCtrl::OnPoll)};
-    int lastPermille_ = 0;
+    // The last progress of each running download, the downloads that ended whole (1000 when asked
+    // again); a failed, stopped or unknown one answers -1.
+    std::map<uint32_t, int> permilles_;
+    std::set<uint32_t> finished_;
     int clipMode_ = 1;
     int lastClipResult_ = 0;
-    std::set<uint32_t> failed_;
     uint64_t nextSerial_ = 0;
     Partsdeck::IDownloadMgrSet::ProgressCallback progressCallback_;
     Partsdeck::IDownloadMgrSet::StopCallback stopCallback_;

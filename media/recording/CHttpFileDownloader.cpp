@@ -128,7 +128,7 @@ bool CHttpFileDownloader::OpenOutput(const std::string& remotePath, const std::s
         return false;
     }
     fileName_ = FileNameFor(prefix, format);
-    if (!packager_->Open(saveDir_.c_str(), fileName_.c_str())) {
+    if (!packager_->Open(saveDir_.c_str(), PartNameOf(fileName_).c_str())) {
         packager_.reset();
         return false;
     }
@@ -283,7 +283,7 @@ void CHttpFileDownloader::FireTransferError() {
 
 // --- stopping ---
 
-bool CHttpFileDownloader::CloseTransfer() {
+bool CHttpFileDownloader::CloseTransfer(bool keepPart) {
     ++transfer_;
     if (client_ != nullptr) {
         // No callback runs once close has returned.
@@ -293,13 +293,15 @@ bool CHttpFileDownloader::CloseTransfer() {
     bool whole = false;
     if (packager_) {
         // Only a body of the announced length, every byte of it written, is a whole file.
-        const bool keep = headerDone_ && contentLength_ >= 0 && writtenBytes_ >= contentLength_ && !stopped_;
-        whole = packager_->Close(keep) && keep;
-        if (!whole) {
-            // A file that did not arrive whole does not stay to look like one.
-            DeleteFileUtf8(OutputPath().c_str());
-        }
+        const bool arrived =
+            headerDone_ && contentLength_ >= 0 && writtenBytes_ >= contentLength_ && !stopped_;
+        const bool closed = packager_->Close(arrived || keepPart);
         packager_.reset();
+        if (arrived && closed) {
+            whole = KeepWholeStream(PartPath(), OutputPath());
+        } else if (!keepPart || !closed) {
+            DeleteFileUtf8(PartPath().c_str());
+        }
     }
     std::memset(headerBlock_, 0, sizeof(headerBlock_));
     headerLength_ = -1;
@@ -317,6 +319,11 @@ bool CHttpFileDownloader::Reset() {
     return true;
 }
 
+bool CHttpFileDownloader::Stop() {
+    EndTransfer(true);
+    return true;
+}
+
 bool CHttpFileDownloader::Finish() {
     if (EndTransfer()) {
         return true;
@@ -325,8 +332,8 @@ bool CHttpFileDownloader::Finish() {
     return false;
 }
 
-bool CHttpFileDownloader::EndTransfer() {
-    const bool whole = CloseTransfer();
+bool CHttpFileDownloader::EndTransfer(bool keepPart) {
+    const bool whole = CloseTransfer(keepPart);
     statusRing_.Reset();
     stopped_ = true;
     diskFullPending_ = true;
@@ -336,6 +343,10 @@ bool CHttpFileDownloader::EndTransfer() {
 std::string CHttpFileDownloader::OutputPath() const {
     auto files = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
     return JoinRecordingPath(files, saveDir_, fileName_);
+}
+
+std::string CHttpFileDownloader::PartPath() const {
+    return PartNameOf(OutputPath());
 }
 
 // --- status ---

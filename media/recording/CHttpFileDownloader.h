@@ -47,6 +47,8 @@ class CHttpFileDownloader {
                const char* format, const char* urlPrefix);
     // Stops the transfer; a file that did not arrive whole is removed. Always true.
     bool Reset();
+    // Stops the transfer at the user's word: what arrived stays as "<name>.part". Always true.
+    bool Stop();
     // Ends a transfer whose body arrived: false, with the file removed and "DownLoadError" sent,
     // when the file could not be completed.
     bool Finish();
@@ -70,9 +72,10 @@ class CHttpFileDownloader {
     bool OpenOutput(const std::string& remotePath, const std::string& saveDir, const std::string& prefix,
                     const std::string& format);
     bool BuildRequest(const std::string& url, const std::string& host, const std::string& user);
-    // Closes the client and the file; true when the file arrived whole and stays.
-    bool CloseTransfer();
-    bool EndTransfer();
+    // Closes the client and the file; true when the file arrived whole and took its name. A file
+    // that did not keeps its ".part" when `keepPart`, else it is removed.
+    bool CloseTransfer(bool keepPart = false);
+    bool EndTransfer(bool keepPart = false);
     int FailWrite();
     // False when the block did not reach the file whole (dropped for lack of space, refused, short).
     bool WriteBody(const char* data, int length);
@@ -81,6 +84,7 @@ class CHttpFileDownloader {
     bool HasDiskSpace(uint64_t bytes);
     void OnTransferFailed(uint64_t transfer);
     std::string OutputPath() const;
+    std::string PartPath() const;
 
     ComponentContext context_{};
     int deviceID_ = 0;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
+#include "framework/LogWriter.h"
 #include "media/core/utils/StringUtils.h"
 
 namespace Avcore {
@@ -45,6 +47,7 @@ CLinkRequest::CLinkRequest(const ComponentContext* context) {
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalExit));
     clients_ = Foundation::QueryInterfaceSetOf<Partsdeck::IHttpClientFactorySet>(&context_, "");
     files_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
+    devices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
 }
 
 CLinkRequest::~CLinkRequest() {
@@ -69,7 +72,33 @@ std::string CLinkRequest::UniqueName(const std::string& fileName,
     return candidate;
 }
 
-bool CLinkRequest::Start(const char* fileName, const char* link) {
+namespace {
+
+// "host" or "host:port" of a link; false for a port that is no number of 1 to 65535.
+bool SplitHostPort(const std::string& authority, std::string& host, int& port) {
+    const size_t colon = authority.rfind(':');
+    const bool bracketed = !authority.empty() && authority.front() == '[';
+    if (colon == std::string::npos || (bracketed && authority.back() == ']') ||
+        (!bracketed && authority.find(':') != colon)) {
+        host = bracketed ? authority.substr(1, authority.size() - 2) : authority;
+        port = CLinkRequest::kPort;
+        return !host.empty();
+    }
+    const std::string digits = authority.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    port = std::stoi(digits);
+    host = authority.substr(0, colon);
+    if (bracketed && host.size() >= 2 && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    return !host.empty() && port >= 1 && port <= 65535;
+}
+
+}  // namespace
+
+CLinkRequest::StartResult CLinkRequest::Start(const char* fileName, const char* link) {
     if (client_ != nullptr) {
         Reset();
     }
@@ -78,24 +107,29 @@ bool CLinkRequest::Start(const char* fileName, const char* link) {
     const std::string text = link == nullptr ? "" : link;
     const size_t scheme = text.find(kScheme);
     if (fileName == nullptr || scheme == std::string::npos || HasControlCharacter(text)) {
-        return false;
+        return StartResult::Refused;
     }
     const std::string rest = text.substr(scheme + std::strlen(kScheme));
     const size_t slash = rest.find('/');
-    const std::string host = rest.substr(0, slash);
+    const std::string authority = rest.substr(0, slash);
     const std::string path = slash == std::string::npos ? "/" : EncodeRequestTarget(rest.substr(slash));
-    if (host.empty() || host.find_first_of(" \\") != std::string::npos) {
-        return false;
+    std::string host;
+    int port = kPort;
+    if (authority.find_first_of(" \\") != std::string::npos || !SplitHostPort(authority, host, port)) {
+        return StartResult::Refused;
     }
     filePath_ = UniqueName(Foundation::HostFileService::NormalizePath(fileName), files_.get());
     file_ = files_ && !files_->OpenFile.empty() ? files_->OpenFile("", "", filePath_.c_str(), "wb") : nullptr;
     if (file_ == nullptr) {
-        return false;
+        return StartResult::Refused;
     }
+    const bool device = devices_ && !devices_->FindLoginByAddress.empty() &&
+                        devices_->FindLoginByAddress(host.c_str()) != 0;
     client_ = clients_ && !clients_->createHttpClient.empty()
-                  ? clients_->createHttpClient(Partsdeck::IHttpClient::Tls)
+                  ? clients_->createHttpClient(device ? Partsdeck::IHttpClient::Tls
+                                                      : Partsdeck::IHttpClient::VerifiedTls)
                   : nullptr;
-    request_ = "GET " + path + " HTTP/1.0\r\nHost: " + host +
+    request_ = "GET " + path + " HTTP/1.0\r\nHost: " + authority +
                "\r\nConnection: Keep-Alive\r\nUser-Agent: RIRODOZ 1.0\r\n\r\n";
     reported_ = false;
     succeeded_ = false;
@@ -104,16 +138,39 @@ bool CLinkRequest::Start(const char* fileName, const char* link) {
     if (client_ != nullptr) {
         client_->setSendCallback(&lengthCallback_, &sourceCallback_);
         client_->setRecvCallback(&sinkCallback_, &resultCallback_);
-        if (client_->connect(host.c_str(), kPort)) {
-            return true;
+        // The client tells a refused certificate through the result callback, on this thread and
+        // before connect answers: that report only gives the reason (see OnResult).
+        startingOn_ = std::this_thread::get_id();
+        const bool connected = client_->connect(host.c_str(), port);
+        startingOn_ = std::thread::id();
+        if (connected) {
+            return StartResult::Running;
         }
+        const std::string why = FailureText();
+        Foundation::WriteNotice("Avcore",
+                                "the download by link from " + authority + " failed: " +
+                                    (why.empty() ? std::string("the server could not be reached") : why),
+                                __FILE__, __LINE__, "Avcore::CLinkRequest::Start");
     }
     // Nothing will come: no file stays behind.
+    const bool connecting = client_ != nullptr;
     Reset();
     if (files_ && !files_->DeleteFile.empty()) {
         files_->DeleteFile(filePath_.c_str());
     }
-    return false;
+    return connecting ? StartResult::Failed : StartResult::Refused;
+}
+
+void CLinkRequest::ReportFailure() {
+    failed_ = true;
+    if (reported_.exchange(true)) {
+        return;
+    }
+    if (context_.RunAndReleaseTask.empty()) {
+        SendResult(false);
+        return;
+    }
+    RunInSession(&context_, session_, [this](uint64_t) { SendResult(false); });
 }
 
 void CLinkRequest::CloseClient() {
@@ -245,8 +302,18 @@ bool CLinkRequest::WriteBody(const char* bytes, int count) {
     return whole;
 }
 
-void CLinkRequest::OnResult(int progress, int, const char*) {
-    if (reported_.exchange(true)) {
+std::string CLinkRequest::FailureText() {
+    std::lock_guard<std::mutex> lock(failureMutex_);
+    return failureText_;
+}
+
+void CLinkRequest::OnResult(int progress, int, const char* text) {
+    if (progress == -1 && text != nullptr && text[0] != '\0') {
+        std::lock_guard<std::mutex> lock(failureMutex_);
+        failureText_ = text;
+    }
+    // A failure told while Start's connect still runs is Start's to handle.
+    if (startingOn_.load() == std::this_thread::get_id() || reported_.exchange(true)) {
         return;
     }
     // The client is closed, and the file shut, on the component thread.

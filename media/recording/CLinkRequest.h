@@ -6,12 +6,15 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <string>
 
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IHttpClient.h"
+#include "interfaces/IDeviceManagerSet.h"
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/core/HostBindings.h"
@@ -36,9 +39,18 @@ class CLinkRequest {
     CLinkRequest& operator=(const CLinkRequest&) = delete;
     ~CLinkRequest();
 
-    // False when the link is no "https://" link that can be asked for safely, the file cannot be
-    // opened, no client can be made or the connection cannot be started.
-    bool Start(const char* fileName, const char* link);
+    enum class StartResult {
+        Refused,  // the link is no "https://" link that can be asked for safely, or the file cannot be opened
+        Running,  // the request is on its way
+        Failed,   // the server could not be reached or its certificate was refused; no file is left
+    };
+    // A link's server is verified against the system's trusted certificates and must be named by
+    // them, unless it is a logged-in device (devices present certificates they made themselves).
+    // The link may name a port ("https://host:port/..."); 443 otherwise.
+    StartResult Start(const char* fileName, const char* link);
+    // A request that Failed to start: "downloadLink" {"success": false} goes to the page from the
+    // component thread.
+    void ReportFailure();
     bool Reset();
     // Resets; a file that did not arrive whole goes too. False when a file that did arrive whole
     // could not be completed (its close failed): it goes then as well.
@@ -67,6 +79,8 @@ class CLinkRequest {
     bool WriteBody(const char* bytes, int count);
     void AfterResult(bool failed);
     void SendResult(bool success);
+    // What the client said of its failure, "" when nothing.
+    std::string FailureText();
 
     ComponentContext context_{};
     Partsdeck::IHttpClient* client_ = nullptr;
@@ -77,6 +91,7 @@ class CLinkRequest {
     int32_t contentLength_ = -1;
     Foundation::CSharedPtr<Partsdeck::IHttpClientFactorySet> clients_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
+    Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> devices_;
     std::string request_;
     FILE* file_ = nullptr;
     std::string filePath_;
@@ -90,6 +105,9 @@ class CLinkRequest {
     // A piece of the body the file did not take whole (client threads).
     std::atomic<bool> writeFailed_{false};
     bool closeFailed_ = false;  // the last close of the file failed (component thread)
+    std::atomic<std::thread::id> startingOn_{};  // the thread in Start's connect, while it is there
+    std::mutex failureMutex_;
+    std::string failureText_;
 
     Partsdeck::IHttpClient::PrepareCallback lengthCallback_;
     Partsdeck::IHttpClient::SourceCallback sourceCallback_;

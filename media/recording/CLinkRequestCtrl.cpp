@@ -2,7 +2,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 #include "media/recording/Permille.h"
 
 namespace Avcore {
@@ -16,7 +16,7 @@ CLinkRequestCtrl::CLinkRequestCtrl(const ComponentContext* context) {
     stopCallback_.bind(this, &C::Stop);
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "DownloadByLink": downloads the address link into fileName (inside a folder a page may use); the request ID (progress in thousandths through "GetDownoadProgress"), or 0 when it cannot start or the file lies outside those folders.
+    // Page method "DownloadByLink": downloads the https address link into fileName; the request ID (progress in thousandths through "GetDownoadProgress"), or 0 when the link cannot be asked for or the file cannot be made. The server's certificate must be one the system's trusted certificates vouch for, for the address of the link, unless the address is a logged-in device's; a server that cannot be reached or verified ends the request at once with "downloadLink" {"success": false}.
     bindings_.RegisterMethod("DownloadByLink", 0,
                              MakeComMethod(this, &C::DownloadByLink, "link", "fileName"));
     // Page method "StopDownloadByLink": stops the download requestID; true when it existed.
@@ -33,13 +33,15 @@ void CLinkRequestCtrl::OnImplComLoaded() {
     registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
 }
 
-unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const char* fileName) {
-    if (fileName == nullptr || !IsPermittedLocalPath(fileName)) {
+unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const Foundation::WritePath& fileName) {
+    if (!fileName) {
         return 0;
     }
     auto request = std::make_unique<CLinkRequest>(&context_);
-    // A request that does not run gets no ID: the page never waits for an event that cannot come.
-    if (!request->Start(fileName, link)) {
+    // A request that cannot be asked for gets no ID; one whose server could not be reached or
+    // verified gets its ID and ends at once with "downloadLink" false, as any failed transfer does.
+    const CLinkRequest::StartResult started = request->Start(fileName.c_str(), link);
+    if (started == CLinkRequest::StartResult::Refused) {
         return 0;
     }
     const unsigned int id = registry_ && !registry_->AddDownloadTask.empty()
@@ -47,6 +49,9 @@ unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const char* file
                                 : 0;
     if (id == 0) {
         return 0;
+    }
+    if (started == CLinkRequest::StartResult::Failed) {
+        request->ReportFailure();
     }
     requests_[id] = std::move(request);
     return id;

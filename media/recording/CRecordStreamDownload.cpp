@@ -34,6 +34,10 @@ std::string CRecordStreamDownload::FilePath() const {
     return JoinRecordingPath(files_, folder_, fileName_);
 }
 
+std::string CRecordStreamDownload::PartPath() const {
+    return JoinRecordingPath(files_, folder_, PartNameOf(fileName_));
+}
+
 bool CRecordStreamDownload::OpenFile(const std::string& folder, const std::string& savedName,
                                      const std::string& format) {
     folder_ = folder;
@@ -42,26 +46,28 @@ bool CRecordStreamDownload::OpenFile(const std::string& folder, const std::strin
     if (!packager_) {
         return false;
     }
-    if (!packager_->Open(folder_.c_str(), fileName_.c_str())) {
+    if (!packager_->Open(folder_.c_str(), PartNameOf(fileName_).c_str())) {
         packager_.reset();
         return false;
     }
     return true;
 }
 
-bool CRecordStreamDownload::CloseFile() {
+bool CRecordStreamDownload::CloseFile(bool whole) {
     if (!packager_) {
         return true;
     }
-    const bool keep = failureValue_ == 0 && !writeFailed_;
-    const bool closed = packager_->Close(keep);
+    const bool failed = failureValue_ != 0 || writeFailed_;
+    const bool closed = packager_->Close(!failed);
     packager_.reset();
-    // Some packagers keep what they wrote whatever they are told: a failed download leaves no
-    // partial file that looks complete.
-    if ((!keep || !closed) && files_ && !files_->DeleteFile.empty()) {
-        files_->DeleteFile(FilePath().c_str());
+    // Some packagers keep what they wrote whatever they are told: a failed download leaves nothing.
+    if (failed || !closed) {
+        if (files_ && !files_->DeleteFile.empty()) {
+            files_->DeleteFile(PartPath().c_str());
+        }
+        return failed;
     }
-    return !keep || closed;
+    return !whole || KeepWholeStream(PartPath(), FilePath());
 }
 
 bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo, const std::string& folder,
@@ -80,7 +86,7 @@ bool CRecordStreamDownload::StartByFile(int device, const Json::Value& fileInfo,
                       : streams_.PlayBackByFileInfo(device, text.c_str(), "", &dataHandler_, &positionHandler_,
                                                     &ignored);
     if (playHandle_ == 0) {
-        CloseFile();
+        CloseFile(false);
         return false;
     }
     return true;
@@ -103,7 +109,7 @@ bool CRecordStreamDownload::StartByTime(int device, const Json::Value& fileInfo,
                       : streams_.PlayBackByTime(device, 0, text.c_str(), &start, &end, &dataHandler_,
                                                 &positionHandler_, &ignored);
     if (playHandle_ == 0) {
-        CloseFile();
+        CloseFile(false);
         return false;
     }
     return true;
@@ -165,6 +171,14 @@ CRecordStreamDownload::Progress CRecordStreamDownload::ReadProgress() {
 }
 
 bool CRecordStreamDownload::Stop() {
+    return End(false);
+}
+
+bool CRecordStreamDownload::Finish() {
+    return End(true);
+}
+
+bool CRecordStreamDownload::End(bool whole) {
     if (playHandle_ == 0) {
         return true;
     }
@@ -174,7 +188,7 @@ bool CRecordStreamDownload::Stop() {
     }
     playHandle_ = 0;
     reportFlag_ = 1;
-    const bool closed = CloseFile();
+    const bool closed = CloseFile(whole);
     failureValue_ = 0;
     writeFailed_ = false;
     ring_.Reset();

@@ -4,7 +4,9 @@
 // call the data and position sinks; the newest position goes to the component thread through a
 // latest-value ring. A position report with a failure value marks the download failed: the failure
 // delegate hears of it on the SDK's thread, and a stop then removes the partial file. So does a
-// block the file did not take whole (dropped for lack of space, refused or written short).
+// block the file did not take whole (dropped for lack of space, refused or written short). The file
+// is written as "<name>.part" and takes its name only when the device sent it all; a download
+// stopped before leaves its ".part" (what came is the user's).
 #include <json/json.h>
 
 #include <atomic>
@@ -52,9 +54,12 @@ class CRecordStreamDownload {
                      const std::string& format);
     // The newest report; sets the failure value from it.
     Progress ReadProgress();
-    // Ends the device stream, then closes the file: kept unless the download failed. False when the
-    // file to keep could not be completed (its close failed): it is removed then.
+    // Ends the device stream, then closes the file: its ".part" kept unless the download failed.
+    // False when the file to keep could not be completed (its close failed): it is removed then.
     bool Stop();
+    // The same for a download the device sent whole: its file takes its name. False when it could not
+    // be completed or renamed: nothing stays then.
+    bool Finish();
     // A block that did not reach the file whole fails the download with this value.
     static constexpr int kWriteFailed = -5;
     bool WriteFailed() const { return writeFailed_.load(); }
@@ -65,6 +70,7 @@ class CRecordStreamDownload {
     uint64_t Serial() const { return serial_; }
     int FailureValue() const { return failureValue_; }
     std::string FilePath() const;
+    std::string PartPath() const;
 
     // The device stream's sinks (device SDK threads).
     bool OnData(int dataType, int reserved, unsigned char* buffer, int length);
@@ -72,7 +78,9 @@ class CRecordStreamDownload {
 
   private:
     bool OpenFile(const std::string& folder, const std::string& savedName, const std::string& format);
-    bool CloseFile();
+    bool End(bool whole);
+    // Kept whole under its name, kept as its ".part", or deleted when the download failed.
+    bool CloseFile(bool whole);
     void FailWrite();
     bool SpaceChecked() const { return spaceChecked_.load(); }
 

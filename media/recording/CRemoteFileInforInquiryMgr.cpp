@@ -3,7 +3,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "interfaces/ICustomerInfoSet.h"
-#include "media/core/LocalPathPolicy.h"
+#include "framework/LocalPath.h"
 
 namespace Avcore {
 
@@ -40,14 +40,14 @@ void CRemoteFileInforInquiryMgr::RegisterMethods() {
     add("FindNextRecordInfo", MakeComMethod(this, &C::FindNextRecordInfo, "handle", "count"));
     // Page method "StopRecordInfoQuerying": ends the search of handle.
     add("StopRecordInfoQuerying", MakeComMethod(this, &C::StopRecordInfoQuerying, "handle"));
-    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true when copied.
+    // Page method "DownloadFile": copies the device file RemotePath of the last login into LocalPath; true when copied, false for a path outside the page folders.
     add("DownloadFile", MakeComMethod(this, &C::DownloadFile, "RemotePath", "LocalPath"));
     // Page method "UploadFile": sends LocalPath (inside a folder a page may use) to the last login's device as RemotePath/szRemoteFileName; true when sent, false for a path outside those folders.
     add("UploadFile", MakeComMethod(this, &C::UploadFile, "LocalPath", "RemotePath", "szRemoteFileName"));
     // Page method "SubcontractUploadFile": sends LocalPath (inside a folder a page may use) to the device in pieces of size bytes as RemotePath/RemoteFileName; the device's result, 0 on failure or for a path outside those folders.
     add("SubcontractUploadFile",
         MakeComMethod(this, &C::SubcontractUploadFile, "LocalPath", "RemotePath", "RemoteFileName", "size"));
-    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1 when copied, else 0.
+    // Page method "SubcontractDownloadFile": copies the device file RemotePath in pieces into LocalPath; 1 when copied, else 0 (also for a path outside the page folders).
     add("SubcontractDownloadFile",
         MakeComMethod(this, &C::SubcontractDownloadFile, "RemotePath", "LocalPath"));
 }
@@ -141,25 +141,28 @@ const Partsdeck::IRemoteFileManagerSet* CRemoteFileInforInquiryMgr::Files() cons
     return fileManager_ ? fileManager_.get() : nullptr;
 }
 
-bool CRemoteFileInforInquiryMgr::DownloadFile(const char* remotePath, const char* localPath) {
+bool CRemoteFileInforInquiryMgr::DownloadFile(const char* remotePath, const Foundation::WritePath& localPath) {
+    if (!localPath) {
+        return false;
+    }
     const auto* files = Files();
     return files != nullptr && !files->DownloadFile.empty() &&
-           files->DownloadFile(LastLogin(), remotePath, localPath);
+           files->DownloadFile(LastLogin(), remotePath, localPath.c_str());
 }
 
-bool CRemoteFileInforInquiryMgr::UploadFile(const char* localPath, const char* remotePath,
+bool CRemoteFileInforInquiryMgr::UploadFile(const Foundation::ReadPath& localPath, const char* remotePath,
                                             const char* remoteFileName) {
-    if (localPath == nullptr || !IsPermittedLocalPath(localPath)) {
+    if (!localPath) {
         return false;
     }
     const auto* files = Files();
     return files != nullptr && !files->UploadFile.empty() &&
-           files->UploadFile(LastLogin(), localPath, remotePath, remoteFileName);
+           files->UploadFile(LastLogin(), localPath.c_str(), remotePath, remoteFileName);
 }
 
-int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const char* localPath, const char* remotePath,
+int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const Foundation::ReadPath& localPath, const char* remotePath,
                                                       const char* remoteFileName, unsigned int size) {
-    if (localPath == nullptr || !IsPermittedLocalPath(localPath)) {
+    if (!localPath) {
         return 0;
     }
     const auto* files = Files();
@@ -168,16 +171,20 @@ int CRemoteFileInforInquiryMgr::SubcontractUploadFile(const char* localPath, con
     }
     // No progress is asked for.
     const Partsdeck::IRemoteFileManagerSet::ProgressHandler noProgress;
-    return files->SubcontractUploadFile(LastLogin(), localPath, remotePath, remoteFileName, size,
+    return files->SubcontractUploadFile(LastLogin(), localPath.c_str(), remotePath, remoteFileName, size,
                                         &noProgress);
 }
 
-int CRemoteFileInforInquiryMgr::SubcontractDownloadFile(const char* remotePath, const char* localPath) {
+int CRemoteFileInforInquiryMgr::SubcontractDownloadFile(const char* remotePath,
+                                                        const Foundation::WritePath& localPath) {
+    if (!localPath) {
+        return 0;
+    }
     const auto* files = Files();
     if (files == nullptr || files->DownloadPiece.empty()) {
         return 0;
     }
-    return files->DownloadPiece(LastLogin(), remotePath, localPath) ? 1 : 0;
+    return files->DownloadPiece(LastLogin(), remotePath, localPath.c_str()) ? 1 : 0;
 }
 
 }  // namespace Avcore

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 
+#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -30,11 +31,11 @@ class CRemoteFileInforInquiryMgr {
                                          const char* startTime, const char* endTime, const char* cardInfo);
     const char* FindNextRecordInfo(unsigned int handle, int count);
     bool StopRecordInfoQuerying(unsigned int handle);
-    bool DownloadFile(const char* remotePath, const char* localPath);
-    bool UploadFile(const char* localPath, const char* remotePath, const char* remoteFileName);
-    int SubcontractUploadFile(const char* localPath, const char* remotePath, const char* remoteFileName,
+    bool DownloadFile(const char* remotePath, const Foundation::WritePath& localPath);
+    bool UploadFile(const Foundation::ReadPath& localPath, const char* remotePath, const char* remoteFileName);
+    int SubcontractUploadFile(const Foundation::ReadPath& localPath, const char* remotePath, const char* remoteFileName,
                               unsigned int size);
-    int SubcontractDownloadFile(const char* remotePath, const char* localPath);
+    int SubcontractDownloadFile(const char* remotePath, const Foundation::WritePath& localPath);
 
   private:
     void RegisterMethods();

@@ -90,9 +90,11 @@ void CRemoteRecordPlaybackCtrl::OnImplComLoaded() {
     customer_ = Foundation::QueryInterfaceSetOf<Partsdeck::ICustomerInfoSet>(&context_, "");
     nameFormats_ = Foundation::QueryInterfaceSetOf<Partsdeck::INameFormatConfigMgrSet>(&context_, "");
     CopyStreamSlots();
-    bindings_.Connect(
-        "RemoteDeviceDisconnectSignal",
-        fastdelegate::FastDelegate1<unsigned int>(this, &CRemoteRecordPlaybackCtrl::OnDeviceDisconnect));
+    // A logout ends the device's playbacks as a loss does.
+    for (const char* signal : {"RemoteDeviceDisconnectSignal", "RemoteDevicePreLogoutSignal"}) {
+        bindings_.Connect(signal, fastdelegate::FastDelegate1<unsigned int>(
+                                      this, &CRemoteRecordPlaybackCtrl::OnDeviceDisconnect));
+    }
 }
 
 void CRemoteRecordPlaybackCtrl::OnPluginInitialized() {

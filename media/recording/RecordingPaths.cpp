@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -30,6 +31,14 @@ WritingPaths& Writing() {
 }
 
 }  // namespace
+
+bool KeepWholeStream(const std::string& partPath, const std::string& path) {
+    if (std::rename(partPath.c_str(), path.c_str()) == 0) {
+        return true;
+    }
+    DeleteFileUtf8(partPath.c_str());
+    return false;
+}
 
 bool ClaimWritingPath(const std::string& path) {
     WritingPaths& writing = Writing();

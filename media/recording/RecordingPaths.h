@@ -16,6 +16,16 @@ inline std::string JoinRecordingPath(const Foundation::CSharedPtr<Partsdeck::ILo
     return directory + (separator == nullptr ? "/" : separator) + fileName;
 }
 
+// A stream (a download, a clip) is written under its name with this appended until it is whole, so a
+// file cut off by a stop is never taken for the whole.
+inline constexpr const char* kPartSuffix = ".part";
+inline std::string PartNameOf(const std::string& name) {
+    return name + kPartSuffix;
+}
+// The whole stream written as `partPath` takes its final name `path` (over an older file of that
+// name); false when it cannot, and then neither stays.
+bool KeepWholeStream(const std::string& partPath, const std::string& path);
+
 // Takes `path` for a writer before it opens the file: false when another writer holds it.
 bool ClaimWritingPath(const std::string& path);
 // Gives the path back once its file is closed.

@@ -997,6 +997,11 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
         return reply;
     }
     if (call == "setPreset") {
+        // A preset the camera refuses is not stored.
+        reply["result"] = index > 0;
+        if (index <= 0) {
+            return reply;
+        }
         Json::Value preset;
         preset["Index"] = index;
         preset["Name"] = params.get("name", "").asString();
@@ -1009,7 +1014,6 @@ Json::Value SimDevice::Ptz(const std::string& call, const Json::Value& request) 
         } else {
             presets.append(preset);
         }
-        reply["result"] = index > 0;
         return reply;
     }
     if (call == "removePreset") {

@@ -108,14 +108,15 @@ async function main() {
         // 600 recorded seconds at 25 frames a second.
         assert.strictEqual(frameCount(path.join(folder, 'ten-minutes.dav')), 15000);
       }],
-      ['"StopAllDownload" stops the downloads a page started by file and by time', async () => {
+      ['"StopAllDownload" stops the downloads a page started by file and by time, each kept as its .part', async () => {
         const { page, device } = await loggedInPage(service.port);
         const [record] = await findRecords(page, device, DAY + ' 07:00:00', DAY + ' 08:30:00');
         const byFile = await page.call('DownloadByFile', { fileInfo: record, path: folder, savedName: 'stopped-by-file', format: 'dav' });
         const byTime = await page.call('DownloadByTime', { fileInfo: '[{"Channel": 0}]', path: folder, savedName: 'stopped-by-time',
                                                            startTime: record.StartTime, endTime: record.EndTime, format: 'dav' });
         assert.ok(byFile > 0 && byTime > byFile, 'request ids ' + byFile + ', ' + byTime);
-        const files = ['stopped-by-file.dav', 'stopped-by-time.dav'].map((name) => path.join(folder, name));
+        // Written as their ".part" until whole: a stop leaves them so.
+        const files = ['stopped-by-file.dav.part', 'stopped-by-time.dav.part'].map((name) => path.join(folder, name));
         const sizes = () => files.map((file) => (fs.existsSync(file) ? fs.statSync(file).size : 0));
         const deadline = Date.now() + 15000 * h.SLOWDOWN;
         while (sizes().some((size) => size === 0) && Date.now() < deadline) { await h.sleep(100); }
@@ -128,9 +129,9 @@ async function main() {
         console.log('     stopped at ' + JSON.stringify(stopped) + ' bytes, then ' + JSON.stringify(sizes()));
         assert.deepStrictEqual(sizes(), stopped, 'the files no longer grow');
         for (const id of [byFile, byTime]) {
-          const progress = await page.call('GetDownoadProgress', { requestID: id });
-          assert.ok(progress >= 0 && progress < 1000, 'request ' + id + ' stopped short of the end: ' + progress);
+          assert.strictEqual(await page.call('GetDownoadProgress', { requestID: id }), -1, 'request ' + id + ' stopped');
         }
+        assert.ok(!fs.existsSync(path.join(folder, 'stopped-by-file.dav')), 'no whole file of a stopped download');
       }],
       ['download a batch of pictures from the device card, each with its extra info', async () => {
         const { page } = await loggedInPage(service.port);

@@ -12,6 +12,7 @@
 #include "framework/HostDialogEvents.h"
 #include "framework/IComInterface.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 
 namespace {
 
@@ -28,6 +29,10 @@ std::string TypeOf(const Json::Value& defaultValue) {
         return "boolean";
     }
     if (defaultValue.isString()) {
+        const std::string shown = defaultValue.asString();
+        if (shown == Foundation::kLocalPathTypeText || shown == Foundation::kNamePartTypeText) {
+            return shown;
+        }
         return "text";
     }
     if (defaultValue.isNumeric()) {
@@ -360,6 +365,35 @@ void PageApiReference::WriteMethodRows(std::ostream& out, const std::vector<Meth
     }
 }
 
+std::string PageApiReference::MethodListJson() const {
+    Json::Value list(Json::arrayValue);
+    const auto add = [&list](const std::vector<Method>& methods, bool older) {
+        for (const Method& method : methods) {
+            Json::Value entry(Json::objectValue);
+            entry["name"] = method.name;
+            entry["overloads"] = Json::Value(Json::arrayValue);
+            for (const Overload& overload : method.overloads) {
+                Json::Value row(Json::objectValue);
+                row["component"] = overload.component;
+                row["level"] = overload.level;
+                row["older"] = older;
+                row["parameters"] = Json::Value(Json::arrayValue);
+                for (const Parameter& parameter : overload.parameters) {
+                    Json::Value item(Json::objectValue);
+                    item["name"] = parameter.name;
+                    item["type"] = parameter.type;
+                    row["parameters"].append(item);
+                }
+                entry["overloads"].append(row);
+            }
+            list.append(entry);
+        }
+    };
+    add(methods_, false);
+    add(olderAdded_, true);
+    return Foundation::WriteStyledJson(list);
+}
+
 std::string PageApiReference::Markdown() const {
     std::ostringstream out;
     out << "# Page API reference\n\n"
@@ -387,6 +421,12 @@ std::string PageApiReference::Markdown() const {
         << "comment, `// Page method \"Name\" (name, name): what this one does.` with its parameter names\n"
         << "(a name may carry its type, `name text`, where overloads differ only there), gives its row; an\n"
         << "overload without one is the same call as the method's first row.\n\n"
+        << "A parameter of type `local path` is a text that names a local file or folder. It must lie inside\n"
+        << "a folder of the setting `pageFileFolders` or be a path the host's file dialog returned to the user\n"
+        << "(compared once `..` and links are resolved), and it is never the install folder, the settings file\n"
+        << "or one of the system's own logs; given another path, the method answers its failure value before\n"
+        << "anything is opened, made, sent or written. A `name part` is a text the system puts into a file\n"
+        << "name: it holds no `/`, `\\`, `..` or NUL, or the method answers its failure value.\n\n"
         << "## Page methods\n\n"
         << "| method | parameters | component | answer | meaning |\n|---|---|---|---|---|\n";
     WriteMethodRows(out, methods_, methodNotes_, methodOverloadNotes_);

@@ -61,6 +61,9 @@ class PageApiReference {
     void ReadNotes(const std::string& sourceRoot);
 
     std::string Markdown() const;
+    // Every method read (the older interface's added overloads marked "older") as styled JSON:
+    // [{"name", "overloads": [{"component", "level", "older", "parameters": [{"name", "type"}]}]}].
+    std::string MethodListJson() const;
 
   private:
     static std::string ComponentOf(const void* object, const std::string& hostProgram);

@@ -1,6 +1,7 @@
 // PageApi: writes the page API reference of an install folder, or checks a committed one.
 //   PageApi <install folder> <source folder> <reference file>           writes the file
 //   PageApi --check <install folder> <source folder> <reference file>   exit 1 when it differs
+//   PageApi --list-json <install folder> <source folder> <list file>    every method as JSON
 // It hosts the components as the bus does for a page connection: the bus library's start, a plugin,
 // its initialisation (which loads every component of the folder), then the plugin's teardown.
 #include <unistd.h>
@@ -53,7 +54,7 @@ void RunPostedTasks() {
     }
 }
 
-std::string ReferenceOf(const std::string& installFolder, const std::string& sourceFolder) {
+PageApiReference ReferenceOf(const std::string& installFolder, const std::string& sourceFolder) {
     platform::ThreadMessages::ensureQueue();
     ModuleManager::Instance().SetHostFolder(installFolder);
     InitHubline();
@@ -79,7 +80,7 @@ std::string ReferenceOf(const std::string& installFolder, const std::string& sou
     reference.ScanPageEvents(sourceFolder);
     reference.ReadNotes(sourceFolder);
     reference.ReadDialogEvents();
-    return reference.Markdown();
+    return reference;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -115,13 +116,16 @@ int main(int argc, char** argv) {
     // The components' print log writes to standard output; this program speaks on standard error.
     std::freopen("/dev/null", "w", stdout);
     const bool check = argc == 5 && std::string(argv[1]) == "--check";
-    if (argc != 4 && !check) {
-        std::fprintf(stderr, "usage: PageApi [--check] <install folder> <source folder> <reference file>\n");
+    const bool list = argc == 5 && std::string(argv[1]) == "--list-json";
+    if (argc != 4 && !check && !list) {
+        std::fprintf(stderr,
+                     "usage: PageApi [--check | --list-json] <install folder> <source folder> <file>\n");
         return 2;
     }
-    const int first = check ? 2 : 1;
+    const int first = argc == 5 ? 2 : 1;
     const std::string file = argv[first + 2];
-    const std::string made = ReferenceOf(argv[first], argv[first + 1]);
+    const PageApiReference reference = ReferenceOf(argv[first], argv[first + 1]);
+    const std::string made = list ? reference.MethodListJson() : reference.Markdown();
     if (check) {
         if (ReadFile(file) == made) {
             return 0;

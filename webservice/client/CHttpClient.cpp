@@ -8,6 +8,7 @@
 #include "infra/base/CTime.h"
 #include "infra/net/CSockAddrIPv4.h"
 #include "infra/net/CSockAddrIPv6.h"
+#include "infra/net/CSslStream.h"
 #include "webservice/HttpRequestHead.h"
 #include "webservice/client/DigestAuth.h"
 #include "webservice/client/HttpClientStreams.h"
@@ -113,7 +114,20 @@ bool CHttpClient::connectLocked(const char* ip, int port) {
     if (!address->IsValid()) {
         return false;
     }
+    auto* verified = socketType_ == Partsdeck::IHttpClient::VerifiedTls
+                         ? dynamic_cast<General::NetFramework::CSslStream*>(stream_->getSock())
+                         : nullptr;
+    if (socketType_ == Partsdeck::IHttpClient::VerifiedTls) {
+        if (verified == nullptr) {
+            return false;
+        }
+        verified->SetVerifyPeer(ip);
+    }
     if (stream_->connect(address.get(), nullptr) != 0) {
+        // A refused certificate is the caller's to tell: its reason goes with the failure.
+        if (verified != nullptr && !verified->VerifyError().empty()) {
+            report(-1, kCodeConnectFailed, ("the server's certificate was refused: " + verified->VerifyError()).c_str());
+        }
         return false;
     }
     goToState(lastCode_ == kCodeUnauthorized ? kUnAuthorized : kUnpacked);
@@ -339,7 +353,10 @@ void CHttpClient::reconnect(bool toTls) {
     lastCode_ = kCodeUnauthorized;
     closeStream();
     if (toTls) {
-        socketType_ = 1;
+        // A verified client stays verified on its redirect.
+        if (socketType_ != Partsdeck::IHttpClient::VerifiedTls) {
+            socketType_ = 1;
+        }
         port_ = redirectPort_;
     }
     retireStream();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "media/analytics/CReportFactory.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/overlays/tests/OverlayHost.h"
 
 namespace {
@@ -71,7 +71,7 @@ class ReportMakingTest : public OverlayHost {
         ctrl_ = std::make_unique<Avcore::CReportMakerCtrl>(&context_);
         StartUp();
         folder_ = OverlayTesting::MakeTempFolder("report-making");
-        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             folder_ + ".settings.json", std::vector<std::string>{folder_});
     }
     void TearDown() override {
@@ -92,7 +92,7 @@ class ReportMakingTest : public OverlayHost {
 
     std::unique_ptr<Avcore::CReportMakerCtrl> ctrl_;
     std::string folder_;
-    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST_F(ReportMakingTest, PathsUpTo260CharactersPassAndLongerOnesMakeNothing) {

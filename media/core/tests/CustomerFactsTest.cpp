@@ -7,14 +7,14 @@
 
 #include "media/core/CCustomerInfor.h"
 #include "media/core/tests/MediaHost.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/Shell.h"
 #include "platform/process/Adapters.h"
 
 namespace {
 
 using MediaTesting::MediaHost;
-using MediaTesting::ScopedPageFileFolders;
+using FoundationTesting::ScopedPageFileFolders;
 
 class CustomerFactsTest : public MediaHost {
   protected:

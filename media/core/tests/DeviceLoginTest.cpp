@@ -1,4 +1,6 @@
 // Device logins through the page methods of Avcore, over a fake device client.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,10 @@ class DeviceLoginTest : public MediaHost {
         ASSERT_TRUE(context_.ConnectSignal(name, &any));
     }
     void OnReconnect(unsigned int id) { reconnects_.push_back(id); }
-    void OnPreLogout(unsigned int id) { preLogouts_.push_back(id); }
+    void OnPreLogout(unsigned int id) {
+        preLogouts_.push_back(id);
+        devices_.calls.push_back("PreLogout:" + std::to_string(id));
+    }
     void OnDisconnect(unsigned int id) { disconnects_.push_back(id); }
 
     Json::Value Login(const std::string& user, const std::string& password) {
@@ -153,7 +158,47 @@ TEST_F(DeviceLoginTest, AMistypedFirstPasswordIsNotKeptOnceTheRightOneWorks) {
     EXPECT_EQ(deviceManager_->GetPassword(id), "secret1");
 }
 
-TEST_F(DeviceLoginTest, DeviceExitLogsEveryDeviceOutWithoutSignals) {
+TEST_F(DeviceLoginTest, EveryRoadThatEndsALoginRaisesThePreLogoutOnceBeforeIt) {
+    struct Road {
+        const char* name;
+        std::function<void(int)> end;
+    };
+    const std::vector<Road> roads = {
+        {"LogoutDevice of the device",
+         [this](int id) {
+             Json::Value params;
+             params["deviceID"] = id;
+             Result("LogoutDevice", params);
+         }},
+        {"LogoutDevice of the latest login", [this](int) { Result("LogoutDevice", {}); }},
+        {"a repeated login", [this](int) { Login("admin", "secret1"); }},
+        {"the page's close", [this](int) { remoteDeviceExit_.Emit(); }},
+        {"the component's release", [this](int) { implComPreRelease_.Emit(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const int id = Login("admin", "secret1").asInt();
+        ASSERT_GT(id, 0);
+        devices_.calls.clear();
+        road.end(id);
+        const std::string pre = "PreLogout:" + std::to_string(id);
+        const std::string logout = "LogoutDevice:" + std::to_string(id);
+        ASSERT_GE(devices_.calls.size(), 2u);
+        EXPECT_EQ(devices_.calls[0], pre);
+        EXPECT_EQ(devices_.calls[1], logout);
+        EXPECT_EQ(std::count(devices_.calls.begin(), devices_.calls.end(), pre), 1);
+        // Ended once: the next road finds nothing logged in.
+        devices_.calls.clear();
+        remoteDeviceExit_.Emit();
+        implComPreRelease_.Emit();
+        if (std::string(road.name) != "a repeated login") {
+            EXPECT_EQ(std::count(devices_.calls.begin(), devices_.calls.end(), pre), 0);
+        }
+        remoteDeviceExit_.Emit();
+    }
+}
+
+TEST_F(DeviceLoginTest, DeviceExitEndsEveryLoginInTurn) {
     const int first = Login("admin", "secret1").asInt();
     const int second = Result("LoginDevice",
                               [] {
@@ -169,11 +214,11 @@ TEST_F(DeviceLoginTest, DeviceExitLogsEveryDeviceOutWithoutSignals) {
     ASSERT_GT(first, 0);
     ASSERT_GT(second, first);
     devices_.calls.clear();
-    preLogouts_.clear();
     remoteDeviceExit_.Emit();
-    EXPECT_EQ(devices_.calls, (std::vector<std::string>{"LogoutDevice:" + std::to_string(first),
-                                                        "LogoutDevice:" + std::to_string(second)}));
-    EXPECT_TRUE(preLogouts_.empty());
+    EXPECT_EQ(devices_.calls,
+              (std::vector<std::string>{
+                  "PreLogout:" + std::to_string(first), "LogoutDevice:" + std::to_string(first),
+                  "PreLogout:" + std::to_string(second), "LogoutDevice:" + std::to_string(second)}));
 }
 
 TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {
@@ -184,7 +229,7 @@ TEST_F(DeviceLoginTest, LogoutsAndUnknownDevices) {
     Json::Value unknown;
     unknown["deviceID"] = 77;
     EXPECT_TRUE(Result("LogoutDevice", unknown).asBool());
-    EXPECT_EQ(preLogouts_, (std::vector<unsigned int>{0, 77}));
+    EXPECT_TRUE(preLogouts_.empty()) << "no login of these devices to end";
     EXPECT_EQ(Result("GetChannelTotal", unknown).asInt(), -1);
     EXPECT_EQ(deviceManager_->GetDevicePort(77), 80);
     EXPECT_EQ(deviceManager_->GetUserName(77), "");

@@ -73,10 +73,18 @@ TEST_F(HumanFlowTest, FindSequence) {
     EXPECT_EQ(Result("QueryTrafficData", query).asString(), "");
 
     // A logout destroys the service objects on the device being logged out.
+    Json::Value login;
+    login["ip"] = "10.1.0.9";
+    login["svrPort"] = 37777;
+    login["userName"] = "admin";
+    login["password"] = "secret1";
+    login["specCap"] = 0;
+    const int id = Result("LoginDevice", login).asInt();
+    ASSERT_GT(id, 0);
     Json::Value logout;
-    logout["deviceID"] = 9;
+    logout["deviceID"] = id;
     Result("LogoutDevice", logout);
-    EXPECT_EQ(devices_.requests.back().first, 9);
+    EXPECT_EQ(devices_.requests.back().first, id);
     Json::Value destroy;
     ASSERT_TRUE(Foundation::ParseJson(devices_.requests.back().second, destroy));
     EXPECT_EQ(destroy["method"], "videoStatServer.destroy");

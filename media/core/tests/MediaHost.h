@@ -35,11 +35,12 @@
 #include "interfaces/IPlayerMgrSet.h"
 #include "interfaces/IRemoteLogOnlineBackUpMgrSet.h"
 #include "media/core/tests/FakeDeviceClient.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 
 namespace MediaTesting {
 
 using HostTesting::OutDir;
+using FoundationTesting::ScopedPageFileFolders;
 
 // One module manager and one load of Avcore.so for the whole test program.
 inline ModuleManager& Modules() {
@@ -87,7 +88,8 @@ class MediaHost : public ::testing::Test {
                                      std::pair{"ImplComLoaded", &implComLoaded_},
                                      std::pair{"PluginInitializedSignal", &pluginInitialized_},
                                      std::pair{"remoteDeviceExitSignal", &remoteDeviceExit_},
-                                     std::pair{"localFuncOPExitSignal", &localFuncExit_}}) {
+                                     std::pair{"localFuncOPExitSignal", &localFuncExit_},
+                                     std::pair{"ImplComPreRelease", &implComPreRelease_}}) {
             registries_.Signals().RegisterSignal(name, signal);
         }
         RegisterSets();
@@ -183,6 +185,7 @@ class MediaHost : public ::testing::Test {
     Foundation::CSignal0<> pluginInitialized_;
     Foundation::CSignal0<> remoteDeviceExit_;
     Foundation::CSignal0<> localFuncExit_;
+    Foundation::CSignal0<> implComPreRelease_;
     FakeDeviceClient devices_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customerInfo_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceManager_;

@@ -94,12 +94,34 @@ TEST_F(PictureServicesTest, SizeLimits) {
     EXPECT_FALSE(Write(tempDir_ + "/m.bin", "", "wb").asBool());
 }
 
-TEST_F(PictureServicesTest, AppendModeAndLineBreak) {
+TEST_F(PictureServicesTest, AppendMode) {
     const std::string path = WriteBytes("log.bin", "ab");
     EXPECT_TRUE(Write(path, "Y2Q=", "ab").asBool());  // "cd"
     EXPECT_EQ(ReadAll(path), "abcd");
-    EXPECT_TRUE(Write(path, "ZWZn\naGlq", "wb").asBool());  // stops at the line break
+    EXPECT_TRUE(Write(path, "ZWZn", "wb").asBool());
     EXPECT_EQ(ReadAll(path), "efg");
+}
+
+// Data that is not base64 throughout is refused whole: the file keeps what it held.
+TEST_F(PictureServicesTest, DataThatIsNotBase64ThroughoutIsRefused) {
+    struct Case {
+        const char* data;
+        bool written;
+    };
+    const Case cases[] = {
+        {"bm!V3", false},     {"ZWZn\naGlq", false}, {"bmV3 ", false},  {"=bmV3", false},  {"bm=V3", false},
+        {"bmV3=", false},     {"IQ===", false},     {"I===", false},   {"bmV3b", false},  {"IQ=", false},
+        {"bmV3", true},       {"IQ==", true},       {"IUE=", true},    {"IQ", true},      {"IUE", true},
+        {"a+/9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        const std::string path = WriteBytes("kept.bin", "kept");
+        EXPECT_EQ(Write(path, c.data, "wb").asBool(), c.written);
+        if (!c.written) {
+            EXPECT_EQ(ReadAll(path), "kept");
+        }
+    }
 }
 
 // A write answers whether the bytes are in the file: a read mode and data with nothing to decode are
@@ -130,7 +152,7 @@ TEST_F(PictureServicesTest, AWriteThatWouldWriteNothingIsRefused) {
 TEST_F(PictureServicesTest, FilesOutsideThePageFoldersAreRefused) {
     const std::string inside = tempDir_ + "/inside";
     ASSERT_EQ(::mkdir(inside.c_str(), 0700), 0);
-    MediaTesting::ScopedPageFileFolders folders(tempDir_ + "/narrow.json", {inside});
+    FoundationTesting::ScopedPageFileFolders folders(tempDir_ + "/narrow.json", {inside});
     const std::string outside = WriteBytes("outside.bin", "kept");
     for (const std::string& path : {outside, inside + "/../outside.bin", std::string("/etc/passwd")}) {
         SCOPED_TRACE(path);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/overlays/COSDPlusCtrl.h"
 #include "media/overlays/tests/OverlayHost.h"
 #include "media/overlays/tests/TextRecorder.h"
@@ -211,7 +211,7 @@ class OSDPictureTest : public OverlayHost {
         }
         folder_ = OverlayTesting::MakeTempFolder("osd-picture");
         ASSERT_FALSE(folder_.empty());
-        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             folder_ + ".settings.json", std::vector<std::string>{folder_});
         registries_.Signals().RegisterSignal("CatchOnePicture", &catchOnePicture_);
         fakes_.playChannels[7] = 2;
@@ -295,7 +295,7 @@ class OSDPictureTest : public OverlayHost {
     Avcore::COSDPlusCtrl* ctrl_ = nullptr;
     Foundation::CSignal4<int, const char*, int, int> catchOnePicture_;
     std::string folder_;
-    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST_F(OSDPictureTest, CapturedPictureOfTheWindowGetsItsTextsAndKeepsItsPicture) {

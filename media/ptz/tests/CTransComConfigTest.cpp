@@ -167,6 +167,40 @@ TEST_F(CTransComConfigTest, ClosingChannels) {
         << "going closes what is still open: " << CallLog();
 }
 
+// A logout (its pre-logout) frees the device's slots: the next login opens a new channel that echoes.
+// A destroy the device no longer answers frees the slot too.
+TEST_F(CTransComConfigTest, ALogoutFreesTheSlotsAndTheNextLoginOpensAgain) {
+    const long first = Open();
+    ASSERT_GT(first, 0);
+    serial_->CloseDevice(static_cast<unsigned int>(lastLogin_) + 1);
+    EXPECT_EQ(serial_->HandleOfSlot(0), first) << "another device's logout";
+    ClearCallLog();
+    serial_->CloseDevice(static_cast<unsigned int>(lastLogin_));
+    EXPECT_EQ(serial_->HandleOfSlot(0), 0);
+    EXPECT_NE(CallLog().find("WIRELINK_DestroyTransComChannel channel=" + std::to_string(first)),
+              std::string::npos);
+    EXPECT_FALSE(serial_->SendTransComData(first, "x", 1)) << "closed with the login";
+    lastLogin_ = LoginFirstDevice();
+    const long second = Open();
+    ASSERT_GT(second, 0);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(serial_->SendTransComData(second, "again", 1));
+    EXPECT_EQ(Received(1), (std::vector<std::string>{"again"}));
+    // The device drops the channel under the page: the destroy fails on the device and the slot is free.
+    SetDevice("");
+    EXPECT_TRUE(serial_->DestroyTransComChannel(second));
+    EXPECT_EQ(serial_->HandleOfSlot(0), 0);
+    EXPECT_GT(Open(), 0);
+}
+
+TEST_F(CTransComConfigTest, UnsignedValuesAboveTheSignedMaximumReachTheDeviceSaturated) {
+    ClearCallLog();
+    ASSERT_GT(serial_->CreateTransComChannel(1, 3000000000u, 4294967295u, 1, 2147483648u), 0);
+    EXPECT_NE(CallLog().find("baud=2147483647 data=2147483647 stopBits=1 parity=2147483647"),
+              std::string::npos)
+        << CallLog();
+}
+
 TEST_F(CTransComConfigTest, TheChannelsCloseBeforeTheHostReleasesTheDeviceClient) {
     const long first = Open(1);
     const long second = Open(2L << 16);

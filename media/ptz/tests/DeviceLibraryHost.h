@@ -23,7 +23,7 @@
 #include "framework/JsonText.h"
 #include "framework/tests/HostTestKit.h"
 #include "interfaces/ISnapManagerSet.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
 
 namespace LibraryTesting {
@@ -97,7 +97,7 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         storage_ = (fs::path(tempDir_) / "storage").string();
         fs::create_directories(storage_);
-        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (fs::path(tempDir_) / "settings.json").string(), std::vector<std::string>{storage_});
         platform::FileDialogs::reset();
         snapSet_ = RegisterEmpty<Partsdeck::ISnapManagerSet>("");
@@ -179,7 +179,7 @@ class DeviceLibraryHost : public DevlinkTesting::DevlinkHost {
     Foundation::CSignal0<> localFuncOPExit_;
     Foundation::CSharedPtr<Partsdeck::ISnapManagerSet> snapSet_;
     std::string storage_;  // a folder the page may use
-    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 
   private:
     void OnPageText(const char* text) { texts_.Add(text); }

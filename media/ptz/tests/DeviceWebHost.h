@@ -33,7 +33,7 @@
 #include "interfaces/IHttpClientFactorySet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/IRemoteDeviceMgrSet.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "platform/FileDialogs.h"
 #include "webservice/client/CHttpClient.h"
 #include "webservice/client/DigestAuth.h"
@@ -162,7 +162,7 @@ class DeviceWebHost : public ::testing::Test {
         fs::remove_all(folder_);
         storage_ = folder_ / "storage";
         fs::create_directories(storage_);
-        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{storage_.string()});
         platform::FileDialogs::reset();
 
@@ -286,7 +286,7 @@ class DeviceWebHost : public ::testing::Test {
     std::string digestResponse_;
     fs::path folder_;
     fs::path storage_;  // a folder the page may use
-    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     Foundation::CSharedPtr<Partsdeck::IDeviceManagerSet> deviceMgr_;
     Foundation::CSharedPtr<Partsdeck::IRemoteDeviceMgrSet> remote_;
     Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet> customer_;

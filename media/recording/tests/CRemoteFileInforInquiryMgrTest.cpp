@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/recording/CRemoteFileInforInquiryMgr.h"
 #include "media/recording/tests/PlaybackHost.h"
 
@@ -74,7 +74,7 @@ class CRemoteFileInforInquiryMgrTest : public PlaybackTesting::PlaybackHost {
         StartUp();
         folder_ = std::filesystem::temp_directory_path() / ("inquiry-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
-        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
     void TearDown() override {
@@ -123,7 +123,7 @@ class CRemoteFileInforInquiryMgrTest : public PlaybackTesting::PlaybackHost {
     SearchFake fake_;
     std::unique_ptr<Avcore::CRemoteFileInforInquiryMgr> search_;
     std::filesystem::path folder_;
-    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST_F(CRemoteFileInforInquiryMgrTest, UnderTheDefaultProtocolEveryQueryAnswersItsDefault) {

@@ -37,6 +37,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
         DevlinkHost::SetUp();
         folder_ = std::filesystem::path(tempDir_) / "downloads";
         context_.SendPageText.bind(this, &DeviceDownloadHost::OnPageText);
+        registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
         timers->AddTimer.bind(&timers_, &TimersFake::AddTimer);
@@ -126,6 +127,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
 
     std::filesystem::path folder_;
     TimersFake timers_;
+    Foundation::CSignal1<unsigned int> preLogout_;  // raised by the test as a logout does
     std::unique_ptr<Avcore::CDownloadMgr> registry_;
     std::string productType_;
     std::string productField_;

@@ -73,7 +73,8 @@ TEST_F(DeviceDownloadTest, ByFileWritesTheRecordThatPlaysBack) {
     }
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
     EXPECT_EQ(std::count(percents.begin(), percents.end(), 100), 1) << "completion is reported once";
-    EXPECT_EQ(registry_->GetDownoadProgress(id), 0) << "done: the last value, reset by the completion";
+    EXPECT_EQ(registry_->GetDownoadProgress(id), 1000) << "done, asked again";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "record.dav.part")) << "renamed when whole";
 
     // Every frame the device recorded in those two seconds, in order, as the play library reads them.
     const auto frames = FramesOf(folder_ / "record.dav");
@@ -112,7 +113,7 @@ TEST_F(DeviceDownloadTest, ADroppedDeviceFailsTheDownloadAndTheNextOneWorks) {
     const int id = ByFile(kLongRecord, "long");
     ASSERT_GT(id, 0);
     ASSERT_TRUE(PumpUntil([&] { return registry_->GetDownoadProgress(id) > 0; }));
-    ASSERT_TRUE(std::filesystem::exists(folder_ / "long.dav"));
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "long.dav.part"));
     ASSERT_EQ(DevlinkTesting::Sim<decltype(&WIRELINK_Sim_DropDevice)>("WIRELINK_Sim_DropDevice")("10.1.0.5", 37777),
               1);
     ASSERT_TRUE(PumpUntil([&] { return !Events("DownLoadError").empty(); }));
@@ -121,6 +122,7 @@ TEST_F(DeviceDownloadTest, ADroppedDeviceFailsTheDownloadAndTheNextOneWorks) {
     EXPECT_EQ(error["id"], id);
     EXPECT_NE(error["state"], 0);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "long.dav"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "long.dav.part"));
     EXPECT_EQ(registry_->GetDownoadProgress(id), -1);
 
     DevlinkTesting::Sim<decltype(&WIRELINK_Sim_RestoreDevice)>("WIRELINK_Sim_RestoreDevice")("10.1.0.5", 37777);
@@ -130,6 +132,48 @@ TEST_F(DeviceDownloadTest, ADroppedDeviceFailsTheDownloadAndTheNextOneWorks) {
     EXPECT_EQ(ProgressUntilDone(next), 1000);
     EXPECT_EQ(FramesOf(folder_ / "after.dav").size(), 100u);
     EXPECT_EQ(Events("DownLoadError").size(), 1u);
+}
+
+// A logout in the middle fails the download as a loss does: "DownLoadError" type -3, -1, no file.
+TEST_F(DeviceDownloadTest, ALogoutFailsTheDownloadAndLeavesNoFile) {
+    const int id = ByFile(kLongRecord, "cut");
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(PumpUntil([&] { return registry_->GetDownoadProgress(id) > 0; }));
+    preLogout_.Emit(static_cast<unsigned int>(lastLogin_));
+    const auto errors = Events("DownLoadError");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["type"], -3);
+    EXPECT_EQ(errors[0]["id"], id);
+    EXPECT_EQ(registry_->GetDownoadProgress(id), -1);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "cut.dav"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "cut.dav.part"));
+    preLogout_.Emit(static_cast<unsigned int>(lastLogin_));
+    EXPECT_EQ(Events("DownLoadError").size(), 1u) << "nothing runs any more";
+}
+
+// Each request ID answers its own download: the stopped one -1 (its ".part" kept), the other climbs to
+// 1000 and answers 1000 when asked again.
+TEST_F(DeviceDownloadTest, TwoDownloadsOneStoppedEachAnswersItsOwn) {
+    const int stopped = ByFile(kLongRecord, "stopped");
+    const int whole = ByFile(kShortRecord, "whole");
+    ASSERT_GT(stopped, 0);
+    ASSERT_GT(whole, stopped);
+    ASSERT_TRUE(PumpUntil([&] { return registry_->GetDownoadProgress(stopped) > 0; }));
+    EXPECT_TRUE(registry_->StopDownload(static_cast<unsigned int>(stopped)));
+    EXPECT_EQ(registry_->GetDownoadProgress(stopped), -1);
+    int last = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        const int progress = registry_->GetDownoadProgress(whole);
+        EXPECT_GE(progress, last) << "climbs";
+        last = progress;
+        EXPECT_EQ(registry_->GetDownoadProgress(stopped), -1);
+        return progress == 1000 || progress == -1;
+    }));
+    EXPECT_EQ(last, 1000);
+    EXPECT_EQ(registry_->GetDownoadProgress(whole), 1000);
+    EXPECT_EQ(FramesOf(folder_ / "whole.dav").size(), 100u);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "stopped.dav.part"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "stopped.dav"));
 }
 
 // The folder fills after the start, or the finished file fails at its close: "DownLoadError" type -3,
@@ -157,6 +201,7 @@ TEST_F(DeviceDownloadTest, AFolderThatFillsFailsTheDownloadAndLeavesNoFile) {
         EXPECT_EQ(errors.back()["type"], -3);
         EXPECT_EQ(errors.back()["id"], id);
         EXPECT_FALSE(std::filesystem::exists(folder_ / "full.dav"));
+        EXPECT_FALSE(std::filesystem::exists(folder_ / "full.dav.part"));
         EXPECT_EQ(registry_->GetDownoadProgress(id), -1);
     }
 }

@@ -68,10 +68,10 @@ TEST_F(DownloadRecordTest, RegistryIssuesIdsFromOneAndAnswersForUnknownOnes) {
     EXPECT_EQ(Progress(99), -1) << "never issued";
     EXPECT_FALSE(Call("StopDownload", Params({{"requestID", 1}})).asBool()) << "no stop delegate";
     EXPECT_TRUE(Call("StopDownload", Params({{"requestID", 99}})).asBool());
-    EXPECT_EQ(Progress(1), 10) << "a stop leaves the ID known";
+    EXPECT_EQ(Progress(1), -1) << "a stop forgets the ID";
     EXPECT_TRUE(registrySet_->RemoveDownloadTask(77));
-    EXPECT_TRUE(registrySet_->RemoveDownloadTask(1));
-    EXPECT_EQ(Progress(1), -1);
+    EXPECT_TRUE(registrySet_->RemoveDownloadTask(2));
+    EXPECT_EQ(Progress(2), -1);
     // The record downloads take the next number.
     EXPECT_EQ(ByFile(FoundRecord()), 3);
 }
@@ -131,7 +131,9 @@ TEST_F(DownloadRecordTest, FoldersNamesAndFormats) {
         const int id = c.start();
         EXPECT_EQ(id > 0, !c.file.empty()) << c.what;
         if (!c.file.empty()) {
-            EXPECT_TRUE(std::filesystem::exists(c.file)) << c.what;
+            EXPECT_TRUE(std::filesystem::exists(c.file.string() + ".part"))
+                << c.what << ": written as its .part";
+            EXPECT_FALSE(std::filesystem::exists(c.file)) << c.what << ": not whole yet";
         }
         if (std::string(c.what).find("five") != std::string::npos) {
             EXPECT_EQ(streams_.Log().size(), opened) << "no packager is named dav12, so no stream opens";
@@ -184,7 +186,7 @@ TEST_F(DownloadRecordTest, WithoutTheRegistryADownloadStopsBehindItsZeroAnswer) 
 }
 
 // For an XVR product the 100 ms poll sends "DownloadPos"; the progress question answers from the
-// same report, and a completed download answers 1000 once.
+// same report, and a completed download answers 1000, also when asked again.
 TEST_F(DownloadRecordTest, XvrPollReportsAndCompletionAnswersOnce) {
     productType_ = "XVR";
     const int id = ByFile(FoundRecord(), "", "xvr");
@@ -206,7 +208,8 @@ TEST_F(DownloadRecordTest, XvrPollReportsAndCompletionAnswersOnce) {
     EXPECT_EQ(Progress(id), 456);
     streams_.Position(handle, 1000, 1000);
     EXPECT_EQ(Progress(id), 1000);
-    EXPECT_EQ(Progress(id), 0) << "asked again: the last computed value, reset by the completion";
+    EXPECT_EQ(Progress(id), 1000) << "asked again";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "xvr.dav.part")) << "renamed when whole";
     EXPECT_EQ(streams_.Count("stop"), 1);
     EXPECT_EQ(RecordingTesting::ReadFileText(folder_ / "records" / "xvr.dav"),
               std::string(frame.begin(), frame.end()));
@@ -232,8 +235,9 @@ TEST_F(DownloadRecordTest, AnImpossibleProgressEndsThePollForEveryDownload) {
     EXPECT_NE(timers_.Of(100), 0u) << "the next download starts the poll again";
 }
 
-TEST_F(DownloadRecordTest, StopAllStopsEachStreamOnceAndKeepsTheIds) {
-    const int first = ByFile(FoundRecord());
+TEST_F(DownloadRecordTest, StopAllStopsEachStreamOnceAndKeepsWhatCame) {
+    const int first = ByFile(FoundRecord(), "", "kept");
+    streams_.Feed(streams_.nextHandle, StreamFrame(1));
     const int second = ByTime("[{\"Channel\": 0}]");
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
@@ -241,8 +245,10 @@ TEST_F(DownloadRecordTest, StopAllStopsEachStreamOnceAndKeepsTheIds) {
     EXPECT_EQ(streams_.Count("stop"), 2);
     EXPECT_TRUE(Call("StopAllDownload", Json::Value(Json::objectValue)).asBool());
     EXPECT_EQ(streams_.Count("stop"), 2) << "the device is asked nothing more";
-    EXPECT_EQ(Progress(first), 0) << "still known, without a report";
-    EXPECT_TRUE(Call("StopDownload", Params({{"requestID", second}})).asBool());
+    EXPECT_EQ(Progress(first), -1) << "stopped";
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "records" / "kept.dav.part")) << "what came stays marked";
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "kept.dav"));
+    EXPECT_FALSE(Call("StopDownload", Params({{"requestID", second}})).asBool()) << "already stopped";
     EXPECT_EQ(streams_.Count("stop"), 2);
 }
 
@@ -280,7 +286,7 @@ TEST_F(DownloadRecordTest, AFailedTransferIsReportedAndLeavesNoFile) {
     const int handle = streams_.nextHandle;
     streams_.Feed(handle, StreamFrame(1));
     streams_.Position(handle, 1000, 300);
-    ASSERT_TRUE(std::filesystem::exists(folder_ / "records" / "broken.dav"));
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "records" / "broken.dav.part"));
     streams_.Position(handle, 1000, 1000, 2);
     EXPECT_TRUE(Errors().empty()) << "handed to the component thread";
     Pump();
@@ -290,6 +296,7 @@ TEST_F(DownloadRecordTest, AFailedTransferIsReportedAndLeavesNoFile) {
     EXPECT_EQ(errors[0]["params"]["state"], 2);
     EXPECT_EQ(errors[0]["params"]["id"], id);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "broken.dav"));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "records" / "broken.dav.part"));
     EXPECT_EQ(streams_.Count("stop"), 1);
     EXPECT_EQ(Progress(id), -1);
     EXPECT_EQ(Progress(id), -1);

@@ -113,6 +113,7 @@ struct FakeHttpClients {
     std::mutex mutex;
     std::vector<std::unique_ptr<FakeHttpClient>> made;
     bool refuse = false;
+    bool connectResult = true;  // what the clients made from now on answer to connect
 
     void Bind(Partsdeck::IHttpClientFactorySet& set) {
         set.createHttpClient.bind(this, &FakeHttpClients::Create);
@@ -123,6 +124,7 @@ struct FakeHttpClients {
             return nullptr;
         }
         made.push_back(std::make_unique<FakeHttpClient>(type));
+        made.back()->connectResult = connectResult;
         return made.back().get();
     }
     FakeHttpClient* Last() {

@@ -10,7 +10,7 @@
 #include "framework/CSignal.h"
 #include "framework/tests/FillingFileService.h"
 #include "interfaces/IHttpClientFactorySet.h"
-#include "media/core/tests/ScopedPageFileFolders.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
 #include "media/recording/CHttpFileDownloader.h"
 #include "media/recording/CLinkRequestCtrl.h"
@@ -45,6 +45,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         clients_.Bind(*RegisterEmpty<Partsdeck::IHttpClientFactorySet>(""));
         auto devices = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
         devices->GetDeviceAddress.bind(this, &HttpDownloadTest::Address);
+        devices->FindLoginByAddress.bind(this, &HttpDownloadTest::LoginOf);
         devices->GetUserName.bind(this, &HttpDownloadTest::User);
         devices->GetPassword.bind(this, &HttpDownloadTest::Password);
         devices->GetDevicePort.bind(this, &HttpDownloadTest::Port);
@@ -52,12 +53,13 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
         customer->GetCustomerInfo.bind(this, &HttpDownloadTest::CustomerInfo);
         customer->GetProductModel.bind(this, &HttpDownloadTest::ProductModel);
         RegisterHostSignal("RemoteDeviceDisconnectSignal", &disconnect_);
+        RegisterHostSignal("remoteComExitSignal", &remoteComExit_);
         storage_["PlaybackSnapshot"] = (folder_ / "snapshots").string();
         cgi_ = std::make_unique<Avcore::CCGIDownloadRemoteRecordCtrl>(&context_);
         links_ = std::make_unique<Avcore::CLinkRequestCtrl>(&context_);
         StartWithProtocol();
         // The link downloads write into the test's folder: one the page may use.
-        pageFolders_ = std::make_unique<MediaTesting::ScopedPageFileFolders>(
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
             (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
     }
     void TearDown() override {
@@ -80,6 +82,7 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     }
 
     const char* Address(int) { return "10.1.0.5"; }
+    int LoginOf(const char* address) { return std::string(address) == "10.1.0.5" ? 7 : 0; }
     std::string User(int) { return user_; }
     std::string Password(int) { return "secret"; }
     int Port(int) { return 8080; }
@@ -89,12 +92,13 @@ class HttpDownloadTest : public DownloadTesting::DownloadHost {
     DownloadTesting::FakeHttpClients clients_;
     HostTesting::FillingFileService disk_;
     Foundation::CSignal1<unsigned int> disconnect_;
+    Foundation::CSignal0<> remoteComExit_;
     std::string user_ = "admin";
     std::string customerInfo_;
     std::string productModel_;
     std::unique_ptr<Avcore::CCGIDownloadRemoteRecordCtrl> cgi_;
     std::unique_ptr<Avcore::CLinkRequestCtrl> links_;
-    std::unique_ptr<MediaTesting::ScopedPageFileFolders> pageFolders_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 // The cookie form for the device's file service, with the session from the converter table; the
@@ -167,7 +171,8 @@ TEST_F(HttpDownloadTest, ADavFileIsWrittenAsItComesAndCompletesOnce) {
     client->Report(100, 0);
     Pump();
     EXPECT_EQ(Progress(id), 1000);
-    EXPECT_EQ(Progress(id), -1) << "answered once, then gone";
+    EXPECT_EQ(Progress(id), 1000) << "asked again";
+    EXPECT_FALSE(fs::exists(folder_ / "f.dav.part")) << "renamed when whole";
     EXPECT_EQ(ReadFileText(folder_ / "f.dav"), "0123456789");
     ExpectClosedOnce(client);
     EXPECT_TRUE(Sent("DownLoadError").empty());
@@ -319,6 +324,40 @@ TEST_F(HttpDownloadTest, StopsByIdAndByDevice) {
     EXPECT_FALSE(Call("StopDownload", Params({{"requestID", second}})).asBool());
 }
 
+// What arrived before a stop: "StopDownload" and the page's close keep it as "<name>.part", while
+// "StopDownloadEx" and a failure delete it.
+TEST_F(HttpDownloadTest, AStopKeepsThePartAndStopDownloadExDeletesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(unsigned int)> stop;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"StopDownload",
+         [&](unsigned int id) {
+             Call("StopDownload", Params({{"requestID", id}}));
+         },
+         true},
+        {"the page's close", [&](unsigned int) { remoteComExit_.Emit(); }, true},
+        {"StopDownloadEx",
+         [&](unsigned int id) {
+             Call("StopDownloadEx", Params({{"requestID", id}}));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned int id = Remote("/mnt/sd/f.dav", c.name);
+        ASSERT_GT(id, 0u);
+        clients_.Last()->Deliver(Head(10) + "0123");
+        EXPECT_EQ(Progress(id), 400);
+        c.stop(id);
+        EXPECT_EQ(Progress(id), -1);
+        EXPECT_EQ(fs::exists(folder_ / (std::string(c.name) + ".dav.part")), c.kept);
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + ".dav")));
+    }
+}
+
 TEST_F(HttpDownloadTest, DownloadsByFileInfoOfTheLatestLogin) {
     productType_ = "XVR";
     const std::string folder = folder_.string();
@@ -345,6 +384,50 @@ TEST_F(HttpDownloadTest, DownloadsByFileInfoOfTheLatestLogin) {
 
 // --- link downloads ---
 
+TEST_F(HttpDownloadTest, ALinkServerIsVerifiedUnlessItIsALoggedInDevice) {
+    struct Case {
+        const char* link;
+        Partsdeck::IHttpClient::SocketType type;
+        const char* host;
+        int port;
+        const char* hostHeader;
+    };
+    const Case cases[] = {
+        {"https://h.example/f.bin", Partsdeck::IHttpClient::VerifiedTls, "h.example", 443, "h.example"},
+        {"https://127.0.0.1:8443/f.bin", Partsdeck::IHttpClient::VerifiedTls, "127.0.0.1", 8443, "127.0.0.1:8443"},
+        {"https://10.1.0.5/f.bin", Partsdeck::IHttpClient::Tls, "10.1.0.5", 443, "10.1.0.5"},
+        {"https://10.1.0.5:4443/f.bin", Partsdeck::IHttpClient::Tls, "10.1.0.5", 4443, "10.1.0.5:4443"},
+    };
+    for (const Case& c : cases) {
+        const std::string target = (folder_ / "verified.bin").string();
+        const unsigned int id = links_->DownloadByLink(c.link, Foundation::WritePath::Of(target));
+        ASSERT_GT(id, 0u) << c.link;
+        FakeHttpClient* client = clients_.Last();
+        EXPECT_EQ(client->type, c.type) << c.link;
+        EXPECT_EQ(client->host, c.host) << c.link;
+        EXPECT_EQ(client->port, c.port) << c.link;
+        EXPECT_NE(client->PullRequest().find(std::string("Host: ") + c.hostHeader + "\r\n"), std::string::npos)
+            << c.link;
+        EXPECT_TRUE(links_->StopDownloadByLink(id));
+    }
+    for (const char* link : {"https://h.example:0/f.bin", "https://h.example:99999/f.bin", "https://h.example:x/f.bin"}) {
+        EXPECT_EQ(links_->DownloadByLink(link, Foundation::WritePath::Of((folder_ / "bad.bin").string())), 0u) << link;
+    }
+}
+
+TEST_F(HttpDownloadTest, ALinkWhoseServerCannotBeReachedOrVerifiedFailsWithItsEvent) {
+    clients_.connectResult = false;
+    const std::string target = (folder_ / "refused.bin").string();
+    const unsigned int id = links_->DownloadByLink("https://127.0.0.1:8443/f.bin", Foundation::WritePath::Of(target));
+    ASSERT_GT(id, 0u) << "the page is told through the request's end";
+    Pump();
+    const auto results = Sent("downloadLink");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["success"], false);
+    EXPECT_EQ(Progress(id), -1);
+    EXPECT_FALSE(std::filesystem::exists(target)) << "no file is left";
+}
+
 TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     std::ofstream(folder_ / "a.bin") << "old";
     const std::string target = (folder_ / "a.bin").string();
@@ -353,7 +436,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
             .asUInt();
     ASSERT_GT(id, 0u);
     FakeHttpClient* client = clients_.Last();
-    EXPECT_EQ(client->type, Partsdeck::IHttpClient::Tls);
+    EXPECT_EQ(client->type, Partsdeck::IHttpClient::VerifiedTls) << "a server that is no logged-in device";
     EXPECT_EQ(client->host, "h.example");
     EXPECT_EQ(client->port, 443);
     EXPECT_TRUE(client->credentials.empty()) << "no credentials for a link";
@@ -372,7 +455,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     EXPECT_EQ(Progress(id), 1000);
     ExpectClosedOnce(client);
 
-    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", target.c_str()), 0u);
+    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", Foundation::WritePath::Of(target)), 0u);
     EXPECT_TRUE(clients_.Last()->connects == 1);
     EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
     EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
@@ -382,7 +465,7 @@ TEST_F(HttpDownloadTest, ALinkIntoAFileOutsideThePageFoldersGetsNoIdAndAsksNothi
     const fs::path outside = folder_.string() + "-outside";
     fs::create_directories(outside);
     for (const std::string& target : {(outside / "x.bin").string(), (folder_ / ".." / "x.bin").string()}) {
-        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", target.c_str()), 0u) << target;
+        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target)), 0u) << target;
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_EQ(clients_.Count(), 0u);
@@ -393,12 +476,12 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
     const std::string target = (folder_ / "x.bin").string();
     for (const char* link : {"http://h.example/f.bin", "h.example/f.bin", "https:///f.bin",
                              "https://h.example/f.bin\r\nX-Injected: 1", "https://h x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, target.c_str()), 0u) << link;
+        EXPECT_EQ(links_->DownloadByLink(link, Foundation::WritePath::Of(target)), 0u) << link;
     }
     EXPECT_EQ(clients_.Count(), 0u);
     EXPECT_FALSE(fs::exists(target));
     clients_.refuse = true;
-    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", target.c_str()), 0u);
+    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target)), 0u);
     EXPECT_FALSE(fs::exists(target)) << "no client: the file goes again";
     EXPECT_FALSE(links_->StopDownloadByLink(55));
     EXPECT_TRUE(Sent("downloadLink").empty());
@@ -406,7 +489,7 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
 
 TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     const std::string target = (folder_ / "x.bin").string();
-    const unsigned int page = links_->DownloadByLink("https://h.example", target.c_str());
+    const unsigned int page = links_->DownloadByLink("https://h.example", Foundation::WritePath::Of(target));
     ASSERT_GT(page, 0u);
     FakeHttpClient* client = clients_.Last();
     EXPECT_EQ(client->PullRequest().substr(0, 16), "GET / HTTP/1.0\r\n")
@@ -415,7 +498,7 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     client->Report(100, 0);
     Pump();
 
-    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", target.c_str());
+    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target));
     FakeHttpClient* second = clients_.Last();
     EXPECT_LT(second->Deliver(Head(2, "application/octet-stream") + "abcdef"), 0);
     second->Report(-1, 13);
@@ -451,7 +534,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         disk_.roomBytes = c.room;
         disk_.failClose = c.failClose;
         ClearTexts();
-        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", target.c_str());
+        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target));
         ASSERT_GT(id, 0u);
         FakeHttpClient* client = clients_.Last();
         const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");

@@ -8,6 +8,7 @@
 #include "framework/tests/FillingFileService.h"
 #include "interfaces/IRemoteInfoQueryingSet.h"
 #include "media/recording/CDownloadMultiRecordCtrl.h"
+#include "media/recording/RecordingPaths.h"
 #include "media/recording/tests/DeviceDownloadHost.h"
 
 namespace {
@@ -152,11 +153,21 @@ TEST_F(MultiRecordDownloadTest, AStalledTransferIsGivenUpAfterThirteenTicks) {
     EXPECT_EQ(Download("[" + Element(0) + "]"), call + 1);
 }
 
+// Nothing in the folder but ".part" files, once the writer let them go.
+bool OnlyPartFiles(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".part" || Avcore::IsWritingPath(entry.path().string())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(MultiRecordDownloadTest, AStopEndsTheBatchWithoutOutcome) {
     ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "," + Element(0) + "]"), 0);
     ASSERT_TRUE(TickUntil([&] { return !Events("RelateVideoDownProcess").empty(); }));
     EXPECT_TRUE(control_->StopDownloadMultiRecords(99));
-    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::is_empty(folder_); }));
+    ASSERT_TRUE(PumpUntil([&] { return OnlyPartFiles(folder_); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     Pump();
     EXPECT_TRUE(Outcomes().empty());
@@ -185,14 +196,15 @@ TEST_F(MultiRecordDownloadTest, ABatchStartedRightAfterAStopKeepsEveryRecord) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Gate_20261201080000[1]_P0_1.dav", "Gate_20261201080000[1]_P10_2.dav",
-                                               "Gate_20261201080000[1]_P20_3.dav"}))
-        << "every record of the new batch, and no partial file of the stopped one";
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "Gate_20261201080000[1]_P0_1.dav", "Gate_20261201080000[1]_P10_2.dav",
+                         "Gate_20261201080000[1]_P20_3.dav", "Gate_20261201080000[2]_P0_1.dav.part"}))
+        << "every record of the new batch, and the stopped one only as its .part";
 }
 
 // Without "SaveDir" the records go to the clips folder, and that is where the partial clip of a
-// stopped record is deleted from.
-TEST_F(MultiRecordDownloadTest, WithoutASaveDirAStoppedRecordLeavesNoClip) {
+// stopped record stays, as its .part only.
+TEST_F(MultiRecordDownloadTest, WithoutASaveDirAStoppedRecordLeavesOnlyItsPart) {
     const std::filesystem::path clips = folder_ / "clips";
     storage_["VideoClips"] = clips.string();
     ASSERT_GT(Download("[" + Element(0, 100, 1, "2026-12-02 00:00:") + "]", R"({"Format": "dav"})"), 0);
@@ -202,7 +214,7 @@ TEST_F(MultiRecordDownloadTest, WithoutASaveDirAStoppedRecordLeavesNoClip) {
                Events("RelateVideoDownProcess").back()["process"].asInt() > 0;
     }));
     EXPECT_TRUE(control_->StopDownloadMultiRecords(99));
-    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::is_empty(clips); })) << "the partial clip goes";
+    EXPECT_TRUE(PumpUntil([&] { return OnlyPartFiles(clips); })) << "the partial clip is marked";
 }
 
 // The record query the control opens for a record serves that record only and is ended after it.

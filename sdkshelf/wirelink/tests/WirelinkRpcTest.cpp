@@ -96,8 +96,14 @@ TEST_F(WirelinkRpcTest, PtzInstanceKeepsPresetsPerChannel) {
     EXPECT_TRUE(
         Call(R"({"method":"ptz.removePreset","params":{"index":1},"object":)" + object + "}")["result"]
             .asBool());
+    for (const char* refused : {"0", "-1"}) {
+        EXPECT_FALSE(Call(R"({"method":"ptz.setPreset","params":{"index":)" + std::string(refused) +
+                          R"(,"name":"No"},"object":)" + object + "}")["result"]
+                         .asBool())
+            << refused;
+    }
     presets = Call(R"({"method":"ptz.getPresets","object":)" + object + "}");
-    ASSERT_EQ(presets["params"]["presets"].size(), 1u);
+    ASSERT_EQ(presets["params"]["presets"].size(), 1u) << "a refused preset is not stored";
     EXPECT_EQ(presets["params"]["presets"][0]["Name"].asString(), "Road");
     EXPECT_FALSE(Call(R"({"method":"ptz.getPresets","object":5})")["result"].asBool());
     EXPECT_TRUE(Call(R"({"method":"ptz.destroy","object":)" + object + "}")["result"].asBool());

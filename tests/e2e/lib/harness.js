@@ -114,7 +114,8 @@ function watchForReports(child) {
 // Starts build/out/Pushport on a free port with its own named-object folder and waits until the
 // service greets. The screen picture is on, as a person watching the video windows has it.
 // options.settings: a settings document for this run (written to a file that PUSHPORT_SETTINGS
-// names); options.env: more environment. Returns { port, stop }.
+// names); options.env: more environment. Returns { port, stop, settingsFile, errors }: errors() is
+// what the launcher wrote on standard error so far (its last megabytes).
 async function startPushport(out, options = {}) {
   const objects = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-e2e-'));
   const env = Object.assign({}, process.env, { PP_NAMED_OBJECTS_DIR: objects, PUSHPORT_SCREEN_PICTURE: '1' },
@@ -129,12 +130,14 @@ async function startPushport(out, options = {}) {
     env,
     stdio: ['ignore', 'inherit', 'pipe'],
   });
+  let written = '';
   // The port is the one the launcher says it serves on: probing the ports it may try would also
   // greet another test's launcher that took one of them, and that one goes when its test ends.
   let served = 0;
   let said = '';
   child.stderr.on('data', (chunk) => {
     process.stderr.write(chunk);
+    written = (written + chunk.toString('utf8')).slice(-4 * 1024 * 1024);
     if (served === 0) {
       said += chunk.toString('utf8');
       const found = / on 127\.0\.0\.1:([0-9]+) \(/.exec(said);
@@ -156,7 +159,7 @@ async function startPushport(out, options = {}) {
   const deadline = Date.now() + 15000;
   while (Date.now() < deadline && !exited) {
     if (served !== 0 && await tryGreeting(served) === GREETING) {
-      return { port: served, pid: child.pid, stop };
+      return { port: served, pid: child.pid, stop, settingsFile: env.PUSHPORT_SETTINGS, errors: () => written };
     }
     await sleep(served === 0 ? 20 : 100);
   }
@@ -400,9 +403,10 @@ class PageSession {
   }
 }
 
-// A PageSession on a new WebSocket (the `ws` class given); the socket joins `opened`.
-async function openPageSession(WebSocket, port, opened, options) {
-  const socket = new WebSocket('ws://127.0.0.1:' + port + '/');
+// A PageSession on a new WebSocket (the `ws` class given); the socket joins `opened`. With
+// options.origin the page's handshake names that origin, as a browser's page of that site does.
+async function openPageSession(WebSocket, port, opened, options = {}) {
+  const socket = new WebSocket('ws://127.0.0.1:' + port + '/', options.origin ? { origin: options.origin } : {});
   opened.push(socket);
   await new Promise((resolve, reject) => { socket.once('open', resolve); socket.once('error', reject); });
   return new PageSession(socket, options);

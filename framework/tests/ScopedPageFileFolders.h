@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "framework/LocalPath.h"
 #include "framework/Settings.h"
-#include "media/core/LocalPathPolicy.h"
 
-namespace MediaTesting {
+namespace FoundationTesting {
 
 class ScopedPageFileFolders {
   public:
     ScopedPageFileFolders(const std::string& settingsFile, const std::vector<std::string>& folders) {
         Json::Value root(Json::objectValue);
-        root[Avcore::kPageFileFoldersSetting] = Json::Value(Json::arrayValue);
+        root[Foundation::kPageFileFoldersSetting] = Json::Value(Json::arrayValue);
         for (const std::string& folder : folders) {
-            root[Avcore::kPageFileFoldersSetting].append(folder);
+            root[Foundation::kPageFileFoldersSetting].append(folder);
         }
         std::ofstream(settingsFile) << root.toStyledString();
         ::setenv(Foundation::CSettings::kPathVariable, settingsFile.c_str(), 1);
@@ -29,4 +29,4 @@ class ScopedPageFileFolders {
     ScopedPageFileFolders& operator=(const ScopedPageFileFolders&) = delete;
 };
 
-}  // namespace MediaTesting
+}  // namespace FoundationTesting

@@ -1,0 +1,22 @@
+#include "framework/PageMethodScope.h"
+
+namespace Foundation {
+namespace {
+
+thread_local std::string_view currentPageMethod;
+
+}  // namespace
+
+PageMethodScope::PageMethodScope(std::string_view name) : previous_(currentPageMethod) {
+    currentPageMethod = name;
+}
+
+PageMethodScope::~PageMethodScope() {
+    currentPageMethod = previous_;
+}
+
+std::string_view PageMethodScope::Current() {
+    return currentPageMethod;
+}
+
+}  // namespace Foundation
