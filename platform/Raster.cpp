@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/WholeFile.h"
+
 namespace platform {
 
 Raster::Raster(int width, int height) {
@@ -71,20 +73,12 @@ std::uint8_t Raster::alpha(int x, int y) const {
     return pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4 + 3];
 }
 
-namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-}  // namespace
-
 bool Raster::savePng(const std::string& path) const {
     if (empty()) {
         return false;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
+    WholeFile file(path);
+    if (!file.Open()) {
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -105,7 +99,7 @@ bool Raster::savePng(const std::string& path) const {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file.Handle());
     png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -113,7 +107,7 @@ bool Raster::savePng(const std::string& path) const {
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
+    return file.Commit();
 }
 
 }  // namespace platform

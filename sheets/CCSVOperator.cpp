@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/WholeFile.h"
 #include "sheets/CRowTable.h"
 
 namespace Sheetio {
@@ -10,10 +11,6 @@ namespace Sheetio {
 namespace {
 
 constexpr std::size_t kWriteBuffer = 16 * 1024;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // A field between quotes, each quote inside doubled, so that quotes, commas and line breaks in a
 // text stay inside their cell.
@@ -52,11 +49,11 @@ bool CCSVOperator::SetCell(int row, int column, const std::string& text) {
 
 bool CCSVOperator::Write(const std::string& path) {
     path_ = path;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
+    platform::WholeFile file(path);
+    if (!file.Open()) {
         return false;
     }
-    std::setvbuf(file.get(), nullptr, _IOFBF, kWriteBuffer);
+    std::setvbuf(file.Handle(), nullptr, _IOFBF, kWriteBuffer);
     std::string line = "\xEF\xBB\xBF";
     bool written = true;
     for (const auto& [number, row] : grid_) {
@@ -69,16 +66,15 @@ bool CCSVOperator::Write(const std::string& path) {
             PutField(line, text);
         }
         line += "\r\n";
-        written = written && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
+        written = written && file.Write(line.data(), line.size());
         line.clear();
     }
     line += "\r\n";
     if (!note_.empty()) {
         PutField(line, note_);
     }
-    written = written && std::fwrite(line.data(), 1, line.size(), file.get()) == line.size();
-    std::FILE* raw = file.release();
-    return std::fclose(raw) == 0 && written;
+    written = written && file.Write(line.data(), line.size());
+    return written && file.Commit();
 }
 
 bool WriteCsv(const std::string& path, const std::string& text) {

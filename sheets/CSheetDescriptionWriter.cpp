@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/WholeFile.h"
+
 namespace Sheetio {
 
 namespace {
@@ -85,11 +87,8 @@ bool CSheetDescriptionWriter::WritePicture(RowState& state, const FormatRecord& 
     std::string copy;
     if (format.renamePic) {
         const std::string renamed = RenamedPicturePath(text, state.row, column);
-        std::error_code error;
         if (std::filesystem::path(renamed).filename().string().size() <= kMaxCopyName &&
-            std::filesystem::copy_file(text, renamed, std::filesystem::copy_options::overwrite_existing,
-                                       error) &&
-            !error) {
+            platform::CopyWholeFile(text, renamed)) {
             copy = renamed;
             picture = renamed;
         }

@@ -51,6 +51,10 @@ bool CCommmonReport::ParseData(const char* data) {
         !root["ShowNumber"].isBool() || !root["title"].isString()) {
         return false;
     }
+    // A chart's top value of 0 or below scales nothing: refused.
+    if (maxData <= 0) {
+        return false;
+    }
     maxData_ = static_cast<double>(maxData);
     yCount_ = static_cast<unsigned>(count);
     columns_.clear();

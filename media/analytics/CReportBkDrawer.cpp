@@ -11,6 +11,24 @@ namespace Avcore {
 namespace {
 
 constexpr wpRect kNoReference{0, 0, 0, 0};
+// The category labels' pen size, and their slant: 30 degrees, which the painter takes as 346.
+constexpr float kLabelSize = 10;
+constexpr int kSlantAngle = 346;
+const double kSlantSin = 0.5;
+const double kSlantCos = std::sqrt(3.0) / 2;
+constexpr const char* kEllipsis = "...";
+
+// The length of the text without its last whole UTF-8 character.
+std::size_t WithoutLastCharacter(const std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        --end;
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) {
+            break;
+        }
+    }
+    return end;
+}
 constexpr float kAvailableY = CReportBkDrawer::kHeight - 2 * CReportBkDrawer::kMargin - CReportBkDrawer::kMargin;
 
 int Whole(double value) {
@@ -54,7 +72,7 @@ Panekit::IWindowRender* CReportBkDrawer::FirstViewPainter(Partsdeck::IMultiNodeD
 }
 
 bool CReportBkDrawer::Attach(Panekit::IWindowRender* painter) {
-    if (painter == nullptr) {
+    if (painter == nullptr || xLabels_.size() > static_cast<std::size_t>(kMaxCategories)) {
         return false;
     }
     const int n = static_cast<int>(xLabels_.size());
@@ -102,29 +120,7 @@ bool CReportBkDrawer::LayOutFrame() {
     for (int k = 0; k <= n; ++k) {
         xTicks_.push_back(ReportPoint{plotRect_.left + static_cast<float>(k * step), plotRect_.bottom});
     }
-    const float first = MeasureWidth(xLabels_[0].text, 16);
-    int shift = step / 2;
-    int extent = 8;
-    if (static_cast<float>(step) < first) {
-        slantedLabels_ = true;
-        shift = std::min(Whole(std::sqrt(3.0) * first / 2 - step / 2.0 - 6), step);
-        extent = Whole(first / 2);
-    }
-    xLabelBoxes_.clear();
-    for (int i = 0; i < n; ++i) {
-        const ReportPoint tick = xTicks_[static_cast<std::size_t>(i)];
-        ReportBox box{tick.x - static_cast<float>(shift), tick.y + 2, tick.x + static_cast<float>(step),
-                      tick.y + static_cast<float>(extent)};
-        if (box.left < 0) {
-            box.left = 20;
-        }
-        // A slanted label rises from the box's bottom left, so its lowest pixel is that corner: a box
-        // reaching below the canvas ends on its last row, which keeps the whole text below the axis.
-        if (box.bottom > kHeight - 1) {
-            box.bottom = kHeight - 1;
-        }
-        xLabelBoxes_.push_back(box);
-    }
+    LayOutXLabels(step);
 
     const int g = static_cast<int>(yValues_.size());
     if (g == 0) {
@@ -150,6 +146,64 @@ bool CReportBkDrawer::LayOutFrame() {
     return true;
 }
 
+std::string CReportBkDrawer::FitLabel(const std::string& text, float room) const {
+    if (MeasureWidth(text, kLabelSize) <= room) {
+        return text;
+    }
+    std::string kept = text;
+    while (!kept.empty()) {
+        kept.resize(WithoutLastCharacter(kept));
+        if (MeasureWidth(kept + kEllipsis, kLabelSize) <= room) {
+            return kept + kEllipsis;
+        }
+    }
+    return MeasureWidth(kEllipsis, kLabelSize) <= room ? kEllipsis : std::string();
+}
+
+// Labels slant when one is wider than its category. Either way every label stays below the axis and
+// inside the canvas, and in its own category's strip: a level label within its category's width, a
+// slanted one rising from the canvas's last rows to end under its category's middle, no higher than
+// the axis and no further left than the canvas; a text that does not fit is shortened with "...".
+void CReportBkDrawer::LayOutXLabels(int step) {
+    slantedLabels_ = false;
+    for (const ReportXLabel& label : xLabels_) {
+        if (static_cast<float>(step) < MeasureWidth(label.text, 16)) {
+            slantedLabels_ = true;
+            break;
+        }
+    }
+    float height = 0;
+    MeasureWidth("Wg", kLabelSize, &height);
+    xLabelBoxes_.clear();
+    xLabelTexts_.clear();
+    const float axis = plotRect_.bottom;
+    for (std::size_t i = 0; i < xLabels_.size(); ++i) {
+        const ReportPoint tick = xTicks_[i];
+        if (!slantedLabels_) {
+            // A level label starts at its category's middle.
+            const float middle = tick.x + static_cast<float>(step) / 2;
+            const float room =
+                std::min<float>(static_cast<float>(step) - 2, static_cast<float>(width_ - 1) - middle);
+            xLabelTexts_.push_back(FitLabel(xLabels_[i].text, room));
+            xLabelBoxes_.push_back(
+                ReportBox{tick.x, tick.y + 2, tick.x + static_cast<float>(step), tick.y + 8});
+            continue;
+        }
+        // The text rises from its bottom left (x, bottom): its top is w sin + h cos above, its
+        // leftmost pixel h sin left of x, its end w cos right of x.
+        const float bottom = static_cast<float>(kHeight - 2);
+        const float end = tick.x + static_cast<float>(step) / 2;
+        const float below =
+            (bottom - axis - 2 - height * static_cast<float>(kSlantCos)) / static_cast<float>(kSlantSin);
+        const float left = (end - 1 - height * static_cast<float>(kSlantSin)) / static_cast<float>(kSlantCos);
+        const std::string text = FitLabel(xLabels_[i].text, std::max(0.0f, std::min(below, left)));
+        const float w = MeasureWidth(text, kLabelSize);
+        const float x = static_cast<float>(Whole(end - w * static_cast<float>(kSlantCos)));
+        xLabelTexts_.push_back(text);
+        xLabelBoxes_.push_back(ReportBox{x, axis + 2, end, bottom});
+    }
+}
+
 void CReportBkDrawer::Line(ReportPoint from, ReportPoint to, float width, const Panekit::wpColor& colour) {
     painter_->DrawLine(dc_, &kNoReference, Point(from.x, from.y), Point(to.x, to.y), 0, width, colour);
 }
@@ -168,9 +222,9 @@ void CReportBkDrawer::DrawFrame() {
     for (std::size_t k = 1; k < xTicks_.size(); ++k) {
         Line(xTicks_[k], ReportPoint{xTicks_[k].x, xTicks_[k].y + 8}, 1, kGrey);
     }
-    for (std::size_t i = 0; i < xLabels_.size() && i < xLabelBoxes_.size(); ++i) {
+    for (std::size_t i = 0; i < xLabels_.size() && i < xLabelBoxes_.size() && i < xLabelTexts_.size(); ++i) {
         if (xLabels_[i].show) {
-            DrawAxisLabel(xLabels_[i].text, slantedLabels_, xLabelBoxes_[i]);
+            DrawAxisLabel(xLabelTexts_[i], slantedLabels_, xLabelBoxes_[i]);
         }
     }
     if (axes) {
@@ -189,6 +243,7 @@ void CReportBkDrawer::Reset() {
     xTicks_.clear();
     xLabels_.clear();
     xLabelBoxes_.clear();
+    xLabelTexts_.clear();
     yTicks_.clear();
     yValues_.clear();
     yLabelBoxes_.clear();
@@ -332,10 +387,10 @@ void CReportBkDrawer::DrawAxisLabel(const std::string& text, bool slanted, const
     if (painter_ == nullptr) {
         return;
     }
-    const Panekit::wpPen pen = Pen(10);
+    const Panekit::wpPen pen = Pen(kLabelSize);
     const Panekit::wpPoint anchor = slanted ? Point(static_cast<float>(Whole(box.left)), box.bottom)
                                             : Point(static_cast<float>(Whole((box.left + box.right) / 2)), box.bottom);
-    const int angle = slanted ? Whole(600 / std::sqrt(3.0)) : 0;
+    const int angle = slanted ? kSlantAngle : 0;
     painter_->DrawTextAt(dc_, anchor, &pen, text.c_str(), angle, 1);
 }
 

@@ -40,6 +40,9 @@ class CReportBkDrawer {
     static constexpr int kMargin = 80;
     // The y ticks' share of the plot, in pixels: more ticks than this would not be a pixel apart.
     static constexpr int kMaxYCount = kHeight - 3 * kMargin;
+    // The most categories a picture takes (a month of hours): each widens the canvas by 50 pixels,
+    // so more would make pictures of hundreds of megabytes that hold the component thread for seconds.
+    static constexpr int kMaxCategories = 744;
     // The BMP writer keeps picture paths of at most this many characters.
     static constexpr std::size_t kMaxPicturePath = 127;
 
@@ -57,7 +60,8 @@ class CReportBkDrawer {
     CReportBkDrawer& operator=(const CReportBkDrawer&) = delete;
     virtual ~CReportBkDrawer();
 
-    // Sets the width from the number of x labels and makes the canvas; false without a painter.
+    // Sets the width from the number of x labels and makes the canvas; false without a painter or
+    // with more than kMaxCategories labels.
     bool Attach(Panekit::IWindowRender* painter);
     // False when there are no x labels or no y values (the lists after that point stay empty).
     bool LayOutFrame();
@@ -95,6 +99,9 @@ class CReportBkDrawer {
     const ReportBox& titleRect() const { return titleRect_; }
     const std::vector<ReportPoint>& xTicks() const { return xTicks_; }
     const std::vector<ReportBox>& xLabelBoxes() const { return xLabelBoxes_; }
+    // The labels as drawn: shortened with "..." where the whole text would leave the room below the
+    // axis, the canvas or its category.
+    const std::vector<std::string>& xLabelTexts() const { return xLabelTexts_; }
     const std::vector<ReportPoint>& yTicks() const { return yTicks_; }
     const std::vector<ReportBox>& yLabelBoxes() const { return yLabelBoxes_; }
     Panekit::IWindowRender* painter() const { return painter_; }
@@ -111,6 +118,10 @@ class CReportBkDrawer {
     Panekit::wpPoint Point(float x, float y) const { return Panekit::wpPoint{x, y}; }
     float MeasureWidth(const std::string& text, float size, float* height = nullptr) const;
     void Line(ReportPoint from, ReportPoint to, float width, const Panekit::wpColor& colour);
+    // The text, shortened by whole characters and ended with "..." when it is wider than `room` in the
+    // label pen; empty when not even "..." fits.
+    std::string FitLabel(const std::string& text, float room) const;
+    void LayOutXLabels(int step);
 
     Panekit::IWindowRender* painter_ = nullptr;
     ReportCanvas canvas_;
@@ -122,6 +133,7 @@ class CReportBkDrawer {
     ReportPoint xAxis_[2];
     std::vector<ReportPoint> xTicks_;
     std::vector<ReportBox> xLabelBoxes_;
+    std::vector<std::string> xLabelTexts_;
     ReportPoint yAxis_[2];
     std::vector<ReportPoint> yTicks_;
     std::vector<ReportBox> yLabelBoxes_;

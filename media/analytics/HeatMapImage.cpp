@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "media/analytics/HeatColourRamp.h"
-#include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore::HeatMapImage {
 namespace {
@@ -266,19 +266,10 @@ bool WriteBitmapFile(std::size_t count, const std::uint8_t* pixels, const std::u
     if (path == nullptr || *path == '\0' || pixels == nullptr || header == nullptr) {
         return false;
     }
-    FILE* file = OpenFileUtf8("wb+", path);
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = WriteFileBytes(file, header, kBitmapHeaderSize) == kBitmapHeaderSize;
-    std::size_t done = 0;
-    while (written && done < count) {
-        const int chunk = static_cast<int>(std::min<std::size_t>(count - done, 1 << 30));
-        written = WriteFileBytes(file, pixels + done, chunk) == chunk;
-        done += static_cast<std::size_t>(chunk);
-    }
-    std::fclose(file);
-    return written;
+    platform::WholeFile file(path);
+    bool written = file.Open() && file.Write(header, kBitmapHeaderSize);
+    written = written && file.Write(pixels, count);
+    return written && file.Commit();
 }
 
 }  // namespace Avcore::HeatMapImage

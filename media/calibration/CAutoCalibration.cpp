@@ -11,6 +11,7 @@
 #include "framework/LogWriter.h"
 #include "media/calibration/MasterSlaveModel.h"
 #include "media/calibration/ViewWindowPort.h"
+#include "media/core/WholeFileThroughHost.h"
 #include "media/players/PlayLibrary.h"
 
 namespace Avcore {
@@ -341,16 +342,11 @@ bool CAutoCalibration::writeFile(const unsigned char* bytes, size_t length, cons
     if (!localFiles_ || localFiles_->OpenFile.empty() || localFiles_->WriteFile.empty() || localFiles_->CloseFile.empty()) {
         return false;
     }
-    if (!localFiles_->DeleteFile.empty()) {
-        localFiles_->DeleteFile(path.c_str());
-    }
-    FILE* file = localFiles_->OpenFile("", folder.c_str(), name.c_str(), "wb");
-    if (file == nullptr) {
-        Log("[error]openFile fail" + path);
+    // Whole or not at all: a file the disk does not take leaves the earlier one as it was.
+    if (!WriteBytesWholeThroughHost(*localFiles_, path, bytes, length)) {
+        Log("[error]write file fail" + path);
         return false;
     }
-    localFiles_->WriteFile(file, bytes, 1, static_cast<int>(length));
-    localFiles_->CloseFile(file);
     return true;
 }
 

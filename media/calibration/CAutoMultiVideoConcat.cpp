@@ -13,6 +13,7 @@
 #include "media/core/utils/StringUtils.h"
 #include "platform/FileUtf8.h"
 #include "platform/PictureBound.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -382,12 +383,7 @@ bool CAutoMultiVideoConcat::concatHandle(Eyeweld::SpliceParams& params, const st
 }
 
 void CAutoMultiVideoConcat::saveFile(const std::string& name, const unsigned char* data, size_t length) {
-    File file(OpenFileUtf8("wb", (workFolder_ + name).c_str()));
-    if (!file) {
-        Log(4, "Open Concat File fail!");
-        return;
-    }
-    if (length == 0 || std::fwrite(data, 1, length, file.get()) == 0) {
+    if (length == 0 || !platform::WriteWholeFile(workFolder_ + name, data, length)) {
         Log(4, "Write Concat File fail!");
     }
 }

@@ -10,6 +10,7 @@
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "media/core/PlaneHelpers.h"
+#include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "platform/FileUtf8.h"
 #include "platform/PictureBound.h"
@@ -478,17 +479,9 @@ void CAutoMultiVideoJoin::ConvertToUtf8(const std::string& path) {
     data.push_back('\0');
     CCodeConverter converter;
     const char* text = converter.AnsiToUtf8(reinterpret_cast<const char*>(data.data()));
-    const std::string backup = path + ".bak";
-    FILE* file = localFiles_->OpenFile("", "", backup.c_str(), "wb");
-    if (file == nullptr) {
-        return;
-    }
-    if (text != nullptr) {
-        localFiles_->WriteFile(file, text, 1, static_cast<int>(std::strlen(text)));
-    }
-    localFiles_->CloseFile(file);
-    std::remove(path.c_str());
-    std::rename(backup.c_str(), path.c_str());
+    // The converted text replaces the file only when written whole; otherwise the file stays as it was.
+    const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+    WriteBytesWholeThroughHost(*localFiles_, path, text, length);
 }
 
 bool CAutoMultiVideoJoin::UploadOne(int device, int channel, const std::string& path, const char* format) {

@@ -81,14 +81,7 @@ void CBinocularHeatmapOP::StopThreads() {
     frameReady_.notify_all();
     requestThread_.Join();
     writerThread_.Join();
-    if (captureFile_ != nullptr) {
-        if (files_ && !files_->CloseFile.empty()) {
-            files_->CloseFile(captureFile_);
-        } else {
-            std::fclose(captureFile_);
-        }
-        captureFile_ = nullptr;
-    }
+    CloseCapture();
     std::lock_guard<std::mutex> lock(frameLock_);
     pending_.clear();
 }
@@ -112,8 +105,11 @@ bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int
         files_->WriteFile.empty() || files_->CloseFile.empty()) {
         return false;
     }
-    captureFile_ = files_->OpenFile("", folder.c_str(), name.c_str(), "wb+");
+    captureWhole_ = std::make_unique<platform::WholeFile>(folder + "/" + name);
+    captureFailed_ = false;
+    captureFile_ = files_->OpenFile("", "", captureWhole_->TemporaryPath().c_str(), "wb+");
     if (captureFile_ == nullptr) {
+        captureWhole_.reset();
         return false;
     }
     folder_ = folder;
@@ -232,22 +228,37 @@ void CBinocularHeatmapOP::WriterLoop() {
         if (captureFile_ == nullptr) {
             break;
         }
-        if (WriteFrame(*frame)) {
-            ++countFrames_;
-            Report(false);
+        if (!WriteFrame(*frame)) {
+            // A frame the disk did not take cuts the file: the capture ends, and leaves no file.
+            captureFailed_ = true;
+            break;
         }
+        ++countFrames_;
+        Report(false);
     }
-    if (captureFile_ != nullptr) {
-        files_->CloseFile(captureFile_);
-        captureFile_ = nullptr;
-    }
+    CloseCapture();
     ReportEnd();
     // The capture has ended on its own: a new one may start.
     running_.store(false);
 }
 
+void CBinocularHeatmapOP::CloseCapture() {
+    if (!captureWhole_) {
+        return;
+    }
+    bool whole = !captureFailed_;
+    if (captureFile_ != nullptr) {
+        whole = files_ && !files_->CloseFile.empty() && files_->CloseFile(captureFile_) == 0 && whole;
+        captureFile_ = nullptr;
+    }
+    if (!captureWhole_->CommitWritten(whole)) {
+        capturePath_.clear();
+    }
+    captureWhole_.reset();
+}
+
 void CBinocularHeatmapOP::ReportEnd() {
-    if (countFrames_.load() != totalFrames_) {
+    if (!capturePath_.empty() && countFrames_.load() != totalFrames_) {
         const std::string renamed =
             folder_ + "/" + datePart_ + "_RadioData_" + std::to_string(countFrames_.load()) + ".dtp";
         if (renamed != capturePath_ && std::rename(capturePath_.c_str(), renamed.c_str()) == 0) {
@@ -329,10 +340,9 @@ const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const ch
         return gainMap_.c_str();
     }
     gainMap_ = folder + "/" + name;
-    FILE* file = OpenFileUtf8("wb", gainMap_.c_str());
-    if (file != nullptr) {
-        WriteFileBytes(file, binary.data(), length.asInt());
-        std::fclose(file);
+    // A gain map the disk does not take leaves no file and names none.
+    if (!platform::WriteWholeFile(gainMap_, binary.data(), static_cast<std::size_t>(length.asInt()))) {
+        gainMap_.clear();
     }
     return gainMap_.c_str();
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
 #include "media/players/PostWhileAlive.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -59,6 +61,9 @@ class CBinocularHeatmapOP {
     void RequestLoop();
     void WriterLoop();
     bool WriteFrame(const Frame& frame);
+    // Closes the capture's temporary and puts it under capturePath_, or clears capturePath_ when the
+    // capture was not written whole.
+    void CloseCapture();
     void ReportEnd();
     void Report(bool withFile);
     int LastLogin() const;
@@ -74,7 +79,10 @@ class CBinocularHeatmapOP {
     std::deque<Frame> pending_;
     CDelegateThread requestThread_;
     CDelegateThread writerThread_;
+    // The capture is written whole or not at all: into captureWhole_'s temporary until it ends.
+    std::unique_ptr<platform::WholeFile> captureWhole_;
     FILE* captureFile_ = nullptr;
+    bool captureFailed_ = false;
     std::atomic<bool> running_{false};
     unsigned int channel_ = 0;
     int mode_ = 0;

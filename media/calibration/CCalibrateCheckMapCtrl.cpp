@@ -12,6 +12,7 @@
 #include "media/events/CLocalServerCtrl.h"
 #include "media/players/PlayLibrary.h"
 #include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -234,14 +235,7 @@ bool CCalibrateCheckMapCtrl::WritePicture(const CheckMapPicture& picture) {
     const std::string name = std::string("CalibrateCheck_") + stamp + ".bmp";
     const std::string path = folder + "/" + name;
     // A picture that cannot be written fails the call: the page gets no URL that serves nothing.
-    std::unique_ptr<FILE, int (*)(FILE*)> file(OpenFileUtf8("wb+", path.c_str()), &std::fclose);
-    if (!file) {
-        return false;
-    }
-    const int count = static_cast<int>(picture.bytes.size());
-    const bool written = WriteFileBytes(file.get(), picture.bytes.data(), count) == count;
-    if (std::fclose(file.release()) != 0 || !written) {
-        DeleteFileUtf8(path.c_str());
+    if (!platform::WriteWholeFile(path, picture.bytes.data(), picture.bytes.size())) {
         return false;
     }
     fileName_ = name;

@@ -16,6 +16,7 @@
 #include "framework/Settings.h"
 #include "framework/SystemFiles.h"
 #include "media/core/RectHelpers.h"
+#include "media/core/WholeFileThroughHost.h"
 #include "media/overlays/GetModuleFilePath.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/PlayLibrary.h"
@@ -411,16 +412,11 @@ int CGPSvCameraCalibration::CaptureSnapshot(std::string& path) {
     if (files_->OpenFile.empty() || files_->WriteFile.empty() || files_->CloseFile.empty()) {
         return -6;
     }
-    FILE* file = files_->OpenFile("", folder.c_str(), kSnapshotName, "wb");
-    if (file == nullptr) {
+    const std::string snapshot = folder + "/" + kSnapshotName;
+    if (!WriteBytesWholeThroughHost(*files_, snapshot, buffer.data(), static_cast<std::size_t>(written))) {
         return -6;
     }
-    const int count = files_->WriteFile(file, buffer.data(), 1, written);
-    const int closed = files_->CloseFile(file);
-    if (count != written || closed != 0) {
-        return -6;
-    }
-    path = folder + "/" + kSnapshotName;
+    path = snapshot;
     return 1;
 }
 

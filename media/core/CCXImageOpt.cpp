@@ -6,6 +6,7 @@
 #include "interfaces/ICXImageSet.h"
 #include "media/core/CxImage.h"
 #include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -52,20 +53,14 @@ bool CCXImageOpt::EncodeImageFile(CxImage* image, const char* path, int imageTyp
     if (image == nullptr || path == nullptr) {
         return false;
     }
-    FILE* file = OpenFileUtf8("wb", path);
-    if (file == nullptr) {
-        return false;
-    }
     uint8_t* buffer = nullptr;
     int32_t size = 0;
     if (!image->Encode(buffer, size, static_cast<uint32_t>(imageType))) {
-        std::fclose(file);
         return false;
     }
-    WriteFileBytes(file, buffer, size);
-    std::fclose(file);
+    const bool written = size > 0 && platform::WriteWholeFile(path, buffer, static_cast<std::size_t>(size));
     CxImage::FreeMemory(buffer);
-    return true;
+    return written;
 }
 
 }  // namespace Avcore

@@ -9,6 +9,7 @@
 #include "framework/LocalPath.h"
 #include "media/core/utils/Base64.h"
 #include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -134,13 +135,19 @@ bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const
     if (decoded <= 0) {
         return false;
     }
-    FILE* file = OpenFileUtf8(openMode, path);
-    if (file == nullptr) {
+    // Whole or not at all: the file is replaced (or appended to) only once every byte and the close went
+    // well.
+    platform::WholeFile whole(path);
+    if (!whole.StartFromTargetFor(openMode)) {
         return false;
+    }
+    FILE* file = OpenFileUtf8(openMode, whole.TemporaryPath().c_str());
+    if (file == nullptr) {
+        return whole.CommitWritten(false);
     }
     const int written = WriteFileBytes(file, bytes.data(), decoded);
     const bool closed = std::fclose(file) == 0;
-    return written == decoded && closed;
+    return whole.CommitWritten(written == decoded && closed);
 }
 
 }  // namespace Avcore

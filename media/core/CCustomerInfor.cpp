@@ -14,6 +14,7 @@
 #include "media/core/FileNameMaker.h"
 #include "framework/LocalPath.h"
 #include "media/core/TextHelpers.h"
+#include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "platform/FileUtf8.h"
 #include "platform/Shell.h"
@@ -563,13 +564,12 @@ int CCustomerInfor::WriteFile(const char* fileName, const char* data, const char
         fileSystem_->CloseFile.empty()) {
         return 0;
     }
-    FILE* file = fileSystem_->OpenFile("", "", fileName, mode);
-    if (file == nullptr) {
-        return 0;
-    }
-    const int written = fileSystem_->WriteFile(file, data, 1, static_cast<int>(std::strlen(data)));
-    fileSystem_->CloseFile(file);
-    return written;
+    const int written = WriteWholeThroughHost(*fileSystem_, fileName, mode, [&](FILE* file) {
+        const int length = static_cast<int>(std::strlen(data));
+        const int done = fileSystem_->WriteFile(file, data, 1, length);
+        return done == length ? done : -1;
+    });
+    return written < 0 ? 0 : written;
 }
 
 int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, const char* mode,
@@ -582,25 +582,25 @@ int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, co
         fileSystem_->WriteFile.empty() || fileSystem_->CloseFile.empty()) {
         return noFile;
     }
-    FILE* file = fileSystem_->OpenFile("", "", fileName, mode);
-    if (file == nullptr) {
-        return noFile;
-    }
-    int written = 0;
-    if (encode != nullptr && std::strcmp(encode, "ANSI") == 0) {
+    const bool ansi = encode != nullptr && std::strcmp(encode, "ANSI") == 0;
+    std::string text = data;
+    if (ansi) {
         CCodeConverter converter;
-        const char* ansi = converter.Utf8ToAnsi(data);
-        const std::string text = ansi == nullptr ? "" : ansi;
-        written = fileSystem_->WriteFile(file, text.data(), 1, static_cast<int>(text.size()));
-    } else {
-        if (fileSystem_->GetFileSize.empty() || fileSystem_->GetFileSize(file) == 0) {
-            static const unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
-            fileSystem_->WriteFile(file, kByteOrderMark, 3, 1);
-        }
-        written = fileSystem_->WriteFile(file, data, 1, static_cast<int>(std::strlen(data)));
+        const char* converted = converter.Utf8ToAnsi(data);
+        text = converted == nullptr ? "" : converted;
     }
-    fileSystem_->CloseFile(file);
-    return written;
+    const int written = WriteWholeThroughHost(*fileSystem_, fileName, mode, [&](FILE* file) {
+        if (!ansi && (fileSystem_->GetFileSize.empty() || fileSystem_->GetFileSize(file) == 0)) {
+            static const unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+            if (fileSystem_->WriteFile(file, kByteOrderMark, 3, 1) != 1) {
+                return -1;
+            }
+        }
+        const int length = static_cast<int>(text.size());
+        const int done = fileSystem_->WriteFile(file, text.data(), 1, length);
+        return done == length ? done : -1;
+    });
+    return written < 0 ? noFile : written;
 }
 
 bool CCustomerInfor::ReadWholeFile(const char* fileName, std::string& content) {

@@ -16,6 +16,7 @@
 
 #include "media/core/BmpHeaders.h"
 #include "platform/PictureBound.h"
+#include "platform/WholeFile.h"
 
 namespace {
 
@@ -257,17 +258,8 @@ bool CxImage::Save(const char* path, uint32_t imageType) const {
     if (!Encode(buffer, size, imageType)) {
         return false;
     }
-    FILE* file = fopen(path, "wb");
-    if (file == nullptr) {
-        FreeMemory(buffer);
-        return false;
-    }
-    bool written = fwrite(buffer, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-    written = fclose(file) == 0 && written;
+    const bool written = size > 0 && platform::WriteWholeFile(path, buffer, static_cast<std::size_t>(size));
     FreeMemory(buffer);
-    if (!written) {
-        std::remove(path);  // no half-written picture for a later step to pick up
-    }
     return written;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -38,31 +38,40 @@ platform::DrawingContext* CreateCanvasDC(ReportCanvas& canvas, int width) {
     return canvas.memoryContext.get();
 }
 
+namespace {
+
+bool WriteCanvasBmp(platform::WholeFile& file, const ReportCanvas& canvas) {
+    const int width = canvas.header.width;
+    const int rowBytes = BmpRowBytes(width, 16);
+    unsigned char headers[kBmpHeadersSize];
+    WriteBmpFileHeader(headers, static_cast<uint32_t>(rowBytes * kReportCanvasHeight + kBmpHeadersSize));
+    std::memcpy(headers + 14, &canvas.header, sizeof(canvas.header));
+    if (!file.Write(headers, kBmpHeadersSize)) {
+        return false;
+    }
+    std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);
+    for (int y = kReportCanvasHeight - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint16_t pixel = ToRgb555(canvas.section->pixel(x, y));
+            row[static_cast<std::size_t>(2 * x)] = static_cast<unsigned char>(pixel & 0xFF);
+            row[static_cast<std::size_t>(2 * x + 1)] = static_cast<unsigned char>(pixel >> 8);
+        }
+        if (!file.Write(row.data(), row.size())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SaveCanvasAsBmp(const char* path, ReportCanvas& canvas) {
     bool written = false;
     // Paths longer than the buffer are refused rather than cut to another file's name.
     if (path != nullptr && std::strlen(path) < kPathBufferSize && canvas.pixels != nullptr &&
         canvas.section) {
-        FILE* file = OpenFileUtf8("wb", path);
-        if (file != nullptr) {
-            const int width = canvas.header.width;
-            const int rowBytes = BmpRowBytes(width, 16);
-            unsigned char headers[kBmpHeadersSize];
-            WriteBmpFileHeader(headers,
-                               static_cast<uint32_t>(rowBytes * kReportCanvasHeight + kBmpHeadersSize));
-            std::memcpy(headers + 14, &canvas.header, sizeof(canvas.header));
-            written = WriteFileBytes(file, headers, kBmpHeadersSize) == kBmpHeadersSize;
-            std::vector<unsigned char> row(static_cast<std::size_t>(rowBytes), 0);
-            for (int y = kReportCanvasHeight - 1; y >= 0; --y) {
-                for (int x = 0; x < width; ++x) {
-                    const uint16_t pixel = ToRgb555(canvas.section->pixel(x, y));
-                    row[static_cast<std::size_t>(2 * x)] = static_cast<unsigned char>(pixel & 0xFF);
-                    row[static_cast<std::size_t>(2 * x + 1)] = static_cast<unsigned char>(pixel >> 8);
-                }
-                written = WriteFileBytes(file, row.data(), rowBytes) == rowBytes && written;
-            }
-            written = std::fclose(file) == 0 && written;
-        }
+        platform::WholeFile file(path);
+        written = file.Open() && WriteCanvasBmp(file, canvas) && file.Commit();
     }
     ReleaseCanvasDC(canvas);
     return written;

@@ -22,7 +22,7 @@ struct ReportCanvas {
 // The memory context to draw on; null for a width below 1.
 platform::DrawingContext* CreateCanvasDC(ReportCanvas& canvas, int width);
 // Writes the canvas as a 16-bit BMP (5 bits per colour, rows padded to four bytes) through
-// OpenFileUtf8, then releases it; only the release when the file cannot be opened. True when the
+// the whole-file writer (the earlier file stays as it was on failure), then releases it. True when the
 // whole file was written.
 bool SaveCanvasAsBmp(const char* path, ReportCanvas& canvas);
 void ReleaseCanvasDC(ReportCanvas& canvas);

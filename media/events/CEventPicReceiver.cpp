@@ -16,11 +16,13 @@
 #include "framework/LogWriter.h"
 #include "interfaces/types/SnapEventRecords.h"
 #include "media/core/CxImage.h"
+#include "media/core/WholeFileThroughHost.h"
 #include "media/core/utils/StringUtils.h"
 #include "media/events/EventPictureRules.h"
 #include "media/events/IEvent.h"
 #include "media/events/ITrafficPictureStore.h"
 #include "platform/ModulePath.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -547,32 +549,37 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
         files_->OpenFile.empty() || files_->WriteFile.empty() || files_->CloseFile.empty()) {
         return false;
     }
-    FILE* file = files_->OpenFile("", "", path, "wb");
-    if (file == nullptr && !files_->CreateDirectoryPath.empty()) {
+    // Only a whole picture, closed without failure, is published; a full disk leaves no stub and
+    // the earlier file of the name as it was.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error) &&
+        !files_->CreateDirectoryPath.empty()) {
         files_->CreateDirectoryPath("", PictureFolder().c_str());
-        file = files_->OpenFile("", "", path, "wb");
     }
-    if (file == nullptr) {
-        return false;
-    }
-    // Only a whole picture, closed without failure, is published; a full disk leaves no stub.
-    const bool whole = files_->WriteFile(file, data, 1, length) == length;
-    const bool closed = files_->CloseFile(file) == 0;
-    if (whole && closed) {
+    if (WriteBytesWholeThroughHost(*files_, path, data, static_cast<std::size_t>(length))) {
+        diskFullTold_.store(false);
         return true;
     }
-    if (!files_->DeleteFile.empty()) {
-        files_->DeleteFile(path);
+    // Page event "RecordDiskFull" {path}: the folder takes no more pictures (from the disk timer, or at once
+    // when an event's picture could not be written; then once until a picture was saved there again).
+    if (!diskFullTold_.exchange(true)) {
+        Json::Value params;
+        params["path"] = PictureFolder();
+        SendPageEvent("RecordDiskFull", params);
     }
     return false;
 }
 
-bool CEventPicReceiver::SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,
-                                  int64_t offset, int64_t length) {
+CEventPicReceiver::SliceSaved CEventPicReceiver::SaveSlice(const std::string& path,
+                                                           const unsigned char* picture, int pictureLength,
+                                                           int64_t offset, int64_t length) {
     if (picture == nullptr || !SliceInside(offset, length, pictureLength)) {
-        return false;
+        return SliceSaved::kOutside;
     }
-    return SavePictureFile(path.c_str(), picture + offset, static_cast<int>(length));
+    return SavePictureFile(path.c_str(), picture + offset, static_cast<int>(length))
+               ? SliceSaved::kSaved
+               : SliceSaved::kNotWritten;
 }
 
 bool CEventPicReceiver::CutFromScene(const std::string& scenePath, const int32_t box[4], int width, int height,
@@ -681,9 +688,7 @@ bool CEventPicReceiver::MakeFaceFileUrl(const std::string& folder, const std::st
         return false;
     }
     const std::string target = JoinPath(folder, LocalStamp() + "." + FileExtensionOf(sourcePath.c_str()));
-    std::error_code error;
-    std::filesystem::copy_file(sourcePath, target, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
+    if (!platform::CopyWholeFile(sourcePath, target)) {
         return false;
     }
     faceFilePath_ = target;

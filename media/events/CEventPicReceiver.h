@@ -101,7 +101,11 @@ class CEventPicReceiver {
     int OnDeviceEvent(void* source, int alarmType, void* record, unsigned char* picture, int pictureLength,
                       int, int);
 
+    // Writes an event's picture whole or not at all. A picture the disk does not take sends
+    // "RecordDiskFull" for the picture folder at once, and not again until a picture was saved.
     bool SavePictureFile(const char* path, const unsigned char* data, int length);
+    // The disk timer has told the page the folder is full: the next picture not taken says nothing.
+    void NoteDiskFullTold() { diskFullTold_.store(true); }
     bool GetPictureSize(const std::string& path, int& width, int& height);
     bool FireRegisterResult(const RegisterPayload& payload, int kind);
     // Sends a page event; from the worker it is handed to the component thread.
@@ -175,9 +179,17 @@ class CEventPicReceiver {
     static void SaveAlarmPicture(CEventPicReceiver& receiver, int alarmType, const unsigned char* record,
                                  const unsigned char* picture, int length);
 
-    // Saves [offset, offset + length) of the delivered buffer; false when it lies outside or fails.
-    bool SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength, int64_t offset,
-                   int64_t length);
+    // What became of a picture of an event: saved; lying outside the delivered buffer (the event's
+    // data is bad, and its handler ends); or not taken by the disk (the event still reaches the page,
+    // with an empty link to the picture).
+    enum class SliceSaved { kSaved, kOutside, kNotWritten };
+    // Saves [offset, offset + length) of the delivered buffer.
+    SliceSaved SaveSlice(const std::string& path, const unsigned char* picture, int pictureLength,
+                         int64_t offset, int64_t length);
+    // The link to a picture when it was saved, else the empty text.
+    static std::string LinkIfSaved(SliceSaved saved, const std::string& link) {
+        return saved == SliceSaved::kSaved ? link : std::string();
+    }
     // Cuts a box of the 0..8192 grid out of a saved scene picture (sizes <= 0: the decoded picture's
     // own) and writes it as JPEG; the box is clipped to the picture. With `needCut` false a box that
     // cuts nothing still writes the picture. False when nothing was written.
@@ -269,6 +281,8 @@ class CEventPicReceiver {
     std::deque<std::unique_ptr<DeviceEventMessage>> messages_;
     std::atomic<uint64_t> droppedEvents_{0};
     uint64_t droppedLogged_ = 0;  // worker thread only
+    // "RecordDiskFull" was sent for a picture not taken, and no picture was saved since.
+    std::atomic<bool> diskFullTold_{false};
     std::optional<std::chrono::steady_clock::time_point> droppedLineAt_;  // worker thread only
     // Successful subscriptions, in the order they were made (component thread only).
     std::vector<Subscription> subscriptions_;

@@ -7,6 +7,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "interfaces/types/SnapEventRecords.h"
+#include "media/core/WholeFileThroughHost.h"
 #include "platform/Shell.h"
 
 namespace Avcore {
@@ -202,21 +203,11 @@ int CGrabFromDevCtrl::OnDevSnapshot(void* /*source*/, int /*type*/, void* time, 
         name = sameNameCount_ > 1 ? namePrefix_ + TimeStamp(when, sameNameCount_) : first;
         root = rootPath_;
     }
-    FILE* file = files_ && !files_->OpenFile.empty() ? files_->OpenFile("", folder.c_str(), name.c_str(), "wb+")
-                                                    : nullptr;
-    if (file == nullptr) {
-        snapDone_.Post();
-        return -1;
-    }
-    const bool whole = picture == nullptr || length <= 0 ||
-                       (!files_->WriteFile.empty() && files_->WriteFile(file, picture, 1, length) == length);
-    const bool closed = files_->CloseFile.empty() || files_->CloseFile(file) == 0;
     const std::string path = folder + root + name;
-    if (!whole || !closed) {
-        // A picture cut short by a full disk ends the request as a file that does not open does.
-        if (!files_->DeleteFile.empty()) {
-            files_->DeleteFile(path.c_str());
-        }
+    // Written whole or not at all: a picture cut short by a full disk leaves no file and ends the
+    // request as a file that does not open does.
+    const std::size_t size = picture == nullptr || length <= 0 ? 0 : static_cast<std::size_t>(length);
+    if (!files_ || !WriteBytesWholeThroughHost(*files_, path, picture, size)) {
         snapDone_.Post();
         return -1;
     }

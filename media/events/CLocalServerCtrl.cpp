@@ -426,14 +426,16 @@ int CLocalServerCtrl::OnDiskTimer(uint64_t /*timerId*/) {
 }
 
 int CLocalServerCtrl::CheckDiskSpace() {
+    // A folder that reads 0 bytes free is full too; the timer keeps running and tells it each time.
     const uint64_t freeBytes = diskFree_ ? diskFree_(currentFolder_.c_str()) : 0;
-    if (freeBytes == 0) {
-        return -1;
-    }
     if (freeBytes / (uint64_t{1} << 20) < kDiskFullMiB) {
         Json::Value params;
         params["path"] = currentFolder_;
         Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
+        // The page knows: a picture the disk does not take next tells it no second time.
+        if (receiver_) {
+            receiver_->NoteDiskFullTold();
+        }
     }
     return 1;
 }

@@ -47,18 +47,7 @@ size_t I420Bytes(int width, int height) {
 }
 
 bool SaveJpeg(const CxImage& image, const std::string& path) {
-    uint8_t* buffer = nullptr;
-    int32_t size = 0;
-    if (!image.Encode(buffer, size, CXIMAGE_FORMAT_JPG)) {
-        return false;
-    }
-    FILE* file = OpenFileUtf8("wb", path.c_str());
-    const bool written = file != nullptr && WriteFileBytes(file, buffer, size) == size;
-    if (file != nullptr) {
-        std::fclose(file);
-    }
-    CxImage::FreeMemory(buffer);
-    return written;
+    return image.Save(path.c_str(), CXIMAGE_FORMAT_JPG);
 }
 
 }  // namespace

@@ -138,9 +138,9 @@ void CEventPicReceiver::OnFaceDetection(CEventPicReceiver& receiver, const unsig
     const std::string path =
         JoinPath(view.folder, Format("FD_%02d_%u_%d_%u_%d%d%d%d.jpg", face.channel, face.relativeID, face.objectID,
                                      receiver.Tag(), t.day, t.hour, t.minute, t.second));
-    if (!receiver.SavePictureFile(path.c_str(), picture, length)) {
-        return;
-    }
+    // A picture the disk does not take leaves the event its empty link (the receiver has said the
+    // folder is full).
+    const bool saved = receiver.SavePictureFile(path.c_str(), picture, length);
     Json::Value object(Json::objectValue);
     object["channel"] = face.channel;
     if (face.featureCount == 0) {
@@ -153,7 +153,7 @@ void CEventPicReceiver::OnFaceDetection(CEventPicReceiver& receiver, const unsig
     WriteFaceWords(object, face.sex, face.argFS, face.eye, face.mouth, face.mask, face.beard);
     object["Time"] = Format("%d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
     WriteSize(receiver, path, object);
-    object["url"] = HandlerPictureUrl(view.port, path);
+    object["url"] = saved ? HandlerPictureUrl(view.port, path) : std::string();
     receiver.FireRegisterResult({Foundation::WriteFastJson(object), 0, 0}, 2);
 }
 
@@ -174,13 +174,15 @@ void CEventPicReceiver::OnFaceRecognition(CEventPicReceiver& receiver, const uns
         const std::string path =
             JoinPath(view.folder, Format("FR_%02d_%d_%d_%d%02d%02d%02d%02d.jpg", event.channel, event.objectID,
                                          receiver.Tag(), t.month, t.day, t.hour, t.minute, t.second));
-        if (!receiver.SaveSlice(path, picture, length, event.faceImageOffset, event.faceImageLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(path, picture, length, event.faceImageOffset, event.faceImageLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
         time = Format("%4d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
         Json::Value attributes(Json::objectValue);
         WriteSize(receiver, path, attributes);
-        attributes["url"] = HandlerPictureUrl(view.port, path);
+        attributes["url"] = CEventPicReceiver::LinkIfSaved(saved, HandlerPictureUrl(view.port, path));
         attributes["Age"] = AgeText(event.age);
         WriteFaceWords(attributes, event.sex, event.argFS, event.eye, event.mouth, event.mask, event.beard);
         if (event.frequency != -1) {
@@ -209,11 +211,14 @@ void CEventPicReceiver::OnFaceRecognition(CEventPicReceiver& receiver, const uns
             const std::string path = JoinPath(
                 view.folder, Format("FR_%02d_%d_%d_%d%d_%d_%02d%02d%02d%02d.jpg", event.channel, event.objectID,
                                     receiver.Tag(), i, j, candidate.similarity, t.day, t.hour, t.minute, t.second));
-            if (!receiver.SaveSlice(path, picture, length, slice.offset, slice.length)) {
+            const CEventPicReceiver::SliceSaved saved =
+                receiver.SaveSlice(path, picture, length, slice.offset, slice.length);
+            if (saved == CEventPicReceiver::SliceSaved::kOutside) {
                 continue;
             }
             WriteSize(receiver, path, entry);
-            entry["CandidateUrl"][j] = HandlerPictureUrl(view.port, path);
+            entry["CandidateUrl"][j] =
+                CEventPicReceiver::LinkIfSaved(saved, HandlerPictureUrl(view.port, path));
         }
         FillCandidate(candidate, time, entry);
     }

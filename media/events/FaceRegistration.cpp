@@ -15,6 +15,7 @@
 #include "media/events/CEventPicReceiver.h"
 #include "media/events/EventPictureRules.h"
 #include "platform/FileUtf8.h"
+#include "platform/WholeFile.h"
 
 namespace Avcore {
 
@@ -583,9 +584,7 @@ void CEventPicReceiver::CopyFailed(std::vector<std::string> files, std::string f
         if (name.empty() || name == "." || name == "..") {
             continue;
         }
-        std::error_code error;
-        std::filesystem::copy_file(file, JoinPath(folder, name), std::filesystem::copy_options::overwrite_existing,
-                                   error);
+        platform::CopyWholeFile(file, JoinPath(folder, name));
     }
 }
 

@@ -52,14 +52,17 @@ void Send(CEventPicReceiver& receiver, const char* name, int channel, const Json
 }
 
 void FillHumanBody(const SnapHumanTraitRecord& event, Json::Value& body) {
-    for (const char* key : {"CoatType", "CoatColor", "TrousersColor", "TrousersType", "HatStatus", "BagStatus", "Sex"}) {
+    for (const char* key :
+         {"CoatType", "CoatColor", "TrousersColor", "TrousersType", "HatStatus", "BagStatus", "Sex"}) {
         body[key] = "Unknown";
     }
     if (event.detectObject != 1 && event.detectObject != 2) {
         return;
     }
     body["CoatColor"] = ColorText(event.coatColour);
-    body["CoatType"] = event.coatType == 1 ? "ivs.LongSleeve" : event.coatType == 2 ? "ivs.ShortSleeve" : "Unknown";
+    body["CoatType"] = event.coatType == 1   ? "ivs.LongSleeve"
+                       : event.coatType == 2 ? "ivs.ShortSleeve"
+                                             : "Unknown";
     body["CoatTypeData"] = 0;
     body["TrousersColor"] = ColorText(event.trousersColour);
     body["TrousersType"] = event.trousersType == 1   ? "ivs.Trousers"
@@ -98,32 +101,40 @@ void CEventPicReceiver::OnHumanTrait(CEventPicReceiver& receiver, const unsigned
     info["HumanMode"]["DetectMode"] = event.detectMode;
     info["Time"] = names.TimeText();
     if (event.sceneLength != 0 &&
-        !receiver.SaveSlice(names.ThreeWordPath(kWordPeople, kWordHumanTrait, kWordPanorama, number), picture,
-                            length, event.sceneOffset, event.sceneLength)) {
+        receiver.SaveSlice(names.ThreeWordPath(kWordPeople, kWordHumanTrait, kWordPanorama, number), picture,
+                           length, event.sceneOffset,
+                           event.sceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
         return;
     }
     if (event.faceSceneLength != 0 &&
-        !receiver.SaveSlice(names.ThreeWordPath(kWordPeople, kWordFace, kWordPanorama, faceNumber), picture, length,
-                            event.faceSceneOffset, event.faceSceneLength)) {
+        receiver.SaveSlice(names.ThreeWordPath(kWordPeople, kWordFace, kWordPanorama, faceNumber), picture,
+                           length, event.faceSceneOffset,
+                           event.faceSceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
         return;
     }
     Json::Value& body = info["HumanBody"];
     if (event.humanImageLength != 0) {
-        if (!receiver.SaveSlice(names.TwoWordPath(kWordPeople, kWordHumanTrait, number), picture, length,
-                                event.humanImageOffset, event.humanImageLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(names.TwoWordPath(kWordPeople, kWordHumanTrait, number), picture, length,
+                               event.humanImageOffset, event.humanImageLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
         info["BGPicUrl"] = "";
-        body["url"] = names.TwoWordUrl(kWordPeople, kWordHumanTrait, number);
+        body["url"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(kWordPeople, kWordHumanTrait, number));
     }
     FillHumanBody(event, body);
     Json::Value& face = info["HumanFace"];
     if (event.faceImageLength != 0) {
-        if (!receiver.SaveSlice(names.TwoWordPath(kWordPeople, kWordFace, faceNumber), picture, length,
-                                event.faceImageOffset, event.faceImageLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(names.TwoWordPath(kWordPeople, kWordFace, faceNumber), picture, length,
+                               event.faceImageOffset, event.faceImageLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
-        face["url"] = names.TwoWordUrl(kWordPeople, kWordFace, faceNumber);
+        face["url"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(kWordPeople, kWordFace, faceNumber));
     }
     face["Sex"] = AttributeWord(AttributeGroup::Sex, event.faceSex);
     face["Age"] = event.faceAge > 0 ? std::to_string(event.faceAge) : "Unknown";
@@ -160,21 +171,28 @@ void CEventPicReceiver::OnClassroomBehavior(CEventPicReceiver& receiver, const u
     Json::Value& face = info["HumanFace"];
     if (event.sceneLength != 0) {
         const std::string scene = names.TwoWordPath(kWordClassroomBehavior, kWordPanorama, number);
-        if (!receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
         // The face box is cut with the scene's own size; a box that cuts nothing still writes the file.
-        if (!receiver.CutFromScene(scene, event.boundingBox, 0, 0,
-                                   names.TwoWordPath(kWordClassroomBehavior, kWordAction, number), false)) {
+        // A scene the disk did not take leaves the event without the cut's link.
+        const bool cut =
+            saved == CEventPicReceiver::SliceSaved::kSaved &&
+            receiver.CutFromScene(scene, event.boundingBox, 0, 0,
+                                  names.TwoWordPath(kWordClassroomBehavior, kWordAction, number), false);
+        if (saved == CEventPicReceiver::SliceSaved::kSaved && !cut) {
             return;
         }
         const CEventPicReceiver::MessageView& view = receiver.View();
         const auto& t = event.time;
         char url[512];
-        std::snprintf(url, sizeof(url), "http://127.0.0.1:%u/%s-%s_%d_%u_%u_%d%02d%02d%02d%02d%02d.jpg", view.port,
-                      view.words[kWordClassroomBehavior].urlText.c_str(), view.words[kWordAction].urlText.c_str(),
-                      event.channel, receiver.Tag(), number, t.year, t.month, t.day, t.hour, t.minute, t.second);
-        face["url"] = url;
+        std::snprintf(url, sizeof(url), "http://127.0.0.1:%u/%s-%s_%d_%u_%u_%d%02d%02d%02d%02d%02d.jpg",
+                      view.port, view.words[kWordClassroomBehavior].urlText.c_str(),
+                      view.words[kWordAction].urlText.c_str(), event.channel, receiver.Tag(), number, t.year,
+                      t.month, t.day, t.hour, t.minute, t.second);
+        face["url"] = cut ? std::string(url) : std::string();
     }
     if (event.faceImageLength != 0) {
         const CEventPicReceiver::MessageView& view = receiver.View();
@@ -183,8 +201,8 @@ void CEventPicReceiver::OnClassroomBehavior(CEventPicReceiver& receiver, const u
         std::snprintf(name, sizeof(name), "%s-%s_%d_%u_%u%d%02d%02d%02d%02d.jpg",
                       view.words[kWordClassroomBehavior].text.c_str(), view.words[kWordFace].text.c_str(),
                       event.channel, receiver.Tag(), number, t.year, t.month, t.day, t.hour, t.minute);
-        if (!receiver.SaveSlice(JoinPath(view.folder, name), picture, length, event.faceImageOffset,
-                                event.faceImageLength)) {
+        if (receiver.SaveSlice(JoinPath(view.folder, name), picture, length, event.faceImageOffset,
+                               event.faceImageLength) == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
     }
@@ -218,12 +236,13 @@ void CEventPicReceiver::OnNonMotorDetect(CEventPicReceiver& receiver, const unsi
     char stem[256];
     std::snprintf(stem, sizeof(stem), "NMD_%d_%d%d%d%d_%d_%u", event.channel, t.hour, t.minute, t.second,
                   event.eventID, static_cast<int>(sceneLength + riderLength), receiver.Tag());
-    if (!receiver.SaveSlice(JoinPath(view.folder, std::string(stem) + "_bg.jpg"), picture, length, sceneOffset,
-                            sceneLength)) {
+    if (receiver.SaveSlice(JoinPath(view.folder, std::string(stem) + "_bg.jpg"), picture, length, sceneOffset,
+                           sceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
         return;
     }
     // No page event is named for this event: its pictures are only written.
-    receiver.SaveSlice(JoinPath(view.folder, std::string(stem) + ".jpg"), picture, length, riderOffset, riderLength);
+    receiver.SaveSlice(JoinPath(view.folder, std::string(stem) + ".jpg"), picture, length, riderOffset,
+                       riderLength);
 }
 
 }  // namespace Avcore

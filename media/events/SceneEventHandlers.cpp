@@ -28,12 +28,15 @@ void SaveVehicleAlarm(CEventPicReceiver& receiver, const AlarmPictures& alarm, c
                       int length) {
     const HandlerNames names{receiver.View(), receiver.Tag(), alarm.channel, alarm.time};
     const std::string scene = names.TwoWordPath(alarm.firstWord, kWordPanorama, alarm.number);
-    if (alarm.sceneLength != 0 && !receiver.SaveSlice(scene, picture, length, alarm.sceneOffset, alarm.sceneLength)) {
+    if (alarm.sceneLength != 0 &&
+        receiver.SaveSlice(scene, picture, length, alarm.sceneOffset, alarm.sceneLength) ==
+            CEventPicReceiver::SliceSaved::kOutside) {
         return;
     }
     const std::string vehicle = names.TwoWordPath(alarm.firstWord, kWordCarBody, alarm.number);
     if (alarm.vehicleLength != 0) {
-        if (!receiver.SaveSlice(vehicle, picture, length, alarm.vehicleOffset, alarm.vehicleLength)) {
+        if (receiver.SaveSlice(vehicle, picture, length, alarm.vehicleOffset, alarm.vehicleLength) ==
+            CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
     } else if (alarm.vehicleOffset == 0 && alarm.cutOut) {
@@ -56,8 +59,9 @@ void SaveVehicleAlarm(CEventPicReceiver& receiver, const AlarmPictures& alarm, c
 
 }  // namespace
 
-void CEventPicReceiver::SaveAlarmPicture(CEventPicReceiver& receiver, int alarmType, const unsigned char* record,
-                                         const unsigned char* picture, int length) {
+void CEventPicReceiver::SaveAlarmPicture(CEventPicReceiver& receiver, int alarmType,
+                                         const unsigned char* record, const unsigned char* picture,
+                                         int length) {
     switch (alarmType) {
         case Partsdeck::kSnapAlarmTrafficScene: {
             const auto& event = *reinterpret_cast<const Partsdeck::SnapTrafficSceneRecord*>(record);
@@ -70,7 +74,8 @@ void CEventPicReceiver::SaveAlarmPicture(CEventPicReceiver& receiver, int alarmT
             std::snprintf(name, sizeof(name), "%s-%s_%d_%d%02d%02d%02d%02d%02d.jpg",
                           view.words[kWordMotorVehicle].text.c_str(), view.words[kWordPanorama].text.c_str(),
                           event.channel, t.year, t.month, t.day, t.hour, t.minute, t.second);
-            receiver.SaveSlice(JoinPath(view.folder, name), picture, length, event.sceneOffset, event.sceneLength);
+            receiver.SaveSlice(JoinPath(view.folder, name), picture, length, event.sceneOffset,
+                               event.sceneLength);
             return;
         }
         case Partsdeck::kSnapAlarmVehicleInRoute: {

@@ -97,18 +97,24 @@ void CEventPicReceiver::OnMotorVehicle(CEventPicReceiver& receiver, const unsign
 
     const std::string scene = names.TwoWordPath(first, kWordPanorama, number);
     if (Delivered(event.sceneLength)) {
-        if (!receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
-        motor["BGPicUrl"] = names.TwoWordUrl(first, kWordPanorama, number);
+        motor["BGPicUrl"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPanorama, number));
     }
     const Partsdeck::SnapObjectBlock& vehicle = event.vehicle;
     if (Delivered(vehicle.imageLength)) {
-        if (!receiver.SaveSlice(names.TwoWordPath(first, kWordCarBody, number), picture, length, vehicle.imageOffset,
-                                vehicle.imageLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(names.TwoWordPath(first, kWordCarBody, number), picture, length,
+                               vehicle.imageOffset, vehicle.imageLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
-        motor["PrewViewUrl"] = names.TwoWordUrl(first, kWordCarBody, number);
+        motor["PrewViewUrl"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordCarBody, number));
     } else if (vehicle.imageOffset == 0 && event.cutOut != 0) {
         if (BoxIsZero(vehicle.boundingBox)) {
             return;
@@ -121,11 +127,15 @@ void CEventPicReceiver::OnMotorVehicle(CEventPicReceiver& receiver, const unsign
     const Partsdeck::SnapObjectBlock& plate = event.plate;
     const std::string platePath = names.TwoWordPath(first, kWordPlateNo, number);
     if (Delivered(plate.imageLength)) {
-        if (!receiver.SaveSlice(platePath, picture, length, plate.imageOffset, plate.imageLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(platePath, picture, length, plate.imageOffset, plate.imageLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
-        motor["PlateUrl"] = names.TwoWordUrl(first, kWordPlateNo, number);
-    } else if (event.cutOut != 0 && std::all_of(plate.boundingBox, plate.boundingBox + 4, [](int32_t v) { return v > 0; })) {
+        motor["PlateUrl"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPlateNo, number));
+    } else if (event.cutOut != 0 &&
+               std::all_of(plate.boundingBox, plate.boundingBox + 4, [](int32_t v) { return v > 0; })) {
         if (receiver.CutFromScene(scene, plate.boundingBox, event.sceneWidth, event.sceneHeight, platePath)) {
             motor["PlateUrl"] = names.TwoWordUrl(first, kWordPlateNo, number);
         }
@@ -183,35 +193,46 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
 
     const std::string scene = names.TwoWordPath(first, kWordPanorama, number);
     if (Delivered(event.sceneLength)) {
-        if (!receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(scene, picture, length, event.sceneOffset, event.sceneLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
-        detail["BGPicUrl"] = names.TwoWordUrl(first, kWordPanorama, number);
+        detail["BGPicUrl"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPanorama, number));
     }
     const bool vehicleDelivered = Delivered(nonMotor.imageLength);
     const bool plateDelivered = Delivered(event.plate.imageLength);
     const std::string vehiclePath = names.TwoWordPath(first, kWordCarBody, number);
     if (vehicleDelivered) {
-        if (!receiver.SaveSlice(vehiclePath, picture, length, nonMotor.imageOffset, nonMotor.imageLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(vehiclePath, picture, length, nonMotor.imageOffset, nonMotor.imageLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
-        detail["PrewViewUrl"] = names.TwoWordUrl(first, kWordCarBody, number);
+        detail["PrewViewUrl"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordCarBody, number));
     } else if (!plateDelivered && event.cutOut != 0) {
         if (BoxIsZero(nonMotor.boundingBox)) {
             return;
         }
-        if (receiver.CutFromScene(scene, nonMotor.boundingBox, event.sceneWidth, event.sceneHeight, vehiclePath)) {
+        if (receiver.CutFromScene(scene, nonMotor.boundingBox, event.sceneWidth, event.sceneHeight,
+                                  vehiclePath)) {
             detail["PrewViewUrl"] = names.TwoWordUrl(first, kWordCarBody, number);
         }
     }
     const std::string platePath = names.TwoWordPath(first, kWordPlateNo, number);
     if (plateDelivered) {
-        if (!receiver.SaveSlice(platePath, picture, length, event.plate.imageOffset, event.plate.imageLength)) {
+        const CEventPicReceiver::SliceSaved saved =
+            receiver.SaveSlice(platePath, picture, length, event.plate.imageOffset, event.plate.imageLength);
+        if (saved == CEventPicReceiver::SliceSaved::kOutside) {
             return;
         }
-        detail["CarPlateUrl"] = names.TwoWordUrl(first, kWordPlateNo, number);
+        detail["CarPlateUrl"] =
+            CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordPlateNo, number));
     } else if (!vehicleDelivered && event.cutOut != 0 && !BoxIsZero(event.plate.boundingBox)) {
-        if (receiver.CutFromScene(scene, event.plate.boundingBox, event.sceneWidth, event.sceneHeight, platePath)) {
+        if (receiver.CutFromScene(scene, event.plate.boundingBox, event.sceneWidth, event.sceneHeight,
+                                  platePath)) {
             detail["CarPlateUrl"] = names.TwoWordUrl(first, kWordPlateNo, number);
         }
     }
@@ -249,13 +270,15 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
     detail["NonMotorColor"] = ColorText(nonMotor.colour);
 
     if (Delivered(nonMotor.faceSceneLength) &&
-        !receiver.SaveSlice(names.ThreeWordPath(first, kWordFace, kWordPanorama, number), picture, length,
-                            nonMotor.faceSceneOffset, nonMotor.faceSceneLength)) {
+        receiver.SaveSlice(names.ThreeWordPath(first, kWordFace, kWordPanorama, number), picture, length,
+                           nonMotor.faceSceneOffset,
+                           nonMotor.faceSceneLength) == CEventPicReceiver::SliceSaved::kOutside) {
         return;
     }
     if (rider != nullptr && rider->hasFaceImage != 0) {
         Json::Value& face = detail["HumanFace"];
-        for (const char* key : {"Sex", "Age", "ArgFS", "Eye", "Mouth", "Mask", "Beard", "Glasses", "Emotion"}) {
+        for (const char* key :
+             {"Sex", "Age", "ArgFS", "Eye", "Mouth", "Mask", "Beard", "Glasses", "Emotion"}) {
             face[key] = "Unknown";
         }
         if (rider->hasFaceAttributes != 0) {
@@ -271,11 +294,13 @@ void CEventPicReceiver::OnNonMotorVehicle(CEventPicReceiver& receiver, const uns
             face["Emotion"] = AttributeWord(AttributeGroup::Expression, rider->faceEmotion);
         }
         if (Delivered(rider->faceImageLength)) {
-            if (!receiver.SaveSlice(names.TwoWordPath(first, kWordFace, number), picture, length,
-                                    rider->faceImageOffset, rider->faceImageLength)) {
+            const CEventPicReceiver::SliceSaved saved =
+                receiver.SaveSlice(names.TwoWordPath(first, kWordFace, number), picture, length,
+                                   rider->faceImageOffset, rider->faceImageLength);
+            if (saved == CEventPicReceiver::SliceSaved::kOutside) {
                 return;
             }
-            face["url"] = names.TwoWordUrl(first, kWordFace, number);
+            face["url"] = CEventPicReceiver::LinkIfSaved(saved, names.TwoWordUrl(first, kWordFace, number));
         }
     }
     info["ID"] = number;

@@ -44,11 +44,12 @@ bool CDavRecordTranscoder::Start(int sourcePort, const char* /*path*/, const cha
 }
 
 bool CDavRecordTranscoder::Stop() {
+    bool whole = true;
     if (running_) {
-        Reel::StopDataRecord(&context_, sourcePort_);
+        whole = Reel::StopDataRecord(&context_, sourcePort_) != 0;
         running_ = false;
     }
-    return true;
+    return whole;
 }
 
 bool CDavRecordTranscoder::RegisterNames(RecordTranscoderFactory& factory) {

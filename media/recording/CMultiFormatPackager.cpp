@@ -95,9 +95,12 @@ int CMultiFormatPackager::Write(const unsigned char* data, int length) {
 }
 
 bool CMultiFormatPackager::Close(bool keep) {
+    // The play library writes the file itself; its stop says whether every write and the close went
+    // well (it deletes a file it could not write whole).
+    bool whole = true;
     if (port_ > 0) {
         Reel::SetDecCallBack(&context_, port_, nullptr);
-        Reel::StopDataRecord(&context_, port_);
+        whole = Reel::StopDataRecord(&context_, port_) != 0 || !running_;
         Reel::Stop(&context_, port_);
         Reel::CloseStream(&context_, port_);
         Reel::ResetSourceBuffer(&context_, port_);
@@ -106,14 +109,14 @@ bool CMultiFormatPackager::Close(bool keep) {
     }
     running_ = false;
     if (!claimed_) {
-        return true;
+        return whole;
     }
     claimed_ = false;
-    if (!keep && files_ && !files_->DeleteFile.empty()) {
+    if ((!keep || !whole) && files_ && !files_->DeleteFile.empty()) {
         files_->DeleteFile(path_.c_str());
     }
     ReleaseWritingPath(path_);
-    return true;
+    return whole;
 }
 
 bool CMultiFormatPackager::RegisterNames(RecordPackagerFactory& factory) {

@@ -74,11 +74,12 @@ void CMultiFormatTranscoder::OnDemuxedFrame(int, const char* data, int length, c
 }
 
 bool CMultiFormatTranscoder::Stop() {
+    bool whole = true;
     if (ownPort_ > 0) {
         // The source port's callback goes first (clearing it waits for a call in progress), so no
         // frame reaches the own port while it closes.
         Reel::SetDemuxCallBack(&context_, sourcePort_, nullptr, nullptr);
-        Reel::StopDataRecord(&context_, ownPort_);
+        whole = Reel::StopDataRecord(&context_, ownPort_) != 0 || !running_;
         Reel::Stop(&context_, ownPort_);
         Reel::CloseStream(&context_, ownPort_);
         Reel::ResetSourceBuffer(&context_, ownPort_);
@@ -87,7 +88,7 @@ bool CMultiFormatTranscoder::Stop() {
     running_ = false;
     ownPort_ = 0;
     sourcePort_ = 0;
-    return true;
+    return whole;
 }
 
 bool CMultiFormatTranscoder::RegisterNames(RecordTranscoderFactory& factory) {

@@ -96,7 +96,7 @@ void CRecordVideoCtrl::RegisterMethods() {
     };
     // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull").
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
-    // Page method "CloseVideoRecording": stops recording the selected window; true when it was recording.
+    // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name; true, false when what it recorded could not be written whole (no file is left of it).
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
     // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done.
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
@@ -237,15 +237,17 @@ int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) 
         ReleaseWritingPath(filePath);
         return -1;
     }
+    // The play library writes the stream under its ".part" name; the stop gives it its name once it is
+    // whole.
     Recording recording{transcoder, std::make_shared<std::atomic<Holder>>(Holder::Control), filePath,
-                        directory};
+                        JoinRecordingPath(files_, directory, PartNameOf(fileName)), directory};
     recordings_[playerId] = recording;
     RequestKeyFrame(playerId);
     const int port = playerMgr_ && !playerMgr_->GetPlayPort.empty() ? playerMgr_->GetPlayPort(playerId) : -1;
-    if (!transcoder->Start(port, path, directory.c_str(), fileName.c_str())) {
+    if (!transcoder->Start(port, path, directory.c_str(), PartNameOf(fileName).c_str())) {
         recordings_.erase(playerId);
         delete transcoder;
-        RemoveIfEmpty(filePath);
+        DeleteRecordedFile(recording.partPath);
         ReleaseWritingPath(filePath);
         return -1;
     }
@@ -281,9 +283,12 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
     // asked for its handler; the connection it had is gone with it.
     const bool exists = recording.holder->load() != Holder::Deleted;
     Partsdeck::IPlayerMgrSet::FrameDataHandler frames;
+    // A transcoder deleted with its connection stopped then; the play library leaves no file it
+    // could not write whole, so what stays of it is whole.
+    bool whole = true;
     if (exists) {
         frames = recording.transcoder->FrameHandler();
-        recording.transcoder->Stop();
+        whole = recording.transcoder->Stop();
     }
     if (playerMgr_ && !playerMgr_->DisconnectPlayerStatus.empty()) {
         playerMgr_->DisconnectPlayerStatus(
@@ -293,15 +298,28 @@ bool CRecordVideoCtrl::StopRecording(int playerId) {
         playerMgr_->DisconnectFrameData(playerId, frames);
     }
     Release(recording);
-    // What was recorded stays; a file that holds nothing does not pose as a recording.
-    RemoveIfEmpty(recording.path);
+    const bool kept = KeepRecordedFile(recording, whole);
     ReleaseWritingPath(recording.path);
-    return true;
+    return kept;
 }
 
-void CRecordVideoCtrl::RemoveIfEmpty(const std::string& path) {
+// What was recorded whole takes the recording's name; a file that holds nothing does not pose as a
+// recording, and one the disk did not take whole leaves nothing. False for the last.
+bool CRecordVideoCtrl::KeepRecordedFile(const Recording& recording, bool whole) {
     std::error_code error;
-    if (std::filesystem::file_size(path, error) == 0 && !error && files_ && !files_->DeleteFile.empty()) {
+    const auto size = std::filesystem::file_size(recording.partPath, error);
+    if (error) {
+        return false;  // the play library deleted what it could not write
+    }
+    if (!whole || size == 0) {
+        DeleteRecordedFile(recording.partPath);
+        return whole;
+    }
+    return KeepWholeStream(recording.partPath, recording.path);
+}
+
+void CRecordVideoCtrl::DeleteRecordedFile(const std::string& path) {
+    if (files_ && !files_->DeleteFile.empty()) {
         files_->DeleteFile(path.c_str());
     }
 }

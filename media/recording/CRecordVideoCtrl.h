@@ -62,6 +62,8 @@ class CRecordVideoCtrl {
 
     // 0 started, -1 rejected, failed or too little free space, -2 the directory could not be made.
     int StartRecording(int formatIndex, int playerId, const char* path);
+    // True, also for a player that was not recording; false when the recording could not be written
+    // whole (nothing is left of it).
     bool StopRecording(int playerId);
     bool IsRecording(int playerId) const { return recordings_.count(playerId) != 0; }
 
@@ -85,7 +87,8 @@ class CRecordVideoCtrl {
     struct Recording {
         IRecordTranscoder* transcoder;
         HolderState holder;
-        std::string path;  // the file written, held in the writing registry until the stop
+        std::string path;      // the recording's name, held in the writing registry until the stop
+        std::string partPath;  // the file written until then
         std::string folder;
     };
     struct Button {
@@ -106,7 +109,8 @@ class CRecordVideoCtrl {
     int PlayerOf(int nodeIndex, int viewIndex);
     const char* StoragePath(const char* key);
     static void Release(const Recording& recording);
-    void RemoveIfEmpty(const std::string& path);
+    bool KeepRecordedFile(const Recording& recording, bool whole);
+    void DeleteRecordedFile(const std::string& path);
     bool HasRecordingSpace(const std::string& folder);
     void WatchDiskSpace();
     int OnDiskWatch(uint64_t timerId);

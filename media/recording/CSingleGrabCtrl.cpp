@@ -14,6 +14,7 @@
 #include "media/players/PlayLibrary.h"
 #include "media/recording/SnapshotFormat.h"
 #include "media/recording/ToolbarButtons.h"
+#include "platform/WholeFile.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Avcore {
@@ -192,17 +193,16 @@ int CSingleGrabCtrl::WritePicture(int port, int format, const std::string& direc
     if (files_->OpenFile.empty() || files_->WriteFile.empty() || files_->CloseFile.empty()) {
         return kNotOpened;
     }
-    FILE* file = files_->OpenFile("", directory.c_str(), name.c_str(), "wb+");
+    // Written whole or not at all: a short write or a failed close leaves no picture and the earlier
+    // one as it was, and says so.
+    platform::WholeFile whole(Foundation::HostFileService::NormalizePath((directory + "/" + name).c_str()));
+    FILE* file = files_->OpenFile("", "", whole.TemporaryPath().c_str(), "wb+");
     if (file == nullptr) {
         return kNotOpened;
     }
-    // A short write or a failed close leaves no usable picture: say so, and remove what is there.
     const int count = files_->WriteFile(file, buffer.data(), 1, written);
-    const int closed = files_->CloseFile(file);
-    if (count != written || closed != 0) {
-        if (!files_->DeleteFile.empty()) {
-            files_->DeleteFile((directory + "/" + name).c_str());
-        }
+    const bool closed = files_->CloseFile(file) == 0;
+    if (!whole.CommitWritten(count == written && closed)) {
         return kNotWritten;
     }
     return kWritten;

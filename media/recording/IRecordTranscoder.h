@@ -11,7 +11,8 @@ class IRecordTranscoder {
     // Records the stream of `sourcePort` into directory/fileName; `path` is the caller's text and
     // is not used.
     virtual bool Start(int sourcePort, const char* path, const char* directory, const char* fileName) = 0;
-    // Always true.
+    // True when what was recorded reached the disk whole (also when nothing was recording); false
+    // when the play library could not write it whole, and then it left no file.
     virtual bool Stop() = 0;
     virtual bool IsRunning() const = 0;
     // The handler the recording control connects to the player's frame data, only so that the

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/WholeFile.h"
+
 namespace platform::com {
 
 struct Registry::Key {
@@ -224,26 +226,7 @@ bool Registry::Save(const std::string& file) const {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     const std::string text = Json::writeString(builder, ToJson(*root_)) + "\n";
-    const std::string temporary = file + ".tmp." + std::to_string(::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    return platform::WriteWholeFile(file, text.data(), text.size());
 }
 
 bool Registry::Update(const std::string& file, const std::function<bool(Registry&)>& change) {

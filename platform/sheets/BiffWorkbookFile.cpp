@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/WholeFile.h"
 #include "platform/com/Utf16.h"
 
 namespace platform::sheets {
@@ -298,25 +299,7 @@ bool BiffWorkbookFile::Write(const std::string& path, const Workbook& workbook) 
     if (!CompoundFile(WorkbookStream(workbook), file)) {
         return false;
     }
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-        if (!out.flush()) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::WriteWholeFile(path, file.data(), file.size());
 }
 
 namespace {

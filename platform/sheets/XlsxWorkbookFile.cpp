@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/WholeFile.h"
+
 namespace platform::sheets {
 
 namespace {
@@ -184,27 +186,18 @@ bool PictureSize(const std::string& bytes, int& width, int& height) {
 }
 
 bool XlsxWorkbookFile::Write(const std::string& path, const Workbook& workbook) {
-    const std::string temporary = path + ".part";
-    lxw_workbook* book = workbook_new(temporary.c_str());
+    WholeFile file(path);
+    lxw_workbook* book = workbook_new(file.TemporaryPath().c_str());
     if (book == nullptr) {
-        return false;
+        return file.CommitWritten(false);
     }
     std::map<std::tuple<int, int, std::string>, lxw_format*> formats;
     bool written = true;
     for (const Sheet& sheet : workbook.sheets) {
         written = written && WriteSheet(book, sheet, formats);
     }
-    if (workbook_close(book) != LXW_NO_ERROR || !written) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    written = workbook_close(book) == LXW_NO_ERROR && written;
+    return file.CommitWritten(written);
 }
 
 }  // namespace platform::sheets

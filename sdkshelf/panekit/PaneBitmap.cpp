@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/PictureBound.h"
+#include "platform/WholeFile.h"
 
 namespace Panekit {
 namespace {
@@ -229,11 +230,7 @@ bool PaneBitmap::WriteFile(const std::string& path, const platform::Raster& pict
             row[x * 3 + 2] = platform::redOf(c);
         }
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        return false;
-    }
-    return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    return platform::WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace Panekit

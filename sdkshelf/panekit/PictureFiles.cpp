@@ -11,6 +11,7 @@
 
 #include "platform/DrawingContext.h"
 #include "platform/ModulePath.h"
+#include "platform/WholeFile.h"
 #include "sdkshelf/panekit/PaneBitmap.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
@@ -125,9 +126,7 @@ bool PictureFiles::Write(const std::string& path, const platform::Raster& pictur
         }
     }
     const std::vector<uint8_t> bytes = Streamformat::JpegCodec::Encode(rgb, 90);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return !bytes.empty() && static_cast<bool>(file);
+    return !bytes.empty() && platform::WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 void DrawPicture(platform::DrawingContext& dc, const platform::Raster& picture, int x, int y, int w, int h) {

@@ -521,7 +521,8 @@ int REEL_EXPORT_NAME(StartDataRecordEx)(int port, const char* path, int containe
 }
 int REEL_EXPORT_NAME(StopDataRecord)(int port) {
     REEL_ON_PORT(StopDataRecord, port)
-    return Done(p->StopRecord());
+    const ErrorCode error = p->StopRecord();
+    return Done(error == kErrorNone, error);
 }
 int REEL_EXPORT_NAME(SetInt32)(int port, int key, int value) {
     REEL_ON_PORT(SetInt32, port, key, value)

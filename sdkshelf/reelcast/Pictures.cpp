@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/WholeFile.h"
+
 namespace Reelcast {
 
 namespace {
@@ -172,11 +174,8 @@ Streamformat::Picture Resample(const Streamformat::Picture& picture, int width, 
 }
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        return false;
-    }
-    return std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    // A picture the disk does not take whole leaves no file and the earlier one as it was.
+    return platform::WriteWholeFile(path, bytes.data(), bytes.size());
 }
 
 void RenderInto(const Streamformat::Picture& picture, const int* source, platform::Raster& raster) {

@@ -1,5 +1,7 @@
 #include "sdkshelf/reelcast/PlayPort.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -132,9 +134,7 @@ bool DecodeFramePicture(const Streamformat::Frame& frame, Streamformat::Picture&
 PlayPort::~PlayPort() {
     std::unique_lock<std::mutex> lock(mutex_);
     StopThreadLocked(lock);
-    if (record_ != nullptr) {
-        std::fclose(record_);
-    }
+    CloseRecordLocked();
 }
 
 bool PlayPort::SetStreamOpenMode(int mode) {
@@ -189,10 +189,48 @@ void PlayPort::RecordFrameLocked(const Streamformat::Frame& frame) {
     if (record_ == nullptr) {
         return;
     }
-    const std::vector<uint8_t> bytes = FrameBytes(frame);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), record_) == bytes.size()) {
-        ++recordedFrames_;
+    WriteRecordLocked(FrameBytes(frame));
+}
+
+void PlayPort::WriteRecordLocked(const std::vector<uint8_t>& bytes) {
+    if (record_ == nullptr) {
+        return;
     }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), record_) != bytes.size()) {
+        FailRecordLocked();
+        return;
+    }
+    ++recordedFrames_;
+}
+
+// A frame the disk did not take cuts the file: nothing after it counts, so the file goes at once
+// and the stop reports the failure.
+void PlayPort::FailRecordLocked() {
+    if (record_ != nullptr) {
+        std::fclose(record_);
+        record_ = nullptr;
+    }
+    std::remove(recordPath_.c_str());
+    recordFailed_ = true;
+}
+
+ReelcastApi::ErrorCode PlayPort::CloseRecordLocked() {
+    if (recordFailed_) {
+        recordFailed_ = false;
+        return ReelcastApi::kErrorFile;
+    }
+    if (record_ == nullptr) {
+        return ReelcastApi::kErrorWrongState;
+    }
+    bool closed = std::fflush(record_) == 0 && std::ferror(record_) == 0;
+    closed = ::fsync(::fileno(record_)) == 0 && closed;
+    closed = std::fclose(record_) == 0 && closed;
+    record_ = nullptr;
+    if (!closed) {
+        std::remove(recordPath_.c_str());
+        return ReelcastApi::kErrorFile;
+    }
+    return ReelcastApi::kErrorNone;
 }
 
 int64_t PlayPort::BufferValue(int kind) {
@@ -1087,9 +1125,7 @@ void PlayPort::RecordPlayedFrame(const Streamformat::Frame& frame, const Streamf
         bytes = FrameBytes(frame);
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (record_ != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), record_) == bytes.size()) {
-        ++recordedFrames_;
-    }
+    WriteRecordLocked(bytes);
 }
 
 bool PlayPort::StartRecord(const std::string& path, int container) {
@@ -1098,9 +1134,7 @@ bool PlayPort::StartRecord(const std::string& path, int container) {
         return false;
     }
     std::lock_guard<std::mutex> lock(mutex_);
-    if (record_ != nullptr) {
-        std::fclose(record_);
-    }
+    CloseRecordLocked();  // a new recording ends the earlier one as a stop would
     record_ = file;
     recordPath_ = path;
     recordContainer_ = container;
@@ -1108,14 +1142,9 @@ bool PlayPort::StartRecord(const std::string& path, int container) {
     return true;
 }
 
-bool PlayPort::StopRecord() {
+ReelcastApi::ErrorCode PlayPort::StopRecord() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (record_ == nullptr) {
-        return false;
-    }
-    std::fclose(record_);
-    record_ = nullptr;
-    return true;
+    return CloseRecordLocked();
 }
 
 void PlayPort::SetInt32(int key, int value) {
@@ -1188,7 +1217,7 @@ ReelcastSim::PortState PlayPort::State() {
     state.speed = speed_;
     state.direction = direction_;
     state.window = window_;
-    state.recording = record_ != nullptr;
+    state.recording = record_ != nullptr || recordFailed_;
     state.recordedFrames = recordedFrames_;
     state.framesShown = framesShown_;
     state.framesDecoded = framesDecoded_;

@@ -100,9 +100,11 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     bool SetScale(int width, int height);
 
     // Recording: a stream port writes the frames it receives, a file port the frames it plays
-    // (re-encoded at the scale size when one is set).
+    // (re-encoded at the scale size when one is set). Every write and the close are checked: a frame
+    // the disk does not take, or a close that fails, deletes the file, and the stop answers
+    // kErrorFile; kErrorWrongState when there was no recording, kErrorNone when the file is whole.
     bool StartRecord(const std::string& path, int container);
-    bool StopRecord();
+    ReelcastApi::ErrorCode StopRecord();
     void SetInt32(int key, int value);
 
     // Sound, fisheye and split state.
@@ -153,6 +155,9 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
     int64_t FileDurationMsLocked() const;
     size_t FileIndexForTimeLocked(int64_t milliseconds) const;
     void RecordFrameLocked(const Streamformat::Frame& frame);
+    void WriteRecordLocked(const std::vector<uint8_t>& bytes);
+    void FailRecordLocked();
+    ReelcastApi::ErrorCode CloseRecordLocked();
     void RecordPlayedFrame(const Streamformat::Frame& frame, const Streamformat::Picture* scaled);
     bool ChecksWithoutPace() const;
     void FinishChecksLocked(std::unique_lock<std::mutex>& lock);
@@ -221,6 +226,7 @@ class PlayPort : public std::enable_shared_from_this<PlayPort> {
 
     // Recording.
     FILE* record_ = nullptr;
+    bool recordFailed_ = false;  // a write failed since the start: the file is gone
     std::string recordPath_;
     int recordContainer_ = 0;
     uint64_t recordedFrames_ = 0;

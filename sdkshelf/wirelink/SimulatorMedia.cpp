@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/WholeFile.h"
 #include "sdkshelf/streamformat/JpegCodec.h"
 #include "sdkshelf/streamformat/Picture.h"
+#include "sdkshelf/wirelink/DownloadFile.h"
 #include "sdkshelf/wirelink/RecordClock.h"
 #include "sdkshelf/wirelink/Simulator.h"
 
@@ -13,22 +15,19 @@ namespace Wirelink {
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* file) const {
-        if (file != nullptr) {
-            std::fclose(file);
-        }
+// One frame of a record download, and for the last the close; a frame or close the disk does not
+// take ends the download with the file deleted and the write error as the worker thread's last
+// error, for the progress callback to read.
+bool WriteFrame(DownloadFile& file, const std::vector<uint8_t>& frame, bool last) {
+    if (file.Write(frame) && (!last || file.Close())) {
+        return true;
     }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+    Simulator::SetLastError(WirelinkApi::kErrorWriteFile);
+    return false;
+}
 
 // A picture file the device holds: its own contents (an empty file stays empty), else a painted
 // picture showing the device's address and the index.
-// Writes every byte; an empty buffer (whose data() may be null) writes nothing and succeeds.
-bool WriteAll(const std::vector<uint8_t>& bytes, FILE* file) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
 std::vector<uint8_t> PictureFor(const SimDevice& device, const std::string& name, int index) {
     if (device.HasFile(name)) {
         return device.FileContents(name);  // an empty file stays empty
@@ -274,23 +273,24 @@ int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::Record
         SetLastError(WirelinkApi::kErrorNotFound);
         return 0;
     }
-    FilePtr file(savePath == nullptr ? nullptr : std::fopen(savePath, "wb"));
-    if (file == nullptr) {
+    auto file = std::make_shared<DownloadFile>(savePath == nullptr ? "" : savePath);
+    if (!file->Open()) {
         SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
     }
     const FramePainter painter = RecordPainter(*device, *found);
     const SimRecord source = *found;
-    auto shared = std::make_shared<FilePtr>(std::move(file));
     auto worker = std::make_shared<SimWorker>();
     const int32_t handle = NextHandle();
-    worker->Start([worker, shared, painter, source, callback, user, handle] {
+    worker->Start([worker, file, painter, source, callback, user, handle] {
         const int64_t seconds = source.end - source.start;
         for (int64_t second = 0; second < seconds; ++second) {
-            const auto frame = RecordFrame(painter, source, second);
-            WriteAll(frame, shared->get());
-            if (second + 1 == seconds) {
-                shared->reset();  // complete on disk before the last report
+            // Complete on disk before the last report.
+            if (!WriteFrame(*file, RecordFrame(painter, source, second), second + 1 == seconds)) {
+                if (callback != nullptr) {
+                    callback(handle, source.lengthKiB, WirelinkApi::kDownloadFailed, user);
+                }
+                return;
             }
             if (callback != nullptr) {
                 callback(handle, source.lengthKiB,
@@ -300,7 +300,9 @@ int32_t Simulator::DownloadRecord(int32_t loginHandle, const WirelinkApi::Record
                 return;
             }
         }
-        shared->reset();
+        if (seconds <= 0) {
+            file->Close();
+        }
     });
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_[handle] = {loginHandle, worker};
@@ -327,17 +329,16 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
         SetLastError(WirelinkApi::kErrorNotFound);
         return 0;
     }
-    FilePtr file(savePath == nullptr ? nullptr : std::fopen(savePath, "wb"));
-    if (file == nullptr) {
+    auto file = std::make_shared<DownloadFile>(savePath == nullptr ? "" : savePath);
+    if (!file->Open()) {
         SetLastError(WirelinkApi::kErrorBadArgument);
         return 0;
     }
     const StreamParams params = device->Stream(WirelinkApi::kStreamMain).value_or(StreamParams{});
     const FramePainter painter(device->Address(), channel, 0, params);
-    auto shared = std::make_shared<FilePtr>(std::move(file));
     auto worker = std::make_shared<SimWorker>();
     const int32_t handle = NextHandle();
-    worker->Start([worker, shared, painter, records, from, to, callback, user, handle] {
+    worker->Start([worker, file, painter, records, from, to, callback, user, handle] {
         int64_t total = 0;
         for (const SimRecord& record : records) {
             total += std::min(to, record.end) - std::max(from, record.start);
@@ -348,11 +349,15 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
             for (int64_t second = std::max(from, record.start); second < std::min(to, record.end); ++second) {
                 const auto frame = painter.Paint(static_cast<uint32_t>(done),
                                                  static_cast<uint64_t>(done * 1000), ToCalendar(second));
-                WriteAll(frame, shared->get());
-                ++done;
-                if (done == total) {
-                    shared->reset();  // complete on disk before the last report
+                // Complete on disk before the last report.
+                if (!WriteFrame(*file, frame, done + 1 == total)) {
+                    if (callback != nullptr) {
+                        callback(handle, static_cast<int32_t>(total), WirelinkApi::kDownloadFailed,
+                                 static_cast<int32_t>(index), record.Info(), user);
+                    }
+                    return;
                 }
+                ++done;
                 if (callback != nullptr) {
                     callback(handle, static_cast<int32_t>(total), static_cast<int32_t>(done),
                              static_cast<int32_t>(index), record.Info(), user);
@@ -362,7 +367,9 @@ int32_t Simulator::DownloadByTime(int32_t loginHandle, int32_t channel, int32_t 
                 }
             }
         }
-        shared->reset();
+        if (total <= 0) {
+            file->Close();
+        }
     });
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_[handle] = {loginHandle, worker};
@@ -439,14 +446,16 @@ int32_t Simulator::DownloadFiles(int32_t loginHandle, const WirelinkApi::MultiFi
             const std::string remote(entry.remoteName, strnlen(entry.remoteName, sizeof(entry.remoteName)));
             const std::string local(entry.localPath, strnlen(entry.localPath, sizeof(entry.localPath)));
             const auto bytes = PictureFor(*device, remote, entry.index);
-            FilePtr file(std::fopen(local.c_str(), "wb"));
-            const bool written =
-                file != nullptr && WriteAll(bytes, file.get());
-            file.reset();
+            // A picture the disk does not take whole leaves no file.
+            const bool written = platform::WriteWholeFile(local, bytes.data(), bytes.size());
+            if (!written) {
+                SetLastError(WirelinkApi::kErrorWriteFile);
+            }
             const int32_t size = static_cast<int32_t>(bytes.size());
+            const int32_t error = written ? 0 : static_cast<int32_t>(WirelinkApi::kErrorWriteFile);
             if (callback != nullptr) {
-                callback(handle, entry.index, size, written ? size : 0, 0, user, 0);
-                callback(handle, entry.index, size, -1, 0, user, 0);
+                callback(handle, entry.index, size, written ? size : 0, error, user, 0);
+                callback(handle, entry.index, size, -1, error, user, 0);
             }
             if (worker->WaitFor(std::chrono::milliseconds(1))) {
                 return;

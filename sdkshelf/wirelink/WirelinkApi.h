@@ -22,6 +22,8 @@ constexpr uint32_t kErrorNoSuchStream = kErrorBase | 25;
 constexpr uint32_t kErrorNotSupported = kErrorBase | 26;
 constexpr uint32_t kErrorNotFound = kErrorBase | 27;
 constexpr uint32_t kErrorBusy = kErrorBase | 28;
+// A download's file could not be written whole (the disk did not take a write or the close).
+constexpr uint32_t kErrorWriteFile = kErrorBase | 29;
 constexpr uint32_t kErrorInjected = kErrorBase | 99;
 // A failed login sets the last error to kErrorLoginBase + its login code.
 constexpr uint32_t kErrorLoginBase = kErrorBase | 100;
@@ -349,13 +351,18 @@ struct PlayBackByTimeOut {
     uint8_t reserved[1024];
 };
 
-// Downloads.
+// Downloads. A record download whose file the disk does not take whole reports `done`
+// kDownloadFailed once, with kErrorWriteFile as WIRELINK_GetLastError on the reporting thread, and
+// deletes the file; nothing follows that report.
+constexpr int32_t kDownloadFailed = -1;
 using DownloadPosCallback = void (*)(int32_t handle, int32_t total, int32_t done, void* user);
 using TimeDownloadPosCallback = void (*)(int32_t handle, int32_t total, int32_t done, int32_t index,
                                          RecordFileInfo record, void* user);
-// (handle, file index, file size, bytes done or -1 when the file is complete, reserved, user, reserved)
+// (handle, file index, file size, bytes done or -1 when the file is complete, the file's error code
+// (kErrorWriteFile when its file could not be written whole, which leaves no file; 0 when whole),
+// user, reserved)
 using MultiFileCallback = void (*)(int32_t handle, int32_t fileIndex, int32_t fileSize, int32_t done,
-                                   int32_t reserved, void* user, int32_t reserved2);
+                                   int32_t error, void* user, int32_t reserved2);
 
 struct MultiFileEntry {
     int32_t size;  // 532

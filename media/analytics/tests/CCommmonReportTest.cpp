@@ -7,8 +7,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "media/analytics/SheetExport.h"
 #include "media/analytics/tests/WindowLibraryLog.h"
 #include "media/overlays/tests/OverlayHost.h"
+#include "platform/tests/SmallFolder.h"
 
 namespace {
 
@@ -188,6 +190,8 @@ TEST_F(CommonReportTest, ValuesOfAnotherTypeOrRangeAreRefused) {
         {"a tick count beyond int", [](Json::Value& d) { d["YCount"] = 3e9; }},
         {"more ticks than the plot has pixels", [](Json::Value& d) { d["YCount"] = 461; }},
         {"a range beyond int", [](Json::Value& d) { d["nMaxData"] = 3e9; }},
+        {"a top value of 0", [](Json::Value& d) { d["nMaxData"] = 0; }},
+        {"a negative top value", [](Json::Value& d) { d["nMaxData"] = -5; }},
         {"a range as a text", [](Json::Value& d) { d["nMaxData"] = "20"; }},
         {"a colour channel as a text", [](Json::Value& d) { d["RgbColor"][0u]["red"] = "255"; }},
         {"a colour as a text", [](Json::Value& d) { d["RgbColor"][1u] = "blue"; }},
@@ -211,6 +215,50 @@ TEST_F(CommonReportTest, ValuesOfAnotherTypeOrRangeAreRefused) {
         Avcore::CCommmonReport report(&context_);
         EXPECT_TRUE(report.ParseData(Text(data).c_str())) << ticks << " ticks";
     }
+}
+
+// More categories than a picture takes are refused before anything is drawn or written.
+TEST_F(CommonReportTest, APictureOfMoreCategoriesThanTheBoundIsRefused) {
+    Json::Value data = Data();
+    Json::Value row = data["RowInformation"][0u];
+    data["RowInformation"] = Json::Value(Json::arrayValue);
+    for (int i = 0; i <= Avcore::CReportBkDrawer::kMaxCategories; ++i) {
+        row["Day"] = "2023-05-" + std::to_string(i);
+        data["RowInformation"].append(row);
+    }
+    Avcore::CCommmonReport report(&context_);
+    ASSERT_TRUE(report.ParseData(Text(data).c_str()));
+    const std::string path = folder_ + "/many.bmp";
+    EXPECT_FALSE(report.MakeReport(0, 0, 0, path.c_str(), ".bmp"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(Logged("DrawTextAt").empty()) << "nothing drawn";
+}
+
+// A report written once, then again under its name into a full folder: the second answers false and
+// the first stays byte for byte, with no empty or temporary file beside it.
+TEST_F(CommonReportTest, ASecondReportIntoAFullFolderKeepsTheFirst) {
+    PlatformTesting::SmallFolder disk(2u << 20);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    const std::string path = (disk.Path() / "week.bmp").string();
+    Avcore::CCommmonReport first(&context_);
+    ASSERT_TRUE(first.ParseData(Text(Data()).c_str()));
+    ASSERT_TRUE(first.MakeReport(0, 0, 0, path.c_str(), ".bmp"));
+    const std::vector<unsigned char> written = Read(path);
+    ASSERT_EQ(written.size(), 1060u * 1400 + 54);
+
+    Json::Value month = Data();
+    for (int i = 4; i <= 30; ++i) {
+        Json::Value row = month["RowInformation"][0u];
+        row["Day"] = "2023-05-" + std::to_string(i);
+        month["RowInformation"].append(row);
+    }
+    Avcore::CCommmonReport second(&context_);
+    ASSERT_TRUE(second.ParseData(Text(month).c_str()));
+    EXPECT_FALSE(second.MakeReport(0, 0, 0, path.c_str(), ".bmp")) << "1.76 MB do not fit beside the first";
+    EXPECT_EQ(Read(path), written);
+    EXPECT_EQ(disk.Files().size(), 1u);
 }
 
 TEST_F(CommonReportTest, DatesAreDrawnWithBackslashesWhileTheTableKeepsItsDashes) {

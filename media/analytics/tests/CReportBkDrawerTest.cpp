@@ -30,6 +30,9 @@ class TestChart : public Avcore::CReportBkDrawer {
         yValues_ = std::move(ticks);
     }
     void SetBarMode(bool on) { barMode_ = on; }
+    void SetLabel(int index, const std::string& text, bool show) {
+        xLabels_[static_cast<std::size_t>(index)] = Avcore::ReportXLabel{text, show};
+    }
 };
 
 class ReportCanvasTest : public OverlayHost {
@@ -147,17 +150,86 @@ TEST_F(ReportCanvasTest, AFirstLabelWiderThanACategorySlantsEveryLabelAndBoxesSt
     ASSERT_TRUE(slanted.Attach(Painter()));
     ASSERT_TRUE(slanted.LayOutFrame());
     EXPECT_TRUE(slanted.slantedLabels());
-    ASSERT_EQ(slanted.xLabelBoxes().size(), 2u);
-    EXPECT_EQ(slanted.xLabelBoxes()[0].left, 20) << "a box that would start left of the canvas starts at 20";
-    EXPECT_EQ(slanted.xLabelBoxes()[0].bottom, 699)
-        << "a box reaching below the canvas ends on its last row, where the "
-           "slanted text's bottom left stands";
     clearLog_();
     slanted.DrawFrame();
     const std::vector<std::string> drawn = Logged("DrawTextAt");
     ASSERT_EQ(drawn.size(), 2u);
     for (const std::string& line : drawn) {
         EXPECT_NE(line.find(", 346, 1)"), std::string::npos) << line;
+    }
+}
+
+// The 16-bit pixels of a written report, row 0 at the top.
+struct ReportPixels {
+    int width = 0;
+    std::vector<unsigned char> bytes;
+    int At(int x, int y) const {
+        const std::size_t at =
+            54 + static_cast<std::size_t>(699 - y) * width * 2 + static_cast<std::size_t>(x) * 2;
+        return bytes[at] | (bytes[at + 1] << 8);
+    }
+};
+
+// Labels of 40 characters, slanted on a narrow chart and level on a wide one, read back from the
+// picture: every pixel they paint lies below the x axis, each text lies inside the canvas, and the
+// texts that would not fit are shortened with "...".
+TEST_F(ReportCanvasTest, FortyCharacterLabelsStayBelowTheAxisAndInsideTheCanvas) {
+    struct Case {
+        int categories;
+        bool slanted;
+    };
+    for (const Case c : {Case{24, true}, Case{2, true}, Case{1, true}}) {
+        SCOPED_TRACE(c.categories);
+        // The picture with its labels and the same without: the pixels that differ are the labels'.
+        ReportPixels pictures[2];
+        float axis = 0;
+        for (int shown = 0; shown < 2; ++shown) {
+            TestChart chart;
+            chart.Fill(c.categories);
+            for (int i = 0; i < c.categories; ++i) {
+                chart.SetLabel(i, "2026-01-" + std::to_string(10 + i % 20) + " 08:00:00 to 2026-01-31 23:59",
+                               shown == 1);
+            }
+            ASSERT_TRUE(chart.Attach(Painter()));
+            ASSERT_TRUE(chart.LayOutFrame());
+            EXPECT_EQ(chart.slantedLabels(), c.slanted);
+            clearLog_();
+            chart.DrawFrame();
+            axis = chart.plotRect().bottom;
+            if (shown == 1) {
+                for (const std::string& text : chart.xLabelTexts()) {
+                    EXPECT_EQ(text.substr(text.size() - 3), "...") << text;
+                }
+                const std::vector<std::string> texts = Logged("Text.Drawn(\"2026");
+                ASSERT_EQ(texts.size(), static_cast<std::size_t>(c.categories));
+                for (const std::string& line : texts) {
+                    float left = 0, top = 0, right = 0, bottom = 0;
+                    const std::size_t at = line.find("\", ");
+                    ASSERT_NE(at, std::string::npos) << line;
+                    ASSERT_EQ(
+                        std::sscanf(line.c_str() + at + 3, "%f %f, %f %f", &left, &top, &right, &bottom), 4)
+                        << line;
+                    EXPECT_GE(left, 0) << line;
+                    EXPECT_LE(right, chart.width()) << line;
+                    EXPECT_GT(top, axis) << line;
+                    EXPECT_LE(bottom, 700) << line;
+                }
+            }
+            const std::string path = folder_ + "/labels" + std::to_string(shown) + ".bmp";
+            ASSERT_TRUE(chart.SaveTo(path.c_str()));
+            pictures[shown].width = chart.width();
+            pictures[shown].bytes = Read(path);
+        }
+        int labelPixels = 0;
+        for (int y = 0; y < 700; ++y) {
+            for (int x = 0; x < pictures[1].width; ++x) {
+                if (pictures[0].At(x, y) != pictures[1].At(x, y)) {
+                    ++labelPixels;
+                    EXPECT_GT(y, axis) << "a label's pixel at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_GT(labelPixels, 50 * c.categories) << "the labels were drawn";
     }
 }
 

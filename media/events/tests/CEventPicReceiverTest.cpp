@@ -710,9 +710,11 @@ TEST_F(CEventPicReceiverTest, SlicesPastTheBufferWriteNothing) {
     EXPECT_FALSE(Infos("FRPictureUrl")[0]["Candidate"][0].isMember("CandidateUrl"));
 }
 
-// A full disk under an event picture (written short, or lost at its close): no URL of it goes to
-// the page and no empty or cut file stays.
-TEST_F(CEventPicReceiverTest, AnEventPictureTheDiskDoesNotTakeIsNeitherPublishedNorLeft) {
+// A full disk under an event picture (written short, or lost at its close): the event still reaches
+// the page with an empty link, no empty or cut file stays, and "RecordDiskFull" names the folder at
+// once, then not again until a picture was saved there.
+TEST_F(CEventPicReceiverTest,
+       AnEventPictureTheDiskDoesNotTakeLeavesTheEventAnEmptyLinkAndTellsTheFullDiskOnce) {
     disk_.Bind(*Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, ""));
     struct Case {
         const char* name;
@@ -723,19 +725,39 @@ TEST_F(CEventPicReceiverTest, AnEventPictureTheDiskDoesNotTakeIsNeitherPublished
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ClearTexts();
         disk_.Empty();
         disk_.roomBytes = c.room;
         disk_.failClose = c.failClose;
         Recognition event;
         event.Append(event.record->faceImageOffset, event.record->faceImageLength, 64);
         Deliver(279, event.record.get(), event.buffer);
+        Deliver(26, Detection(2).get(), Jpeg(96, 120));
         ASSERT_TRUE(WaitHandled());
-        for (const Json::Value& info : Infos("FRPictureUrl")) {
-            EXPECT_FALSE(info.isMember("url")) << info;
+        ASSERT_EQ(Infos("FRPictureUrl").size(), 1u);
+        ASSERT_EQ(Infos("FDPictureUrl").size(), 2u) << "the recognition's face and the detection";
+        for (const Json::Value& info : Infos("FDPictureUrl")) {
+            EXPECT_EQ(info["url"], "") << info;
         }
-        EXPECT_TRUE(Infos("FDPictureUrl").empty());
+        EXPECT_EQ(Infos("FRPictureUrl")[0]["url"], "");
+        EXPECT_EQ(Infos("FRPictureUrl")[0]["Age"], "29") << "the rest of the event as ever";
         EXPECT_TRUE(FilesIn(pictures_).empty());
+        // Both cases run on one full folder: told once, at the first picture.
+        EXPECT_EQ(Events("RecordDiskFull").size(), &c == cases ? 1u : 0u);
     }
+    ClearTexts();
+    disk_.failClose = false;
+    disk_.roomBytes = 1 << 20;
+    disk_.Empty();
+    Deliver(26, Detection(2).get(), Jpeg(96, 120));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(FilesIn(pictures_).size(), 1u);
+    disk_.roomBytes = 10;
+    disk_.Empty();
+    Deliver(26, Detection(2).get(), Jpeg(96, 120));
+    ASSERT_TRUE(WaitHandled());
+    ASSERT_EQ(Events("RecordDiskFull").size(), 1u) << "full again after a saved picture";
+    EXPECT_EQ(Events("RecordDiskFull")[0]["path"], pictures_.string());
 }
 
 }  // namespace

@@ -261,14 +261,18 @@ TEST_F(CLocalServerCtrlTest, LowDiskSpaceIsReportedAtOnceAndOnEveryCheck) {
     EXPECT_EQ(timers_.Intervals(), (std::vector<uint64_t>{1200000, 100}));
 }
 
-TEST_F(CLocalServerCtrlTest, EnoughDiskSpaceSendsNothingAndAFailedQueryEndsTheCheck) {
+// Enough room sends nothing; a folder that reads 0 bytes free is full: told on every check, and the
+// check keeps running.
+TEST_F(CLocalServerCtrlTest, EnoughDiskSpaceSendsNothingAndNoFreeByteIsAFullDisk) {
     freeBytes_ = 6 * kGiB;
     Call("StartRecvFacePic", Channel(1));
     EXPECT_EQ(timers_.Fire(300000), 1);
     EXPECT_TRUE(Events("RecordDiskFull").empty());
     freeBytes_ = 0;
-    EXPECT_EQ(timers_.Fire(300000), -1);
-    EXPECT_TRUE(timers_.timers.empty());
+    EXPECT_EQ(timers_.Fire(300000), 1);
+    EXPECT_EQ(timers_.Fire(300000), 1);
+    EXPECT_EQ(Events("RecordDiskFull").size(), 2u);
+    EXPECT_EQ(timers_.Intervals(), (std::vector<uint64_t>{300000}));
 }
 
 TEST_F(CLocalServerCtrlTest, FaceTokenZeroIsRefusedButClearsTheDeviceName) {

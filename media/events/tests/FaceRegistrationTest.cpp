@@ -204,8 +204,8 @@ TEST_F(FaceRegistrationTest, FailedPicturesAreCopiedByTheirBaseNames) {
     const fs::path failed = folder_ / "failed";
     fs::create_directories(failed);
     ASSERT_EQ(Call("SaveFailRegisterFile", Path("szFilePath", failed)), true);
-    ASSERT_TRUE(WaitFor([&] { return FilesIn(failed).size() == 1; }));
-    EXPECT_EQ(FilesIn(failed)[0], "A#S1.jpg");
+    // The copy is written under a temporary name and renamed once whole: only its own name counts.
+    ASSERT_TRUE(WaitFor([&] { return FilesIn(failed) == std::vector<std::string>{"A#S1.jpg"}; }));
 }
 
 TEST_F(FaceRegistrationTest, TooLittleSpaceEmptiesTheBatch) {

@@ -17,6 +17,7 @@
 #include "media/recording/CRecordVideoCtrl.h"
 #include "media/recording/tests/RecordingHost.h"
 #include "media/recording/tests/TimersFake.h"
+#include "platform/tests/SmallFolder.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace {
@@ -179,6 +180,10 @@ TEST_F(LocalRecordingTest, AfterThePagesInitialisationADavRecordingIsNamedByChan
     EXPECT_EQ(Control(0, true), Json::Value(true));
     EXPECT_TRUE(recorder_->IsRecording(player));
     ASSERT_TRUE(FeedLive(4));
+    const std::vector<fs::path> writing = Files(folder_ / "live");
+    ASSERT_EQ(writing.size(), 1u);
+    EXPECT_EQ(writing[0].filename().string(), "10.0.0.7-channel1-20261217-020304.dav.part")
+        << "written under its .part name until it is whole";
     EXPECT_EQ(Control(0, false), Json::Value(true));
     EXPECT_FALSE(recorder_->IsRecording(player));
 
@@ -360,7 +365,7 @@ TEST_P(LocalRecordingButtonTest, TheButtonRecordsAndReportsItsStop) {
     EXPECT_TRUE(recorder_->IsRecording(player));
     EXPECT_EQ(Events("RecordVideoEvent").size(), GetParam().eventsOnStart);
     ASSERT_EQ(Files(folder_ / "live").size(), 1u);
-    EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".mp4");
+    EXPECT_EQ(Files(folder_ / "live")[0].stem().extension(), ".mp4");
     button->Click();
     EXPECT_EQ(button->GetState(), 2);
     EXPECT_FALSE(recorder_->IsRecording(player));
@@ -560,3 +565,32 @@ TEST_F(LocalRecordingDiskTest, RecordingOfAllVideoOffStopsWindowsNoLongerShown) 
 }
 
 }  // namespace
+
+// A recording the disk does not take whole (a real small disk that fills while the window records,
+// in the stream's own format and in one the play library converts to): the stop answers false and
+// leaves neither the recording's name nor its .part; the recording made whole before it in the same
+// folder stays as it was.
+TEST_F(LocalRecordingDiskTest, ARecordingTheDiskDoesNotTakeWholeAnswersFalseAndLeavesNoFile) {
+    for (const int format : {0, 3}) {
+        SCOPED_TRACE(format);
+        PlatformTesting::SmallFolder disk(2u << 20);
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << disk.Why();
+        }
+        const int player = ConnectLive();
+        ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+        ASSERT_TRUE(FeedLive(3));
+        ASSERT_TRUE(recorder_->StopRecording(player));
+        const auto before = disk.Files();
+        ASSERT_EQ(before.size(), 1u);
+        EXPECT_EQ(fs::path(before.begin()->first).extension(), format == 0 ? ".dav" : ".mp4");
+
+        ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
+        ASSERT_TRUE(FeedLive(2));
+        disk.Fill();
+        ASSERT_TRUE(FeedLive(12));
+        EXPECT_FALSE(recorder_->StopRecording(player));
+        EXPECT_FALSE(recorder_->IsRecording(player));
+        EXPECT_EQ(disk.Files(), before);
+    }
+}

@@ -19,6 +19,7 @@
 #include "interfaces/types/DewarpRecords.h"
 #include "platform/DrawingContext.h"
 #include "platform/tests/LargestAllocation.h"
+#include "platform/tests/SmallFolder.h"
 #include "sdkshelf/reelcast/tests/ReelcastFixture.h"
 #include "sdkshelf/streamformat/FisheyeLens.h"
 #include "sdkshelf/streamformat/FrameCheck.h"
@@ -593,6 +594,39 @@ TEST_F(ReelcastTest, RecordingPlaysBackThroughOpenFileToItsEnd) {
     EXPECT_EQ(lib_.State(port).framesShown, 15u);
     EXPECT_EQ(REEL(lib_, Stop)(port), 1);
     EXPECT_EQ(REEL(lib_, CloseFile)(port), 1);
+}
+
+// A recording the disk does not take whole, whether a frame's write or the close finds no room:
+// the stop answers 0 with the file error, and the cut file is gone; the one recorded before it on
+// the same disk stays as it was.
+TEST_F(ReelcastTest, ARecordingTheDiskDoesNotTakeWholeStopsWithTheFileErrorAndLeavesNoFile) {
+    for (const int framesAfterFill : {0, 40}) {
+        SCOPED_TRACE(framesAfterFill);
+        PlatformTesting::SmallFolder disk(1u << 20);
+        if (!disk.Mounted()) {
+            GTEST_SKIP() << disk.Why();
+        }
+        const int live = OpenStreamPort();
+        const std::string kept = (disk.Path() / "kept.dav").string();
+        ASSERT_EQ(REEL(lib_, StartDataRecord)(live, kept.c_str(), ReelcastApi::kContainerDav), 1);
+        FeedFrames(live, 3);
+        ASSERT_EQ(REEL(lib_, StopDataRecord)(live), 1);
+        const auto before = disk.Files();
+
+        const std::string cut = (disk.Path() / "cut.dav").string();
+        ASSERT_EQ(REEL(lib_, StartDataRecord)(live, cut.c_str(), ReelcastApi::kContainerDav), 1);
+        FeedFrames(live, 1);  // held in the writer's buffer until more comes or the close
+        disk.Fill();
+        FeedFrames(live, framesAfterFill);
+        EXPECT_EQ(lib_.State(live).recording, 1) << "recording until the stop";
+        EXPECT_EQ(REEL(lib_, StopDataRecord)(live), 0);
+        EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorFile);
+        EXPECT_EQ(lib_.State(live).recording, 0);
+        EXPECT_EQ(disk.Files(), before);
+        EXPECT_EQ(REEL(lib_, StopDataRecord)(live), 0) << "nothing left to stop";
+        EXPECT_EQ(REEL(lib_, GetLastErrorEx)(), ReelcastApi::kErrorWrongState);
+        EXPECT_EQ(REEL(lib_, ReleasePort)(live), 1);
+    }
 }
 
 // A resume of a port that is playing changes nothing: the next frame still waits for its time.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/tests/SmallFolder.h"
 #include "sdkshelf/streamformat/FrameParser.h"
 #include "sdkshelf/wirelink/tests/SimFixture.h"
 
@@ -367,6 +369,98 @@ TEST_F(WirelinkMediaTest, MultiFileDownloadWritesEveryEntry) {
     ASSERT_GT(picture.size(), 2u);
     EXPECT_EQ(static_cast<uint8_t>(picture[0]), 0xFF);
     EXPECT_EQ(WIRELINK_StopLoadMultiFile(result.handle), 1);
+}
+
+// What a download reports when the disk does not take its file: the record downloads' progress
+// `done` kDownloadFailed once and nothing after it, with the write error as the reporting thread's
+// last error; each picture of a multi-file download reports the error with its progress and its end.
+struct WriteFailures {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int32_t> done;
+    std::vector<uint32_t> errors;  // the last error, or the picture's own error value
+
+    void Add(int32_t value, uint32_t error) {
+        std::lock_guard<std::mutex> lock(mutex);
+        done.push_back(value);
+        errors.push_back(error);
+        changed.notify_all();
+    }
+    static void OnRecord(int32_t, int32_t, int32_t done, void* user) {
+        static_cast<WriteFailures*>(user)->Add(done, static_cast<uint32_t>(WIRELINK_GetLastError()));
+    }
+    static void OnTime(int32_t handle, int32_t total, int32_t done, int32_t, RecordFileInfo, void* user) {
+        OnRecord(handle, total, done, user);
+    }
+    static void OnFile(int32_t, int32_t, int32_t, int32_t done, int32_t error, void* user, int32_t) {
+        static_cast<WriteFailures*>(user)->Add(done, static_cast<uint32_t>(error));
+    }
+    template <class Done>
+    bool WaitUntil(Done isDone) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return isDone(*this); });
+    }
+};
+
+TEST_F(WirelinkMediaTest, DownloadsTheDiskDoesNotTakeReportTheWriteErrorAndLeaveNoFile) {
+    PlatformTesting::SmallFolder disk(1u << 20);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << disk.Why();
+    }
+    disk.Fill();
+    const RecordTime from{2026, 12, 1, 0, 0, 0};
+    const RecordTime to{2027, 1, 1, 0, 0, 0};
+    RecordFileInfo record = Query(0, from, to, 1).at(0);
+    const RecordTime start{2026, 12, 1, 8, 0, 1};
+    const RecordTime end{2026, 12, 1, 9, 0, 2};
+    const std::string byFile = (disk.Path() / "by-file.dav").string();
+    const std::string byTime = (disk.Path() / "by-time.dav").string();
+    WriteFailures fileReports;
+    WriteFailures timeReports;
+    const int32_t fileDownload = WIRELINK_DownloadByRecordFile(login_, &record, byFile.c_str(),
+                                                               &WriteFailures::OnRecord, &fileReports);
+    const int32_t timeDownload = WIRELINK_DownloadByTime(login_, 0, 0, &start, &end, byTime.c_str(),
+                                                         &WriteFailures::OnTime, &timeReports);
+    ASSERT_GT(fileDownload, 0);
+    ASSERT_GT(timeDownload, 0);
+    // A frame held in the writer's buffer is reported before the write that finds no room; the
+    // stop returns after any report in flight, so what was reported is all there is.
+    for (WriteFailures* reports : {&fileReports, &timeReports}) {
+        ASSERT_TRUE(reports->WaitUntil([](const WriteFailures& r) {
+            return std::count(r.done.begin(), r.done.end(), WirelinkApi::kDownloadFailed) > 0;
+        }));
+    }
+    EXPECT_EQ(WIRELINK_StopDownload(fileDownload), 1);
+    EXPECT_EQ(WIRELINK_StopDownload(timeDownload), 1);
+    for (WriteFailures* reports : {&fileReports, &timeReports}) {
+        std::lock_guard<std::mutex> lock(reports->mutex);
+        EXPECT_EQ(reports->done.back(), WirelinkApi::kDownloadFailed) << "nothing after the failure";
+        EXPECT_EQ(std::count(reports->done.begin(), reports->done.end(), WirelinkApi::kDownloadFailed), 1);
+        EXPECT_EQ(reports->errors.back(), WirelinkApi::kErrorWriteFile);
+    }
+
+    WirelinkApi::MultiFileEntry entry{};
+    entry.size = sizeof(entry);
+    std::strcpy(entry.remoteName, "/pic/other.jpg");  // a painted picture
+    std::snprintf(entry.localPath, sizeof(entry.localPath), "%s/0.jpg", disk.Path().c_str());
+    WriteFailures pictureReports;
+    WirelinkApi::MultiFileRequest request{};
+    request.size = sizeof(request);
+    request.count = 1;
+    request.entries = &entry;
+    request.callback = &WriteFailures::OnFile;
+    request.user = &pictureReports;
+    WirelinkApi::MultiFileResult result{sizeof(WirelinkApi::MultiFileResult), 0};
+    ASSERT_EQ(WIRELINK_DownLoadMultiFile(login_, &request, &result, 6000), 1);
+    ASSERT_TRUE(pictureReports.WaitUntil([](const WriteFailures& r) { return r.done.size() >= 2; }));
+    {
+        std::lock_guard<std::mutex> lock(pictureReports.mutex);
+        EXPECT_EQ(pictureReports.done, (std::vector<int32_t>{0, -1}));
+        EXPECT_EQ(pictureReports.errors,
+                  (std::vector<uint32_t>{WirelinkApi::kErrorWriteFile, WirelinkApi::kErrorWriteFile}));
+    }
+    EXPECT_EQ(WIRELINK_StopLoadMultiFile(result.handle), 1);
+    EXPECT_TRUE(disk.Files().empty()) << "no cut file, no temporary";
 }
 
 TEST_F(WirelinkMediaTest, PtzCommandsAreChecked) {

@@ -1,0 +1,179 @@
+#include "platform/WholeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Unique within the process and across processes: two writers of one target never share a name.
+std::string TemporaryNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    return target + "." + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+bool SyncPath(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(descriptor) == 0;
+    return ::close(descriptor) == 0 && synced;
+}
+
+// Every byte of `in` written to `out`; false on a failed read or write.
+bool CopyStream(FILE* in, WholeFile& out) {
+    char block[65536];
+    std::size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof(block), in)) > 0) {
+        if (!out.Write(block, read)) {
+            return false;
+        }
+    }
+    return std::ferror(in) == 0;
+}
+
+}  // namespace
+
+WholeFile::WholeFile(std::string target)
+    : target_(std::move(target)), temporary_(TemporaryNameFor(target_)) {}
+
+WholeFile::~WholeFile() {
+    if (!committed_) {
+        Discard();
+    }
+}
+
+bool WholeFile::Open() {
+    if (file_ != nullptr || committed_ || target_.empty()) {
+        return false;
+    }
+    // A name another writer holds (one in another library's copy of this helper) is never shared.
+    int descriptor = -1;
+    for (int attempt = 0; attempt < 16 && descriptor < 0; ++attempt) {
+        descriptor = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor < 0 && errno != EEXIST) {
+            return false;
+        }
+        if (descriptor < 0) {
+            temporary_ = TemporaryNameFor(target_);
+        }
+    }
+    if (descriptor < 0) {
+        return false;
+    }
+    file_ = ::fdopen(descriptor, "wb");
+    if (file_ == nullptr) {
+        ::close(descriptor);
+        ::unlink(temporary_.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WholeFile::Write(const void* data, std::size_t size) {
+    if (file_ == nullptr || failed_) {
+        failed_ = true;
+        return false;
+    }
+    if (size == 0) {
+        return true;
+    }
+    if (data == nullptr || std::fwrite(data, 1, size, file_) != size) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool WholeFile::Commit() {
+    if (file_ == nullptr || committed_) {
+        Discard();
+        return false;
+    }
+    const bool closed = CloseChecked();
+    if (!closed || failed_) {
+        Discard();
+        return false;
+    }
+    return RenameOverTarget();
+}
+
+bool WholeFile::CommitWritten(bool written) {
+    if (committed_ || file_ != nullptr || !written || !SyncPath(temporary_)) {
+        Discard();
+        return false;
+    }
+    return RenameOverTarget();
+}
+
+bool WholeFile::StartFromTargetFor(const char* mode) {
+    const bool appends = mode != nullptr && mode[0] == 'a';
+    const bool updates = mode != nullptr && mode[0] == 'r';
+    if (!appends && !updates) {
+        return mode != nullptr;
+    }
+    FILE* in = std::fopen(target_.c_str(), "rb");
+    if (in == nullptr) {
+        return appends && errno == ENOENT;
+    }
+    bool copied = Open() && CopyStream(in, *this);
+    std::fclose(in);
+    copied = file_ != nullptr && CloseChecked() && copied && !failed_;
+    if (!copied) {
+        Discard();
+    }
+    return copied;
+}
+
+bool WholeFile::CloseChecked() {
+    bool good = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+    good = ::fsync(::fileno(file_)) == 0 && good;
+    good = std::fclose(file_) == 0 && good;
+    file_ = nullptr;
+    return good;
+}
+
+bool WholeFile::RenameOverTarget() {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+void WholeFile::Discard() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (!committed_) {
+        ::unlink(temporary_.c_str());
+    }
+}
+
+bool WriteWholeFile(const std::string& target, const void* data, std::size_t size) {
+    WholeFile file(target);
+    return file.Open() && file.Write(data, size) && file.Commit();
+}
+
+bool CopyWholeFile(const std::string& source, const std::string& target) {
+    FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) {
+        return false;
+    }
+    WholeFile file(target);
+    const bool copied = file.Open() && CopyStream(in, file);
+    std::fclose(in);
+    return copied && file.Commit();
+}
+
+}  // namespace platform
