@@ -33,13 +33,13 @@ void CLinkRequestCtrl::OnImplComLoaded() {
     registry_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDownloadMgrSet>(&context_, "");
 }
 
-unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const char* fileName) {
-    if (fileName == nullptr || !Foundation::IsPermittedLocalPath(fileName)) {
+unsigned int CLinkRequestCtrl::DownloadByLink(const char* link, const Foundation::WritePath& fileName) {
+    if (!fileName) {
         return 0;
     }
     auto request = std::make_unique<CLinkRequest>(&context_);
     // A request that does not run gets no ID: the page never waits for an event that cannot come.
-    if (!request->Start(fileName, link)) {
+    if (!request->Start(fileName.c_str(), link)) {
         return 0;
     }
     const unsigned int id = registry_ && !registry_->AddDownloadTask.empty()

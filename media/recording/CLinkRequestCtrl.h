@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "interfaces/IDownloadMgrSet.h"
 #include "media/core/HostBindings.h"
@@ -22,7 +23,7 @@ class CLinkRequestCtrl {
     ~CLinkRequestCtrl();
 
     // Page methods: the request ID, 0 when the download did not start.
-    unsigned int DownloadByLink(const char* link, const char* fileName);
+    unsigned int DownloadByLink(const char* link, const Foundation::WritePath& fileName);
     bool StopDownloadByLink(unsigned int requestID);
 
     // The registry's questions.

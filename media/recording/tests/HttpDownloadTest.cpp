@@ -19,6 +19,11 @@
 
 namespace {
 
+// A page's file name for a link, as the page-method layer checks it.
+Foundation::WritePath LinkTarget(const std::string& path) {
+    return Foundation::WritePath(Foundation::CheckLocalPath(path, Foundation::PathUse::Write));
+}
+
 namespace fs = std::filesystem;
 using DownloadTesting::FakeHttpClient;
 using RecordingTesting::ReadFileText;
@@ -372,7 +377,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     EXPECT_EQ(Progress(id), 1000);
     ExpectClosedOnce(client);
 
-    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", target.c_str()), 0u);
+    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", LinkTarget(target)), 0u);
     EXPECT_TRUE(clients_.Last()->connects == 1);
     EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
     EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
@@ -382,7 +387,7 @@ TEST_F(HttpDownloadTest, ALinkIntoAFileOutsideThePageFoldersGetsNoIdAndAsksNothi
     const fs::path outside = folder_.string() + "-outside";
     fs::create_directories(outside);
     for (const std::string& target : {(outside / "x.bin").string(), (folder_ / ".." / "x.bin").string()}) {
-        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", target.c_str()), 0u) << target;
+        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", LinkTarget(target)), 0u) << target;
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_EQ(clients_.Count(), 0u);
@@ -393,12 +398,12 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
     const std::string target = (folder_ / "x.bin").string();
     for (const char* link : {"http://h.example/f.bin", "h.example/f.bin", "https:///f.bin",
                              "https://h.example/f.bin\r\nX-Injected: 1", "https://h x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, target.c_str()), 0u) << link;
+        EXPECT_EQ(links_->DownloadByLink(link, LinkTarget(target)), 0u) << link;
     }
     EXPECT_EQ(clients_.Count(), 0u);
     EXPECT_FALSE(fs::exists(target));
     clients_.refuse = true;
-    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", target.c_str()), 0u);
+    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", LinkTarget(target)), 0u);
     EXPECT_FALSE(fs::exists(target)) << "no client: the file goes again";
     EXPECT_FALSE(links_->StopDownloadByLink(55));
     EXPECT_TRUE(Sent("downloadLink").empty());
@@ -406,7 +411,7 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
 
 TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     const std::string target = (folder_ / "x.bin").string();
-    const unsigned int page = links_->DownloadByLink("https://h.example", target.c_str());
+    const unsigned int page = links_->DownloadByLink("https://h.example", LinkTarget(target));
     ASSERT_GT(page, 0u);
     FakeHttpClient* client = clients_.Last();
     EXPECT_EQ(client->PullRequest().substr(0, 16), "GET / HTTP/1.0\r\n")
@@ -415,7 +420,7 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     client->Report(100, 0);
     Pump();
 
-    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", target.c_str());
+    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", LinkTarget(target));
     FakeHttpClient* second = clients_.Last();
     EXPECT_LT(second->Deliver(Head(2, "application/octet-stream") + "abcdef"), 0);
     second->Report(-1, 13);
@@ -451,7 +456,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         disk_.roomBytes = c.room;
         disk_.failClose = c.failClose;
         ClearTexts();
-        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", target.c_str());
+        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", LinkTarget(target));
         ASSERT_GT(id, 0u);
         FakeHttpClient* client = clients_.Last();
         const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");
