@@ -11,6 +11,12 @@ async function older(ctx) {
   }
 }
 
+// The target's path as the stem and extension the older methods join with a ".".
+function stemAndExtension(target, stemName, extensionName) {
+  const dot = target.lastIndexOf('.');
+  return { [stemName]: target.slice(0, dot), [extensionName]: target.slice(dot + 1) };
+}
+
 module.exports = {
   none: [
     'ActiveCrowdDistriMap', 'CheckFuncSupport', 'ControlTalking', 'CreateAiHeatMap', 'EnableVideoAnalyseModule',
@@ -35,9 +41,13 @@ module.exports = {
     },
     {
       method: 'SnapOnePicture', takes: ['path'], use: 'write',
-      call: async (ctx, target) => { await older(ctx); return ctx.page.call('SnapOnePicture', { path: target, format: 'jpg', flag: false }); },
+      // The older method adds the format as the extension: the target is named by its stem and extension.
+      call: async (ctx, target) => {
+        await older(ctx);
+        return ctx.page.call('SnapOnePicture', Object.assign(stemAndExtension(target, 'path', 'format'), { flag: false }));
+      },
       refused: false,
-      works: (ctx, target) => assert.ok(fs.existsSync(target + '.jpg'), 'the picture is written'),
+      works: (ctx, target) => assert.ok(fs.existsSync(target), 'the picture is written'),
     },
     {
       method: 'RecordVideo', takes: ['path'], use: 'write', kind: 'folder',
@@ -60,11 +70,13 @@ module.exports = {
       works: (ctx, target) => ctx.page.call('ShowImageInWindow', { Path: target, enable: false }),
     },
     {
-      // "DownloadByFileEx" of the folder and name saveName names.
-      method: 'DownloadByRecordFileEx', takes: ['saveName'], use: 'write',
+      // "DownloadByFileEx" of the folder and name saveName names. Its inside case is the older
+      // page's download in e2e.older-page.
+      method: 'DownloadByRecordFileEx', takes: ['saveName'], use: 'write', inside: false,
       call: async (ctx, target) => {
         await older(ctx);
-        return ctx.page.call('DownloadByRecordFileEx', { fileInfo: JSON.stringify({ FilePath: '/mnt/sd/a.dav' }), saveName: target, format: 'dav' });
+        return ctx.page.call('DownloadByRecordFileEx', Object.assign(stemAndExtension(target, 'saveName', 'format'),
+                                                                     { fileInfo: JSON.stringify({ FilePath: '/mnt/sd/a.dav' }) }));
       },
       refused: -6,
       works: () => 0,

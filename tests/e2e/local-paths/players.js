@@ -47,6 +47,8 @@ module.exports = {
       refused: 0,
       works: async (ctx) => {
         assert.strictEqual(await ctx.page.call('UnShowPictureOnWnd', { node: 0 }), 1);
+        // The picture took the window from the live video: the live video comes back.
+        await connectLive(ctx.page, ctx.device);
       },
     },
   ],

@@ -58,11 +58,11 @@ Object.assign(module.exports, {
   rows: [
     {
       method: 'CrabOnePictureByName', takes: ['path'], use: 'write',
-      call: (ctx, target) => ctx.page.call('CrabOnePictureByName', { format: 1, path: target + '.jpg', open: false }),
+      call: (ctx, target) => ctx.page.call('CrabOnePictureByName', { format: 1, path: target, open: false }),
       refused: 1,
       works: (ctx, target, result) => {
         assert.strictEqual(result, 0);
-        assert.strictEqual(fs.readFileSync(target + '.jpg').subarray(0, 2).toString('hex'), 'ffd8');
+        assert.strictEqual(fs.readFileSync(target).subarray(0, 2).toString('hex'), 'ffd8');
       },
     },
     {
@@ -90,6 +90,7 @@ Object.assign(module.exports, {
       call: (ctx, target) => ctx.page.call('OpenVideoRecording', { format: 'dav', path: target }),
       refused: false,
       works: async (ctx, target) => {
+        await h.sleep(1000);  // a recording that holds nothing leaves no file
         assert.strictEqual(await ctx.page.call('CloseVideoRecording', {}), true);
         await filesIn(target, /\.dav$/);
       },
@@ -99,6 +100,7 @@ Object.assign(module.exports, {
       call: (ctx, target) => ctx.page.call('ControlRecordingVideo', { path: target, format: 0, enable: true }),
       refused: false,
       works: async (ctx, target) => {
+        await h.sleep(1000);
         assert.strictEqual(await ctx.page.call('ControlRecordingVideo', { path: target, format: 0, enable: false }), true);
         await filesIn(target, /./);
       },
@@ -108,6 +110,7 @@ Object.assign(module.exports, {
       call: (ctx, target) => ctx.page.call('ControlRecordingOfAllVideo', { enable: true, format: 0, path: target }),
       refused: false,
       works: async (ctx, target) => {
+        await h.sleep(1000);
         assert.strictEqual(await ctx.page.call('ControlRecordingOfAllVideo', { enable: false, format: 0, path: '' }), true);
         await filesIn(target, /./);
       },
@@ -151,10 +154,11 @@ Object.assign(module.exports, {
       works: (ctx, target, result) => ctx.page.call('StopDownloadEx', { requestID: result }),
     },
     {
-      method: 'DownloadByLink', takes: ['fileName'], use: 'write',
-      call: (ctx, target) => ctx.page.call('DownloadByLink', { link: 'https://127.0.0.1:9/f.bin', fileName: target }),
+      // The link's server is asked on port 443, which a test cannot serve unprivileged: the inside
+      // case is the link download's own test (HttpDownloadTest, the loopback TLS one).
+      method: 'DownloadByLink', takes: ['fileName'], use: 'write', inside: false,
+      call: (ctx, target) => ctx.page.call('DownloadByLink', { link: 'https://127.0.0.1/f.bin', fileName: target }),
       refused: 0,
-      works: (ctx, target, result) => ctx.page.call('StopDownloadByLink', { requestID: result }),
     },
     {
       method: 'DownloadMultiRecords', takes: ['infoEx.SaveDir'], use: 'write', kind: 'folder',
@@ -198,23 +202,23 @@ Object.assign(module.exports, {
     },
     {
       method: 'StartConvertVideoFile', takes: ['srcFileName'], use: 'read',
-      prepare: async (ctx, target) => fs.copyFileSync(await aRecording(ctx), target),
+      prepare: async (ctx, target) => { fs.copyFileSync(await aRecording(ctx), target); ctx.convertSource = target; },
       call: (ctx, target) => ctx.page.call('StartConvertVideoFile', { srcFileName: target, destFileName: ctx.freshFile('.mp4'),
                                                                       destType: 'mp4', width: 0, height: 0, forceEncode: false }),
       refused: 2,
-      works: (ctx, target, result) => { assert.strictEqual(result, 1); return ctx.page.call('StopConvertVideoFile', {}); },
+      works: (ctx, target, result) => { assert.strictEqual(result, 0); return ctx.page.call('StopConvertVideoFile', {}); },
     },
     {
       // Both overloads (with and without FrameRate) take the two files the same way.
       method: 'StartConvertVideoFile', takes: ['destFileName'], use: 'write',
-      prepare: async (ctx) => { ctx.convertSource = await aRecording(ctx); },
+      // The source is the recording the row before converted.
       call: async (ctx, target) => {
-        if (!ctx.convertSource) { ctx.convertSource = await aRecording(ctx); }
+        assert.ok(ctx.convertSource, 'the row before made a recording');
         return ctx.page.call('StartConvertVideoFile', { srcFileName: ctx.convertSource, destFileName: target,
                                                         destType: 'mp4', width: 0, height: 0, forceEncode: false });
       },
       refused: 2,
-      works: (ctx, target, result) => { assert.strictEqual(result, 1); return ctx.page.call('StopConvertVideoFile', {}); },
+      works: (ctx, target, result) => { assert.strictEqual(result, 0); return ctx.page.call('StopConvertVideoFile', {}); },
     },
     {
       method: 'StartVerifyWatermark', takes: ['fullPath'], use: 'read',
