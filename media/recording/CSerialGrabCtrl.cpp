@@ -9,7 +9,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
+#include "framework/LocalPath.h"
 #include "framework/LogWriter.h"
 #include "media/overlays/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
@@ -31,10 +31,6 @@ constexpr auto kIdleWait = std::chrono::milliseconds(10);
 constexpr int kTripleCount = 3;
 constexpr int kButtonPlace = 4;
 constexpr int kBmpFormat = 0;
-
-bool IsEmpty(const char* text) {
-    return text == nullptr || text[0] == '\0';
-}
 
 // The frame's planes one after another, as the picture writers take planar YUV 4:2:0.
 bool CopyPlanes(const ReelcastApi::DecodedFrame& frame, std::vector<char>& yuv) {
@@ -129,18 +125,12 @@ void CSerialGrabCtrl::OnSetSnapSource(const char* source) {
 // --- the engine ---
 
 bool CSerialGrabCtrl::ResolveDirectory(const char* path, std::string& directory) {
-    const bool canRead = customerInfo_ && !customerInfo_->GetStoragePath.empty();
-    const char* chosen = path;
-    if (path[0] == '\0') {
-        chosen = canRead ? customerInfo_->GetStoragePath("LiveSnapshot") : nullptr;
-    } else if (canRead && !customerInfo_->HasStoragePath.empty() && customerInfo_->HasStoragePath(path)) {
-        chosen = customerInfo_->GetStoragePath(path);
-    }
-    // Without the customer facts an empty path names no folder.
-    if (IsEmpty(chosen)) {
+    // Without the customer facts an empty path names no folder; a folder outside the page folders
+    // is refused before anything is made.
+    directory = PermittedSnapshotFolder(customerInfo_, path);
+    if (directory.empty()) {
         return false;
     }
-    directory = Foundation::HostFileService::NormalizePath(chosen);
     return files_ && !files_->CreateDirectoryPath.empty() &&
            files_->CreateDirectoryPath("", directory.c_str());
 }
@@ -197,7 +187,8 @@ bool CSerialGrabCtrl::TakeFrame(int port, Job& job, uint32_t& stamp) {
         return false;
     }
     job.path = JoinRecordingPath(files_, job.path, name);
-    return true;
+    // The name is the system's, the folder the page's: the whole is held to the rule again.
+    return static_cast<bool>(Foundation::CheckLocalPath(job.path, Foundation::PathUse::Write));
 }
 
 bool CSerialGrabCtrl::GrabSeries(int playerId, int count, int format, const std::string& directory,

@@ -19,6 +19,7 @@
 //   refused  the failure value (deepStrictEqual), or (ctx, result) => true when it is the failure
 //   prepare  optional (ctx, target) before the permitted call (a file to read, a folder to list)
 //   works    optional (ctx, target, result) after the permitted call; throws when it did not work
+//   inside   false when the permitted case cannot be had here (the row says why and which test shows it)
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -172,6 +173,7 @@ async function checkRow(ctx, row, serial) {
   // Work a refused call might have started elsewhere has had its chance to touch the disk.
   await h.sleep(200);
   sameDisk(before, snapshot(guarded), row.method);
+  if (row.inside === false) { return; }
   const inside = row.kind === 'folder' ? ctx.freshFolder() : ctx.freshFile();
   if (row.prepare) { await row.prepare(ctx, inside); }
   const result = await row.call(ctx, inside);

@@ -28,6 +28,7 @@
 #include "media/recording/tests/TimersFake.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameParser.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 
 namespace DownloadTesting {
 
@@ -36,6 +37,9 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
     void SetUp() override {
         DevlinkHost::SetUp();
         folder_ = std::filesystem::path(tempDir_) / "downloads";
+        // The test's folder is the folder a page may use.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            tempDir_ + "/page-folders.json", std::vector<std::string>{tempDir_});
         context_.SendPageText.bind(this, &DeviceDownloadHost::OnPageText);
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
         auto timers = RegisterEmpty<Partsdeck::ITimerSet>("");
@@ -65,6 +69,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
         registry_.reset();
         reelReset_();
         DevlinkHost::TearDown();
+        pageFolders_.reset();
     }
 
     // The sets filled and fetched, the page's protocol chosen, the simulated device logged in.
@@ -125,6 +130,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
     }
 
     std::filesystem::path folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     TimersFake timers_;
     std::unique_ptr<Avcore::CDownloadMgr> registry_;
     std::string productType_;
