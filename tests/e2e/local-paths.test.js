@@ -19,6 +19,8 @@
 //   refused  the failure value (deepStrictEqual), or (ctx, result) => true when it is the failure
 //   prepare  optional (ctx, target) before the permitted call (a file to read, a folder to list)
 //   works    optional (ctx, target, result) after the permitted call; throws when it did not work
+//   insideFails  optional: why the permitted call answers the failure value too (a road the simulated
+//            devices or the install lack); the refusals and the unchanged disk are still checked
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -174,7 +176,7 @@ async function checkRow(ctx, row, serial) {
   const inside = row.kind === 'folder' ? ctx.freshFolder() : ctx.freshFile();
   if (row.prepare) { await row.prepare(ctx, inside); }
   const result = await row.call(ctx, inside);
-  assert.ok(!(await isRefusal(ctx, row, result)), row.method + ' inside the page folder (' + inside + ') answered the refusal ' + JSON.stringify(result));
+  assert.ok(row.insideFails || !(await isRefusal(ctx, row, result)), row.method + ' inside the page folder (' + inside + ') answered the refusal ' + JSON.stringify(result));
   if (row.works) { await row.works(ctx, inside, result); }
 }
 
