@@ -47,7 +47,8 @@ module.exports = {
       method: 'LoadRadarMap', takes: ['path'], use: 'read',
       prepare: (ctx, target) => fs.writeFileSync(target, 'no picture'),
       call: (ctx, target) => ctx.page.call('LoadRadarMap', { path: target }),
-      refused: false,
+      // Refused, and no map is there to be sent to the radar.
+      refused: async (ctx, result) => result === false && (await ctx.page.call('UploadRadarMap', {})) === false,
       works: async (ctx) => {
         await ctx.page.event('MapImportSize');
         await ctx.page.call('QuitRadarMapCalibration', {});
