@@ -19,7 +19,11 @@
 //   refused  the failure value (deepStrictEqual), or (ctx, result) => true when it is the failure
 //   prepare  optional (ctx, target) before the permitted call (a file to read, a folder to list)
 //   works    optional (ctx, target, result) after the permitted call; throws when it did not work
-//   inside   false when the permitted case cannot be had here (the row says why and which test shows it)
+//   insideFails  optional: why the permitted call answers the failure value too (a road the simulated
+//            devices or the install lack); the refusals, the unchanged disk and the rule's silence on
+//            the permitted path are still checked
+// Each refusal is also told once on the launcher's standard error with the method's name and the
+// path; a permitted path is never.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -126,6 +130,12 @@ function sameDisk(before, after, what) {
   }
 }
 
+// The refusal lines of the rule for `method` that name `target` (or a path inside it), in `text`.
+function refusalsOf(text, method, target) {
+  const line = '] the page method ' + method + ' was refused the local path "' + target;
+  return text.split('\n').filter((l) => l.includes(line) && /^["/]/.test(l.slice(l.indexOf(line) + line.length))).length;
+}
+
 async function isRefusal(ctx, row, result) {
   if (typeof row.refused === 'function') { return await row.refused(ctx, result); }
   try { assert.deepStrictEqual(result, row.refused); return true; } catch (error) { return false; }
@@ -160,8 +170,11 @@ async function checkRow(ctx, row, serial) {
   const guarded = [...targets.guarded, [path.join(ctx.out, 'Stitchery'), 0], [ctx.out, 0], [ctx.settingsFile, 0]];
   const before = snapshot(guarded);
   const refuse = async (what, target) => {
+    const said = ctx.errors().length;
     const result = await row.call(ctx, target);
     assert.ok(await isRefusal(ctx, row, result), row.method + ' ' + what + ' (' + target + ') answered ' + JSON.stringify(result));
+    assert.strictEqual(refusalsOf(ctx.errors().slice(said), row.method, target), 1,
+      row.method + ' ' + what + ': one refusal line naming the method and ' + target);
   };
   for (const [what, target] of targets.narrow) { await refuse(what, target); }
   ctx.widen(true);
@@ -173,11 +186,12 @@ async function checkRow(ctx, row, serial) {
   // Work a refused call might have started elsewhere has had its chance to touch the disk.
   await h.sleep(200);
   sameDisk(before, snapshot(guarded), row.method);
-  if (row.inside === false) { return; }
   const inside = row.kind === 'folder' ? ctx.freshFolder() : ctx.freshFile();
   if (row.prepare) { await row.prepare(ctx, inside); }
+  const said = ctx.errors().length;
   const result = await row.call(ctx, inside);
-  assert.ok(!(await isRefusal(ctx, row, result)), row.method + ' inside the page folder (' + inside + ') answered the refusal ' + JSON.stringify(result));
+  assert.strictEqual(refusalsOf(ctx.errors().slice(said), row.method, inside), 0, row.method + ': the rule refused ' + inside);
+  assert.ok(row.insideFails || !(await isRefusal(ctx, row, result)), row.method + ' inside the page folder (' + inside + ') answered the refusal ' + JSON.stringify(result));
   if (row.works) { await row.works(ctx, inside, result); }
 }
 
@@ -194,7 +208,7 @@ async function main() {
   const service = await h.startPushport(out, { settings });
   let serial = 0;
   const ctx = {
-    out, pageFolder, outside, settingsFile: service.settingsFile, page: null, device: 0,
+    out, pageFolder, outside, settingsFile: service.settingsFile, errors: service.errors, page: null, device: 0,
     freshFile: (extension = '.txt') => path.join(pageFolder, 'inside-' + (++serial) + extension),
     freshFolder: () => { const folder = path.join(pageFolder, 'folder-' + (++serial)); fs.mkdirSync(folder); return folder; },
     // The page folders widened to the whole disk, as a user may set them: the install folder and the

@@ -70,16 +70,16 @@ module.exports = {
       works: (ctx, target) => ctx.page.call('ShowImageInWindow', { Path: target, enable: false }),
     },
     {
-      // "DownloadByFileEx" of the folder and name saveName names. Its inside case is the older
-      // page's download in e2e.older-page.
-      method: 'DownloadByRecordFileEx', takes: ['saveName'], use: 'write', inside: false,
+      // "DownloadByFileEx" of the folder and name saveName names. Inside, the made-up record is not
+      // the device's (the older page's download of a found record is e2e.older-page's).
+      method: 'DownloadByRecordFileEx', takes: ['saveName'], use: 'write',
+      insideFails: 'the record info names no record of the device',
       call: async (ctx, target) => {
         await older(ctx);
         return ctx.page.call('DownloadByRecordFileEx', Object.assign(stemAndExtension(target, 'saveName', 'format'),
                                                                      { fileInfo: JSON.stringify({ FilePath: '/mnt/sd/a.dav' }) }));
       },
       refused: -6,
-      works: () => 0,
     },
     {
       // The configuration file sent to the device ("ImportConfigFile").

@@ -3,7 +3,8 @@
 // or sends one to a device works inside the folder the launcher's settings list ("pageFileFolders")
 // and on a path the file dialog returned, and is refused, with the disk unchanged, outside it: a
 // plain path, one through "..", one through a link out of the folder, and a system file; a storage
-// folder the page sets ("SetStoragePath", the older "SetConfigPath") does not widen that.
+// folder the page sets ("SetStoragePath", the older "SetConfigPath") outside them is refused and does
+// not widen them.
 // Writes and removals aim at the test's own files and at an absent name under /etc, never at a file
 // the machine needs.
 'use strict';
@@ -232,12 +233,13 @@ async function main() {
       ['outside it, through "..", through a link out of it and on a system path every method is refused', async () => {
         await refuseEverywhere('');
       }],
-      ['storage folders the page sets do not widen the folders it may use', async () => {
-        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: '/' }), true);
-        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'pic', path: outside }), true);
+      ['storage folders outside the page folders are refused and do not widen the folders it may use', async () => {
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: '/' }), false);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'pic', path: outside }), false);
+        assert.notStrictEqual(await page.call('GetStoragePath', { pathKey: 'LiveSnapshot' }), '/');
         await refuseEverywhere('after SetStoragePath');
         assert.strictEqual(await page.call('SetWebType', { info: 'gen4.0' }), true);
-        assert.strictEqual(await page.call('SetConfigPath', { type: 1, path: outside }), true);
+        assert.strictEqual(await page.call('SetConfigPath', { type: 1, path: outside }), false);
         await refuseEverywhere('after SetConfigPath');
       }],
       ['a file the user chose in the open and the save dialog may be read and written', async () => {
