@@ -139,12 +139,17 @@ bool CSerialGrabCtrl::crabPicture(int playerId, int count, int format, const cha
     if (path == nullptr || std::strlen(path) > kMaxPathLength || busy_.load() || count <= 0) {
         return false;
     }
+    // The folder is held to the rule first, whatever the window shows.
+    const std::string permitted = PermittedSnapshotFolder(customerInfo_, path);
+    if (permitted.empty()) {
+        return false;
+    }
     auto found = playing_.find(playerId);
     if (found == playing_.end() || !found->second) {
         return false;
     }
     std::string directory;
-    if (!ResolveDirectory(path, directory)) {
+    if (!ResolveDirectory(permitted.c_str(), directory)) {
         return false;
     }
     busy_.store(true);

@@ -1,7 +1,10 @@
 // The local paths of the face-picture, batch-registration and false-alarm review methods (see local-paths.test.js).
 'use strict';
+const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
+const { connectLive } = require('../lib/live');
+const { aRecording } = require('./recording-more');
 
 module.exports = {
   // Subscriptions, the analysis drawing, the face queue and the grabs into the storage folder take no
@@ -41,18 +44,27 @@ module.exports = {
     },
     {
       method: 'PlayMisreportVideo', takes: ['localPath'], use: 'read',
-      insideFails: 'no recording of the simulated devices is at hand to play',
-      prepare: (ctx, target) => fs.writeFileSync(target, 'no recording'),
+      prepare: async (ctx, target) => fs.copyFileSync(await aRecording(ctx), target),
       call: (ctx, target) => ctx.page.call('PlayMisreportVideo', {
         localPath: target, videoStartTimetamp: 0, videoEndTimetamp: 1000, playStartTimetamp: 0, playEndTimetamp: 1000, play: false }),
       refused: 0,
+      works: async (ctx, target, playID) => {
+        assert.ok(playID > 0, 'a player plays the recording');
+        // The playback took the window from the live video: the live video comes back.
+        assert.strictEqual(await ctx.page.call('StopMisreportVideo', { playID }), true);
+        await connectLive(ctx.page, ctx.device);
+      },
     },
     {
       method: 'CaptureMisreportMaterial', takes: ['localFile'], use: 'read',
-      insideFails: 'no recording of the simulated devices is at hand to play',
-      prepare: (ctx, target) => fs.writeFileSync(target, 'no recording'),
+      insideFails: 'the recording holds no analysis objects to keep',
+      prepare: async (ctx, target) => fs.copyFileSync(await aRecording(ctx), target),
       call: (ctx, target) => ctx.page.call('CaptureMisreportMaterial', { localFile: target, condition: '[]' }),
       refused: false,
+      works: async (ctx) => {
+        assert.strictEqual(await ctx.page.call('ClearMisreportMaterialEnvironment', {}), true);
+        await connectLive(ctx.page, ctx.device);
+      },
     },
   ],
 };

@@ -18,6 +18,7 @@ function stemAndExtension(target, stemName, extensionName) {
 }
 
 module.exports = {
+  olderPage: true,
   none: [
     'ActiveCrowdDistriMap', 'CheckFuncSupport', 'ControlTalking', 'CreateAiHeatMap', 'EnableVideoAnalyseModule',
     'GetConfigPath', 'GetPlaybackMsg', 'GetPlayedTime', 'LoginDeviceEx', 'OnFullScreenClk', 'PartialEnlarged',
@@ -35,12 +36,12 @@ module.exports = {
   ],
   rows: [
     {
-      method: 'CatchPicture', takes: ['path'], use: 'write', kind: 'folder',
+      method: 'CatchPicture', logsAs: 'CrabOnePicture', takes: ['path'], use: 'write', kind: 'folder',
       call: async (ctx, target) => { await older(ctx); return ctx.page.call('CatchPicture', { format: 1, path: target }); },
       refused: false,
     },
     {
-      method: 'SnapOnePicture', takes: ['path'], use: 'write',
+      method: 'SnapOnePicture', logsAs: 'CrabOnePictureByName', takes: ['path'], use: 'write',
       // The older method adds the format as the extension: the target is named by its stem and extension.
       call: async (ctx, target) => {
         await older(ctx);
@@ -50,13 +51,13 @@ module.exports = {
       works: (ctx, target) => assert.ok(fs.existsSync(target), 'the picture is written'),
     },
     {
-      method: 'RecordVideo', takes: ['path'], use: 'write', kind: 'folder',
+      method: 'RecordVideo', logsAs: 'ControlRecordingVideo', takes: ['path'], use: 'write', kind: 'folder',
       call: async (ctx, target) => { await older(ctx); return ctx.page.call('RecordVideo', { path: target, format: 0, enable: true }); },
       refused: false,
       works: (ctx, target) => ctx.page.call('RecordVideo', { path: target, format: 0, enable: false }),
     },
     {
-      method: 'SetConfigPath', takes: ['path'], use: 'keep', kind: 'folder',
+      method: 'SetConfigPath', logsAs: 'SetStoragePath', takes: ['path'], use: 'keep', kind: 'folder',
       call: async (ctx, target) => { await older(ctx); return ctx.page.call('SetConfigPath', { type: 7, path: target }); },
       refused: false,
     },
@@ -72,7 +73,7 @@ module.exports = {
     {
       // "DownloadByFileEx" of the folder and name saveName names. Inside, the made-up record is not
       // the device's (the older page's download of a found record is e2e.older-page's).
-      method: 'DownloadByRecordFileEx', takes: ['saveName'], use: 'write',
+      method: 'DownloadByRecordFileEx', logsAs: 'DownloadByFileEx', takes: ['saveName'], use: 'write',
       insideFails: 'the record info names no record of the device',
       call: async (ctx, target) => {
         await older(ctx);
@@ -83,7 +84,7 @@ module.exports = {
     },
     {
       // The configuration file sent to the device ("ImportConfigFile").
-      method: 'PostOneHttpRequest', takes: ['fileName'], use: 'read',
+      method: 'PostOneHttpRequest', logsAs: 'ImportConfigFile', takes: ['fileName'], use: 'read',
       prepare: (ctx, target) => fs.writeFileSync(target, 'config'),
       call: async (ctx, target) => {
         await older(ctx);
@@ -93,7 +94,7 @@ module.exports = {
     },
     {
       // The configuration file the device's export is written into ("ExportConfigFile").
-      method: 'RequestOneCGIInteraction', takes: ['fileName'], use: 'write',
+      method: 'RequestOneCGIInteraction', logsAs: 'ExportConfigFile', takes: ['fileName'], use: 'write',
       call: async (ctx, target) => {
         await older(ctx);
         return ctx.page.call('RequestOneCGIInteraction', { url: 'http://192.168.1.108/cgi?session=1', fileName: target, event: '' });
