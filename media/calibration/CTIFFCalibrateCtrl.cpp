@@ -23,11 +23,11 @@ CTIFFCalibrateCtrl::CTIFFCalibrateCtrl(const ComponentContext* context) {
     add("EnableTIFFCalibrate", MakeComMethod(this, &C::EnableTIFFCalibrate, "viewIndex", "enable"));
     // Page method "ShowCalibImage": shows the picture path in view viewIndex as mode says (an empty path takes it away); a geo-referenced map (".tif") is shown through the map parser, and false when there is none or it cannot read the map; false for a picture outside the page folders.
     add("ShowCalibImage", MakeComMethod(this, &C::ShowCalibImage, "viewIndex", "mode", "path"));
-    // Page method "AddPnt": draws the points of config ({"params": [{"id", "x", "y" on the 0..8191 grid or "type" 1 with "lng", "lat", "tiffPath", "color", "status", "tagID"}]}) over view viewIndex; false when the view has no calibration or a "tiffPath" lies outside the page folders.
+    // Page method "AddPnt": draws the points of config ({"params": [{"id", "x", "y" on the 0..8191 grid or "type" 1 with "lng", "lat", "tiffPath", "color", "status", "tagID"}]}) over view viewIndex; false when the view has no calibration or a "tiffPath" lies outside the page folders. A local path (config.params[].tiffPath) must lie inside a page folder or come from the file dialog.
     add("AddPnt", MakeComMethod(this, &C::AddPnt, "viewIndex", "config"));
-    // Page method "QueryPntLngLat": the geographic position of each point of config ({"gpsPnts": [{"id", "x", "y", "tiffPath"}]}) as {"result", "gpsPnts": [{"id", "lng", "lat"}]}; empty when the view has no calibration, config is not JSON or a "tiffPath" lies outside the page folders.
+    // Page method "QueryPntLngLat": the geographic position of each point of config ({"gpsPnts": [{"id", "x", "y", "tiffPath"}]}) as {"result", "gpsPnts": [{"id", "lng", "lat"}]}; empty when the view has no calibration, config is not JSON or a "tiffPath" lies outside the page folders. A local path (config.gpsPnts[].tiffPath) must lie inside a page folder or come from the file dialog.
     add("QueryPntLngLat", MakeComMethod(this, &C::QueryPntLngLat, "viewIndex", "config"));
-    // Page method "DeletePnt": removes the points config names by id from view viewIndex; false when the view has no calibration or a "tiffPath" lies outside the page folders.
+    // Page method "DeletePnt": removes the points config names by id from view viewIndex; false when the view has no calibration or a "tiffPath" lies outside the page folders. A local path (config.params[].tiffPath) must lie inside a page folder or come from the file dialog.
     add("DeletePnt", MakeComMethod(this, &C::DeletePnt, "viewIndex", "config"));
     // Page method "DeleteAllPnt": removes every point from view viewIndex; false when the view has no calibration.
     add("DeleteAllPnt", MakeComMethod(this, &C::DeleteAllPnt, "viewIndex"));

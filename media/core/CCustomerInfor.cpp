@@ -153,7 +153,7 @@ void CCustomerInfor::RegisterMethods() {
     add("SetDeviceInfo", 0, MakeComMethod(this, &C::SetDeviceInfo, "info"));
     // Page method "SetWebType": the page generation ("gen4.0" adds the older methods); once only: false when already set.
     add("SetWebType", 0, MakeComMethod(this, &C::SetWebType, "info"));
-    // Page method "OpenProcess": opens an existing picture (the viewer's parameter) or folder inside the page folders with the desktop's program; no other program runs; false otherwise.
+    // Page method "OpenProcess": opens an existing picture (the viewer's parameter) or folder inside the page folders with the desktop's program; no other program runs; false otherwise. A local paths (szProcessName and szParam) must lie inside a page folder or come from the file dialog.
     add("OpenProcess", 0, MakeComMethod(this, &C::OpenProcess, "szProcessName", "szParam"));
     // Page method "SetRtspType": the RTSP type and salt of the device's streams; true.
     add("SetRtspType", 0, MakeComMethod(this, &C::SetRtspType, "rtspType", "salt"));

@@ -52,13 +52,13 @@ CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContex
     // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the "PlaybackSnapshot" folder as prefix.format; the request ID, or 0 (also for a storage folder outside the page folders, or a prefix or format holding a separator or "..").
     add("DownloadOnePictureFileByCGI",
         MakeComMethod(this, &C::DownloadOnePictureFileByCGI, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadOneRemoteFileByCGI": downloads the device's file remotePath over HTTP into savePath as prefix.format; the request ID, or 0 (also for a folder outside the page folders, or a prefix or format holding a separator or "..").
+    // Page method "DownloadOneRemoteFileByCGI": downloads the device's file remotePath over HTTP into savePath as prefix.format; the request ID, or 0 (also for a folder outside the page folders, or a prefix or format holding a separator or ".."). A local path (savePath) must lie inside a page folder or come from the file dialog.
     add("DownloadOneRemoteFileByCGI", MakeComMethod(this, &C::DownloadOneRemoteFileByCGI, "deviceID",
                                                     "remotePath", "savePath", "prefix", "format"));
     // Page method "DownloadOneVideoFileByCGIKms": downloads the key-managed recording remotePath into the "PlaybackRecord" folder as prefix.format; the request ID, or 0.
     add("DownloadOneVideoFileByCGIKms",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGIKms, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadByFileEx": downloads the record file fileInfo ({"FilePath", ...}) of the last login over HTTP into path as saveName.format; the request ID, or 0 (also for a folder outside the page folders, or a saveName or format holding a separator or "..").
+    // Page method "DownloadByFileEx": downloads the record file fileInfo ({"FilePath", ...}) of the last login over HTTP into path as saveName.format; the request ID, or 0 (also for a folder outside the page folders, or a saveName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
     add("DownloadByFileEx",
         MakeComMethod(this, &C::DownloadByFileEx, "fileInfo", "path", "saveName", "format"));
     // Page method "StopDownloadEx": stops the download requestID and deletes its partial file; true when it existed.

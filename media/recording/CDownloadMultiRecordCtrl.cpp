@@ -61,7 +61,7 @@ CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* conte
     multiBindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnMultiCommonComExit));
     multiBindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnMultiImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "DownloadMultiRecords": downloads the records fileInfo lists (with infoEx's times around each) of deviceID one after another, progress sent as "RelateVideoDownProcess"; the batch's number, -1 while a batch runs, or another negative number for a list it cannot read (-102 also for an infoEx "SaveDir" outside the page folders, -103 for a "Format" holding a separator or "..", -104 for a "localVideoPath" outside them).
+    // Page method "DownloadMultiRecords": downloads the records fileInfo lists (with infoEx's times around each) of deviceID one after another, progress sent as "RelateVideoDownProcess"; the batch's number, -1 while a batch runs, or another negative number for a list it cannot read (-102 also for an infoEx "SaveDir" outside the page folders, -103 for a "Format" holding a separator or "..", -104 for a "localVideoPath" outside them). A local paths (infoEx.SaveDir and fileInfo[].localVideoPath) must lie inside a page folder or come from the file dialog.
     multiBindings_.RegisterMethod("DownloadMultiRecords", 0, MakeComMethod(this, &C::DownloadMultiRecords,
                                                                             "deviceID", "fileInfo", "infoEx"));
     // Page method "StopDownloadMultiRecords": ends the batch at once (its records dropped); true.

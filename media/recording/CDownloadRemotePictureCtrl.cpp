@@ -198,7 +198,7 @@ CDownloadRemotePictureCtrl::CDownloadRemotePictureCtrl(const ComponentContext* c
     bindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "StartPictureDownload": downloads the device pictures strFilesInfo lists (a JSON text from the picture search) into the snapshot folder; false for a "SavedDir" outside the page folders or a "CustomFileName" that leads out of it; progress comes as "PicDownloadProgress", each picture's details as "PicDownloadExtraInfo"; true when started.
+    // Page method "StartPictureDownload": downloads the device pictures strFilesInfo lists (a JSON text from the picture search) into the snapshot folder; false for a "SavedDir" outside the page folders or a "CustomFileName" that leads out of it; progress comes as "PicDownloadProgress", each picture's details as "PicDownloadExtraInfo"; true when started. A local path (strFilesInfo.SavedDir) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("StartPictureDownload", 0,
                              MakeComMethod(this, &C::StartPictureDownload, "strFilesInfo"));
     // Page method "StopPictureDownload": stops the picture download; true when one was running.

@@ -70,11 +70,11 @@ void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadByFile": downloads the found record fileInfo (an object) from the last login's device into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or "..").
+    // Page method "DownloadByFile": downloads the found record fileInfo (an object) from the last login's device into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileObject, "fileInfo", "path", "savedName", "format"));
     // Page method "DownloadByFile" (fileInfo text, path, savedName, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileText, "fileInfo", "path", "savedName", "format"));
-    // Page method "DownloadByTime": downloads startTime..endTime of the records fileInfo (a JSON list) from the last login's device into the folder path (empty: the "VideoClips" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or "..").
+    // Page method "DownloadByTime": downloads startTime..endTime of the records fileInfo (a JSON list) from the last login's device into the folder path (empty: the "VideoClips" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeObject, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
     // Page method "DownloadByTime" (fileInfo text, path, savedName, startTime, endTime, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.

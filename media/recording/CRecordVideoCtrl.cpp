@@ -94,16 +94,16 @@ void CRecordVideoCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (false for a folder outside the page folders; not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull").
+    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (false for a folder outside the page folders; not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull"). A local path (path) must lie inside a page folder or come from the file dialog.
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
     // Page method "CloseVideoRecording": stops recording the selected window; true when it was recording.
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
-    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done.
+    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done. A local path (path) must lie inside a page folder or come from the file dialog.
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
     // Page method "ControlRecordingVideo" (path, format, enable): the same into the folder path instead of the "LiveRecord" folder; false for a folder outside the page folders.
     add("ControlRecordingVideo",
         MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
-    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true, false (nothing started) for a folder outside the page folders.
+    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true, false (nothing started) for a folder outside the page folders. A local path (path) must lie inside a page folder or come from the file dialog.
     add("ControlRecordingOfAllVideo",
         MakeComMethod(this, &C::ControlRecordingOfAllVideo, "enable", "format", "path"));
 }

@@ -66,7 +66,7 @@ CSerialGrabCtrl::CSerialGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &CSerialGrabCtrl::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal",
                       Handler(this, &CSerialGrabCtrl::OnInterfaceInstantiation));
-    // Page method "CrabTriplePicture": three snapshots in a row of the selected window in format into path (empty: the snapshot folder), opened after when open (a name already taken gets "_1", "_2", ... before its extension); the folder sent as "CrabPicture"; false when the window plays nothing.
+    // Page method "CrabTriplePicture": three snapshots in a row of the selected window in format into path (empty: the snapshot folder), opened after when open (a name already taken gets "_1", "_2", ... before its extension); the folder sent as "CrabPicture"; false when the window plays nothing. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod(
         "CrabTriplePicture", 0,
         Foundation::MakeComMethod(this, &CSerialGrabCtrl::CrabTriplePicture, "format", "path", "open"));

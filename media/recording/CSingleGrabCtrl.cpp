@@ -39,15 +39,15 @@ CSingleGrabCtrl::CSingleGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
-    // Page method "CrabOnePicture": a snapshot of the selected window (format 1 to 5: a .jpg of quality 100, 70, 50, 30 or 10; any other, such as 0: a .bmp) into the "LiveSnapshot" storage folder for live video or "PlaybackSnapshot" for a playback; true when it was taken.
+    // Page method "CrabOnePicture": a snapshot of the selected window (format 1 to 5: a .jpg of quality 100, 70, 50, 30 or 10; any other, such as 0: a .bmp) into the "LiveSnapshot" storage folder for live video or "PlaybackSnapshot" for a playback; true when it was taken. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("CrabOnePicture", 0, MakeComMethod(this, &C::CrabOnePicture, "format", "open"));
     // Page method "CrabOnePicture" (format, path, open): the same into the folder path (a folder, not a file name) instead of the storage folder; false for a folder outside the page folders.
     bindings_.RegisterMethod("CrabOnePicture", 0,
                              MakeComMethod(this, &C::CrabOnePictureIn, "format", "path", "open"));
-    // Page method "CrabOnePictureByName": a snapshot of the selected window into the file path as named (its folder made), as a JPEG for format 1 to 5 (quality 100, 70, 50, 30, 10) and a bitmap for any other, such as 0, whatever the name's extension; sent as "SnapOnePictureResult"; 0 when written, 1 without a folder or for a path outside the page folders, another number when the picture failed.
+    // Page method "CrabOnePictureByName": a snapshot of the selected window into the file path as named (its folder made), as a JPEG for format 1 to 5 (quality 100, 70, 50, 30, 10) and a bitmap for any other, such as 0, whatever the name's extension; sent as "SnapOnePictureResult"; 0 when written, 1 without a folder or for a path outside the page folders, another number when the picture failed. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("CrabOnePictureByName", 0,
                              MakeComMethod(this, &C::CrabOnePictureByName, "format", "path", "open"));
-    // Page method "CrabPicturesOfAllVideos": a snapshot of every shown window into the folder `path`, in format as "CrabOnePicture" takes it; true, false (nothing taken) for a folder outside the page folders.
+    // Page method "CrabPicturesOfAllVideos": a snapshot of every shown window into the folder `path`, in format as "CrabOnePicture" takes it; true, false (nothing taken) for a folder outside the page folders. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("CrabPicturesOfAllVideos", 0,
                              MakeComMethod(this, &C::CrabPicturesOfAllVideos, "format", "path"));
 }

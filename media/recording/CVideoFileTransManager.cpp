@@ -52,7 +52,7 @@ CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) 
     }
     using C = CVideoFileTransManager;
     using Foundation::MakeComMethod;
-    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 0 when started, 2 on failure (also for either file outside the page folders). Under the play library stand-in the file holds its own frame format whatever the container name (outside players do not read it); the next start or "StopConvertVideoFile" closes a finished file.
+    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 0 when started, 2 on failure (also for either file outside the page folders). Under the play library stand-in the file holds its own frame format whatever the container name (outside players do not read it); the next start or "StopConvertVideoFile" closes a finished file. A local paths (srcFileName and destFileName) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("StartConvertVideoFile", 0,
                              MakeComMethod(this, &C::StartConvertVideoFile, "srcFileName", "destFileName",
                                            "destType", "width", "height", "forceEncode"));

@@ -144,7 +144,7 @@ CWatermark::CWatermark(const ComponentContext* context) {
                              MakeComMethod(this, &C::StartVerifyWatermark, "fullPath"));
     // Page method "StopVerifyWatermark": stops the watermark check; true.
     bindings_.RegisterMethod("StopVerifyWatermark", 0, MakeComMethod(this, &C::StopVerifyWatermark));
-    // Page method "ListDirectory": lists the files of fileDir that match filter (as "*.dav"), sent as "WaterMarkFilesInfo"; false (nothing sent) for an empty filter, a path too long or a folder outside the page folders.
+    // Page method "ListDirectory": lists the files of fileDir that match filter (as "*.dav"), sent as "WaterMarkFilesInfo"; false (nothing sent) for an empty filter, a path too long or a folder outside the page folders. A local path (fileDir) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("ListDirectory", 0, MakeComMethod(this, &C::ListDirectory, "fileDir", "filter"));
 }
 

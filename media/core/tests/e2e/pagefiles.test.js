@@ -51,12 +51,15 @@ function snapshot(folder) {
 }
 
 // A loopback HTTPS server on port 443 (where link downloads go) of an address of its own, with a
-// certificate made for the run; null when that cannot be had.
+// certificate made for the run for that address, which the launcher trusts (SSL_CERT_FILE names it
+// as its trusted certificates); null when that cannot be had.
 async function startLinkServer(folder) {
   const key = path.join(folder, 'key.pem');
   const cert = path.join(folder, 'cert.pem');
+  const address = '127.77.' + (process.pid % 250 + 1) + '.' + (Math.floor(Math.random() * 250) + 1);
   const made = childProcess.spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key,
-                                                  '-out', cert, '-days', '1', '-subj', '/CN=pagefiles'], { stdio: 'ignore' });
+                                                  '-out', cert, '-days', '1', '-subj', '/CN=pagefiles',
+                                                  '-addext', 'subjectAltName=IP:' + address], { stdio: 'ignore' });
   if (made.status !== 0) { return null; }
   const requests = [];
   const body = Buffer.from('the linked bytes');
@@ -65,13 +68,12 @@ async function startLinkServer(folder) {
     response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': body.length });
     response.end(body);
   });
-  const address = '127.77.' + (process.pid % 250 + 1) + '.' + (Math.floor(Math.random() * 250) + 1);
   const listening = await new Promise((resolve) => {
     server.once('error', () => resolve(false));
     server.listen(443, address, () => resolve(true));
   });
   if (!listening) { return null; }
-  return { link: 'https://' + address + '/linked.bin', body, requests, close: () => server.close() };
+  return { link: 'https://' + address + '/linked.bin', body, requests, cert, close: () => server.close() };
 }
 
 function commonReport() {
@@ -99,7 +101,8 @@ async function main() {
   fs.writeFileSync(answers, path.join(chosen, 'opened.txt') + '\n' + path.join(chosen, 'saved.txt') + '\n');
   const systemProbe = '/etc/pp-page-probe-' + process.pid;
   const links = await startLinkServer(scratch);
-  const service = await h.startPushport(out, { env: { PP_DIALOG_ANSWERS: answers }, settings: { pageFileFolders: [allowed] } });
+  const env = Object.assign({ PP_DIALOG_ANSWERS: answers }, links ? { SSL_CERT_FILE: links.cert } : {});
+  const service = await h.startPushport(out, { env, settings: { pageFileFolders: [allowed] } });
   const opened = [];
   let ok = false;
   let page = null;
