@@ -9,6 +9,7 @@
 
 #include "adaptor/CTilebridge.h"
 #include "adaptor/TranslatedCall.h"
+#include "framework/LocalPath.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Tilebridge {
@@ -281,6 +282,11 @@ void CTilebridge::PlaceImageElement(int node) {
 }
 
 bool CTilebridge::ShowImageInWindow(const char* path, bool enable) {
+    // The picture is read from this computer: only inside the page folders (an empty path shows none).
+    const Foundation::LocalPath picture = Foundation::CheckLocalPath(path, Foundation::PathUse::Read);
+    if (!picture && !picture.Empty()) {
+        return false;
+    }
     const bool rootReady = multiNodeDisplaySet_ && !multiNodeDisplaySet_->IsDisplayCreated.empty() &&
                            multiNodeDisplaySet_->IsDisplayCreated();
     if (!rootReady) {
@@ -303,7 +309,7 @@ bool CTilebridge::ShowImageInWindow(const char* path, bool enable) {
     imageElement_->Show(enable);
     imageShown_ = enable;
     PlaceImageElement(node);
-    imageElement_->SetImage(TextOf(path).c_str());
+    imageElement_->SetImage(picture.c_str());
     return true;
 }
 

@@ -98,7 +98,7 @@ void CPlugin::RegisterHostMethods() {
     const auto& add = context_.RegisterMethod;
     // Page method "NoticeInitializedSignal": tells the components the page is set up (they then read the settings it gave); true.
     add("NoticeInitializedSignal", 4, MakeComMethod(this, &CPlugin::NoticeInitializedSignal));
-    // Page method "OpenAudioFile": plays the sound file fileName on this computer; true when it plays.
+    // Page method "OpenAudioFile": plays the sound file fileName on this computer; true when it plays, false for a file outside the page folders.
     add("OpenAudioFile", 0, MakeComMethod(this, &CPlugin::OpenAudioFile, "fileName"));
     // Page method "ResizeVideo": places the video window at left, top, width x height of the page (smaller values are clamped); true.
     add("ResizeVideo", 4, MakeComMethod(this, &CPlugin::ResizeVideo, "left", "top", "width", "height"));
@@ -298,8 +298,8 @@ bool CPlugin::NoticeInitializedSignal() {
     return true;
 }
 
-bool CPlugin::OpenAudioFile(const char* fileName) {
-    return platform::Sound::play(fileName == nullptr ? std::string() : std::string(fileName));
+bool CPlugin::OpenAudioFile(const Foundation::ReadPath& fileName) {
+    return fileName && platform::Sound::play(fileName.Path());
 }
 
 bool CPlugin::SetScreenSize(int /*width*/, int /*height*/) {

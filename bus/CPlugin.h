@@ -22,6 +22,7 @@
 #include "framework/ComponentContext.h"
 #include "framework/HostDialogEvents.h"
 #include "framework/HostFileService.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "interfaces/IAuthenticationCtrlSet.h"
 #include "platform/Types.h"
@@ -64,7 +65,7 @@ class CPlugin final : public IPlugin {
 
     // Host page methods.
     bool NoticeInitializedSignal();
-    bool OpenAudioFile(const char* fileName);
+    bool OpenAudioFile(const Foundation::ReadPath& fileName);
     bool ResizeVideo(int left, int top, int width, int height);
     bool ResizeVideoByDoc(int left, int top, int width, int height);
     bool SetScreenSize(int width, int height);

@@ -97,8 +97,6 @@ class PagePath : public LocalPath {
   public:
     PagePath() = default;
     explicit PagePath(LocalPath checked) : LocalPath(std::move(checked)) {}
-    // The page's text checked for this use (what the page-method layer does; also for direct calls).
-    static PagePath Of(std::string_view text) { return PagePath(CheckLocalPath(text, Use)); }
 };
 using ReadPath = PagePath<PathUse::Read>;
 using WritePath = PagePath<PathUse::Write>;

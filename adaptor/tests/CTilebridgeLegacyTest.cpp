@@ -1,6 +1,9 @@
 // The older methods with state: login, the live view that reuses a running stream, the window
 // commands, talk, dialogs, configuration files, the mode numbers and the heat map.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -9,6 +12,7 @@
 
 #include "adaptor/tests/AdaptorHost.h"
 #include "framework/JsonText.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace {
@@ -479,6 +483,16 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
         host_.display->IsDisplayCreated.bind(this, &CTilebridgePictureTest::Created);
         host_.display->CreateDefaultDisplay.bind(this, &CTilebridgePictureTest::Create);
         host_.AddCurrentMethod("ShowToolbar", {{"visible", 'b'}}, true);
+        // The pictures' folder is one a page may use.
+        const char* temporary = std::getenv("TEST_TMPDIR");
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            std::string(temporary != nullptr ? temporary : "/tmp") + "/tilebridge-pictures-" +
+                std::to_string(::getpid()) + ".json",
+            std::vector<std::string>{"/pics"});
+    }
+    void TearDown() override {
+        pageFolders_.reset();
+        CTilebridgeLegacyTest::TearDown();
     }
     Panekit::IView* View(int window) { return window >= 0 && window == selected_ ? &view_ : nullptr; }
     wpRect Rect(int window) { return window == 1 ? wpRect{100, 50, 20, 10} : wpRect{10, 20, 330, 260}; }
@@ -490,6 +504,7 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
 
     PictureView view_;
     bool created_ = false;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST_F(CTilebridgePictureTest, PictureOverTheVideoUsesOneElementAndFollowsTheRegion) {

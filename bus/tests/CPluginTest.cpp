@@ -1,6 +1,7 @@
 // The bus plugin with its page path, its components, its video window and its teardown. The test's
 // main thread is the component thread, as the launcher's is.
 #include "bus/CPlugin.h"
+#include "framework/LocalPath.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -308,7 +309,9 @@ TEST_F(CPluginTest, HostMethodsAnswerOnTheMainThread) {
         {Request("GetVersion", "{}", 6), Reply(6, "\"3.0.0.1\"")},
         {Request("NoticeInitializedSignal", "{}", 7), Reply(7, "true")},
         {Request("SetTabName", R"({"tabName":"Cameras"})", 8), Reply(8, "true")},
-        {Request("OpenAudioFile", R"({"fileName":"alarm.wav"})", 9), Reply(9, "true")},
+        {Request("OpenAudioFile", "{\"fileName\":\"" + Foundation::PageFileFolders().front() + "/alarm.wav\"}", 9),
+         Reply(9, "true")},
+        {Request("OpenAudioFile", R"({"fileName":"/etc/alarm.wav"})", 12), Reply(12, "false")},  // outside
         {Request("CreatePluginWindow", R"({"browser":"chrome"})", 10), Reply(10, "false")},
         {Request("NoSuchMethod", "{}", 11), "{\n   \"ExceptionCode\" : 1,\n   \"id\" : 11\n}\n"},
     };
@@ -320,7 +323,7 @@ TEST_F(CPluginTest, HostMethodsAnswerOnTheMainThread) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i], cases[i].reply) << cases[i].request;
     }
-    EXPECT_EQ(platform::Sound::log(), std::vector<std::string>{"alarm.wav"});
+    EXPECT_EQ(platform::Sound::log(), std::vector<std::string>{Foundation::PageFileFolders().front() + "/alarm.wav"});
 }
 
 TEST_F(CPluginTest, ParamsThatFitNoOverloadGetTheErrorReplyAndCallNothing) {

@@ -22,6 +22,7 @@
 #include "framework/ComponentContext.h"
 #include "framework/HostDialogEvents.h"
 #include "framework/HostFileService.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "hosts/pagehost/DispProvider.h"
 #include "hosts/pagehost/DispatchTable.h"
@@ -110,7 +111,7 @@ class CPlugin final : public IPlugin,
 
     // Page methods of the control.
     bool NoticeInitializedSignal();
-    bool OpenAudioFile(const char* fileName);
+    bool OpenAudioFile(const Foundation::ReadPath& fileName);
 
     // Partsdeck::ILocalFileSystemSet slots 9 to 12 (callable from any thread).
     bool RequestFolderDialog(const char* unused);

@@ -118,9 +118,10 @@ void CPlugin::RunSaveFileDialog() {
     SendEvents(Foundation::SaveFileDialogEvents(ChosenPath(file)));
 }
 
-bool CPlugin::OpenAudioFile(const char* fileName) {
-    // Recorded by the platform's sound service: the name is never run or opened as a command.
-    return platform::Sound::play(TextOrEmpty(fileName));
+bool CPlugin::OpenAudioFile(const Foundation::ReadPath& fileName) {
+    // Recorded by the platform's sound service: the name is never run or opened as a command, and
+    // only a file inside the page folders is played.
+    return fileName && platform::Sound::play(fileName.Path());
 }
 
 std::optional<std::u16string> CPlugin::VersionText() const {

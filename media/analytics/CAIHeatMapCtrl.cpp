@@ -250,9 +250,12 @@ bool CAIHeatMapCtrl::SetAIHeatMapParam(std::string param) {
     return true;
 }
 
-bool CAIHeatMapCtrl::SaveHeatMap(const char* filePath) {
+bool CAIHeatMapCtrl::SaveHeatMap(const Foundation::WritePath& filePath) {
+    if (!filePath) {
+        return false;
+    }
     std::shared_ptr<CPicMixProcess> current = mixer();
-    return filePath != nullptr && current && current->SaveToFile(filePath);
+    return current && current->SaveToFile(filePath.c_str());
 }
 
 }  // namespace Avcore

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -35,7 +36,7 @@ class CAIHeatMapCtrl {
     // Page methods.
     int CreateAIHeatMap(std::string type, std::string beginTime, std::string endTime, int ptzID, int channel);
     bool SetAIHeatMapParam(std::string param);
-    bool SaveHeatMap(const char* filePath);
+    bool SaveHeatMap(const Foundation::WritePath& filePath);
 
     // The device client's call for every message of the subscription.
     void OnHeatMapData(const char* text, const char* buffer, int length);

@@ -33,7 +33,7 @@ CActiveLevelMap::CActiveLevelMap(const ComponentContext* context) {
     bindings_.RegisterMethod("CreateActiveLevelMap", 0,
                              Foundation::MakeComMethod(this, &C::CreateActiveLevelMap, "beginTime", "endTime",
                                                        "groupcnt", "type", "channel"));
-    // Page method "SaveActiveLevelMap": writes the last activity map into filePath as a bitmap; false without one.
+    // Page method "SaveActiveLevelMap": writes the last activity map into filePath as a bitmap; false without one or for a path outside the page folders.
     bindings_.RegisterMethod("SaveActiveLevelMap", 0, Foundation::MakeComMethod(this, &C::SaveActiveLevelMap, "filePath"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("ImplComPreRelease", fastdelegate::FastDelegate0<>(this, &C::OnPreRelease));
@@ -335,11 +335,11 @@ int CActiveLevelMap::OnLButtonDblClk(WinEventArgs*, int) {
     return 1;
 }
 
-bool CActiveLevelMap::SaveActiveLevelMap(const char* filePath) {
-    if (filePath == nullptr || pixels_.empty() || header_.size() != HeatMapImage::kBitmapHeaderSize) {
+bool CActiveLevelMap::SaveActiveLevelMap(const Foundation::WritePath& filePath) {
+    if (!filePath || pixels_.empty() || header_.size() != HeatMapImage::kBitmapHeaderSize) {
         return false;
     }
-    return HeatMapImage::WriteBitmapFile(pixels_.size(), pixels_.data(), header_.data(), filePath);
+    return HeatMapImage::WriteBitmapFile(pixels_.size(), pixels_.data(), header_.data(), filePath.c_str());
 }
 
 }  // namespace Avcore

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -40,7 +41,7 @@ class CActiveLevelMap : public Foundation::IWinEventHandler {
     bool EnableActiveLevelMap(bool bEnable);
     std::string CreateActiveLevelMap(std::string beginTime, std::string endTime, int groupcnt, int type,
                                      int channel);
-    bool SaveActiveLevelMap(const char* filePath);
+    bool SaveActiveLevelMap(const Foundation::WritePath& filePath);
 
     bool AcceptLButtonDblClk(int, WinEventArgs*, int* primary, int* secondary) override;
     int OnLButtonDblClk(WinEventArgs*, int) override;

@@ -199,11 +199,11 @@ std::string CHeatMapCtrl::ShowHeatMap(const std::string& beginTime, const std::s
     return name;
 }
 
-bool CHeatMapCtrl::SaveHeatMap(const char* filePath) {
-    if (filePath == nullptr || pixels_.empty() || header_.size() != HeatMapImage::kBitmapHeaderSize) {
+bool CHeatMapCtrl::SaveHeatMap(const Foundation::WritePath& filePath) {
+    if (!filePath || pixels_.empty() || header_.size() != HeatMapImage::kBitmapHeaderSize) {
         return false;
     }
-    return HeatMapImage::WriteBitmapFile(pixels_.size(), pixels_.data(), header_.data(), filePath);
+    return HeatMapImage::WriteBitmapFile(pixels_.size(), pixels_.data(), header_.data(), filePath.c_str());
 }
 
 }  // namespace Avcore

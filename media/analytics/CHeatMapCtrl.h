@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -34,7 +35,7 @@ class CHeatMapCtrl {
 
     // Page methods.
     std::string CreateHeatMap(std::string beginTime, std::string endTime, int type, int channel);
-    bool SaveHeatMap(const char* filePath);
+    bool SaveHeatMap(const Foundation::WritePath& filePath);
 
     // The picture's file name for a span: both times without ' ', ':' and '-', joined by '~'.
     static std::string FileNameOf(const std::string& beginTime, const std::string& endTime);

@@ -49,12 +49,13 @@ std::string CReportMakerCtrl::ReportTypeOf(const char* data) {
 }
 
 bool CReportMakerCtrl::MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
-                                  const char* pchPicturePath) {
-    // Checked before any folder is made for it: a refused path leaves nothing behind.
-    if (pchPicturePath == nullptr || std::strlen(pchPicturePath) > kMaxPathLength ||
-        !Foundation::IsPermittedLocalPath(pchPicturePath)) {
+                                  const Foundation::WritePath& picturePath) {
+    // Checked as it became the parameter, before any folder is made for it: a refused path leaves
+    // nothing behind.
+    if (!picturePath || picturePath.Path().size() > kMaxPathLength) {
         return false;
     }
+    const char* pchPicturePath = picturePath.c_str();
     // The folder of the path, made level by level when missing.
     // A path without any separator names a file in the current folder: nothing is made for it.
     std::vector<char> folder(pchPicturePath, pchPicturePath + std::strlen(pchPicturePath) + 1);

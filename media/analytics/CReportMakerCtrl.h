@@ -3,6 +3,7 @@
 // the page's path (a chart picture or a row table), made by a report type chosen by name.
 #include <string>
 
+#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
 #include "framework/TypeName.h"
 #include "media/core/HostBindings.h"
@@ -20,7 +21,7 @@ class CReportMakerCtrl {
 
     // Page method.
     bool MakeReport(int nTimeType, int nDirectionStat, int nShapeType, const char* pchData,
-                    const char* pchPicturePath);
+                    const Foundation::WritePath& picturePath);
 
     // The report type the data names: its "reportType" string, or (absent, null or empty) the
     // first of the searched names found anywhere in the text; empty when none is.

@@ -126,7 +126,7 @@ CTrafficFlowDataHandler::CTrafficFlowDataHandler(const ComponentContext* context
         ComponentContext::CopyFrom(context_, *context);
     }
     using C = CTrafficFlowDataHandler;
-    // Page method "StartAttachTrafficFlow": writes the traffic-flow statistics of the selected device's channel into two workbooks (instant flow and periodic statistics) in folder filePath, titled title, once a provider of the device's traffic-flow stream is installed beside the system; none comes with it, so today it answers false.
+    // Page method "StartAttachTrafficFlow": writes the traffic-flow statistics of the selected device's channel into two workbooks (instant flow and periodic statistics) in folder filePath, titled title, once a provider of the device's traffic-flow stream is installed beside the system; none comes with it, so today it answers false (as it does for a folder outside the page folders, before the provider is asked).
     bindings_.RegisterMethod(
         "StartAttachTrafficFlow", 0,
         Foundation::MakeComMethod(this, &C::StartAttachTrafficFlow, "channel", "filePath", "title"));
@@ -162,10 +162,14 @@ std::string CTrafficFlowDataHandler::periodicFile() const {
     return periodicFile_;
 }
 
-bool CTrafficFlowDataHandler::StartAttachTrafficFlow(int channel, const char* filePath, const char* title) {
+bool CTrafficFlowDataHandler::StartAttachTrafficFlow(int channel, const Foundation::WritePath& filePath,
+                                                     const char* title) {
+    if (!filePath) {
+        return false;
+    }
     {
         std::lock_guard<std::mutex> guard(lock_);
-        folder_ = filePath == nullptr ? "" : filePath;
+        folder_ = filePath.Path();
         title_ = title == nullptr ? "" : title;
     }
     const int login = LoginHandle();

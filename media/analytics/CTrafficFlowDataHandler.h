@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -34,7 +35,7 @@ class CTrafficFlowDataHandler {
     ~CTrafficFlowDataHandler();
 
     // Page method "StartAttachTrafficFlow": true when the provider took the subscription.
-    bool StartAttachTrafficFlow(int channel, const char* filePath, const char* title);
+    bool StartAttachTrafficFlow(int channel, const Foundation::WritePath& filePath, const char* title);
     // Page method "StopAttachTrafficFlow": stops writing; the unsubscription's answer.
     bool StopAttachTrafficFlow();
 

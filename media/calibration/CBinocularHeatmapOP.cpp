@@ -26,7 +26,6 @@ const Json::Value& Member(const Json::Value& object, const char* name) {
     return object.isObject() ? object[name] : Json::Value::null;
 }
 
-std::string TextOf(const char* text) { return text == nullptr ? "" : text; }
 
 }  // namespace
 
@@ -45,14 +44,14 @@ CBinocularHeatmapOP::CBinocularHeatmapOP(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SnatchAtHeatmapData": captures totalFrames raw thermal frames of channel (in mode) into a new file in the folder path, progress sent as "binocularHeatmap"; false while a capture runs or when the folder cannot be made.
+    // Page method "SnatchAtHeatmapData": captures totalFrames raw thermal frames of channel (in mode) into a new file in the folder path, progress sent as "binocularHeatmap"; false while a capture runs, when the folder cannot be made or lies outside the page folders.
     add("SnatchAtHeatmapData",
         MakeComMethod(this, &C::SnatchAtHeatmapData, "channel", "totalFrames", "mode", "path"));
     // Page method "StopSnatchAtHeatmapData": stops the thermal capture (its end reported); true.
     add("StopSnatchAtHeatmapData", MakeComMethod(this, &C::StopSnatchAtHeatmapData));
     // Page method "GetHistogramData": the thermal histogram of channel, as a JSON list of values ("null" when the device sent none, "" on failure).
     add("GetHistogramData", MakeComMethod(this, &C::GetHistogramData, "channel"));
-    // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the file's path, or "".
+    // Page method "GetBackupGainMap": saves the device's backup gain map of channel into the folder path; the file's path, or "" (also for a folder outside the page folders).
     add("GetBackupGainMap", MakeComMethod(this, &C::GetBackupGainMap, "channel", "path"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     bindings_.Connect("localFuncOPExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnLocalFuncOPExit));
@@ -87,13 +86,13 @@ void CBinocularHeatmapOP::StopThreads() {
 }
 
 bool CBinocularHeatmapOP::SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode,
-                                              const char* path) {
+                                              const Foundation::WritePath& path) {
     // One capture at a time: a second start would leave the first one's file open under it.
-    if (running_.load()) {
+    if (!path || running_.load()) {
         return false;
     }
     StopThreads();
-    const std::string folder = TextOf(path);
+    const std::string& folder = path.Path();
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -313,10 +312,13 @@ const char* CBinocularHeatmapOP::GetHistogramData(unsigned int channel) {
     return histogram_.c_str();
 }
 
-const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const char* path) {
+const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const Foundation::WritePath& path) {
     gainMap_.clear();
-    const std::string folder = TextOf(path);
-    if (folder.empty() || !MakeDirectoryPath(folder.c_str())) {
+    if (!path) {
+        return gainMap_.c_str();
+    }
+    const std::string& folder = path.Path();
+    if (!MakeDirectoryPath(folder.c_str())) {
         return gainMap_.c_str();
     }
     std::vector<uint8_t> binary(kBinaryBytes);
@@ -337,6 +339,10 @@ const char* CBinocularHeatmapOP::GetBackupGainMap(unsigned int channel, const ch
     // The device names the file; only its base name is used, inside the page's folder.
     const std::string name = SafeBaseName(fileName.asString());
     if (name.empty()) {
+        return gainMap_.c_str();
+    }
+    // The file the device named is held to the rule as a path the page named: its folder was the page's.
+    if (!Foundation::CheckLocalPath(folder + "/" + name, Foundation::PathUse::Write)) {
         return gainMap_.c_str();
     }
     gainMap_ = folder + "/" + name;

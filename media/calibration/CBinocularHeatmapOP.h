@@ -16,6 +16,7 @@
 #include <json/forwards.h>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -41,10 +42,11 @@ class CBinocularHeatmapOP {
     ~CBinocularHeatmapOP();
 
     // Page methods.
-    bool SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode, const char* path);
+    bool SnatchAtHeatmapData(unsigned int channel, unsigned int totalFrames, unsigned int mode,
+                             const Foundation::WritePath& path);
     bool StopSnatchAtHeatmapData();
     const char* GetHistogramData(unsigned int channel);
-    const char* GetBackupGainMap(unsigned int channel, const char* path);
+    const char* GetBackupGainMap(unsigned int channel, const Foundation::WritePath& path);
 
     bool IsRunning() const { return running_.load(); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/TypeName.h"
 #include "media/calibration/CTIFFCalibrateHandler.h"
 #include "media/core/HostBindings.h"
@@ -21,7 +22,7 @@ class CTIFFCalibrateCtrl {
 
     // Page methods.
     bool EnableTIFFCalibrate(int viewIndex, bool enable);
-    bool ShowCalibImage(int viewIndex, int mode, const char* path);
+    bool ShowCalibImage(int viewIndex, int mode, const Foundation::ReadPath& path);
     bool AddPnt(int viewIndex, const char* config);
     std::string QueryPntLngLat(int viewIndex, const char* config);
     bool DeletePnt(int viewIndex, const char* config);
@@ -29,7 +30,7 @@ class CTIFFCalibrateCtrl {
     std::string AlgCalibrate(int viewIndex, const char* config);
     std::string CheckAlgCalibrate(int viewIndex, const char* config);
     std::string VerifyCalibrate(int viewIndex, const char* config);
-    int SaveAlgLog(int viewIndex, const char* path);
+    int SaveAlgLog(int viewIndex, const Foundation::WritePath& path);
 
     CTIFFCalibrateHandler* HandlerOf(int viewIndex);
 

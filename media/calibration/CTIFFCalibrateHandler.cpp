@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include "framework/ComponentHelpers.h"
+#include "framework/LocalPath.h"
 #include "media/core/RectHelpers.h"
 #include "media/core/WinEventKey.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -83,6 +84,24 @@ std::string JpegPathOfMap(const std::string& mapPath) {
     const std::string kept = mapPath.substr(0, std::min(mapPath.size(), kMaxPathChars));
     const size_t dot = kept.find_last_of('.');
     return (dot == std::string::npos ? kept : kept.substr(0, dot)) + ".JPEG";
+}
+
+// True when every point's "tiffPath" of a geographic point ("type" not 0) is a map the rule permits
+// (an empty one names no map); a refusal is logged.
+bool MapPathsPermitted(const Json::Value& points, bool geographicOnly) {
+    if (!points.isArray()) {
+        return true;
+    }
+    for (const Json::Value& entry : points) {
+        if (!entry.isObject() || (geographicOnly && !(entry["type"].isNumeric() && entry["type"].asDouble() != 0))) {
+            continue;
+        }
+        const Foundation::LocalPath map = Foundation::CheckLocalPathMember(entry, "tiffPath", Foundation::PathUse::Read);
+        if (!map && !map.Empty()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool IsMapPicture(const std::string& path) {
@@ -192,8 +211,9 @@ bool CTIFFCalibrateHandler::ShowCalibImage(int mode, const std::string& path) {
         return false;
     }
     tiffPath_ = path;
+    // The picture made beside the map is held to the rule as a path the page named.
     const std::string jpeg = JpegPathOfMap(path);
-    if (parser_->ConvertImage.empty() ||
+    if (!Foundation::CheckLocalPath(jpeg, Foundation::PathUse::Write) || parser_->ConvertImage.empty() ||
         !parser_->ConvertImage(path.c_str(), jpeg.c_str(), "JPEG", static_cast<int>(std::floor(width * 0.5)),
                                static_cast<int>(std::floor(height * 0.5)), "")) {
         return false;
@@ -207,22 +227,24 @@ bool CTIFFCalibrateHandler::ShowCalibImage(int mode, const std::string& path) {
 bool CTIFFCalibrateHandler::AddPnt(const std::string& config) {
     const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node_) : 0;
     editor_.OpenChannel(player);
-    ApplyConfig(config, true);
-    return true;
+    return ApplyConfig(config, true);
 }
 
 bool CTIFFCalibrateHandler::DeletePnt(const std::string& config) {
-    ApplyConfig(config, false);
-    return true;
+    return ApplyConfig(config, false);
 }
 
 bool CTIFFCalibrateHandler::DeleteAllPnt() { return editor_.DeleteAllPoints(); }
 
-void CTIFFCalibrateHandler::ApplyConfig(const std::string& config, bool adding) {
+bool CTIFFCalibrateHandler::ApplyConfig(const std::string& config, bool adding) {
     const Json::Value parsed = Parse(config);
     const Json::Value& points = parsed.isObject() ? parsed["params"] : Json::Value::null;
     if (!points.isArray()) {
-        return;
+        return true;
+    }
+    // A map outside the page folders refuses the whole list before any point changes.
+    if (!MapPathsPermitted(points, true)) {
+        return false;
     }
     const wpRect rect = NodeRect();
     for (const Json::Value& entry : points) {
@@ -236,7 +258,7 @@ void CTIFFCalibrateHandler::ApplyConfig(const std::string& config, bool adding) 
             const std::string map = TextOrEmpty(entry["tiffPath"]);
             if (!parser_ || parser_->GeoToGrid.empty() ||
                 !parser_->GeoToGrid(map.c_str(), rect, RealOrZero(entry["lng"]), RealOrZero(entry["lat"]), &x, &y)) {
-                return;
+                return true;
             }
         } else {
             x = NumberOrZero(entry["x"]);
@@ -259,12 +281,13 @@ void CTIFFCalibrateHandler::ApplyConfig(const std::string& config, bool adding) 
         const std::string tag = TextOrEmpty(entry["tagID"]);
         editor_.AddPoint(id, point, colour, status.isInt(), status.isInt() ? status.asInt() : 0, tag.c_str());
     }
+    return true;
 }
 
 std::string CTIFFCalibrateHandler::QueryPntLngLat(const std::string& config) {
     const Json::Value parsed = Parse(config);
     const Json::Value& points = parsed.isObject() ? parsed["gpsPnts"] : Json::Value::null;
-    if (!points.isArray()) {
+    if (!points.isArray() || !MapPathsPermitted(points, false)) {
         return "";
     }
     const wpRect rect = NodeRect();

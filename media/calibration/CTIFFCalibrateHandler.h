@@ -60,7 +60,7 @@ class CTIFFCalibrateHandler : public Foundation::IWinEventHandler {
     bool DrawPoints(int key, long value, HDC dc);
 
   private:
-    void ApplyConfig(const std::string& config, bool adding);
+    bool ApplyConfig(const std::string& config, bool adding);
     void OnPoint(int window, int id, const float* position, const wpRect* eventRect);
     void OnPublished();
     void OnWindowRegionChanged(int window, const wpRect& rect);

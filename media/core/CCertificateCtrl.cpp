@@ -71,8 +71,8 @@ void CCertificateCtrl::OnImplComLoaded() {
     fileSystem_ = Foundation::QueryInterfaceSetOf<Partsdeck::ILocalFileSystemSet>(&context_, "");
 }
 
-const char* CCertificateCtrl::ReadBase64Data(const char* path, int nmaxlen) {
-    if (path == nullptr || path[0] == '\0' || std::strlen(path) > kMaxPath) {
+const char* CCertificateCtrl::ReadBase64Data(const Foundation::ReadPath& path, int nmaxlen) {
+    if (!path || path.Path().size() > kMaxPath) {
         return "";
     }
     result_.clear();
@@ -82,19 +82,16 @@ const char* CCertificateCtrl::ReadBase64Data(const char* path, int nmaxlen) {
     return ReadLimited(path, true);
 }
 
-const char* CCertificateCtrl::ReadBase64DataEx(const char* path) {
-    if (path == nullptr || path[0] == '\0' || std::strlen(path) > kMaxPath) {
+const char* CCertificateCtrl::ReadBase64DataEx(const Foundation::ReadPath& path) {
+    if (!path || path.Path().size() > kMaxPath) {
         return "";
     }
     result_.clear();
     return ReadLimited(path, false);
 }
 
-const char* CCertificateCtrl::ReadLimited(const char* path, bool limited) {
-    if (!Foundation::IsPermittedLocalPath(path)) {
-        return "";
-    }
-    FILE* file = OpenFileUtf8("rb", path);
+const char* CCertificateCtrl::ReadLimited(const Foundation::ReadPath& path, bool limited) {
+    FILE* file = OpenFileUtf8("rb", path.c_str());
     if (file == nullptr) {
         return "";
     }
@@ -115,14 +112,14 @@ const char* CCertificateCtrl::ReadLimited(const char* path, bool limited) {
     return result_.c_str();
 }
 
-bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const char* mode) {
-    if (path == nullptr || data == nullptr || path[0] == '\0' || data[0] == '\0' ||
-        std::strlen(path) > kMaxPath || (mode != nullptr && std::strlen(mode) > kMaxMode) ||
+bool CCertificateCtrl::WriteBase64Data(const Foundation::WritePath& path, const char* data, const char* mode) {
+    if (!path || data == nullptr || data[0] == '\0' ||
+        path.Path().size() > kMaxPath || (mode != nullptr && std::strlen(mode) > kMaxMode) ||
         std::strlen(data) > kMaxData) {
         return false;
     }
     const char* openMode = mode == nullptr || mode[0] == '\0' ? "wb" : mode;
-    if (!IsWriteMode(openMode) || !Foundation::IsPermittedLocalPath(path)) {
+    if (!IsWriteMode(openMode)) {
         return false;
     }
     // Text that is not base64 throughout would write some other bytes than the page meant.
@@ -137,7 +134,7 @@ bool CCertificateCtrl::WriteBase64Data(const char* path, const char* data, const
     }
     // Whole or not at all: the file is replaced (or appended to) only once every byte and the close went
     // well.
-    platform::WholeFile whole(path);
+    platform::WholeFile whole(path.Path());
     if (!whole.StartFromTargetFor(openMode)) {
         return false;
     }

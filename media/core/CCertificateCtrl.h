@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ILocalFileSystemSet.h"
@@ -22,13 +23,13 @@ class CCertificateCtrl {
     CCertificateCtrl(const CCertificateCtrl&) = delete;
     CCertificateCtrl& operator=(const CCertificateCtrl&) = delete;
 
-    const char* ReadBase64Data(const char* path, int nmaxlen);
-    const char* ReadBase64DataEx(const char* path);
-    bool WriteBase64Data(const char* path, const char* data, const char* mode);
+    const char* ReadBase64Data(const Foundation::ReadPath& path, int nmaxlen);
+    const char* ReadBase64DataEx(const Foundation::ReadPath& path);
+    bool WriteBase64Data(const Foundation::WritePath& path, const char* data, const char* mode);
 
   private:
     void OnImplComLoaded();
-    const char* ReadLimited(const char* path, bool limited);
+    const char* ReadLimited(const Foundation::ReadPath& path, bool limited);
 
     ComponentContext context_{};
     HostBindings bindings_{context_};

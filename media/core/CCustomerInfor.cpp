@@ -39,17 +39,6 @@ bool IsInteger(const Json::Value& value) {
     return value.isInt() || value.isUInt() || value.isInt64() || value.isUInt64();
 }
 
-// A page path in this system's form.
-std::string NormalisedPath(const char* path) {
-    std::string text = path == nullptr ? "" : path;
-    for (char& c : text) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return text;
-}
-
 bool IsDirectory(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -120,8 +109,8 @@ void CCustomerInfor::RegisterMethods() {
     add("SetNetProtocolType", 4, MakeComMethod(this, &C::SetNetProtocolType, "protocol"));
     // Page method "SetProductField": the product field ("Camera", "ZORA", ...) that selects behaviour of plate files and tools; true.
     add("SetProductField", 0, MakeComMethod(this, &C::SetProductField, "field"));
-    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...), where the system writes its pictures and records; true when taken. It does not widen the folders a page may read or write itself.
-    add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePath, "pathKey", "path"));
+    // Page method "SetStoragePath": the folder of a storage key ("LiveSnapshot", "PlaybackRecord", "VideoClips", ...), where the system writes its pictures and records; true when taken, false (nothing kept) for a folder outside the page folders. It does not widen the folders a page may read or write itself, and each file made in it is checked again.
+    add("SetStoragePath", 0, MakeComMethod(this, &C::PageSetStoragePath, "pathKey", "path"));
     // Page method "SetStoragePath" (type, path): the same by the key's index: 1 "LiveSnapshot", 2 "LiveRecord", 3 "PlaybackSnapshot", 4 "PlaybackRecord", 5 "VideoClips", 6 "HeatMap", 7 "pic"; false from 8 on.
     add("SetStoragePath", 0, MakeComMethod(this, &C::SetStoragePathByIndex, "type", "path"));
     // Page method "GetStoragePath": the folder of the storage key pathKey; "" when none was set.
@@ -165,13 +154,13 @@ void CCustomerInfor::RegisterMethods() {
     add("SetDeviceInfo", 0, MakeComMethod(this, &C::SetDeviceInfo, "info"));
     // Page method "SetWebType": the page generation ("gen4.0" adds the older methods); once only: false when already set.
     add("SetWebType", 0, MakeComMethod(this, &C::SetWebType, "info"));
-    // Page method "OpenProcess": opens an existing picture (the viewer's parameter) or folder with the desktop's program; no other program runs; false otherwise.
+    // Page method "OpenProcess": opens an existing picture (the viewer's parameter) or folder inside the page folders with the desktop's program; no other program runs; false otherwise. A local paths (szProcessName and szParam) must lie inside a page folder or come from the file dialog.
     add("OpenProcess", 0, MakeComMethod(this, &C::OpenProcess, "szProcessName", "szParam"));
     // Page method "SetRtspType": the RTSP type and salt of the device's streams; true.
     add("SetRtspType", 0, MakeComMethod(this, &C::SetRtspType, "rtspType", "salt"));
     // Page method "RemoveFile": deletes fileName; true, also when there was nothing to delete; false for a path outside the folders a page may use (nothing is deleted).
     add("RemoveFile", 0, MakeComMethod(this, &C::RemoveFile, "fileName"));
-    // Page method "OpenFolder": opens an existing folder in the desktop's file manager; false when it is not a folder.
+    // Page method "OpenFolder": opens an existing folder in the desktop's file manager; false when it is not a folder or lies outside the page folders.
     add("OpenFolder", 0, MakeComMethod(this, &C::OpenFolder, "directory"));
     // Page method "WritePlateLibFile": writes a plate list into fileName (UTF-8 with a byte-order mark, or ANSI when encode is "ANSI"); the bytes written, 0 (-1 for cameras) on failure or for a path outside the folders a page may use.
     add("WritePlateLibFile", 0,
@@ -293,11 +282,18 @@ bool CCustomerInfor::SetStoragePath(const char* pathKey, const char* path) {
     return true;
 }
 
-bool CCustomerInfor::SetStoragePathByIndex(unsigned int type, const char* path) {
+bool CCustomerInfor::PageSetStoragePath(const char* pathKey, const Foundation::StorageFolder& path) {
+    if (!path) {
+        return false;
+    }
+    return SetStoragePath(pathKey, path.c_str());
+}
+
+bool CCustomerInfor::SetStoragePathByIndex(unsigned int type, const Foundation::StorageFolder& path) {
     if (type >= 8) {
         return false;
     }
-    return SetStoragePath(kStoragePathKeys[type], path);
+    return PageSetStoragePath(kStoragePathKeys[type], path);
 }
 
 const char* CCustomerInfor::GetStoragePath(const char* pathKey) {
@@ -555,9 +551,9 @@ std::string CCustomerInfor::MakeChannelFileName(int deviceID, int playerKey, con
 
 // Files through the host's file service.
 
-int CCustomerInfor::WriteFile(const char* fileName, const char* data, const char* mode) {
-    if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText) ||
-        !Foundation::IsPermittedLocalPath(fileName)) {
+int CCustomerInfor::WriteFile(const Foundation::WritePath& path, const char* data, const char* mode) {
+    const char* fileName = path.c_str();
+    if (!path || !Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText)) {
         return 0;
     }
     if (!fileSystem_ || fileSystem_->OpenFile.empty() || fileSystem_->WriteFile.empty() ||
@@ -572,13 +568,14 @@ int CCustomerInfor::WriteFile(const char* fileName, const char* data, const char
     return written < 0 ? 0 : written;
 }
 
-int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, const char* mode,
+int CCustomerInfor::WritePlateLibFile(const Foundation::WritePath& path, const char* data, const char* mode,
                                       const char* encode) {
+    const char* fileName = path.c_str();
     if (!Within(fileName, kMaxFileName) || !Within(data, kMaxText) || !Within(mode, kMaxText)) {
         return 0;
     }
     const int noFile = productField_ == "Camera" || productField_ == "ZORA" ? -1 : 0;
-    if (!Foundation::IsPermittedLocalPath(fileName) || !fileSystem_ || fileSystem_->OpenFile.empty() ||
+    if (!path || !fileSystem_ || fileSystem_->OpenFile.empty() ||
         fileSystem_->WriteFile.empty() || fileSystem_->CloseFile.empty()) {
         return noFile;
     }
@@ -603,8 +600,9 @@ int CCustomerInfor::WritePlateLibFile(const char* fileName, const char* data, co
     return written < 0 ? noFile : written;
 }
 
-bool CCustomerInfor::ReadWholeFile(const char* fileName, std::string& content) {
-    if (!Within(fileName, kMaxFileName) || !Foundation::IsPermittedLocalPath(fileName) || !fileSystem_ ||
+bool CCustomerInfor::ReadWholeFile(const Foundation::ReadPath& path, std::string& content) {
+    const char* fileName = path.c_str();
+    if (!path || !Within(fileName, kMaxFileName) || !fileSystem_ ||
         fileSystem_->OpenFile.empty() || fileSystem_->CloseFile.empty()) {
         return false;
     }
@@ -623,7 +621,7 @@ bool CCustomerInfor::ReadWholeFile(const char* fileName, std::string& content) {
     return true;
 }
 
-const char* CCustomerInfor::ReadFile(const char* fileName) {
+const char* CCustomerInfor::ReadFile(const Foundation::ReadPath& fileName) {
     std::string content;
     if (!ReadWholeFile(fileName, content)) {
         return "";
@@ -639,7 +637,7 @@ const char* CCustomerInfor::ReadFile(const char* fileName) {
     return readFileText_.c_str();
 }
 
-const char* CCustomerInfor::GetFileEncoding(const char* fileName) {
+const char* CCustomerInfor::GetFileEncoding(const Foundation::ReadPath& fileName) {
     fileEncodingText_.clear();
     std::string content;
     if (!ReadWholeFile(fileName, content)) {
@@ -654,11 +652,11 @@ const char* CCustomerInfor::GetFileEncoding(const char* fileName) {
 }
 
 // True whatever the deletion gave, as pages expect, except for a file outside the folders a page may use.
-bool CCustomerInfor::RemoveFile(const char* fileName) {
-    if (fileName == nullptr || !Foundation::IsPermittedLocalPath(fileName)) {
+bool CCustomerInfor::RemoveFile(const Foundation::RemovePath& fileName) {
+    if (!fileName) {
         return false;
     }
-    DeleteFileUtf8(fileName);
+    DeleteFileUtf8(fileName.c_str());
     return true;
 }
 
@@ -715,20 +713,20 @@ bool CCustomerInfor::OpenProcess(const char* processName, const char* param) {
         return false;
     }
     // The system picture viewer: the parameter is the picture to show.
-    const std::string target =
-        NormalisedPath(std::strcmp(processName, "rundll32.exe") == 0 ? param : processName);
-    if (!IsPictureFile(target) && !IsDirectory(target)) {
+    const Foundation::LocalPath checked = Foundation::CheckLocalPath(
+        std::strcmp(processName, "rundll32.exe") == 0 ? param : processName, Foundation::PathUse::Open);
+    const std::string& target = checked.Path();
+    if (!checked || (!IsPictureFile(target) && !IsDirectory(target))) {
         return false;
     }
     return platform::Shell::execute("open", target);
 }
 
-bool CCustomerInfor::OpenFolder(const char* directory) {
-    const std::string folder = NormalisedPath(directory);
-    if (!IsDirectory(folder)) {
+bool CCustomerInfor::OpenFolder(const Foundation::OpenPath& directory) {
+    if (!directory || !IsDirectory(directory.Path())) {
         return false;
     }
-    return platform::Shell::execute("open", folder);
+    return platform::Shell::execute("open", directory.Path());
 }
 
 const char* CCustomerInfor::GetUserDirectory() {

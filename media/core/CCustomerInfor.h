@@ -11,6 +11,7 @@
 
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -51,7 +52,8 @@ class CCustomerInfor {
     // Storage paths.
     static const char* GetStoragePathKey(int index);
     bool SetStoragePath(const char* pathKey, const char* path);
-    bool SetStoragePathByIndex(unsigned int type, const char* path);
+    bool PageSetStoragePath(const char* pathKey, const Foundation::StorageFolder& path);
+    bool SetStoragePathByIndex(unsigned int type, const Foundation::StorageFolder& path);
     const char* GetStoragePath(const char* pathKey);
     const char* GetStoragePathByIndex(int type);
     bool HasStoragePath(const char* pathKey);
@@ -91,11 +93,11 @@ class CCustomerInfor {
                                     const char* extension);
 
     // Files, dialogs, programs and folders.
-    int WriteFile(const char* fileName, const char* data, const char* mode);
-    int WritePlateLibFile(const char* fileName, const char* data, const char* mode, const char* encode);
-    const char* ReadFile(const char* fileName);
-    const char* GetFileEncoding(const char* fileName);
-    bool RemoveFile(const char* fileName);
+    int WriteFile(const Foundation::WritePath& path, const char* data, const char* mode);
+    int WritePlateLibFile(const Foundation::WritePath& path, const char* data, const char* mode, const char* encode);
+    const char* ReadFile(const Foundation::ReadPath& fileName);
+    const char* GetFileEncoding(const Foundation::ReadPath& fileName);
+    bool RemoveFile(const Foundation::RemovePath& fileName);
     bool SelectDirectory();
     bool SelectDirectoryOf(const char* type);
     bool SelectOpenFile(const char* filter);
@@ -103,7 +105,7 @@ class CCustomerInfor {
     bool SelectSaveFile(const char* filter, const char* defaultName);
     bool SelectOneWritableFile(const char* suggestedName, const char* accepts, const char* extension);
     bool OpenProcess(const char* processName, const char* param);
-    bool OpenFolder(const char* directory);
+    bool OpenFolder(const Foundation::OpenPath& directory);
     const char* GetUserDirectory();
 
     // The local adapter.
@@ -116,7 +118,7 @@ class CCustomerInfor {
     void RegisterSignals();
     void RegisterMethods();
     int LatestLoginID();
-    bool ReadWholeFile(const char* fileName, std::string& content);
+    bool ReadWholeFile(const Foundation::ReadPath& path, std::string& content);
     std::string DeviceText(int deviceID);
 
     ComponentContext context_{};

@@ -8,6 +8,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -73,6 +74,14 @@ void CLogOnlineBackUp::OnImplComLoaded() {
 }
 
 bool CLogOnlineBackUp::SubAttachLogOnlineBackUp(int nemLogType, int nLogLevel) {
+    const char* stored = !customerInfo_ || customerInfo_->GetStoragePath.empty()
+                             ? nullptr
+                             : customerInfo_->GetStoragePath("LogDownload");
+    const std::string path = stored == nullptr ? "" : stored;
+    // The page's storage folder is held to the rule again where the log is written.
+    if (!path.empty() && !Foundation::CheckLocalPath(path, Foundation::PathUse::Write)) {
+        return false;
+    }
     logType_ = nemLogType;
     logLevel_ = nLogLevel;
     bool subscribed = false;
@@ -81,10 +90,6 @@ bool CLogOnlineBackUp::SubAttachLogOnlineBackUp(int nemLogType, int nLogLevel) {
                                                                               &CLogOnlineBackUp::OnLogText);
         subscribed = logBackup_->Subscribe(nemLogType, nLogLevel, &handler);
     }
-    const char* stored = !customerInfo_ || customerInfo_->GetStoragePath.empty()
-                             ? nullptr
-                             : customerInfo_->GetStoragePath("LogDownload");
-    const std::string path = stored == nullptr ? "" : stored;
     {
         ScopedLock lock(queueLock_);
         logPath_ = path;

@@ -91,7 +91,7 @@ void CLocalServerCtrl::RegisterMethods() {
     methodsRegistered_ = true;
     using Foundation::MakeComMethod;
     using C = CLocalServerCtrl;
-    // Page method "SetFaceFilePath": makes the loopback address of the face picture fileName in the reception folder and sends it to the page; false without a reception folder.
+    // Page method "SetFaceFilePath": copies the face picture fileName into the reception folder and sends its loopback address to the page; false without a reception folder or for a picture outside the page folders.
     bindings_.RegisterMethod("SetFaceFilePath", 0, MakeComMethod(this, &C::SetFaceFilePath, "fileName"));
     // Page method "ClipFacePicture": the face box (left, top, right, bottom in a picture of nWidth x nHeight) cut from the next registered face picture; true when taken.
     bindings_.RegisterMethod("ClipFacePicture", 0,
@@ -105,7 +105,7 @@ void CLocalServerCtrl::RegisterMethods() {
                                            "pchUsrPassWord", "nChannel"));
     // Page method "StopRecvFacePic": ends the event subscription of nChannel; true when it existed.
     bindings_.RegisterMethod("StopRecvFacePic", 0, MakeComMethod(this, &C::StopRecvFacePic, "nChannel"));
-    // Page method "RegisterFaceInfo": queues the face JsonConfig describes (its "tag" names it; szName is its picture in the reception folder) for registration with nOperateType; nothing reaches the device before "SyncFaceRecognitionDB", and "StartRecvFacePic" must have run first (its login and folder); true unless JsonConfig is no JSON (a face without a "tag" is not queued).
+    // Page method "RegisterFaceInfo": queues the face JsonConfig describes (its "tag" names it; szName is the name of its picture in the reception folder, false for a name with a separator or "..") for registration with nOperateType; nothing reaches the device before "SyncFaceRecognitionDB", and "StartRecvFacePic" must have run first (its login and folder); true unless JsonConfig is no JSON (a face without a "tag" is not queued).
     bindings_.RegisterMethod("RegisterFaceInfo", 0,
                              MakeComMethod(this, &C::RegisterFaceInfo, "JsonConfig", "szName", "nOperateType"));
     // Page method "SyncFaceRecognitionDB": registers the queued faces one after another in the face library of the device of "StartRecvFacePic", waiting up to 3 s for each and sending "FaceInfoRegister" per face; answers when the queue is done; true.
@@ -114,13 +114,13 @@ void CLocalServerCtrl::RegisterMethods() {
     bindings_.RegisterMethod("StopSyncFaceRecognitionDB", 0, MakeComMethod(this, &C::StopSyncFaceRecognitionDB));
     // Page method "GetCarInfoByIndex": the stored vehicle record szIndex of the traffic events, as JSON text ("" when unknown).
     bindings_.RegisterMethod("GetCarInfoByIndex", 0, MakeComMethod(this, &C::GetCarInfoByIndex, "szIndex"));
-    // Page method "StartBatchRegister": registers every face picture of the folder JsonConfig names, progress sent as events; true.
+    // Page method "StartBatchRegister": registers every face picture of the folder "GetPicFileNum" counted in the library group JsonConfig names ({"GroupID", "GroupName"}), progress sent as events; true.
     bindings_.RegisterMethod("StartBatchRegister", 0, MakeComMethod(this, &C::StartBatchRegister, "JsonConfig"));
     // Page method "StopBatchRegister": stops the batch registration; true.
     bindings_.RegisterMethod("StopBatchRegister", 0, MakeComMethod(this, &C::StopBatchRegister, "nChannel"));
-    // Page method "GetPicFileNum": counts the pictures in the folder szFilePath for a batch registration, the count sent as "RegPicNum"; true.
+    // Page method "GetPicFileNum": counts the pictures in the folder szFilePath for a batch registration, the count sent as "RegPicNum"; true, false (and no count) for a folder outside the page folders.
     bindings_.RegisterMethod("GetPicFileNum", 0, MakeComMethod(this, &C::GetPicFileNum, "szFilePath"));
-    // Page method "SaveFailRegisterFile": copies the pictures a batch registration refused into szFilePath; true.
+    // Page method "SaveFailRegisterFile": copies the pictures a batch registration refused into the folder szFilePath; true, false (nothing copied) for a folder outside the page folders.
     bindings_.RegisterMethod("SaveFailRegisterFile", 0,
                              MakeComMethod(this, &C::SaveFailRegisterFile, "szFilePath"));
     // Page method "DeleteOneFaceInfo": takes the face szTag out of the queue of faces to register (the device's library is not touched); true.
@@ -183,13 +183,13 @@ std::string CLocalServerCtrl::ReceptionName() {
 
 // --- page methods ---
 
-bool CLocalServerCtrl::SetFaceFilePath(const char* fileName) {
-    if (!receiver_) {
+bool CLocalServerCtrl::SetFaceFilePath(const Foundation::ReadPath& fileName) {
+    if (!fileName || !receiver_) {
         return false;
     }
     const auto folder =
         ReceptionFolder(true, false, Separator::Backslash, "Avcore::CLocalServerCtrl::setFaceFilePath");
-    return folder && receiver_->MakeFaceFileUrl(*folder, Foundation::HostFileService::NormalizePath(fileName));
+    return folder && receiver_->MakeFaceFileUrl(*folder, fileName.Path());
 }
 
 bool CLocalServerCtrl::ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom) {
@@ -258,8 +258,12 @@ bool CLocalServerCtrl::StopRecvFacePic(int nChannel) {
     return ok;
 }
 
-bool CLocalServerCtrl::RegisterFaceInfo(const char* JsonConfig, const char* szName, int nOperateType) {
-    return !receiver_ || receiver_->RegisterFaceInfo(JsonConfig, szName, nOperateType);
+bool CLocalServerCtrl::RegisterFaceInfo(const char* JsonConfig, const Foundation::NamePart& szName,
+                                        int nOperateType) {
+    if (!szName) {
+        return false;
+    }
+    return !receiver_ || receiver_->RegisterFaceInfo(JsonConfig, szName.c_str(), nOperateType);
 }
 
 bool CLocalServerCtrl::SyncFaceRecognitionDB() {
@@ -287,16 +291,22 @@ bool CLocalServerCtrl::StopBatchRegister(int /*nChannel*/) {
     return true;
 }
 
-bool CLocalServerCtrl::GetPicFileNum(const char* szFilePath) {
+bool CLocalServerCtrl::GetPicFileNum(const Foundation::FolderPath& szFilePath) {
+    if (!szFilePath) {
+        return false;
+    }
     if (receiver_) {
-        receiver_->ScanPictureFolder(Foundation::HostFileService::NormalizePath(szFilePath).c_str());
+        receiver_->ScanPictureFolder(szFilePath.c_str());
     }
     return true;
 }
 
-bool CLocalServerCtrl::SaveFailRegisterFile(const char* szFilePath) {
+bool CLocalServerCtrl::SaveFailRegisterFile(const Foundation::WritePath& szFilePath) {
+    if (!szFilePath) {
+        return false;
+    }
     if (receiver_) {
-        receiver_->CopyFailedFiles(Foundation::HostFileService::NormalizePath(szFilePath).c_str());
+        receiver_->CopyFailedFiles(szFilePath.c_str());
     }
     return true;
 }

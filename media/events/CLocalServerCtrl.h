@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
@@ -39,20 +40,20 @@ class CLocalServerCtrl {
     virtual ~CLocalServerCtrl();
 
     // Page methods.
-    bool SetFaceFilePath(const char* fileName);
+    bool SetFaceFilePath(const Foundation::ReadPath& fileName);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
     bool StartRecvFacePic(int nChannel);
     bool StartRecvFacePicEx(const char* pchDeviceIP, const char* pchUsrName, const char* pchUsrPassWord,
                             int nChannel);
     bool StopRecvFacePic(int nChannel);
-    bool RegisterFaceInfo(const char* JsonConfig, const char* szName, int nOperateType);
+    bool RegisterFaceInfo(const char* JsonConfig, const Foundation::NamePart& szName, int nOperateType);
     bool SyncFaceRecognitionDB();
     bool StopSyncFaceRecognitionDB();
     const char* GetCarInfoByIndex(const char* szIndex);
     bool StartBatchRegister(const char* JsonConfig);
     bool StopBatchRegister(int nChannel);
-    bool GetPicFileNum(const char* szFilePath);
-    bool SaveFailRegisterFile(const char* szFilePath);
+    bool GetPicFileNum(const Foundation::FolderPath& szFilePath);
+    bool SaveFailRegisterFile(const Foundation::WritePath& szFilePath);
     bool DeleteOneFaceInfo(const char* szTag);
     bool SetFaceDBToken(int nToken);
     bool SetUnvanishedTrans(const char* event, bool bUnvanished);

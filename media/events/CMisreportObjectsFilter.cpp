@@ -45,13 +45,13 @@ CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context
     bindings_.Connect("commonComExitSignal",
                       fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
-    // Page method "DownloadMisreportVideo": downloads the device's recording remotePath of a false alarm into this filter's folder; "MisreportVideoDownloaded" tells when it ends; the download's ID, or 0.
+    // Page method "DownloadMisreportVideo": downloads the device's recording remotePath of a false alarm into the "PlaybackRecord" storage folder; "MisreportVideoDownloaded" tells when it ends; the download's ID, or 0 (also when that folder lies outside the page folders).
     bindings_.RegisterMethod("DownloadMisreportVideo", 0,
                              MakeComMethod(this, &C::DownloadMisreportVideo, "remotePath"));
     // Page method "StopMisreportVideoDowload": stops the false-alarm download; true.
     bindings_.RegisterMethod("StopMisreportVideoDowload", 0,
                              MakeComMethod(this, &C::StopMisreportVideoDowload, "downloadID"));
-    // Page method "PlayMisreportVideo": plays the slice playStart..playEnd (milliseconds) of the downloaded recording localPath (videoStart..videoEnd) in the selected window with its analysis shown, paused unless play; the player ID, or 0.
+    // Page method "PlayMisreportVideo": plays the slice playStart..playEnd (milliseconds) of the downloaded recording localPath (videoStart..videoEnd) in the selected window with its analysis shown, paused unless play; the player ID, or 0 (also for a file outside the page folders).
     bindings_.RegisterMethod("PlayMisreportVideo", 0,
                              MakeComMethod(this, &C::PlayMisreportVideo, "localPath", "videoStartTimetamp",
                                            "videoEndTimetamp", "playStartTimetamp", "playEndTimetamp", "play"));
@@ -66,7 +66,7 @@ CMisreportObjectsFilter::CMisreportObjectsFilter(const ComponentContext* context
     // Page method "DisableMisreportObjectsSelection": clicking objects no longer selects them; false for another player.
     bindings_.RegisterMethod("DisableMisreportObjectsSelection", 0,
                              MakeComMethod(this, &C::DisableMisreportObjectsSelection, "playID"));
-    // Page method "CaptureMisreportMaterial": plays localFile's slice again and keeps the objects matching condition (a JSON list of rules) as material; false for an unreadable condition or when the slice cannot play.
+    // Page method "CaptureMisreportMaterial": plays localFile's slice again and keeps the objects matching condition (a JSON list of rules) as material; false for an unreadable condition, a file outside the page folders or when the slice cannot play.
     bindings_.RegisterMethod("CaptureMisreportMaterial", 0,
                              MakeComMethod(this, &C::CaptureMisreportMaterial, "localFile", "condition"));
     // Page method "ClearMisreportMaterialEnvironment": stops the download, the selection, the capture and the playback and deletes the downloaded file; true.
@@ -146,7 +146,11 @@ bool CMisreportObjectsFilter::StartDownload(int login, const std::string& remote
     }
     const char* stored = customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath(kFolderKey) : "";
     const std::string folder = stored == nullptr ? "" : stored;
-    if (folder.empty() || !files_ || files_->CreateDirectoryPath.empty() ||
+    // The page set the folder: the file made in it is held to the rule as a path the page named.
+    if (folder.empty() || !Foundation::CheckLocalPath(folder + "/" + name + ".dav", Foundation::PathUse::Write)) {
+        return false;
+    }
+    if (!files_ || files_->CreateDirectoryPath.empty() ||
         !files_->CreateDirectoryPath("", folder.c_str())) {
         return false;
     }
@@ -220,9 +224,13 @@ void CMisreportObjectsFilter::DeleteOwnDownload() {
 
 // --- review ---
 
-unsigned int CMisreportObjectsFilter::PlayMisreportVideo(const char* localPath, double videoStart, double videoEnd,
-                                                         double playStart, double playEnd, bool play) {
-    return Play(localPath, static_cast<int64_t>(videoStart), static_cast<int64_t>(videoEnd),
+unsigned int CMisreportObjectsFilter::PlayMisreportVideo(const Foundation::ReadPath& localPath, double videoStart,
+                                                         double videoEnd, double playStart, double playEnd,
+                                                         bool play) {
+    if (!localPath) {
+        return 0;
+    }
+    return Play(localPath.c_str(), static_cast<int64_t>(videoStart), static_cast<int64_t>(videoEnd),
                 static_cast<int64_t>(playStart), static_cast<int64_t>(playEnd), play);
 }
 
@@ -292,14 +300,14 @@ bool CMisreportObjectsFilter::Locate(int64_t locate) {
     return player->SetPlayedTime(static_cast<uint32_t>(locate - videoStart_));
 }
 
-bool CMisreportObjectsFilter::CaptureMisreportMaterial(const char* localFile, const char* condition) {
-    if (localFile == nullptr || condition == nullptr || !SetCaptureCondition(condition)) {
+bool CMisreportObjectsFilter::CaptureMisreportMaterial(const Foundation::ReadPath& localFile, const char* condition) {
+    if (!localFile || condition == nullptr || !SetCaptureCondition(condition)) {
         return false;
     }
     // The slice opens held: its first frames show while it opens, before the extractor listens, and
     // a loaded machine can show a second or more of them. It plays from its start once the
     // extractor takes every frame.
-    const unsigned int player = Play(localFile, videoStart_, videoEnd_, playStart_, playEnd_, false);
+    const unsigned int player = Play(localFile.c_str(), videoStart_, videoEnd_, playStart_, playEnd_, false);
     if (player == 0 || !extractor_) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
@@ -50,13 +51,13 @@ class CMisreportObjectsFilter {
     bool StopMisreportVideoDowload(unsigned int downloadID);
     // Plays the slice [playStart, playEnd] of the file that spans [videoStart, videoEnd] (ms, frame
     // time) in the selected window with the analysis shown; the review player's ID, 0 on failure.
-    unsigned int PlayMisreportVideo(const char* localPath, double videoStart, double videoEnd, double playStart,
-                                    double playEnd, bool play);
+    unsigned int PlayMisreportVideo(const Foundation::ReadPath& localPath, double videoStart, double videoEnd,
+                                    double playStart, double playEnd, bool play);
     // Moves the review to that frame time; false outside the slice or without a review.
     bool locatevideoByTimestamp(unsigned int playID, double locate);
     bool StopMisreportVideo(unsigned int playID);
     // Plays the condition's slice and captures pictures of its objects while it plays.
-    bool CaptureMisreportMaterial(const char* localFile, const char* condition);
+    bool CaptureMisreportMaterial(const Foundation::ReadPath& localFile, const char* condition);
     bool ClearMisreportMaterialEnvironment();
     // False unless playID is the review player's.
     bool EnableMisreportObjectsSelection(unsigned int playID);

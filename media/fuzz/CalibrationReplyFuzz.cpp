@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "framework/HostFileService.h"
+#include "framework/tests/PageArgument.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IHttpSvrSet.h"
 #include "interfaces/IJpegDecSet.h"
@@ -33,7 +35,8 @@ using MediaFuzzing::kLogin;
 
 class Readers {
   public:
-    Readers() : folder_(host_.Folder() + "/calibration") {
+    Readers()
+        : folder_(host_.Folder() + "/calibration"), pageFolders_(host_.Folder() + "/settings.json", {folder_}) {
         std::filesystem::create_directories(folder_);
         BindFileService(*host_.RegisterEmpty<Partsdeck::ILocalFileSystemSet>());
         host_.RegisterEmpty<Partsdeck::ICustomerInfoSet>();
@@ -73,7 +76,7 @@ class Readers {
                 thermal_->GetHistogramData(1);
                 break;
             case 5:
-                thermal_->GetBackupGainMap(1, folder_.c_str());
+                thermal_->GetBackupGainMap(1, FoundationTesting::PageArgument<Foundation::WritePath>(folder_));
                 break;
             case 6:
                 CaptureHeatMaps();
@@ -102,7 +105,7 @@ class Readers {
 
     // Two frames asked on the capture's own threads: the input ends with the capture.
     void CaptureHeatMaps() {
-        if (!thermal_->SnatchAtHeatmapData(1, 2, 0, folder_.c_str())) {
+        if (!thermal_->SnatchAtHeatmapData(1, 2, 0, FoundationTesting::PageArgument<Foundation::WritePath>(folder_))) {
             return;
         }
         while (thermal_->IsRunning()) {
@@ -114,6 +117,7 @@ class Readers {
     MediaFuzzing::ReplyFuzzHost host_{"calibration-reply-fuzz"};
     Foundation::HostFileService fileService_;
     std::string folder_;
+    FoundationTesting::ScopedPageFileFolders pageFolders_;
     std::unique_ptr<Avcore::CAutoMultiVideoConcat> concat_;
     std::unique_ptr<Avcore::CAutoMultiVideoJoin> join_;
     std::unique_ptr<Avcore::CBinocularHeatmapOP> thermal_;

@@ -21,6 +21,7 @@
 #include "interfaces/ILocalFileSystemSet.h"
 #include "interfaces/types/WinEventArgs.h"
 #include "media/core/CHumanFlowQueryServer.h"
+#include "framework/tests/PageArgument.h"
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "media/core/WinEventKey.h"
 #include "media/events/CEventPicReceiver.h"
@@ -101,7 +102,7 @@ class Readers {
                 CountWorkSuits();
                 break;
             case 8:
-                samples_->StatisticsSampleLibrarySpaceInfo("ExperienceRegistry", pictures_.c_str());
+                samples_->StatisticsSampleLibrarySpaceInfo("ExperienceRegistry", FoundationTesting::PageArgument<Foundation::FolderPath>(pictures_));
                 samples_->StopAll();
                 break;
             default:
@@ -132,7 +133,7 @@ class Readers {
     // The count runs on the object's own worker: the input ends with that thread (the job is marked
     // done before its event, so the thread is joined as well).
     void CountWorkSuits() {
-        if (!workSuits_->GetWorkSuitPicFileNum(pictures_.c_str())) {
+        if (!workSuits_->GetWorkSuitPicFileNum(FoundationTesting::PageArgument<Foundation::FolderPath>(pictures_))) {
             return;
         }
         while (workSuits_->JobRunning()) {
@@ -145,7 +146,7 @@ class Readers {
     // the input ends with that event.
     void UploadSample() {
         const int before = host_.PageTexts();
-        if (!samples_->UploadLibrarySamples("ExperienceRegistry", pictures_.c_str(), 7,
+        if (!samples_->UploadLibrarySamples("ExperienceRegistry", FoundationTesting::PageArgument<Foundation::FolderPath>(pictures_), 7,
                                             R"({"GroupID": "g1", "GroupName": "samples"})")) {
             return;
         }

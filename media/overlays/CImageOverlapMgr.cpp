@@ -19,7 +19,7 @@ CImageOverlapMgr::CImageOverlapMgr(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "AddOneImage": lays the picture file imageName over the selected window's video at (posX, posY) on the 8192 grid, pixelWidth wide; the picture's ID, or 0.
+    // Page method "AddOneImage": lays the picture imageName of the resource folder over the selected window's video at (posX, posY) on the 8192 grid, pixelWidth wide; the picture's ID, or 0 (also for a name with a separator or "..": the picture is a file of the resource folder).
     add("AddOneImage", MakeComMethod(this, &C::AddOneImage, "imageName", "posX", "posY", "pixelWidth"));
     // Page method "SetSelctImage": marks the picture id selected (bSel) or not; true when it exists.
     add("SetSelctImage", MakeComMethod(this, &C::SetSelctImage, "id", "bSel"));
@@ -65,7 +65,11 @@ CImageOverlap* CImageOverlapMgr::OverlayOf(int nodeIndex) {
     return found == overlays_.end() ? nullptr : found->second.get();
 }
 
-unsigned CImageOverlapMgr::AddOneImage(std::string imageName, int posX, int posY, int pixelWidth) {
+unsigned CImageOverlapMgr::AddOneImage(const Foundation::NamePart& image, int posX, int posY, int pixelWidth) {
+    if (!image) {
+        return 0;
+    }
+    const std::string& imageName = image.Text();
     if (imageName.empty()) {
         Foundation::WriteLogLevel3("Avcore", "imageName param is null", "ImageOverlapMgr", __LINE__,
                                    "Avcore::CImageOverlapMgr::AddOneImage");

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/LocalPath.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
@@ -28,7 +29,7 @@ class CImageOverlapMgr {
     CImageOverlapMgr& operator=(const CImageOverlapMgr&) = delete;
     ~CImageOverlapMgr();
 
-    unsigned AddOneImage(std::string imageName, int posX, int posY, int pixelWidth);
+    unsigned AddOneImage(const Foundation::NamePart& image, int posX, int posY, int pixelWidth);
     bool SetSelctImage(unsigned id, bool bSel);
     bool SetImagePixel(unsigned id, int pixelWidth);
     bool SetImageContent(unsigned id, std::string content);

@@ -15,7 +15,7 @@ COSDPlusCtrl::COSDPlusCtrl(const ComponentContext* context) {
     using Foundation::MakeComMethod;
     // Page method "SetOSDEnable": the device's on-screen texts drawn over the selected window (state) or not; false when that changes nothing.
     bindings_.RegisterMethod("SetOSDEnable", 0, MakeComMethod(this, &C::SetOSDEnable, "state"));
-    // Page method "PictureAddOSD": writes picSrc with the texts osdInfo drawn on it into picDst; false for a destination outside the permitted folders or when the picture cannot be made.
+    // Page method "PictureAddOSD": writes picSrc with the texts osdInfo drawn on it into picDst; false for a source or a destination outside the page folders or when the picture cannot be made.
     bindings_.RegisterMethod("PictureAddOSD", 0,
                              MakeComMethod(this, &C::PictureAddOSD, "picSrc", "osdInfo", "picDst"));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
@@ -57,18 +57,19 @@ bool COSDPlusCtrl::SetOSDEnable(bool state) {
     return overlay->Enable(state);
 }
 
-bool COSDPlusCtrl::PictureAddOSD(const char* picSrc, const char* osdInfo, const char* picDst) {
-    if (picDst == nullptr || !Foundation::IsPermittedLocalPath(picDst)) {
+bool COSDPlusCtrl::PictureAddOSD(const Foundation::ReadPath& picSrc, const char* osdInfo,
+                                 const Foundation::WritePath& picDst) {
+    if (!picSrc || !picDst) {
         return false;
     }
     std::unique_ptr<IPictureSource> source(CPictureSourceFactory().Create("Picture", &context_, SelectedNode(), 0, 0));
     if (!source) {
         return false;
     }
-    source->SetSource(picSrc, osdInfo);
+    source->SetSource(picSrc.c_str(), osdInfo);
     int width = kPictureWidth;
     int height = kPictureHeight;
-    return source->Fetch(Foundation::CanonicalLocalPath(picDst).c_str(), width, height);
+    return source->Fetch(picDst.c_str(), width, height);
 }
 
 }  // namespace Avcore

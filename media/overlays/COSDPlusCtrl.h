@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "framework/LocalPath.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
@@ -29,7 +30,7 @@ class COSDPlusCtrl {
     bool SetOSDEnable(bool state);
     // Writes only inside the folders a page may use (or to a path a file dialog gave), and answers whether
     // the picture was written.
-    bool PictureAddOSD(const char* picSrc, const char* osdInfo, const char* picDst);
+    bool PictureAddOSD(const Foundation::ReadPath& picSrc, const char* osdInfo, const Foundation::WritePath& picDst);
 
     COSDPlus* OverlayOf(int nodeIndex) const;
 

@@ -26,8 +26,8 @@ CLocalPlayerMrg::CLocalPlayerMrg(const ComponentContext* context) {
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
-    // Page method "PlayLocalFile": plays the recording filePath on this computer in the selected window (its live video or playback gives way); progress comes as "ReturnLocalState"; false when the file cannot be opened.
-    bindings_.RegisterMethod("PlayLocalFile", 0, MakeComMethod(this, &C::PlayLocalFile, "filePath"));
+    // Page method "PlayLocalFile": plays the recording filePath on this computer in the selected window (its live video or playback gives way); progress comes as "ReturnLocalState"; false when the file cannot be opened or lies outside the page folders.
+    bindings_.RegisterMethod("PlayLocalFile", 0, MakeComMethod(this, &C::PagePlayLocalFile, "filePath"));
     // Page method "StopLocalFile": stops the file playing in the selected window; true when one was closed.
     bindings_.RegisterMethod("StopLocalFile", 0, MakeComMethod(this, &C::StopLocalFile));
     // Page method "PauseLocalFile": pauses the file playing in the selected window; true when done.
@@ -143,6 +143,10 @@ CLocalPlayer* CLocalPlayerMrg::MakePlayer(int windowId) {
     CLocalPlayer* made = player.get();
     players_[windowId] = std::move(player);
     return made;
+}
+
+bool CLocalPlayerMrg::PagePlayLocalFile(const Foundation::ReadPath& filePath) {
+    return filePath && PlayLocalFile(filePath.c_str());
 }
 
 bool CLocalPlayerMrg::PlayLocalFile(const char* filePath) {

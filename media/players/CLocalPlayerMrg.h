@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
@@ -26,6 +27,7 @@ class CLocalPlayerMrg {
     ~CLocalPlayerMrg();
 
     // Page methods; each acts on the selected window.
+    bool PagePlayLocalFile(const Foundation::ReadPath& filePath);
     bool PlayLocalFile(const char* filePath);
     bool StopLocalFile();
     bool PauseLocalFile();

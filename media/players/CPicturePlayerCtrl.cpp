@@ -16,9 +16,10 @@ CPicturePlayerCtrl::CPicturePlayerCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
     // Page method "ShowPictureOnWnd": shows the picture file path in window node instead of its video, placed
-    // by mode; 1 when shown, else 0 (a file that cannot be read leaves the window as it was).
+    // by mode; 1 when shown, else 0 (a file that cannot be read or lies outside the page folders leaves the
+    // window as it was).
     bindings_.RegisterMethod("ShowPictureOnWnd", 0,
-                             MakeComMethod(this, &C::ShowPictureOnWnd, "node", "mode", "path"));
+                             MakeComMethod(this, &C::PageShowPictureOnWnd, "node", "mode", "path"));
     // Page method "UnShowPictureOnWnd": takes the picture off window node, which then stays empty (a video it
     // showed before does not come back); 1, or 0 for a negative node.
     bindings_.RegisterMethod("UnShowPictureOnWnd", 0, MakeComMethod(this, &C::UnShowPictureOnWnd, "node"));
@@ -54,6 +55,14 @@ CPicturePlayer* CPicturePlayerCtrl::MakePlayer(int windowId) {
 }
 
 // A picture that cannot be read leaves the window as it is, its player and its placement alike.
+int CPicturePlayerCtrl::PageShowPictureOnWnd(int node, int mode, const Foundation::ReadPath& picture) {
+    // An empty path has its own meaning with mode 0; any other path must be a permitted one.
+    if (!picture && !(picture.Empty() && mode == 0)) {
+        return 0;
+    }
+    return ShowPictureOnWnd(node, mode, picture.c_str());
+}
+
 int CPicturePlayerCtrl::ShowPictureOnWnd(int node, int mode, const char* path) {
     if (node < 0 || path == nullptr || (*path == '\0' && mode != 0)) {
         return 0;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
@@ -22,6 +23,7 @@ class CPicturePlayerCtrl {
     ~CPicturePlayerCtrl();
 
     // Page methods.
+    int PageShowPictureOnWnd(int node, int mode, const Foundation::ReadPath& picture);
     int ShowPictureOnWnd(int node, int mode, const char* path);
     int UnShowPictureOnWnd(int node);
 

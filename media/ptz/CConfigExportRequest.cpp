@@ -10,7 +10,6 @@
 #include "framework/CClosureTask.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "framework/LocalPath.h"
@@ -86,32 +85,29 @@ int CConfigExportRequest::LastLogin() const {
 
 // Page methods.
 
-bool CConfigExportRequest::AcceptParameters(const char* sessionId, const char* fileName,
+bool CConfigExportRequest::AcceptParameters(const char* sessionId, const Foundation::WritePath& fileName,
                                             std::string& path) const {
-    if (sessionId == nullptr || std::strlen(sessionId) > kSessionIdLimit || fileName == nullptr ||
-        std::strlen(fileName) > kFileNameLimit) {
+    // A path outside the page folders was refused (and logged) as it became the parameter.
+    if (!fileName || sessionId == nullptr || std::strlen(sessionId) > kSessionIdLimit ||
+        fileName.Path().size() > kFileNameLimit) {
         return false;
     }
     if (!IsCookieValue(sessionId)) {
         LogRefusal("a session ID that is no cookie value is refused");
         return false;
     }
-    path = Foundation::HostFileService::NormalizePath(fileName);
-    if (!Foundation::IsPermittedLocalPath(path)) {
-        LogRefusal("a file outside the folders a page may use is refused");
-        return false;
-    }
+    path = fileName.Path();
     return true;
 }
 
-bool CConfigExportRequest::ExportConfigFile(const char* sessionId, const char* fileName) {
+bool CConfigExportRequest::ExportConfigFile(const char* sessionId, const Foundation::WritePath& fileName) {
     std::string path;
     return AcceptParameters(sessionId, fileName, path) &&
            StartExport(sessionId, path, 0, Partsdeck::IHttpClient::Tcp);
 }
 
 bool CConfigExportRequest::ExportConfigFileEx(const char* sessionId, const char* deviceIp,
-                                              const char* fileName) {
+                                              const Foundation::WritePath& fileName) {
     std::string path;
     if (!AcceptParameters(sessionId, fileName, path)) {
         return false;
@@ -124,7 +120,7 @@ bool CConfigExportRequest::ExportConfigFileEx(const char* sessionId, const char*
 }
 
 bool CConfigExportRequest::ExportConfigFileOf(unsigned deviceId, const char* sessionId,
-                                              const char* saveName) {
+                                              const Foundation::WritePath& saveName) {
     std::string path;
     return AcceptParameters(sessionId, saveName, path) &&
            StartExport(sessionId, path, deviceId, Partsdeck::IHttpClient::Tcp);

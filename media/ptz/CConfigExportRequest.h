@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
@@ -41,9 +42,9 @@ class CConfigExportRequest {
     ~CConfigExportRequest();
 
     // Page methods.
-    bool ExportConfigFile(const char* sessionId, const char* fileName);
-    bool ExportConfigFileEx(const char* sessionId, const char* deviceIp, const char* fileName);
-    bool ExportConfigFileOf(unsigned deviceId, const char* sessionId, const char* saveName);
+    bool ExportConfigFile(const char* sessionId, const Foundation::WritePath& fileName);
+    bool ExportConfigFileEx(const char* sessionId, const char* deviceIp, const Foundation::WritePath& fileName);
+    bool ExportConfigFileOf(unsigned deviceId, const char* sessionId, const Foundation::WritePath& saveName);
 
   private:
     void OnImplComLoaded();
@@ -51,7 +52,7 @@ class CConfigExportRequest {
     void RegisterMethods();
     int LastLogin() const;
 
-    bool AcceptParameters(const char* sessionId, const char* fileName, std::string& path) const;
+    bool AcceptParameters(const char* sessionId, const Foundation::WritePath& fileName, std::string& path) const;
     bool StartExport(const std::string& sessionId, const std::string& fileName, unsigned device,
                      int socketType);
     void CloseExport();

@@ -10,7 +10,6 @@
 #include "framework/CClosureTask.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "framework/LocalPath.h"
@@ -90,25 +89,22 @@ int CConfigImportRequest::LastLogin() const {
 
 // Page methods.
 
-bool CConfigImportRequest::AcceptParameters(const char* sessionId, const char* fileName,
+bool CConfigImportRequest::AcceptParameters(const char* sessionId, const Foundation::ReadPath& fileName,
                                             std::string& path) const {
-    if (sessionId == nullptr || std::strlen(sessionId) > kSessionIdLimit || fileName == nullptr ||
-        std::strlen(fileName) > kFileNameLimit) {
+    // A path outside the page folders was refused (and logged) as it became the parameter.
+    if (!fileName || sessionId == nullptr || std::strlen(sessionId) > kSessionIdLimit ||
+        fileName.Path().size() > kFileNameLimit) {
         return false;
     }
     if (!IsCookieValue(sessionId)) {
         LogRefusal("a session ID that is no cookie value is refused");
         return false;
     }
-    path = Foundation::HostFileService::NormalizePath(fileName);
-    if (!Foundation::IsPermittedLocalPath(path)) {
-        LogRefusal("a file outside the folders a page may use is refused");
-        return false;
-    }
+    path = fileName.Path();
     return true;
 }
 
-bool CConfigImportRequest::ImportConfigFile(const char* sessionId, const char* fileName) {
+bool CConfigImportRequest::ImportConfigFile(const char* sessionId, const Foundation::ReadPath& fileName) {
     std::string path;
     if (!AcceptParameters(sessionId, fileName, path)) {
         return false;
@@ -118,7 +114,7 @@ bool CConfigImportRequest::ImportConfigFile(const char* sessionId, const char* f
 }
 
 bool CConfigImportRequest::ImportConfigFileOf(unsigned deviceId, const char* sessionId,
-                                              const char* fileName) {
+                                              const Foundation::ReadPath& fileName) {
     std::string path;
     return AcceptParameters(sessionId, fileName, path) && ImportFrom(deviceId, sessionId, path);
 }

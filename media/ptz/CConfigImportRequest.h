@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
@@ -36,8 +37,8 @@ class CConfigImportRequest {
     ~CConfigImportRequest();
 
     // Page methods.
-    bool ImportConfigFile(const char* sessionId, const char* fileName);
-    bool ImportConfigFileOf(unsigned deviceId, const char* sessionId, const char* fileName);
+    bool ImportConfigFile(const char* sessionId, const Foundation::ReadPath& fileName);
+    bool ImportConfigFileOf(unsigned deviceId, const char* sessionId, const Foundation::ReadPath& fileName);
 
     // The form's part before the file's bytes and the closing delimiter after them.
     static std::string FormPrefix();
@@ -49,7 +50,7 @@ class CConfigImportRequest {
     void RegisterMethods();
     int LastLogin() const;
 
-    bool AcceptParameters(const char* sessionId, const char* fileName, std::string& path) const;
+    bool AcceptParameters(const char* sessionId, const Foundation::ReadPath& fileName, std::string& path) const;
     bool ImportFrom(unsigned device, const std::string& sessionId, const std::string& path);
     bool StartImport(unsigned device, int port, const std::string& sessionId, const std::string& fileName,
                      int socketType);

@@ -8,7 +8,6 @@
 #include "framework/CClosureTask.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LogWriter.h"
 #include "interfaces/types/WorkSuitAppendRecord.h"
@@ -89,14 +88,11 @@ bool CWorkSuitCompare::SetWorkSuitDBToken(int token) {
     return true;
 }
 
-bool CWorkSuitCompare::RegisterOneWorkSuit(const char* fileName) {
-    if (fileName == nullptr) {
+bool CWorkSuitCompare::RegisterOneWorkSuit(const Foundation::ReadPath& fileName) {
+    if (!fileName) {
         return false;
     }
-    const std::string path = Foundation::HostFileService::NormalizePath(fileName);
-    if (!Foundation::IsPermittedLocalPath(path)) {
-        return false;
-    }
+    const std::string& path = fileName.Path();
     if (busy_.load()) {
         // The running job owns the picture list until it ends.
         return false;
@@ -106,14 +102,11 @@ bool CWorkSuitCompare::RegisterOneWorkSuit(const char* fileName) {
     return true;
 }
 
-bool CWorkSuitCompare::GetWorkSuitPicFileNum(const char* folder) {
-    if (folder == nullptr) {
+bool CWorkSuitCompare::GetWorkSuitPicFileNum(const Foundation::FolderPath& folder) {
+    if (!folder) {
         return false;
     }
-    const std::string path = Foundation::HostFileService::NormalizePath(folder);
-    if (!Foundation::IsPermittedLocalPath(path)) {
-        return false;
-    }
+    const std::string& path = folder.Path();
     if (busy_.load()) {
         return false;
     }

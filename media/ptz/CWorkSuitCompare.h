@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -42,9 +43,9 @@ class CWorkSuitCompare {
 
     // Page methods.
     bool StartWorkSuitBatchRegister(const char* jsonConfig);
-    bool GetWorkSuitPicFileNum(const char* folder);
+    bool GetWorkSuitPicFileNum(const Foundation::FolderPath& folder);
     bool SetWorkSuitDBToken(int token);
-    bool RegisterOneWorkSuit(const char* fileName);
+    bool RegisterOneWorkSuit(const Foundation::ReadPath& fileName);
 
     int Token();
     std::vector<std::string> Pictures();

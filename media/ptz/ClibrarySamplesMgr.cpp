@@ -8,7 +8,6 @@
 #include "framework/CClosureTask.h"
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
 #include "framework/JsonText.h"
 #include "framework/LocalPath.h"
 
@@ -69,10 +68,6 @@ void ClibrarySamplesMgr::OnImplComLoaded() {
     deviceMgr_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
 }
 
-bool ClibrarySamplesMgr::IsPermittedFolder(const std::string& folder) const {
-    return Foundation::IsPermittedLocalPath(folder);
-}
-
 // Jobs and their threads.
 
 bool ClibrarySamplesMgr::StopAll() {
@@ -99,14 +94,12 @@ void ClibrarySamplesMgr::StopUpload() {
     groupName_.clear();
 }
 
-bool ClibrarySamplesMgr::StatisticsSampleLibrarySpaceInfo(const char* svrName, const char* materialDir) {
-    if (!HasText(svrName) || !HasText(materialDir)) {
+bool ClibrarySamplesMgr::StatisticsSampleLibrarySpaceInfo(const char* svrName,
+                                                          const Foundation::FolderPath& materialDir) {
+    if (!HasText(svrName) || !materialDir) {
         return false;
     }
-    const std::string folder = Foundation::HostFileService::NormalizePath(materialDir);
-    if (!IsPermittedFolder(folder)) {
-        return false;
-    }
+    const std::string& folder = materialDir.Path();
     StopAll();
     folder_ = folder;
     statisticsServer_ = svrName;
@@ -117,9 +110,9 @@ bool ClibrarySamplesMgr::StatisticsSampleLibrarySpaceInfo(const char* svrName, c
     return true;
 }
 
-bool ClibrarySamplesMgr::UploadLibrarySamples(const char* svrName, const char* materialDir, unsigned int token,
-                                              const char* config) {
-    if (!HasText(svrName) || !HasText(materialDir) || !HasText(config) || token == 0) {
+bool ClibrarySamplesMgr::UploadLibrarySamples(const char* svrName, const Foundation::FolderPath& materialDir,
+                                              unsigned int token, const char* config) {
+    if (!HasText(svrName) || !materialDir || !HasText(config) || token == 0) {
         return false;
     }
     Json::Value parsed;
@@ -127,10 +120,7 @@ bool ClibrarySamplesMgr::UploadLibrarySamples(const char* svrName, const char* m
         !parsed["GroupName"].isString()) {
         return false;
     }
-    const std::string folder = Foundation::HostFileService::NormalizePath(materialDir);
-    if (!IsPermittedFolder(folder)) {
-        return false;
-    }
+    const std::string& folder = materialDir.Path();
     StopAll();
     groupId_ = parsed["GroupID"].asString();
     groupName_ = parsed["GroupName"].asString();

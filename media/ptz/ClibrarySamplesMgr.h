@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/IDeviceManagerSet.h"
@@ -37,8 +38,9 @@ class ClibrarySamplesMgr {
     ~ClibrarySamplesMgr();
 
     // Page methods.
-    bool StatisticsSampleLibrarySpaceInfo(const char* svrName, const char* materialDir);
-    bool UploadLibrarySamples(const char* svrName, const char* materialDir, unsigned int token, const char* config);
+    bool StatisticsSampleLibrarySpaceInfo(const char* svrName, const Foundation::FolderPath& materialDir);
+    bool UploadLibrarySamples(const char* svrName, const Foundation::FolderPath& materialDir, unsigned int token,
+                              const char* config);
 
     // Stops both jobs and waits for their threads; true.
     bool StopAll();
@@ -56,7 +58,6 @@ class ClibrarySamplesMgr {
     void OnImplComLoaded();
     void OnCommonComExit() { StopAll(); }
     void StopUpload();
-    bool IsPermittedFolder(const std::string& folder) const;
 
     void StatisticsJob();
     void UploadJob();

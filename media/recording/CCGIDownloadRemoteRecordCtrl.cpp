@@ -6,6 +6,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "media/core/UrlConverter.h"
 #include "media/core/UrlConverterTable.h"
 #include "media/recording/Permille.h"
@@ -45,19 +46,19 @@ CCGIDownloadRemoteRecordCtrl::CCGIDownloadRemoteRecordCtrl(const ComponentContex
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format (a format "mp4", "ps" or "ts" is written by the play library: under its stand-in, in the stand-in's own frame format); the request ID (progress through "GetDownoadProgress", -1 with "DownLoadError" when the file could not be written whole), or 0 when refused, the file is in use or the disk is full.
+    // Page method "DownloadOneVideoFileByCGI": downloads the device's recording remotePath over HTTP into the "PlaybackRecord" folder as prefix.format (a format "mp4", "ps" or "ts" is written by the play library: under its stand-in, in the stand-in's own frame format); the request ID (progress through "GetDownoadProgress", -1 with "DownLoadError" when the file could not be written whole), or 0 when refused (also for a storage folder outside the page folders, or a prefix or format holding a separator or ".."), the file is in use or the disk is full.
     add("DownloadOneVideoFileByCGI",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGI, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the "PlaybackSnapshot" folder as prefix.format; the request ID, or 0.
+    // Page method "DownloadOnePictureFileByCGI": downloads the device's picture remotePath over HTTP into the "PlaybackSnapshot" folder as prefix.format; the request ID, or 0 (also for a storage folder outside the page folders, or a prefix or format holding a separator or "..").
     add("DownloadOnePictureFileByCGI",
         MakeComMethod(this, &C::DownloadOnePictureFileByCGI, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadOneRemoteFileByCGI": downloads the device's file remotePath over HTTP into savePath as prefix.format; the request ID, or 0.
+    // Page method "DownloadOneRemoteFileByCGI": downloads the device's file remotePath over HTTP into savePath as prefix.format; the request ID, or 0 (also for a folder outside the page folders, or a prefix or format holding a separator or ".."). A local path (savePath) must lie inside a page folder or come from the file dialog.
     add("DownloadOneRemoteFileByCGI", MakeComMethod(this, &C::DownloadOneRemoteFileByCGI, "deviceID",
                                                     "remotePath", "savePath", "prefix", "format"));
     // Page method "DownloadOneVideoFileByCGIKms": downloads the key-managed recording remotePath into the "PlaybackRecord" folder as prefix.format; the request ID, or 0.
     add("DownloadOneVideoFileByCGIKms",
         MakeComMethod(this, &C::DownloadOneVideoFileByCGIKms, "deviceID", "remotePath", "prefix", "format"));
-    // Page method "DownloadByFileEx": downloads the record file fileInfo ({"FilePath", ...}) of the last login over HTTP into path as saveName.format; the request ID, or 0.
+    // Page method "DownloadByFileEx": downloads the record file fileInfo ({"FilePath", ...}) of the last login over HTTP into path as saveName.format; the request ID, or 0 (also for a folder outside the page folders, or a saveName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
     add("DownloadByFileEx",
         MakeComMethod(this, &C::DownloadByFileEx, "fileInfo", "path", "saveName", "format"));
     // Page method "StopDownloadEx": stops the download requestID and deletes its partial file; true when it existed.
@@ -136,16 +137,28 @@ std::string CCGIDownloadRemoteRecordCtrl::StoragePath(const char* key) {
 unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, const char* remotePath,
                                                          const std::string& saveFolder, const char* prefix,
                                                          const char* format, const char* urlPrefix) {
+    // The page's folder (or the storage folder it set) and its name parts, held to the rule before
+    // anything is made or asked of the device.
+    if (prefix == nullptr || format == nullptr || !Foundation::CheckNamePart(prefix) ||
+        !Foundation::CheckNamePart(format)) {
+        return 0;
+    }
+    const Foundation::LocalPath checked = Foundation::CheckLocalPath(saveFolder, Foundation::PathUse::Write);
+    const std::string& folder = checked.Path();
+    if (!checked || !Foundation::CheckLocalPath(JoinRecordingPath(files_, folder,
+                                                                  CHttpFileDownloader::FileNameFor(prefix, format)),
+                                                Foundation::PathUse::Write)) {
+        return 0;
+    }
     if (!MayBackUp(customer_.get(), static_cast<int>(deviceID))) {
         return 0;
     }
-    if (remotePath == nullptr || prefix == nullptr || format == nullptr ||
-        saveFolder.size() > kMaxFolderText || !files_ || files_->CreateDirectoryPath.empty() ||
-        !files_->CreateDirectoryPath(saveFolder.c_str(), saveFolder.c_str())) {
+    if (remotePath == nullptr || saveFolder.size() > kMaxFolderText || !files_ || files_->CreateDirectoryPath.empty() ||
+        !files_->CreateDirectoryPath(folder.c_str(), folder.c_str())) {
         return 0;
     }
     // The free space of the folder's own file system.
-    if (IsSpaceCheckedProduct(customer_.get()) && ReportIfDiskFull(context_, saveFolder)) {
+    if (IsSpaceCheckedProduct(customer_.get()) && ReportIfDiskFull(context_, folder)) {
         return 0;
     }
     auto download = std::make_unique<CHttpFileDownloader>(&context_);
@@ -158,7 +171,7 @@ unsigned int CCGIDownloadRemoteRecordCtrl::StartDownload(unsigned int deviceID, 
         ParseUrlConverter(customerText, table);
         GetConfigImportUrl(table, url);
     }
-    if (!download->Start(static_cast<int>(deviceID), remotePath, saveFolder.c_str(), prefix, format,
+    if (!download->Start(static_cast<int>(deviceID), remotePath, folder.c_str(), prefix, format,
                          url.c_str())) {
         download->Reset();
         return 0;

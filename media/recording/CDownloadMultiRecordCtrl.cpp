@@ -11,6 +11,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "media/players/ProductField.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
@@ -61,7 +62,7 @@ CDownloadMultiRecordCtrl::CDownloadMultiRecordCtrl(const ComponentContext* conte
     multiBindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnMultiCommonComExit));
     multiBindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnMultiImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "DownloadMultiRecords": downloads the records fileInfo lists (with infoEx's times around each) of deviceID one after another, progress sent as "RelateVideoDownProcess"; the batch's number, -1 while a batch runs, or another negative number for a list it cannot read.
+    // Page method "DownloadMultiRecords": downloads the records fileInfo lists (with infoEx's times around each) of deviceID one after another, progress sent as "RelateVideoDownProcess"; the batch's number, -1 while a batch runs, or another negative number for a list it cannot read (-102 also for an infoEx "SaveDir" outside the page folders, -103 for a "Format" holding a separator or "..", -104 for a "localVideoPath" outside them). A local paths (infoEx.SaveDir and fileInfo[].localVideoPath) must lie inside a page folder or come from the file dialog.
     multiBindings_.RegisterMethod("DownloadMultiRecords", 0, MakeComMethod(this, &C::DownloadMultiRecords,
                                                                             "deviceID", "fileInfo", "infoEx"));
     // Page method "StopDownloadMultiRecords": ends the batch at once (its records dropped); true.
@@ -161,9 +162,17 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
         return -3;
     }
     const std::string format = extra["Format"].asString();
+    if (!Foundation::CheckNamePart(format)) {
+        return -3;
+    }
+    // The batch's folder is held to the rule before it is made.
+    const Foundation::LocalPath saveDir = Foundation::CheckLocalPathMember(extra, "SaveDir", Foundation::PathUse::Write);
+    if (!saveDir && !saveDir.Empty()) {
+        return -2;
+    }
     const int timeSpan = extra["TimeSpan"].isNumeric() ? extra["TimeSpan"].asInt() : 0;
     std::lock_guard<std::mutex> guard(listLock_);
-    saveDir_ = extra["SaveDir"].isString() ? extra["SaveDir"].asString() : "";
+    saveDir_ = saveDir.Path();
     if (!saveDir_.empty() && fileSystem_ && !fileSystem_->CreateDirectoryPath.empty()) {
         fileSystem_->CreateDirectoryPath(saveDir_.c_str(), saveDir_.c_str());
     }
@@ -186,7 +195,15 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
         record.startTime = TextOf(element["StartTime"]);
         record.endTime = TextOf(element["EndTime"]);
         record.utc = IntOf(element["UTC"]);
-        const std::string picture = TextOf(element["localVideoPath"]);
+        // A record linked to its picture is written beside it: the picture's path is the page's.
+        const Foundation::LocalPath linked =
+            linkToPicture_ ? Foundation::CheckLocalPathMember(element, "localVideoPath", Foundation::PathUse::Write)
+                           : Foundation::LocalPath();
+        if (linkToPicture_ && !linked && !linked.Empty()) {
+            records_.clear();
+            return -4;
+        }
+        const std::string& picture = linked.Path();
         if (linkToPicture_ && !picture.empty()) {
             const size_t dot = picture.rfind('.');
             record.linkPath = (dot == std::string::npos ? picture : picture.substr(0, dot)) + ".dav";
@@ -305,6 +322,10 @@ int CDownloadMultiRecordCtrl::HandleRecord(const RelatedRecord& record, int inde
     // The download writes into the clips folder when the batch names none.
     std::string file;
     if (!OnComponentThread([&] { file = TargetOf(folder, name, record.format); })) {
+        return kQueryFailed;
+    }
+    // The name is made from the page's texts (event, plate) inside the page's folder: held to the rule again.
+    if (!Foundation::CheckLocalPath(file, Foundation::PathUse::Write)) {
         return kQueryFailed;
     }
     if (IsFileInUse(file.c_str()) || IsWritingPath(PartNameOf(file))) {

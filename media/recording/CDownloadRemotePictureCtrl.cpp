@@ -15,6 +15,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "framework/Settings.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "media/players/ProductField.h"
@@ -197,7 +198,7 @@ CDownloadRemotePictureCtrl::CDownloadRemotePictureCtrl(const ComponentContext* c
     bindings_.Connect("commonComExitSignal", fastdelegate::FastDelegate0<>(this, &C::OnCommonComExit));
     bindings_.Connect("ImplComLoaded", fastdelegate::FastDelegate0<>(this, &C::OnImplComLoaded));
     using Foundation::MakeComMethod;
-    // Page method "StartPictureDownload": downloads the device pictures strFilesInfo lists (a JSON text from the picture search) into the snapshot folder; progress comes as "PicDownloadProgress", each picture's details as "PicDownloadExtraInfo"; true when started.
+    // Page method "StartPictureDownload": downloads the device pictures strFilesInfo lists (a JSON text from the picture search) into the snapshot folder; false for a "SavedDir" outside the page folders or a "CustomFileName" that leads out of it; progress comes as "PicDownloadProgress", each picture's details as "PicDownloadExtraInfo"; true when started. A local path (strFilesInfo.SavedDir) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("StartPictureDownload", 0,
                              MakeComMethod(this, &C::StartPictureDownload, "strFilesInfo"));
     // Page method "StopPictureDownload": stops the picture download; true when one was running.
@@ -343,6 +344,11 @@ bool CDownloadRemotePictureCtrl::IsShowRequest(const char* filesInfo) {
            Contains(custom.asString(), kShowPictureName);
 }
 
+// A custom name is written inside the batch's folder: the two together must be a permitted path.
+bool CDownloadRemotePictureCtrl::PermittedCustomName(const std::string& saveDir, const std::string& custom) {
+    return custom.empty() || Foundation::CheckLocalPath(saveDir + custom, Foundation::PathUse::Write);
+}
+
 bool CDownloadRemotePictureCtrl::Parse(const char* filesInfo, PictureBatch& batch) {
     Json::Value root;
     if (!Foundation::ParseJson(filesInfo, root) || !root.isObject()) {
@@ -374,12 +380,23 @@ bool CDownloadRemotePictureCtrl::Parse(const char* filesInfo, PictureBatch& batc
     CopyText(request.nameCaps, sizeof(request.nameCaps), root["NameCaps"].asString());
     request.attrTimeType = root["AttrTimeType"].asInt();
     const std::string given = root["SavedDir"].asString();
-    std::string saveDir = Foundation::HostFileService::NormalizePath(given.c_str());
-    if (saveDir.size() <= 2) {
+    // The folder and every custom name in it are held to the rule before anything is made.
+    const Foundation::LocalPath savedDir =
+        Foundation::CheckLocalPathMember(root, "SavedDir", Foundation::PathUse::Write);
+    std::string saveDir = savedDir.Path();
+    if (!savedDir || saveDir.size() <= 2) {
         return false;
     }
     if (saveDir.back() != '/') {
         saveDir += '/';
+    }
+    if (!PermittedCustomName(saveDir, batch.customFileName)) {
+        return false;
+    }
+    for (const Partsdeck::PictureFileEntry& entry : batch.entries) {
+        if (!PermittedCustomName(saveDir, entry.customFileName)) {
+            return false;
+        }
     }
     if (saveDir.size() >= sizeof(request.saveDir)) {
         return false;  // cut, it would name another folder

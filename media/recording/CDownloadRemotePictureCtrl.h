@@ -98,6 +98,7 @@ class CDownloadRemotePictureCtrl {
     void OnImplComLoaded();
     void OnCommonComExit();
 
+    static bool PermittedCustomName(const std::string& saveDir, const std::string& custom);
     bool Parse(const char* filesInfo, PictureBatch& batch);
     bool IsShowRequest(const char* filesInfo);
     // Stops a running download, resets the batch, makes `batch` the current request and starts it.

@@ -8,6 +8,7 @@
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/LocalPath.h"
 #include "media/recording/Permille.h"
 #include "media/recording/RecordDownloadRules.h"
 #include "media/recording/RecordingPaths.h"
@@ -69,11 +70,11 @@ void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "DownloadByFile": downloads the found record fileInfo (an object) from the last login's device into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0.
+    // Page method "DownloadByFile": downloads the found record fileInfo (an object) from the last login's device into the folder path (empty: the "PlaybackRecord" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileObject, "fileInfo", "path", "savedName", "format"));
     // Page method "DownloadByFile" (fileInfo text, path, savedName, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
     add("DownloadByFile", MakeComMethod(this, &C::DownloadByFileText, "fileInfo", "path", "savedName", "format"));
-    // Page method "DownloadByTime": downloads startTime..endTime of the records fileInfo (a JSON list) from the last login's device into the folder path (empty: the "VideoClips" storage folder) as savedName; the request ID, or 0.
+    // Page method "DownloadByTime": downloads startTime..endTime of the records fileInfo (a JSON list) from the last login's device into the folder path (empty: the "VideoClips" storage folder) as savedName; the request ID, or 0 (also for a folder outside the page folders, or a savedName or format holding a separator or ".."). A local path (path) must lie inside a page folder or come from the file dialog.
     add("DownloadByTime", MakeComMethod(this, &C::DownloadByTimeObject, "fileInfo", "path", "savedName",
                                         "startTime", "endTime", "format"));
     // Page method "DownloadByTime" (fileInfo text, path, savedName, startTime, endTime, format): the same with fileInfo as a JSON text (0 when it does not parse), keeping only the file name part of savedName.
@@ -81,10 +82,10 @@ void CDownloadRemoteRecordCtrl::RegisterPageMethods() {
                                         "startTime", "endTime", "format"));
     // Page method "StopAllDownload": stops every record download the page started (a "DownloadMultiRecords" batch ends with "StopDownloadMultiRecords"); true.
     add("StopAllDownload", MakeComMethod(this, &C::StopAllDownload));
-    // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0.
+    // Page method "DownloadOneVideoFile": downloads the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "PlaybackRecord" folder as prefix.format; the request ID (progress through "GetDownoadProgress"), or 0 (also for a storage folder outside the page folders, or a prefix or format holding a separator or "..").
     add("DownloadOneVideoFile", MakeComMethod(this, &C::DownloadOneVideoFileOfPort, "deviceID", "port",
                                               "fileInfo", "prefix", "format"));
-    // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "VideoClips" folder as prefix.format; the request ID, or 0.
+    // Page method "ClipRemoteVideoFiles": downloads startTime..endTime of the record fileInfo (a JSON text) from the device of the last login (deviceID and port are not read) into the "VideoClips" folder as prefix.format; the request ID, or 0 (also for a storage folder outside the page folders, or a prefix or format holding a separator or "..").
     add("ClipRemoteVideoFiles", MakeComMethod(this, &C::ClipRemoteVideoFilesOfPort, "deviceID", "port",
                                               "fileInfo", "startTime", "endTime", "prefix", "format"));
     // Page method "DownloadOneVideoFile" (deviceID, fileInfo, prefix, format): the same download without port.
@@ -185,6 +186,22 @@ std::string CDownloadRemoteRecordCtrl::FolderFor(const std::string& path, const 
     return folder == nullptr ? "" : folder;
 }
 
+bool CDownloadRemoteRecordCtrl::PermittedTarget(std::string& folder, const std::string& savedName,
+                                                const char* format) {
+    // No folder at all is answered below, as before.
+    if (folder.empty()) {
+        return true;
+    }
+    const Foundation::LocalPath checked = Foundation::CheckLocalPath(folder, Foundation::PathUse::Write);
+    if (!checked || !Foundation::CheckNamePart(savedName) || !Foundation::CheckNamePart(format == nullptr ? "" : format)) {
+        return false;
+    }
+    folder = checked.Path();
+    // The name the download is written under, made from the page's parts inside the page's folder.
+    const std::string target = JoinRecordingPath(files_, folder, savedName + "." + (format == nullptr ? "" : format));
+    return static_cast<bool>(Foundation::CheckLocalPath(target, Foundation::PathUse::Write));
+}
+
 bool CDownloadRemoteRecordCtrl::CreateFolder(const std::string& path, const std::string& folder) {
     return files_ && !files_->CreateDirectoryPath.empty() &&
            files_->CreateDirectoryPath(path.c_str(), folder.c_str());
@@ -249,8 +266,8 @@ int CDownloadRemoteRecordCtrl::DownloadByFile(const Json::Value& fileInfo, const
     if (device == 0 || !MayBackUp(customer_.get(), device)) {
         return 0;
     }
-    const std::string folder = FolderFor(path, "PlaybackRecord");
-    if (!UsableFolder("DownloadByFile", path, folder)) {
+    std::string folder = FolderFor(path, "PlaybackRecord");
+    if (!PermittedTarget(folder, savedName, format) || !UsableFolder("DownloadByFile", path, folder)) {
         return 0;
     }
     auto download = NewDownload();
@@ -277,8 +294,8 @@ int CDownloadRemoteRecordCtrl::DownloadByTime(const Json::Value& fileInfo, const
     if (device == 0 || !MayBackUp(customer_.get(), device)) {
         return 0;
     }
-    const std::string folder = FolderFor(path, "VideoClips");
-    if (!UsableFolder("DownloadByTime", path, folder)) {
+    std::string folder = FolderFor(path, "VideoClips");
+    if (!PermittedTarget(folder, savedName, format) || !UsableFolder("DownloadByTime", path, folder)) {
         return 0;
     }
     // The free space of the folder's own file system.

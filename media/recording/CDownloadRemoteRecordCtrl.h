@@ -93,6 +93,7 @@ class CDownloadRemoteRecordCtrl {
                        const char* format);
     bool ParseText(const char* fileInfo, Json::Value& parsed) const;
     int LatestDevice();
+    bool PermittedTarget(std::string& folder, const std::string& savedName, const char* format);
     bool CreateFolder(const std::string& path, const std::string& folder);
     // The folder made and writable; otherwise the method's error text says so.
     bool UsableFolder(const char* method, const std::string& path, const std::string& folder);

@@ -10,7 +10,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
+#include "framework/LocalPath.h"
 #include "interfaces/IAVOperationSet.h"
 #include "media/core/AddToolbarButton.h"
 #include "media/recording/CRecordTranscoderFactory.h"
@@ -94,16 +94,16 @@ void CRecordVideoCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull").
+    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (false for a folder outside the page folders; not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull"). A local path (path) must lie inside a page folder or come from the file dialog.
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
     // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name; true, false when what it recorded could not be written whole (no file is left of it).
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
-    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done.
+    // Page method "ControlRecordingVideo": starts (enable) or stops recording the selected window in format, into the "LiveRecord" storage folder; true when done. A local path (path) must lie inside a page folder or come from the file dialog.
     add("ControlRecordingVideo", MakeComMethod(this, &C::ControlRecordingVideo, "format", "enable"));
-    // Page method "ControlRecordingVideo" (path, format, enable): the same into the folder path instead of the "LiveRecord" folder.
+    // Page method "ControlRecordingVideo" (path, format, enable): the same into the folder path instead of the "LiveRecord" folder; false for a folder outside the page folders.
     add("ControlRecordingVideo",
         MakeComMethod(this, &C::ControlRecordingVideoIn, "path", "format", "enable"));
-    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true.
+    // Page method "ControlRecordingOfAllVideo": starts recording every shown window's video in format into path (enable), or stops every local recording, shown or not; true, false (nothing started) for a folder outside the page folders. A local path (path) must lie inside a page folder or come from the file dialog.
     add("ControlRecordingOfAllVideo",
         MakeComMethod(this, &C::ControlRecordingOfAllVideo, "enable", "format", "path"));
 }
@@ -145,7 +145,7 @@ const char* CRecordVideoCtrl::StoragePath(const char* key) {
     return customerInfo_->GetStoragePath(key);
 }
 
-int CRecordVideoCtrl::ResolveDirectory(const std::string& path, std::string& directory) {
+std::string CRecordVideoCtrl::RecordingFolder(const std::string& path) {
     const char* stored = nullptr;
     if (path.empty()) {
         stored = StoragePath("LiveRecord");
@@ -157,9 +157,17 @@ int CRecordVideoCtrl::ResolveDirectory(const std::string& path, std::string& dir
     }
     // Without the customer facts there is no folder to record into.
     if (IsEmpty(stored)) {
+        return "";
+    }
+    return Foundation::CheckLocalPath(stored, Foundation::PathUse::Write).Path();
+}
+
+int CRecordVideoCtrl::ResolveDirectory(const std::string& path, std::string& directory) {
+    // A folder outside the page folders is refused before anything is made in it.
+    directory = RecordingFolder(path);
+    if (directory.empty()) {
         return -2;
     }
-    directory = Foundation::HostFileService::NormalizePath(stored);
     if (!files_ || files_->CreateDirectoryPath.empty() ||
         !files_->CreateDirectoryPath(path.c_str(), directory.c_str())) {
         return -2;
@@ -229,7 +237,8 @@ int CRecordVideoCtrl::Start(const char* format, int playerId, const char* path) 
     // recording takes the next free one instead of overwriting the earlier.
     const std::string fileName = FreeRecordingName(files_, directory, madeName);
     const std::string filePath = JoinRecordingPath(files_, directory, fileName);
-    if (!ClaimWritingPath(filePath)) {
+    // The name is the system's, the folder the page's: the whole is held to the rule again.
+    if (!Foundation::CheckLocalPath(filePath, Foundation::PathUse::Write) || !ClaimWritingPath(filePath)) {
         return -1;
     }
     IRecordTranscoder* transcoder = CRecordTranscoderFactory().Create(format, &context_, playerId);
@@ -518,6 +527,9 @@ bool CRecordVideoCtrl::ControlRecordingOfAllVideo(bool enable, int format, const
             StopAndResetButton(recordings_.begin()->first);
         }
         return true;
+    }
+    if (RecordingFolder(path == nullptr ? "" : path).empty() && path != nullptr && path[0] != '\0') {
+        return false;  // a folder outside the page folders
     }
     if (!display_ || display_->GetVisibleCount.empty() || display_->IsDisplayReady.empty()) {
         return true;

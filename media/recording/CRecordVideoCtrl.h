@@ -102,6 +102,7 @@ class CRecordVideoCtrl {
     void OnLocalFuncExit();
     void RegisterMethods();
     int Start(const char* format, int playerId, const char* path);
+    std::string RecordingFolder(const std::string& path);
     int ResolveDirectory(const std::string& path, std::string& directory);
     bool QueryPictureTime(int playerId, FileNameTime& time);
     void RequestKeyFrame(int playerId);

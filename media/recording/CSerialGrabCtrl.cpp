@@ -9,7 +9,7 @@
 
 #include "framework/CComMethod.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
+#include "framework/LocalPath.h"
 #include "framework/LogWriter.h"
 #include "media/core/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
@@ -31,10 +31,6 @@ constexpr auto kIdleWait = std::chrono::milliseconds(10);
 constexpr int kTripleCount = 3;
 constexpr int kButtonPlace = 4;
 constexpr int kBmpFormat = 0;
-
-bool IsEmpty(const char* text) {
-    return text == nullptr || text[0] == '\0';
-}
 
 // The frame's planes one after another, as the picture writers take planar YUV 4:2:0.
 bool CopyPlanes(const ReelcastApi::DecodedFrame& frame, std::vector<char>& yuv) {
@@ -73,7 +69,7 @@ CSerialGrabCtrl::CSerialGrabCtrl(const ComponentContext* context) {
     // Page method "CrabTriplePicture": three snapshots in a row of the selected window in format into path
     // (empty: the snapshot folder), opened after when open (a name already taken gets "_1", "_2", ... before
     // its extension); the folder sent as "CrabPicture"; false when the window plays nothing, while a series
-    // still runs, or when the folder cannot be made.
+    // still runs, or when the folder cannot be made. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod(
         "CrabTriplePicture", 0,
         Foundation::MakeComMethod(this, &CSerialGrabCtrl::CrabTriplePicture, "format", "path", "open"));
@@ -132,18 +128,12 @@ void CSerialGrabCtrl::OnSetSnapSource(const char* source) {
 // --- the engine ---
 
 bool CSerialGrabCtrl::ResolveDirectory(const char* path, std::string& directory) {
-    const bool canRead = customerInfo_ && !customerInfo_->GetStoragePath.empty();
-    const char* chosen = path;
-    if (path[0] == '\0') {
-        chosen = canRead ? customerInfo_->GetStoragePath("LiveSnapshot") : nullptr;
-    } else if (canRead && !customerInfo_->HasStoragePath.empty() && customerInfo_->HasStoragePath(path)) {
-        chosen = customerInfo_->GetStoragePath(path);
-    }
-    // Without the customer facts an empty path names no folder.
-    if (IsEmpty(chosen)) {
+    // Without the customer facts an empty path names no folder; a folder outside the page folders
+    // is refused before anything is made.
+    directory = PermittedSnapshotFolder(customerInfo_, path);
+    if (directory.empty()) {
         return false;
     }
-    directory = Foundation::HostFileService::NormalizePath(chosen);
     return files_ && !files_->CreateDirectoryPath.empty() &&
            files_->CreateDirectoryPath("", directory.c_str());
 }
@@ -152,12 +142,17 @@ bool CSerialGrabCtrl::crabPicture(int playerId, int count, int format, const cha
     if (path == nullptr || std::strlen(path) > kMaxPathLength || busy_.load() || count <= 0) {
         return false;
     }
+    // The folder is held to the rule first, whatever the window shows.
+    const std::string permitted = PermittedSnapshotFolder(customerInfo_, path);
+    if (permitted.empty()) {
+        return false;
+    }
     auto found = playing_.find(playerId);
     if (found == playing_.end() || !found->second) {
         return false;
     }
     std::string directory;
-    if (!ResolveDirectory(path, directory)) {
+    if (!ResolveDirectory(permitted.c_str(), directory)) {
         return false;
     }
     busy_.store(true);
@@ -200,7 +195,8 @@ bool CSerialGrabCtrl::TakeFrame(int port, Job& job, uint32_t& stamp) {
         return false;
     }
     job.path = JoinRecordingPath(files_, job.path, name);
-    return true;
+    // The name is the system's, the folder the page's: the whole is held to the rule again.
+    return static_cast<bool>(Foundation::CheckLocalPath(job.path, Foundation::PathUse::Write));
 }
 
 bool CSerialGrabCtrl::GrabSeries(int playerId, int count, int format, const std::string& directory,

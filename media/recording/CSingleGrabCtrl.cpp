@@ -12,6 +12,7 @@
 #include "interfaces/IAVOperationSet.h"
 #include "media/core/AddToolbarButton.h"
 #include "media/players/PlayLibrary.h"
+#include "media/recording/RecordingPaths.h"
 #include "media/recording/SnapshotFormat.h"
 #include "media/recording/ToolbarButtons.h"
 #include "platform/WholeFile.h"
@@ -39,15 +40,15 @@ CSingleGrabCtrl::CSingleGrabCtrl(const ComponentContext* context) {
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("InterfaceInstantiationSignal", Handler(this, &C::OnInterfaceInstantiation));
     using Foundation::MakeComMethod;
-    // Page method "CrabOnePicture": a snapshot of the selected window (format 1 to 5: a .jpg of quality 100, 70, 50, 30 or 10; any other, such as 0: a .bmp) into the "LiveSnapshot" storage folder for live video or "PlaybackSnapshot" for a playback; true when it was taken.
+    // Page method "CrabOnePicture": a snapshot of the selected window (format 1 to 5: a .jpg of quality 100, 70, 50, 30 or 10; any other, such as 0: a .bmp) into the "LiveSnapshot" storage folder for live video or "PlaybackSnapshot" for a playback; true when it was taken. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("CrabOnePicture", 0, MakeComMethod(this, &C::CrabOnePicture, "format", "open"));
-    // Page method "CrabOnePicture" (format, path, open): the same into the folder path (a folder, not a file name) instead of the storage folder.
+    // Page method "CrabOnePicture" (format, path, open): the same into the folder path (a folder, not a file name) instead of the storage folder; false for a folder outside the page folders.
     bindings_.RegisterMethod("CrabOnePicture", 0,
                              MakeComMethod(this, &C::CrabOnePictureIn, "format", "path", "open"));
-    // Page method "CrabOnePictureByName": a snapshot of the selected window into the file path as named (its folder made), as a JPEG for format 1 to 5 (quality 100, 70, 50, 30, 10) and a bitmap for any other, such as 0, whatever the name's extension; sent as "SnapOnePictureResult"; 0 when written, 1 without a folder, another number when the picture failed.
+    // Page method "CrabOnePictureByName": a snapshot of the selected window into the file path as named (its folder made), as a JPEG for format 1 to 5 (quality 100, 70, 50, 30, 10) and a bitmap for any other, such as 0, whatever the name's extension; sent as "SnapOnePictureResult"; 0 when written, 1 without a folder or for a path outside the page folders, another number when the picture failed. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("CrabOnePictureByName", 0,
                              MakeComMethod(this, &C::CrabOnePictureByName, "format", "path", "open"));
-    // Page method "CrabPicturesOfAllVideos": a snapshot of every shown window into the folder `path`, in format as "CrabOnePicture" takes it; true.
+    // Page method "CrabPicturesOfAllVideos": a snapshot of every shown window into the folder `path`, in format as "CrabOnePicture" takes it; true, false (nothing taken) for a folder outside the page folders. A local path (path) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("CrabPicturesOfAllVideos", 0,
                              MakeComMethod(this, &C::CrabPicturesOfAllVideos, "format", "path"));
 }
@@ -122,6 +123,9 @@ bool CSingleGrabCtrl::CrabOnePictureIn(int format, const char* path, bool open) 
 }
 
 bool CSingleGrabCtrl::CrabPicturesOfAllVideos(int format, const char* path) {
+    if (PermittedSnapshotFolder(customerInfo_, path).empty() && path != nullptr && path[0] != '\0') {
+        return false;
+    }
     if (!display_ || display_->GetVisibleCount.empty() || display_->IsDisplayReady.empty() ||
         display_->GetWindowId.empty()) {
         return true;
@@ -141,10 +145,14 @@ bool CSingleGrabCtrl::CrabPicturesOfAllVideos(int format, const char* path) {
 }
 
 int CSingleGrabCtrl::CrabOnePictureByName(int format, const char* path, bool /*open*/) {
-    const int player = ActivePlayer(SelectedWindow());
+    // The event names the file as the page did ("\" or "/"); the rule holds what it names.
     const std::string given = path == nullptr ? "" : path;
-    // The page names the file with "\" as on its own system, or with "/".
-    const std::string normalised = Foundation::HostFileService::NormalizePath(given.c_str());
+    const Foundation::LocalPath checked = Foundation::CheckLocalPath(given, Foundation::PathUse::Write);
+    if (!checked) {
+        return kNoDirectory;
+    }
+    const int player = ActivePlayer(SelectedWindow());
+    const std::string& normalised = checked.Path();
     const size_t split = normalised.find_last_of('/');
     if (split == std::string::npos || split == 0) {
         return kNoDirectory;

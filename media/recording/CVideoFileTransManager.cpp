@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "framework/CComMethod.h"
+#include "framework/LocalPath.h"
 #include "framework/ComponentHelpers.h"
-#include "framework/HostFileService.h"
 #include "media/core/utils/CCodeConverter.h"
 #include "media/players/PlayLibrary.h"
 
@@ -52,7 +52,7 @@ CVideoFileTransManager::CVideoFileTransManager(const ComponentContext* context) 
     }
     using C = CVideoFileTransManager;
     using Foundation::MakeComMethod;
-    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 1 when started, 2 on failure. Under the play library stand-in the file holds its own frame format whatever the container name (outside players do not read it); the next start or "StopConvertVideoFile" closes a finished file.
+    // Page method "StartConvertVideoFile": converts the recording srcFileName into destFileName of destType ("ps", "flv", "avi", "asf", "dav", "ts", "mp4") at width x height, re-encoding when forceEncode; progress comes as "ConvertVideoFileStatus"; 0 when started, 2 on failure (also for either file outside the page folders). Under the play library stand-in the file holds its own frame format whatever the container name (outside players do not read it); the next start or "StopConvertVideoFile" closes a finished file. A local paths (srcFileName and destFileName) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("StartConvertVideoFile", 0,
                              MakeComMethod(this, &C::StartConvertVideoFile, "srcFileName", "destFileName",
                                            "destType", "width", "height", "forceEncode"));
@@ -128,8 +128,11 @@ int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName,
     if (!Given(srcFileName) || !Given(destFileName) || !Given(destType)) {
         return kFailed;
     }
-    const std::string source = Foundation::HostFileService::NormalizePath(srcFileName);
-    if (!ParseSourceSize(source.c_str())) {
+    // Both files are held to the rule before either is opened.
+    const Foundation::LocalPath source = Foundation::CheckLocalPath(srcFileName, Foundation::PathUse::Read);
+    const Foundation::LocalPath target = source ? Foundation::CheckLocalPath(destFileName, Foundation::PathUse::Write)
+                                               : Foundation::LocalPath();
+    if (!source || !target || !ParseSourceSize(source.c_str())) {
         return kFailed;
     }
     const std::pair<int, int> size = OutputSize(sourceWidth_.load(), sourceHeight_.load(), width, height);
@@ -138,8 +141,8 @@ int CVideoFileTransManager::StartConvertVideoFileAtRate(const char* srcFileName,
         std::lock_guard<std::mutex> lock(destinationMutex_);
         destination_ = destFileName;
     }
-    if (!OpenSource(source, forceEncode, size) ||
-        !StartRecording(Foundation::HostFileService::NormalizePath(destFileName), ContainerCode(destType),
+    if (!OpenSource(source.Path(), forceEncode, size) ||
+        !StartRecording(target.Path(), ContainerCode(destType),
                         frameRate)) {
         StopConvertVideoFile();
         return kFailed;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/CComMethod.h"
+#include "framework/LocalPath.h"
 #include "framework/ComponentHelpers.h"
 #include "framework/HostFileService.h"
 #include "framework/JsonText.h"
@@ -138,12 +139,12 @@ CWatermark::CWatermark(const ComponentContext* context) {
     Log(2, "CWatermark create.", __LINE__, "Avcore::CWatermark::CWatermark");
     using C = CWatermark;
     using Foundation::MakeComMethod;
-    // Page method "StartVerifyWatermark": checks the watermarks of the recording or picture fullPath; progress comes as "WaterMarkPos", each mark found as "WaterMarkInfo"; false while a check runs or when it cannot start.
+    // Page method "StartVerifyWatermark": checks the watermarks of the recording or picture fullPath; progress comes as "WaterMarkPos", each mark found as "WaterMarkInfo"; false while a check runs, when it cannot start or for a file outside the page folders.
     bindings_.RegisterMethod("StartVerifyWatermark", 0,
                              MakeComMethod(this, &C::StartVerifyWatermark, "fullPath"));
     // Page method "StopVerifyWatermark": stops the watermark check; true.
     bindings_.RegisterMethod("StopVerifyWatermark", 0, MakeComMethod(this, &C::StopVerifyWatermark));
-    // Page method "ListDirectory": lists the files of fileDir that match filter (as "*.dav"), sent as "WaterMarkFilesInfo"; false for an empty filter or a path too long.
+    // Page method "ListDirectory": lists the files of fileDir that match filter (as "*.dav"), sent as "WaterMarkFilesInfo"; false (nothing sent) for an empty filter, a path too long or a folder outside the page folders. A local path (fileDir) must lie inside a page folder or come from the file dialog.
     bindings_.RegisterMethod("ListDirectory", 0, MakeComMethod(this, &C::ListDirectory, "fileDir", "filter"));
 }
 
@@ -157,8 +158,11 @@ CWatermark::~CWatermark() {
 
 // --- page methods ---
 
-bool CWatermark::StartVerifyWatermark(const char* fullPath) {
-    const std::string path = Foundation::HostFileService::NormalizePath(fullPath);
+bool CWatermark::StartVerifyWatermark(const Foundation::ReadPath& fullPath) {
+    if (!fullPath) {
+        return false;
+    }
+    const std::string& path = fullPath.Path();
     Log(2, "Start:" + path, __LINE__, "Avcore::CWatermark::StartVerifyWatermark");
     if (IsPictureName(path)) {
         return VerifyPicture(path.c_str());
@@ -196,7 +200,13 @@ bool CWatermark::ListDirectory(const char* fileDir, const char* filter) {
     }
     const std::string normalised = Foundation::HostFileService::NormalizePath(pattern.c_str());
     const size_t split = normalised.rfind('/');
-    const std::string folder = split == 0 ? "/" : normalised.substr(0, split);
+    // The folder listed is the one the filter leads to, held to the rule before it is read.
+    const Foundation::LocalPath listed = Foundation::CheckLocalPath(
+        split == 0 ? "/" : normalised.substr(0, split), Foundation::PathUse::List);
+    if (!listed) {
+        return false;
+    }
+    const std::string& folder = listed.Path();
     const std::vector<platform::FolderEntry> entries =
         platform::FolderScan::entriesMatching(folder, normalised.substr(split + 1));
     if (entries.empty()) {

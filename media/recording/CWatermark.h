@@ -11,6 +11,7 @@
 #include <string>
 
 #include "framework/ComponentContext.h"
+#include "framework/LocalPath.h"
 #include "framework/TypeName.h"
 #include "media/core/HostBindings.h"
 #include "media/core/utils/CDelegateThread.h"
@@ -26,7 +27,7 @@ class CWatermark {
     ~CWatermark();
 
     // Page methods.
-    bool StartVerifyWatermark(const char* fullPath);
+    bool StartVerifyWatermark(const Foundation::ReadPath& fullPath);
     bool StopVerifyWatermark();
     bool ListDirectory(const char* fileDir, const char* filter);
     // True from the start of a recording check until it ends or is stopped.

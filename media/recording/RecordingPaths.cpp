@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "framework/LocalPath.h"
 #include "platform/FileUtf8.h"
 
 namespace Avcore {
@@ -98,6 +99,22 @@ std::string FreeRecordingName(const Foundation::CSharedPtr<Partsdeck::ILocalFile
         candidate = NumberedName(fileName, n);
     }
     return candidate;
+}
+
+std::string PermittedSnapshotFolder(const Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet>& customer,
+                                    const char* keyOrPath) {
+    const std::string text = keyOrPath == nullptr ? "" : keyOrPath;
+    const bool canRead = customer && !customer->GetStoragePath.empty();
+    const char* chosen = text.c_str();
+    if (text.empty()) {
+        chosen = canRead ? customer->GetStoragePath("LiveSnapshot") : nullptr;
+    } else if (canRead && !customer->HasStoragePath.empty() && customer->HasStoragePath(text.c_str())) {
+        chosen = customer->GetStoragePath(text.c_str());
+    }
+    if (chosen == nullptr || chosen[0] == '\0') {
+        return "";
+    }
+    return Foundation::CheckLocalPath(chosen, Foundation::PathUse::Write).Path();
 }
 
 }  // namespace Avcore

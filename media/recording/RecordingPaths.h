@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/SharedPtr.h"
+#include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
 
 namespace Avcore {
@@ -41,5 +42,11 @@ std::string FreeRecordingName(const Foundation::CSharedPtr<Partsdeck::ILocalFile
 // exclusively (so two writers cannot take one name) and empty; its path, or "" when none could be
 // created.
 std::string CreateFreeFile(const std::string& path);
+
+// The folder a snapshot's page text names: "" the "LiveSnapshot" storage folder, a storage key its
+// folder, any other text the folder itself; held to the local-path rule for writing, as the page's
+// own path or its storage folder. "" when it names no folder or the rule refuses it.
+std::string PermittedSnapshotFolder(const Foundation::CSharedPtr<Partsdeck::ICustomerInfoSet>& customer,
+                                    const char* keyOrPath);
 
 }  // namespace Avcore

@@ -85,7 +85,7 @@ async function main() {
           if (!fs.existsSync(path.join(out, file))) { return; }
         }
         const { recording, framesOf } = require('./lib/streamformat');
-        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'files-e2e-'));
+        const folder = fs.mkdtempSync(path.join(libraryFolder, 'files-e2e-'));
         try {
           fs.writeFileSync(path.join(folder, 'clip.dav'), recording(10, 704, 576));
           fs.writeFileSync(path.join(folder, 'notes.txt'), 'not a recording');
@@ -109,7 +109,7 @@ async function main() {
       }],
       ['the page downloads a found record by file and a span by time, each with its progress bar, and pictures from the card', async () => {
         if (!fs.existsSync(path.join(out, 'Avcore.so')) || !fs.existsSync(path.join(out, 'Devlink.so'))) { return; }
-        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-page-downloads-'));
+        const folder = fs.mkdtempSync(path.join(libraryFolder, 'page-downloads-'));
         try {
           await page.goto(url + '&download=1&product=XVR&folder=' + encodeURIComponent(folder));
           await page.waitForSelector('body[data-done]', { timeout: 60000 });

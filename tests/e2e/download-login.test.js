@@ -23,7 +23,7 @@ async function main() {
     users: [{ name: 'admin', password: 'admin123', rights: ['Monitor_01', 'Replay_01', 'Backup_01'] }],
     records: [{ channel: 0, start: '2026-12-01 08:00:00', end: '2026-12-01 08:00:03', file: RECORD }],
   }] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devices } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devices } });
   const opened = [];
   let ok = false;
   try {

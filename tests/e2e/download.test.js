@@ -47,7 +47,7 @@ async function main() {
     h.skip('the media component or the device client is not built');
   }
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'pushport-downloads-'));
-  const service = await h.startPushport(out);
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
   let ok = false;
   try {
     ok = await h.runChecks([

@@ -18,7 +18,7 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-browser-'));
   const { files } = facePictures(jpeg, folder);
   const run = {
-    service: { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, files) } },
+    service: { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, files) }, settings: { pageFileFolders: [folder] } },
     cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
   };
   await runPageChecks(out, chromium, run, async ({ page, url }) => {

@@ -29,7 +29,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'events-e2e-'));
   const { files: pictures, bytes } = facePictures(jpeg, folder);
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
   const opened = [];
   let ok = false;
   try {

@@ -96,7 +96,7 @@ async function main() {
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify(devices));
   const logFile = path.join(folder, 'calls.log');
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile, WIRELINK_CALL_LOG: logFile } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devicesFile, WIRELINK_CALL_LOG: logFile } });
   const opened = [];
   let ok = false;
   try {

@@ -107,10 +107,13 @@ async function main() {
         const press = (id) => [(button) => document.getElementById(button).click(), id];
         try {
           await answered('SetOSDEnable', [toggle[0], true]);
-          await page.evaluate(([source, file]) => {
-            document.getElementById('osdSource').value = source;
+          // The source is the page's own copy: the install folder is no page's to read.
+          const source = path.join(osdFolder, 'badge.png');
+          fs.copyFileSync(path.join(out, 'Res', 'badge.png'), source);
+          await page.evaluate(([picture, file]) => {
+            document.getElementById('osdSource').value = picture;
             document.getElementById('osdTarget').value = file;
-          }, [path.join(out, 'Res', 'badge.png'), target]);
+          }, [source, target]);
           await answered('SetStoragePath', press('osdStorage'));
           await answered('PictureAddOSD', press('pictureAddOsd'));
           const png = fs.readFileSync(target);

@@ -10,15 +10,22 @@
 //   (content, presence and mode of the files, no file or folder made); a path inside the page folder
 //   works.
 //
-// A table file exports { none: [method names], rows: [row] }; a row:
+// A table file exports { none: [method names], rows: [row] } (with olderPage: true its rows run last, on
+// a page of their own that declared the older interface, "SetWebType" "gen4.0"); a row:
 //   method   the page method; takes: its parameters (or JSON members, "infoEx.SaveDir") that carry the path
 //   use      read | write | remove | list | keep | open; kind: "file" or "folder" (what the path names)
+//   logsAs   optional: the current method an older one hands the path to, whose name the refusal gives
 // Before the rows the page has a one-window display with the camera's (192.168.1.108) first channel live
 // in window 0 and the camera logged in (ctx.device); a row that changes that puts it back.
 //   call     (ctx, target) => the method's result for the path `target`
 //   refused  the failure value (deepStrictEqual), or (ctx, result) => true when it is the failure
 //   prepare  optional (ctx, target) before the permitted call (a file to read, a folder to list)
 //   works    optional (ctx, target, result) after the permitted call; throws when it did not work
+//   insideFails  optional: why the permitted call answers the failure value too (a road the simulated
+//            devices or the install lack); the refusals, the unchanged disk and the rule's silence on
+//            the permitted path are still checked
+// Each refusal is also told once on the launcher's standard error with the method's name and the
+// path; a permitted path is never.
 'use strict';
 const assert = require('assert');
 const childProcess = require('child_process');
@@ -41,15 +48,22 @@ const opened = [];
 function loadTable() {
   const none = new Map();
   const rows = [];
+  // PP_LOCAL_PATHS_ROWS: a comma-separated list of table files whose rows alone run (while one is
+  // being worked on); every file's names still count for the classification.
+  const only = (process.env.PP_LOCAL_PATHS_ROWS || '').split(',').filter(Boolean);
   for (const file of fs.readdirSync(TABLE_DIR).filter((name) => name.endsWith('.js')).sort()) {
     const table = require(path.join(TABLE_DIR, file));
+
     for (const name of table.none || []) {
       assert.ok(!none.has(name), name + ' is listed twice (' + none.get(name) + ', ' + file + ')');
       none.set(name, file);
     }
-    for (const row of table.rows || []) { rows.push(Object.assign({ file, kind: 'file' }, row)); }
+    const runs = only.length === 0 || only.includes(file);
+    for (const row of table.rows || []) { rows.push(Object.assign({ file, kind: 'file', olderPage: table.olderPage === true, runs }, row)); }
   }
-  return { none, rows };
+  // The older page's rows come last: its page logs the camera in again, which ends the current
+  // page's live video.
+  return { none, rows: [...rows.filter((row) => !row.olderPage), ...rows.filter((row) => row.olderPage)] };
 }
 
 // The registry as the page API tool reads it (every component loaded as the bus loads them).
@@ -125,6 +139,22 @@ function sameDisk(before, after, what) {
   }
 }
 
+// The refusal lines of the rule that name `method` (any of its names), in `text`.
+function refusalsOf(text, methods) {
+  return text.split('\n').filter((l) => methods.some((m) => l.includes('] the page method ' + m + ' was refused the '))).length;
+}
+
+// The launcher's standard error and the page's replies travel apart: a line is waited for a while.
+async function refusalLinesSince(ctx, said, methods, wanted) {
+  const deadline = Date.now() + 3000 * h.SLOWDOWN;
+  let count = refusalsOf(ctx.errors().slice(said), methods);
+  while (count < wanted && Date.now() < deadline) {
+    await h.sleep(20);
+    count = refusalsOf(ctx.errors().slice(said), methods);
+  }
+  return count;
+}
+
 async function isRefusal(ctx, row, result) {
   if (typeof row.refused === 'function') { return await row.refused(ctx, result); }
   try { assert.deepStrictEqual(result, row.refused); return true; } catch (error) { return false; }
@@ -155,12 +185,25 @@ function makeTargets(ctx, row, serial) {
 }
 
 async function checkRow(ctx, row, serial) {
+  if (row.olderPage) {
+    ctx.page = await ctx.olderPage();
+  } else {
+    ctx.page = ctx.currentPage;
+    ctx.device = ctx.currentDevice;
+  }
   const targets = makeTargets(ctx, row, serial);
   const guarded = [...targets.guarded, [path.join(ctx.out, 'Stitchery'), 0], [ctx.out, 0], [ctx.settingsFile, 0]];
   const before = snapshot(guarded);
+  // The names a refusal line may give: the method's own, or the current method an older one hands to.
+  const names = [row.method, ...(row.logsAs ? [row.logsAs] : [])];
   const refuse = async (what, target) => {
+    const said = ctx.errors().length;
     const result = await row.call(ctx, target);
     assert.ok(await isRefusal(ctx, row, result), row.method + ' ' + what + ' (' + target + ') answered ' + JSON.stringify(result));
+    const lines = await refusalLinesSince(ctx, said, names, 1);
+    await h.sleep(50);
+    assert.strictEqual(Math.max(lines, refusalsOf(ctx.errors().slice(said), names)), 1,
+      row.method + ' ' + what + ' (' + target + '): one refusal line naming ' + names.join(' or '));
   };
   for (const [what, target] of targets.narrow) { await refuse(what, target); }
   ctx.widen(true);
@@ -174,8 +217,11 @@ async function checkRow(ctx, row, serial) {
   sameDisk(before, snapshot(guarded), row.method);
   const inside = row.kind === 'folder' ? ctx.freshFolder() : ctx.freshFile();
   if (row.prepare) { await row.prepare(ctx, inside); }
+  const said = ctx.errors().length;
   const result = await row.call(ctx, inside);
-  assert.ok(!(await isRefusal(ctx, row, result)), row.method + ' inside the page folder (' + inside + ') answered the refusal ' + JSON.stringify(result));
+  await h.sleep(100);
+  assert.strictEqual(refusalsOf(ctx.errors().slice(said), names), 0, row.method + ': the rule refused something inside the page folder');
+  assert.ok(row.insideFails || !(await isRefusal(ctx, row, result)), row.method + ' inside the page folder (' + inside + ') answered the refusal ' + JSON.stringify(result));
   if (row.works) { await row.works(ctx, inside, result); }
 }
 
@@ -192,7 +238,7 @@ async function main() {
   const service = await h.startPushport(out, { settings });
   let serial = 0;
   const ctx = {
-    out, pageFolder, outside, settingsFile: service.settingsFile, page: null, device: 0,
+    out, pageFolder, outside, settingsFile: service.settingsFile, errors: service.errors, page: null, device: 0,
     freshFile: (extension = '.txt') => path.join(pageFolder, 'inside-' + (++serial) + extension),
     freshFolder: () => { const folder = path.join(pageFolder, 'folder-' + (++serial)); fs.mkdirSync(folder); return folder; },
     // The page folders widened to the whole disk, as a user may set them: the install folder and the
@@ -200,21 +246,37 @@ async function main() {
     widen: (wide) => fs.writeFileSync(service.settingsFile, JSON.stringify({ pageFileFolders: wide ? ['/'] : [pageFolder] })),
   };
   let ok = false;
-  try {
+  // A page set up as the rows expect: its one window, the camera logged in and live.
+  const setUpPage = async () => {
     const page = await h.openPageSession(WebSocket, service.port, opened, { origin: LAN_ORIGIN });
-    ctx.page = page;
+    await openOneWindow(page, { left: 0, top: 0, width: 640, height: 360 });
+    const device = await page.call('LoginDevice', DEVICE);
+    assert.ok(device > 0, 'LoginDevice answered ' + device);
+    await connectLive(page, device);
+    return { page, device };
+  };
+  let older = null;
+  ctx.olderPage = async () => {
+    if (!older) {
+      older = await setUpPage();
+      assert.strictEqual(await older.page.call('SetWebType', { info: 'gen4.0' }), true);
+    }
+    ctx.device = older.device;
+    ctx.older = true;
+    return older.page;
+  };
+  try {
     ok = await h.runChecks([
       ['every registered method is classified, and every local path parameter has its row', async () => {
         const problems = checkTableAgainst(methods, table);
         assert.deepStrictEqual(problems, [], problems.length + ' problem(s):\n  ' + problems.join('\n  '));
       }],
       ['a LAN page\'s set-up: the window, the camera logged in and live', async () => {
-        await openOneWindow(page, { left: 0, top: 0, width: 640, height: 360 });
-        ctx.device = await page.call('LoginDevice', DEVICE);
-        assert.ok(ctx.device > 0, 'LoginDevice answered ' + ctx.device);
-        await connectLive(page, ctx.device);
+        const current = await setUpPage();
+        ctx.currentPage = current.page;
+        ctx.currentDevice = current.device;
       }],
-      ...table.rows.map((row) => [row.method + ' (' + row.takes.join(', ') + ', ' + row.use + ') refuses every path outside and works inside',
+      ...table.rows.filter((row) => row.runs).map((row) => [row.method + ' (' + row.takes.join(', ') + ', ' + row.use + ') refuses every path outside and works inside',
         () => checkRow(ctx, row, ++serial)]),
     ]);
   } finally {

@@ -38,7 +38,7 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'older-page-e2e-'));
   const snapshots = path.join(folder, 'live');
   fs.mkdirSync(snapshots);
-  const service = await h.startPushport(out);
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
   const opened = [];
   let ok = false;
   try {

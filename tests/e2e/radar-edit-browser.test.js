@@ -62,7 +62,7 @@ async function main() {
   const devicesFile = path.join(folder, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify(devices));
   const run = {
-    service: { env: { WIRELINK_DEVICES: devicesFile } },
+    service: { env: { WIRELINK_DEVICES: devicesFile }, settings: { pageFileFolders: [folder] } },
     cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
   };
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {

@@ -90,7 +90,8 @@ async function main() {
   const localMap = path.join(folder, 'local-map.jpg');
   writeMap(localMap);
   const logFile = path.join(folder, 'calls.log');
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesWithRadar(out, folder), WIRELINK_CALL_LOG: logFile } });
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesWithRadar(out, folder), WIRELINK_CALL_LOG: logFile },
+                                                settings: { pageFileFolders: [folder] } });
   const opened = [];
   let ok = false;
   try {

@@ -23,7 +23,7 @@ async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Sdkshelf/devices.json']);
   const device = h.deviceControl('reconnect-e2e-');
   const folder = device.folder;
-  const service = await h.startPushport(out, { env: device.env });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: device.env });
   const tellDevice = device.tell;
   const opened = [];
   let ok = false;

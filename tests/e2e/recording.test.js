@@ -29,7 +29,7 @@ function filesOf(folder) {
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'recording-e2e-'));
-  const service = await h.startPushport(out, {});
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
   const opened = [];
   let ok = false;
   try {

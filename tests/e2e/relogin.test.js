@@ -35,7 +35,7 @@ async function fetchStatus(url) {
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/devices.json']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'relogin-e2e-'));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile(out, folder) } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devicesFile(out, folder) } });
   const opened = [];
   let ok = false;
   try {

@@ -20,7 +20,7 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'review-browser-'));
   const devicePort = await h.freePort();
   const run = {
-    service: { env: { WIRELINK_DEVICES: r.reviewDevicesFile(out, folder, devicePort) } },
+    service: { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: r.reviewDevicesFile(out, folder, devicePort) } },
     cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
   };
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {

@@ -24,7 +24,7 @@ async function main() {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'review-e2e-'));
   const devicePort = await h.freePort();
   const devicesFile = r.reviewDevicesFile(out, folder, devicePort);
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: devicesFile } });
   const opened = [];
   let ok = false;
   try {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/CComMethod.h"
+#include "framework/LocalPath.h"
 #include "hosts/pagehost/tests/BrowserDriver.h"
 #include "platform/com/Utf16.h"
 
@@ -124,12 +125,17 @@ TEST_F(PagehostScriptTest, ResultsComeBackAsAutomationValues) {
 
 TEST_F(PagehostScriptTest, OpenAudioFileReturnsTheSystemsAnswer) {
     com::Variant result;
-    EXPECT_EQ(Call(u"OpenAudioFile", {com::Variant::Text(u"alarm.wav")}, &result), com::S_OK);
+    const std::string alarm = Foundation::PageFileFolders().front() + "/alarm.wav";
+    EXPECT_EQ(Call(u"OpenAudioFile", {com::Variant::Text(com::Utf8ToUtf16(alarm))}, &result), com::S_OK);
     EXPECT_EQ(result.AsBool(), com::kVariantTrue);
-    platform::Sound::setAccepts(false);
-    Call(u"OpenAudioFile", {com::Variant::Text(u"")}, &result);
+    // A file outside the page folders is not played.
+    Call(u"OpenAudioFile", {com::Variant::Text(u"/etc/alarm.wav")}, &result);
     EXPECT_EQ(result.AsBool(), com::kVariantFalse);
-    EXPECT_EQ(platform::Sound::log(), (std::vector<std::string>{"alarm.wav", ""}));
+    platform::Sound::setAccepts(false);
+    const std::string other = Foundation::PageFileFolders().front() + "/other.wav";
+    Call(u"OpenAudioFile", {com::Variant::Text(com::Utf8ToUtf16(other))}, &result);
+    EXPECT_EQ(result.AsBool(), com::kVariantFalse);
+    EXPECT_EQ(platform::Sound::log(), (std::vector<std::string>{alarm, other}));
 }
 
 TEST_F(PagehostScriptTest, AddEventListenerThroughTheScriptObject) {

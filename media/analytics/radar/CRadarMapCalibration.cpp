@@ -34,7 +34,7 @@ CRadarMapCalibration::CRadarMapCalibration(const ComponentContext* context) {
         MakeComMethod(this, &C::ActiveRadarMapCalibration, "deviceID", "nodeIndex", "path", "activePixelLine"));
     // Page method "QuitRadarMapCalibration": the map leaves the window; true.
     bindings_.RegisterMethod("QuitRadarMapCalibration", 0, MakeComMethod(this, &C::QuitRadarMapCalibration));
-    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false for a bad path.
+    // Page method "LoadRadarMap": shows the map file path on this computer in the calibration window, its size sent as "MapImportSize"; false for a bad path or one outside the page folders.
     bindings_.RegisterMethod("LoadRadarMap", 0, MakeComMethod(this, &C::LoadRadarMap, "path"));
 }
 
@@ -98,7 +98,12 @@ bool CRadarMapCalibration::QuitRadarMapCalibration() {
     return true;
 }
 
-bool CRadarMapCalibration::LoadRadarMap(const char* path) {
+bool CRadarMapCalibration::LoadRadarMap(const Foundation::ReadPath& path) {
+    // Refused before anything is shown or sent: a picture outside the page folders stays unread.
+    return path && ShowMapFile(path.c_str());
+}
+
+bool CRadarMapCalibration::ShowMapFile(const char* path) {
     if (!IsUsablePath(path)) {
         return false;
     }

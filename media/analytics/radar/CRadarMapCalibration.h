@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/LocalPath.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
 #include "framework/SharedPtr.h"
@@ -37,7 +38,9 @@ class CRadarMapCalibration {
     // Page methods.
     bool ActiveRadarMapCalibration(unsigned int deviceId, int nodeIndex, const char* path, LooseBool activePixelLine);
     bool QuitRadarMapCalibration();
-    bool LoadRadarMap(const char* path);
+    bool LoadRadarMap(const Foundation::ReadPath& path);
+    // Shows a map file the system chose (the clipping's cut, the map shown again).
+    bool ShowMapFile(const char* path);
 
     const std::string& GetMapFilePath() const { return mapFile_; }
     bool IsActive() const { return active_; }

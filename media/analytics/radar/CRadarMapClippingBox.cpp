@@ -458,7 +458,7 @@ bool CRadarMapClippingBox::ComfirmRadarMapClipping() {
     }
     cropFile_.clear();
     if (map_) {
-        map_->LoadRadarMap(file.c_str());
+        map_->ShowMapFile(file.c_str());
     }
     return true;
 }
@@ -466,8 +466,8 @@ bool CRadarMapClippingBox::ComfirmRadarMapClipping() {
 bool CRadarMapClippingBox::CancelRadarMapClipping() {
     cropFile_.clear();
     if (map_) {
-        const std::string current = map_->GetMapFilePath();  // LoadRadarMap replaces the text it reads
-        map_->LoadRadarMap(current.c_str());
+        const std::string current = map_->GetMapFilePath();  // ShowMapFile replaces the text it reads
+        map_->ShowMapFile(current.c_str());
     }
     return true;
 }

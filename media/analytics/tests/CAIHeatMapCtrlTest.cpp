@@ -11,6 +11,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/tests/PageArgument.h"
 #include "media/analytics/CHeatMapDataHandler.h"
 #include "media/overlays/tests/OverlayHost.h"
 
@@ -223,7 +224,7 @@ TEST_F(AIHeatMapTest, RangeChangesKeepWhatIsNotGivenAndTakeAnyPairOfInts) {
     EXPECT_EQ(heat->grid()[0], Avcore::CHeatMapDataHandler::CellByte(5, 40));
 }
 
-TEST_F(AIHeatMapTest, SaveBeforeAnyMixerIsFalse) { EXPECT_FALSE(ctrl_->SaveHeatMap("/tmp/x.bmp")); }
+TEST_F(AIHeatMapTest, SaveBeforeAnyMixerIsFalse) { EXPECT_FALSE(ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>("/tmp/x.bmp"))); }
 
 TEST_F(AIHeatMapTest, AnUnknownTypeLeavesTheMixerToTheDevicesReportedType) {
     ASSERT_EQ(Create("Nothing"), 0);

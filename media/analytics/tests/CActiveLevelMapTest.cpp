@@ -13,6 +13,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/tests/PageArgument.h"
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/tests/FlatFrame.h"
 #include "media/analytics/tests/WindowLibraryLog.h"
@@ -89,6 +90,7 @@ class ActiveLevelMapTest : public OverlayHost {
         customer_->GetStoragePath.bind(this, &ActiveLevelMapTest::StoragePath);
         files_->GetRootPath.bind(this, &ActiveLevelMapTest::RootPath);
         base_ = (std::filesystem::temp_directory_path() / ("activity-" + std::to_string(::getpid()))).string();
+        PermitFolders({base_});
         ctrl_ = std::make_unique<Avcore::CActiveLevelMap>(&context_);
         StartUp();
     }
@@ -173,7 +175,7 @@ TEST_F(ActiveLevelMapTest, ASpanDrawsItsBarsSavesThePictureAndAsksForTheGroups) 
     EXPECT_EQ(condition["VideoStatDataInfo"]["PartitionNum"].asInt(), 4);
     EXPECT_EQ(condition["Channel"].asInt(), 2);
     EXPECT_EQ(condition["PtzPresetId"].asInt(), 1);
-    EXPECT_TRUE(ctrl_->SaveActiveLevelMap((base_ + "/again.bmp").c_str()));
+    EXPECT_TRUE(ctrl_->SaveActiveLevelMap(FoundationTesting::PageArgument<Foundation::WritePath>(base_ + "/again.bmp")));
     // While enabled, with the picture shown, a double click is handled.
     EXPECT_EQ(ctrl_->OnLButtonDblClk(nullptr, 0), 1);
 }
@@ -183,7 +185,7 @@ TEST_F(ActiveLevelMapTest, ValuesAllZeroOrBelowOrAnotherCountAnswerNothing) {
     EXPECT_EQ(Create(3), "");
     values_ = StatReply(3, {1, 2, 3});
     EXPECT_EQ(Create(4), "");
-    EXPECT_FALSE(ctrl_->SaveActiveLevelMap(nullptr));
+    EXPECT_FALSE(ctrl_->SaveActiveLevelMap(FoundationTesting::PageArgument<Foundation::WritePath>("")));
 }
 
 TEST_F(ActiveLevelMapTest, ADoubleClickWhileDisabledIsNotTaken) {

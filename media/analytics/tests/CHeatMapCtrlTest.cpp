@@ -12,6 +12,7 @@
 
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
+#include "framework/tests/PageArgument.h"
 #include "media/analytics/HeatMapImage.h"
 #include "media/analytics/tests/FlatFrame.h"
 #include "media/overlays/tests/OverlayHost.h"
@@ -42,6 +43,7 @@ class HeatMapCtrlTest : public OverlayHost {
         files_->DeleteFile.bind(this, &HeatMapCtrlTest::Delete);
         base_ = (std::filesystem::temp_directory_path() / ("heatctrl-" + std::to_string(::getpid()))).string();
         folder_ = base_ + "/snaps";
+        PermitFolders({base_});
         grid_.assign(16, 0);
         grid_[0] = grid_[1] = 200;
         ctrl_ = std::make_unique<Avcore::CHeatMapCtrl>(&context_);
@@ -170,8 +172,8 @@ TEST_F(HeatMapCtrlTest, SavingWritesTheKeptPictureWhichDecodesAsABitmap) {
 
 TEST_F(HeatMapCtrlTest, SaveBeforeAnyPictureIsFalse) {
     Avcore::CHeatMapCtrl fresh(&context_);
-    EXPECT_FALSE(fresh.SaveHeatMap((base_ + "/x.bmp").c_str()));
-    EXPECT_FALSE(ctrl_->SaveHeatMap((base_ + "/x.bmp").c_str()));
+    EXPECT_FALSE(fresh.SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>(base_ + "/x.bmp")));
+    EXPECT_FALSE(ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>(base_ + "/x.bmp")));
 }
 
 TEST_F(HeatMapCtrlTest, AnAllZeroGridOrAShortGridAnswersNothingAndKeepsTheDeviceObject) {
@@ -183,7 +185,7 @@ TEST_F(HeatMapCtrlTest, AnAllZeroGridOrAShortGridAnswersNothingAndKeepsTheDevice
     EXPECT_EQ(Methods(), (std::vector<std::string>{"HeatMap.factory.instance", "HeatMap.getPicByTime",
                                                    "HeatMap.factory.instance", "HeatMap.getPicByTime"}));
     EXPECT_TRUE(shown_.empty());
-    EXPECT_FALSE(ctrl_->SaveHeatMap((base_ + "/x.bmp").c_str()));
+    EXPECT_FALSE(ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>(base_ + "/x.bmp")));
 }
 
 TEST_F(HeatMapCtrlTest, AGridSizePastSixtyFourBitsAnswersNothing) {
@@ -205,7 +207,7 @@ TEST_F(HeatMapCtrlTest, AFolderThatCannotBeMadeAnswersNothingAndRegistersNoSave)
     const Json::Value reply = Save(base_ + "/x.bmp");
     EXPECT_FALSE(reply.isBool()) << reply;
     // The composed picture was kept all the same.
-    EXPECT_TRUE(ctrl_->SaveHeatMap((base_ + "/x.bmp").c_str()));
+    EXPECT_TRUE(ctrl_->SaveHeatMap(FoundationTesting::PageArgument<Foundation::WritePath>(base_ + "/x.bmp")));
 }
 
 TEST_F(HeatMapCtrlTest, TimesThatWouldLeaveTheFolderAnswerNothing) {

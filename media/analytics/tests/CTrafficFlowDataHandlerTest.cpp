@@ -123,6 +123,8 @@ struct StateTexts {
 class TrafficFlowDataTest : public OverlayTesting::OverlayHost {
   protected:
     void SetUp() override {
+        // The workbooks' folders (the temporary ones) are the page's.
+        PermitFolders({Out(), std::filesystem::temp_directory_path().string()});
         context_.ResolveFunction.bind(&Resolve);
         Avcore::CImportFactory::Instance().Register("xls", &RecordingWriter::Create);
         {
@@ -167,10 +169,14 @@ class TrafficFlowDataTest : public OverlayTesting::OverlayHost {
         }
         return Foundation::WriteFastJson(title);
     }
+    // The folder the page names for the workbooks (the recording writer makes nothing in it).
+    static std::string Out() {
+        return std::filesystem::weakly_canonical(std::filesystem::temp_directory_path() / "flow-out").string();
+    }
     bool Start(const std::string& title = Title()) {
         Json::Value params;
         params["channel"] = 2;
-        params["filePath"] = "out";
+        params["filePath"] = Out();
         params["title"] = title;
         return Call("StartAttachTrafficFlow", params).asBool();
     }
@@ -236,8 +242,8 @@ TEST_F(TrafficFlowDataTest, TheFirstInstantMessageNamesTheWorkbookAndLaterOnesAp
     provider_.Deliver(Instant(Packet(R"([{"Lane": 3}])"), false));
     const Written first = Table(0);
     const Written second = Table(1);
-    EXPECT_EQ(first.path, "out/InstantFlowInfo_1000357.xls");
-    EXPECT_EQ(handler_->instantFile(), "out/InstantFlowInfo_1000357.xls");
+    EXPECT_EQ(first.path, Out() + "/InstantFlowInfo_1000357.xls");
+    EXPECT_EQ(handler_->instantFile(), Out() + "/InstantFlowInfo_1000357.xls");
     EXPECT_EQ(first.table["sheetName"], "InstantInfo");
     EXPECT_EQ(first.table["CellFormat"]["Width"], 20);
     EXPECT_EQ(first.table["CellFormat"]["Height"], 22);
@@ -251,7 +257,7 @@ TEST_F(TrafficFlowDataTest, TheFirstInstantMessageNamesTheWorkbookAndLaterOnesAp
     EXPECT_EQ(second.table["Data"][0u]["Content"][0u], "3");
     std::lock_guard<std::mutex> guard(log().lock);
     ASSERT_EQ(log().sheetWrites.size(), 2u);
-    EXPECT_EQ(log().sheetWrites[0], "out/InstantFlowInfo_1000357.xls InstantInfo");
+    EXPECT_EQ(log().sheetWrites[0], Out() + "/InstantFlowInfo_1000357.xls InstantInfo");
 }
 
 TEST_F(TrafficFlowDataTest, StatesAndOccupancyTakeTheirOwnTexts) {
@@ -274,7 +280,7 @@ TEST_F(TrafficFlowDataTest, PeriodicStatesNameTheirWorkbookAndAnEmptyListNamesNo
         {"Lane": 1, "Flow": 7, "Period": {"UTC": 0}},
         {"Lane": 2, "Flow": 3, "DetailInfo": {"VehiclesMultiFlag": true, "VehiclesMulti": "2;1"}}])")));
     const Written written = Table(0);
-    EXPECT_EQ(written.path, "out/PeriodicFlowInfo_41002.xls") << "the empty list queued nothing";
+    EXPECT_EQ(written.path, Out() + "/PeriodicFlowInfo_41002.xls") << "the empty list queued nothing";
     EXPECT_EQ(written.table["sheetName"], "PeriodicInfo");
     const Json::Value& data = written.table["Data"];
     EXPECT_EQ(data[1u]["Content"][1u], "7");

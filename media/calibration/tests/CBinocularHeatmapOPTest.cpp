@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/calibration/tests/ComponentQueue.h"
 #include "media/players/tests/WindowsHost.h"
@@ -108,6 +109,9 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
         char pattern[] = "/tmp/radiometry-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
+        // The captures' folder is the page's.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            folder_ + "/settings.json", std::vector<std::string>{folder_});
         files_.camera = &camera_;
         context_.RunAndReleaseTask.bind(&queue_, &ComponentQueue::Post);
         auto files = RegisterEmpty<Partsdeck::ILocalFileSystemSet>();
@@ -125,6 +129,7 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
         camera_.Release();
         Call("StopSnatchAtHeatmapData", Json::Value(Json::objectValue));
         WindowsHost::TearDown();
+        pageFolders_.reset();
         std::filesystem::remove_all(folder_);
     }
     int LastLogin() { return 4; }
@@ -157,6 +162,7 @@ class RadiometryCaptureTest : public WindowsTesting::WindowsHost {
     }
 
     std::string folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     FakeThermalCamera camera_;
     CaptureFiles files_;
     ComponentQueue queue_;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ITIFFParserSet.h"
 #include "media/calibration/tests/CalibrationHost.h"
 #include "media/players/CPicturePlayerCtrl.h"
@@ -75,6 +78,12 @@ class MapCalibrationTest : public CalibrationHost {
     }
     void SetUp() override {
         CalibrationHost::SetUp();
+        char pattern[] = "/tmp/map-calibration-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        // The maps' folder and the logs' folder are the page's.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            folder_ + "/settings.json", std::vector<std::string>{"/maps", folder_});
         display.windowIds[{0, 0}] = kMapWindow;
         display.rects[kMapWindow] = wpRect{0, 0, 1000, 500};
         parser_.sizes["/maps/map.tif"] = {3001, 1001};
@@ -91,6 +100,15 @@ class MapCalibrationTest : public CalibrationHost {
         return pictures_->PlayerOf(kMapWindow) != nullptr && pictures_->PlayerOf(kMapWindow)->IsShown();
     }
 
+    void TearDown() override {
+        CalibrationHost::TearDown();
+        pageFolders_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     FakeMapParser parser_;
     Foundation::CSharedPtr<Partsdeck::ITIFFParserSet> parserSet_;
     Avcore::CPicturePlayerCtrl* pictures_ = nullptr;
@@ -179,7 +197,7 @@ TEST_F(MapCalibrationTest, QueriesAnswerOnlyForConvertedPoints) {
 }
 
 TEST_F(MapCalibrationTest, ViewsWithoutHandlerAnswerTheirDefaults) {
-    EXPECT_EQ(Call("SaveAlgLog", Params({{"viewIndex", 0}, {"path", "/tmp/log"}})).asInt(), 1);
+    EXPECT_EQ(Call("SaveAlgLog", Params({{"viewIndex", 0}, {"path", folder_ + "/log"}})).asInt(), 1);
     EXPECT_FALSE(Show("/maps/map.png").asBool());
     EXPECT_FALSE(WithConfig("AddPnt", R"({"params": []})").asBool());
     EXPECT_EQ(WithConfig("QueryPntLngLat", R"({"gpsPnts": []})").asString(), "");
@@ -190,9 +208,27 @@ TEST_F(MapCalibrationTest, ViewsWithoutHandlerAnswerTheirDefaults) {
     EXPECT_TRUE(parser_.calls.empty());
     EXPECT_EQ(WithConfig("CheckAlgCalibrate", "{\"a\":1}").asString(), "checked");
     EXPECT_EQ(parser_.calls.back(), "check 7 {\"a\":1}");
-    EXPECT_EQ(Call("SaveAlgLog", Params({{"viewIndex", 0}, {"path", "/tmp/log"}})).asInt(), 7);
+    EXPECT_EQ(Call("SaveAlgLog", Params({{"viewIndex", 0}, {"path", folder_ + "/log"}})).asInt(), 7);
     // An empty slot has no text.
     EXPECT_EQ(WithConfig("VerifyCalibrate", "{}").asString(), "");
+}
+
+TEST_F(MapCalibrationTest, MapsAndLogsOutsideThePageFoldersAreRefusedBeforeTheParserSeesThem) {
+    ASSERT_TRUE(Enable(true));
+    parser_.sizes["/elsewhere/map.tif"] = {3001, 1001};
+    EXPECT_FALSE(Show("/elsewhere/map.tif").asBool());
+    EXPECT_FALSE(Show("/maps/../elsewhere/map.tif").asBool());
+    EXPECT_FALSE(WithConfig("AddPnt", R"({"params": [{"x": 1, "y": 1, "id": 1},
+        {"type": 1, "lng": 40.5, "lat": 1.5, "id": 2, "tiffPath": "/elsewhere/map.tif"}]})").asBool());
+    EXPECT_TRUE(control_->HandlerOf(0)->Editor().Points().empty()) << "no point of the refused list is placed";
+    EXPECT_FALSE(WithConfig("DeletePnt", R"({"params": [{"type": 1, "id": 2, "tiffPath": "/elsewhere/map.tif"}]})").asBool());
+    EXPECT_EQ(WithConfig("QueryPntLngLat", R"({"gpsPnts": [{"x": 1, "y": 1, "tiffPath": "/elsewhere/map.tif", "id": 1}]})")
+                  .asString(),
+              "");
+    EXPECT_EQ(Call("SaveAlgLog", Params({{"viewIndex", 0}, {"path", "/elsewhere/log"}})).asInt(), 0);
+    EXPECT_TRUE(parser_.calls.empty());
+    // A point of the plain grid names no map and is placed as before.
+    EXPECT_TRUE(WithConfig("AddPnt", R"({"params": [{"x": 1, "y": 1, "id": 1, "tiffPath": "/elsewhere/map.tif"}]})").asBool());
 }
 
 TEST_F(MapCalibrationTest, DisablingTwiceIsTrueAndLeavesTheWindow) {

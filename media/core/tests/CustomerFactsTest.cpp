@@ -51,12 +51,13 @@ TEST_F(CustomerFactsTest, PageMethodTable) {
         {"SetNetProtocolType", R"({"protocol": "Protocol2"})", "true"},
         {"SetWebType", R"({"info": "a"})", "true"},
         {"SetWebType", R"({"info": "b"})", "false"},
-        {"SetStoragePath", R"({"pathKey": "LiveSnapshot", "path": "/data/snap"})", "true"},
-        {"SetStoragePath", R"({"pathKey": "", "path": "/x"})", "false"},
-        {"SetStoragePath", R"({"type": 2, "path": "/data/rec"})", "true"},
-        {"SetStoragePath", R"({"type": 8, "path": "/data/none"})", "false"},
-        {"GetStoragePath", R"({"pathKey": "LiveSnapshot"})", R"("/data/snap")"},
-        {"GetStoragePath", R"({"type": 2})", R"("/data/rec")"},
+        {"SetStoragePath", R"({"pathKey": "LiveSnapshot", "path": "@/snap"})", "true"},
+        {"SetStoragePath", R"({"pathKey": "", "path": "@/x"})", "false"},
+        {"SetStoragePath", R"({"type": 2, "path": "@/rec"})", "true"},
+        {"SetStoragePath", R"({"type": 8, "path": "@/none"})", "false"},
+        {"SetStoragePath", R"({"type": 2, "path": "/data/rec"})", "false"},  // outside the page folders
+        {"GetStoragePath", R"({"pathKey": "LiveSnapshot"})", R"("@/snap")"},
+        {"GetStoragePath", R"({"type": 2})", R"("@/rec")"},
         {"GetStoragePath", R"({"type": 8})", R"("")"},
         {"GetStoragePath", R"({"pathKey": "Nothing"})", R"("")"},
         {"SetProductField", R"({"field": "ZORA"})", "true"},
@@ -78,8 +79,15 @@ TEST_F(CustomerFactsTest, PageMethodTable) {
         SCOPED_TRACE(std::string(c.method) + " " + c.params);
         Json::Value params;
         Json::Value expected;
-        ASSERT_TRUE(Foundation::ParseJson(c.params, params));
-        ASSERT_TRUE(Foundation::ParseJson(c.result, expected));
+        // "@" stands for the test's folder, which the page may use.
+        const auto withFolder = [this](std::string text) {
+            for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + tempDir_.size())) {
+                text.replace(at, 1, tempDir_);
+            }
+            return text;
+        };
+        ASSERT_TRUE(Foundation::ParseJson(withFolder(c.params), params));
+        ASSERT_TRUE(Foundation::ParseJson(withFolder(c.result), expected));
         EXPECT_EQ(Result(c.method, params), expected);
     }
     EXPECT_STREQ(customerInfo_->GetNetProtocolType(), "Protocol2");

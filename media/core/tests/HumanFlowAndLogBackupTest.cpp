@@ -125,7 +125,10 @@ class FakeLogProvider {
 
 class LogBackupTest : public MediaHost {
   protected:
-    void SetUp() override { MediaHost::SetUp(); }
+    void SetUp() override {
+        MediaHost::SetUp();
+        PermitTempDir();
+    }
     void SetLogPath(const std::string& path) {
         Json::Value params;
         params["pathKey"] = "LogDownload";

@@ -23,6 +23,7 @@
 
 #include "framework/CHostRegistries.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "framework/ITask.h"
 #include "framework/CSignal.h"
 #include "framework/ComponentContext.h"
@@ -303,6 +304,12 @@ class EventsHost : public ::testing::Test {
         fs::remove_all(folder_, ignored);
     }
 
+    // The test's folder becomes one a page may use, as the settings can make a folder.
+    void PermitFolder() {
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
+    }
+
     static int& Counter() {
         static int counter = 0;
         return counter;
@@ -418,6 +425,7 @@ class EventsHost : public ::testing::Test {
     Foundation::HostFileService fileService_;
     Foundation::CSharedPtr<Partsdeck::ISerialCrabPicSet> snapshots_;
     fs::path folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     Foundation::CSignal1<unsigned int> preLogout_;
     Foundation::CSignal1<const char*> productField_;
     Foundation::CSignal1<const char*> snapSource_;

@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 class FaceRegistrationTest : public EventsHost {
   protected:
     void SetUp() override {
+        PermitFolder();
         n_.storage["LiveSnapshot"] = (folder_ / "live").string();
         control_ = RegisterObject(new Avcore::CLocalServerCtrl(&context_));
         StartUp();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/IHttpClientFactorySet.h"
 #include "media/core/CxImage.h"
 #include "media/events/CMisreportObjectsFilter.h"
@@ -29,6 +30,9 @@ class MisreportFilterTest : public DownloadTesting::DownloadHost {
   protected:
     void SetUp() override {
         DownloadHost::SetUp();
+        // The records' folder is the page's: the downloads are made in it and played from it.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
         clients_.Bind(*RegisterEmpty<Partsdeck::IHttpClientFactorySet>(""));
         auto devices = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
         devices->GetDeviceAddress.bind(this, &MisreportFilterTest::Address);
@@ -42,6 +46,7 @@ class MisreportFilterTest : public DownloadTesting::DownloadHost {
     void TearDown() override {
         filter_.reset();
         DownloadHost::TearDown();
+        pageFolders_.reset();
     }
 
     unsigned int Download(const std::string& remotePath) {
@@ -70,6 +75,7 @@ class MisreportFilterTest : public DownloadTesting::DownloadHost {
 
     DownloadTesting::FakeHttpClients clients_;
     std::unique_ptr<Avcore::CMisreportObjectsFilter> filter_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
 TEST(MisreportFileNameTest, TheLastSafePartOfTheRemotePathCutAtDav) {

@@ -14,6 +14,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/core/utils/StringUtils.h"
 #include "media/events/CIntelligentDrawInforPublisherMgr.h"
 #include "media/events/CLocalFileSegmentPlayerMgr.h"
@@ -218,6 +219,9 @@ class ReviewPlayTest : public SegmentPlayerTest {
   protected:
     void SetUp() override {
         SegmentPlayerTest::SetUp();
+        // The played records lie in the test's folder, one a page may use.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
         extractor_ = new Avcore::CTrackObjectsExtractorMgr(&context_);
         RegisterObject(extractor_);
         pickers_ = new Avcore::CObjectsIDSelectorMgr(&context_);
@@ -230,7 +234,9 @@ class ReviewPlayTest : public SegmentPlayerTest {
     void TearDown() override {
         filter_.reset();
         SegmentPlayerTest::TearDown();
+        pageFolders_.reset();
     }
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     const char* StoragePath(const char* key) {
         storage_ = (folder_ / key).string();
         return storage_.c_str();

@@ -25,6 +25,7 @@
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IImageOverlapSet.h"
 #include "interfaces/ILocalFileSystemSet.h"
@@ -236,6 +237,16 @@ inline void BindWindowFakes(OverlayFakes& fakes, Partsdeck::IMultiNodeDisplayMgr
 
 class OverlayHost : public ::testing::Test {
   protected:
+    // The folders become ones a page may use, as the settings can make them, while the test runs.
+    void PermitFolders(const std::vector<std::string>& folders) {
+        pageFolders_.reset();
+        settingsFolder_ = MakeTempFolder("overlay-settings");
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(settingsFolder_ + "/settings.json",
+                                                                                  folders);
+    }
+    std::string settingsFolder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
+
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
 

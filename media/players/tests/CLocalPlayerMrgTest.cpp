@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "framework/ModuleManager.h"
 #include "interfaces/ILocalPlayMrgSet.h"
 #include "media/players/CLocalPlayerMrg.h"
@@ -59,6 +61,7 @@ bool WaitUntil(Condition condition) {
 
 class LocalPlayerTest : public PlayersTesting::LiveHost {
   protected:
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     void SetUp() override {
         library_.Bind(context_);
         localSet_ = RegisterEmpty<Partsdeck::ILocalPlayMrgSet>("");
@@ -68,8 +71,11 @@ class LocalPlayerTest : public PlayersTesting::LiveHost {
             RegisterObject(new Avcore::CRealtimeStreamPlayerMgr(&context_));
         }
         StartUp();
-        path_ = std::string(std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp") +
-                "/local-player-" + std::to_string(::getpid()) + ".dav";
+        const std::string folder = std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp";
+        path_ = folder + "/local-player-" + std::to_string(::getpid()) + ".dav";
+        // The temporary folder is the folder a page may use.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            folder + "/local-player-" + std::to_string(::getpid()) + ".json", std::vector<std::string>{folder});
     }
     void TearDown() override {
         Call("StopLocalFile", Json::Value(Json::objectValue));

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/players/CPictureFile.h"
 #include "media/players/CPicturePlayerCtrl.h"
 #include "media/players/CPlayerMgr.h"
@@ -26,6 +28,7 @@ std::string TempPath(const std::string& name) {
 
 class PicturePlayerTest : public WindowsTesting::DisplayHost {
   protected:
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     void LoadObjects() override {
         Load<Avcore::CPlayerMgr>();
         pictures_ = Load<Avcore::CPicturePlayerCtrl>();
@@ -33,6 +36,10 @@ class PicturePlayerTest : public WindowsTesting::DisplayHost {
     void SetUp() override {
         DisplayHost::SetUp();
         picture_ = TempPath("red.png");
+        // The temporary folder is the folder a page may use.
+        pageFolders_.reset();
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            TempPath("folders.json"), std::vector<std::string>{picture_.substr(0, picture_.rfind('/'))});
         platform::Raster red(640, 480);
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {

@@ -2,6 +2,7 @@
 // the token, counting a folder against the device's room, registering one named file, the status of
 // each picture when the device has no room or the snap manager is missing, and the folders allowed.
 #include "media/ptz/CWorkSuitCompare.h"
+#include "framework/tests/PageArgument.h"
 #include "media/ptz/tests/DeviceLibraryHost.h"
 
 namespace {
@@ -20,7 +21,7 @@ class CWorkSuitCompareTest : public LibraryTesting::DeviceLibraryHost {
         lastLogin_ = LoginFirstDevice();
     }
     Json::Value Count(const std::string& folder) {
-        EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(folder.c_str()));
+        EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(FoundationTesting::PageArgument<Foundation::FolderPath>(folder)));
         const size_t before = Events("WorkSuitRegPicNum").size();
         const auto events = WaitForEvents("WorkSuitRegPicNum", before + 1);
         return events.size() > before ? events.back() : Json::Value();
@@ -78,7 +79,7 @@ TEST_F(CWorkSuitCompareTest, CountingWithATokenComparesWithTheDevicesRoom) {
 
 TEST_F(CWorkSuitCompareTest, OneNamedFileIsRegisteredExactly) {
     const std::string folder = Folder("one", {"vest.jpg", "other.jpg"});
-    ASSERT_TRUE(suits_->RegisterOneWorkSuit((folder + "/vest.jpg").c_str()));
+    ASSERT_TRUE(suits_->RegisterOneWorkSuit(FoundationTesting::PageArgument<Foundation::ReadPath>((folder + "/vest.jpg"))));
     const auto events = Register(1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["FileName"], "vest.jpg");
@@ -125,12 +126,12 @@ TEST_F(CWorkSuitCompareTest, FoldersAndFilesOnlyFromThePageFoldersOrADialog) {
     const std::string outside = (fs::path(tempDir_) / "elsewhere").string();
     fs::create_directories(outside);
     std::ofstream(fs::path(outside) / "x.jpg") << "x";
-    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(outside.c_str()));
-    EXPECT_FALSE(suits_->RegisterOneWorkSuit((outside + "/x.jpg").c_str()));
+    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(FoundationTesting::PageArgument<Foundation::FolderPath>(outside)));
+    EXPECT_FALSE(suits_->RegisterOneWorkSuit(FoundationTesting::PageArgument<Foundation::ReadPath>((outside + "/x.jpg"))));
     platform::FileDialogs::queueChoice(outside + "/x.jpg");
     ASSERT_TRUE(platform::FileDialogs::openFile(nullptr, "*.jpg").has_value());
-    EXPECT_TRUE(suits_->RegisterOneWorkSuit((outside + "/x.jpg").c_str()));
-    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(outside.c_str())) << "the chosen file, not its folder";
+    EXPECT_TRUE(suits_->RegisterOneWorkSuit(FoundationTesting::PageArgument<Foundation::ReadPath>((outside + "/x.jpg"))));
+    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(FoundationTesting::PageArgument<Foundation::FolderPath>(outside))) << "the chosen file, not its folder";
 }
 
 TEST_F(CWorkSuitCompareTest, RequestsWhileABatchRunsAreRefusedAtOnceAndTakenAfterIt) {
@@ -138,9 +139,9 @@ TEST_F(CWorkSuitCompareTest, RequestsWhileABatchRunsAreRefusedAtOnceAndTakenAfte
     ASSERT_EQ(Count(folder)["num"], 2000);
     ASSERT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
     // Refused without waiting for the batch: it still runs when the answers are in.
-    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(folder.c_str()));
+    EXPECT_FALSE(suits_->GetWorkSuitPicFileNum(FoundationTesting::PageArgument<Foundation::FolderPath>(folder)));
     EXPECT_FALSE(suits_->StartWorkSuitBatchRegister(kConfig));
-    EXPECT_FALSE(suits_->RegisterOneWorkSuit((folder + "/00001.jpg").c_str())) << "the batch's list stays";
+    EXPECT_FALSE(suits_->RegisterOneWorkSuit(FoundationTesting::PageArgument<Foundation::ReadPath>((folder + "/00001.jpg")))) << "the batch's list stays";
     EXPECT_TRUE(suits_->JobRunning());
     suits_->StopJob();
     EXPECT_FALSE(suits_->JobRunning());
@@ -149,7 +150,7 @@ TEST_F(CWorkSuitCompareTest, RequestsWhileABatchRunsAreRefusedAtOnceAndTakenAfte
     EXPECT_LT(registered, 2000u) << "the stop ends the batch after its current picture";
     EXPECT_EQ(DeviceState()["workSuits"].size(), registered);
     // Once a job has ended, the next request is taken.
-    EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(folder.c_str()));
+    EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(FoundationTesting::PageArgument<Foundation::FolderPath>(folder)));
     EXPECT_EQ(WaitForEvents("WorkSuitRegPicNum", 2).size(), 2u);
 }
 
@@ -158,7 +159,7 @@ TEST_F(CWorkSuitCompareTest, TheLastEventOfAJobIsSentOnceTheNextRequestIsTaken) 
     ASSERT_EQ(Count(folder)["status"], 0) << "the count's event: the count has ended";
     EXPECT_TRUE(suits_->StartWorkSuitBatchRegister(kConfig));
     ASSERT_EQ(WaitForEvents("WorkSuitInfoRegister", 2).size(), 2u);
-    EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(folder.c_str())) << "the batch's last event: the batch has ended";
+    EXPECT_TRUE(suits_->GetWorkSuitPicFileNum(FoundationTesting::PageArgument<Foundation::FolderPath>(folder))) << "the batch's last event: the batch has ended";
 }
 
 TEST_F(CWorkSuitCompareTest, TheExitSignalsStopABatchAndJoinItsThread) {

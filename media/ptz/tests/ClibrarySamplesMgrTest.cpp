@@ -2,11 +2,16 @@
 // methods and the folders they accept, the folder scan, the statistics, the per-picture events and
 // what the device keeps, device errors, a failed transfer, and the threads after the exit signal.
 #include "media/ptz/ClibrarySamplesMgr.h"
+#include "framework/tests/PageArgument.h"
 #include "media/ptz/tests/DeviceLibraryHost.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+Foundation::FolderPath Dir(const std::string& text) {
+    return FoundationTesting::PageArgument<Foundation::FolderPath>(text);
+}
 
 constexpr const char* kConfig = R"({"GroupID": "7", "GroupName": "Helmets"})";
 
@@ -15,7 +20,7 @@ class ClibrarySamplesMgrTest : public LibraryTesting::DeviceLibraryHost {
     void LoadObjects() override { samples_ = std::make_unique<Avcore::ClibrarySamplesMgr>(&context_); }
     void ReleaseObjects() override { samples_.reset(); }
     bool Upload(const std::string& folder, unsigned token = 5, const char* config = kConfig) {
-        return samples_->UploadLibrarySamples("lib", folder.c_str(), token, config);
+        return samples_->UploadLibrarySamples("lib", Dir(folder), token, config);
     }
 
     std::unique_ptr<Avcore::ClibrarySamplesMgr> samples_;
@@ -27,17 +32,17 @@ TEST_F(ClibrarySamplesMgrTest, UploadRequestsThatAreRefused) {
     EXPECT_FALSE(Upload(folder, 5, R"({"GroupID": "7"})")) << "no GroupName";
     EXPECT_FALSE(Upload(folder, 5, R"({"GroupID": 7, "GroupName": "x"})")) << "GroupID not a text";
     EXPECT_FALSE(Upload(folder, 5, "not json"));
-    EXPECT_FALSE(samples_->UploadLibrarySamples("lib", nullptr, 5, kConfig));
-    EXPECT_FALSE(samples_->StatisticsSampleLibrarySpaceInfo(nullptr, folder.c_str()));
+    EXPECT_FALSE(samples_->UploadLibrarySamples("lib", Dir(""), 5, kConfig));
+    EXPECT_FALSE(samples_->StatisticsSampleLibrarySpaceInfo(nullptr, Dir(folder)));
     // Only the folders a page may use and what a file dialog returned may be read.
     const std::string outside = (fs::path(tempDir_) / "elsewhere").string();
     fs::create_directories(outside);
     EXPECT_FALSE(Upload(outside));
     EXPECT_FALSE(Upload(folder + "/../../elsewhere")) << "out through ..";
-    EXPECT_FALSE(samples_->StatisticsSampleLibrarySpaceInfo("lib", "/etc"));
+    EXPECT_FALSE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir("/etc")));
     platform::FileDialogs::queueChoice(outside);
     ASSERT_TRUE(platform::FileDialogs::browseFolder(nullptr).has_value());
-    EXPECT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", outside.c_str())) << "chosen in the dialog";
+    EXPECT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir(outside))) << "chosen in the dialog";
     EXPECT_TRUE(Upload(folder));
     EXPECT_TRUE(samples_->StopAll());
 }
@@ -164,7 +169,7 @@ TEST_F(ClibrarySamplesMgrTest, AnUnreadablePictureEndsTheJobWithOneFailureEvent)
 TEST_F(ClibrarySamplesMgrTest, StatisticsCompareTheFolderWithTheDevicesRoom) {
     SetSampleLibrary(R"({"totalCount": 10, "freeCount": 2, "totalSize": 8, "freeSize": 4})");
     lastLogin_ = LoginFirstDevice();
-    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Folder("count", {"a.jpg", "b.jpg", "c.jpg"}).c_str()));
+    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir(Folder("count", {"a.jpg", "b.jpg", "c.jpg"}))));
     auto events = WaitForEvents("SampleLibSpaceInfo", 1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]["errorCode"], 3) << "three pictures, two free places";
@@ -175,7 +180,7 @@ TEST_F(ClibrarySamplesMgrTest, StatisticsCompareTheFolderWithTheDevicesRoom) {
     EXPECT_EQ(events[0]["devTotalSize"], 8192.0);
     EXPECT_EQ(events[0]["devFreeSize"], 4096.0);
 
-    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", (storage_ + "/missing").c_str()));
+    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir((storage_ + "/missing"))));
     events = WaitForEvents("SampleLibSpaceInfo", 2);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1]["errorCode"], 1) << "a folder that cannot be listed";
@@ -186,7 +191,7 @@ TEST_F(ClibrarySamplesMgrTest, AfterTheExitSignalNoWorkerThreadIsLeft) {
     const std::string folder = Folder("many", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg"});
     const auto before = LibraryTesting::ThreadIds();
     ASSERT_TRUE(Upload(folder));
-    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", folder.c_str())) << "stops the upload first";
+    ASSERT_TRUE(samples_->StatisticsSampleLibrarySpaceInfo("lib", Dir(folder))) << "stops the upload first";
     ASSERT_TRUE(Upload(folder));
     commonComExit_.Emit();
     EXPECT_TRUE(LibraryTesting::ThreadsBesides(before).empty()) << "a worker thread is left";

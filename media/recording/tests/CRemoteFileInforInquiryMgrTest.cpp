@@ -176,11 +176,11 @@ TEST_F(CRemoteFileInforInquiryMgrTest, FilesGoToTheDeviceLoggedInLast) {
     fakes_.lastLogin = 9;
     Json::Value download;
     download["RemotePath"] = "/a";
-    download["LocalPath"] = "/tmp/a";
+    download["LocalPath"] = PageFile("a");
     EXPECT_EQ(Call("DownloadFile", download), true);
     Json::Value piece;
     piece["RemotePath"] = "/ok";
-    piece["LocalPath"] = "/tmp/b";
+    piece["LocalPath"] = PageFile("b");
     EXPECT_EQ(Call("SubcontractDownloadFile", piece), 1);
     piece["RemotePath"] = "/bad";
     const Json::Value refused = Call("SubcontractDownloadFile", piece);
@@ -192,10 +192,14 @@ TEST_F(CRemoteFileInforInquiryMgrTest, FilesGoToTheDeviceLoggedInLast) {
     upload["RemoteFileName"] = "c.bin";
     upload["size"] = 70000;
     EXPECT_EQ(Call("SubcontractUploadFile", upload), -2);
-    // A file outside the page's folders never reaches the device.
+    // A file outside the page's folders never reaches the device, nor does a device's file reach one.
     upload["LocalPath"] = "/etc/passwd";
     EXPECT_EQ(Call("SubcontractUploadFile", upload), 0);
-    EXPECT_EQ(fake_.log, (std::vector<std::string>{"download 9 /a /tmp/a", "piece 9 /ok", "piece 9 /bad",
+    download["LocalPath"] = "/tmp/a";
+    EXPECT_EQ(Call("DownloadFile", download), false);
+    piece["LocalPath"] = "/tmp/b";
+    EXPECT_EQ(Call("SubcontractDownloadFile", piece), 0);
+    EXPECT_EQ(fake_.log, (std::vector<std::string>{"download 9 /a " + PageFile("a"), "piece 9 /ok", "piece 9 /bad",
                                                    "upload 9 c.bin 70000 no-progress"}));
 }
 

@@ -28,6 +28,7 @@
 #include "media/recording/tests/TimersFake.h"
 #include "sdkshelf/reelcast/ReelcastSim.h"
 #include "sdkshelf/streamformat/FrameParser.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 
 namespace DownloadTesting {
 
@@ -36,6 +37,9 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
     void SetUp() override {
         DevlinkHost::SetUp();
         folder_ = std::filesystem::path(tempDir_) / "downloads";
+        // The test's folder is the folder a page may use.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            tempDir_ + "/page-folders.json", std::vector<std::string>{tempDir_});
         context_.SendPageText.bind(this, &DeviceDownloadHost::OnPageText);
         registries_.Signals().RegisterSignal("RemoteDevicePreLogoutSignal", &preLogout_);
         context_.RunAndReleaseTask.bind(&tasks_, &HostTesting::TaskQueue::RunAndRelease);
@@ -66,6 +70,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
         registry_.reset();
         reelReset_();
         DevlinkHost::TearDown();
+        pageFolders_.reset();
     }
 
     // The sets filled and fetched, the page's protocol chosen, the simulated device logged in.
@@ -126,6 +131,7 @@ class DeviceDownloadHost : public DevlinkTesting::DevlinkHost {
     }
 
     std::filesystem::path folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     TimersFake timers_;
     Foundation::CSignal1<unsigned int> preLogout_;  // raised by the test as a logout does
     std::unique_ptr<Avcore::CDownloadMgr> registry_;

@@ -9,6 +9,7 @@
 
 #include "framework/CSignal.h"
 #include "framework/tests/FillingFileService.h"
+#include "framework/tests/PageArgument.h"
 #include "interfaces/IHttpClientFactorySet.h"
 #include "framework/tests/ScopedPageFileFolders.h"
 #include "media/recording/CCGIDownloadRemoteRecordCtrl.h"
@@ -400,7 +401,7 @@ TEST_F(HttpDownloadTest, ALinkServerIsVerifiedUnlessItIsALoggedInDevice) {
     };
     for (const Case& c : cases) {
         const std::string target = (folder_ / "verified.bin").string();
-        const unsigned int id = links_->DownloadByLink(c.link, Foundation::WritePath::Of(target));
+        const unsigned int id = links_->DownloadByLink(c.link, FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u) << c.link;
         FakeHttpClient* client = clients_.Last();
         EXPECT_EQ(client->type, c.type) << c.link;
@@ -411,14 +412,14 @@ TEST_F(HttpDownloadTest, ALinkServerIsVerifiedUnlessItIsALoggedInDevice) {
         EXPECT_TRUE(links_->StopDownloadByLink(id));
     }
     for (const char* link : {"https://h.example:0/f.bin", "https://h.example:99999/f.bin", "https://h.example:x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, Foundation::WritePath::Of((folder_ / "bad.bin").string())), 0u) << link;
+        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>((folder_ / "bad.bin").string())), 0u) << link;
     }
 }
 
 TEST_F(HttpDownloadTest, ALinkWhoseServerCannotBeReachedOrVerifiedFailsWithItsEvent) {
     clients_.connectResult = false;
     const std::string target = (folder_ / "refused.bin").string();
-    const unsigned int id = links_->DownloadByLink("https://127.0.0.1:8443/f.bin", Foundation::WritePath::Of(target));
+    const unsigned int id = links_->DownloadByLink("https://127.0.0.1:8443/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(id, 0u) << "the page is told through the request's end";
     Pump();
     const auto results = Sent("downloadLink");
@@ -455,7 +456,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadTakesTheNextFreeNameAndAsksPort443) {
     EXPECT_EQ(Progress(id), 1000);
     ExpectClosedOnce(client);
 
-    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", Foundation::WritePath::Of(target)), 0u);
+    ASSERT_GT(links_->DownloadByLink("https://h.example/dir/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u);
     EXPECT_TRUE(clients_.Last()->connects == 1);
     EXPECT_TRUE(links_->StopDownloadByLink(id + 1));
     EXPECT_FALSE(fs::exists(folder_ / "a(2).bin")) << "stopped with nothing written: no file";
@@ -465,7 +466,7 @@ TEST_F(HttpDownloadTest, ALinkIntoAFileOutsideThePageFoldersGetsNoIdAndAsksNothi
     const fs::path outside = folder_.string() + "-outside";
     fs::create_directories(outside);
     for (const std::string& target : {(outside / "x.bin").string(), (folder_ / ".." / "x.bin").string()}) {
-        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target)), 0u) << target;
+        EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u) << target;
         EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_EQ(clients_.Count(), 0u);
@@ -476,12 +477,12 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
     const std::string target = (folder_ / "x.bin").string();
     for (const char* link : {"http://h.example/f.bin", "h.example/f.bin", "https:///f.bin",
                              "https://h.example/f.bin\r\nX-Injected: 1", "https://h x/f.bin"}) {
-        EXPECT_EQ(links_->DownloadByLink(link, Foundation::WritePath::Of(target)), 0u) << link;
+        EXPECT_EQ(links_->DownloadByLink(link, FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u) << link;
     }
     EXPECT_EQ(clients_.Count(), 0u);
     EXPECT_FALSE(fs::exists(target));
     clients_.refuse = true;
-    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target)), 0u);
+    EXPECT_EQ(links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target)), 0u);
     EXPECT_FALSE(fs::exists(target)) << "no client: the file goes again";
     EXPECT_FALSE(links_->StopDownloadByLink(55));
     EXPECT_TRUE(Sent("downloadLink").empty());
@@ -489,7 +490,7 @@ TEST_F(HttpDownloadTest, ALinkThatCannotBeAskedForGetsNoId) {
 
 TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     const std::string target = (folder_ / "x.bin").string();
-    const unsigned int page = links_->DownloadByLink("https://h.example", Foundation::WritePath::Of(target));
+    const unsigned int page = links_->DownloadByLink("https://h.example", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     ASSERT_GT(page, 0u);
     FakeHttpClient* client = clients_.Last();
     EXPECT_EQ(client->PullRequest().substr(0, 16), "GET / HTTP/1.0\r\n")
@@ -498,7 +499,7 @@ TEST_F(HttpDownloadTest, ALinkReplyThatIsNotTheFileFailsAndLeavesNothing) {
     client->Report(100, 0);
     Pump();
 
-    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target));
+    const unsigned int longer = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
     FakeHttpClient* second = clients_.Last();
     EXPECT_LT(second->Deliver(Head(2, "application/octet-stream") + "abcdef"), 0);
     second->Report(-1, 13);
@@ -534,7 +535,7 @@ TEST_F(HttpDownloadTest, ALinkDownloadIntoAFullFolderFailsAndLeavesNoFile) {
         disk_.roomBytes = c.room;
         disk_.failClose = c.failClose;
         ClearTexts();
-        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", Foundation::WritePath::Of(target));
+        const unsigned int id = links_->DownloadByLink("https://h.example/f.bin", FoundationTesting::PageArgument<Foundation::WritePath>(target));
         ASSERT_GT(id, 0u);
         FakeHttpClient* client = clients_.Last();
         const int answer = client->Deliver(Head(3, "application/octet-stream") + "abc");

@@ -118,7 +118,8 @@ class PictureDownloadTest : public DownloadTesting::DeviceDownloadHost {
         workDir_ = fs::path(tempDir_) / "work";
         saveDir_ = folder_ / "pictures";
         const fs::path settings = fs::path(tempDir_) / "settings.json";
-        std::ofstream(settings) << R"({"pictureDownloadWorkFolder": ")" << workDir_.string() << R"("})";
+        std::ofstream(settings) << R"({"pictureDownloadWorkFolder": ")" << workDir_.string()
+                                << R"(", "pageFileFolders": [")" << tempDir_ << R"("]})";
         ::setenv(Foundation::CSettings::kPathVariable, settings.c_str(), 1);
         nameFormats_ = RegisterEmpty<Partsdeck::INameFormatConfigMgrSet>("");
         control_ = std::make_unique<Avcore::CDownloadRemotePictureCtrl>(&context_);

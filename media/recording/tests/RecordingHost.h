@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/HostFileService.h"
 #include "framework/ModuleManager.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ILocalFileSystemSet.h"
 #include "media/players/PlayLibrary.h"
 #include "media/players/tests/LiveHost.h"
@@ -77,9 +79,14 @@ class RecordingHost : public PlayersTesting::LiveHost {
         folder_ = std::filesystem::temp_directory_path() /
                   ("recording-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter()));
         std::filesystem::create_directories(folder_);
+        // The test's folder is the folder a page may use; its settings file lies beside it.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            folder_.string() + ".settings.json", std::vector<std::string>{folder_.string()});
     }
     ~RecordingHost() override {
+        pageFolders_.reset();
         std::error_code ignored;
+        std::filesystem::remove(folder_.string() + ".settings.json", ignored);
         std::filesystem::remove_all(folder_, ignored);
     }
 
@@ -162,6 +169,7 @@ class RecordingHost : public PlayersTesting::LiveHost {
     Foundation::HostFileService fileService_;
     Foundation::CSharedPtr<Partsdeck::ILocalFileSystemSet> files_;
     std::filesystem::path folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     ReelcastSim::ResetFn reset_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 // The radar map picture: downloaded into the user's folder or named by the page, shown in a window of
 // the display, its size reported and handed to the data manager, repainted on a timer while a device
 // activation lasts, the other radar controls told; and the mouse locate in the 1920 x 1080 frame.
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "media/analytics/radar/CRadarMapCalibration.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,9 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
     void LoadObjects() override {
         folder_ = fs::temp_directory_path() / ("radar-map-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
+        // The maps the page loads lie in a folder it may use.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
         fakes_.userFolder = folder_.string();
         fakes_.devicePicture = (folder_ / "device.png").string();
         ASSERT_TRUE(platform::Raster(640, 360).savePng(fakes_.devicePicture));
@@ -124,6 +128,7 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
     }
 
     fs::path folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     RadarFakes fakes_;
     Heard heard_;
     Avcore::CPicturePlayerCtrl* pictures_ = nullptr;
@@ -133,8 +138,10 @@ class RadarMapTest : public WindowsTesting::DisplayHost {
 };
 
 TEST_F(RadarMapTest, PathsLongerThan256CharactersAreRefusedByBothMethods) {
-    const std::string longest(256, 'p');
-    const std::string tooLong(257, 'p');
+    // Paths of 256 and 257 characters inside the page's folder.
+    const std::string prefix = folder_.string() + "/";
+    const std::string longest = prefix + std::string(256 - prefix.size(), 'p');
+    const std::string tooLong = prefix + std::string(257 - prefix.size(), 'p');
     EXPECT_EQ(LoadMap(tooLong), false);
     EXPECT_EQ(Activate(true, tooLong), false);
     EXPECT_EQ(LoadMap(""), false);

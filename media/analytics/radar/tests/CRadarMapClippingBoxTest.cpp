@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "framework/tests/PageArgument.h"
 #include "media/analytics/radar/tests/RadarEditHost.h"
 
 namespace {
@@ -222,7 +223,7 @@ TEST_F(RadarClippingTest, TheUploadSendsA1920x1080JpegAsTheDevicesMapFile) {
                           Case{"jpeg 1280 x 720", 1280, 720, CXIMAGE_FORMAT_JPG, true}}) {
         fakes_.uploads.clear();
         const std::string local = Picture(folder_ / "local-map", c.width, c.height, c.type);
-        ASSERT_TRUE(map_->LoadRadarMap(local.c_str())) << c.name;
+        ASSERT_TRUE(map_->LoadRadarMap(FoundationTesting::PageArgument<Foundation::ReadPath>(local))) << c.name;
         data_->mapWidth = c.width;
         ASSERT_TRUE(box_->UploadRadarMap()) << c.name;
         ASSERT_EQ(fakes_.uploads.size(), 1u);
@@ -235,7 +236,7 @@ TEST_F(RadarClippingTest, TheUploadSendsA1920x1080JpegAsTheDevicesMapFile) {
         EXPECT_EQ(upload.picture.GetHeight(), 1080) << c.name;
         EXPECT_EQ(data_->mapWidth, c.width == 1280 ? 1920 : c.width) << c.name;
     }
-    ASSERT_TRUE(map_->LoadRadarMap((folder_ / "missing.jpg").string().c_str()));
+    ASSERT_TRUE(map_->LoadRadarMap(FoundationTesting::PageArgument<Foundation::ReadPath>((folder_ / "missing.jpg").string())));
     EXPECT_FALSE(box_->UploadRadarMap());
 }
 

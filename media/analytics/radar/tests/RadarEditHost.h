@@ -16,6 +16,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/ModuleManager.h"
 #include "framework/tests/HostTestKit.h"
+#include "framework/tests/ScopedPageFileFolders.h"
 #include "interfaces/ICXImageSet.h"
 #include "interfaces/ICustomerInfoSet.h"
 #include "interfaces/IMultiNodeDisplayMgrSet.h"
@@ -98,6 +99,9 @@ class RadarEditHost : public ::testing::Test {
         folder_ = fs::temp_directory_path() / ("radar-edit-" + std::to_string(::getpid()));
         fs::create_directories(folder_);
         userFolder_ = folder_.string();
+        // The maps the tests load lie in a folder the page may use.
+        pageFolders_ = std::make_unique<FoundationTesting::ScopedPageFileFolders>(
+            (folder_ / "settings.json").string(), std::vector<std::string>{folder_.string()});
         fakes_.devicePicture = (folder_ / "device-map.png").string();
 
         registries_.FillContext(context_, &modules_);
@@ -173,6 +177,7 @@ class RadarEditHost : public ::testing::Test {
     }
 
     fs::path folder_;
+    std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
     std::string userFolder_;
     ModuleManager modules_;
     Foundation::CHostRegistries registries_;

@@ -21,8 +21,8 @@ const { AREA, isMapOnly, mapFractions, mapSteps } = require('./lib/grid-screen')
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
-  const service = await h.startPushport(out, {});
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'heatmap-device-'));
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] } });
   const opened = [];
   let ok = false;
   const span = { beginTime: '2023-05-01 10:00:00', endTime: '2023-05-01 11:00:00' };

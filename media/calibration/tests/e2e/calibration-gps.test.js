@@ -73,7 +73,7 @@ function pictureOnScreen(screen, background) {
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
   const storage = fs.mkdtempSync(path.join(os.tmpdir(), 'calibration-gps-'));
-  const service = await h.startPushport(out);
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [storage] } });
   const opened = [];
   let ok = false;
   try {

@@ -27,7 +27,7 @@ async function main() {
   device.splice = CAMERA;
   const devicesFile = path.join(storage, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [device] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile, HOME: home } });
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile, HOME: home }, settings: { pageFileFolders: [storage] } });
   const opened = [];
   let ok = false;
   try {

@@ -31,7 +31,7 @@ async function main() {
   const device = shipped.devices.find((d) => d.address === DEVICE.ip);
   const devicesFile = path.join(storage, 'devices.json');
   fs.writeFileSync(devicesFile, JSON.stringify({ devices: [device] }));
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile } });
+  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: devicesFile }, settings: { pageFileFolders: [storage] } });
   const opened = [];
   let ok = false;
   try {

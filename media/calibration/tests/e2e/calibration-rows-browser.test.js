@@ -57,7 +57,7 @@ async function main() {
   const picture = path.join(storage, 'site.bmp');
   writeBmp(picture, 64, 48, TEAL);
   const run = {
-    service: { env: { WIRELINK_DEVICES: devicesFile } },
+    service: { env: { WIRELINK_DEVICES: devicesFile }, settings: { pageFileFolders: [storage] } },
     cleanUp: () => fs.rmSync(storage, { recursive: true, force: true }),
   };
 

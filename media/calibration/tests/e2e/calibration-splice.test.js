@@ -57,7 +57,7 @@ async function main() {
   const shipped = JSON.parse(fs.readFileSync(path.join(out, 'Sdkshelf', 'devices.json'), 'utf8'));
   const camera = shipped.devices.find((d) => d.address === SPLICE_CAMERA.ip);
   assert.deepStrictEqual(camera && camera.splice, Object.assign({ channel: 0 }, SENSOR), 'the shipped splice camera');
-  const service = await h.startPushport(out, { env: { HOME: home } });
+  const service = await h.startPushport(out, { env: { HOME: home }, settings: { pageFileFolders: [storage] } });
   const opened = [];
   let ok = false;
   try {

@@ -3,7 +3,8 @@
 // or sends one to a device works inside the folder the launcher's settings list ("pageFileFolders")
 // and on a path the file dialog returned, and is refused, with the disk unchanged, outside it: a
 // plain path, one through "..", one through a link out of the folder, and a system file; a storage
-// folder the page sets ("SetStoragePath", the older "SetConfigPath") does not widen that.
+// folder the page sets ("SetStoragePath", the older "SetConfigPath") outside them is refused and does
+// not widen them.
 // Writes and removals aim at the test's own files and at an absent name under /etc, never at a file
 // the machine needs.
 'use strict';
@@ -50,12 +51,15 @@ function snapshot(folder) {
 }
 
 // A loopback HTTPS server on port 443 (where link downloads go) of an address of its own, with a
-// certificate made for the run; null when that cannot be had.
+// certificate made for the run for that address, which the launcher trusts (SSL_CERT_FILE names it
+// as its trusted certificates); null when that cannot be had.
 async function startLinkServer(folder) {
   const key = path.join(folder, 'key.pem');
   const cert = path.join(folder, 'cert.pem');
+  const address = '127.77.' + (process.pid % 250 + 1) + '.' + (Math.floor(Math.random() * 250) + 1);
   const made = childProcess.spawnSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key,
-                                                  '-out', cert, '-days', '1', '-subj', '/CN=pagefiles'], { stdio: 'ignore' });
+                                                  '-out', cert, '-days', '1', '-subj', '/CN=pagefiles',
+                                                  '-addext', 'subjectAltName=IP:' + address], { stdio: 'ignore' });
   if (made.status !== 0) { return null; }
   const requests = [];
   const body = Buffer.from('the linked bytes');
@@ -64,13 +68,12 @@ async function startLinkServer(folder) {
     response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': body.length });
     response.end(body);
   });
-  const address = '127.77.' + (process.pid % 250 + 1) + '.' + (Math.floor(Math.random() * 250) + 1);
   const listening = await new Promise((resolve) => {
     server.once('error', () => resolve(false));
     server.listen(443, address, () => resolve(true));
   });
   if (!listening) { return null; }
-  return { link: 'https://' + address + '/linked.bin', body, requests, close: () => server.close() };
+  return { link: 'https://' + address + '/linked.bin', body, requests, cert, close: () => server.close() };
 }
 
 function commonReport() {
@@ -98,7 +101,8 @@ async function main() {
   fs.writeFileSync(answers, path.join(chosen, 'opened.txt') + '\n' + path.join(chosen, 'saved.txt') + '\n');
   const systemProbe = '/etc/pp-page-probe-' + process.pid;
   const links = await startLinkServer(scratch);
-  const service = await h.startPushport(out, { env: { PP_DIALOG_ANSWERS: answers }, settings: { pageFileFolders: [allowed] } });
+  const env = Object.assign({ PP_DIALOG_ANSWERS: answers }, links ? { SSL_CERT_FILE: links.cert } : {});
+  const service = await h.startPushport(out, { env, settings: { pageFileFolders: [allowed] } });
   const opened = [];
   let ok = false;
   let page = null;
@@ -232,12 +236,13 @@ async function main() {
       ['outside it, through "..", through a link out of it and on a system path every method is refused', async () => {
         await refuseEverywhere('');
       }],
-      ['storage folders the page sets do not widen the folders it may use', async () => {
-        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: '/' }), true);
-        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'pic', path: outside }), true);
+      ['storage folders outside the page folders are refused and do not widen the folders it may use', async () => {
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: '/' }), false);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'pic', path: outside }), false);
+        assert.notStrictEqual(await page.call('GetStoragePath', { pathKey: 'LiveSnapshot' }), '/');
         await refuseEverywhere('after SetStoragePath');
         assert.strictEqual(await page.call('SetWebType', { info: 'gen4.0' }), true);
-        assert.strictEqual(await page.call('SetConfigPath', { type: 1, path: outside }), true);
+        assert.strictEqual(await page.call('SetConfigPath', { type: 1, path: outside }), false);
         await refuseEverywhere('after SetConfigPath');
       }],
       ['a file the user chose in the open and the save dialog may be read and written', async () => {

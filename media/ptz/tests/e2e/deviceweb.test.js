@@ -44,7 +44,7 @@ async function main() {
         const target = path.join(allowed, 'saved.backup');
         const outside = path.join(storage, 'saved.backup');
         assert.strictEqual(await page.call('ExportConfigFile', { sessionID: 'web1', fileName: outside }), false, 'outside the page folders');
-        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), true);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), false, 'a storage folder outside them is refused');
         assert.strictEqual(await page.call('ExportConfigFile', { sessionID: 'web1', fileName: outside }), false, 'a storage folder does not widen them');
         assert.strictEqual(await page.call('ExportConfigFile', { sessionID: 'web;1', fileName: target }), false, 'no cookie value');
         fs.writeFileSync(target, 'earlier');

@@ -46,7 +46,7 @@ async function main() {
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
         // Outside the page folders a folder is refused, also once a storage folder holds it.
         assert.strictEqual(await page.call('StatisticsSampleLibrarySpaceInfo', { svrName: 'lib', materialDir: outside }), false);
-        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), true);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), false, 'a storage folder outside the page folders is refused');
         assert.strictEqual(await page.call('StatisticsSampleLibrarySpaceInfo', { svrName: 'lib', materialDir: outside }), false);
 
         assert.strictEqual(await page.call('StatisticsSampleLibrarySpaceInfo', { svrName: 'lib', materialDir: folder }), true);

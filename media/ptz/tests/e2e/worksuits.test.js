@@ -55,7 +55,7 @@ async function main() {
         const deviceId = await page.call('LoginDevice', DEVICE);
         assert.ok(deviceId > 0, 'LoginDevice answered ' + deviceId);
         assert.strictEqual(await page.call('GetWorkSuitPicFileNum', { szFilePath: outside }), false, 'outside the page folders');
-        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), true);
+        assert.strictEqual(await page.call('SetStoragePath', { pathKey: 'LiveSnapshot', path: storage }), false, 'a storage folder outside them is refused');
         assert.strictEqual(await page.call('GetWorkSuitPicFileNum', { szFilePath: outside }), false, 'a storage folder does not widen them');
         assert.strictEqual(await page.call('SetWorkSuitDBToken', { nToken: 0 }), false);
         assert.strictEqual(await page.call('SetWorkSuitDBToken', { nToken: 6 }), true);
