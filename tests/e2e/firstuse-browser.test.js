@@ -38,6 +38,7 @@ async function main() {
   // The shipped devices file, as `make run` has it.
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'firstuse-browser-'));
   const run = {
+    service: { settings: { pageFileFolders: [folder] } },
     cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }),
   };
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {

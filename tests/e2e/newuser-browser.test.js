@@ -39,7 +39,8 @@ async function main() {
   const chromium = requireChromium(['jpeg-js']);
   // The folder a new user names on the login row for the files the system writes.
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'newuser-browser-'));
-  const run = { cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  // It is one of the page folders, as the user's storage folders must be.
+  const run = { service: { settings: { pageFileFolders: [folder] } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => (await page.textContent('#log')).slice(-600);
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };

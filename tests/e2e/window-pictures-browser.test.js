@@ -54,7 +54,7 @@ async function main() {
   const chromium = requireChromium(['jpeg-js']);
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'window-pictures-browser-'));
   const callLog = path.join(folder, 'panekit-calls.log');
-  const run = { service: { env: { PANEKIT_CALL_LOG: callLog } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
+  const run = { service: { settings: { pageFileFolders: [folder] }, env: { PANEKIT_CALL_LOG: callLog } }, cleanUp: () => fs.rmSync(folder, { recursive: true, force: true }) };
   await runPageChecks(out, chromium, run, async ({ page, url, service }) => {
     const log = async () => (await page.textContent('#log')).slice(-600);
     const explain = async (error) => { throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log())); };
