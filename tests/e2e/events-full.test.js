@@ -43,7 +43,7 @@ async function main() {
     h.skip('a tmpfs cannot be mounted here: ' + String(error.stderr || error.message).trim());
   }
   const { files: pictures } = facePictures(jpeg, folder);
-  const service = await h.startPushport(out, { env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_DEVICES: faceDevicesFile(out, folder, pictures) } });
   const opened = [];
   let ok = false;
   try {

@@ -26,7 +26,7 @@ async function main() {
   const control = path.join(folder, 'control.txt');
   const callLog = path.join(folder, 'calls.log');
   fs.writeFileSync(control, '');
-  const service = await h.startPushport(out, { env: { WIRELINK_CONTROL: control, WIRELINK_CALL_LOG: callLog } });
+  const service = await h.startPushport(out, { settings: { pageFileFolders: [folder] }, env: { WIRELINK_CONTROL: control, WIRELINK_CALL_LOG: callLog } });
   const opened = [];
   const tellDevice = (line) => fs.appendFileSync(control, line + '\n');
   const logLines = () => (fs.existsSync(callLog) ? fs.readFileSync(callLog, 'utf8').split('\n').filter(Boolean) : []);

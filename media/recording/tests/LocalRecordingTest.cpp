@@ -577,6 +577,9 @@ TEST_F(LocalRecordingDiskTest, ARecordingTheDiskDoesNotTakeWholeAnswersFalseAndL
         if (!disk.Mounted()) {
             GTEST_SKIP() << disk.Why();
         }
+        // The small disk is a folder the page may use as well.
+        const std::string settings = folder_.string() + ".small.settings.json";
+        FoundationTesting::ScopedPageFileFolders folders(settings, {folder_.string(), disk.Path()});
         const int player = ConnectLive();
         ASSERT_EQ(recorder_->StartRecording(format, player, disk.Path().c_str()), 0);
         ASSERT_TRUE(FeedLive(3));
