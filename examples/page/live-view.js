@@ -131,6 +131,8 @@
       const grid = this.elements.windows;
       const states = this.cells.map(({ cell }) => ({ state: cell.dataset.state, text: cell.dataset.text, channel: cell.dataset.channel }));
       grid.textContent = '';
+      // Laid out as the display lays out its windows: two, three or four a row.
+      grid.style.setProperty('--side', String(Math.max(1, Math.ceil(Math.sqrt(count)))));
       this.cells = [];
       for (let node = 0; node < count; ++node) {
         const cell = document.createElement('div');
