@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks, connectDevice, pageHeardEvent } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView, pageHeardEvent } = require('../../../../tests/e2e/lib/page');
 const { toGrid, assertGridNear } = require('../../../../tests/e2e/lib/rules');
 const { channelRect, crossShare } = require('./calibration-screen');
 
@@ -29,11 +29,7 @@ async function main() {
       ['the page logs the device in and the panel opens two channels in two views', async () => {
         await connectDevice(page, url, DEVICE, { ready: 'calibrationCalls', fields: { windowCount: '4' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
-        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
-        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
-        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
-                                   placements.length, { timeout: 5000 }).catch(explain);
-        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
+        const box = await videoAreaInView(page, explain);
         area = { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height };
         await press('calib-enable');
         await replied('EnableManualCalibration', true);
