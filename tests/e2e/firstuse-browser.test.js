@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, CHANNEL_COLOURS } = require('./lib/live');
-const { requireChromium, runPageChecks } = require('./lib/page');
+const { requireChromium, runPageChecks, selectWindow } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
@@ -99,6 +99,7 @@ async function main() {
       }],
       ['live video plays in the first three windows', async () => {
         for (let channel = 0; channel < 3; ++channel) {
+          await selectWindow(page, channel);
           await page.evaluate((c) => document.querySelector('.device .channel[data-channel="' + c + '"]').click(), channel);
           await page.waitForSelector('.window-cell[data-node="' + channel + '"][data-state="1"]', { timeout: 10000 }).catch(explain);
         }

@@ -155,6 +155,14 @@ async function videoAreaInView(page, explain = (error) => { throw error; }) {
   return page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
 }
 
+// Selects window `node` in the page's grid, as a click on its cell does: a channel opened next plays
+// there, and the window stays selected.
+async function selectWindow(page, node) {
+  await page.evaluate((n) => document.querySelector('.window-cell[data-node="' + n + '"]').click(), node);
+  await page.waitForFunction((n) => document.querySelector('.window-cell[data-node="' + n + '"]').classList.contains('selected'), node,
+                             { timeout: 5000 });
+}
+
 // Waits until the page's log shows an event `name` (it logs every event the service sends), and one
 // such line holding each of `withTexts`.
 async function pageHeardEvent(page, name, explain = (error) => { throw error; }, withTexts = ['']) {
@@ -164,4 +172,4 @@ async function pageHeardEvent(page, name, explain = (error) => { throw error; },
 }
 
 module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice, openTabOf,
-                   videoAreaInView, pageHeardEvent };
+                   videoAreaInView, pageHeardEvent, selectWindow };

@@ -89,7 +89,12 @@ function outlineShare(screen, from, to, colour = YELLOW) {
   for (let i = 1; i < count; ++i) {
     const x = Math.round(from[0] + (to[0] - from[0]) * i / count);
     const y = Math.round(from[1] + (to[1] - from[1]) * i / count);
-    if (h.nearColour(screen.pixel(x, y), colour, 40)) { ++near; }
+    // A pixel either way: the outline lies on grid points rounded to the picture's pixels.
+    let found = false;
+    for (let dy = -1; dy <= 1 && !found; ++dy) {
+      for (let dx = -1; dx <= 1 && !found; ++dx) { found = h.nearColour(screen.pixel(x + dx, y + dy), colour, 40); }
+    }
+    if (found) { ++near; }
   }
   return near / (count - 1);
 }

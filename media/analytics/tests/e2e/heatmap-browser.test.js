@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks, connectDevice, videoAreaInView } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView, selectWindow } = require('../../../../tests/e2e/lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const SCREEN = { left: 0, top: 0, width: 1920, height: 1080 };
@@ -28,6 +28,7 @@ async function main() {
         await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(failWithLog);
         for (let channel = 0; channel < 4; ++channel) {
+          await selectWindow(page, channel);
           await page.click('.device .channel[data-channel="' + channel + '"]');
           await page.waitForSelector('.window-cell[data-node="' + channel + '"][data-state="1"]', { timeout: 10000 }).catch(failWithLog);
         }
