@@ -83,6 +83,7 @@ function assertGridNear(actual, expected, rect, what) {
 
 // The share of points along a segment of the screen that show the outline colour (close enough
 // to tell it from the yellowish bar that moves over the device's pictures), or of another colour.
+// `colour`: the colour of the outline, or a test of a pixel's colour.
 function outlineShare(screen, from, to, colour = YELLOW) {
   let near = 0;
   const count = 20;
@@ -92,7 +93,10 @@ function outlineShare(screen, from, to, colour = YELLOW) {
     // A pixel either way: the outline lies on grid points rounded to the picture's pixels.
     let found = false;
     for (let dy = -1; dy <= 1 && !found; ++dy) {
-      for (let dx = -1; dx <= 1 && !found; ++dx) { found = h.nearColour(screen.pixel(x + dx, y + dy), colour, 40); }
+      for (let dx = -1; dx <= 1 && !found; ++dx) {
+        const pixel = screen.pixel(x + dx, y + dy);
+        found = typeof colour === 'function' ? colour(pixel) : h.nearColour(pixel, colour, 40);
+      }
     }
     if (found) { ++near; }
   }
