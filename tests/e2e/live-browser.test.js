@@ -55,6 +55,10 @@ async function main() {
         await page.waitForFunction((before) => Number(document.getElementById('video').dataset.screenFrames) > before + 1, frames, { timeout: 5000 });
       }],
       ['the split control cuts the selected window into a full view and three sub-views', async () => {
+        // The last channel opened left window 3 selected: window 0 is picked for the split.
+        const selections = (await page.$$('.reply-mark[data-method="SelectVideoWindow"]')).length;
+        await selectWindow(page, 0);
+        await page.waitForFunction((n) => document.querySelectorAll('.reply-mark[data-method="SelectVideoWindow"]').length > n, selections, { timeout: 5000 });
         const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
         // Window 0 (the selected one) is the top-left quarter; its current sub-view gets a thick purple frame.
         const purpleIn = (screen) => {
