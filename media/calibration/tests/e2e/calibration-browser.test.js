@@ -33,8 +33,9 @@ async function main() {
         area = { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height };
         await press('calib-enable');
         await replied('EnableManualCalibration', true);
-        await set('calib-ipc', '1');
-        await set('calib-ptz', '2');
+        // The panel names channels as the grid does: CH2 and CH3 are the device's channels 1 and 2.
+        await set('calib-ipc', '2');
+        await set('calib-ptz', '3');
         await press('calib-open');
         await replied('OpenCalibrationVideo', true);
         // Each view takes its source's aspect once the page hears the source's size.
@@ -51,7 +52,7 @@ async function main() {
         views = [channelRect(screen, area, CHANNEL_COLOURS[1]), channelRect(screen, area, CHANNEL_COLOURS[2])];
       }],
       ['a point added in the panel is placed with the mouse, listed with its grid position and drawn', async () => {
-        await set('calib-channel', '1');
+        await set('calib-channel', '2');
         await set('calib-id', '3');
         await set('calib-x', '0');
         await set('calib-y', '0');
@@ -68,11 +69,17 @@ async function main() {
         assert.ok(!screen.error, screen.error + ': the yellow cross at ' + at);
       }],
       ['the panel gives the stream-text resolutions as an array', async () => {
-        await set('calib-fraud-channel', '1');
+        await set('calib-fraud-channel', '2');
         await press('calib-fraud-on');
         await replied('EnableResolutionFraud', true);
+      }],
+      ['"Calibration: off" lays the grid out again, and its row then shows the toggle\'s own answer', async () => {
         await press('calib-enable');
         await replied('EnableManualCalibration', true);
+        await page.waitForSelector('.reply-mark[data-method="SwicthMultiWndNum"]', { state: 'attached', timeout: 5000 }).catch(explain);
+        const status = await page.$eval('#calib-enable', (b) => b.closest('p').nextElementSibling.textContent);
+        assert.match(status, /^EnableManualCalibration/);
+        assert.strictEqual(await page.textContent('#calib-enable'), 'Calibration: off');
       }],
     ];
   });
