@@ -141,6 +141,13 @@ async function main() {
         if (others.some((share) => share > 0.3)) { throw new Error('windows 1 and 2 changed in ' + others + ' of their samples'); }
         await press('fe-off');
       }],
+      ['a picture wall in window 4 is named in the grid', async () => {
+        await page.fill('#wallNode', '3');
+        await press('wallOn');
+        await page.waitForSelector('.reply-mark[data-method="EnableRenderViewLayout"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(explain);
+        const said = await grid();
+        if (said[3] !== 'Window 4: picture wall') { throw new Error('the grid says ' + JSON.stringify(said)); }
+      }],
       ['a repeated login of the camera leaves the grid naming what each window shows', async () => {
         await page.click('#tab-live');
         await page.fill('#ip', DEVICE.ip);
@@ -150,7 +157,7 @@ async function main() {
         await page.waitForFunction(() => document.querySelector('.window-cell[data-node="0"]').dataset.state === '0', null, { timeout: 10000 }).catch(explain);
         await h.sleep(1000);
         const said = await grid();
-        if (said[2] !== 'Window 3: ' + FISHEYE + ' CH1 playing') { throw new Error('the grid says ' + JSON.stringify(said)); }
+        if (said[2] !== 'Window 3: ' + FISHEYE + ' CH1 playing' || said[3] !== 'Window 4: picture wall') { throw new Error('the grid says ' + JSON.stringify(said)); }
         const video = await area();
         const screen = await h.waitForScreen(service.port, (s) => lit(samplesOf(s, video, 2)) > 0.3, 5000);
         if (screen.error) { throw new Error(screen.error + ': window 3 shows no video'); }

@@ -126,8 +126,9 @@ async function main() {
         await press('calib-enable');
         await page.waitForFunction(() => document.getElementById('calib-enable').textContent.endsWith(': on'), null, { timeout: 5000 }).catch(explain);
         await press('calib-open');
-        await page.waitForSelector('.window-cell[data-node="0"][data-channel="1"]', { timeout: 10000 }).catch(explain);
-        await page.waitForSelector('.window-cell[data-node="1"][data-channel="2"]', { timeout: 10000 }).catch(explain);
+        // The panel's CH1 and CH2, as the grid names them: the device's channels 0 and 1.
+        await page.waitForSelector('.window-cell[data-node="0"][data-channel="0"]', { timeout: 10000 }).catch(explain);
+        await page.waitForSelector('.window-cell[data-node="1"][data-channel="1"]', { timeout: 10000 }).catch(explain);
         const switches = await marks('SwicthMultiWndNum', 'true');
         await press('calib-enable');
         await afterMore('SwicthMultiWndNum', switches, 'true');
