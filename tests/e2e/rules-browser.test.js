@@ -288,7 +288,7 @@ async function main() {
         // Green well above red and blue: the thin edge over the blue picture comes out of the screen
         // picture's compression as a darker, bluish green.
         const green = ([r, g, b]) => g > r + 80 && g > b + 80;
-        const topEdge = (s) => Math.max(...[0, 1, 2].map((dy) => outlineShare(s, [from.screen[0], from.screen[1] + dy], [to.screen[0], from.screen[1] + dy], green)));
+        const topEdge = (s) => outlineShare(s, from.screen, [to.screen[0], from.screen[1]], green);
         const shown = await h.waitForScreen(service.port, (s) => topEdge(s) > 0.8);
         if (shown.error) { throw new Error(shown.error + ': the green keep region over the picture'); }
         const cleared = await h.waitForScreen(service.port, (s) => topEdge(s) < 0.2, 10000);

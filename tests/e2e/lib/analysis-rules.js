@@ -15,10 +15,8 @@ function lineShare(screen, from, to, colour, tolerance = 50) {
     const x = Math.round(from[0] + (to[0] - from[0]) * i / count);
     const y = Math.round(from[1] + (to[1] - from[1]) * i / count);
     let found = false;
-    // Three pixels either way: the line passes through grid points rounded to the picture's pixels,
-    // and the screen picture's compression blurs a one-pixel line.
-    for (let dy = -3; dy <= 3 && !found; ++dy) {
-      for (let dx = -3; dx <= 3 && !found; ++dx) {
+    for (let dy = -2; dy <= 2 && !found; ++dy) {
+      for (let dx = -2; dx <= 2 && !found; ++dx) {
         found = h.nearColour(screen.pixel(x + dx, y + dy), colour, tolerance);
       }
     }

@@ -90,15 +90,8 @@ function outlineShare(screen, from, to, colour = YELLOW) {
   for (let i = 1; i < count; ++i) {
     const x = Math.round(from[0] + (to[0] - from[0]) * i / count);
     const y = Math.round(from[1] + (to[1] - from[1]) * i / count);
-    // A pixel either way: the outline lies on grid points rounded to the picture's pixels.
-    let found = false;
-    for (let dy = -1; dy <= 1 && !found; ++dy) {
-      for (let dx = -1; dx <= 1 && !found; ++dx) {
-        const pixel = screen.pixel(x + dx, y + dy);
-        found = typeof colour === 'function' ? colour(pixel) : h.nearColour(pixel, colour, 40);
-      }
-    }
-    if (found) { ++near; }
+    const pixel = screen.pixel(x, y);
+    if (typeof colour === 'function' ? colour(pixel) : h.nearColour(pixel, colour, 40)) { ++near; }
   }
   return near / (count - 1);
 }
