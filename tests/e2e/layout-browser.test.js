@@ -124,9 +124,18 @@ async function main() {
         const named = await page.textContent('#panel-fisheye .on-window');
         if (!named.includes('Window 3: ' + FISHEYE + ' CH1 playing')) { throw new Error('the fisheye tab names ' + JSON.stringify(named)); }
         const video = await area();
-        await page.waitForFunction(() => Number(document.getElementById('video').dataset.screenFrames) > 2, null, { timeout: 10000 });
-        await h.sleep(1000);
-        const before = await h.waitForScreen(service.port, () => true);
+        // The three windows' pictures first, before anything is compared: a window just opened may
+        // still be black on a busy machine, and takes its source's aspect once its size is heard.
+        // They count as settled when no window changed in a third of its samples for a second.
+        let previous = null;
+        let since = Date.now();
+        const before = await h.waitForScreen(service.port, (s) => {
+          const now = [0, 1, 2].map((node) => samplesOf(s, video, node));
+          if (!previous || now.some((samples, node) => changed(samples, previous[node]) > 0.3)) { since = Date.now(); }
+          previous = now;
+          return now.every((samples) => lit(samples) > 0.3) && Date.now() - since > 1000;
+        }, 15000);
+        if (before.error) { throw new Error(before.error + ': windows 1 to 3 are lit in ' + [0, 1, 2].map((node) => lit(samplesOf(before, video, node)))); }
         const samples = [0, 1, 2].map((node) => samplesOf(before, video, node));
         await press('fe-on');
         await page.waitForSelector('.reply-mark[data-method="ControlFe"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(explain);
@@ -134,11 +143,15 @@ async function main() {
         await page.selectOption('#fe-mode', 'BkOnePano');
         await press('fe-show');
         await page.waitForSelector('.reply-mark[data-method="SetFeShowMode"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(explain);
-        const after = await h.waitForScreen(service.port, (s) => changed(samplesOf(s, video, 2), samples[2]) > 0.3, 10000);
-        if (after.error) { throw new Error(after.error + ': window 3 changed in ' + changed(samplesOf(after, video, 2), samples[2]).toFixed(2) + ' of its samples'); }
-        // The camera's windows show moving test pictures: a few samples may change, not a third.
-        const others = [0, 1].map((node) => changed(samplesOf(after, video, node), samples[node]));
-        if (others.some((share) => share > 0.3)) { throw new Error('windows 1 and 2 changed in ' + others + ' of their samples'); }
+        // Window 3 changes, and windows 1 and 2 show what they showed: the camera's windows show
+        // moving test pictures, so a few samples may change, not a third. (While the display
+        // switches the dewarping on, another window may be black for a composed screen or two.)
+        let shares = [];
+        const after = await h.waitForScreen(service.port, (s) => {
+          shares = [0, 1, 2].map((node) => changed(samplesOf(s, video, node), samples[node]));
+          return shares[2] > 0.3 && shares[0] <= 0.3 && shares[1] <= 0.3;
+        }, 10000);
+        if (after.error) { throw new Error(after.error + ': windows 1 to 3 changed in ' + shares.map((v) => v.toFixed(2)) + ' of their samples'); }
         await press('fe-off');
       }],
       ['a picture wall in window 4 is named in the grid', async () => {
