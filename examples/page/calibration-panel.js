@@ -37,6 +37,9 @@
       e.textContent = '';
       const legend = document.createElement('legend');
       legend.textContent = 'Calibration';
+      // Channels are typed as the window grid and the device list name them: CH1 is the device's
+      // channel 0.
+      const channelOf = (input) => Number(input.value) - 1;
       const ipc = this.input('calib-ipc', '1', 2);
       const ptz = this.input('calib-ptz', '2', 2);
       const channel = this.input('calib-channel', '1', 2);
@@ -44,27 +47,27 @@
       const x = this.input('calib-x', '0', 4);
       const y = this.input('calib-y', '0', 4);
       const sensor = this.input('calib-sensor', '0', 2);
-      const point = () => ({ channel: Number(channel.value), id: Number(id.value) });
+      const point = () => ({ channel: channelOf(channel), id: Number(id.value) });
       const calibration = document.createElement('p');
       const calibrationOff = (on) => (!on && this.page.restoreLayout ? this.page.restoreLayout() : null);
       calibration.append('Manual calibration: ',
         this.toggle('Calibration', 'calib-enable', 'EnableManualCalibration', 'enable', false, {}, calibrationOff),
-        ' camera channel ', ipc, ' PTZ channel ', ptz,
+        ' camera CH', ipc, ' PTZ CH', ptz,
         this.button('OpenCalibrationVideo', 'calib-open',
-                    () => this.page.call('OpenCalibrationVideo', { ipcChannel: Number(ipc.value), ptzChannel: Number(ptz.value) })),
+                    () => this.page.call('OpenCalibrationVideo', { ipcChannel: channelOf(ipc), ptzChannel: channelOf(ptz) })),
         ' sensor ', sensor,
         this.button('SwitchCalibrationSensor', 'calib-sensor-set', () => this.page.call('SwitchCalibrationSensor', {
           sensorIndex: Number(sensor.value), left: 0, top: 0, right: 0, bottom: 0 })),
         this.toggle('PTZ locate', 'calib-ptz-locate', 'EnableCalibrationPtzLocate', 'enable'),
         this.toggle('Marker', 'calib-marker', 'EnableLocationPt', 'bShow', true));
       const points = document.createElement('p');
-      points.append('point: channel ', channel, ' id ', id, ' x ', x, ' y ', y,
+      points.append('point: CH', channel, ' id ', id, ' x ', x, ' y ', y,
         this.button('AddOneCalibrationPt', 'calib-add',
                     () => this.page.call('AddOneCalibrationPt', { ...point(), x: Number(x.value), y: Number(y.value) })),
         this.button('Determine', 'calib-determine', () => this.page.call('DetermineOneCalibrationPt', point())),
         this.button('Delete', 'calib-delete', () => this.page.call('DeleteOneCalibrationPt', point())),
         this.button('Delete all', 'calib-delete-all',
-                    () => this.page.call('DeleteAllCalibrationPts', { channel: Number(channel.value) })));
+                    () => this.page.call('DeleteAllCalibrationPts', { channel: channelOf(channel) })));
       const tools = document.createElement('p');
       tools.append('On the video: ', this.toggle('Manual locate', 'calib-locate', 'EnableManualLocate', 'enable'),
         this.toggle('Distance', 'calib-distance', 'ActiveMeasureDistance', 'enable'),
@@ -72,31 +75,31 @@
         this.toggle('Local focus', 'calib-local-focus', 'ActiveLocalFocus', 'enable'),
         this.toggle('Focus state', 'calib-focus-state', 'ActivateAutoFocus', 'enable', false, { viewIndex: 0 }),
         this.toggle('Depth of field', 'calib-depth', 'SetDepthFieldEnable', 'enable', false, { viewIndex: 0 }));
-      const fraudChannel = this.input('calib-fraud-channel', '0', 2);
+      const fraudChannel = this.input('calib-fraud-channel', '1', 2);
       const config = this.input('calib-fraud-config', '[{"OWidth": 352, "OHeight": 288, "DWidth": 1280, "DHeight": 720}]', 52);
       const fraud = document.createElement('p');
-      fraud.append('Stream text resolution: channel ', fraudChannel, ' ', config,
+      fraud.append('Stream text resolution: CH', fraudChannel, ' ', config,
         this.button('EnableResolutionFraud', 'calib-fraud-on', () => {
           let parsed;
           try { parsed = JSON.parse(config.value); } catch (error) { parsed = config.value; }
-          return this.page.call('EnableResolutionFraud', { channel: Number(fraudChannel.value), config: parsed });
+          return this.page.call('EnableResolutionFraud', { channel: channelOf(fraudChannel), config: parsed });
         }),
         this.button('DisableResolutionFraud', 'calib-fraud-off',
-                    () => this.page.call('DisableResolutionFraud', { channel: Number(fraudChannel.value) })));
-      const gpsChannel = this.input('calib-gps-channel', '1', 2);
+                    () => this.page.call('DisableResolutionFraud', { channel: channelOf(fraudChannel) })));
+      const gpsChannel = this.input('calib-gps-channel', '2', 2);
       const gpsType = this.input('calib-gps-type', '0', 2);
       this.checkMapNote = document.createElement('span');
       this.checkMapNote.id = 'calib-check-map-note';
       const gps = document.createElement('p');
       gps.append('GPS points: ', this.toggle('GPS calibration', 'calib-gps', 'EnableGPSvCameraCalibration', 'bFlag'),
-        ' channel ', gpsChannel,
+        ' CH', gpsChannel,
         this.button('SwitchGPSvCameraCalibrationChannel', 'calib-gps-switch',
-                    () => this.page.call('SwitchGPSvCameraCalibrationChannel', { qmvChannel: Number(gpsChannel.value) })),
+                    () => this.page.call('SwitchGPSvCameraCalibrationChannel', { qmvChannel: channelOf(gpsChannel) })),
         ' type ', gpsType,
         this.button('AddOneGpsvCamCalibrationPt', 'calib-gps-add', () => this.page.call('AddOneGpsvCamCalibrationPt', {
-          channel: Number(gpsChannel.value), id: Number(id.value), nType: Number(gpsType.value), x: Number(x.value), y: Number(y.value) })),
+          channel: channelOf(gpsChannel), id: Number(id.value), nType: Number(gpsType.value), x: Number(x.value), y: Number(y.value) })),
         this.button('CrabCalibrationPic', 'calib-gps-crab', () => this.page.call('CrabCalibrationPic', {})),
-        this.button('CreateCalibrateCheckMap', 'calib-check-map', () => this.checkMap(Number(channel.value))),
+        this.button('CreateCalibrateCheckMap', 'calib-check-map', () => this.checkMap(channelOf(channel))),
         this.checkMapNote);
       const mapPath = this.input('calib-map-path', '', 30);
       const thermalPath = this.input('calib-thermal-path', '/tmp/thermal', 20);
@@ -110,30 +113,30 @@
         this.button('SnatchAtHeatmapData', 'calib-thermal-start', () => this.page.call('SnatchAtHeatmapData', {
           channel: 0, totalFrames: Number(frames.value), mode: 0, path: thermalPath.value })),
         this.button('StopSnatchAtHeatmapData', 'calib-thermal-stop', () => this.page.call('StopSnatchAtHeatmapData', {})));
-      const spliceChannel = this.input('calib-splice-channel', '0', 2);
+      const spliceChannel = this.input('calib-splice-channel', '1', 2);
       this.spliceMaps = document.createElement('span');
       this.spliceMaps.id = 'calib-splice-maps';
       const splice = document.createElement('p');
-      splice.append('Two-sensor splice: channel ', spliceChannel,
+      splice.append('Two-sensor splice: CH', spliceChannel,
         // The picture server first: the maps' URLs carry its port.
         this.button('StartVideoConcat', 'calib-splice-start', async () => {
           await this.page.call('StartHttpServer', {});
           this.spliceMaps.textContent = 'splicing...';
-          const reply = await this.page.call('StartVideoConcat', { nChannel: Number(spliceChannel.value) });
+          const reply = await this.page.call('StartVideoConcat', { nChannel: channelOf(spliceChannel) });
           this.awaitSplice();
           return reply;
         }),
         this.button('UpLoadSpliceFile', 'calib-splice-upload',
-                    () => this.page.call('UpLoadSpliceFile', { nChannel: Number(spliceChannel.value) })),
+                    () => this.page.call('UpLoadSpliceFile', { nChannel: channelOf(spliceChannel) })),
         ' maps: ', this.spliceMaps);
       const lens = this.input('calib-join-lens', '{"totalSensorNum": 2, "imageNums": 2, "lensInfo": {"rotate": 0}}', 48);
       const join = document.createElement('p');
       join.append('Panorama: lens ', lens,
         this.button('SetLensInfo', 'calib-join-lens-set', () => this.page.call('SetLensInfo', { leninfo: lens.value })),
         this.button('StartVideoJoin', 'calib-join-start',
-                    () => this.page.call('StartVideoJoin', { channel: Number(spliceChannel.value) })),
+                    () => this.page.call('StartVideoJoin', { channel: channelOf(spliceChannel) })),
         this.button('UpLoadSpliceFile (panorama)', 'calib-join-upload',
-                    () => this.page.call('UpLoadSpliceFile', { channel: Number(spliceChannel.value) })));
+                    () => this.page.call('UpLoadSpliceFile', { channel: channelOf(spliceChannel) })));
       const matching = this.input('calib-auto-data', '{"info": [{"channel": 1, "sensor": [[100, 20, 1], [200, 20, 1]]}]}', 48);
       const automatic = document.createElement('p');
       automatic.append('Point matching (panorama in window 0, dome in window 1): ', matching,

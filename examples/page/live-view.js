@@ -2,7 +2,11 @@
 // list of logged-in devices with their channels, and a grid of the display's windows. A click on a
 // channel starts its live video in the selected window; "Close" ends it. The windows' states come
 // from the page events "RealTimeVideoStateChanged" (0 closed, 1 playing, 2 the device stream
-// failed, with the channel that plays) and "CloseWindow" (the window's own close button). A channel
+// failed, with the channel that plays) and "CloseWindow" (the window's own close button), and from
+// the panels that show something else in a window (a playback, a picture, a radar map); a login
+// changes none of them. The window a channel was opened in stays selected, and every panel that
+// acts on the selected window names it (elements of class "on-window"). A device's row lists the
+// channels the device says it has ("GetChannelTotal"). A channel
 // opened in a second window leaves the first one: that window says where the channel went. A device
 // that drops ("DeviceConnectionChanged" false) closes its windows; when it is back, the windows that
 // lost their video to the drop play it again, and a window the user closed meanwhile stays closed.
@@ -27,6 +31,7 @@
       this.lost = new Map();  // node index -> the {deviceId, channel} a device's drop took from it
       this.cells = [];
       this.lastDevice = 0;
+      this.addresses = new Map();  // device id -> its address, as the grid names it
       this.windowReady = false;
       this.displayWindows = 0;
     }
@@ -121,7 +126,8 @@
       const e = this.elements;
       const reply = await this.page.login();
       if (reply && typeof reply.result === 'number' && reply.result > 0) {
-        this.addDevice(reply.result, e.ip.value, Number(e.channels.value) || 4);
+        this.addDevice(reply.result, e.ip.value, await this.channelTotal(reply.result));
+        if (this.page.deviceAdded) { this.page.deviceAdded(reply.result); }
       }
       return reply;
     }
@@ -131,6 +137,8 @@
       const grid = this.elements.windows;
       const states = this.cells.map(({ cell }) => ({ state: cell.dataset.state, text: cell.dataset.text, channel: cell.dataset.channel }));
       grid.textContent = '';
+      // Laid out as the display lays out its windows: two, three or four a row.
+      grid.style.setProperty('--side', String(Math.max(1, Math.ceil(Math.sqrt(count)))));
       this.cells = [];
       for (let node = 0; node < count; ++node) {
         const cell = document.createElement('div');
@@ -155,6 +163,20 @@
     select(node) {
       this.selected = node;
       this.cells.forEach(({ cell }, index) => cell.classList.toggle('selected', index === node));
+      this.nameSelected();
+    }
+
+    // What the selected window shows, in the words of the grid: "Window 3: 192.168.1.111 CH1 playing".
+    selectedName() {
+      const entry = this.cells[this.selected];
+      return entry ? entry.label.textContent : 'Window ' + (this.selected + 1);
+    }
+
+    nameSelected() {
+      for (const element of document.querySelectorAll('.on-window')) {
+        element.textContent = 'On the selected window, ' + this.selectedName();
+        element.dataset.node = String(this.selected);
+      }
     }
 
     // Selects the window in the display as well, so that window calls (PTZ, snapshots) act on it;
@@ -167,14 +189,27 @@
       return reply;
     }
 
+    // The device's own channel count; the form's "channels" field when the device does not say.
+    async channelTotal(deviceId) {
+      const reply = await this.page.call('GetChannelTotal', { deviceID: deviceId }, { quiet: true });
+      if (reply && typeof reply.result === 'number' && reply.result > 0) { return reply.result; }
+      return Number(this.elements.channels.value) || 4;
+    }
+
     addDevice(deviceId, address, channels) {
       this.lastDevice = deviceId;
+      this.addresses.set(deviceId, address);
       // A device listed already keeps its row.
       if (this.elements.devices.querySelector('.device[data-device="' + deviceId + '"]')) { return; }
       const row = document.createElement('div');
       row.className = 'device';
       row.dataset.device = String(deviceId);
-      row.append(address + ' (device ' + deviceId + '): ');
+      // The address picks the page's device (the page listens for clicks on it).
+      const name = document.createElement('button');
+      name.className = 'device-name';
+      name.textContent = address + ' (device ' + deviceId + ')';
+      name.title = 'make it the page\'s device: search, playback, downloads, PTZ and events use it';
+      row.append(name, ': ');
       for (let channel = 0; channel < channels; ++channel) {
         const button = document.createElement('button');
         button.textContent = 'CH' + (channel + 1);
@@ -186,14 +221,10 @@
       this.elements.devices.appendChild(row);
     }
 
-    // Live video of the channel in the selected window; the window moves on to the next one.
-    async openChannel(deviceId, channel) {
-      const node = this.selected;
-      const reply = await this.playIn(node, deviceId, channel);
-      if (reply && typeof reply.result === 'number' && reply.result > 0 && this.cells.length > 0) {
-        await this.choose((node + 1) % this.cells.length);
-      }
-      return reply;
+    // Live video of the channel in the selected window, which stays selected: the panels act on the
+    // window just opened until the user picks another one.
+    openChannel(deviceId, channel) {
+      return this.playIn(this.selected, deviceId, channel);
     }
 
     async playIn(node, deviceId, channel) {
@@ -235,7 +266,7 @@
       const opening = this.opening;
       if (state === 0 && this.moved.delete(node)) { return; }
       // A playback took the window: the live video it ended is not news.
-      if (state === 0 && this.cells[node] && this.cells[node].cell.dataset.state === 'playback') { return; }
+      if (state === 0 && this.cells[node] && ['playback', 'other'].includes(this.cells[node].cell.dataset.state)) { return; }
       if (state === 0 && opening && opening.others.includes(node) && this.channels.has(node)) {
         this.showMoved(node, channel, opening.node);
         return;
@@ -243,8 +274,10 @@
       this.moved.delete(node);
       if (state === 1) {
         const known = this.channels.get(node);
-        this.channels.set(node, { deviceId: known ? known.deviceId : this.lastDevice, channel });
-        this.showState(node, 1, 'CH' + (channel + 1) + ' playing', channel);
+        const deviceId = known ? known.deviceId : this.lastDevice;
+        this.channels.set(node, { deviceId, channel });
+        const address = this.addresses.get(deviceId);
+        this.showState(node, 1, (address ? address + ' ' : '') + 'CH' + (channel + 1) + ' playing', channel);
         return;
       }
       if (state === 0) { this.forget(node); }
@@ -261,6 +294,13 @@
       if (this.playbackNode === undefined) { return; }
       this.showState(this.playbackNode, 0);
       this.playbackNode = undefined;
+    }
+
+    // A window a panel gave something else to show (a picture, a radar map): its live video, if any,
+    // ended with it.
+    showOther(node, text) {
+      this.forget(node);
+      this.showState(node, 'other', text);
     }
 
     showMoved(node, channel, to) {
@@ -281,6 +321,8 @@
       if (text) { entry.cell.dataset.text = text; } else { delete entry.cell.dataset.text; }
       if (channel !== undefined && Number(state) === 1) { entry.cell.dataset.channel = String(channel); } else { delete entry.cell.dataset.channel; }
       entry.label.textContent = 'Window ' + (node + 1) + ': ' + (text || STATE_TEXT[state] || 'state ' + state);
+      if (node === this.selected) { this.nameSelected(); }
+      if (this.onWindowState) { this.onWindowState(node, String(state)); }
     }
   }
 

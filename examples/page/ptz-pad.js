@@ -27,8 +27,10 @@
   ];
 
   class PtzPad {
-    // element: the pad's container; page: {call, deviceId(), selectedNode()}: the page's own call
-    // (shows and marks the reply), the device id of the latest login and the selected window's node.
+    // element: the pad's container; page: {call, deviceId(), selectedNode(), wholeNumberOf(id, name,
+    // min, max)}: the page's own call (shows and marks the reply), the device id of the latest login,
+    // the selected window's node and the page's check of a number field (null, said in the pad's
+    // status line, when the field holds none in the range).
     constructor(element, page) {
       this.element = element;
       this.page = page;
@@ -43,20 +45,24 @@
       const title = document.createElement('div');
       title.textContent = 'PTZ of the selected window';
       const speed = this.input('ptz-speed', '4', 2);
+      // The device's speeds and zoom steps run from 1 to 8; a press with another speed sends nothing.
+      const speedOf = () => this.page.wholeNumberOf('ptz-speed', 'PTZ speed', 1, 8);
       const grid = document.createElement('div');
       grid.className = 'ptz-grid';
       for (const move of MOVES) {
         if (!move) { grid.appendChild(document.createElement('span')); continue; }
         const [label, method, speeds] = move;
         grid.appendChild(this.holdButton(label, method, () => {
-          const params = {};
-          for (const name of speeds) { params[name] = Number(speed.value) || 1; }
-          return params;
+          const value = speedOf();
+          return value === null ? null : Object.fromEntries(speeds.map((name) => [name, value]));
         }));
       }
       const lens = document.createElement('div');
       for (const [label, method, direction] of LENS) {
-        lens.appendChild(this.holdButton(label, method, () => ({ nMultiple: Number(speed.value) || 1, flag: direction }), 'flag1'));
+        lens.appendChild(this.holdButton(label, method, () => {
+          const value = speedOf();
+          return value === null ? null : { nMultiple: value, flag: direction };
+        }, 'flag1'));
       }
       const index = this.input('ptz-preset-index', '1', 2);
       const name = this.input('ptz-preset-name', 'Preset 1', 10);
@@ -66,7 +72,10 @@
       const presetRow = document.createElement('div');
       presetRow.append('preset ', index, ' ', name,
         this.button('Set', 'ptz-set', () => this.page.call('SetPreset', { index: Number(index.value), name: name.value }).then(() => this.showPresets())),
-        this.button('Go', 'ptz-go', () => this.page.call('GotoPreset', { index: Number(index.value), nSpeed: Number(speed.value) || 1 })),
+        this.button('Go', 'ptz-go', () => {
+          const value = speedOf();
+          return value === null ? null : this.page.call('GotoPreset', { index: Number(index.value), nSpeed: value });
+        }),
         this.button('Remove', 'ptz-remove', () => this.page.call('RemovePreset', { index: Number(index.value) }).then(() => this.showPresets())),
         this.button('List', 'ptz-list', () => this.showPresets()));
       const locate = this.button('PTZ locate: off', 'ptz-locate', async () => {
@@ -123,16 +132,22 @@
       return presets;
     }
 
-    // A button that starts its motion on press and stops it on release (or when the mouse leaves it).
+    // A button that starts its motion on press and stops it on release (or when the mouse leaves it);
+    // `params()` null refuses the press, and its release sends nothing either.
     holdButton(label, method, params, flagName = 'flag') {
       const button = document.createElement('button');
       button.textContent = label;
       button.dataset.method = method;
       button.className = 'ptz-hold';
-      let held = false;
-      const send = (start) => this.page.call(method, Object.assign(params(), { [flagName]: start }));
-      button.onmousedown = () => { held = true; send(true); };
-      const release = () => { if (held) { held = false; send(false); } };
+      let held = null;
+      button.onmousedown = () => {
+        held = params();
+        if (held) { this.page.call(method, Object.assign({}, held, { [flagName]: true })); }
+      };
+      const release = () => {
+        if (held) { this.page.call(method, Object.assign({}, held, { [flagName]: false })); }
+        held = null;
+      };
       button.onmouseup = release;
       button.onmouseleave = release;
       return button;

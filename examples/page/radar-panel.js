@@ -10,7 +10,9 @@
   const EVENTS = ['MapImportSize', 'RadarCoordinate', 'RadarAngle', 'RadarRegion', LOCATE_EVENT];
 
   class RadarPanel {
-    // element: the panel's container; page: {call}, the page's own call (shows and marks the reply).
+    // element: the panel's container; page: {call, deviceId, onMap}: the page's own call (shows and
+    // marks the reply), the page's device (the device field's value when it is empty) and what the
+    // page does when a window shows the map (the grid says so).
     constructor(element, page) {
       this.element = element;
       this.page = page;
@@ -23,15 +25,24 @@
       e.textContent = '';
       const legend = document.createElement('legend');
       legend.textContent = 'Radar';
-      const device = this.input('radar-device', '1', 2);
+      // Empty: the page's device, the one logged in last or picked in the device list.
+      const device = this.input('radar-device', '', 3);
+      device.placeholder = 'page';
       const node = this.input('radar-node', '0', 2);
       const path = this.input('radar-path', '/mnt/appdata/radarPicCur/radarmap.jpg', 30);
       const local = this.input('radar-local', '', 24);
-      const where = () => ({ nodeIndex: Number(node.value), deviceID: Number(device.value) });
+      const deviceOf = () => Number(device.value) || (this.page.deviceId ? this.page.deviceId() : 0);
+      const where = () => ({ nodeIndex: Number(node.value), deviceID: deviceOf() });
+      const refusal = () => ({ refusal: deviceOf() ? 'device ' + deviceOf() + ' is no logged-in radar, or its map file ' + path.value +
+                                                     ' is not on it; the device field names the radar (empty: the page\'s device)'
+                                                   : 'no device: log the radar in first ("Set up and log in")' });
       const map = document.createElement('p');
       map.append('Map: device ', device, ' window ', node, ' device file ', path,
-        this.button('Show map', 'radar-map', () => this.page.call('ActiveRadarMapCalibration', {
-          ...where(), path: path.value, activePixelLine: false })),
+        this.button('Show map', 'radar-map', async () => {
+          const reply = await this.page.call('ActiveRadarMapCalibration', { ...where(), path: path.value, activePixelLine: false }, refusal());
+          if (reply && reply.result === true && this.page.onMap) { this.page.onMap(Number(node.value), deviceOf()); }
+          return reply;
+        }),
         this.button('Hide map', 'radar-map-quit', () => this.page.call('QuitRadarMapCalibration', {})),
         ' local file ', local,
         this.button('LoadRadarMap', 'radar-map-load', () => this.page.call('LoadRadarMap', { path: local.value })),

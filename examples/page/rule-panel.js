@@ -18,7 +18,15 @@
       client.on('VideoAnalyzeConfig', (params) => {
         this.showEvent(params);
         this.addLaneSegment(params);
+        // A drawing just ended (state 2 -> 3): its "Drawing done" tip has said what it had to say.
+        if (params.eventType !== 1 && Number(params.preState) === 2 && Number(params.curState) === 3) { this.showTip(false); }
       });
+    }
+
+    // The container's tip over the window: shown while a shape is drawn, hidden once it is done.
+    showTip(show) {
+      if (!this.containerId) { return null; }
+      return this.page.call('SetShowVideoAnalyseContainerTip', { containerID: this.containerId, show }, { quiet: true });
     }
 
     async createContainer() {
@@ -34,6 +42,7 @@
 
     async createShape() {
       const e = this.elements;
+      await this.showTip(true);
       const reply = await this.page.call('CreateMainVideoAnalyseShape', {
         containerID: this.containerId, eventName: e.eventName.value, shapeType: e.type.value,
         markedName: e.name.value, data: e.data.value.trim(), param: e.param.value.trim(),
@@ -90,7 +99,8 @@
 
     selected() { return this.elements.shapes.value; }
 
-    redraw() {
+    async redraw() {
+      await this.showTip(true);
       return this.page.call('RedrawVideoAnalyseShape', { containerID: this.containerId, shapeID: this.selected() });
     }
 

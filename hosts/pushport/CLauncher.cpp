@@ -22,6 +22,9 @@ constexpr const char* kServerLibraries[] = {"Sidegate", "Portico"};
 constexpr int kNoPortExitCode = 2;
 // Exit code when the command line asks for no usable port.
 constexpr int kRefusedPortExitCode = 2;
+// Exit code when another copy holds the single-instance lock: this copy started nothing, which a
+// script that starts the system must be able to tell from a copy that served and ended.
+constexpr int kAlreadyRunningExitCode = 3;
 
 // One line on standard error for the person who started the program.
 void Say(const std::string& line) {
@@ -138,7 +141,7 @@ int CLauncher::Run(const std::string& commandLine) {
         Say("already running" + (running.empty() ? std::string(" (its port is not known yet)")
                                                  : " on " + std::string(kLoopbackAddress) + ":" + running) +
             "; another copy holds the lock in " + platform::NamedMutex::objectFolder() + "; this copy ends");
-        return 0;
+        return kAlreadyRunningExitCode;
     }
     if (!LoadServerLibrary()) {
         Say("no web service library (Sidegate.so or Portico.so with StartHttpSvr and StopHttpSvr) in " +

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/ComponentHelpers.h"
+#include "interfaces/WindowViewRects.h"
 #include "media/events/AnalyseConverter.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
@@ -270,7 +271,20 @@ CTrafficFlowCtrl::Placement CTrafficFlowCtrl::Place(const LaneRule& rule, float 
     if (textHeight + p.endY > height) {
         p.endY = p.textY = p.startY - kRise;
     }
+    KeepInside(p, width, height, textWidth, textHeight);
     return p;
+}
+
+// What the steps above still leave over an edge (a window narrower than the lane's leader and text)
+// comes back inside; the leader's end moves with the text.
+void CTrafficFlowCtrl::KeepInside(Placement& p, float width, float height, float textWidth,
+                                  float textHeight) {
+    const float dx = std::max(0.0F, std::min(p.textX, width - textWidth)) - p.textX;
+    const float dy = std::max(0.0F, std::min(p.textY, height - textHeight)) - p.textY;
+    p.textX += dx;
+    p.endX += dx;
+    p.textY += dy;
+    p.endY += dy;
 }
 
 void CTrafficFlowCtrl::DrawLabels(int windowId, const RuleList& rules,
@@ -282,7 +296,7 @@ void CTrafficFlowCtrl::DrawLabels(int windowId, const RuleList& rules,
     if (!display_ || display_->GetWindowDisplayRect.empty() || display_->GetWindowRenderer.empty()) {
         return;
     }
-    const wpRect rect = display_->GetWindowDisplayRect(windowId);
+    const wpRect rect = Partsdeck::WindowViewRects::DrawRect(display_.get(), windowId);
     const float width = rect.right - rect.left;
     const float height = rect.bottom - rect.top;
     Panekit::wpPen pen{255, 255, 255, 0, 40, "Tahoma"};
@@ -304,13 +318,19 @@ void CTrafficFlowCtrl::DrawLabels(int windowId, const RuleList& rules,
             Cut(Cut(rules[i].name + ":" + caption + ":" + std::to_string(records[i].Count())) + unit);
         float textWidth = 0;
         float textHeight = 0;
-        painter->MeasureText(dc, &clip, &pen, text.c_str(), &textWidth, &textHeight);
+        Panekit::wpPen fitted = pen;
+        painter->MeasureText(dc, &clip, &fitted, text.c_str(), &textWidth, &textHeight);
+        // A text wider than the window is written smaller, so that all of it shows.
+        if (textWidth > width && width > 0) {
+            fitted.size *= width / textWidth;
+            painter->MeasureText(dc, &clip, &fitted, text.c_str(), &textWidth, &textHeight);
+        }
         const Placement p = Place(rules[i], width, height, textWidth, textHeight);
         painter->DrawLine(dc, &clip, Panekit::wpPoint{p.startX, p.startY}, Panekit::wpPoint{p.endX, p.endY},
                           0, 2.0F, kLineColour);
         painter->FillRectangle(dc, &clip, Panekit::wpPoint{p.textX, p.textY},
                                Panekit::wpPoint{p.textX + textWidth, p.textY + textHeight}, kBoxColour);
-        painter->DrawTextAt(dc, Panekit::wpPoint{p.textX, p.textY}, &pen, text.c_str(), 0, 1);
+        painter->DrawTextAt(dc, Panekit::wpPoint{p.textX, p.textY}, &fitted, text.c_str(), 0, 1);
     }
 }
 

@@ -67,11 +67,12 @@ class CTrafficFlowCtrl {
     };
     // Where the label of a lane goes in a window of width x height pixels: right of the lane's
     // rightmost point, or left of its leftmost one when the text would leave the window by more than
-    // the leader's 30 pixels, kept inside the window's edges.
+    // the leader's 30 pixels; the text lies inside the window's edges whenever it fits in the window.
     static Placement Place(const LaneRule& rule, float width, float height, float textWidth,
                            float textHeight);
 
   private:
+    static void KeepInside(Placement& p, float width, float height, float textWidth, float textHeight);
     void OnImplComLoaded();
     void OnPreRelease() {}
     void DropPlayer(int playerId);

@@ -176,7 +176,8 @@ async function main() {
         await page.fill('#password', 'not-the-password');
         await page.click('#login');
         const failure = page.locator('#log .error', { hasText: 'LoginDevice failed: -1' });
-        await failure.waitFor({ timeout: 20000 }).catch(async (error) => {
+        // The log is a tab of its own: the line is there whether or not the tab is open.
+        await failure.waitFor({ state: 'attached', timeout: 20000 }).catch(async (error) => {
           throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await page.textContent('#log')));
         });
         const text = await failure.textContent();

@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, CHANNEL_COLOURS } = require('./lib/live');
-const { requireChromium, runPageChecks } = require('./lib/page');
+const { requireChromium, runPageChecks, selectWindow } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
@@ -65,7 +65,8 @@ async function main() {
     return [
       ['before it connects, nothing but the connection can be used', async () => {
         await page.goto(url);
-        const usable = await page.$$eval('button, select, input', (all) => all.filter((e) => !e.matches(':disabled'))
+        // The tabs only show their panels: they call nothing.
+        const usable = await page.$$eval('button, select, input', (all) => all.filter((e) => !e.matches(':disabled') && !e.matches('#tabs .tab'))
           .map((e) => e.id || e.tagName));
         if (JSON.stringify(usable.sort()) !== JSON.stringify(['connect', 'port'])) { throw new Error('usable before connecting: ' + usable); }
         await page.click('#connect');
@@ -99,6 +100,7 @@ async function main() {
       }],
       ['live video plays in the first three windows', async () => {
         for (let channel = 0; channel < 3; ++channel) {
+          await selectWindow(page, channel);
           await page.evaluate((c) => document.querySelector('.device .channel[data-channel="' + c + '"]').click(), channel);
           await page.waitForSelector('.window-cell[data-node="' + channel + '"][data-state="1"]', { timeout: 10000 }).catch(explain);
         }
@@ -136,12 +138,13 @@ async function main() {
         }
       }],
       ['nine windows chosen beside the video are seen on the screen picture', async () => {
+        const before = await area();
         await choose('layout', '9');
         await page.waitForSelector('.reply-mark[data-method="SwicthMultiWndNum"][data-result="true"]', { state: 'attached', timeout: 5000 }).catch(explain);
         await page.waitForFunction(() => document.querySelectorAll('.window-cell').length === 9, null, { timeout: 5000 }).catch(explain);
-        // The larger area for nine windows, once the page has moved the video window there.
-        await page.waitForFunction(() => document.getElementById('video').getBoundingClientRect().width === 722, null, { timeout: 5000 }).catch(explain);
+        // The video area keeps its place and size for nine windows.
         const video = await area();
+        if (JSON.stringify(video) !== JSON.stringify(before)) { throw new Error('the video area went from ' + JSON.stringify(before) + ' to ' + JSON.stringify(video)); }
         const shares = (s) => [0, 1, 2].map((node) => shareOfColour(s, video, 3, node, CHANNEL_COLOURS[node]));
         // Small windows leave less room beside their texts; the third one's colour at the top right
         // is seen only in three columns (two columns show the second channel there).

@@ -7,7 +7,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE, waitForChannelPictures } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, selectWindow } = require('./lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 
@@ -37,8 +37,9 @@ async function main() {
         });
         if ((await page.$$('.window-cell')).length !== 4) { throw new Error('the grid has no four windows: ' + (await log())); }
       }],
-      ['a click on each channel plays it in the next window', async () => {
+      ['a click on each channel plays it in the window selected before it', async () => {
         for (let channel = 0; channel < 4; ++channel) {
+          await selectWindow(page, channel);
           await page.click('.device .channel[data-channel="' + channel + '"]');
           await page.waitForSelector(cellState(channel, 1), { timeout: 10000 }).catch(async (error) => {
             throw new Error(error.message.split('\n')[0] + '; the page shows: ' + (await log()));
@@ -54,6 +55,10 @@ async function main() {
         await page.waitForFunction((before) => Number(document.getElementById('video').dataset.screenFrames) > before + 1, frames, { timeout: 5000 });
       }],
       ['the split control cuts the selected window into a full view and three sub-views', async () => {
+        // The last channel opened left window 3 selected: window 0 is picked for the split.
+        const selections = (await page.$$('.reply-mark[data-method="SelectVideoWindow"]')).length;
+        await selectWindow(page, 0);
+        await page.waitForFunction((n) => document.querySelectorAll('.reply-mark[data-method="SelectVideoWindow"]').length > n, selections, { timeout: 5000 });
         const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
         // Window 0 (the selected one) is the top-left quarter; its current sub-view gets a thick purple frame.
         const purpleIn = (screen) => {

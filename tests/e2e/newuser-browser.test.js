@@ -59,6 +59,7 @@ async function main() {
                                                                                    text: c.querySelector('span').textContent })));
     const clickCell = (node) => page.evaluate((n) => document.querySelector('.window-cell[data-node="' + n + '"]').click(), node);
     const playChannel = async (channel, node) => {
+      await clickCell(node);
       await page.waitForFunction((n) => document.querySelector('.window-cell[data-node="' + n + '"]').classList.contains('selected'), node,
                                  { timeout: 5000 }).catch(explain);
       await page.evaluate((c) => document.querySelector('.device .channel[data-channel="' + c + '"]').click(), channel);
@@ -126,8 +127,9 @@ async function main() {
         await press('calib-enable');
         await page.waitForFunction(() => document.getElementById('calib-enable').textContent.endsWith(': on'), null, { timeout: 5000 }).catch(explain);
         await press('calib-open');
-        await page.waitForSelector('.window-cell[data-node="0"][data-channel="1"]', { timeout: 10000 }).catch(explain);
-        await page.waitForSelector('.window-cell[data-node="1"][data-channel="2"]', { timeout: 10000 }).catch(explain);
+        // The panel's CH1 and CH2, as the grid names them: the device's channels 0 and 1.
+        await page.waitForSelector('.window-cell[data-node="0"][data-channel="0"]', { timeout: 10000 }).catch(explain);
+        await page.waitForSelector('.window-cell[data-node="1"][data-channel="1"]', { timeout: 10000 }).catch(explain);
         const switches = await marks('SwicthMultiWndNum', 'true');
         await press('calib-enable');
         await afterMore('SwicthMultiWndNum', switches, 'true');
@@ -185,13 +187,15 @@ async function main() {
       ['the snapshot and record buttons beside the video write files whose names the page shows', async () => {
         await clickCell(4);
         await page.waitForFunction(() => liveView.selected === 4, null, { timeout: 5000 }).catch(explain);
-        // Beside the video, within its height: no scroll takes the video away to reach them.
+        // Under the video and, for the PTZ pad, in its tab beside it: within the first screen, so that
+        // no scroll takes the video away to reach them.
+        await page.click('#tab-ptz');
         const beside = await page.evaluate(() => {
           const video = document.getElementById('video').getBoundingClientRect();
           return ['videoSnapshot', 'videoRecord', 'videoSplit', 'videoRules', 'ptz'].map((id) => {
             const r = document.getElementById(id).getBoundingClientRect();
-            const side = r.left >= video.right || r.right <= video.left;
-            return { id, ok: side && r.top >= video.top - 20 && r.bottom <= video.bottom + 2, top: r.top, bottom: r.bottom, videoBottom: video.bottom };
+            const clear = r.top >= video.bottom || r.left >= video.right;
+            return { id, ok: r.width > 0 && clear && r.bottom <= innerHeight && r.right <= innerWidth, top: r.top, bottom: r.bottom, videoBottom: video.bottom };
           });
         });
         if (!beside.every(({ ok }) => ok)) { throw new Error('the video controls beside the video: ' + JSON.stringify(beside)); }

@@ -8,7 +8,7 @@ const os = require('os');
 const path = require('path');
 const h = require('./lib/harness');
 const { DEVICE } = require('./lib/live');
-const { requireChromium, runPageChecks, connectDevice, pageHeardEvent } = require('./lib/page');
+const { requireChromium, runPageChecks, connectDevice, pageHeardEvent, selectWindow } = require('./lib/page');
 
 async function main() {
   const out = h.requireInstall(['Avcore.so', 'Devlink.so', 'Sdkshelf/Wirelink.so', 'Sdkshelf/Reelcast.so', 'Panekit.so']);
@@ -29,6 +29,7 @@ async function main() {
         await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="2"]', { timeout: 20000 });
         for (let channel = 0; channel < 3; ++channel) {
+          await selectWindow(page, channel);
           await page.click('.device .channel[data-channel="' + channel + '"]');
           await waitForCell(channel, 1);
         }

@@ -285,7 +285,10 @@ async function main() {
         await page.waitForFunction(() => Boolean(document.getElementById('keepInfo').dataset.region), null, { timeout: 10000 }).catch(explain);
         const region = JSON.parse(await page.getAttribute('#keepInfo', 'data-region'));
         assertGridNear(region, [toGrid(rect, ...from.screen), toGrid(rect, ...to.screen)], rect, 'the kept corners');
-        const topEdge = (s) => outlineShare(s, from.screen, [to.screen[0], from.screen[1]], [0, 255, 0]);
+        // Green well above red and blue: the thin edge over the blue picture comes out of the screen
+        // picture's compression as a darker, bluish green.
+        const green = ([r, g, b]) => g > r + 80 && g > b + 80;
+        const topEdge = (s) => outlineShare(s, from.screen, [to.screen[0], from.screen[1]], green);
         const shown = await h.waitForScreen(service.port, (s) => topEdge(s) > 0.8);
         if (shown.error) { throw new Error(shown.error + ': the green keep region over the picture'); }
         const cleared = await h.waitForScreen(service.port, (s) => topEdge(s) < 0.2, 10000);

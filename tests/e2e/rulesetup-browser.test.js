@@ -30,7 +30,9 @@ async function main() {
     let to = null;
     // A point of the video area, in the page's (viewport) coordinates and on the screen.
     const at = (x, y) => ({ page: [box.left + x, box.top + y], screen: [box.left + x, box.top + y + PAGE_TOP] });
-    const along = (colour) => (s) => lineShare(s, from.screen, to.screen, colour);
+    // The one-pixel line lies within a pixel of where it was drawn; over the blue picture the screen
+    // picture's compression lifts a yellow line's blue to about 100.
+    const along = (colour, tolerance) => (s) => lineShare(s, from.screen, to.screen, colour, tolerance);
     return [
       ['the page logs the device in and plays channel 1 in its one window', async () => {
         await connectDevice(page, url, DEVICE, { fields: { windowCount: '1' } });
@@ -64,8 +66,8 @@ async function main() {
         await page.mouse.move(...to.page, { steps: 8 });
         await page.mouse.up();
         await page.mouse.click(...to.page, { button: 'right' });
-        const screen = await h.waitForScreen(service.port, (s) => along(YELLOW)(s) > 0.7);
-        if (screen.error) { throw new Error(screen.error + ': the yellow line (' + along(YELLOW)(screen).toFixed(2) + ' of its segment)'); }
+        const screen = await h.waitForScreen(service.port, (s) => along(YELLOW, 100)(s) > 0.7);
+        if (screen.error) { throw new Error(screen.error + ': the yellow line (' + along(YELLOW, 100)(screen).toFixed(2) + ' of its segment)'); }
       }],
       ['the same rule loaded from the panel\'s configuration shows in blue, and deleting it takes it away', async () => {
         await set('ar-config', crossingLine('L1', engineGrid(rect, from.screen), engineGrid(rect, to.screen)));

@@ -289,7 +289,7 @@ TEST_F(LauncherProcessTest, AllNinePortsRefusedStopsPortPlusNineAndEndsWithAnErr
                                std::to_string(port + 8) + " could be taken; stopping");
 }
 
-TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
+TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceWithThreeAndTheFirstKeepsServing) {
     PlaceServerLibrary("Portico");
     int port = 0;
     std::vector<PortHolder> probe = HoldPortRun(port, 2);
@@ -301,7 +301,8 @@ TEST_F(LauncherProcessTest, SecondInstanceEndsAtOnceAndTheFirstKeepsServing) {
     ASSERT_TRUE(WaitToSay(Served(*served)));
     const size_t linesOfTheFirst = LogLines().size();
     pid_t second = Launch(std::to_string(*served + 1));
-    EXPECT_EQ(WaitExit(second), 0);
+    // 3 tells "already running" apart from a copy that served and ended (0) or a refused port (2).
+    EXPECT_EQ(WaitExit(second), 3);
     EXPECT_EQ(LogLines().size(), linesOfTheFirst) << "the second copy touched nothing";
     std::vector<std::string> said = Said();
     EXPECT_EQ(

@@ -164,6 +164,14 @@ TEST_F(TrafficFlowCtrlTest, EachLaneIsLabelledWithItsRuleNameAndCountInAPenSized
     }
 }
 
+TEST_F(TrafficFlowCtrlTest, ATextWiderThanTheWindowIsWrittenSmallerToFit) {
+    Enable(true);
+    ASSERT_TRUE(Rules(2));
+    ASSERT_TRUE(Data(16, LaneBlock({12, 3})));
+    // At 40 pixels the pen is 3.95 high: 14 characters are 41.5 pixels wide, 13 are 38.5.
+    EXPECT_EQ(DrawnTexts(40), (std::vector<std::string>{"L1:Cars:12 veh @38", "L2:Cars:3 veh @40"}));
+}
+
 TEST_F(TrafficFlowCtrlTest, LanesPairWithRecordsByPositionUpToTheShorterList) {
     Enable(true);
     ASSERT_TRUE(Rules(3));
@@ -274,13 +282,20 @@ TEST(TrafficLanePlacementTest, TheLabelStaysInsideTheWindow) {
         {"overflow 60 goes left", {{100, 4000}, {8181, 5000}}, 40, {100, 4000, 70, 4020, 30, 4020}},
         {"overflow 35 goes left", {{100, 4000}, {8181, 5000}}, 15, {100, 4000, 70, 4020, 55, 4020}},
         {"overflow 25 moves 25 left", {{100, 4000}, {8181, 5000}}, 5, {8181, 5000, 8186, 4980, 8186, 4980}},
-        {"overflow 30 stays", {{100, 4000}, {8181, 5000}}, 10, {8181, 5000, 8211, 4980, 8211, 4980}},
+        {"overflow 30 comes back inside",
+         {{100, 4000}, {8181, 5000}},
+         10,
+         {8181, 5000, 8181, 4980, 8181, 4980}},
         {"near the top goes below", {{100, 4000}, {3000, 10}}, 50, {3000, 10, 3030, 30, 3030, 30}},
         {"near the bottom goes above", {{100, 4000}, {3000, 8185}}, 50, {3000, 8185, 3030, 8165, 3030, 8165}},
         {"left of the window comes back right",
          {{10, 4000}, {8181, 5000}},
          40,
          {10, 4000, 40, 4020, 40, 4020}},
+        {"too wide for either side comes back inside",
+         {{700, 4000}, {1600, 5000}},
+         8000,
+         {700, 4000, 191, 4020, 191, 4020}},
     };
     for (const Case& c : cases) {
         Ctrl::LaneRule rule{"L", c.points};

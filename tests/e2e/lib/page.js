@@ -70,6 +70,31 @@ function scaleWaits(page) {
   return page;
 }
 
+// The example page shows one tab of its panels at a time. A control is used as a person uses it:
+// its tab is opened first (a click on the tab) when it lies in one that is not shown.
+async function openTabOf(page, selector) {
+  await page.evaluate((wanted) => {
+    const element = document.querySelector(wanted);
+    const panel = element && element.closest('.tab-panel');
+    if (panel && panel.hidden) { document.getElementById('tab-' + panel.dataset.tab).click(); }
+  }, selector).catch(() => {});
+}
+function followTabs(page) {
+  for (const name of ['click', 'dblclick', 'fill', 'check', 'uncheck', 'selectOption', 'hover', 'type', 'press', 'focus']) {
+    const act = page[name].bind(page);
+    page[name] = async (selector, ...rest) => { await openTabOf(page, selector); return act(selector, ...rest); };
+  }
+  // A wait for a control to be shown: it comes, its tab is opened, and then it shows.
+  const waitForSelector = page.waitForSelector.bind(page);
+  page.waitForSelector = async (selector, options = {}) => {
+    if (options.state && options.state !== 'visible') { return waitForSelector(selector, options); }
+    await waitForSelector(selector, Object.assign({}, options, { state: 'attached' }));
+    await openTabOf(page, selector);
+    return waitForSelector(selector, options);
+  };
+  return page;
+}
+
 // A browser test's run: the launcher from `out` (started with options.service), the example page
 // served, a fresh Chromium and one page of it. `checksFor({ page, url, service })` gives the named
 // checks; `url` opens the example page on the launcher's port, options.query appended. Everything
@@ -85,7 +110,9 @@ async function runPageChecks(out, chromium, options, checksFor) {
       let chromiumRun;
       try {
         chromiumRun = await launchChromium(chromium);
-        const page = scaleWaits(await chromiumRun.browser.newPage());
+        const page = followTabs(scaleWaits(await chromiumRun.browser.newPage()));
+        // The size the example page is laid out for: its video area and every tab within one screen.
+        await page.setViewportSize({ width: 1280, height: 1000 });
         const slowdown = SLOWDOWN === 1 ? '' : '&slowdown=' + SLOWDOWN;
         const url = 'http://127.0.0.1:' + pageServer.address().port + '/index.html?port=' + service.port + slowdown + query;
         ok = await runChecks(await checksFor({ page, url, service }));
@@ -128,6 +155,14 @@ async function videoAreaInView(page, explain = (error) => { throw error; }) {
   return page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
 }
 
+// Selects window `node` in the page's grid, as a click on its cell does: a channel opened next plays
+// there, and the window stays selected.
+async function selectWindow(page, node) {
+  await page.evaluate((n) => document.querySelector('.window-cell[data-node="' + n + '"]').click(), node);
+  await page.waitForFunction((n) => document.querySelector('.window-cell[data-node="' + n + '"]').classList.contains('selected'), node,
+                             { timeout: 5000 });
+}
+
 // Waits until the page's log shows an event `name` (it logs every event the service sends), and one
 // such line holding each of `withTexts`.
 async function pageHeardEvent(page, name, explain = (error) => { throw error; }, withTexts = ['']) {
@@ -136,5 +171,5 @@ async function pageHeardEvent(page, name, explain = (error) => { throw error; },
                              [name, withTexts], { timeout: 10000 }).catch(explain);
 }
 
-module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice,
-                   videoAreaInView, pageHeardEvent };
+module.exports = { CHROMIUM, PAGE_DIR, requireChromium, servePage, launchChromium, runPageChecks, connectDevice, openTabOf,
+                   videoAreaInView, pageHeardEvent, selectWindow };

@@ -83,13 +83,15 @@ function assertGridNear(actual, expected, rect, what) {
 
 // The share of points along a segment of the screen that show the outline colour (close enough
 // to tell it from the yellowish bar that moves over the device's pictures), or of another colour.
+// `colour`: the colour of the outline, or a test of a pixel's colour.
 function outlineShare(screen, from, to, colour = YELLOW) {
   let near = 0;
   const count = 20;
   for (let i = 1; i < count; ++i) {
     const x = Math.round(from[0] + (to[0] - from[0]) * i / count);
     const y = Math.round(from[1] + (to[1] - from[1]) * i / count);
-    if (h.nearColour(screen.pixel(x, y), colour, 40)) { ++near; }
+    const pixel = screen.pixel(x, y);
+    if (typeof colour === 'function' ? colour(pixel) : h.nearColour(pixel, colour, 40)) { ++near; }
   }
   return near / (count - 1);
 }

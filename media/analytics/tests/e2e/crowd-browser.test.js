@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView } = require('../../../../tests/e2e/lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const CAMERA = { ip: '192.168.1.110', svrPort: 37777, userName: 'admin', password: 'admin123' };
@@ -61,11 +61,7 @@ async function main() {
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(failWithLog);
         await page.click('.device .channel[data-channel="0"]');
         await page.waitForSelector('.window-cell[data-node="0"][data-state="1"]', { timeout: 10000 }).catch(failWithLog);
-        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
-        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
-        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
-                                   placements.length, { timeout: 5000 }).catch(failWithLog);
-        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        const box = await videoAreaInView(page, failWithLog);
         area = { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width), height: Math.round(box.height) };
         const seen = await h.waitForScreen(service.port, videoShown, 15000);
         if (seen.error) { throw new Error(seen.error + ': window 0 shows ' + seen.pixel(Math.round(area.left + area.width * 0.25), Math.round(area.top + area.height * 0.3))); }

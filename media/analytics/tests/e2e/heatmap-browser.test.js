@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE, shareOfColour, waitForChannelPictures } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks, connectDevice } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView, selectWindow } = require('../../../../tests/e2e/lib/page');
 
 const PAGE_TOP = 80;  // the simulated browser's page window starts 80 pixels down the screen
 const SCREEN = { left: 0, top: 0, width: 1920, height: 1080 };
@@ -28,16 +28,13 @@ async function main() {
         await connectDevice(page, url, DEVICE);
         await page.waitForSelector('.device .channel[data-channel="3"]', { timeout: 20000 }).catch(failWithLog);
         for (let channel = 0; channel < 4; ++channel) {
+          await selectWindow(page, channel);
           await page.click('.device .channel[data-channel="' + channel + '"]');
           await page.waitForSelector('.window-cell[data-node="' + channel + '"][data-state="1"]', { timeout: 10000 }).catch(failWithLog);
         }
         // The mouse works inside the browser's viewport: the video area is brought into it, and the
         // page moves the video windows along.
-        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
-        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
-        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
-                                   placements.length, { timeout: 5000 }).catch(failWithLog);
-        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+        const box = await videoAreaInView(page, failWithLog);
         area = { left: Math.round(box.left), top: Math.round(box.top) + PAGE_TOP, width: Math.round(box.width), height: Math.round(box.height) };
         const seen = await waitForChannelPictures(service.port, area, 20000);
         if (seen.error) { throw new Error(seen.error + '; shares of the channel colours: ' + seen.shares); }

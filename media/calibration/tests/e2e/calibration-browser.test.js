@@ -6,7 +6,7 @@
 const assert = require('assert');
 const h = require('../../../../tests/e2e/lib/harness');
 const { CHANNEL_COLOURS, DEVICE } = require('../../../../tests/e2e/lib/live');
-const { requireChromium, runPageChecks, connectDevice, pageHeardEvent } = require('../../../../tests/e2e/lib/page');
+const { requireChromium, runPageChecks, connectDevice, videoAreaInView, pageHeardEvent } = require('../../../../tests/e2e/lib/page');
 const { toGrid, assertGridNear } = require('../../../../tests/e2e/lib/rules');
 const { channelRect, crossShare } = require('./calibration-screen');
 
@@ -29,16 +29,13 @@ async function main() {
       ['the page logs the device in and the panel opens two channels in two views', async () => {
         await connectDevice(page, url, DEVICE, { ready: 'calibrationCalls', fields: { windowCount: '4' } });
         await page.waitForSelector('.device .channel[data-channel="0"]', { timeout: 20000 }).catch(explain);
-        const placements = await page.$$('.reply-mark[data-method="ResizeVideoByDoc"]');
-        await page.$eval('#video', (e) => e.scrollIntoView({ block: 'center' }));
-        await page.waitForFunction((before) => document.querySelectorAll('.reply-mark[data-method="ResizeVideoByDoc"]').length > before,
-                                   placements.length, { timeout: 5000 }).catch(explain);
-        const box = await page.$eval('#video', (e) => { const r = e.getBoundingClientRect(); return { left: Math.round(r.left), top: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) }; });
+        const box = await videoAreaInView(page, explain);
         area = { left: box.left, top: box.top + PAGE_TOP, width: box.width, height: box.height };
         await press('calib-enable');
         await replied('EnableManualCalibration', true);
-        await set('calib-ipc', '1');
-        await set('calib-ptz', '2');
+        // The panel names channels as the grid does: CH2 and CH3 are the device's channels 1 and 2.
+        await set('calib-ipc', '2');
+        await set('calib-ptz', '3');
         await press('calib-open');
         await replied('OpenCalibrationVideo', true);
         // Each view takes its source's aspect once the page hears the source's size.
@@ -55,7 +52,7 @@ async function main() {
         views = [channelRect(screen, area, CHANNEL_COLOURS[1]), channelRect(screen, area, CHANNEL_COLOURS[2])];
       }],
       ['a point added in the panel is placed with the mouse, listed with its grid position and drawn', async () => {
-        await set('calib-channel', '1');
+        await set('calib-channel', '2');
         await set('calib-id', '3');
         await set('calib-x', '0');
         await set('calib-y', '0');
@@ -72,11 +69,17 @@ async function main() {
         assert.ok(!screen.error, screen.error + ': the yellow cross at ' + at);
       }],
       ['the panel gives the stream-text resolutions as an array', async () => {
-        await set('calib-fraud-channel', '1');
+        await set('calib-fraud-channel', '2');
         await press('calib-fraud-on');
         await replied('EnableResolutionFraud', true);
+      }],
+      ['"Calibration: off" lays the grid out again, and its row then shows the toggle\'s own answer', async () => {
         await press('calib-enable');
         await replied('EnableManualCalibration', true);
+        await page.waitForSelector('.reply-mark[data-method="SwicthMultiWndNum"]', { state: 'attached', timeout: 5000 }).catch(explain);
+        const status = await page.$eval('#calib-enable', (b) => b.closest('p').nextElementSibling.textContent);
+        assert.match(status, /^EnableManualCalibration/);
+        assert.strictEqual(await page.textContent('#calib-enable'), 'Calibration: off');
       }],
     ];
   });

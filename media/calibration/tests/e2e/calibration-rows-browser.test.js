@@ -95,7 +95,7 @@ async function main() {
         await page.waitForSelector('.reply-mark[data-method="SelectVideoWindow"]', { state: 'attached', timeout: 5000 }).catch(explain);
       }],
       ['on a fresh page the check-map button says that no snapshot folder is set, and asks for no map', async () => {
-        await set('calib-channel', '0');
+        await set('calib-channel', '1');
         await press('calib-check-map');
         await page.waitForFunction(() => document.getElementById('calib-check-map-note').textContent !== '', null, { timeout: 5000 })
           .catch(explain);
@@ -141,7 +141,7 @@ async function main() {
       ['GPS points: the snapshot of channel 1 fills view 0 and a point placed with the mouse is listed', async () => {
         await press('calib-gps');
         await replied('EnableGPSvCameraCalibration', true);
-        await set('calib-gps-channel', '1');
+        await set('calib-gps-channel', '2');
         await press('calib-gps-switch');
         await replied('SwitchGPSvCameraCalibrationChannel', true);
         const resolution = await listed('GPSvCameraCalibrationResolution', (e) => e.width > 0);
