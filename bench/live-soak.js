@@ -11,7 +11,6 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const h = require('../tests/e2e/lib/harness');
 
 const WebSocket = require('ws');
 
@@ -161,8 +160,12 @@ function printSample(label, s) {
               ' MB  threads ' + s.threads + '  descriptors ' + s.descriptors);
 }
 
+const options = parseArguments(process.argv.slice(2));
+// The end-to-end harness gives a test a deadline of its own; the soak's is its length and some.
+process.env.PP_E2E_DEADLINE_S = String(Math.round((WARMUP_CYCLES + options.cycles) * CYCLE_MS / 1000) + 600);
+const h = require('../tests/e2e/lib/harness');
+
 async function main() {
-  const options = parseArguments(process.argv.slice(2));
   console.log('live soak: ' + WINDOWS + ' windows closed and reopened every ' + CYCLE_MS / 1000 + ' s, two devices logged out and in every ' +
               CYCLE_MS * CYCLES_PER_LOGIN / 1000 + ' s, ' + options.cycles + ' cycles (' + (options.cycles * CYCLE_MS / 60000).toFixed(1) +
               ' min); each figure is the median of the launcher\'s reports over the ' + SAMPLE_SECONDS + ' s before it');
@@ -182,6 +185,7 @@ async function main() {
     const marks = new Set([...Array(11).keys()].map((tenth) => Math.round(tenth * options.cycles / 10)));
     const samples = new Map();
     const shown = [];
+    let slowestLogoutMs = 0;
     for (let round = 0; round <= WARMUP_CYCLES + options.cycles; ++round) {
       const cycle = round - WARMUP_CYCLES;
       await h.sleep(Math.max(0, begun + round * CYCLE_MS - Date.now()));
@@ -196,7 +200,11 @@ async function main() {
       if (process.env.LIVE_SOAK_TRACE) { console.log('round ' + round + ' windows with a picture ' + [...page.pictures]); }
       if ((round + 1) % CYCLES_PER_LOGIN === 0) {
         // The logout with the windows still live, then the windows closed.
-        for (const id of deviceIds) { await page.call('LogoutDevice', { deviceID: id }); }
+        for (const id of deviceIds) {
+          const asked = Date.now();
+          await page.call('LogoutDevice', { deviceID: id });
+          slowestLogoutMs = Math.max(slowestLogoutMs, Date.now() - asked);
+        }
         await closeWindows(page, players);
         deviceIds = await loginAll(page);
       } else {
@@ -211,6 +219,7 @@ async function main() {
     console.log('grew in the second half: resident ' + mb(end.resident - middle.resident) + ' MB, live heap ' + mb(end.live - middle.live) + ' MB');
     console.log('windows that showed a first picture per cycle: ' + Math.min(...shown) + ' to ' + Math.max(...shown) + ' of ' + WINDOWS +
                 ', ' + (shown.reduce((a, b) => a + b, 0) / shown.length).toFixed(1) + ' on average');
+    console.log('slowest "LogoutDevice" reply: ' + slowestLogoutMs + ' ms');
     page.socket.terminate();
   } catch (error) {
     console.error('live soak: ' + error.message);

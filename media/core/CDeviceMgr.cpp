@@ -8,6 +8,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/IDeviceManagerSet.h"
+#include "platform/FreedMemory.h"
 
 namespace Avcore {
 
@@ -292,6 +293,8 @@ bool CDeviceMgr::Logout(int deviceID) {
         !record->remoteDevices->LogoutDevice.empty()) {
         record->remoteDevices->LogoutDevice(deviceID);
     }
+    // What the session's windows and streams held goes back to the system, not only to the allocator.
+    platform::ReturnFreedMemory();
     return true;
 }
 
@@ -375,6 +378,7 @@ bool CDeviceMgr::LogoutLatest() {
         !record->remoteDevices->LogoutDevice.empty()) {
         record->remoteDevices->LogoutDevice(lastLoginResult_);
     }
+    platform::ReturnFreedMemory();
     return true;
 }
 
