@@ -17,11 +17,13 @@ const WebSocket = require('ws');
 const WINDOWS = 16;
 const CYCLE_MS = 5000;
 const CYCLES_PER_LOGIN = 6;
-// Cycles run before the start figure, so that it is taken once every road has been taken once.
-const WARMUP_CYCLES = CYCLES_PER_LOGIN;
-// Each figure is the median of the launcher's reports (one a second) over this many seconds
-// before the moment it stands for, so that the frames in flight at one instant do not decide it.
-const SAMPLE_SECONDS = 30;
+// Cycles run before the start figure (as long as its window), so that it is taken once every road has
+// been taken and holds no report of the set-up.
+const WARMUP_CYCLES = 2 * CYCLES_PER_LOGIN;
+// Each figure is taken from the launcher's reports (one a second) over this many seconds (two logins)
+// before the moment it stands for, so that the frames in flight at one instant do not decide it: their
+// median, and their floor (the lowest, which the resident memory reaches after a logout).
+const SAMPLE_SECONDS = 60;
 const DEVICES = [
   { ip: '192.168.1.108', svrPort: 37777, userName: 'admin', password: 'admin123', rtspPort: 554, protocol: 'TCP', channels: 4 },
   { ip: '192.168.1.109', svrPort: 37777, userName: 'admin', password: 'admin123', rtspPort: 554, protocol: 'TCP', channels: 8 },
@@ -150,13 +152,16 @@ function sample(launcher, cycle, started) {
     resident: median(recent.map((r) => r.resident)),
     live: median(recent.map((r) => r.live)),
     free: median(recent.map((r) => r.free)),
+    residentFloor: Math.min(...recent.map((r) => r.resident)),
+    liveFloor: Math.min(...recent.map((r) => r.live)),
   }, threadsAndDescriptors(launcher.child.pid));
 }
 
 const mb = (bytes) => (bytes / 1048576).toFixed(2);
 function printSample(label, s) {
   console.log(label.padEnd(7) + ' cycle ' + String(s.cycle).padStart(5) + '  ' + s.minutes.toFixed(1).padStart(6) + ' min  resident ' +
-              mb(s.resident).padStart(7) + ' MB  live heap ' + mb(s.live).padStart(7) + ' MB  free in arenas ' + mb(s.free).padStart(7) +
+              mb(s.resident).padStart(7) + ' MB (floor ' + mb(s.residentFloor).padStart(7) + ')  live heap ' + mb(s.live).padStart(7) +
+              ' MB (floor ' + mb(s.liveFloor).padStart(7) + ')  free in arenas ' + mb(s.free).padStart(7) +
               ' MB  threads ' + s.threads + '  descriptors ' + s.descriptors);
 }
 
@@ -168,7 +173,7 @@ const h = require('../tests/e2e/lib/harness');
 async function main() {
   console.log('live soak: ' + WINDOWS + ' windows closed and reopened every ' + CYCLE_MS / 1000 + ' s, two devices logged out and in every ' +
               CYCLE_MS * CYCLES_PER_LOGIN / 1000 + ' s, ' + options.cycles + ' cycles (' + (options.cycles * CYCLE_MS / 60000).toFixed(1) +
-              ' min); each figure is the median of the launcher\'s reports over the ' + SAMPLE_SECONDS + ' s before it');
+              ' min); each figure is the median (and the floor) of the launcher\'s reports over the ' + SAMPLE_SECONDS + ' s before it');
   const launcher = await startLauncher(options.out, options.screen);
   let failed = false;
   try {
@@ -215,8 +220,10 @@ async function main() {
     const start = samples.get(0);
     const middle = samples.get(Math.round(options.cycles / 2));
     const end = samples.get(options.cycles);
-    console.log('grew in the first half: resident ' + mb(middle.resident - start.resident) + ' MB, live heap ' + mb(middle.live - start.live) + ' MB');
-    console.log('grew in the second half: resident ' + mb(end.resident - middle.resident) + ' MB, live heap ' + mb(end.live - middle.live) + ' MB');
+    const growth = (from, to) => 'resident ' + mb(to.resident - from.resident) + ' MB (floor ' + mb(to.residentFloor - from.residentFloor) +
+      '), live heap ' + mb(to.live - from.live) + ' MB (floor ' + mb(to.liveFloor - from.liveFloor) + ')';
+    console.log('grew in the first half: ' + growth(start, middle));
+    console.log('grew in the second half: ' + growth(middle, end));
     console.log('windows that showed a first picture per cycle: ' + Math.min(...shown) + ' to ' + Math.max(...shown) + ' of ' + WINDOWS +
                 ', ' + (shown.reduce((a, b) => a + b, 0) / shown.length).toFixed(1) + ' on average');
     console.log('slowest "LogoutDevice" reply: ' + slowestLogoutMs + ' ms');
