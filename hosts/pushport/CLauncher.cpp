@@ -1,12 +1,14 @@
 #include "hosts/pushport/CLauncher.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "framework/Settings.h"
 #include "hosts/pushport/CommandLine.h"
+#include "hosts/pushport/HeapReport.h"
 #include "hosts/pushport/StopSignals.h"
 #include "hosts/pushport/TaskLoop.h"
 #include "platform/MessageQueue.h"
@@ -159,7 +161,11 @@ int CLauncher::Run(const std::string& commandLine) {
         instanceMutex_.reset();
         return kNoPortExitCode;
     }
-    RunTaskLoop();
+    {
+        // Reports, when asked, while the loop runs.
+        HeapReport heapReport(std::getenv(HeapReport::kEnvironmentVariable));
+        RunTaskLoop();
+    }
     // Tasks that arrived before the loop ended still run (a teardown waits for its task); then the
     // queue refuses new ones, so the bus tears plugins down on the thread that closes them instead of
     // waiting for a loop that is gone.

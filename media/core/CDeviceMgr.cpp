@@ -9,6 +9,7 @@
 #include "framework/ComponentHelpers.h"
 #include "framework/JsonText.h"
 #include "interfaces/IDeviceManagerSet.h"
+#include "platform/FreedMemory.h"
 
 namespace Avcore {
 
@@ -310,6 +311,8 @@ int CDeviceMgr::LoginDeviceWithToken(const char* ip, int port, const char* user,
 
 bool CDeviceMgr::Logout(int deviceID) {
     EndLogin(deviceID);
+    // What the session's windows and streams held goes back to the system, not only to the allocator.
+    platform::ReturnFreedMemory();
     return true;
 }
 
@@ -388,6 +391,7 @@ int CDeviceMgr::PageLoginFull(const char* ip, int svrPort, const char* userName,
 
 bool CDeviceMgr::LogoutLatest() {
     EndLogin(lastLoginResult_);
+    platform::ReturnFreedMemory();
     return true;
 }
 

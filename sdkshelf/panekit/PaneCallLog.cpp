@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "sdkshelf/wirelink/CallLog.h"
+
 namespace Panekit {
 namespace {
 
@@ -50,9 +52,6 @@ struct LogRelease {
 };
 const LogRelease release;
 
-// A log that nobody reads stays small.
-constexpr std::size_t kMaxBytes = 4 << 20;
-
 }  // namespace
 
 std::string PaneCallLog::Text() {
@@ -70,11 +69,7 @@ void PaneCallLog::Clear() {
 void PaneCallLog::Append(const std::string& line) {
     Log& log = TheLog();
     std::lock_guard<std::mutex> lock(log.mutex);
-    if (log.text.size() + line.size() + 1 > kMaxBytes) {
-        log.text.erase(0, log.text.size() / 2);
-    }
-    log.text += line;
-    log.text += '\n';
+    Wirelink::CallLog::AppendNewest(log.text, line);
     WriteToFile(log, line);
 }
 

@@ -1,5 +1,6 @@
 #include "sdkshelf/wirelink/CallLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,19 +8,27 @@ namespace Wirelink {
 
 void CallLog::Add(std::string line) {
     std::lock_guard<std::mutex> lock(mutex_);
-    text_ += line;
-    text_ += '\n';
     if (!filePath_.empty()) {
         if (std::FILE* file = std::fopen(filePath_.c_str(), "a")) {
             std::fprintf(file, "%s\n", line.c_str());
             std::fclose(file);
         }
     }
-    if (text_.size() <= kMaxBytes) {
-        return;
+    AppendNewest(text_, line);
+}
+
+void CallLog::AppendNewest(std::string& text, const std::string& line) {
+    // One buffer of the bound, taken at the first line: room is made before a line goes in, so it never
+    // has to grow.
+    if (text.capacity() < kMaxBytes) {
+        text.reserve(kMaxBytes);
     }
-    const size_t cut = text_.find('\n', text_.size() - kMaxBytes / 2);
-    text_.erase(0, cut == std::string::npos ? text_.size() : cut + 1);
+    if (text.size() + line.size() + 1 > kMaxBytes) {
+        const size_t cut = text.find('\n', text.size() / 2);
+        text.erase(0, cut == std::string::npos ? text.size() : cut + 1);
+    }
+    text.append(line, 0, std::min(line.size(), kMaxBytes - 1));
+    text += '\n';
 }
 
 std::string CallLog::FilePathFromEnvironment() {
