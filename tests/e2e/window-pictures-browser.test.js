@@ -2,7 +2,8 @@
 // shipped devices file: the heat-map panel's map with its defaults lies inside the selected
 // window's picture on the screen picture, and a rule drawn there gets its label drawn whole
 // inside the window, with no text key drawn anywhere (read from the window library's call log,
-// since a screen picture cannot read text).
+// since a screen picture cannot read text); and when that window's video is closed through the
+// page, the page turns the heat map off there, so its red leaves the window, and says so.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -68,6 +69,22 @@ async function main() {
     let picture = null;  // window NODE's picture on the screen
     const cellOf = (node) => ({ left: area.left + (node % 2) * Math.floor(area.width / 2), top: area.top + Math.floor(node / 2) * Math.floor(area.height / 2),
                                 width: Math.floor(area.width / 2), height: Math.floor(area.height / 2) });
+    // The screen once the shipped statistics' heat red covers most of the picture's upper left
+    // quarter, where they are hot.
+    const heatRedShown = async () => {
+      const quarter = { left: picture.left, top: picture.top, width: Math.floor(picture.width / 2), height: Math.floor(picture.height / 2) };
+      let red = null;
+      const screen = await h.waitForScreen(service.port, (s) => {
+        red = pixelsOf(s, quarter, isHeatRed);
+        return red.count > quarter.width * quarter.height * 0.5;
+      }, 10000);
+      if (screen.error) {
+        throw new Error(screen.error + ': heat red in the picture\'s upper left quarter ' + JSON.stringify(red) + ', over the whole area ' +
+                        JSON.stringify(pixelsOf(screen, area, isHeatRed)) + ', the picture at ' + JSON.stringify(picture));
+      }
+      return screen;
+    };
+    const heatMapState = () => page.$eval('#heatMapState', (line) => line.textContent);
     return [
       ['the page logs in to the shipped camera with four windows and plays CH1 in window ' + (NODE + 1), async () => {
         await connectDevice(page, url, DEVICE, { fields: { storageFolder: folder } });
@@ -95,16 +112,7 @@ async function main() {
         if (!/^"[0-9]+~[0-9]+\.bmp"$/.test(made)) { throw new Error('CreateHeatMap answered ' + made + '; ' + (await log())); }
         // The shipped statistics are hot in the grid's upper left quarter: the map's red lies in
         // the picture's upper left quarter.
-        const quarter = { left: picture.left, top: picture.top, width: Math.floor(picture.width / 2), height: Math.floor(picture.height / 2) };
-        let red = null;
-        const screen = await h.waitForScreen(service.port, (s) => {
-          red = pixelsOf(s, quarter, isHeatRed);
-          return red.count > quarter.width * quarter.height * 0.5;
-        }, 10000);
-        if (screen.error) {
-          throw new Error(screen.error + ': heat red in the picture\'s upper left quarter ' + JSON.stringify(red) + ', over the whole area ' +
-                          JSON.stringify(pixelsOf(screen, area, isHeatRed)) + ', the picture at ' + JSON.stringify(picture));
-        }
+        const screen = await heatRedShown();
         const all = pixelsOf(screen, area, isHeatRed);
         const slack = 3;  // a JPEG picture's edge
         const inside = all.left >= picture.left - slack && all.top >= picture.top - slack &&
@@ -156,6 +164,27 @@ async function main() {
         if (!texts.some((t) => t.text === 'Drawing done')) { throw new Error('no translated tip was drawn: ' + JSON.stringify(texts.slice(-5))); }
         const keys = logText().split('\n').filter((l) => /(\(|, )"com\./.test(l));
         if (keys.length > 0) { throw new Error('text keys went to the window library: ' + keys.slice(0, 3).join(' | ')); }
+      }],
+      ['closing the window\'s video through the page turns the heat map off there: its red is gone from the window, and the page says so', async () => {
+        await page.evaluate(() => document.getElementById('tab-analytics').click());
+        await press('heat-create');
+        await page.waitForFunction(() => document.getElementById('heat-create').closest('p').nextElementSibling.textContent.startsWith('CreateHeatMap -> "'),
+                                   null, { timeout: 10000 }).catch(explain);
+        await heatRedShown();
+        const on = await heatMapState();
+        if (on !== 'heat map on over window ' + (NODE + 1)) { throw new Error('beside the heat-map buttons: ' + JSON.stringify(on)); }
+        await page.evaluate(() => document.getElementById('tab-live').click());
+        await page.evaluate((n) => document.querySelector('.window-cell[data-node="' + n + '"] .close-window').click(), NODE);
+        await page.waitForSelector('.window-cell[data-node="' + NODE + '"][data-state="0"]', { state: 'attached', timeout: 10000 }).catch(explain);
+        let red = null;
+        const gone = await h.waitForScreen(service.port, (s) => {
+          red = pixelsOf(s, picture, isHeatRed);
+          return red.count === 0;
+        }, 10000);
+        if (gone.error) { throw new Error(gone.error + ': heat red stays in the closed window ' + JSON.stringify(red) + '; beside the buttons: ' + JSON.stringify(await heatMapState())); }
+        await page.waitForFunction((n) => document.getElementById('heatMapState').textContent === 'heat map off: window ' + n + ' no longer shows its video',
+                                   NODE + 1, { timeout: 10000 })
+          .catch(async () => { throw new Error('beside the heat-map buttons: ' + JSON.stringify(await heatMapState())); });
       }],
     ];
   });
