@@ -106,6 +106,9 @@ class CEventPicReceiver {
     bool SavePictureFile(const char* path, const unsigned char* data, int length);
     // The disk timer has told the page the folder is full: the next picture not taken says nothing.
     void NoteDiskFullTold() { diskFullTold_.store(true); }
+    // True for the first to tell the page its folder is full since a picture was last saved there.
+    bool ClaimDiskFullTold() { return !diskFullTold_.exchange(true); }
+    void ForgetDiskFullTold() { diskFullTold_.store(false); }
     bool GetPictureSize(const std::string& path, int& width, int& height);
     bool FireRegisterResult(const RegisterPayload& payload, int kind);
     // Sends a page event; from the worker it is handed to the component thread.

@@ -252,7 +252,7 @@ bool CLocalServerCtrl::StopRecvFacePic(int nChannel) {
     const bool ok = receiver_->StopWorker(nChannel);
     if (ok) {
         RemoveFirst(channels_, nChannel);
-        KillTimer(diskTimerId_);
+        StopDiskTimer();
     }
     HandChannels();
     return ok;
@@ -405,7 +405,7 @@ bool CLocalServerCtrl::StopBatchRecvFacePic(const char* config) {
     receiver_->SetActiveChannels(remaining);
     if (remaining.empty()) {
         StopRecvFacePic(-1);
-        KillTimer(diskTimerId_);
+        StopDiskTimer();
     }
     std::lock_guard<std::mutex> lock(batchLock_);
     batchPending_ = true;
@@ -415,13 +415,21 @@ bool CLocalServerCtrl::StopBatchRecvFacePic(const char* config) {
 // --- timers ---
 
 bool CLocalServerCtrl::StartDiskTimer(uint64_t intervalMs) {
-    CheckDiskSpace();
+    CheckDiskSpace(true);
     if (!timers_ || timers_->AddTimer.empty()) {
         return false;
     }
     const Partsdeck::ITimerSet::Handler handler(this, &CLocalServerCtrl::OnDiskTimer);
     diskTimerId_ = timers_->AddTimer(intervalMs, &handler);
     return true;
+}
+
+// A reception's end: the next one tells the page of a full folder anew.
+void CLocalServerCtrl::StopDiskTimer() {
+    KillTimer(diskTimerId_);
+    if (receiver_) {
+        receiver_->ForgetDiskFullTold();
+    }
 }
 
 void CLocalServerCtrl::KillTimer(uint64_t& timerId) {
@@ -432,21 +440,27 @@ void CLocalServerCtrl::KillTimer(uint64_t& timerId) {
 }
 
 int CLocalServerCtrl::OnDiskTimer(uint64_t /*timerId*/) {
-    return CheckDiskSpace();
+    return CheckDiskSpace(false);
 }
 
-int CLocalServerCtrl::CheckDiskSpace() {
+int CLocalServerCtrl::CheckDiskSpace(bool atStart) {
     // A folder that reads 0 bytes free is full too; the timer keeps running and tells it each time.
     const uint64_t freeBytes = diskFree_ ? diskFree_(currentFolder_.c_str()) : 0;
-    if (freeBytes / (uint64_t{1} << 20) < kDiskFullMiB) {
-        Json::Value params;
-        params["path"] = currentFolder_;
-        Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
-        // The page knows: a picture the disk does not take next tells it no second time.
-        if (receiver_) {
-            receiver_->NoteDiskFullTold();
-        }
+    if (freeBytes / (uint64_t{1} << 20) >= kDiskFullMiB) {
+        return 1;
     }
+    // The page is told once at the reception's start, whether by this check or by the first picture
+    // the disk did not take (the two may meet on different threads). Marked before it is sent: a
+    // picture the disk does not take next tells it no second time.
+    if (receiver_) {
+        if (atStart && !receiver_->ClaimDiskFullTold()) {
+            return 1;
+        }
+        receiver_->NoteDiskFullTold();
+    }
+    Json::Value params;
+    params["path"] = currentFolder_;
+    Foundation::FirePageEvent(&context_, "RecordDiskFull", params);
     return 1;
 }
 

@@ -87,7 +87,8 @@ class CLocalServerCtrl {
                                                const char* function);
     bool StartDiskTimer(uint64_t intervalMs);
     void KillTimer(uint64_t& timerId);
-    int CheckDiskSpace();
+    int CheckDiskSpace(bool atStart);
+    void StopDiskTimer();
     int OnDiskTimer(uint64_t timerId);
     int OnBatchChannelTimer(uint64_t timerId);
     void ConnectStateSignal();
