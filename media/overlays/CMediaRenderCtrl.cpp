@@ -149,7 +149,8 @@ bool CMediaRenderCtrl::EnableRenderViewLayout(const char* page, int node) {
     if (node >= visible || windowId <= 0) {
         return false;
     }
-    if (page_ == page) {
+    // The same page on the same window changes nothing; on another window the wall moves there.
+    if (page_ == page && node_ == node) {
         return true;
     }
     if (repaintTimer_ == 0 && timers_ && !timers_->AddTimer.empty()) {
