@@ -48,7 +48,9 @@ void CImageOverlapMgr::OnImplComLoaded() {
 }
 
 // The pictures of a window follow its video: an overlay made while the window showed none, or over
-// another player, draws over the player that opens there.
+// another player, draws over the player that opens there. The player set has no slot to leave the
+// signal of all players: the status is read before anything of the manager, so a player closing
+// while the component is released finds nothing to do here.
 bool CImageOverlapMgr::OnPlayerStatus(int windowId, int playerId,
                                       Partsdeck::IPlayerMgrSet::PlayerStatus status,
                                       Partsdeck::IPlayerMgrSet::PlayingSubState) {
