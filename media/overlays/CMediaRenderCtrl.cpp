@@ -69,7 +69,7 @@ CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
-    // Page method "EnableRenderViewLayout": turns window node into a picture wall for page "Preview" (one picture and an information line) or "Multi" (a wall of panes); false for an empty page or a window not shown.
+    // Page method "EnableRenderViewLayout": turns window node into a picture wall for page "Preview" (one picture and an information line) or "Multi" (a wall of panes), moving it there from the window it was bound to; false for an empty page or a window not shown.
     bindings_.RegisterMethod("EnableRenderViewLayout", 0,
                              MakeComMethod(this, &C::EnableRenderViewLayout, "page", "node"));
     // Page method "UnableRenderViewLayout": gives the window back to its video; true.
