@@ -232,7 +232,9 @@ void CTilebridge::RegisterOlderMethods() {
     add("StartJpegVideoJoin", MakeComMethod(this, &C::StartJpegVideoJoin, "channel"));
     // Older page method "SnapOnePicture": a snapshot of the selected window into path with format's extension ("jpg" or bmp), opened after when flag; true when taken.
     add("SnapOnePicture", MakeComMethod(this, &C::SnapOnePicture, "path", "format", "flag"));
-    // Older page method "ShowImageInWindow": shows (enable) or hides the picture at Path over the selected window, making a display when none exists; false when the window cannot hold a picture or Path lies outside the page folders.
+    // Older page method "ShowImageInWindow": shows (enable) or hides the picture at Path over the selected
+    // window (taking it off the window it was over), making a display when none exists; false when the window
+    // cannot hold a picture, the picture cannot be read or Path lies outside the page folders.
     add("ShowImageInWindow", MakeComMethod(this, &C::ShowImageInWindow, "Path", "enable"));
     // Older page method "SetLensInfoEx": the lens description of the selected window; true when taken.
     add("SetLensInfoEx", MakeComMethod(this, &C::SetLensInfoEx, "info"));

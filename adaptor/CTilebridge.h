@@ -117,7 +117,7 @@ class CTilebridge {
     void OnRemoteDevicePreLogout(unsigned int loginHandle);
     void OnCatchOnePicture(int channel, const char* name, int width, int height);
     void OnModeChanged(int mode);
-    void OnVideoRegionChange(int node, const wpRect& ignored);
+    void OnVideoRegionChange(int window, const wpRect& ignored);
     bool OnFirstPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
                              Partsdeck::IPlayerMgrSet::PlayingSubState subState);
 
@@ -168,14 +168,14 @@ class CTilebridge {
     bool CallForBool(const char* method, const Json::Value& params);
     bool EnableByName(const char* method, bool enable);
     bool SnapshotOfSelectedWindow(long format);
-    void PlaceImageElement(int node);
+    Panekit::IElement* ImageElementOf(int window);
+    void PlaceImageElement();
 
     // Interface-set slots of the display, players, device login and customer facts.
     int SelectedNode();
     int ActivePlayerOf(int node);
     int LastLoginResult();
     std::string StoragePathOf(const char* key);
-    wpRect NodeVideoRect(int node);
     Panekit::IView* NodeView(int node);
 
     int16_t loginProtocol_ = 0;
@@ -195,7 +195,10 @@ class CTilebridge {
     std::string configPathText_;
     std::string exportUrl_;
     std::string importUrl_;
+    // The picture over the video: each window's element, and the one it shows through now.
+    std::map<int, Panekit::IElement*> imageElements_;
     Panekit::IElement* imageElement_ = nullptr;
+    int imageWindow_ = -1;
     int32_t lastPlayerId_ = 0;
     bool loggedIn_ = false;
     std::string authorityList_;

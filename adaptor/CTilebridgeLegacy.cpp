@@ -10,6 +10,7 @@
 #include "adaptor/CTilebridge.h"
 #include "adaptor/TranslatedCall.h"
 #include "framework/LocalPath.h"
+#include "interfaces/WindowViewRects.h"
 #include "sdkshelf/panekit/PanekitApi.h"
 
 namespace Tilebridge {
@@ -84,13 +85,6 @@ std::string CTilebridge::StoragePathOf(const char* key) {
         return std::string();
     }
     return TextOf(customerInfoSet_->GetStoragePath(key));
-}
-
-wpRect CTilebridge::NodeVideoRect(int node) {
-    if (!multiNodeDisplaySet_ || multiNodeDisplaySet_->GetWindowDisplayRect.empty()) {
-        return wpRect{0, 0, 0, 0};
-    }
-    return multiNodeDisplaySet_->GetWindowDisplayRect(node);
 }
 
 Panekit::IView* CTilebridge::NodeView(int node) {
@@ -274,11 +268,23 @@ bool CTilebridge::SnapOnePicture(const char* path, const char* format, bool flag
 
 // ---- The picture over the video ----
 
-void CTilebridge::PlaceImageElement(int node) {
-    const wpRect rect = NodeVideoRect(node);
-    imageElement_->Place(static_cast<float>(rect.left), static_cast<float>(rect.top),
-                         static_cast<float>(std::abs(rect.right - rect.left)),
-                         static_cast<float>(std::abs(rect.bottom - rect.top)));
+// A view draws only its own elements: each window gets its picture element the first time the
+// picture shows over it, made by its view (which owns it).
+Panekit::IElement* CTilebridge::ImageElementOf(int window) {
+    const auto found = imageElements_.find(window);
+    if (found != imageElements_.end()) {
+        return found->second;
+    }
+    Panekit::IView* view = NodeView(window);
+    Panekit::IElement* made = view == nullptr ? nullptr : view->CreateElement("ImageShape");
+    if (made != nullptr) {
+        imageElements_.emplace(window, made);
+    }
+    return made;
+}
+
+void CTilebridge::PlaceImageElement() {
+    Partsdeck::WindowViewRects::PlacePictureElement(*imageElement_, multiNodeDisplaySet_.get(), imageWindow_);
 }
 
 bool CTilebridge::ShowImageInWindow(const char* path, bool enable) {
@@ -297,27 +303,29 @@ bool CTilebridge::ShowImageInWindow(const char* path, bool enable) {
         toolbar["visible"] = false;
         CallCurrentMethod("ShowToolbar", toolbar);
     }
-    const int node = SelectedNode();
-    if (imageElement_ == nullptr) {
-        // Made once, on the window selected now; a selection without a window cannot hold one.
-        Panekit::IView* view = NodeView(node);
-        imageElement_ = view == nullptr ? nullptr : view->CreateElement("ImageShape");
-        if (imageElement_ == nullptr) {
-            return false;
-        }
+    // Over the window selected now; a selection without a window cannot hold one.
+    const int window = SelectedNode();
+    Panekit::IElement* element = ImageElementOf(window);
+    if (element == nullptr) {
+        return false;
     }
+    if (imageElement_ != nullptr && imageElement_ != element) {
+        imageElement_->Show(false);  // the picture leaves the window it was over
+    }
+    imageElement_ = element;
+    imageWindow_ = window;
     imageElement_->Show(enable);
     imageShown_ = enable;
-    PlaceImageElement(node);
-    imageElement_->SetImage(picture.c_str());
-    return true;
+    PlaceImageElement();
+    // The element reads the picture at once: one it cannot read shows nothing.
+    return imageElement_->SetImage(picture.c_str()) || picture.Empty();
 }
 
-void CTilebridge::OnVideoRegionChange(int node, const wpRect& /*ignored*/) {
-    if (imageElement_ == nullptr || !imageShown_) {
+void CTilebridge::OnVideoRegionChange(int window, const wpRect& /*ignored*/) {
+    if (imageElement_ == nullptr || !imageShown_ || window != imageWindow_) {
         return;
     }
-    PlaceImageElement(node);
+    PlaceImageElement();
 }
 
 // ---- File dialogs ----

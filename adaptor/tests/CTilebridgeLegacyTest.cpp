@@ -423,9 +423,10 @@ namespace {
 class PictureElement final : public Panekit::IElement {
   public:
     void SetColor(float, float, float, float) override {}
+    // A file named "missing..." cannot be read.
     bool SetImage(const char* file) override {
         images.push_back(file == nullptr ? "" : file);
-        return true;
+        return images.back().find("/missing") == std::string::npos;
     }
     void SetText(const char*, int, int) override {}
     void Place(float x, float y, float w, float h) override { places.push_back({x, y, w, h}); }
@@ -479,7 +480,8 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
     void SetUp() override {
         CTilebridgeLegacyTest::SetUp();
         host_.display->GetWindowView.bind(this, &CTilebridgePictureTest::View);
-        host_.display->GetWindowDisplayRect.bind(this, &CTilebridgePictureTest::Rect);
+        host_.display->GetWindowDisplayRect.bind(this, &CTilebridgePictureTest::OwnRect);
+        host_.display->GetWindowClientRect.bind(this, &CTilebridgePictureTest::PlaceInParent);
         host_.display->IsDisplayCreated.bind(this, &CTilebridgePictureTest::Created);
         host_.display->CreateDefaultDisplay.bind(this, &CTilebridgePictureTest::Create);
         host_.AddCurrentMethod("ShowToolbar", {{"visible", 'b'}}, true);
@@ -494,46 +496,91 @@ class CTilebridgePictureTest : public CTilebridgeLegacyTest {
         pageFolders_.reset();
         CTilebridgeLegacyTest::TearDown();
     }
-    Panekit::IView* View(int window) { return window >= 0 && window == selected_ ? &view_ : nullptr; }
-    wpRect Rect(int window) { return window == 1 ? wpRect{100, 50, 20, 10} : wpRect{10, 20, 330, 260}; }
+    // Windows 0 to 3, side by side, each a view of its own.
+    Panekit::IView* View(int window) { return window >= 0 && window < 4 ? &views_[window] : nullptr; }
+    wpRect OwnRect(int) { return wpRect{0, 0, width_, 240}; }
+    wpRect PlaceInParent(int window) {
+        const float left = 10.0f + 400.0f * static_cast<float>(window);
+        return wpRect{left, 20, left + width_, 260};
+    }
+    // The picture element of `window`'s view: made once, none for a window not shown over yet.
+    PictureElement* ElementOf(int window) {
+        PictureView& view = views_[window];
+        EXPECT_LE(view.elements.size(), 1u) << "window " << window;
+        return view.elements.empty() ? nullptr : view.elements[0].get();
+    }
+    Json::Value Show(const char* path, bool enable) {
+        Json::Value params;
+        params["Path"] = path;
+        params["enable"] = enable;
+        return host_.Call("ShowImageInWindow", params)["result"];
+    }
     bool Created() { return created_; }
     bool Create() {
         created_ = true;
         return true;
     }
 
-    PictureView view_;
+    PictureView views_[4];
+    float width_ = 320;
     bool created_ = false;
     std::unique_ptr<FoundationTesting::ScopedPageFileFolders> pageFolders_;
 };
 
-TEST_F(CTilebridgePictureTest, PictureOverTheVideoUsesOneElementAndFollowsTheRegion) {
-    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/a.png","enable":true})"))["result"],
-              true);
+TEST_F(CTilebridgePictureTest, ThePictureShowsOverTheWindowSelectedAtTheCall) {
+    EXPECT_EQ(Show("/pics/a.png", true), true);
     EXPECT_TRUE(created_);
     EXPECT_EQ(host_.CallsOf("ShowToolbar").size(), 1u);
-    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/b.png","enable":false})"))["result"],
-              true);
+    ASSERT_NE(ElementOf(0), nullptr);
+    EXPECT_EQ(views_[0].kinds, std::vector<std::string>{"ImageShape"});
+    EXPECT_EQ(ElementOf(0)->places.back(), (std::vector<float>{10, 20, 320, 240}));
+    // Each window picked in turn takes the picture from the one before; its element is placed over
+    // it in its parent's coordinates.
+    int before = 0;
+    for (int window : {3, 1, 2, 0}) {
+        selected_ = window;
+        EXPECT_EQ(Show("/pics/b.png", true), true) << "window " << window;
+        PictureElement* element = ElementOf(window);
+        ASSERT_NE(element, nullptr) << "window " << window;
+        EXPECT_EQ(element->images.back(), "/pics/b.png");
+        EXPECT_EQ(element->shown.back(), true);
+        EXPECT_EQ(element->places.back(), (std::vector<float>{10.0f + 400.0f * window, 20, 320, 240}));
+        EXPECT_EQ(ElementOf(before)->shown.back(), false) << "window " << before << " after " << window;
+        before = window;
+    }
     EXPECT_EQ(host_.CallsOf("ShowToolbar").size(), 1u);
-    ASSERT_EQ(view_.kinds, std::vector<std::string>{"ImageShape"});
-    PictureElement& element = *view_.elements[0];
-    EXPECT_EQ(element.images, (std::vector<std::string>{"/pics/a.png", "/pics/b.png"}));
-    EXPECT_EQ(element.shown, (std::vector<bool>{true, false}));
-    EXPECT_EQ(element.places.at(0), (std::vector<float>{10, 20, 320, 240}));
-    // Hidden: a region change leaves it; shown again, it follows the window's new rectangle.
+    EXPECT_EQ(views_[0].elements.size(), 1u) << "made once per window";
+}
+
+TEST_F(CTilebridgePictureTest, ThePictureFollowsItsOwnWindowsRegionWhileShown) {
+    selected_ = 2;
+    ASSERT_EQ(Show("/pics/a.png", true), true);
+    PictureElement& element = *ElementOf(2);
+    width_ = 200;
     host_.regionChanged.Emit(1, wpRect{0, 0, 0, 0});
-    EXPECT_EQ(element.places.size(), 2u);
-    host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/b.png","enable":true})"));
-    host_.regionChanged.Emit(1, wpRect{0, 0, 0, 0});
-    ASSERT_EQ(element.places.size(), 4u);
-    EXPECT_EQ(element.places.at(3), (std::vector<float>{100, 50, 80, 40}));
+    EXPECT_EQ(element.places.size(), 1u) << "another window's change leaves it";
+    host_.regionChanged.Emit(2, wpRect{0, 0, 0, 0});
+    ASSERT_EQ(element.places.size(), 2u);
+    EXPECT_EQ(element.places.back(), (std::vector<float>{810, 20, 200, 240}));
+    EXPECT_EQ(Show("/pics/a.png", false), true);
+    host_.regionChanged.Emit(2, wpRect{0, 0, 0, 0});
+    EXPECT_EQ(element.places.size(), 3u) << "hidden, it stays where the call placed it";
+}
+
+TEST_F(CTilebridgePictureTest, APictureThatCannotBeReadAnswersFalse) {
+    selected_ = 1;
+    EXPECT_EQ(Show("/pics/missing.png", true), false);
+    EXPECT_EQ(Show("/outside/a.png", true), false) << "outside the page folders";
+    EXPECT_EQ(ElementOf(1)->images, std::vector<std::string>{"/pics/missing.png"});
+    EXPECT_EQ(Show("", false), true) << "no picture: the element is cleared";
 }
 
 TEST_F(CTilebridgePictureTest, SelectionWithoutAWindowMakesNoElement) {
     selected_ = -1;
-    EXPECT_EQ(host_.Call("ShowImageInWindow", Parse(R"({"Path":"/pics/a.png","enable":true})"))["result"],
-              false);
-    EXPECT_TRUE(view_.kinds.empty());
+    EXPECT_EQ(Show("/pics/a.png", true), false);
+    for (const PictureView& view : views_) {
+        EXPECT_TRUE(view.kinds.empty());
+    }
 }
 
 }  // namespace

@@ -204,6 +204,12 @@ bool CTIFFCalibrateHandler::ShowCalibImage(int mode, const std::string& path) {
         }
         return true;
     }
+    // The picture made beside the map is held to the rule as a path the page named, before the map
+    // shown now is given up.
+    const std::string jpeg = JpegPathOfMap(path);
+    if (!Foundation::CheckLocalPath(jpeg, Foundation::PathUse::Write)) {
+        return false;
+    }
     tiffNode_ = node_;
     int width = 0;
     int height = 0;
@@ -211,9 +217,7 @@ bool CTIFFCalibrateHandler::ShowCalibImage(int mode, const std::string& path) {
         return false;
     }
     tiffPath_ = path;
-    // The picture made beside the map is held to the rule as a path the page named.
-    const std::string jpeg = JpegPathOfMap(path);
-    if (!Foundation::CheckLocalPath(jpeg, Foundation::PathUse::Write) || parser_->ConvertImage.empty() ||
+    if (parser_->ConvertImage.empty() ||
         !parser_->ConvertImage(path.c_str(), jpeg.c_str(), "JPEG", static_cast<int>(std::floor(width * 0.5)),
                                static_cast<int>(std::floor(height * 0.5)), "")) {
         return false;

@@ -77,6 +77,8 @@ CEventPicReceiver::CEventPicReceiver(const ComponentContext* context) : tag_(Nex
     if (context != nullptr) {
         ComponentContext::CopyFrom(context_, *context);
     }
+    ComponentContext::CopyFrom(sendingContext_, context_);
+    sendingContext_.RunAndReleaseTask.bind(this, &CEventPicReceiver::PostEventTask);
     deviceManager_ = Foundation::QueryInterfaceSetOf<Partsdeck::IDeviceManagerSet>(&context_, "");
     translations_ = Foundation::QueryInterfaceSetOf<Partsdeck::ITranslationTableSet>(&context_, "");
     remoteDevices_ = Foundation::QueryInterfaceSetOf<Partsdeck::IRemoteDeviceMgrSet>(&context_, "");
@@ -160,6 +162,8 @@ bool CEventPicReceiver::StartWorker(const std::string& folder, int channel) {
 }
 
 bool CEventPicReceiver::StopWorker(int channel) {
+    // First: what the worker hands over from here on, of events that came before, is dropped.
+    stops_->fetch_add(1);
     const char* product =
         customerInfo_ && !customerInfo_->GetProductField.empty() ? customerInfo_->GetProductField() : nullptr;
     if (channel == -1) {
@@ -265,6 +269,7 @@ int CEventPicReceiver::OnDeviceEvent(void* /*source*/, int alarmType, void* reco
     if (!message) {
         return 0;
     }
+    message->stopsBefore = stops_->load();
     std::unique_ptr<DeviceEventMessage> oldest;  // freed outside the lock
     std::lock_guard<std::mutex> lock(messageMutex_);
     if (messages_.size() >= kQueueBound) {
@@ -332,6 +337,7 @@ void CEventPicReceiver::WorkerLoop(std::shared_ptr<std::atomic<bool>> stop, std:
             if (stop->load()) {
                 break;  // stopped meanwhile: the rest is dropped with `taken`
             }
+            view_.stopsBefore = message->stopsBefore;
             Dispatch(*message);
             message.reset();
         }
@@ -432,7 +438,8 @@ void CEventPicReceiver::OnEventByCode(const char* jsonText, const unsigned char*
     }
     const PictureWriter writer(this, &CEventPicReceiver::SavePictureFile);
     const std::string folder = View().folder;
-    std::unique_ptr<IEvent> parser(CEventFactory().Create(root["Code"].asString(), &context_, folder.c_str(), &writer));
+    std::unique_ptr<IEvent> parser(
+        CEventFactory().Create(root["Code"].asString(), &sendingContext_, folder.c_str(), &writer));
     if (parser) {
         parser->Handle(jsonText, picture, pictureLength);
     }
@@ -459,7 +466,8 @@ void CEventPicReceiver::OnTrafficEvent(const char* jsonText, const unsigned char
         filterType = trafficFilterType_;
     }
     const PictureWriter writer(this, &CEventPicReceiver::SavePictureFile);
-    std::unique_ptr<ITrafficPictureStore> store(TrafficStoreFactory().Create(kTrafficStoreName, &context_, "", &writer));
+    std::unique_ptr<ITrafficPictureStore> store(
+        TrafficStoreFactory().Create(kTrafficStoreName, &sendingContext_, "", &writer));
     if (!store) {
         return;
     }
@@ -566,7 +574,7 @@ bool CEventPicReceiver::SavePictureFile(const char* path, const unsigned char* d
     if (!diskFullTold_.exchange(true)) {
         Json::Value params;
         params["path"] = PictureFolder();
-        SendPageEvent("RecordDiskFull", params);
+        SendEventPageEvent("RecordDiskFull", params);
     }
     return false;
 }
@@ -623,6 +631,29 @@ void CEventPicReceiver::SendPageEvent(const char* name, const Json::Value& param
     FirePageEventWhileAlive(context_, alive_, name, params);
 }
 
+void CEventPicReceiver::SendEventPageEvent(const char* name, const Json::Value& params) {
+    FirePageEventWhileAlive(sendingContext_, alive_, name, params);
+}
+
+bool CEventPicReceiver::PostEventTask(Foundation::ITask* task) {
+    if (task == nullptr) {
+        return false;
+    }
+    // Released whether the host runs the gate or drops it.
+    std::shared_ptr<Foundation::ITask> held(task, [](Foundation::ITask* done) { done->Release(); });
+    Foundation::ITask* gate = Foundation::MakeClosureTask([stops = stops_, before = view_.stopsBefore, held] {
+        if (stops->load() == before) {
+            held->Run();
+        }
+    });
+    if (context_.RunAndReleaseTask.empty()) {
+        gate->Run();
+        gate->Release();
+        return true;
+    }
+    return context_.RunAndReleaseTask(gate);
+}
+
 // Page event "PictureUrl" {url, type}: a picture of an event, served by the picture server at url.
 // Page event "FDPictureUrl" {info}: a face detection: info is its record as JSON text, with its pictures' URLs.
 // Page event "FRPictureUrl" {info}: a face recognition: info is its record and candidates as JSON text, with URLs.
@@ -668,7 +699,12 @@ bool CEventPicReceiver::FireRegisterResult(const RegisterPayload& payload, int k
         default:
             return false;
     }
-    SendPageEvent(event.c_str(), params);
+    // The pictures of a face or a vehicle are a device event's; the others the page's own asks.
+    if (kind == 2 || kind == 3 || kind == 5) {
+        SendEventPageEvent(event.c_str(), params);
+    } else {
+        SendPageEvent(event.c_str(), params);
+    }
     return true;
 }
 

@@ -55,6 +55,7 @@ class CEventPicReceiver {
         std::string folder;
         ObjectWords words;
         unsigned int port = 0;
+        uint64_t stopsBefore = 0;  // of the message (see DeviceEventMessage)
     };
 
     // The payload of a picture page event (see FireRegisterResult).
@@ -113,6 +114,9 @@ class CEventPicReceiver {
     bool FireRegisterResult(const RegisterPayload& payload, int kind);
     // Sends a page event; from the worker it is handed to the component thread.
     void SendPageEvent(const char* name, const Json::Value& params);
+    // Sends a page event of the device event the worker handles (worker thread only): dropped on
+    // the component thread when a subscription was stopped after the event arrived.
+    void SendEventPageEvent(const char* name, const Json::Value& params);
 
     bool MakeFaceFileUrl(const std::string& folder, const std::string& sourcePath);
     bool ClipFacePicture(int nWidth, int nHeight, int left, int top, int right, int bottom);
@@ -233,11 +237,16 @@ class CEventPicReceiver {
     void Dispatch(DeviceEventMessage& message);
     void TakeView();
     void DropQueued();
+    // The task slot of sendingContext_ (worker thread only): the task runs on the component thread
+    // only while no subscription was stopped after the handled event arrived.
+    bool PostEventTask(Foundation::ITask* task);
     void EndWorkerThread(unsigned waitMs);
     std::string PictureFolder();
     std::string Translate(const char* key);
 
     ComponentContext context_{};
+    // The context the worker's handlers send page events through (PostEventTask).
+    ComponentContext sendingContext_{};
     HostBindings bindings_{context_};
     LivenessFlag alive_ = MakeLivenessFlag();
     const uint32_t tag_;
@@ -283,6 +292,9 @@ class CEventPicReceiver {
     std::mutex messageMutex_;
     std::deque<std::unique_ptr<DeviceEventMessage>> messages_;
     std::atomic<uint64_t> droppedEvents_{0};
+    // Stops of subscriptions so far: what a stopped subscription had queued or was handling sends
+    // nothing after the stop. Shared with the tasks on their way to the component thread.
+    std::shared_ptr<std::atomic<uint64_t>> stops_ = std::make_shared<std::atomic<uint64_t>>(0);
     uint64_t droppedLogged_ = 0;  // worker thread only
     // "RecordDiskFull" was sent for a picture not taken, and no picture was saved since.
     std::atomic<bool> diskFullTold_{false};

@@ -137,19 +137,20 @@ unsigned int CMisreportObjectsFilter::DownloadMisreportVideo(const char* remoteP
 }
 
 bool CMisreportObjectsFilter::StartDownload(int login, const std::string& remotePath) {
-    // One download at a time: an older one is stopped and its file freed first.
-    StopDownload();
-    DeleteOwnDownload();
     const std::string name = LocalFileNameOf(remotePath);
     if (name.empty()) {
         return false;
     }
     const char* stored = customer_ && !customer_->GetStoragePath.empty() ? customer_->GetStoragePath(kFolderKey) : "";
     const std::string folder = stored == nullptr ? "" : stored;
-    // The page set the folder: the file made in it is held to the rule as a path the page named.
+    // The page set the folder: the file made in it is held to the rule as a path the page named,
+    // before the download running now is touched.
     if (folder.empty() || !Foundation::CheckLocalPath(folder + "/" + name + ".dav", Foundation::PathUse::Write)) {
         return false;
     }
+    // One download at a time: an older one is stopped and its file freed first.
+    StopDownload();
+    DeleteOwnDownload();
     if (!files_ || files_->CreateDirectoryPath.empty() ||
         !files_->CreateDirectoryPath("", folder.c_str())) {
         return false;

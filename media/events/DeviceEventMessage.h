@@ -4,6 +4,7 @@
 // client's thread during its callback, owned by the queue and then by the worker.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct DeviceEventMessage {
     std::vector<std::unique_ptr<char[]>> texts;  // the copied candidate texts the record points to
     std::unique_ptr<unsigned char[]> picture;    // null when none came
     int pictureLength = 0;
+    // The receiver's count of stopped subscriptions when the event arrived: its page events are
+    // sent only while no stop came after it.
+    uint64_t stopsBefore = 0;
 
     // Messages alive in this process, for the tests of their release.
     static int LiveCount();

@@ -48,7 +48,7 @@ void Send(CEventPicReceiver& receiver, const char* name, int channel, const Json
     Json::Value params;
     params["channel"] = channel;
     params["info"] = info;
-    receiver.SendPageEvent(name, params);
+    receiver.SendEventPageEvent(name, params);
 }
 
 void FillHumanBody(const SnapHumanTraitRecord& event, Json::Value& body) {

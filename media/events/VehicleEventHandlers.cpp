@@ -64,7 +64,7 @@ void SendJunction(CEventPicReceiver& receiver, int channel, const Json::Value& i
     Json::Value params;
     params["channel"] = channel;
     params["info"] = info;
-    receiver.SendPageEvent("TrafficJunction", params);
+    receiver.SendEventPageEvent("TrafficJunction", params);
 }
 
 }  // namespace

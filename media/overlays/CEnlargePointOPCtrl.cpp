@@ -27,7 +27,8 @@ CEnlargePointOPCtrl::CEnlargePointOPCtrl(const ComponentContext* context) {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "SetEnlargeMode": the enlarging mode of window nodeIndex by name (made on first use); false for an unknown name or window.
+    // Page method "SetEnlargeMode": the enlarging mode of window nodeIndex by name (made on first use); false
+    // for an unknown name or window, or a window that plays nothing.
     add("SetEnlargeMode", MakeComMethod(this, &C::SetEnlargeMode, "nodeIndex", "mode"));
     // Page method "SetPictureSource": the picture the enlarging mode of window nodeIndex works on (fetched from source); true when it could be fetched.
     add("SetPictureSource", MakeComMethod(this, &C::SetPictureSource, "nodeIndex", "source"));
@@ -69,6 +70,10 @@ const CEnlargePointOPCtrl::Record* CEnlargePointOPCtrl::RecordOf(int window) con
     return found == records_.end() ? nullptr : found->second.get();
 }
 
+int CEnlargePointOPCtrl::ActivePlayerOf(int window) const {
+    return players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(window) : 0;
+}
+
 CEnlargePointOPCtrl::Record* CEnlargePointOPCtrl::FindRecord(int nodeIndex) {
     const int node = WindowOf(nodeIndex);
     if (node < 0) {
@@ -78,7 +83,7 @@ CEnlargePointOPCtrl::Record* CEnlargePointOPCtrl::FindRecord(int nodeIndex) {
     if (found != records_.end()) {
         return found->second.get();
     }
-    const int player = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node) : 0;
+    const int player = ActivePlayerOf(node);
     if (player == 0) {
         return nullptr;
     }
@@ -116,7 +121,9 @@ bool CEnlargePointOPCtrl::SetModeOfRecord(Record& record, const char* name) {
 
 bool CEnlargePointOPCtrl::SetEnlargeMode(int nodeIndex, const char* mode) {
     Record* record = FindRecord(nodeIndex);
-    return record != nullptr && SetModeOfRecord(*record, mode);
+    // A mode made while its window has no player never draws: the window that kept its record
+    // after its video closed is refused too, until a video plays there again.
+    return record != nullptr && ActivePlayerOf(record->nodeIndex) != 0 && SetModeOfRecord(*record, mode);
 }
 
 bool CEnlargePointOPCtrl::SetPictureSource(int nodeIndex, const char* source) {

@@ -54,6 +54,7 @@ class CEnlargePointOPCtrl {
   private:
     void OnImplComLoaded();
     int WindowOf(int nodeIndex) const;
+    int ActivePlayerOf(int window) const;
     Record* FindRecord(int nodeIndex);
     bool SetModeOfRecord(Record& record, const char* name);
 

@@ -62,15 +62,29 @@ void CImageOverlap::Attach() {
     if (display_ && !display_->RegisterWinEventHandler.empty()) {
         display_->RegisterWinEventHandler(WinEventKeyOf(display_.get(), nodeIndex_), this);
     }
-    playerId_ = players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0;
-    if (players_ && !players_->ConnectDraw.empty()) {
-        drawing_->store(true);
-        players_->ConnectDraw(playerId_, DrawHandler(), new DrawLink(shared_from_this(), drawing_));
-    }
+    JoinPlayer(players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(nodeIndex_) : 0);
 }
 
-// The connection was made with the player of that time; it is left there, whatever the window
-// plays now.
+bool CImageOverlap::JoinPlayer(int playerId) {
+    if (!attached_ || (IsDrawing() && playerId == playerId_)) {
+        return IsDrawing();
+    }
+    if (IsDrawing()) {
+        Notify();
+    }
+    playerId_ = playerId;
+    // A flag per connection: the end of the earlier one, told late by a draw in progress, does not
+    // touch this one.
+    drawing_ = std::make_shared<std::atomic<bool>>(false);
+    if (!players_ || players_->ConnectDraw.empty()) {
+        return false;
+    }
+    drawing_->store(
+        players_->ConnectDraw(playerId_, DrawHandler(), new DrawLink(shared_from_this(), drawing_)));
+    return IsDrawing();
+}
+
+// Leaves the draw signal of the player it joined.
 void CImageOverlap::Notify() {
     if (players_ && !players_->DisconnectDraw.empty()) {
         players_->DisconnectDraw(playerId_, DrawHandler());

@@ -40,13 +40,17 @@ class CImageOverlap : public Foundation::IWinEventHandler,
     ~CImageOverlap() override;
 
     // Joins the window's mouse handlers and the draw signal of the window's player (which holds the
-    // overlay while the connection lives).
+    // overlay while the connection lives); a window without video is drawn over once its video
+    // opens (JoinPlayer).
     void Attach();
+    // Draws over `playerId`'s video from its next frame, leaving the player it drew over; true when
+    // the player's draw signal took it. Nothing changes when it draws there already.
+    bool JoinPlayer(int playerId);
     // Leaves the player's draw signal.
     void Notify() override;
     // Everything the overlay joined, left on the component thread: draw signal, mouse, pictures.
     void Detach();
-    // False once the player's draw connection ended (the player closed).
+    // True while connected to a player's draw signal.
     bool IsDrawing() const { return drawing_->load(); }
 
     // `counter` is the component's last picture identifier; a picture that is added takes the next.

@@ -41,6 +41,25 @@ CImageOverlapMgr::~CImageOverlapMgr() {
 void CImageOverlapMgr::OnImplComLoaded() {
     display_ = Foundation::QueryInterfaceSetOf<Partsdeck::IMultiNodeDisplayMgrSet>(&context_, "");
     players_ = Foundation::QueryInterfaceSetOf<Partsdeck::IPlayerMgrSet>(&context_, "");
+    if (players_ && !players_->ConnectAllPlayerStatus.empty()) {
+        players_->ConnectAllPlayerStatus(
+            Partsdeck::IPlayerMgrSet::StatusHandler(this, &CImageOverlapMgr::OnPlayerStatus));
+    }
+}
+
+// The pictures of a window follow its video: an overlay made while the window showed none, or over
+// another player, draws over the player that opens there. The player set has no slot to leave the
+// signal of all players: the status is read before anything of the manager, so a player closing
+// while the component is released finds nothing to do here.
+bool CImageOverlapMgr::OnPlayerStatus(int windowId, int playerId,
+                                      Partsdeck::IPlayerMgrSet::PlayerStatus status,
+                                      Partsdeck::IPlayerMgrSet::PlayingSubState) {
+    if (status != Partsdeck::IPlayerMgrSet::PlayerOpened &&
+        status != Partsdeck::IPlayerMgrSet::PlayerPlaying) {
+        return false;
+    }
+    CImageOverlap* overlay = OverlayOf(windowId);
+    return overlay != nullptr && overlay->JoinPlayer(playerId);
 }
 
 void CImageOverlapMgr::OnInterfaceInstantiation() {
@@ -77,14 +96,13 @@ unsigned CImageOverlapMgr::AddOneImage(const Foundation::NamePart& image, int po
     }
     const int node = display_ && !display_->GetSelectedWindowId.empty() ? display_->GetSelectedWindowId() : 0;
     std::shared_ptr<CImageOverlap>& overlay = overlays_[node];
-    // An overlay whose player closed draws nowhere any more: the window gets a new one.
-    if (overlay && !overlay->IsDrawing()) {
-        overlay->Detach();
-        overlay.reset();
-    }
     if (!overlay) {
         overlay = std::make_shared<CImageOverlap>(&context_, node);
         overlay->Attach();
+    } else if (!overlay->IsDrawing()) {
+        // Its player closed: the pictures go over the window's video of now, if any.
+        overlay->JoinPlayer(players_ && !players_->GetActivePlayer.empty() ? players_->GetActivePlayer(node)
+                                                                           : 0);
     }
     if (!overlay->addOneImage(imageName.c_str(), lastIdentifier_, posX, posY, pixelWidth)) {
         return 0;

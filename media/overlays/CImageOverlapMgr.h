@@ -53,6 +53,8 @@ class CImageOverlapMgr {
     void OnLocalFuncOPExit();
     void OnImplComLoaded();
     void OnInterfaceInstantiation();
+    bool OnPlayerStatus(int windowId, int playerId, Partsdeck::IPlayerMgrSet::PlayerStatus status,
+                        Partsdeck::IPlayerMgrSet::PlayingSubState subState);
     // The overlay of the window that holds the picture, null (with nothing logged) when either is gone.
     CImageOverlap* OverlayOfPicture(unsigned id);
     ImageSignal* SignalOf(int nodeIndex, bool create);

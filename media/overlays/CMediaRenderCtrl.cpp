@@ -69,7 +69,7 @@ CMediaRenderCtrl::CMediaRenderCtrl(const ComponentContext* context)
     bindings_.Connect("ImplComLoaded", Handler(this, &C::OnImplComLoaded));
     bindings_.Connect("commonComExitSignal", Handler(this, &C::OnCommonComExit));
     using Foundation::MakeComMethod;
-    // Page method "EnableRenderViewLayout": turns window node into a picture wall for page "Preview" (one picture and an information line) or "Multi" (a wall of panes); false for an empty page or a window not shown.
+    // Page method "EnableRenderViewLayout": turns window node into a picture wall for page "Preview" (one picture and an information line) or "Multi" (a wall of panes), moving it there from the window it was bound to; false for an empty page or a window not shown.
     bindings_.RegisterMethod("EnableRenderViewLayout", 0,
                              MakeComMethod(this, &C::EnableRenderViewLayout, "page", "node"));
     // Page method "UnableRenderViewLayout": gives the window back to its video; true.
@@ -149,7 +149,8 @@ bool CMediaRenderCtrl::EnableRenderViewLayout(const char* page, int node) {
     if (node >= visible || windowId <= 0) {
         return false;
     }
-    if (page_ == page) {
+    // The same page on the same window changes nothing; on another window the wall moves there.
+    if (page_ == page && node_ == node) {
         return true;
     }
     if (repaintTimer_ == 0 && timers_ && !timers_->AddTimer.empty()) {

@@ -86,6 +86,8 @@ class CMediaRenderCtrl : public Foundation::IWinEventHandler {
     uint64_t RepaintTimer() const { return repaintTimer_; }
     // The player whose draw path carries the wall; 0 while the view draws it.
     int DrawPlayer() const { return drawPlayer_; }
+    // The window the wall is bound to; -1 while unbound.
+    int BoundWindow() const { return windowId_; }
 
   private:
     void OnImplComLoaded();

@@ -72,8 +72,9 @@ bool CLayoutSplitMode::ApplyParam(const Json::Value& param) {
 
 bool CLayoutSplitMode::Start(const std::vector<std::pair<wpRect, wpRect>>& subViews) {
     if (playerMgr_ && !playerMgr_->ConnectDraw.empty()) {
-        drawOwner_ = true;
-        playerMgr_->ConnectDraw(playerId_, Handler(), new CSplitModeDestructor(context_, this));
+        // The answer says whether the publisher holds the handler (and the mode): a refused owner
+        // and one given again for the handler it holds already are freed at once.
+        drawOwner_ = playerMgr_->ConnectDraw(playerId_, Handler(), new CSplitModeDestructor(context_, this));
     }
     helper_.SetLayout(layout_.area, subViews);
     OnWindowRegion(windowId_, WindowRect());

@@ -510,13 +510,15 @@ bool CPlayerMgr::DisconnectAllResolutionChange(Set::ResolutionHandler handler) {
 
 namespace {
 
-// Connects to a publisher that exists; without one nothing is connected and an owner given for the
-// connection is freed, as the signal would have done.
+// Connects to a publisher that exists. Without one nothing is connected, an owner given for the
+// connection is freed untold (as the signal frees an owner it does not keep), and the answer is
+// `unconnected`.
 template <class P, class H>
-bool ConnectTo(P* publisher, const H& handler, Foundation::ISignal::IDestructor* owner) {
+bool ConnectTo(P* publisher, const H& handler, Foundation::ISignal::IDestructor* owner,
+               bool unconnected = true) {
     if (publisher == nullptr) {
         delete owner;
-        return true;
+        return unconnected;
     }
     return publisher->signal.ConnectDelegate(handler, owner);
 }
@@ -539,8 +541,9 @@ bool CPlayerMgr::GetDrawPublisher(int playerId, Set::DrawHandler* out) {
     return true;
 }
 
+// False without the player's draw signal: what would draw there learns that it never will.
 bool CPlayerMgr::ConnectDraw(int playerId, Set::DrawHandler handler, Set::Destructor* owner) {
-    return ConnectTo(FindPublisher(drawPublishers_, playerId), handler, owner);
+    return ConnectTo(FindPublisher(drawPublishers_, playerId), handler, owner, false);
 }
 
 bool CPlayerMgr::DisconnectDraw(int playerId, Set::DrawHandler handler) {

@@ -104,12 +104,21 @@ void CDownloadMultiRecordCtrl::KillWatch() {
 int CDownloadMultiRecordCtrl::DownloadMultiRecords(unsigned int deviceID, const char* fileInfo,
                                                    const char* infoEx) {
     ++requestCounter_;
-    deviceID_ = deviceID;
     {
         std::lock_guard<std::mutex> list(listLock_);
         if (Running() && !records_.empty()) {
             return -1;
         }
+    }
+    // Every folder and name part the page gave is checked before anything changes.
+    Batch batch;
+    const int parsed = Parse(fileInfo, infoEx, batch);
+    if (parsed != 0) {
+        return parsed - kParseOffset;
+    }
+    deviceID_ = deviceID;
+    {
+        std::lock_guard<std::mutex> list(listLock_);
         records_.clear();
         ++batch_;
     }
@@ -119,9 +128,9 @@ int CDownloadMultiRecordCtrl::DownloadMultiRecords(unsigned int deviceID, const 
         progress_ = 0;
         lastProgress_ = 0;
     }
-    const int parsed = Parse(fileInfo, infoEx);
-    if (parsed != 0) {
-        return parsed - kParseOffset;
+    const int taken = Take(std::move(batch));
+    if (taken != 0) {
+        return taken - kParseOffset;
     }
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -150,7 +159,7 @@ bool CDownloadMultiRecordCtrl::StopDownloadMultiRecords(unsigned int) {
     return true;
 }
 
-int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
+int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx, Batch& batch) {
     if (fileInfo == nullptr || infoEx == nullptr || fileInfo[0] == '\0' || infoEx[0] == '\0') {
         return -1;
     }
@@ -165,26 +174,17 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
     if (!Foundation::CheckNamePart(format)) {
         return -3;
     }
-    // The batch's folder is held to the rule before it is made.
     const Foundation::LocalPath saveDir = Foundation::CheckLocalPathMember(extra, "SaveDir", Foundation::PathUse::Write);
     if (!saveDir && !saveDir.Empty()) {
         return -2;
     }
-    const int timeSpan = extra["TimeSpan"].isNumeric() ? extra["TimeSpan"].asInt() : 0;
-    std::lock_guard<std::mutex> guard(listLock_);
-    saveDir_ = saveDir.Path();
-    if (!saveDir_.empty() && fileSystem_ && !fileSystem_->CreateDirectoryPath.empty()) {
-        fileSystem_->CreateDirectoryPath(saveDir_.c_str(), saveDir_.c_str());
-    }
-    linkToPicture_ = extra["VideoLinkWithPic"].isBool() && extra["VideoLinkWithPic"].asBool();
+    batch.saveDir = saveDir.Path();
+    batch.linkToPicture = extra["VideoLinkWithPic"].isBool() && extra["VideoLinkWithPic"].asBool();
     Json::Value list;
     if (!Foundation::ParseJson(fileInfo, list) || !list.isArray() || list.empty()) {
         return -4;
     }
-    // The free space of the folder's own file system.
-    if (!linkToPicture_ && !saveDir_.empty() && ReportIfDiskFull(context_, saveDir_)) {
-        return -5;
-    }
+    const int timeSpan = extra["TimeSpan"].isNumeric() ? extra["TimeSpan"].asInt() : 0;
     const bool checkTimes = !IsProductField(customerInfo_.get(), "ZORA");
     for (const Json::Value& element : list) {
         if (!HasAll(element)) {
@@ -197,14 +197,14 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
         record.utc = IntOf(element["UTC"]);
         // A record linked to its picture is written beside it: the picture's path is the page's.
         const Foundation::LocalPath linked =
-            linkToPicture_ ? Foundation::CheckLocalPathMember(element, "localVideoPath", Foundation::PathUse::Write)
-                           : Foundation::LocalPath();
-        if (linkToPicture_ && !linked && !linked.Empty()) {
-            records_.clear();
+            batch.linkToPicture
+                ? Foundation::CheckLocalPathMember(element, "localVideoPath", Foundation::PathUse::Write)
+                : Foundation::LocalPath();
+        if (batch.linkToPicture && !linked && !linked.Empty()) {
             return -4;
         }
         const std::string& picture = linked.Path();
-        if (linkToPicture_ && !picture.empty()) {
+        if (batch.linkToPicture && !picture.empty()) {
             const size_t dot = picture.rfind('.');
             record.linkPath = (dot == std::string::npos ? picture : picture.substr(0, dot)) + ".dav";
         }
@@ -220,8 +220,23 @@ int CDownloadMultiRecordCtrl::Parse(const char* fileInfo, const char* infoEx) {
             record.recordBegin = IntOf(begin);
             record.recordEnd = IntOf(end);
         }
-        records_.push_back(record);
+        batch.records.push_back(record);
     }
+    return 0;
+}
+
+int CDownloadMultiRecordCtrl::Take(Batch batch) {
+    std::lock_guard<std::mutex> guard(listLock_);
+    saveDir_ = std::move(batch.saveDir);
+    if (!saveDir_.empty() && fileSystem_ && !fileSystem_->CreateDirectoryPath.empty()) {
+        fileSystem_->CreateDirectoryPath(saveDir_.c_str(), saveDir_.c_str());
+    }
+    linkToPicture_ = batch.linkToPicture;
+    // The free space of the folder's own file system.
+    if (!linkToPicture_ && !saveDir_.empty() && ReportIfDiskFull(context_, saveDir_)) {
+        return -5;
+    }
+    records_ = std::move(batch.records);
     return 0;
 }
 

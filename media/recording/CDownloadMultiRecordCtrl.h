@@ -61,7 +61,16 @@ class CDownloadMultiRecordCtrl : public CDownloadRemoteRecordCtrl {
     int OnWatchTick(uint64_t timerID);
 
   private:
-    int Parse(const char* fileInfo, const char* infoEx);
+    // A batch as the page describes it, read and checked whole before it replaces anything.
+    struct Batch {
+        std::string saveDir;
+        bool linkToPicture = false;
+        std::deque<RelatedRecord> records;
+    };
+    // 0, or the page's error (-1 .. -4); reads the texts and changes nothing.
+    int Parse(const char* fileInfo, const char* infoEx, Batch& batch);
+    // The checked batch becomes the one downloaded: its folder is made and measured (-5 when full).
+    int Take(Batch batch);
     void OnMultiImplComLoaded();
     void OnMultiCommonComExit();
     void WorkerLoop();

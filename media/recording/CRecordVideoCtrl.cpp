@@ -94,7 +94,11 @@ void CRecordVideoCtrl::RegisterMethods() {
     auto add = [this](const char* name, Foundation::IComInterface* method) {
         bindings_.RegisterMethod(name, 0, method);
     };
-    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format; true when recording started (false for a folder outside the page folders; not with less than 64 MiB free there; a recording whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull"). A local path (path) must lie inside a page folder or come from the file dialog.
+    // Page method "OpenVideoRecording": records the selected window's video into the folder path in format;
+    // true when recording started (false for a folder outside the page folders or a format with a separator
+    // or "..", which leave a running recording as it is; not with less than 64 MiB free there; a recording
+    // whose disk runs short stops with "RecordVideoEvent" BtStatus 2 and "RecordDiskFull"). A local path
+    // (path) must lie inside a page folder or come from the file dialog.
     add("OpenVideoRecording", MakeComMethod(this, &C::OpenVideoRecording, "format", "path"));
     // Page method "CloseVideoRecording": stops recording the selected window and gives the file its name; true, false when what it recorded could not be written whole (no file is left of it).
     add("CloseVideoRecording", MakeComMethod(this, &C::CloseVideoRecording));
@@ -499,8 +503,12 @@ int CRecordVideoCtrl::PlayerOf(int nodeIndex, int viewIndex) {
 
 // --- page methods and the set slot ---
 
-bool CRecordVideoCtrl::OpenVideoRecording(const char* format, const char* path) {
-    return Start(format, SelectedPlayer(), path) == 0;
+bool CRecordVideoCtrl::OpenVideoRecording(const Foundation::NamePart& format, const char* path) {
+    // The format ends the file's name: refused before the window's running recording is touched.
+    if (!format) {
+        return false;
+    }
+    return Start(format.c_str(), SelectedPlayer(), path) == 0;
 }
 
 bool CRecordVideoCtrl::CloseVideoRecording() {

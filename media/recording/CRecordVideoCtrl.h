@@ -12,6 +12,7 @@
 
 #include "framework/ComponentContext.h"
 #include "framework/ISignal.h"
+#include "framework/LocalPath.h"
 #include "framework/SharedPtr.h"
 #include "framework/TypeName.h"
 #include "interfaces/ICustomerInfoSet.h"
@@ -68,7 +69,7 @@ class CRecordVideoCtrl {
     bool IsRecording(int playerId) const { return recordings_.count(playerId) != 0; }
 
     // Page methods.
-    bool OpenVideoRecording(const char* format, const char* path);
+    bool OpenVideoRecording(const Foundation::NamePart& format, const char* path);
     bool CloseVideoRecording();
     bool ControlRecordingVideo(int format, bool enable);
     bool ControlRecordingVideoIn(const char* path, int format, bool enable);

@@ -264,7 +264,7 @@ void PageApiReference::ScanPageEvents(const std::string& sourceRoot) {
     // "event" member, and a variable or constant that holds the name.
     static const std::regex kSends[] = {
         std::regex(R"re(FirePageEvent(?:\(|WhileAlive\(\s*[^,;]+,)\s*[^,;]+,\s*"([^"]+)")re"),
-        std::regex(R"re(\b(?:SendOnComponentThread|SendEvent|SendPageEvent)\(\s*"([A-Za-z][A-Za-z0-9]*)")re"),
+        std::regex(R"re(\b(?:SendOnComponentThread|SendEvent|SendPageEvent|SendEventPageEvent)\(\s*"([A-Za-z][A-Za-z0-9]*)")re"),
         std::regex(R"re(\["event"\]\s*=\s*"([A-Za-z][A-Za-z0-9]*)")re"),
         std::regex(R"re(\b(?:event|kEventName)\s*=\s*"([A-Za-z][A-Za-z0-9]*)")re"),
     };

@@ -330,6 +330,40 @@ TEST_F(CEventPicReceiverTest, EventsArrivingWhileTheWorkerIsStoppedAreDropped) {
     EXPECT_EQ(Events().size(), 1u);
 }
 
+// What the worker handed over for the component thread before a stop, of a face event and of a
+// coded event (its parser sends through the context it was given), reaches the page no more; a new
+// subscription's events do.
+TEST_F(CEventPicReceiverTest, AStoppedSubscriptionSendsNothingOfWhatItHadHandled) {
+    Start(1);
+    auto record = std::make_unique<SnapFaceDetectionRecord>();
+    record->pictureType = 2;
+    Json::Value coded;
+    coded["Code"] = "FireDetection";
+    coded["channel"] = 1;
+    coded["Data"]["Name"] = "P";
+    coded["Data"]["Object"]["ObjectType"] = "Thing";
+    coded["Data"]["Object"]["BoundingBox"] = Json::Value(Json::arrayValue);
+    for (int value : {0, 0, 4096, 4096}) {
+        coded["Data"]["Object"]["BoundingBox"].append(value);
+    }
+    std::string text = Foundation::WriteFastJson(coded);
+    for (int i = 0; i < 3; ++i) {
+        Deliver(26, record.get(), Jpeg(16, 16));
+        Deliver(1, text.data(), Jpeg(64, 36));
+    }
+    ASSERT_TRUE(WaitFreed());
+    ASSERT_GE(PendingTasks(), 6u) << "the page events wait for the component thread";
+    receiver_->StopWorker(1);
+    Pump();
+    EXPECT_TRUE(Events().empty()) << Events().size() << " events of the stopped subscription";
+    Start(1);
+    Deliver(26, record.get(), Jpeg(16, 16));
+    Deliver(1, text.data(), Jpeg(64, 36));
+    ASSERT_TRUE(WaitHandled());
+    EXPECT_EQ(Events("FDPictureUrl").size(), 1u);
+    EXPECT_EQ(Events("FireDetection").size(), 1u);
+}
+
 // Holds the event worker inside its port query until opened; counts who passed and how many at once.
 struct PortGate {
     std::mutex mutex;

@@ -379,6 +379,14 @@ class EventsHost : public ::testing::Test {
     void Pump() { tasks_.Pump(); }
     // Waits until the worker has handled (and freed) every queued event, then runs what it handed over.
     bool WaitHandled() {
+        if (!WaitFreed()) {
+            return false;
+        }
+        Pump();
+        return true;
+    }
+    // Waits until the worker has handled (and freed) every queued event; what it handed over waits.
+    bool WaitFreed() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (Avcore::DeviceEventMessage::LiveCount() != 0) {
             if (std::chrono::steady_clock::now() > end) {
@@ -386,9 +394,9 @@ class EventsHost : public ::testing::Test {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        Pump();
         return true;
     }
+    size_t PendingTasks() { return tasks_.Pending(); }
 
     Json::Value Call(const std::string& method, const Json::Value& params) {
         HostTesting::DispatchCall(registries_, ++nextId_, method, params);

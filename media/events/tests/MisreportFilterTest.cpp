@@ -162,6 +162,21 @@ TEST_F(MisreportFilterTest, ANewDownloadReplacesTheOlderOneAndItsFile) {
     EXPECT_EQ(ReadFileText(Records() / "third.dav"), "third");
 }
 
+// A path that gives no file name is refused before the running download is touched.
+TEST_F(MisreportFilterTest, ADownloadRefusedForItsNameLeavesTheRunningOneAsItIs) {
+    ASSERT_EQ(Download("/mnt/sd/a.dav"), 1u);
+    FakeHttpClient* client = clients_.Last();
+    client->Deliver(Head(10) + "0123");
+    EXPECT_EQ(Download("../.."), 0u);
+    EXPECT_EQ(client->closes, 0);
+    client->Deliver("456789");
+    client->Report(100, 0);
+    Pump();
+    EXPECT_EQ(Poll(), -1);
+    ASSERT_EQ(Downloaded().size(), 1u);
+    EXPECT_EQ(ReadFileText(Records() / "a.dav"), "0123456789");
+}
+
 TEST_F(MisreportFilterTest, StoppingWithAnyIdEndsTheDownloadWithoutAnEvent) {
     ASSERT_EQ(Download("/mnt/sd/a.dav"), 1u);
     FakeHttpClient* client = clients_.Last();

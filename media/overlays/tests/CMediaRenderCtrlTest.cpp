@@ -52,6 +52,7 @@ struct FakeTimers {
 
 class CMediaRenderCtrlTest : public WindowsTesting::DisplayHost {
   protected:
+    int windowCount_ = 1;
     void LoadObjects() override {
         timers_->AddTimer.bind(&fakeTimers_, &FakeTimers::Add);
         timers_->KillTimer.bind(&fakeTimers_, &FakeTimers::Kill);
@@ -59,7 +60,7 @@ class CMediaRenderCtrlTest : public WindowsTesting::DisplayHost {
     }
     void SetUp() override {
         DisplayHost::SetUp();
-        CreateDisplay(1);
+        CreateDisplay(windowCount_);
         windowId_ = Window(0).windowId;
         const char* colours[] = {"red", "green", "blue", "yellow"};
         const platform::ColorRef values[] = {kRed, kGreen, kBlue, kYellow};
@@ -171,6 +172,23 @@ TEST_F(CMediaRenderCtrlTest, BindingAPageAndWhatIsRefused) {
     EXPECT_TRUE(ctrl_->Page().empty());
     EXPECT_EQ(Call("UnableRenderViewLayout", Json::Value()), true);
     EXPECT_EQ(Call("DisplayDefaultRender", Json::Value()), false);
+}
+
+class CMediaRenderCtrlFourWindowsTest : public CMediaRenderCtrlTest {
+  protected:
+    CMediaRenderCtrlFourWindowsTest() { windowCount_ = 4; }
+};
+
+TEST_F(CMediaRenderCtrlFourWindowsTest, TheBoundPageForAnotherWindowMovesTheWallThere) {
+    ASSERT_EQ(Enable("Multi", 1), true);
+    EXPECT_EQ(ctrl_->BoundWindow(), Window(1).windowId);
+    Repaint();
+    EXPECT_EQ(Enable("Multi", 1), true) << "the same page and window";
+    EXPECT_FALSE(ctrl_->RedrawPending()) << "changes nothing";
+    ASSERT_EQ(Enable("Multi", 2), true);
+    EXPECT_EQ(ctrl_->BoundWindow(), Window(2).windowId);
+    EXPECT_EQ(ctrl_->Page(), "Multi");
+    EXPECT_TRUE(ctrl_->RedrawPending());
 }
 
 TEST_F(CMediaRenderCtrlTest, WallSizesFollowTheCheckBoxCount) {

@@ -114,6 +114,60 @@ TEST_F(ImageOverlayTest, ThePictureShowsInTheWindowRasterAtItsPlace) {
     EXPECT_EQ(Pixel(PixelX(rect.left) - 2, PixelY(rect.top) + 5), platform::rgb(255, 255, 0)) << "the frame";
 }
 
+// Pictures laid over a window without video, and over one whose video closed, show once a video
+// plays there; a video another player plays in the window takes them along.
+TEST_F(ImageOverlayTest, PicturesFollowTheVideoThatOpensInTheirWindow) {
+    ASSERT_TRUE(UseWindowLibrary());
+    const int window = fakes_.selectedWindow;
+    fakes_.activePlayers.erase(window);
+    const unsigned red = Add("red", 1000, 3000, 1024);
+    const unsigned blue = Add("blue", 5000, 3000, 1024);
+    ASSERT_GT(red, 0u);
+    ASSERT_GT(blue, 0u) << "a second picture before the video";
+    EXPECT_FALSE(Overlay().IsDrawing());
+    EXPECT_TRUE(fakes_.draws.empty());
+    fakes_.TellStatus(window + 1, 7, Partsdeck::IPlayerMgrSet::PlayerPlaying);
+    EXPECT_FALSE(Overlay().IsDrawing()) << "another window's video";
+    fakes_.activePlayers[window] = 7;
+    fakes_.TellStatus(window, 7, Partsdeck::IPlayerMgrSet::PlayerOpened);
+    EXPECT_TRUE(Overlay().IsDrawing());
+    ASSERT_EQ(DrawFrame(), 1);
+    EXPECT_EQ(Pixel(PixelX(RectOf(red).left) + 5, PixelY(RectOf(red).top) + 5), kRed);
+    EXPECT_EQ(Pixel(PixelX(RectOf(blue).left) + 5, PixelY(RectOf(blue).top) + 5), kBlue);
+    fakes_.TellStatus(window, 7, Partsdeck::IPlayerMgrSet::PlayerPlaying);
+    EXPECT_EQ(fakes_.draws.size(), 1u) << "joined once";
+
+    // The video closes; a picture added then shows with the others once a video plays again.
+    fakes_.ClosePlayer(7);
+    fakes_.activePlayers.erase(window);
+    EXPECT_FALSE(Overlay().IsDrawing());
+    ASSERT_TRUE(Call("RemoveOneImage",
+                     [&] {
+                         Json::Value params;
+                         params["id"] = blue;
+                         return params;
+                     }())
+                    .asBool());
+    const unsigned later = Add("blue", 5000, 7000, 1024);
+    ASSERT_GT(later, 0u);
+    EXPECT_EQ(DrawFrame(), 0);
+    fakes_.activePlayers[window] = 9;
+    fakes_.TellStatus(window, 9, Partsdeck::IPlayerMgrSet::PlayerPlaying);
+    ASSERT_EQ(fakes_.draws.size(), 1u);
+    EXPECT_EQ(fakes_.draws[0].first, 9);
+    ASSERT_EQ(DrawFrame(), 1);
+    EXPECT_EQ(Pixel(PixelX(RectOf(red).left) + 5, PixelY(RectOf(red).top) + 5), kRed);
+    EXPECT_EQ(Pixel(PixelX(RectOf(later).left) + 5, PixelY(RectOf(later).top) + 5), kBlue);
+    EXPECT_EQ(Pixel(PixelX(5000) + 5, PixelY(3000 - 512) + 5), platform::rgb(0, 0, 0)) << "the removed one";
+
+    // Another player opening in the window takes the pictures off the one before.
+    fakes_.activePlayers[window] = 11;
+    fakes_.TellStatus(window, 11, Partsdeck::IPlayerMgrSet::PlayerOpened);
+    ASSERT_EQ(fakes_.draws.size(), 1u);
+    EXPECT_EQ(fakes_.draws[0].first, 11);
+    EXPECT_TRUE(Overlay().IsDrawing());
+}
+
 TEST_F(ImageOverlayTest, AContentTextLiesInRedAtTheCentre) {
     ASSERT_TRUE(UseWindowLibrary());
     const unsigned id = Add("blue", 1000, 6000, 4000);  // 0..2000 wide on the grid: a large picture
@@ -220,7 +274,7 @@ TEST_F(ImageOverlayTest, RemovingPicturesAndTheExit) {
     EXPECT_TRUE(fakes_.handlers.HandlersOf(fakes_.selectedWindow).empty());
 }
 
-TEST_F(ImageOverlayTest, AClosedPlayerGivesTheWindowANewOverlay) {
+TEST_F(ImageOverlayTest, APictureAddedAfterTheCloseGoesOverTheWindowsNewPlayerWithTheOthers) {
     ASSERT_TRUE(UseWindowLibrary());
     const unsigned first = Add("red", 4096, 4096, 1024);
     fakes_.ClosePlayer(7);
@@ -231,7 +285,7 @@ TEST_F(ImageOverlayTest, AClosedPlayerGivesTheWindowANewOverlay) {
     EXPECT_EQ(fakes_.draws[0].first, 8) << "drawn with the window's new player";
     Json::Value remove;
     remove["id"] = first;
-    EXPECT_FALSE(Call("RemoveOneImage", remove).asBool()) << "the old overlay's pictures went with it";
+    EXPECT_TRUE(Call("RemoveOneImage", remove).asBool()) << "the window's pictures stay with it";
 }
 
 }  // namespace

@@ -267,6 +267,25 @@ TEST_F(MagnifierTest, ModesAreSwitchedByNameAndKeepTheStoredSettings) {
     EXPECT_TRUE(fakes_.handlers.HandlersOf(windows_.NodeOfWindow(fakes_.selectedWindow)).empty());
 }
 
+// A mode made while its window plays nothing would never draw: the window that kept its record after
+// its video closed answers false too, until a video plays there again.
+TEST_F(MagnifierTest, AModeOnAWindowWithoutAPlayerAnswersFalse) {
+    ASSERT_TRUE(SetMode("video"));
+    ASSERT_FALSE(fakes_.statusHandlers.empty());
+    fakes_.statusHandlers.back().second(fakes_.selectedWindow, 7, Partsdeck::IPlayerMgrSet::PlayerClosed,
+                                        Partsdeck::IPlayerMgrSet::SubStateNone);
+    fakes_.activePlayers.erase(fakes_.selectedWindow);
+    ASSERT_NE(ctrl_->RecordOf(fakes_.selectedWindow), nullptr);
+    EXPECT_FALSE(SetMode("video"));
+    EXPECT_FALSE(SetMode("picture"));
+    EXPECT_EQ(Mode(), nullptr);
+    EXPECT_TRUE(fakes_.draws.empty());
+    fakes_.activePlayers[fakes_.selectedWindow] = 8;
+    ASSERT_TRUE(SetMode("video"));
+    ASSERT_EQ(fakes_.draws.size(), 1u);
+    EXPECT_EQ(fakes_.draws[0].first, 8);
+}
+
 TEST_F(MagnifierTest, EndOnAnUnusedWindowAnswersFalseAndMakesNoRecord) {
     Json::Value params;
     EXPECT_FALSE(Method("EndEnlargeShape", params));

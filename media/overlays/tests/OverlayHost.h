@@ -103,8 +103,13 @@ struct OverlayFakes {
         auto found = playChannels.find(player);
         return found == playChannels.end() ? 0 : found->second;
     }
+    // As the player manager: no player (0) has no draw signal, and its owner is freed untold.
     bool ConnectDraw(int player, Partsdeck::IPlayerMgrSet::DrawHandler handler,
                      Foundation::ISignal::IDestructor* owner) {
+        if (player == 0) {
+            delete owner;
+            return false;
+        }
         std::lock_guard<std::mutex> lock(drawMutex);
         draws.emplace_back(player, handler);
         if (owner != nullptr) {
@@ -175,6 +180,18 @@ struct OverlayFakes {
         statusHandlers.emplace_back(player, handler);
         return true;
     }
+    // The status of every player, on the component thread.
+    std::vector<Partsdeck::IPlayerMgrSet::StatusHandler> allStatusHandlers;
+    bool ConnectAllStatus(Partsdeck::IPlayerMgrSet::StatusHandler handler) {
+        allStatusHandlers.push_back(handler);
+        return true;
+    }
+    // A player's status as the player manager tells it to every subscriber.
+    void TellStatus(int window, int player, Partsdeck::IPlayerMgrSet::PlayerStatus status) {
+        for (const auto& handler : allStatusHandlers) {
+            handler(window, player, status, Partsdeck::IPlayerMgrSet::SubStateNone);
+        }
+    }
     wpRect ZoomRegion(int window) {
         auto found = zoomRegions.find(window);
         return found == zoomRegions.end() ? wpRect{0, 0, 8191, 8191} : found->second;
@@ -232,6 +249,7 @@ inline void BindWindowFakes(OverlayFakes& fakes, Partsdeck::IMultiNodeDisplayMgr
     players.ConnectDecodedFrame.bind(&fakes, &OverlayFakes::ConnectData);
     players.DisconnectDecodedFrame.bind(&fakes, &OverlayFakes::DisconnectData);
     players.ConnectPlayerStatus.bind(&fakes, &OverlayFakes::ConnectStatus);
+    players.ConnectAllPlayerStatus.bind(&fakes, &OverlayFakes::ConnectAllStatus);
     players.GetLocalEnlargeRegion.bind(&fakes, &OverlayFakes::ZoomRegion);
 }
 

@@ -6,3 +6,8 @@ pp_test(OverlayPicturesTest
 if(TARGET Panekit)
   add_dependencies(OverlayPicturesTest Panekit)
 endif()
+# End to end: pictures and magnifier modes over windows without video, and the wall bound to
+# another window, over each of four windows.
+if(TARGET Avcore AND TARGET Panekit)
+  pp_e2e_test(overlays_window_players ${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/window-players.test.js)
+endif()

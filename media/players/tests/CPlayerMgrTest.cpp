@@ -246,4 +246,38 @@ TEST_F(CPlayerMgrTest, SelectedWindowDecidesWhichPlayerPauses) {
     EXPECT_EQ(second.calls, std::vector<std::string>{"pause"});
 }
 
+// A draw connection is made only to a player whose draw signal exists; the owner given for one that
+// cannot be made is freed without being told.
+TEST_F(CPlayerMgrTest, ADrawConnectionIsRefusedWithoutThePlayersDrawSignal) {
+    struct Owner : Foundation::ISignal::IDestructor {
+        Owner(int& told, int& freed) : told_(told), freed_(freed) {}
+        ~Owner() override { ++freed_; }
+        void Notify() override { ++told_; }
+        int& told_;
+        int& freed_;
+    };
+    struct Drawer {
+        int draws = 0;
+        bool Draw(int, long, HDC) {
+            ++draws;
+            return true;
+        }
+    } drawer;
+    const Set::DrawHandler handler(&drawer, &Drawer::Draw);
+    int told = 0;
+    int freed = 0;
+    EXPECT_FALSE(playerSet_->ConnectDraw(0, handler, new Owner(told, freed)));
+    EXPECT_FALSE(playerSet_->ConnectDraw(7, handler, new Owner(told, freed))) << "no draw signal yet";
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(told, 0);
+    Set::DrawHandler publish;
+    ASSERT_TRUE(playerSet_->GetDrawPublisher(7, &publish));
+    EXPECT_TRUE(playerSet_->ConnectDraw(7, handler, new Owner(told, freed)));
+    publish(3, 0, nullptr);
+    EXPECT_EQ(drawer.draws, 1);
+    playerSet_->DisconnectDraw(7, handler);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(freed, 3);
+}
+
 }  // namespace

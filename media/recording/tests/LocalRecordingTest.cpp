@@ -267,6 +267,28 @@ TEST_F(LocalRecordingTest, OpenVideoRecordingTakesTheLiveRecordFolderForAnEmptyP
     EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".avi");
 }
 
+// A format is a part of the file's name: one with a separator or ".." is refused before the
+// window's running recording is touched.
+TEST_F(LocalRecordingTest, AFormatThatIsNoNamePartLeavesTheRunningRecordingAsItIs) {
+    const int player = ConnectLive();
+    Json::Value start;
+    start["format"] = "dav";
+    start["path"] = "";
+    ASSERT_EQ(Call("OpenVideoRecording", start), Json::Value(true));
+    ASSERT_TRUE(FeedLive(2));
+    for (const char* format : {"../dav", "sub/dav", "..", "d\\av"}) {
+        Json::Value refused;
+        refused["format"] = format;
+        refused["path"] = "";
+        EXPECT_EQ(Call("OpenVideoRecording", refused), Json::Value(false)) << format;
+        EXPECT_TRUE(recorder_->IsRecording(player)) << format;
+    }
+    ASSERT_TRUE(FeedLive(2));
+    EXPECT_EQ(Call("CloseVideoRecording", Json::Value(Json::objectValue)), Json::Value(true));
+    ASSERT_EQ(Files(folder_ / "live").size(), 1u) << "one recording, written whole";
+    EXPECT_EQ(Files(folder_ / "live")[0].extension(), ".dav");
+}
+
 TEST_F(LocalRecordingTest, APagePathWithBackslashesIsAFolderOfThisMachine) {
     const int player = ConnectLive();
     Json::Value params;

@@ -89,6 +89,24 @@ TEST_F(MultiRecordDownloadTest, ParseErrorsAnswerAtOnce) {
     EXPECT_TRUE(Events("RelateVideoDownProcess").empty());
 }
 
+// The batch is read and checked whole first: a record linked to a picture outside the page folders
+// refuses it before its folder is made.
+TEST_F(MultiRecordDownloadTest, ARecordLinkedOutsideThePageFoldersRefusesTheBatchBeforeItsFolderIsMade) {
+    const std::filesystem::path made = folder_ / "made";
+    const auto linked = [](const std::string& picture) {
+        std::string element = Element(0);
+        element.insert(element.size() - 1, R"(, "localVideoPath": ")" + picture + "\"");
+        return element;
+    };
+    const std::string infoEx =
+        R"({"Format": "dav", "VideoLinkWithPic": true, "SaveDir": ")" + made.string() + R"("})";
+    EXPECT_EQ(
+        Download("[" + linked((made / "a.jpg").string()) + "," + linked("/etc/passwd.jpg") + "]", infoEx),
+        -104);
+    EXPECT_FALSE(std::filesystem::exists(made));
+    EXPECT_TRUE(Events("RelateVideoDownProcess").empty());
+}
+
 // Three records, each with progress events and one outcome, "index" 1, 2, 3; an element without
 // "UTC" is skipped; a second batch while one is being handled is refused.
 TEST_F(MultiRecordDownloadTest, ABatchIsDownloadedRecordByRecord) {
