@@ -33,11 +33,11 @@ std::string StringMember(const Json::Value& entry, const char* name) {
     return value.isString() ? value.asString() : std::string();
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path, const char* mode) {
+std::optional<std::string> ReadWholeFile(const std::string& path) {
     if (path.empty()) {
         return std::nullopt;
     }
-    FILE* file = OpenFileUtf8(mode, path.c_str());
+    FILE* file = OpenFileUtf8("r", path.c_str());
     if (file == nullptr) {
         return std::nullopt;
     }
@@ -183,7 +183,7 @@ int GridCoordinate(float value, int extent) {
 }
 
 Json::Value ProcessRequestFile(const std::string& requestPath, ModuleTable& modules) {
-    const std::optional<std::string> text = ReadWholeFile(requestPath, "r");
+    const std::optional<std::string> text = ReadWholeFile(requestPath);
     Json::Value root;
     if (!text || text->empty() || !Foundation::ParseJson(std::string_view(*text), root) || !root.isObject() ||
         !root.isMember("info") || !(root["info"].isArray() || root["info"].isNull())) {
